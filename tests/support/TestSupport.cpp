@@ -1,0 +1,43 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QUuid>
+
+#include <cstdlib>
+#include <memory>
+
+namespace testsupport {
+
+static std::unique_ptr<QTemporaryDir>& tempDir()
+{
+    static std::unique_ptr<QTemporaryDir> dir;
+    return dir;
+}
+
+void pinEnvironment()
+{
+    tempDir() = std::make_unique<QTemporaryDir>();
+    const QString root = tempDir()->path();
+    QDir().mkpath(root + "/config");
+    QDir().mkpath(root + "/machine");
+    setenv("XDG_CONFIG_HOME", QString(root + "/config").toLocal8Bit().constData(), 1);
+    setenv("QZ_MACHINE_REGISTRY", QString(root + "/machine/registry.ini").toLocal8Bit().constData(), 1);
+    setenv("TZ", "UTC", 1);
+    setenv("LC_ALL", "C.UTF-8", 1);
+    QLocale::setDefault(QLocale::c());
+}
+
+QString processTempDir()
+{
+    return tempDir()->path();
+}
+
+QString freshDir(const QString& hint)
+{
+    const QString path = processTempDir() + "/" + hint + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    QDir().mkpath(path);
+    return path;
+}
+
+}

@@ -1,0 +1,19 @@
+#pragma once
+// Helpers every test binary shares.
+
+#include <QString>
+#include <QTemporaryDir>
+
+namespace testsupport {
+
+// Sets locale, time zone and the settings locations to private values for the
+// whole test process. Called by both test mains before any test runs.
+void pinEnvironment();
+
+// The private temporary folder of this test process (removed at exit).
+QString processTempDir();
+
+// A fresh empty folder below processTempDir(), unique per call.
+QString freshDir(const QString& hint = QStringLiteral("dir"));
+
+}
