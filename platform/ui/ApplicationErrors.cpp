@@ -34,10 +34,12 @@ std::optional<QString> exceptionMessage(const std::exception_ptr& error)
     }
 }
 
-ApplicationExceptionHandler setApplicationExceptionHandler(ApplicationExceptionHandler handler)
+ExceptionHandlerInstallation::ExceptionHandlerInstallation(ApplicationExceptionHandler handler)
+    : previous_(std::exchange(installedHandler(), std::move(handler)))
 {
-    return std::exchange(installedHandler(), std::move(handler));
 }
+
+ExceptionHandlerInstallation::~ExceptionHandlerInstallation() { installedHandler() = std::move(previous_); }
 
 void handleApplicationException(const std::exception_ptr& error) noexcept
 {

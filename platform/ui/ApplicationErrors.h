@@ -20,10 +20,20 @@ using ApplicationExceptionHandler = std::function<void(const QString& message)>;
 // EAbort. Assumes error is not null.
 std::optional<QString> exceptionMessage(const std::exception_ptr& error);
 
-// Installs the one handler and returns the one it replaces. An empty handler
-// restores the default, which shows the message in an error box through the
-// dialog service.
-ApplicationExceptionHandler setApplicationExceptionHandler(ApplicationExceptionHandler handler);
+// Installs handler as the one handler for the lifetime of this object and
+// puts the previous one back when it ends. Installations nest in the order
+// they are made. Without any, the message is shown in an error box through
+// the dialog service.
+class ExceptionHandlerInstallation final {
+public:
+    explicit ExceptionHandlerInstallation(ApplicationExceptionHandler handler);
+    ~ExceptionHandlerInstallation();
+    ExceptionHandlerInstallation(const ExceptionHandlerInstallation&) = delete;
+    ExceptionHandlerInstallation& operator=(const ExceptionHandlerInstallation&) = delete;
+
+private:
+    ApplicationExceptionHandler previous_;
+};
 
 // Passes an escaped exception to the handler (nothing for EAbort). Never
 // throws: should the handler itself fail, both messages go to the log output,

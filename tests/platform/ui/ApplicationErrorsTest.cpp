@@ -35,17 +35,20 @@ TEST(ApplicationErrors, MessageOfEachKindOfException)
     EXPECT_EQ(exceptionMessage(thrown([] { throw EAbort(); })), std::nullopt);
 }
 
-TEST(ApplicationErrors, InstalledHandlerGetsMessagesButNeverAnAbort)
+TEST(ApplicationErrors, InstalledHandlerGetsMessagesButNeverAnAbortUntilItIsRemoved)
 {
     QStringList handled;
-    const ApplicationExceptionHandler previous
-        = setApplicationExceptionHandler([&](const QString& message) { handled << message; });
+    {
+        const ExceptionHandlerInstallation installation([&](const QString& message) { handled << message; });
+        handleApplicationException(
+            thrown([] { throw Exception(QStringLiteral("Cost Code does not exist!")); }));
+        handleApplicationException(thrown([] { throw EAbort(); }));
+    }
+    ScriptedDialogService script;
+    handleApplicationException(thrown([] { throw Exception(QStringLiteral("after")); }));
 
-    handleApplicationException(thrown([] { throw Exception(QStringLiteral("Cost Code does not exist!")); }));
-    handleApplicationException(thrown([] { throw EAbort(); }));
-
-    setApplicationExceptionHandler(previous);
     EXPECT_EQ(handled, QStringList { QStringLiteral("Cost Code does not exist!") });
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("after") });
 }
 
 TEST(ApplicationErrors, WithoutHandlerTheMessageGoesToAnErrorBox)
@@ -59,10 +62,9 @@ TEST(ApplicationErrors, WithoutHandlerTheMessageGoesToAnErrorBox)
 
 TEST(ApplicationErrors, FailingHandlerDoesNotThrow)
 {
-    const ApplicationExceptionHandler previous
-        = setApplicationExceptionHandler([](const QString&) { throw std::runtime_error("log is locked"); });
+    const ExceptionHandlerInstallation installation(
+        [](const QString&) { throw std::runtime_error("log is locked"); });
     EXPECT_NO_THROW(handleApplicationException(thrown([] { throw Exception(QStringLiteral("x")); })));
-    setApplicationExceptionHandler(previous);
 }
 
 TEST(ApplicationErrors, GuardedEntryShowsTheStartFailureAndReturnsOne)

@@ -28,16 +28,10 @@ protected:
 
 class QzApplicationTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previous_ = setApplicationExceptionHandler([this](const QString& message) { handled << message; });
-    }
-    void TearDown() override { setApplicationExceptionHandler(previous_); }
-
     QStringList handled;
 
 private:
-    ApplicationExceptionHandler previous_;
+    ExceptionHandlerInstallation installation_ { [this](const QString& message) { handled << message; } };
 };
 
 }
