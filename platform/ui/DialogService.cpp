@@ -82,19 +82,11 @@ DialogServiceInstallation::~DialogServiceInstallation() { installedService = pre
 
 QString defaultCaption(MessageKind kind)
 {
-    switch (kind) {
-    case MessageKind::Information:
-        return QStringLiteral("Information");
-    case MessageKind::Warning:
-        return QStringLiteral("Warning");
-    case MessageKind::Error:
-        return QStringLiteral("Error");
-    case MessageKind::Confirmation:
+    if (kind == MessageKind::Plain)
+        return QGuiApplication::applicationDisplayName();
+    if (kind == MessageKind::Confirmation)
         return QStringLiteral("Confirm");
-    case MessageKind::Plain:
-        break;
-    }
-    return QGuiApplication::applicationDisplayName();
+    return kindName(kind);
 }
 
 DialogButton defaultButtonOf(DialogButtons buttons)

@@ -51,31 +51,33 @@ ScriptedDialogService& ScriptedDialogService::answerEvery(const QString& textFra
 
 ScriptedDialogService& ScriptedDialogService::input(std::optional<QString> text)
 {
-    steps_.push_back({ DialogRequestKind::Input, DialogButton::None, {}, std::move(text), std::nullopt });
-    return *this;
+    return addValueStep(DialogRequestKind::Input, std::move(text));
 }
 
 ScriptedDialogService& ScriptedDialogService::openFile(std::optional<QString> path)
 {
-    steps_.push_back({ DialogRequestKind::OpenFile, DialogButton::None, {}, std::move(path), std::nullopt });
-    return *this;
+    return addValueStep(DialogRequestKind::OpenFile, std::move(path));
 }
 
 ScriptedDialogService& ScriptedDialogService::saveFile(std::optional<QString> path)
 {
-    steps_.push_back({ DialogRequestKind::SaveFile, DialogButton::None, {}, std::move(path), std::nullopt });
-    return *this;
+    return addValueStep(DialogRequestKind::SaveFile, std::move(path));
 }
 
 ScriptedDialogService& ScriptedDialogService::folder(std::optional<QString> path)
 {
-    steps_.push_back({ DialogRequestKind::Folder, DialogButton::None, {}, std::move(path), std::nullopt });
-    return *this;
+    return addValueStep(DialogRequestKind::Folder, std::move(path));
 }
 
 ScriptedDialogService& ScriptedDialogService::printer(std::optional<PrinterChoice> choice)
 {
     steps_.push_back({ DialogRequestKind::Printer, DialogButton::None, {}, std::nullopt, std::move(choice) });
+    return *this;
+}
+
+ScriptedDialogService& ScriptedDialogService::addValueStep(DialogRequestKind request, std::optional<QString> value)
+{
+    steps_.push_back({ request, DialogButton::None, {}, std::move(value), std::nullopt });
     return *this;
 }
 

@@ -89,6 +89,7 @@ private:
         DialogButton button = DialogButton::None;
     };
 
+    ScriptedDialogService& addValueStep(DialogRequestKind request, std::optional<QString> value);
     Step takeStep(DialogRequestKind request, const QString& description);
     std::optional<QString> chooser(
         DialogRequestKind request, const QString& caption, const QString& filter, const QString& startFolder);
