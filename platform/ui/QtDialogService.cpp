@@ -70,8 +70,8 @@ QString withNewlines(QString text)
     return text;
 }
 
-// The escape button when the box is closed without a button; Qt picks it
-// only among Cancel and No when there is more than one button.
+// The reply of a box closed without a button (Escape, the close box): the
+// button that backs out, else the default one.
 DialogButton closeReply(DialogButtons buttons)
 {
     if (buttons.testFlag(DialogButton::Cancel))
@@ -80,7 +80,7 @@ DialogButton closeReply(DialogButtons buttons)
         return DialogButton::No;
     if (buttons.testFlag(DialogButton::Abort))
         return DialogButton::Abort;
-    return DialogButton::Ok;
+    return defaultButtonOf(buttons);
 }
 
 QString startPath(const FileRequest& request)
