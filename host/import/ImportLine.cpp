@@ -1,5 +1,6 @@
 #include "host/import/ImportLine.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -49,6 +50,8 @@ std::optional<std::vector<ImportField>> splitImportLine(const QString& line)
 
 QStringList readImportLines(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        throw EImportRefused(QStringLiteral("The import file %1 does not exist.").arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw EImportRefused(QStringLiteral("The import file %1 cannot be read: %2.").arg(path, file.errorString()));

@@ -1,0 +1,25 @@
+#pragma once
+// What every host task works with: the installation, the company and the user.
+
+#include <QString>
+
+#include "host/HostCompanyFile.h"
+#include "host/HostInstallation.h"
+#include "host/HostPrograms.h"
+
+struct HostTaskContext {
+    HostInstallation installation;
+    QString companyFolder;
+    HostCompanyFile company;
+    const HostProgram* program = nullptr;
+    QString userId;
+    int dateStyle = 1;
+
+    // The base folder of a ledger (its own folder, else the company folder), with '/'.
+    QString ledgerBase(const QString& code) const;
+    // base + "PVData/" + folderName, found whatever its case.
+    QString ledgerFolder(const QString& code, const QString& folderName) const;
+    // The import file of this program: its import folder + fileName, found
+    // whatever the case of the name.
+    QString importFile(const QString& fileName) const;
+};
