@@ -39,6 +39,26 @@ namespace {
         { "BIT", BtrieveType::Bit },
     };
 
+    // Logical types whose size is fixed (0: the stored length, for
+    // floating-point numbers) and that need no size in the file.
+    struct FixedLogicalType {
+        const char* text;
+        LogicalType type;
+        std::uint16_t subtype;
+        std::uint16_t size;
+    };
+
+    constexpr FixedLogicalType fixedLogicalTypes[] = {
+        { "date", LogicalType::Date, LogicalSubtype::None, 4 },
+        { "boolean", LogicalType::Boolean, LogicalSubtype::None, 4 },
+        { "time", LogicalType::Time, LogicalSubtype::None, 4 },
+        { "smallint", LogicalType::SmallInt, LogicalSubtype::None, 2 },
+        { "integer", LogicalType::Integer, LogicalSubtype::None, 4 },
+        { "byte", LogicalType::UnsignedSmall, LogicalSubtype::None, 1 },
+        { "float", LogicalType::Float, LogicalSubtype::None, 0 },
+        { "money", LogicalType::Float, LogicalSubtype::Money, 0 },
+    };
+
     bool carriesDecimals(BtrieveType type)
     {
         return type == BtrieveType::Decimal || type == BtrieveType::Numeric || type == BtrieveType::Money
@@ -252,38 +272,23 @@ namespace {
                     field.subtype = LogicalSubtype::Memo;
                 return;
             }
-            if (type == QLatin1String("date")) {
-                field.logicalType = LogicalType::Date;
-                field.size = 4;
-            } else if (type == QLatin1String("boolean")) {
-                field.logicalType = LogicalType::Boolean;
-                field.size = 4;
-            } else if (type == QLatin1String("time")) {
-                field.logicalType = LogicalType::Time;
-                field.size = 4;
-            } else if (type == QLatin1String("smallint")) {
-                field.logicalType = LogicalType::SmallInt;
-                field.size = 2;
-            } else if (type == QLatin1String("integer")) {
-                field.logicalType = LogicalType::Integer;
-                field.size = 4;
-            } else if (type == QLatin1String("autoinc")) {
+            if (type == QLatin1String("autoinc")) {
                 // A two-byte counter is a small integer that counts itself.
                 const bool small = field.length == 2;
                 field.logicalType = small ? LogicalType::SmallInt : LogicalType::Integer;
                 field.size = small ? 2 : 4;
                 field.subtype = LogicalSubtype::AutoInc;
-            } else if (type == QLatin1String("byte")) {
-                field.logicalType = LogicalType::UnsignedSmall;
-                field.size = 1;
-            } else if (type == QLatin1String("float") || type == QLatin1String("money")) {
-                field.logicalType = LogicalType::Float;
-                field.size = field.length;
-                if (type == QLatin1String("money"))
-                    field.subtype = LogicalSubtype::Money;
-            } else {
-                fail(QStringLiteral("unknown logical type \"%1\"").arg(text));
+                return;
             }
+            for (const FixedLogicalType& fixed : fixedLogicalTypes) {
+                if (type == QLatin1String(fixed.text)) {
+                    field.logicalType = fixed.type;
+                    field.subtype = fixed.subtype;
+                    field.size = fixed.size != 0 ? fixed.size : field.length;
+                    return;
+                }
+            }
+            fail(QStringLiteral("unknown logical type \"%1\"").arg(text));
         }
 
         void readExtra(const QString& text, FieldDef& field)
