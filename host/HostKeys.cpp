@@ -33,4 +33,13 @@ QString vendor(const QString& text)
     return isWholeNumber(text) ? rightJustify(text.trimmed(), 10) : text.trimmed();
 }
 
+QString lettersAndDigits(const QString& text)
+{
+    QString kept;
+    for (const QChar c : text)
+        if (c.unicode() < 128 && c.isLetterOrNumber())
+            kept += c;
+    return kept;
+}
+
 }

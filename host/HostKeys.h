@@ -21,4 +21,7 @@ QString rightJustifyWholeNumber(const QString& text, int width);
 // A vendor code: a whole number right-justified to 10, any other text trimmed.
 QString vendor(const QString& text);
 
+// Only the letters A-Z, a-z and the digits of text.
+QString lettersAndDigits(const QString& text);
+
 }
