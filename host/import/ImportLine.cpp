@@ -173,16 +173,24 @@ QString ImportRecordReader::quotedOrEmpty(int n, int maxLength) const
     return quoted(n, maxLength);
 }
 
-std::optional<int> ImportRecordReader::optionalInteger(int n, int minimum, int maximum) const
+std::optional<QString> ImportRecordReader::unquotedText(int n) const
 {
     const ImportField& f = field(n);
-    const QString text = f.text.trimmed();
     if (f.quoted)
         refuseField(n, QStringLiteral("must not be in quotes"));
+    const QString text = f.text.trimmed();
     if (text.isEmpty())
         return std::nullopt;
+    return text;
+}
+
+std::optional<int> ImportRecordReader::optionalInteger(int n, int minimum, int maximum) const
+{
+    const std::optional<QString> text = unquotedText(n);
+    if (!text)
+        return std::nullopt;
     bool ok = false;
-    const int value = text.toInt(&ok);
+    const int value = text->toInt(&ok);
     if (!ok)
         refuseField(n, QStringLiteral("is not a whole number"));
     if (value < minimum || value > maximum)
@@ -192,22 +200,16 @@ std::optional<int> ImportRecordReader::optionalInteger(int n, int minimum, int m
 
 int ImportRecordReader::integer(int n, int minimum, int maximum) const
 {
-    const std::optional<int> value = optionalInteger(n, minimum, maximum);
-    if (!value)
-        refuseField(n, QStringLiteral("must not be empty"));
-    return *value;
+    return required(n, optionalInteger(n, minimum, maximum));
 }
 
 std::optional<double> ImportRecordReader::optionalNumber(int n) const
 {
-    const ImportField& f = field(n);
-    const QString text = f.text.trimmed();
-    if (f.quoted)
-        refuseField(n, QStringLiteral("must not be in quotes"));
-    if (text.isEmpty())
+    const std::optional<QString> text = unquotedText(n);
+    if (!text)
         return std::nullopt;
     bool ok = false;
-    const double value = QLocale::c().toDouble(text, &ok);
+    const double value = QLocale::c().toDouble(*text, &ok);
     if (!ok || !std::isfinite(value))
         refuseField(n, QStringLiteral("is not a number"));
     return value;
@@ -215,10 +217,7 @@ std::optional<double> ImportRecordReader::optionalNumber(int n) const
 
 double ImportRecordReader::number(int n) const
 {
-    const std::optional<double> value = optionalNumber(n);
-    if (!value)
-        refuseField(n, QStringLiteral("must not be empty"));
-    return *value;
+    return required(n, optionalNumber(n));
 }
 
 bool ImportRecordReader::flag(int n) const
@@ -228,12 +227,10 @@ bool ImportRecordReader::flag(int n) const
 
 std::optional<QDate> ImportRecordReader::optionalDate(int n) const
 {
-    const ImportField& f = field(n);
-    if (f.quoted)
-        refuseField(n, QStringLiteral("must not be in quotes"));
-    if (f.text.trimmed().isEmpty())
+    const std::optional<QString> text = unquotedText(n);
+    if (!text)
         return std::nullopt;
-    const std::optional<QDate> date = parseHostDate(f.text, dateStyle_);
+    const std::optional<QDate> date = parseHostDate(*text, dateStyle_);
     if (!date)
         refuseField(n, QStringLiteral("is not a date in the accounting date style"));
     return date;
@@ -241,8 +238,5 @@ std::optional<QDate> ImportRecordReader::optionalDate(int n) const
 
 QDate ImportRecordReader::date(int n) const
 {
-    const std::optional<QDate> value = optionalDate(n);
-    if (!value)
-        refuseField(n, QStringLiteral("must not be empty"));
-    return *value;
+    return required(n, optionalDate(n));
 }

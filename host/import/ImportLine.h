@@ -69,6 +69,15 @@ public:
 
 private:
     const ImportField& field(int n) const;
+    // The trimmed text of a field that must not be quoted; nullopt when empty.
+    std::optional<QString> unquotedText(int n) const;
+    template <typename T>
+    T required(int n, const std::optional<T>& value) const
+    {
+        if (!value)
+            refuseField(n, QStringLiteral("must not be empty"));
+        return *value;
+    }
 
     QString fileName_;
     int lineNumber_ = 0;

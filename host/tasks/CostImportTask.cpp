@@ -32,20 +32,40 @@ void appendJournal(const QString& path, const QString& header, const QStringList
         throw Exception(QStringLiteral("Cannot write the journal %1.").arg(QDir::toNativeSeparators(path)));
 }
 
-QString requireLedger(const HostTaskContext& context, const QString& code, const QString& folderName, const QString& title)
+// What each program takes in and where it records it.
+struct CostImport {
+    QString fileName;
+    QString ledgerCode;
+    QString ledgerFolder;
+    QString ledgerTitle;
+    QString journal;
+};
+
+const CostImport& costImport(HostModule module)
 {
-    const QString folder = context.ledgerFolder(code, folderName);
-    if (!QFileInfo(folder).isDir())
-        throw Exception(QStringLiteral("The %1 ledger %2 does not exist; nothing was imported.")
-                            .arg(title, QDir::toNativeSeparators(folder)));
-    return folder;
+    static const CostImport jobCost { QStringLiteral("icexport.Txt"), QStringLiteral("JCM"), QStringLiteral("master_JCM"),
+        QStringLiteral("job-cost"), QStringLiteral("ImportedDirectCosts.txt") };
+    static const CostImport equipment { QStringLiteral("Eqexport.Txt"), QStringLiteral("EQM"),
+        QStringLiteral("master_EQM"), QStringLiteral("equipment"), QStringLiteral("ImportedEquipmentCosts.txt") };
+    return module == HostModule::Equipment ? equipment : jobCost;
 }
 
-QString header(const HostTaskContext& context, const QString& file, int records)
+struct ReadCosts {
+    QStringList lines;
+    QString summary; // its one placeholder left takes the file
+};
+
+ReadCosts readCosts(HostModule module, const QString& file, int dateStyle)
 {
-    return QStringLiteral("# %1 %2 %3: %4 records")
-        .arg(QDateTime::currentDateTime().toString(Qt::ISODate), context.userId, QDir::toNativeSeparators(file))
-        .arg(records);
+    if (module == HostModule::Equipment) {
+        const EquipmentCostImportFile costs = EquipmentCostImportFile::read(file, dateStyle);
+        return { costs.lines, QStringLiteral("Imported %1 equipment costs from %2.").arg(costs.costs.size()) };
+    }
+    const DirectCostImportFile costs = DirectCostImportFile::read(file, dateStyle);
+    return { costs.lines,
+        QStringLiteral("Imported %1 direct costs and %2 ledger entries from %3.")
+            .arg(costs.directCosts.size())
+            .arg(costs.ledgerEntries.size()) };
 }
 
 }
@@ -54,27 +74,19 @@ namespace CostImportTask {
 
 QString run(const HostTaskContext& context)
 {
-    if (context.program->module == HostModule::Equipment) {
-        const QString file = context.importFile(QStringLiteral("Eqexport.Txt"));
-        const EquipmentCostImportFile costs = EquipmentCostImportFile::read(file, context.dateStyle);
-        const QString ledger
-            = requireLedger(context, QStringLiteral("EQM"), QStringLiteral("master_EQM"), QStringLiteral("equipment"));
-        appendJournal(Paths::JoinPath(ledger, QStringLiteral("ImportedEquipmentCosts.txt")),
-            header(context, file, costs.lines.size()), costs.lines);
-        return QStringLiteral("Imported %1 equipment costs from %2.")
-            .arg(costs.costs.size())
-            .arg(QDir::toNativeSeparators(file));
-    }
-    const QString file = context.importFile(QStringLiteral("icexport.Txt"));
-    const DirectCostImportFile costs = DirectCostImportFile::read(file, context.dateStyle);
-    const QString ledger
-        = requireLedger(context, QStringLiteral("JCM"), QStringLiteral("master_JCM"), QStringLiteral("job-cost"));
-    appendJournal(Paths::JoinPath(ledger, QStringLiteral("ImportedDirectCosts.txt")),
-        header(context, file, costs.lines.size()), costs.lines);
-    return QStringLiteral("Imported %1 direct costs and %2 ledger entries from %3.")
-        .arg(costs.directCosts.size())
-        .arg(costs.ledgerEntries.size())
-        .arg(QDir::toNativeSeparators(file));
+    const CostImport& what = costImport(context.program->module);
+    const QString file = context.importFile(what.fileName);
+    const ReadCosts costs = readCosts(context.program->module, file, context.dateStyle);
+    const QString ledger = context.ledgerFolder(what.ledgerCode, what.ledgerFolder);
+    if (!QFileInfo(ledger).isDir())
+        throw Exception(QStringLiteral("The %1 ledger %2 does not exist; nothing was imported.")
+                            .arg(what.ledgerTitle, QDir::toNativeSeparators(ledger)));
+    const QString header = QStringLiteral("# %1 %2 %3: %4 records")
+                               .arg(QDateTime::currentDateTime().toString(Qt::ISODate), context.userId,
+                                   QDir::toNativeSeparators(file))
+                               .arg(costs.lines.size());
+    appendJournal(Paths::JoinPath(ledger, what.journal), header, costs.lines);
+    return costs.summary.arg(QDir::toNativeSeparators(file));
 }
 
 }
