@@ -33,9 +33,9 @@ std::optional<HostDataFile> parseDataFile(const QString& path)
     return file;
 }
 
-QString ownerName(const QByteArray& installationKey, const QString& folderName, int recordType)
+QString ownerName(const QByteArray& installationKey, const QString& folderName, const QString& fileName)
 {
-    const QByteArray message = folderName.toLower().toUtf8() + "/r" + QByteArray::number(recordType);
+    const QByteArray message = (folderName + u'/' + fileName).toLower().toUtf8();
     return QString::fromLatin1(
         QMessageAuthenticationCode::hash(message, installationKey, QCryptographicHash::Sha256).toHex().left(24));
 }

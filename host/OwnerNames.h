@@ -1,9 +1,10 @@
 #pragma once
 // Owner names of host files. The host derives each file's owner name from the
 // key of its installation, so it never stores the names themselves: the name of
-// record type n of a ledger is a keyed hash of the ledger folder's name and n.
-// The host sets these names on its files when it creates them; the vendor
-// session hands them out.
+// a file is a keyed hash of its ledger folder's name and its file name. The
+// host sets these names on all its ledger files when it creates them; the
+// vendor session hands out those of the record files ("JCM_r<n>.MKD"), never
+// those of the control files ("JCM_H2.MKD"), which only the host writes.
 
 #include <QByteArray>
 #include <QString>
@@ -27,8 +28,9 @@ struct HostDataFile {
 // nullopt when the file name is not "<stem>.<extension>" of letters and digits.
 std::optional<HostDataFile> parseDataFile(const QString& path);
 
-// The owner name of record type n of the ledger folder folderName: 24
-// hexadecimal characters.
-QString ownerName(const QByteArray& installationKey, const QString& folderName, int recordType);
+// The owner name of the file fileName ("JCM_r12.MKD") in the ledger folder
+// folderName ("master_JCM"), both without regard to case: 24 hexadecimal
+// characters.
+QString ownerName(const QByteArray& installationKey, const QString& folderName, const QString& fileName);
 
 }

@@ -33,7 +33,7 @@ public:
         const QString folder = file_.ledgerFolder();
         if (!QFileInfo(folder).isDir())
             throw Exception(QStringLiteral("The accounting ledger %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
-        return OwnerNames::ownerName(installation_->ownerNameKey(), file_.folderName, recordType);
+        return OwnerNames::ownerName(installation_->ownerNameKey(), file_.folderName, file_.recordFile(recordType));
     }
 
     // Owner names are fixed per file, so there is nothing to take back: the

@@ -25,7 +25,7 @@ TEST_F(VendorSessionTest, RegisteredVendorGetsTheOwnerNameOfEachRecordType)
     const QString r12 = file->AcquireOwnerName(QStringLiteral("R"), 12);
     EXPECT_EQ(r1.size(), 24);
     EXPECT_NE(r1, r12);
-    EXPECT_EQ(r12, OwnerNames::ownerName(HostInstallation(host.systemFolder).ownerNameKey(), QStringLiteral("master_JCM"), 12));
+    EXPECT_EQ(r12, OwnerNames::ownerName(HostInstallation(host.systemFolder).ownerNameKey(), QStringLiteral("master_JCM"), QStringLiteral("JCM_r12.MKD")));
     file->ReleaseOwnerName();
     file->ReleaseOwnerName();
     // Another session, another object: the same name for the same file and record type.
@@ -86,8 +86,8 @@ TEST(OwnerNamesTest, DataFilesNameTheirLedgerFolders)
         EXPECT_EQ(file->recordFile(4), QString::fromLatin1(c.recordFile));
     }
     // The name does not depend on the case the folder is spelt in.
-    EXPECT_EQ(OwnerNames::ownerName("key-0123456789abcdef", QStringLiteral("Master_JCM"), 3),
-        OwnerNames::ownerName("key-0123456789abcdef", QStringLiteral("master_jcm"), 3));
+    EXPECT_EQ(OwnerNames::ownerName("key-0123456789abcdef", QStringLiteral("Master_JCM"), QStringLiteral("JCM_r3.MKD")),
+        OwnerNames::ownerName("key-0123456789abcdef", QStringLiteral("master_jcm"), QStringLiteral("jcm_R3.mkd")));
 }
 
 }
