@@ -173,18 +173,29 @@ void Worksheet::setHorizontalAlignment(int row, int column, HorizontalAlignment 
     setFormat(row, column, changed);
 }
 
+static void checkWidth(double characters)
+{
+    if (!(characters >= 0 && characters <= 255))
+        throw Exception(QStringLiteral("A column width of %1 characters is outside 0 to 255.").arg(characters));
+}
+
 double Worksheet::columnWidth(int column) const
 {
     const auto found = columnWidths_.find(column);
-    return found == columnWidths_.end() ? defaultColumnWidth : found->second;
+    return found == columnWidths_.end() ? defaultColumnWidth_ : found->second;
 }
 
 void Worksheet::setColumnWidth(int column, double characters)
 {
     checkPosition(1, column);
-    if (characters < 0 || characters > 255)
-        throw Exception(QStringLiteral("A column width of %1 characters is outside 0 to 255.").arg(characters));
+    checkWidth(characters);
     columnWidths_[column] = characters;
+}
+
+void Worksheet::setDefaultColumnWidth(double characters)
+{
+    checkWidth(characters);
+    defaultColumnWidth_ = characters;
 }
 
 void Worksheet::deleteRows(int firstRow, int count)

@@ -71,10 +71,15 @@ public:
     void setHorizontalAlignment(int row, int column, HorizontalAlignment alignment);
 
     // Column widths in characters of the default font's digits, as the
-    // spreadsheet's column width; 8.43 for a column never set.
-    static constexpr double defaultColumnWidth = 8.43;
+    // spreadsheet's column width. A column never set has the sheet's default
+    // width, which starts as the standard 8.43. Widths outside 0..255 throw
+    // Exception.
+    static constexpr double standardColumnWidth = 8.43;
     double columnWidth(int column) const;
     void setColumnWidth(int column, double characters);
+    double defaultColumnWidth() const { return defaultColumnWidth_; }
+    void setDefaultColumnWidth(double characters);
+    // The widths set column by column.
     const std::map<int, double>& columnWidths() const { return columnWidths_; }
 
     // Deletes `count` whole rows from `firstRow` on; the rows below move up.
@@ -98,6 +103,7 @@ private:
     bool hidden_ = false;
     std::map<int, std::map<int, Cell>> rows_;
     std::map<int, double> columnWidths_;
+    double defaultColumnWidth_ = standardColumnWidth;
 };
 
 }

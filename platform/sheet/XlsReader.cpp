@@ -33,6 +33,7 @@ struct SheetEntry {
 };
 
 constexpr quint8 sheetTypeWorksheet = 0;
+constexpr int xlsColumns = 256;
 
 QString errorText(quint8 code)
 {
@@ -404,10 +405,16 @@ private:
     void readColumnInfo(RecordData& data, Worksheet& sheet)
     {
         const int first = data.u16() + 1;
-        const int last = std::min<int>(data.u16() + 1, 256);
-        const double width = columnWidthFromStored(data.u16() / 256.0);
+        const int last = data.u16() + 1;
+        const double width = std::min(255.0, columnWidthFromStored(data.u16() / 256.0));
+        // A range that runs to the last column gives the width of the rest
+        // of the sheet.
+        if (last >= xlsColumns) {
+            sheet.setDefaultColumnWidth(width);
+            return;
+        }
         for (int column = first; column <= last; ++column)
-            sheet.setColumnWidth(column, std::min(width, 255.0));
+            sheet.setColumnWidth(column, width);
     }
 
     QByteArrayView stream_;

@@ -314,17 +314,24 @@ private:
         QByteArray defaultWidth;
         putU16(defaultWidth, 8);
         putRecord(out, biff::DefColWidth, defaultWidth);
-        for (const auto& [column, width] : sheet.columnWidths()) {
-            if (column > xlsColumns)
-                continue;
-            QByteArray data;
-            putU16(data, quint16(column - 1));
-            putU16(data, quint16(column - 1));
-            putU16(data, quint16(std::lround(storedColumnWidth(width) * 256)));
-            putU16(data, styleRecordCount);
-            putU16(data, 0x0002); // width set by the user
-            putU16(data, 0);
-            putRecord(out, biff::ColInfo, data);
+        // One record per run of columns of the same width; columns of the
+        // standard width need none.
+        for (int first = 1; first <= xlsColumns;) {
+            const double width = sheet.columnWidth(first);
+            int last = first;
+            while (last < xlsColumns && sheet.columnWidth(last + 1) == width)
+                ++last;
+            if (width != Worksheet::standardColumnWidth) {
+                QByteArray data;
+                putU16(data, quint16(first - 1));
+                putU16(data, quint16(last - 1));
+                putU16(data, quint16(std::lround(storedColumnWidth(width) * 256)));
+                putU16(data, styleRecordCount);
+                putU16(data, 0x0002); // width set by the user
+                putU16(data, 0);
+                putRecord(out, biff::ColInfo, data);
+            }
+            first = last + 1;
         }
 
         QByteArray dimensions;

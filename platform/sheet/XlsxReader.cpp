@@ -248,7 +248,11 @@ private:
         while (!reader.atEnd()) {
             if (reader.readNext() != QXmlStreamReader::StartElement)
                 continue;
-            if (reader.name() == u"col") {
+            if (reader.name() == u"sheetFormatPr") {
+                const auto width = reader.attribute(u"defaultColWidth");
+                if (!width.isEmpty())
+                    sheet.setDefaultColumnWidth(std::min(255.0, columnWidthFromStored(QLocale::c().toDouble(width))));
+            } else if (reader.name() == u"col") {
                 readColumn(reader, sheet);
             } else if (reader.name() == u"row") {
                 row = intAttribute(reader, u"r", row + 1);
@@ -281,10 +285,12 @@ private:
         if (widthText.isEmpty())
             return;
         const double width = std::min(255.0, columnWidthFromStored(QLocale::c().toDouble(widthText)));
-        // Ranges over the whole sheet carry the default width; only real
-        // widths are kept.
-        if (std::abs(width - Worksheet::defaultColumnWidth) < 0.005)
+        // A range that runs to the last column gives the width of the rest
+        // of the sheet.
+        if (last >= maxColumns) {
+            sheet.setDefaultColumnWidth(width);
             return;
+        }
         for (int column = first; column <= last; ++column)
             sheet.setColumnWidth(column, width);
     }

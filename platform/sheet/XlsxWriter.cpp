@@ -290,6 +290,8 @@ private:
             writer.writeEndElement();
             writer.writeEmptyElement(QStringLiteral("sheetFormatPr"));
             writer.writeAttribute(QStringLiteral("defaultRowHeight"), QStringLiteral("12.75"));
+            if (sheet.defaultColumnWidth() != Worksheet::standardColumnWidth)
+                writer.writeAttribute(QStringLiteral("defaultColWidth"), number(storedColumnWidth(sheet.defaultColumnWidth())));
             if (!sheet.columnWidths().empty()) {
                 writer.writeStartElement(QStringLiteral("cols"));
                 for (const auto& [column, width] : sheet.columnWidths()) {
