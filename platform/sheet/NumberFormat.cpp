@@ -338,6 +338,9 @@ QString formatNumeric(double value, const FormatSection& section)
 
     double scaled = value * std::pow(100.0, percents) / std::pow(1000.0, scalings);
     int exponentValue = 0;
+    const auto overflow = QStringLiteral("########");
+    if (!std::isfinite(scaled))
+        return overflow;
     if (!exponent.isEmpty() && scaled != 0) {
         const int wholeDigits = std::max<int>(1, int(whole.size()));
         exponentValue = int(std::floor(std::log10(scaled)));
@@ -353,6 +356,8 @@ QString formatNumeric(double value, const FormatSection& section)
             scaled /= 10;
         }
     }
+    if (!std::isfinite(scaled))
+        return overflow;
     const auto digits = roundedDigits(scaled, int(fraction.size()));
     const auto wholeOut = fillWholeNumber(digits.whole, whole, grouping);
     const auto fractionOut = fillFraction(digits.fraction, fraction);

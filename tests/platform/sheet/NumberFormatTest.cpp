@@ -66,6 +66,7 @@ TEST(NumberFormat, ShowsNumbersAsTheSpreadsheetDoes)
         { 1.5, "[h]:mm", "36:00" },
         { 45356.75, "m/d/yyyy h:mm", "3/5/2024 18:00" },
         { -1, "m/d/yyyy", "########" },
+        { 1e300, "0%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%", "########" },
     };
     for (const auto& c : cases) {
         const sheet::NumberFormat format(QString::fromUtf8(c.format));
