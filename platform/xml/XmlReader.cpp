@@ -46,7 +46,17 @@ QString XmlReader::readElementText()
 {
     if (!stream_.isStartElement())
         fail(QStringLiteral("element text read outside a start element"));
-    QString result;
+    return readToElementEnd();
+}
+
+void XmlReader::skipCurrentElement()
+{
+    readToElementEnd();
+}
+
+QString XmlReader::readToElementEnd()
+{
+    QString text;
     int depth = 1;
     while (depth > 0) {
         switch (readNext()) {
@@ -57,7 +67,7 @@ QString XmlReader::readElementText()
             --depth;
             break;
         case QXmlStreamReader::Characters:
-            result += stream_.text();
+            text += stream_.text();
             break;
         case QXmlStreamReader::EndDocument:
         case QXmlStreamReader::Invalid:
@@ -66,27 +76,7 @@ QString XmlReader::readElementText()
             break;
         }
     }
-    return result;
-}
-
-void XmlReader::skipCurrentElement()
-{
-    int depth = 1;
-    while (depth > 0) {
-        switch (readNext()) {
-        case QXmlStreamReader::StartElement:
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::EndDocument:
-        case QXmlStreamReader::Invalid:
-            fail(QStringLiteral("unexpected end of the document"));
-        default:
-            break;
-        }
-    }
+    return text;
 }
 
 QString XmlReader::attribute(QStringView localName) const

@@ -61,6 +61,9 @@ public:
     [[noreturn]] void fail(const QString& problem) const;
 
 private:
+    // Reads to the end of the current element; returns the text inside it.
+    QString readToElementEnd();
+
     QXmlStreamReader stream_;
     QString sourceName_;
 };
