@@ -1,16 +1,8 @@
 #pragma once
 // Helpers every test binary shares.
 
-#include <ostream>
-
 #include <QString>
 #include <QTemporaryDir>
-
-// Lets GoogleTest show QString values in failure messages as text.
-inline void PrintTo(const QString& value, std::ostream* out)
-{
-    *out << '"' << value.toStdString() << '"';
-}
 
 namespace testsupport {
 
