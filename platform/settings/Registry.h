@@ -14,10 +14,20 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 enum class RegistryRoot { CurrentUser, LocalMachine };
 
-// Thrown for a failure to read a value of the wrong type or to write the file.
-class ERegistryException;
+#include "platform/core/Errors.h"
+
+class IniDocument;
+
+// A value read as the wrong type, a write through a read-only key, or a store
+// file that cannot be written.
+class ERegistryException final : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class TRegistry final {
 public:
@@ -53,6 +63,9 @@ public:
 
 private:
     QString resolve(const QString& key) const;
+    void requireWritable() const;
+    void writeRaw(const QString& name, const QString& raw);
+    void change(const std::function<bool(IniDocument&)>& edit);
 
     RegistryRoot root_;
     QString currentPath_;
