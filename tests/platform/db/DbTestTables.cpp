@@ -80,7 +80,7 @@ const TableDef& lines()
                     field("polineno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
                     field("descr", LogicalType::String, BtrieveType::String, 30, 30),
                     field("cost", LogicalType::Float, BtrieveType::Float, 8, 8)};
-        d.keys = {key(0, true, {"ponumber", "polineno"}), key(1, false, {"descr:cs"}, false)};
+        d.keys = {key(0, true, {"ponumber", "polineno"}), key(1, false, {"descr:cs"}, false), key(2, false, {"cost:desc"})};
         return numbered(d);
     }();
     return def;

@@ -15,7 +15,8 @@ namespace dbtest {
 // note (NOTE 2048); key 1 duplicates supplier+ponumber, key 2 duplicates qty.
 const TableDef& orders();
 // LINES.DAT: ponumber, polineno (INTEGER 4), descr (STRING 30), cost (FLOAT 8);
-// key 0 unique ponumber+polineno; key 1 duplicates descr (case-sensitive).
+// key 0 unique ponumber+polineno; key 1 duplicates descr (case-sensitive);
+// key 2 duplicates cost descending.
 const TableDef& lines();
 // NOTES.DAT: ponumber, polineno, noteno, text (STRING 20); key 0 duplicates ponumber+polineno.
 const TableDef& notes();
