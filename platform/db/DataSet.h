@@ -240,6 +240,9 @@ protected:
     virtual std::optional<KeyDef> keyForFieldNames(const QStringList& fields);
     // The key for IndexName; none when the name names no key.
     virtual std::optional<KeyDef> keyForIndexName(const QString& name);
+    // The order without IndexName and IndexFieldNames: the key with the
+    // lowest number (the primary key); none for the order of insertion.
+    virtual std::optional<KeyDef> defaultKey();
     // Throws EDatabaseError naming this data set.
     [[noreturn]] void fail(const QString& message, int status) const;
     QString displayName() const;

@@ -152,6 +152,15 @@ std::optional<KeyDef> TDataSet::keyForIndexName(const QString& name)
     return std::nullopt;
 }
 
+std::optional<KeyDef> TDataSet::defaultKey()
+{
+    std::optional<KeyDef> key;
+    for (const KeyDef& candidate : binding_.physical.keys)
+        if (!key || candidate.number < key->number)
+            key = candidate;
+    return key;
+}
+
 QStringList TDataSet::GetIndexNames() const
 {
     QStringList names;
@@ -196,9 +205,7 @@ void TDataSet::applyIndex()
         if (!key)
             fail(QStringLiteral("Index '%1' not found").arg(indexName_), BtrieveStatus::InvalidKeyNumber);
     } else {
-        for (const KeyDef& candidate : binding_.physical.keys)
-            if (!key || candidate.number < key->number)
-                key = candidate;
+        key = defaultKey();
     }
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;

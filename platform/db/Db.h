@@ -33,6 +33,7 @@
 //   ClientDataSet TClientDataSet (in memory, change log) and TDataSetProvider
 
 #include "platform/db/Alias.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/DataFolder.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"

@@ -67,7 +67,7 @@ QStringList Dictionary::tableStatements(const TableDef& def, const QString& loca
 {
     QStringList statements;
     const QString unlessExists = ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString();
-    QStringList columns{quoteIdentifier(QLatin1String(kRecordIdColumn)) + QStringLiteral(" INTEGER PRIMARY KEY")};
+    QStringList columns{quoteIdentifier(QLatin1String(kRecordIdColumn)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")};
     for (const FieldDef& field : def.fields)
         columns << quoteIdentifier(field.name) + QLatin1Char(' ') + columnDeclarationOf(field);
     const QString table = quoteIdentifier(location);

@@ -17,8 +17,9 @@ namespace db {
 class SqlConnection;
 
 // Column of every stored table that holds the record's id: it never changes
-// for a record, and it grows with each insert, so records with equal keys keep
-// the order they were inserted in.
+// for a record and is never used again after a delete (bookmarks and locks
+// name records by it), and it grows with each insert, so records with equal
+// keys keep the order they were inserted in.
 inline constexpr auto kRecordIdColumn = "_qz_rid";
 
 enum class StoreKind { Documents, Workstation };
