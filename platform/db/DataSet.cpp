@@ -21,8 +21,11 @@ TDataSet::~TDataSet()
 
 QString TDataSet::displayName() const
 {
-    if (!Name.isEmpty())
-        return Name;
+    return Name.isEmpty() ? defaultName() : Name;
+}
+
+QString TDataSet::defaultName() const
+{
     return binding_.table.isEmpty() ? QStringLiteral("Data set") : binding_.table;
 }
 

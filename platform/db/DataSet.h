@@ -246,6 +246,8 @@ protected:
     // Throws EDatabaseError naming this data set.
     [[noreturn]] void fail(const QString& message, int status) const;
     QString displayName() const;
+    // The name in messages when Name is empty.
+    virtual QString defaultName() const;
     void checkActive() const;
     void checkInactive(const char* what) const;
     // Deletes every record passing no constraint; the data set stays open

@@ -83,7 +83,7 @@ void SqlStatement::bind(int index, const QVariant& value)
         bindDouble(index, value.toDouble());
         return;
     case QMetaType::QByteArray:
-        bindText(index, value.toByteArray());
+        bindBlob(index, value.toByteArray());
         return;
     default:
         bindText(index, value.toString().toUtf8());
@@ -108,6 +108,13 @@ void SqlStatement::bindDouble(int index, double value)
 void SqlStatement::bindText(int index, const QByteArray& utf8)
 {
     const int rc = sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+void SqlStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    const int rc = sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         throwSqliteError(handle_, rc, context_);
 }
@@ -174,6 +181,8 @@ QVariant SqlStatement::column(int column) const
         return QVariant(columnDouble(column));
     case SQLITE_NULL:
         return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)), sqlite3_column_bytes(statement_, column)));
     default: {
         int length = 0;
         const char* text = columnText(column, &length);

@@ -29,11 +29,12 @@ public:
     SqlStatement& operator=(const SqlStatement&) = delete;
 
     // Parameters are 1-based. A null QVariant binds NULL; strings bind as UTF-8;
-    // bool, integers, double as their SQLite classes.
+    // a QByteArray as a blob; bool, integers, double as their SQLite classes.
     void bind(int index, const QVariant& value);
     void bindInt(int index, qint64 value);
     void bindDouble(int index, double value);
     void bindText(int index, const QByteArray& utf8);
+    void bindBlob(int index, const QByteArray& bytes);
     void bindNull(int index);
 
     // Runs one step: true when a row is ready, false when done. Throws on error.
@@ -47,6 +48,7 @@ public:
     double columnDouble(int column) const;
     // The UTF-8 bytes of a text column, valid until the next step or reset.
     const char* columnText(int column, int* length) const;
+    // A column as QVariant: qint64, double, QString, QByteArray (blob) or null.
     QVariant column(int column) const;
 
 private:

@@ -45,6 +45,7 @@ public:
 protected:
     Binding openStorage(bool prepareOnly) override;
     void closeStorage() override;
+    QString defaultName() const override { return tableName_.isEmpty() ? TDataSet::defaultName() : tableName_; }
     void checkCanModify() const override;
     void claimRecord(qint64 recordId) override;
     void releaseRecord(qint64 recordId, bool written) override;
