@@ -8,6 +8,7 @@
 
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
+#include "host/sample/SampleCompanyData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Paths.h"
 
@@ -44,23 +45,6 @@ void copyFolder(const QString& from, const QString& to)
 
 }
 
-const std::vector<std::pair<QString, QString>>& SampleInstallation::ledgerFolders()
-{
-    static const std::vector<std::pair<QString, QString>> folders = {
-        { QStringLiteral("APM"), QStringLiteral("master_APM") },
-        { QStringLiteral("APM"), QStringLiteral("New_API") },
-        { QStringLiteral("BLI"), QStringLiteral("billed_BLI") },
-        { QStringLiteral("BLS"), QStringLiteral("standard_BLS") },
-        { QStringLiteral("EQM"), QStringLiteral("master_EQM") },
-        { QStringLiteral("EQS"), QStringLiteral("standard_EQS") },
-        { QStringLiteral("GLM"), QStringLiteral("master_GLM") },
-        { QStringLiteral("JCM"), QStringLiteral("master_JCM") },
-        { QStringLiteral("TXM"), QStringLiteral("master_TXM") },
-        { QStringLiteral("ABM"), QStringLiteral("master_ABM") },
-    };
-    return folders;
-}
-
 SampleInstallation SampleInstallation::create(const SampleInstallationOptions& options)
 {
     if (options.root.trimmed().isEmpty())
@@ -94,9 +78,13 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
     company.save(result.companyFolder);
     for (const QString& code : { QStringLiteral("TXT"), QStringLiteral("PRN"), QStringLiteral("SMD") })
         makeFolder(*company.fileFolder(code, result.companyFolder));
-    for (const auto& [code, folder] : ledgerFolders())
-        if (!options.company.missingLedgers.contains(code, Qt::CaseInsensitive))
-            makeFolder(Paths::JoinPath(company.fileFolder(code, result.companyFolder).value_or(result.companyFolder),
-                QStringLiteral("PVData/") + folder));
+    SampleCompanyData::writeLedgers(
+        result.companyFolder, company, installation.ownerNameKey(), options.company.missingLedgers);
+    SampleCompanyData::writeDictionaryFiles(result.companyFolder, company);
+    if (options.emptyDataTemplate)
+        SampleCompanyData::writeEmptyDataTemplate(
+            Paths::JoinPath(result.systemFolder, QStringLiteral("MISC/QzEpdata.epd")));
+    if (!options.dataVersion.isEmpty())
+        SampleCompanyData::writeDataFolder(result.companyFolder, options.dataVersion);
     return result;
 }

@@ -5,8 +5,10 @@
 //                          programs (kqjc, kqap, kqeq), libkqxcore.so, QZcommon,
 //                          Report/ with the shipped designs, Logs/, Security/
 //   <root>/Shared          host shared folder
-//   <root>/Harbour Ridge   the company: KQ.Ctl, Export/, Print/ and the ledger
-//                          folders below PVData/
+//   <root>/System/MISC/QzEpdata.epd  the purchasing system's empty data files
+//   <root>/Harbour Ridge   the company: KQ.Ctl, Export/, Print/, the host
+//                          ledgers below PVData/ (SampleCompanyData.h) and,
+//                          on request, the purchasing system's data folder
 // and registered in the machine-wide registry (Software\Korrindale\General,
 // and the purchasing system as a vendor under Software\Korrindale\Vendors).
 
@@ -27,6 +29,11 @@ struct SampleInstallationOptions {
     QString purchasingProgram;
     // Report designs copied into System/Report when given.
     QString designsFolder;
+    // Whether System/MISC/QzEpdata.epd is made.
+    bool emptyDataTemplate = true;
+    // When given, the company also gets the purchasing system's data folder
+    // (PVData/Qzdata) with db.ver holding this version.
+    QString dataVersion;
 };
 
 struct SampleInstallation {
@@ -38,7 +45,4 @@ struct SampleInstallation {
     // Creates everything; an existing installation in root is replaced. Throws
     // Exception when a folder or file cannot be written.
     static SampleInstallation create(const SampleInstallationOptions& options);
-
-    // The ledger folders of a company, below PVData: code and folder name.
-    static const std::vector<std::pair<QString, QString>>& ledgerFolders();
 };

@@ -134,9 +134,7 @@ TEST(HostTasksSetupTest, WithoutSecurityAnyUserRunsTasks)
 
 TEST(HostTasksSetupTest, MissingLedgerIsRefusedAndNothingIsRecorded)
 {
-    SampleInstallationOptions options = samplehost::options();
-    options.company.missingLedgers = QStringList { QStringLiteral("EQM") };
-    const SampleInstallation host = samplehost::create(options);
+    const SampleInstallation host = samplehost::create(samplehost::options({ QStringLiteral("JCM") }));
     write(host.companyFolder + QStringLiteral("/Export/Eqexport.Txt"), { EquipmentCost });
     const HostTaskResult result = runHostTask(HostPrograms::program(HostModule::Equipment),
         { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), samplehost::DemoCredential }, host.companyFolder);
@@ -146,7 +144,7 @@ TEST(HostTasksSetupTest, MissingLedgerIsRefusedAndNothingIsRecorded)
 
 TEST(HostTasksSetupTest, NoInstallationOrNoCompany)
 {
-    const SampleInstallation host = samplehost::create();
+    const SampleInstallation host = samplehost::create(samplehost::options({}));
     const HostTaskResult noCompany = runHostTask(HostPrograms::program(HostModule::JobCost),
         { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), samplehost::DemoCredential },
         testsupport::freshDir());
@@ -156,10 +154,10 @@ TEST(HostTasksSetupTest, NoInstallationOrNoCompany)
 
 // The program as the system starts it: an argument vector, no shell. A
 // credential full of shell characters arrives whole and never reaches the log.
-TEST_F(HostTasksTest, ProgramStartedByItsInstalledName)
+TEST(HostProgramTest, StartedByItsInstalledName)
 {
     const QString credential = QStringLiteral("a b;$(touch pwned)'\"");
-    SampleInstallationOptions options = samplehost::options();
+    SampleInstallationOptions options = samplehost::options({ QStringLiteral("JCM") });
     options.company.demoCredential = credential;
     options.hostProgram = QStringLiteral(KQHOST_PATH);
     const SampleInstallation installed = samplehost::create(options);

@@ -9,12 +9,19 @@ namespace samplehost {
 inline const QString DemoCredential = QStringLiteral("Tr0wel&Level");
 inline const QString ViewerCredential = QStringLiteral("viewer-pass");
 
-inline SampleInstallationOptions options()
+// Writing a ledger costs about half a second (every file and transaction is
+// flushed to disk), so each test keeps only the ledgers it uses and leaves out
+// the empty-data template unless it tests it.
+inline SampleInstallationOptions options(const QStringList& ledgers = { QStringLiteral("JCM"), QStringLiteral("EQM") })
 {
     SampleInstallationOptions o;
     o.root = testsupport::freshDir(QStringLiteral("host"));
     o.company.demoCredential = DemoCredential;
     o.company.viewerCredential = ViewerCredential;
+    for (const char* code : { "APM", "BLI", "BLS", "EQM", "EQS", "GLM", "JCM", "TXM", "ABM" })
+        if (!ledgers.contains(QLatin1String(code)))
+            o.company.missingLedgers << QString::fromLatin1(code);
+    o.emptyDataTemplate = false;
     return o;
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 class VendorSessionTest : public ::testing::Test {
 protected:
-    SampleInstallation host = samplehost::create();
+    SampleInstallation host = samplehost::create(samplehost::options({ QStringLiteral("JCM"), QStringLiteral("BLS") }));
     QString jobCostFile = host.companyFolder + QStringLiteral("/Master.JCM");
 };
 
