@@ -73,6 +73,16 @@ LedgerDatabase::~LedgerDatabase() = default;
 
 std::unique_ptr<TtbTable> LedgerDatabase::openForWriting(const QString& definition)
 {
+    return open(definition, true);
+}
+
+std::unique_ptr<TtbTable> LedgerDatabase::openForReading(const QString& definition)
+{
+    return open(definition, false);
+}
+
+std::unique_ptr<TtbTable> LedgerDatabase::open(const QString& definition, bool writing)
+{
     const TableDef* def = tables::findDefinition(definition);
     if (def == nullptr)
         throw Exception(QStringLiteral("%1 is not a host ledger file.").arg(definition));
@@ -81,7 +91,7 @@ std::unique_ptr<TtbTable> LedgerDatabase::openForWriting(const QString& definiti
         throw Exception(QStringLiteral("%1 is not a file of %2.").arg(definition, QDir::toNativeSeparators(folder_)));
     auto table = std::make_unique<TtbTable>(database_.get());
     table->SetTableName(tables::hostTableName(
-        base_, def->name, OwnerNames::ownerName(key_, QDir(folder_).dirName(), file.fileName)));
+        base_, def->name, writing ? OwnerNames::ownerName(key_, QDir(folder_).dirName(), file.fileName) : QString()));
     table->Open();
     return table;
 }

@@ -50,8 +50,12 @@ public:
     // writing under its owner name. Throws Exception for a definition of
     // another folder, EDatabaseError when the file cannot be opened.
     std::unique_ptr<TtbTable> openForWriting(const QString& definition);
+    // The same without owner name: the file can be read only.
+    std::unique_ptr<TtbTable> openForReading(const QString& definition);
 
 private:
+    std::unique_ptr<TtbTable> open(const QString& definition, bool writing);
+
     QString base_;
     QString folder_;
     QByteArray key_;

@@ -6,8 +6,11 @@
 #include "host/HostCredential.h"
 #include "host/HostRunLog.h"
 #include "host/import/ImportLine.h"
+#include "host/tasks/CommitmentImportTask.h"
 #include "host/tasks/CostImportTask.h"
 #include "host/tasks/HostTaskContext.h"
+#include "host/tasks/InvoiceImportTask.h"
+#include "host/tasks/VendorEntryTask.h"
 #include "platform/core/Errors.h"
 
 namespace {
@@ -19,6 +22,12 @@ TaskBody findTask(HostModule module, const QString& task)
 {
     if (task == QLatin1String("7040") && (module == HostModule::JobCost || module == HostModule::Equipment))
         return CostImportTask::run;
+    if (task == QLatin1String("7045") && module == HostModule::JobCost)
+        return CommitmentImportTask::run;
+    if (task == QLatin1String("7045") && module == HostModule::AccountsPayable)
+        return InvoiceImportTask::run;
+    if (task == QLatin1String("3160") && module == HostModule::AccountsPayable)
+        return VendorEntryTask::run;
     return nullptr;
 }
 
@@ -41,7 +50,8 @@ std::optional<HostTaskResult> refusal(
     return std::nullopt;
 }
 
-HostTaskResult runChecked(const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostRun& run)
+HostTaskResult runChecked(
+    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui, HostRun& run)
 {
     HostTaskArguments args;
     try {
@@ -71,9 +81,11 @@ HostTaskResult runChecked(const HostProgram& program, const QStringList& argumen
 
     const int dateStyle = installation->dateStyle(companyFolder);
     const HostTaskContext context { std::move(*installation), companyFolder, std::move(company), &program, args.userId,
-        dateStyle };
+        dateStyle, args.taskArguments, ui };
     try {
         return HostTaskResult { HostTaskExit::Done, task(context) };
+    } catch (const ETaskDenied& e) {
+        return HostTaskResult { HostTaskExit::Denied, e.message() };
     } catch (const EImportRefused& e) {
         return HostTaskResult { HostTaskExit::Refused, e.message() + QStringLiteral(" Nothing was imported.") };
     } catch (const Exception& e) {
@@ -83,10 +95,11 @@ HostTaskResult runChecked(const HostProgram& program, const QStringList& argumen
 
 }
 
-HostTaskResult runHostTask(const HostProgram& program, const QStringList& arguments, const QString& companyFolder)
+HostTaskResult runHostTask(
+    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui)
 {
     HostRun run { program.fileName, QString(), QString(), companyFolder, QString() };
-    HostTaskResult result = runChecked(program, arguments, companyFolder, run);
+    HostTaskResult result = runChecked(program, arguments, companyFolder, ui, run);
     run.outcome = result.exitCode == HostTaskExit::Done ? result.message : QStringLiteral("refused: ") + result.message;
     if (const std::optional<HostInstallation> installation = HostInstallation::fromRegistry()) {
         try {

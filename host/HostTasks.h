@@ -20,7 +20,11 @@ struct HostTaskResult {
     QString message;
 };
 
+class HostTaskUi;
+
 // Runs the task that arguments name for the company in companyFolder, as
-// program. Failures come back as the result (with the message the user sees)
-// and are logged like successes; nothing is thrown.
-HostTaskResult runHostTask(const HostProgram& program, const QStringList& arguments, const QString& companyFolder);
+// program; ui, when given, lets the task ask the user (the vendor entry).
+// Failures come back as the result (with the message the user sees) and are
+// logged like successes; nothing is thrown.
+HostTaskResult runHostTask(
+    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui = nullptr);

@@ -2,7 +2,8 @@
 // under the name of one of them (kqjc, kqap, kqeq), or as
 // "kqhost <JC|AP|EQ> mti <task> <user id> <credential> ...", in the company
 // folder. The outcome goes to standard error, to the run log and, when a
-// display is available, to a message window.
+// display is available, to a message window; the vendor entry then also asks
+// for a new vendor's details in a window.
 
 #include <QApplication>
 #include <QDir>
@@ -15,6 +16,7 @@
 
 #include "host/HostPrograms.h"
 #include "host/HostTasks.h"
+#include "host/programs/VendorEntryDialog.h"
 
 namespace {
 
@@ -46,7 +48,8 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    const HostTaskResult result = runHostTask(*program, arguments, QDir::currentPath());
+    WindowTaskUi windowUi;
+    const HostTaskResult result = runHostTask(*program, arguments, QDir::currentPath(), windows ? &windowUi : nullptr);
     std::fprintf(stderr, "%s\n", result.message.toLocal8Bit().constData());
     if (windows) {
         const QString title = QStringLiteral("Korrindale ") + program->settingsSection;

@@ -17,3 +17,11 @@ QString HostTaskContext::importFile(const QString& fileName) const
     const QString exportFolder = company.fileFolder(QStringLiteral("TXT"), companyFolder).value_or(companyFolder);
     return Paths::FindCaseInsensitive(installation.importFolder(program->settingsSection, exportFolder) + fileName);
 }
+
+bool HostTaskContext::userMay(const QString& module, int option) const
+{
+    if (!company.securityEnabled)
+        return true;
+    const HostUser* user = company.findUser(userId);
+    return user != nullptr && HostCompanyFile::userMayUse(*user, module, option);
+}

@@ -2,10 +2,20 @@
 // What every host task works with: the installation, the company and the user.
 
 #include <QString>
+#include <QStringList>
 
 #include "host/HostCompanyFile.h"
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
+#include "platform/core/Errors.h"
+
+class HostTaskUi;
+
+// A task refused for want of a right.
+class ETaskDenied final : public Exception {
+public:
+    using Exception::Exception;
+};
 
 struct HostTaskContext {
     HostInstallation installation;
@@ -14,6 +24,11 @@ struct HostTaskContext {
     const HostProgram* program = nullptr;
     QString userId;
     int dateStyle = 1;
+    QStringList taskArguments;
+    HostTaskUi* ui = nullptr; // nullptr when the program runs without a window
+
+    // Whether the user may use the option (always, with company security off).
+    bool userMay(const QString& module, int option) const;
 
     // The base folder of a ledger (its own folder, else the company folder), with '/'.
     QString ledgerBase(const QString& code) const;
