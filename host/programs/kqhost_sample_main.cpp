@@ -2,7 +2,7 @@
 //
 //   kqhost-sample <folder> [--no-security] [--without-ledger <code>]...
 //                 [--program <purchasing program>] [--designs <folder>]
-//                 [--user <host user id>]
+//                 [--data-folder [--data-version <version>]] [--user <host user id>]
 //
 // The credential of the sample's host users is read from the environment
 // variable QZ_HOST_CREDENTIAL (never from the command line, never written out
@@ -36,7 +36,12 @@ int main(int argc, char** argv)
         QStringLiteral("Report designs to copy into the Report folder."), QStringLiteral("folder"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Id of the host user with every right."),
         QStringLiteral("id"), QStringLiteral("DEMO"));
-    parser.addOptions({ noSecurity, withoutLedger, program, designs, user });
+    const QCommandLineOption dataFolder(QStringLiteral("data-folder"),
+        QStringLiteral("Also make the company's data folder of the purchasing program."));
+    const QCommandLineOption dataVersion(QStringLiteral("data-version"),
+        QStringLiteral("The data version written to the data folder's db.ver."), QStringLiteral("version"),
+        QStringLiteral(QZ_PROGRAM_VERSION));
+    parser.addOptions({ noSecurity, withoutLedger, program, designs, dataFolder, dataVersion, user });
     parser.process(app);
     if (parser.positionalArguments().size() != 1)
         parser.showHelp(2);
@@ -48,6 +53,8 @@ int main(int argc, char** argv)
     options.company.demoUser = parser.value(user);
     options.purchasingProgram = parser.value(program);
     options.designsFolder = parser.value(designs);
+    if (parser.isSet(dataFolder))
+        options.dataVersion = parser.value(dataVersion);
     const QString here = QCoreApplication::applicationDirPath();
     options.hostProgram = Paths::JoinPath(here, QStringLiteral("kqhost"));
     options.coreLibrary = Paths::JoinPath(here, QStringLiteral("libkqxcore.so"));
