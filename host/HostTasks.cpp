@@ -5,7 +5,6 @@
 
 #include "host/HostCredential.h"
 #include "host/HostRunLog.h"
-#include "host/import/ImportLine.h"
 #include "host/tasks/CommitmentImportTask.h"
 #include "host/tasks/CostImportTask.h"
 #include "host/tasks/HostTaskContext.h"
@@ -15,20 +14,23 @@
 
 namespace {
 
-using TaskBody = std::function<QString(const HostTaskContext&)>;
+struct Task {
+    std::function<QString(const HostTaskContext&)> body;
+    bool import = false; // a failed import says that nothing was imported
+};
 
 // The tasks each program offers.
-TaskBody findTask(HostModule module, const QString& task)
+std::optional<Task> findTask(HostModule module, const QString& task)
 {
     if (task == QLatin1String("7040") && (module == HostModule::JobCost || module == HostModule::Equipment))
-        return CostImportTask::run;
+        return Task { CostImportTask::run, true };
     if (task == QLatin1String("7045") && module == HostModule::JobCost)
-        return CommitmentImportTask::run;
+        return Task { CommitmentImportTask::run, true };
     if (task == QLatin1String("7045") && module == HostModule::AccountsPayable)
-        return InvoiceImportTask::run;
+        return Task { InvoiceImportTask::run, true };
     if (task == QLatin1String("3160") && module == HostModule::AccountsPayable)
-        return VendorEntryTask::run;
-    return nullptr;
+        return Task { VendorEntryTask::run, false };
+    return std::nullopt;
 }
 
 // nullopt when the user may run the task.
@@ -61,7 +63,7 @@ HostTaskResult runChecked(
     }
     run.task = args.task;
     run.userId = args.userId;
-    const TaskBody task = findTask(program.module, args.task);
+    const std::optional<Task> task = findTask(program.module, args.task);
     if (!task)
         return HostTaskResult { HostTaskExit::Usage,
             QStringLiteral("%1 is not a task of %2.").arg(args.task, program.settingsSection) };
@@ -82,14 +84,13 @@ HostTaskResult runChecked(
     const int dateStyle = installation->dateStyle(companyFolder);
     const HostTaskContext context { std::move(*installation), companyFolder, std::move(company), &program, args.userId,
         dateStyle, args.taskArguments, ui };
+    const QString nothingImported = task->import ? QStringLiteral(" Nothing was imported.") : QString();
     try {
-        return HostTaskResult { HostTaskExit::Done, task(context) };
+        return HostTaskResult { HostTaskExit::Done, task->body(context) };
     } catch (const ETaskDenied& e) {
         return HostTaskResult { HostTaskExit::Denied, e.message() };
-    } catch (const EImportRefused& e) {
-        return HostTaskResult { HostTaskExit::Refused, e.message() + QStringLiteral(" Nothing was imported.") };
     } catch (const Exception& e) {
-        return HostTaskResult { HostTaskExit::Refused, e.message() };
+        return HostTaskResult { HostTaskExit::Refused, e.message() + nothingImported };
     }
 }
 

@@ -52,9 +52,7 @@ QString run(const HostTaskContext& context)
     const QString name = QFileInfo(path).fileName();
     const CommitmentImportFile file = CommitmentImportFile::read(path, context.dateStyle);
     const QString base = context.ledgerBase(QStringLiteral("JCM"));
-    if (!QFileInfo(HostLedgerFiles::ledgerFolder(base, LedgerFolder)).isDir())
-        throw Exception(QStringLiteral("The job-cost ledger %1 does not exist; nothing was imported.")
-                            .arg(QDir::toNativeSeparators(HostLedgerFiles::ledgerFolder(base, LedgerFolder))));
+    context.requireLedgerFolder(QStringLiteral("JCM"), LedgerFolder, QStringLiteral("job-cost"));
 
     HostLedgerFiles::LedgerDatabase ledger(base, LedgerFolder, context.installation.ownerNameKey());
     TransactionGuard transaction(ledger.database());

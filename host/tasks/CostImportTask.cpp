@@ -77,10 +77,7 @@ QString run(const HostTaskContext& context)
     const CostImport& what = costImport(context.program->module);
     const QString file = context.importFile(what.fileName);
     const ReadCosts costs = readCosts(context.program->module, file, context.dateStyle);
-    const QString ledger = context.ledgerFolder(what.ledgerCode, what.ledgerFolder);
-    if (!QFileInfo(ledger).isDir())
-        throw Exception(QStringLiteral("The %1 ledger %2 does not exist; nothing was imported.")
-                            .arg(what.ledgerTitle, QDir::toNativeSeparators(ledger)));
+    const QString ledger = context.requireLedgerFolder(what.ledgerCode, what.ledgerFolder, what.ledgerTitle);
     const QString header = QStringLiteral("# %1 %2 %3: %4 records")
                                .arg(QDateTime::currentDateTime().toString(Qt::ISODate), context.userId,
                                    QDir::toNativeSeparators(file))

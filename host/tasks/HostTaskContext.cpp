@@ -1,5 +1,8 @@
 #include "host/tasks/HostTaskContext.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "platform/settings/Paths.h"
 
 QString HostTaskContext::ledgerBase(const QString& code) const
@@ -10,6 +13,14 @@ QString HostTaskContext::ledgerBase(const QString& code) const
 QString HostTaskContext::ledgerFolder(const QString& code, const QString& folderName) const
 {
     return Paths::FindCaseInsensitive(ledgerBase(code) + QStringLiteral("PVData/") + folderName);
+}
+
+QString HostTaskContext::requireLedgerFolder(const QString& code, const QString& folderName, const QString& title) const
+{
+    const QString folder = ledgerFolder(code, folderName);
+    if (!QFileInfo(folder).isDir())
+        throw Exception(QStringLiteral("The %1 ledger %2 does not exist.").arg(title, QDir::toNativeSeparators(folder)));
+    return folder;
 }
 
 QString HostTaskContext::importFile(const QString& fileName) const

@@ -34,6 +34,9 @@ struct HostTaskContext {
     QString ledgerBase(const QString& code) const;
     // base + "PVData/" + folderName, found whatever its case.
     QString ledgerFolder(const QString& code, const QString& folderName) const;
+    // The same; throws Exception ("The <title> ledger ... does not exist.")
+    // when the folder is missing.
+    QString requireLedgerFolder(const QString& code, const QString& folderName, const QString& title) const;
     // The import file of this program: its import folder + fileName, found
     // whatever the case of the name.
     QString importFile(const QString& fileName) const;

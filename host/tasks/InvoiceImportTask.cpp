@@ -10,19 +10,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
-namespace {
-
-QString requireFolder(const QString& base, const QString& folderName)
-{
-    const QString folder = HostLedgerFiles::ledgerFolder(base, folderName);
-    if (!QFileInfo(folder).isDir())
-        throw Exception(QStringLiteral("The accounts-payable ledger %1 does not exist; nothing was imported.")
-                            .arg(QDir::toNativeSeparators(folder)));
-    return folder;
-}
-
-}
-
 namespace InvoiceImportTask {
 
 QString run(const HostTaskContext& context)
@@ -31,8 +18,8 @@ QString run(const HostTaskContext& context)
     const QString name = QFileInfo(path).fileName();
     const InvoiceImportFile file = InvoiceImportFile::read(path, context.dateStyle);
     const QString base = context.ledgerBase(QStringLiteral("APM"));
-    requireFolder(base, QStringLiteral("master_APM"));
-    requireFolder(base, QStringLiteral("New_API"));
+    context.requireLedgerFolder(QStringLiteral("APM"), QStringLiteral("master_APM"), QStringLiteral("accounts-payable"));
+    context.requireLedgerFolder(QStringLiteral("APM"), QStringLiteral("New_API"), QStringLiteral("accounts-payable"));
     const QByteArray key = context.installation.ownerNameKey();
 
     HostLedgerFiles::LedgerDatabase master(base, QStringLiteral("master_APM"), key);

@@ -1,8 +1,5 @@
 #include "host/tasks/VendorEntryTask.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include "host/HostKeys.h"
 #include "host/HostLedgerFiles.h"
 #include "host/tasks/HostTaskContext.h"
@@ -56,12 +53,9 @@ QString run(const HostTaskContext& context)
     const QString code = HostKeys::vendor(context.taskArguments.first());
     if (code.size() > 10)
         throw Exception(QStringLiteral("The vendor code %1 is longer than 10 characters.").arg(code));
-    const QString base = context.ledgerBase(QStringLiteral("APM"));
-    if (!QFileInfo(HostLedgerFiles::ledgerFolder(base, LedgerFolder)).isDir())
-        throw Exception(QStringLiteral("The accounts-payable ledger %1 does not exist.")
-                            .arg(QDir::toNativeSeparators(HostLedgerFiles::ledgerFolder(base, LedgerFolder))));
-
-    HostLedgerFiles::LedgerDatabase ledger(base, LedgerFolder, context.installation.ownerNameKey());
+    context.requireLedgerFolder(QStringLiteral("APM"), LedgerFolder, QStringLiteral("accounts-payable"));
+    HostLedgerFiles::LedgerDatabase ledger(
+        context.ledgerBase(QStringLiteral("APM")), LedgerFolder, context.installation.ownerNameKey());
     {
         const std::unique_ptr<TtbTable> vendors = ledger.openForReading(Vendors);
         if (vendors->FindKey({ code }))
