@@ -23,7 +23,8 @@ constexpr int MaxItem = 5;
 
 [[noreturn]] void malformed(const QString& path, const QString& what)
 {
-    throw Exception(QStringLiteral("The company file %1 is damaged: %2.").arg(QDir::toNativeSeparators(path), what));
+    throw Exception(
+        QStringLiteral("The company file %1 is damaged: %2.").arg(QDir::toNativeSeparators(path), what));
 }
 
 QString text(const IniDocument& doc, const QString& section, const QString& name)
@@ -32,7 +33,8 @@ QString text(const IniDocument& doc, const QString& section, const QString& name
     return v ? *v : QString();
 }
 
-int number(const IniDocument& doc, const QString& path, const QString& section, const QString& name, int fallback)
+int number(
+    const IniDocument& doc, const QString& path, const QString& section, const QString& name, int fallback)
 {
     const QString* v = doc.value(section, name);
     if (v == nullptr || v->isEmpty())
@@ -67,13 +69,14 @@ HostSectionItem parseItem(const QString& path, const QString& where, const QStri
 QString formatItem(const HostSectionItem& item, int section, int index)
 {
     if (item.text.contains(u'|') || item.separator.size() > 1 || item.separator == QLatin1String("|"))
-        throw Exception(QStringLiteral("Section %1 item %2 cannot be stored: a text holds \"|\" or a separator is "
-                                       "longer than one character.")
-                            .arg(section)
-                            .arg(index));
-    return QStringList { item.text, QString::number(item.number), QString::number(item.length), item.separator,
-        QString::number(item.flag), item.upperCase ? QStringLiteral("1") : QStringLiteral("0"),
-        QString::number(item.width) }
+        throw Exception(
+            QStringLiteral("Section %1 item %2 cannot be stored: a text holds \"|\" or a separator is "
+                           "longer than one character.")
+                .arg(section)
+                .arg(index));
+    return QStringList { item.text, QString::number(item.number), QString::number(item.length),
+        item.separator, QString::number(item.flag),
+        item.upperCase ? QStringLiteral("1") : QStringLiteral("0"), QString::number(item.width) }
         .join(u'|');
 }
 
@@ -101,7 +104,8 @@ HostCompanyFile HostCompanyFile::load(const QString& companyFolder)
 {
     const QString path = filePath(companyFolder);
     if (!QFileInfo(path).isFile())
-        throw Exception(QStringLiteral("The company file %1 does not exist.").arg(QDir::toNativeSeparators(path)));
+        throw Exception(
+            QStringLiteral("The company file %1 does not exist.").arg(QDir::toNativeSeparators(path)));
     const IniDocument doc = IniDocument::load(path);
 
     HostCompanyFile file;
@@ -134,8 +138,10 @@ HostCompanyFile HostCompanyFile::load(const QString& companyFolder)
                     ? e.name.mid(4).toInt(&itemOk)
                     : -1;
                 if (!itemOk || item < 0 || item > MaxItem)
-                    malformed(path, QStringLiteral("[%1] %2 is not an item 0 to 5").arg(section.name, e.name));
-                file.sections[n][item] = parseItem(path, QStringLiteral("[%1] %2").arg(section.name, e.name), e.value);
+                    malformed(
+                        path, QStringLiteral("[%1] %2 is not an item 0 to 5").arg(section.name, e.name));
+                file.sections[n][item]
+                    = parseItem(path, QStringLiteral("[%1] %2").arg(section.name, e.name), e.value);
             }
         } else if (section.name.startsWith(UserPrefix, Qt::CaseInsensitive)) {
             HostUser user;
@@ -165,16 +171,18 @@ void HostCompanyFile::save(const QString& companyFolder) const
     doc.setValue(CompanySection, QStringLiteral("State"), company.state);
     doc.setValue(CompanySection, QStringLiteral("Zip"), company.zip);
     doc.setValue(CompanySection, QStringLiteral("Phone"), company.phone);
-    doc.setValue(CompanySection, QStringLiteral("FiscalStartMonth"), QString::number(company.fiscalStartMonth));
+    doc.setValue(
+        CompanySection, QStringLiteral("FiscalStartMonth"), QString::number(company.fiscalStartMonth));
     doc.setValue(CompanySection, QStringLiteral("Periods"), QString::number(company.periods));
     doc.setValue(CompanySection, QStringLiteral("TaxId"), company.taxId);
     for (const auto& [code, folder] : files)
         doc.setValue(FilesSection, code, folder);
     for (const auto& [section, items] : sections)
         for (const auto& [index, item] : items)
-            doc.setValue(SectionPrefix + QString::number(section), QStringLiteral("Item") + QString::number(index),
-                formatItem(item, section, index));
-    doc.setValue(SecuritySection, QStringLiteral("Enabled"), securityEnabled ? QStringLiteral("1") : QStringLiteral("0"));
+            doc.setValue(SectionPrefix + QString::number(section),
+                QStringLiteral("Item") + QString::number(index), formatItem(item, section, index));
+    doc.setValue(SecuritySection, QStringLiteral("Enabled"),
+        securityEnabled ? QStringLiteral("1") : QStringLiteral("0"));
     for (const HostUser& user : users) {
         const QString section = UserPrefix + user.id;
         doc.setValue(section, CredentialKey, user.credentialHash);
@@ -233,5 +241,6 @@ HostUser& HostCompanyFile::addUser(const QString& userId)
 bool HostCompanyFile::userMayUse(const HostUser& user, const QString& module, int option)
 {
     const auto it = user.options.find(module.trimmed().toUpper());
-    return it != user.options.end() && std::find(it->second.begin(), it->second.end(), option) != it->second.end();
+    return it != user.options.end()
+        && std::find(it->second.begin(), it->second.end(), option) != it->second.end();
 }

@@ -35,24 +35,24 @@ struct HostCompanyDetails {
 // a thing, the upper-case flag of its codes), items 1 to 5 the segments of a code.
 struct HostSectionItem {
     QString text;
-    int number = 0;         // item 0: segments in use; segment items: position
-    int length = 0;         // segment length
-    QString separator;      // one character after the segment, or empty
-    int flag = 0;           // segment items: 1 when the segment holds digits only
+    int number = 0; // item 0: segments in use; segment items: position
+    int length = 0; // segment length
+    QString separator; // one character after the segment, or empty
+    int flag = 0; // segment items: 1 when the segment holds digits only
     bool upperCase = false; // item 0: codes of this kind are held in upper case
-    int width = 0;          // item 0: stored width of the code
+    int width = 0; // item 0: stored width of the code
 };
 
 struct HostUser {
     QString id;
-    QString credentialHash;                // HostCredential form; empty = no credential
+    QString credentialHash; // HostCredential form; empty = no credential
     std::map<QString, std::vector<int>> options; // module code (upper case) -> allowed option numbers
 };
 
 class HostCompanyFile final {
 public:
     HostCompanyDetails company;
-    std::map<QString, QString> files;                     // code (upper case) -> folder as written
+    std::map<QString, QString> files; // code (upper case) -> folder as written
     std::map<int, std::map<int, HostSectionItem>> sections; // section -> item -> definition
     bool securityEnabled = true;
     std::vector<HostUser> users;

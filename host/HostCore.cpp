@@ -48,10 +48,7 @@ void putInt16(char* buffer, int offset, int value)
     buffer[offset + 1] = static_cast<char>(v >> 8);
 }
 
-bool isLedgerOrFolderWithSeparator(const QString& code)
-{
-    return code != QLatin1String("SMD");
-}
+bool isLedgerOrFolderWithSeparator(const QString& code) { return code != QLatin1String("SMD"); }
 
 }
 

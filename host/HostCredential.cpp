@@ -9,38 +9,38 @@ namespace HostCredential {
 
 namespace {
 
-const QString Scheme = QStringLiteral("pbkdf2-sha256");
-constexpr int Iterations = 60000;
-constexpr int SaltBytes = 16;
-constexpr int MaxIterations = 10'000'000;
+    const QString Scheme = QStringLiteral("pbkdf2-sha256");
+    constexpr int Iterations = 60000;
+    constexpr int SaltBytes = 16;
+    constexpr int MaxIterations = 10'000'000;
 
-// PBKDF2 (RFC 8018) with HMAC-SHA-256, one block: 32 bytes of key.
-QByteArray derive(const QByteArray& password, const QByteArray& salt, int iterations)
-{
-    QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
-    mac.addData(salt);
-    mac.addData(QByteArray("\x00\x00\x00\x01", 4));
-    QByteArray u = mac.result();
-    QByteArray t = u;
-    for (int i = 1; i < iterations; ++i) {
-        mac.reset();
-        mac.addData(u);
-        u = mac.result();
-        for (int k = 0; k < t.size(); ++k)
-            t[k] = static_cast<char>(t[k] ^ u[k]);
+    // PBKDF2 (RFC 8018) with HMAC-SHA-256, one block: 32 bytes of key.
+    QByteArray derive(const QByteArray& password, const QByteArray& salt, int iterations)
+    {
+        QMessageAuthenticationCode mac(QCryptographicHash::Sha256, password);
+        mac.addData(salt);
+        mac.addData(QByteArray("\x00\x00\x00\x01", 4));
+        QByteArray u = mac.result();
+        QByteArray t = u;
+        for (int i = 1; i < iterations; ++i) {
+            mac.reset();
+            mac.addData(u);
+            u = mac.result();
+            for (int k = 0; k < t.size(); ++k)
+                t[k] = static_cast<char>(t[k] ^ u[k]);
+        }
+        return t;
     }
-    return t;
-}
 
-bool sameBytes(const QByteArray& a, const QByteArray& b)
-{
-    if (a.size() != b.size())
-        return false;
-    unsigned char diff = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        diff |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return diff == 0;
-}
+    bool sameBytes(const QByteArray& a, const QByteArray& b)
+    {
+        if (a.size() != b.size())
+            return false;
+        unsigned char diff = 0;
+        for (qsizetype i = 0; i < a.size(); ++i)
+            diff |= static_cast<unsigned char>(a[i] ^ b[i]);
+        return diff == 0;
+    }
 
 }
 

@@ -67,7 +67,8 @@ void HostInstallation::create(const QString& version, int dateStyle) const
     for (const QString& folder : { systemFolder_, Paths::JoinPath(systemFolder_, QStringLiteral("Logs")),
              Paths::JoinPath(systemFolder_, QStringLiteral("Security")) })
         if (!QDir().mkpath(folder))
-            throw Exception(QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder)));
+            throw Exception(
+                QStringLiteral("Cannot create the folder %1.").arg(QDir::toNativeSeparators(folder)));
     if (!sharedFolder_.isEmpty())
         QDir().mkpath(sharedFolder_);
     QFile::setPermissions(Paths::JoinPath(systemFolder_, QStringLiteral("Security")),
@@ -82,7 +83,8 @@ void HostInstallation::create(const QString& version, int dateStyle) const
     QByteArray key(OwnerKeyBytes, Qt::Uninitialized);
     for (char& byte : key)
         byte = static_cast<char>(QRandomGenerator::system()->bounded(256));
-    writeFile(Paths::JoinPath(systemFolder_, OwnerKeyFile), key.toHex(), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeFile(Paths::JoinPath(systemFolder_, OwnerKeyFile), key.toHex(),
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 
     writeRegistry();
 }
@@ -91,7 +93,8 @@ void HostInstallation::writeRegistry() const
 {
     TRegistry reg(RegistryRoot::LocalMachine);
     if (!reg.OpenKey(HostStandIn::GeneralKey, true))
-        throw Exception(QStringLiteral("Cannot write the machine registry key %1.").arg(HostStandIn::GeneralKey));
+        throw Exception(
+            QStringLiteral("Cannot write the machine registry key %1.").arg(HostStandIn::GeneralKey));
     reg.WriteString(HostStandIn::SystemDirectoryValue, systemFolder_);
     reg.WriteString(HostStandIn::SharedDirectoryValue, sharedFolder_);
 }
@@ -121,8 +124,9 @@ int HostInstallation::dateStyle(const QString& companyFolder) const
 
 QString HostInstallation::importFolder(const QString& programSection, const QString& exportFolder) const
 {
-    const QString configured
-        = TIniFile(hostIniPath()).ReadString(programSection, QStringLiteral("Import Folder"), QString()).trimmed();
+    const QString configured = TIniFile(hostIniPath())
+                                   .ReadString(programSection, QStringLiteral("Import Folder"), QString())
+                                   .trimmed();
     return Paths::WithTrailingSeparator(configured.isEmpty() ? exportFolder : configured);
 }
 
@@ -135,7 +139,8 @@ void HostInstallation::registerVendor(const QString& product, const QString& ide
 {
     TRegistry reg(RegistryRoot::LocalMachine);
     if (!reg.OpenKey(HostStandIn::VendorsKey, true))
-        throw Exception(QStringLiteral("Cannot write the machine registry key %1.").arg(HostStandIn::VendorsKey));
+        throw Exception(
+            QStringLiteral("Cannot write the machine registry key %1.").arg(HostStandIn::VendorsKey));
     reg.WriteString(product, identifier);
 }
 

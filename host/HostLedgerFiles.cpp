@@ -17,22 +17,28 @@ namespace HostLedgerFiles {
 
 namespace {
 
-// The ledger each ledger folder belongs to: the folder lies below that
-// ledger's base folder.
-QString codeOfFolder(const QString& folderName)
-{
-    static const std::map<QString, QString> codes = {
-        { QStringLiteral("master_apm"), QStringLiteral("APM") }, { QStringLiteral("new_api"), QStringLiteral("APM") },
-        { QStringLiteral("billed_bli"), QStringLiteral("BLI") }, { QStringLiteral("unbilled_bli"), QStringLiteral("BLI") },
-        { QStringLiteral("standard_bls"), QStringLiteral("BLS") }, { QStringLiteral("master_eqm"), QStringLiteral("EQM") },
-        { QStringLiteral("standard_eqs"), QStringLiteral("EQS") }, { QStringLiteral("master_glm"), QStringLiteral("GLM") },
-        { QStringLiteral("master_jcm"), QStringLiteral("JCM") }, { QStringLiteral("current_jct"), QStringLiteral("JCM") },
-        { QStringLiteral("new_jct"), QStringLiteral("JCM") }, { QStringLiteral("master_txm"), QStringLiteral("TXM") },
-        { QStringLiteral("master_abm"), QStringLiteral("ABM") },
-    };
-    const auto it = codes.find(folderName.toLower());
-    return it == codes.end() ? QString() : it->second;
-}
+    // The ledger each ledger folder belongs to: the folder lies below that
+    // ledger's base folder.
+    QString codeOfFolder(const QString& folderName)
+    {
+        static const std::map<QString, QString> codes = {
+            { QStringLiteral("master_apm"), QStringLiteral("APM") },
+            { QStringLiteral("new_api"), QStringLiteral("APM") },
+            { QStringLiteral("billed_bli"), QStringLiteral("BLI") },
+            { QStringLiteral("unbilled_bli"), QStringLiteral("BLI") },
+            { QStringLiteral("standard_bls"), QStringLiteral("BLS") },
+            { QStringLiteral("master_eqm"), QStringLiteral("EQM") },
+            { QStringLiteral("standard_eqs"), QStringLiteral("EQS") },
+            { QStringLiteral("master_glm"), QStringLiteral("GLM") },
+            { QStringLiteral("master_jcm"), QStringLiteral("JCM") },
+            { QStringLiteral("current_jct"), QStringLiteral("JCM") },
+            { QStringLiteral("new_jct"), QStringLiteral("JCM") },
+            { QStringLiteral("master_txm"), QStringLiteral("TXM") },
+            { QStringLiteral("master_abm"), QStringLiteral("ABM") },
+        };
+        const auto it = codes.find(folderName.toLower());
+        return it == codes.end() ? QString() : it->second;
+    }
 
 }
 
@@ -88,10 +94,11 @@ std::unique_ptr<TtbTable> LedgerDatabase::open(const QString& definition, bool w
         throw Exception(QStringLiteral("%1 is not a host ledger file.").arg(definition));
     const LedgerFile file = ledgerFileOf(*def);
     if (ledgerFolder(base_, file.folderName) != folder_)
-        throw Exception(QStringLiteral("%1 is not a file of %2.").arg(definition, QDir::toNativeSeparators(folder_)));
+        throw Exception(
+            QStringLiteral("%1 is not a file of %2.").arg(definition, QDir::toNativeSeparators(folder_)));
     auto table = std::make_unique<TtbTable>(database_.get());
-    table->SetTableName(tables::hostTableName(
-        base_, def->name, writing ? OwnerNames::ownerName(key_, QDir(folder_).dirName(), file.fileName) : QString()));
+    table->SetTableName(tables::hostTableName(base_, def->name,
+        writing ? OwnerNames::ownerName(key_, QDir(folder_).dirName(), file.fileName) : QString()));
     table->Open();
     return table;
 }

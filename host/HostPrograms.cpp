@@ -8,16 +8,18 @@ namespace HostPrograms {
 
 namespace {
 
-const std::array<HostProgram, 3>& programs()
-{
-    static const std::array<HostProgram, 3> all = {
-        HostProgram { HostModule::JobCost, QStringLiteral("JC"), QStringLiteral("kqjc"), QStringLiteral("Job Cost") },
-        HostProgram { HostModule::AccountsPayable, QStringLiteral("AP"), QStringLiteral("kqap"),
-            QStringLiteral("Accounts Payable") },
-        HostProgram { HostModule::Equipment, QStringLiteral("EQ"), QStringLiteral("kqeq"), QStringLiteral("Equipment") },
-    };
-    return all;
-}
+    const std::array<HostProgram, 3>& programs()
+    {
+        static const std::array<HostProgram, 3> all = {
+            HostProgram { HostModule::JobCost, QStringLiteral("JC"), QStringLiteral("kqjc"),
+                QStringLiteral("Job Cost") },
+            HostProgram { HostModule::AccountsPayable, QStringLiteral("AP"), QStringLiteral("kqap"),
+                QStringLiteral("Accounts Payable") },
+            HostProgram { HostModule::Equipment, QStringLiteral("EQ"), QStringLiteral("kqeq"),
+                QStringLiteral("Equipment") },
+        };
+        return all;
+    }
 
 }
 
@@ -69,7 +71,8 @@ HostTaskArguments HostTaskArguments::parse(const QStringList& arguments)
     }
     if (rest.size() < 4 || rest[0].trimmed().compare(QLatin1String("mti"), Qt::CaseInsensitive) != 0
         || rest[1].trimmed().isEmpty())
-        throw Exception(QStringLiteral("Usage: <program> mti <task> <user id> <credential> [<task arguments>]"));
+        throw Exception(
+            QStringLiteral("Usage: <program> mti <task> <user id> <credential> [<task arguments>]"));
     HostTaskArguments parsed;
     parsed.task = rest[1].trimmed();
     parsed.userId = rest[2].trimmed();

@@ -15,8 +15,8 @@ enum class HostModule { JobCost, AccountsPayable, Equipment };
 
 struct HostProgram {
     HostModule module;
-    QString code;            // module code of the host rights: "JC", "AP", "EQ"
-    QString fileName;        // program file in the host system folder
+    QString code; // module code of the host rights: "JC", "AP", "EQ"
+    QString fileName; // program file in the host system folder
     QString settingsSection; // its section in KQ.INI
 };
 
@@ -32,9 +32,9 @@ const QStringList& fileNames();
 }
 
 struct HostTaskArguments {
-    QString task;          // "7045"
+    QString task; // "7045"
     QString userId;
-    QString credential;    // never logged or stored
+    QString credential; // never logged or stored
     QStringList taskArguments;
 
     // From the arguments after the program name. Throws Exception with the

@@ -14,7 +14,8 @@ QString line(const HostRun& run, const QDateTime& when)
     outcome.replace(u'\n', u' ').replace(u'\r', u' ');
     return QStringLiteral("%1 %2 mti %3 user %4 company %5: %6")
         .arg(when.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), run.program, run.task,
-            run.userId.isEmpty() ? QStringLiteral("(none)") : run.userId, QDir::toNativeSeparators(run.company), outcome);
+            run.userId.isEmpty() ? QStringLiteral("(none)") : run.userId,
+            QDir::toNativeSeparators(run.company), outcome);
 }
 
 void append(const QString& logFile, const HostRun& run)

@@ -7,11 +7,11 @@
 #include <QString>
 
 struct HostRun {
-    QString program;   // "kqjc", "kqap", "kqeq"
-    QString task;      // "7045"
+    QString program; // "kqjc", "kqap", "kqeq"
+    QString task; // "7045"
     QString userId;
-    QString company;   // the company folder
-    QString outcome;   // "imported ...", "refused: ..."
+    QString company; // the company folder
+    QString outcome; // "imported ...", "refused: ..."
 };
 
 namespace HostRunLog {

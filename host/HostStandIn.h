@@ -44,9 +44,10 @@ inline const QString VendorsKey = QStringLiteral("\\Software\\Korrindale\\Vendor
 
 // Ledger codes whose folders the core library answers, in the order the system asks.
 inline const QStringList LedgerCodes = { QStringLiteral("APM"), QStringLiteral("BLI"), QStringLiteral("BLS"),
-    QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"), QStringLiteral("JCM"), QStringLiteral("TXM"),
-    QStringLiteral("ABM") };
+    QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"), QStringLiteral("JCM"),
+    QStringLiteral("TXM"), QStringLiteral("ABM") };
 // The other file kinds: service-management data, print files, export files.
-inline const QStringList OtherFileCodes = { QStringLiteral("SMD"), QStringLiteral("PRN"), QStringLiteral("TXT") };
+inline const QStringList OtherFileCodes
+    = { QStringLiteral("SMD"), QStringLiteral("PRN"), QStringLiteral("TXT") };
 
 }

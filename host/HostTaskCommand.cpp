@@ -6,13 +6,13 @@ namespace HostTaskCommand {
 
 namespace {
 
-QString vendorEntryWithoutUser()
-{
-    TRegistry reg(RegistryRoot::LocalMachine);
-    if (reg.OpenKeyReadOnly(SettingsKey) && reg.ValueExists(VendorEntryWithoutUserValue))
-        return reg.ReadString(VendorEntryWithoutUserValue);
-    return VendorEntryWithoutUserDefault;
-}
+    QString vendorEntryWithoutUser()
+    {
+        TRegistry reg(RegistryRoot::LocalMachine);
+        if (reg.OpenKeyReadOnly(SettingsKey) && reg.ValueExists(VendorEntryWithoutUserValue))
+            return reg.ReadString(VendorEntryWithoutUserValue);
+        return VendorEntryWithoutUserDefault;
+    }
 
 }
 

@@ -43,8 +43,10 @@ std::optional<HostTaskResult> refusal(
     // The credential is checked even for an unknown user, so both take as long.
     const bool matches = HostCredential::verify(args.credential, user ? user->credentialHash : QString());
     if (user == nullptr || args.userId.isEmpty() || !matches)
-        return HostTaskResult { HostTaskExit::Denied,
-            QStringLiteral("The accounting user %1 is not known or the credential is wrong.").arg(args.userId) };
+        return HostTaskResult {
+            HostTaskExit::Denied,
+            QStringLiteral("The accounting user %1 is not known or the credential is wrong.").arg(args.userId)
+        };
     if (!HostCompanyFile::userMayUse(*user, program.code, args.task.toInt()))
         return HostTaskResult { HostTaskExit::Denied,
             QStringLiteral("The accounting user %1 may not run task %2 of %3.")
@@ -52,8 +54,8 @@ std::optional<HostTaskResult> refusal(
     return std::nullopt;
 }
 
-HostTaskResult runChecked(
-    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui, HostRun& run)
+HostTaskResult runChecked(const HostProgram& program, const QStringList& arguments,
+    const QString& companyFolder, HostTaskUi* ui, HostRun& run)
 {
     HostTaskArguments args;
     try {
@@ -82,8 +84,8 @@ HostTaskResult runChecked(
         return *refused;
 
     const int dateStyle = installation->dateStyle(companyFolder);
-    const HostTaskContext context { std::move(*installation), companyFolder, std::move(company), &program, args.userId,
-        dateStyle, args.taskArguments, ui };
+    const HostTaskContext context { std::move(*installation), companyFolder, std::move(company), &program,
+        args.userId, dateStyle, args.taskArguments, ui };
     const QString nothingImported = task->import ? QStringLiteral(" Nothing was imported.") : QString();
     try {
         return HostTaskResult { HostTaskExit::Done, task->body(context) };
@@ -101,7 +103,8 @@ HostTaskResult runHostTask(
 {
     HostRun run { program.fileName, QString(), QString(), companyFolder, QString() };
     HostTaskResult result = runChecked(program, arguments, companyFolder, ui, run);
-    run.outcome = result.exitCode == HostTaskExit::Done ? result.message : QStringLiteral("refused: ") + result.message;
+    run.outcome = result.exitCode == HostTaskExit::Done ? result.message
+                                                        : QStringLiteral("refused: ") + result.message;
     if (const std::optional<HostInstallation> installation = HostInstallation::fromRegistry()) {
         try {
             HostRunLog::append(installation->logFilePath(), run);

@@ -9,9 +9,9 @@
 
 namespace HostTaskExit {
 inline constexpr int Done = 0;
-inline constexpr int Refused = 1;      // the import file is missing or malformed; nothing was imported
-inline constexpr int Usage = 2;        // the command line is not understood, or the task is unknown
-inline constexpr int Denied = 3;       // unknown user, wrong credential, or no right to the task
+inline constexpr int Refused = 1; // the import file is missing or malformed; nothing was imported
+inline constexpr int Usage = 2; // the command line is not understood, or the task is unknown
+inline constexpr int Denied = 3; // unknown user, wrong credential, or no right to the task
 inline constexpr int NotInstalled = 4; // no host installation, or no company in the folder
 }
 
@@ -26,5 +26,5 @@ class HostTaskUi;
 // program; ui, when given, lets the task ask the user (the vendor entry).
 // Failures come back as the result (with the message the user sees) and are
 // logged like successes; nothing is thrown.
-HostTaskResult runHostTask(
-    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui = nullptr);
+HostTaskResult runHostTask(const HostProgram& program, const QStringList& arguments,
+    const QString& companyFolder, HostTaskUi* ui = nullptr);

@@ -37,7 +37,9 @@ QString ownerName(const QByteArray& installationKey, const QString& folderName, 
 {
     const QByteArray message = (folderName + u'/' + fileName).toLower().toUtf8();
     return QString::fromLatin1(
-        QMessageAuthenticationCode::hash(message, installationKey, QCryptographicHash::Sha256).toHex().left(24));
+        QMessageAuthenticationCode::hash(message, installationKey, QCryptographicHash::Sha256)
+            .toHex()
+            .left(24));
 }
 
 }

@@ -17,11 +17,11 @@ namespace OwnerNames {
 // ledger folder "<base>/PVData/master_JCM" whose record type n lives in
 // "JCM_r<n>.MKD".
 struct HostDataFile {
-    QString base;       // the ledger's base folder, with a trailing '/'
+    QString base; // the ledger's base folder, with a trailing '/'
     QString folderName; // "master_JCM", "New_API", "standard_BLS"
-    QString extension;  // "JCM", "API", "BLS"
+    QString extension; // "JCM", "API", "BLS"
 
-    QString ledgerFolder() const;          // base + "PVData/" + folderName (found whatever its case)
+    QString ledgerFolder() const; // base + "PVData/" + folderName (found whatever its case)
     QString recordFile(int recordType) const; // extension + "_r" + n + ".MKD"
 };
 

@@ -12,7 +12,8 @@ constexpr int MaxRecordType = 99;
 
 class StandInDataFile final : public VendorDataFile {
 public:
-    StandInDataFile(OwnerNames::HostDataFile file, std::optional<HostInstallation> installation, bool registered)
+    StandInDataFile(
+        OwnerNames::HostDataFile file, std::optional<HostInstallation> installation, bool registered)
         : file_(std::move(file))
         , installation_(std::move(installation))
         , registered_(registered)
@@ -32,8 +33,10 @@ public:
             throw Exception(QStringLiteral("%1 is not a record type of an accounting file.").arg(recordType));
         const QString folder = file_.ledgerFolder();
         if (!QFileInfo(folder).isDir())
-            throw Exception(QStringLiteral("The accounting ledger %1 does not exist.").arg(QDir::toNativeSeparators(folder)));
-        return OwnerNames::ownerName(installation_->ownerNameKey(), file_.folderName, file_.recordFile(recordType));
+            throw Exception(QStringLiteral("The accounting ledger %1 does not exist.")
+                                .arg(QDir::toNativeSeparators(folder)));
+        return OwnerNames::ownerName(
+            installation_->ownerNameKey(), file_.folderName, file_.recordFile(recordType));
     }
 
     // Owner names are fixed per file, so there is nothing to take back: the
@@ -68,6 +71,7 @@ std::unique_ptr<VendorDataFile> StandInVendorSession::openDataFile(const QString
 {
     std::optional<OwnerNames::HostDataFile> file = OwnerNames::parseDataFile(path);
     if (!file)
-        throw Exception(QStringLiteral("%1 is not an accounting data file.").arg(QDir::toNativeSeparators(path)));
+        throw Exception(
+            QStringLiteral("%1 is not an accounting data file.").arg(QDir::toNativeSeparators(path)));
     return std::make_unique<StandInDataFile>(std::move(*file), installation_, registered_);
 }

@@ -12,10 +12,7 @@ VendorSessionFactory& installedFactory()
 
 }
 
-std::unique_ptr<VendorSession> createVendorSession()
-{
-    return installedFactory()();
-}
+std::unique_ptr<VendorSession> createVendorSession() { return installedFactory()(); }
 
 VendorSessionFactoryInstallation::VendorSessionFactoryInstallation(VendorSessionFactory factory)
     : previous_(std::move(installedFactory()))

@@ -10,15 +10,9 @@
 
 namespace CommitmentKeys {
 
-QString order(const QString& text)
-{
-    return HostKeys::rightJustifyWholeNumber(text.trimmed(), 12);
-}
+QString order(const QString& text) { return HostKeys::rightJustifyWholeNumber(text.trimmed(), 12); }
 
-QString changeOrder(const QString& text)
-{
-    return HostKeys::rightJustify(text.trimmed(), 5);
-}
+QString changeOrder(const QString& text) { return HostKeys::rightJustify(text.trimmed(), 5); }
 
 }
 
@@ -33,7 +27,8 @@ enum class Detail { Quoted, Date, Amount, Flag };
 
 Detail subcontractDetail(int n)
 {
-    static const std::set<int> quoted = { 29, 35, 36, 40, 41, 45, 46, 50, 51, 55, 56, 57, 61, 62, 82, 83, 84, 89, 90, 91 };
+    static const std::set<int> quoted
+        = { 29, 35, 36, 40, 41, 45, 46, 50, 51, 55, 56, 57, 61, 62, 82, 83, 84, 89, 90, 91 };
     static const std::set<int> amounts = { 39, 44, 49, 54, 81, 88 };
     static const std::set<int> flags = { 60, 65, 67, 69, 70, 72, 74, 76, 78, 80, 85, 87 };
     if (quoted.count(n))
@@ -173,7 +168,8 @@ CommitmentImportFile CommitmentImportFile::read(const QString& path, int dateSty
         const QString type = r.recordType().trimmed();
         if (type == QLatin1String("C")) {
             CommitmentRecord c = readCommitment(r);
-            requireFirst(orders, c.order.toUpper(), r, QStringLiteral("Commitment %1").arg(c.order.trimmed()));
+            requireFirst(
+                orders, c.order.toUpper(), r, QStringLiteral("Commitment %1").arg(c.order.trimmed()));
             file.commitments.push_back(std::move(c));
         } else if (type == QLatin1String("CI")) {
             CommitmentItemRecord i = readItem(r);
@@ -183,11 +179,13 @@ CommitmentImportFile CommitmentImportFile::read(const QString& path, int dateSty
         } else if (type == QLatin1String("CCO")) {
             ChangeOrderRecord c = readChangeOrder(r);
             requireFirst(changeOrders, std::make_tuple(c.order.toUpper(), c.changeOrder.toUpper()), r,
-                QStringLiteral("Change order %1 of commitment %2").arg(c.changeOrder.trimmed(), c.order.trimmed()));
+                QStringLiteral("Change order %1 of commitment %2")
+                    .arg(c.changeOrder.trimmed(), c.order.trimmed()));
             file.changeOrders.push_back(std::move(c));
         } else if (type == QLatin1String("CCOI")) {
             ChangeOrderItemRecord i = readChangeOrderItem(r);
-            requireFirst(changeOrderItems, std::make_tuple(i.order.toUpper(), i.changeOrder.toUpper(), i.item), r,
+            requireFirst(changeOrderItems,
+                std::make_tuple(i.order.toUpper(), i.changeOrder.toUpper(), i.item), r,
                 QStringLiteral("Item %1 of change order %2 of commitment %3")
                     .arg(i.item)
                     .arg(i.changeOrder.trimmed(), i.order.trimmed()));

@@ -13,20 +13,20 @@
 
 struct CommitmentRecord {
     int line = 0;
-    QString order;            // SUB
-    int type = 2;             // STYPE: 1 subcontract, 2 other
-    QString description;      // SDESC
-    QString vendor;           // SVENDOR
+    QString order; // SUB
+    int type = 2; // STYPE: 1 subcontract, 2 other
+    QString description; // SDESC
+    QString vendor; // SVENDOR
     std::optional<QDate> date;
     double retention = 0;
-    bool committed = false;   // SCMMTED
+    bool committed = false; // SCMMTED
 };
 
 struct CommitmentItemRecord {
     int line = 0;
-    QString order;            // ISUB
-    int item = 0;             // ITEM
-    QString description;      // IDESC
+    QString order; // ISUB
+    int item = 0; // ITEM
+    QString description; // IDESC
     QString job;
     QString extra;
     QString costCode;
@@ -39,21 +39,21 @@ struct CommitmentItemRecord {
 
 struct ChangeOrderRecord {
     int line = 0;
-    QString order;            // USUB
-    QString changeOrder;      // USCO
-    QString description;      // UDESC
+    QString order; // USUB
+    QString changeOrder; // USCO
+    QString description; // UDESC
     std::optional<QDate> date;
-    int status = 1;           // USTATUS: 1 pending, 5 committed at import
+    int status = 1; // USTATUS: 1 pending, 5 committed at import
     QString requestedBy;
 };
 
 struct ChangeOrderItemRecord {
     int line = 0;
-    QString order;            // UISUB
-    QString changeOrder;      // UISCO
-    int item = 0;             // UITEM
-    double units = 0;         // UIUNITS
-    double amount = 0;        // UIAMT
+    QString order; // UISUB
+    QString changeOrder; // UISCO
+    int item = 0; // UITEM
+    double units = 0; // UIUNITS
+    double amount = 0; // UIAMT
 };
 
 struct CommitmentImportFile {
@@ -69,6 +69,6 @@ struct CommitmentImportFile {
 };
 
 namespace CommitmentKeys {
-QString order(const QString& text);       // right-justified to 12 when a whole number
+QString order(const QString& text); // right-justified to 12 when a whole number
 QString changeOrder(const QString& text); // trimmed, right-justified to 5
 }

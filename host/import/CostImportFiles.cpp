@@ -15,7 +15,9 @@ QStringList readReferences(const ImportRecordReader& r, int first, int count, in
 {
     QStringList references;
     if (count - first + 1 > maxParts)
-        r.refuse(QStringLiteral("the %1 record has more than %2 reference fields.").arg(r.recordType()).arg(maxParts));
+        r.refuse(QStringLiteral("the %1 record has more than %2 reference fields.")
+                     .arg(r.recordType())
+                     .arg(maxParts));
     for (int n = first; n <= count; ++n) {
         const QString text = r.quotedOrEmpty(n, ReferenceWidth);
         if (!text.isEmpty())
@@ -41,7 +43,8 @@ DirectCostRecord readDirectCost(ImportRecordReader& r, int count)
     d.units = r.optionalNumber(10);
     d.unitCost = r.optionalNumber(11);
     if (d.units.has_value() != d.unitCost.has_value())
-        r.refuse(QStringLiteral("the DC record gives units without a unit cost or a unit cost without units."));
+        r.refuse(
+            QStringLiteral("the DC record gives units without a unit cost or a unit cost without units."));
     d.amount = r.number(12);
     d.debitAccount = r.bare(13, AccountWidth);
     d.creditAccount = r.bare(14, AccountWidth);

@@ -51,10 +51,12 @@ std::optional<std::vector<ImportField>> splitImportLine(const QString& line)
 QStringList readImportLines(const QString& path)
 {
     if (!QFileInfo(path).isFile())
-        throw EImportRefused(QStringLiteral("The import file %1 does not exist.").arg(QDir::toNativeSeparators(path)));
+        throw EImportRefused(
+            QStringLiteral("The import file %1 does not exist.").arg(QDir::toNativeSeparators(path)));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw EImportRefused(QStringLiteral("The import file %1 cannot be read: %2.").arg(path, file.errorString()));
+        throw EImportRefused(
+            QStringLiteral("The import file %1 cannot be read: %2.").arg(path, file.errorString()));
     const QByteArray bytes = file.readAll();
     auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decode(bytes);
@@ -81,14 +83,12 @@ ImportRecordReader::ImportRecordReader(
 {
 }
 
-const QString& ImportRecordReader::recordType() const
-{
-    return fields_.front().text;
-}
+const QString& ImportRecordReader::recordType() const { return fields_.front().text; }
 
 void ImportRecordReader::refuse(const QString& reason) const
 {
-    throw EImportRefused(QStringLiteral("%1 line %2: %3").arg(fileName_, QString::number(lineNumber_), reason));
+    throw EImportRefused(
+        QStringLiteral("%1 line %2: %3").arg(fileName_, QString::number(lineNumber_), reason));
 }
 
 void ImportRecordReader::refuseField(int n, const QString& reason) const
@@ -215,15 +215,9 @@ std::optional<double> ImportRecordReader::optionalNumber(int n) const
     return value;
 }
 
-double ImportRecordReader::number(int n) const
-{
-    return required(n, optionalNumber(n));
-}
+double ImportRecordReader::number(int n) const { return required(n, optionalNumber(n)); }
 
-bool ImportRecordReader::flag(int n) const
-{
-    return integer(n, 0, 1) == 1;
-}
+bool ImportRecordReader::flag(int n) const { return integer(n, 0, 1) == 1; }
 
 std::optional<QDate> ImportRecordReader::optionalDate(int n) const
 {
@@ -236,7 +230,4 @@ std::optional<QDate> ImportRecordReader::optionalDate(int n) const
     return date;
 }
 
-QDate ImportRecordReader::date(int n) const
-{
-    return required(n, optionalDate(n));
-}
+QDate ImportRecordReader::date(int n) const { return required(n, optionalDate(n)); }

@@ -39,7 +39,8 @@ QStringList readImportLines(const QString& path);
 // Every accessor throws EImportRefused naming the file, line and field.
 class ImportRecordReader final {
 public:
-    ImportRecordReader(QString fileName, int lineNumber, QString lineText, std::vector<ImportField> fields, int dateStyle);
+    ImportRecordReader(
+        QString fileName, int lineNumber, QString lineText, std::vector<ImportField> fields, int dateStyle);
 
     int lineNumber() const { return lineNumber_; }
     const QString& lineText() const { return lineText_; }
@@ -71,8 +72,7 @@ private:
     const ImportField& field(int n) const;
     // The trimmed text of a field that must not be quoted; nullopt when empty.
     std::optional<QString> unquotedText(int n) const;
-    template <typename T>
-    T required(int n, const std::optional<T>& value) const
+    template <typename T> T required(int n, const std::optional<T>& value) const
     {
         if (!value)
             refuseField(n, QStringLiteral("must not be empty"));
@@ -95,7 +95,8 @@ void forEachImportRecord(const QString& path, const QString& fileName, int dateS
     for (int i = 0; i < lines.size(); ++i) {
         std::optional<std::vector<ImportField>> fields = splitImportLine(lines[i]);
         if (!fields)
-            throw EImportRefused(QStringLiteral("%1 line %2: a quoted field is not closed.").arg(fileName).arg(i + 1));
+            throw EImportRefused(
+                QStringLiteral("%1 line %2: a quoted field is not closed.").arg(fileName).arg(i + 1));
         ImportRecordReader reader(fileName, i + 1, lines[i], std::move(*fields), dateStyle);
         parseLine(reader);
     }

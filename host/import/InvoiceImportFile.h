@@ -51,8 +51,8 @@ struct InvoiceOneTimeVendor {
 
 struct InvoiceRecord {
     int line = 0;
-    QString vendor;           // OIVND: whole numbers right-justified to 10
-    QString invoice;          // OIINV: whole numbers right-justified to 15
+    QString vendor; // OIVND: whole numbers right-justified to 10
+    QString invoice; // OIINV: whole numbers right-justified to 15
     QString description;
     double gross = 0;
     double tax = 0;

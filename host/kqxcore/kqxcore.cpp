@@ -23,10 +23,7 @@ KQX_EXPORT int kqx_ad_initialize(const char* dataRoot, const char* userId, const
     return core().initialize(dataRoot, userId, credential);
 }
 
-KQX_EXPORT int kqx_ad_get_xc_control_def(char* buffer)
-{
-    return core().controlDef(buffer);
-}
+KQX_EXPORT int kqx_ad_get_xc_control_def(char* buffer) { return core().controlDef(buffer); }
 
 KQX_EXPORT int kqx_ad_get_xc_file_def(const char* fileCode, char* buffer)
 {
@@ -42,5 +39,4 @@ KQX_EXPORT int kqx_ad_xs_option_allowed(const char* module, int option)
 {
     return core().optionAllowed(module, option);
 }
-
 }

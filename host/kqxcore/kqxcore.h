@@ -16,13 +16,13 @@ extern "C" {
 #endif
 
 #define KQX_OK 0
-#define KQX_NOT_INITIALISED 1   /* no successful kqx_ad_initialize yet */
-#define KQX_NOT_DEFINED 2       /* unknown file code, section, item or module */
-#define KQX_BAD_ARGUMENT 3      /* a null pointer or text that is not UTF-8 */
+#define KQX_NOT_INITIALISED 1 /* no successful kqx_ad_initialize yet */
+#define KQX_NOT_DEFINED 2 /* unknown file code, section, item or module */
+#define KQX_BAD_ARGUMENT 3 /* a null pointer or text that is not UTF-8 */
 #define KQX_COMPANY_NOT_FOUND 4 /* no readable KQ.Ctl in the data root */
-#define KQX_ACCESS_DENIED 5     /* unknown user or wrong credential */
-#define KQX_TOO_LONG 6          /* the answer does not fit its buffer */
-#define KQX_OPTION_DENIED 7     /* the user may not use that option */
+#define KQX_ACCESS_DENIED 5 /* unknown user or wrong credential */
+#define KQX_TOO_LONG 6 /* the answer does not fit its buffer */
+#define KQX_OPTION_DENIED 7 /* the user may not use that option */
 
 #define KQX_CONTROL_DEF_SIZE 176
 #define KQX_FILE_DEF_SIZE 263

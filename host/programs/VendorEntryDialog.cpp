@@ -22,14 +22,15 @@ VendorEntryDialog::VendorEntryDialog(const QString& vendor, QWidget* parent)
     zip_ = addLine(QStringLiteral("Zip:"), 10);
     phone_ = addLine(QStringLiteral("Phone:"), 15);
     type_ = new QComboBox(this);
-    type_->addItems({ QStringLiteral("Supplier"), QStringLiteral("Subcontractor"), QStringLiteral("Consultant"),
-        QStringLiteral("Summary"), QStringLiteral("Employee") });
+    type_->addItems({ QStringLiteral("Supplier"), QStringLiteral("Subcontractor"),
+        QStringLiteral("Consultant"), QStringLiteral("Summary"), QStringLiteral("Employee") });
     form->addRow(QStringLiteral("Type:"), type_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     form->addRow(buttons);
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);
-    connect(name_, &QLineEdit::textChanged, ok, [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
+    connect(name_, &QLineEdit::textChanged, ok,
+        [ok](const QString& text) { ok->setEnabled(!text.trimmed().isEmpty()); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -44,8 +45,8 @@ QLineEdit* VendorEntryDialog::addLine(const QString& label, int maxLength)
 
 HostVendorDetails VendorEntryDialog::details() const
 {
-    return HostVendorDetails { name_->text(), address1_->text(), address2_->text(), city_->text(), state_->text(),
-        zip_->text(), phone_->text(), type_->currentIndex() + 1 };
+    return HostVendorDetails { name_->text(), address1_->text(), address2_->text(), city_->text(),
+        state_->text(), zip_->text(), phone_->text(), type_->currentIndex() + 1 };
 }
 
 std::optional<HostVendorDetails> WindowTaskUi::enterNewVendor(const QString& vendor)

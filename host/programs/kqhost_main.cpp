@@ -44,12 +44,14 @@ int main(int argc, char** argv)
             arguments.removeFirst();
     }
     if (program == nullptr) {
-        std::fprintf(stderr, "Usage: kqhost <JC|AP|EQ> mti <task> <user id> <credential> [<task arguments>]\n");
+        std::fprintf(
+            stderr, "Usage: kqhost <JC|AP|EQ> mti <task> <user id> <credential> [<task arguments>]\n");
         return 2;
     }
 
     WindowTaskUi windowUi;
-    const HostTaskResult result = runHostTask(*program, arguments, QDir::currentPath(), windows ? &windowUi : nullptr);
+    const HostTaskResult result
+        = runHostTask(*program, arguments, QDir::currentPath(), windows ? &windowUi : nullptr);
     std::fprintf(stderr, "%s\n", result.message.toLocal8Bit().constData());
     if (windows) {
         const QString title = QStringLiteral("Korrindale ") + program->settingsSection;

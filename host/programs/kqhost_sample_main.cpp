@@ -27,15 +27,17 @@ int main(int argc, char** argv)
     parser.setApplicationDescription(QStringLiteral("Creates a sample host installation and company."));
     parser.addHelpOption();
     parser.addPositionalArgument(QStringLiteral("folder"), QStringLiteral("Folder of the installation."));
-    const QCommandLineOption noSecurity(QStringLiteral("no-security"), QStringLiteral("Company security off."));
+    const QCommandLineOption noSecurity(
+        QStringLiteral("no-security"), QStringLiteral("Company security off."));
     const QCommandLineOption withoutLedger(QStringLiteral("without-ledger"),
         QStringLiteral("Leave out the ledger with this code (APM, JCM, ...)."), QStringLiteral("code"));
     const QCommandLineOption program(QStringLiteral("program"),
         QStringLiteral("The purchasing program, installed as QZcommon."), QStringLiteral("path"));
     const QCommandLineOption designs(QStringLiteral("designs"),
         QStringLiteral("Report designs to copy into the Report folder."), QStringLiteral("folder"));
-    const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("Id of the host user with every right."),
-        QStringLiteral("id"), QStringLiteral("DEMO"));
+    const QCommandLineOption user(QStringLiteral("user"),
+        QStringLiteral("Id of the host user with every right."), QStringLiteral("id"),
+        QStringLiteral("DEMO"));
     const QCommandLineOption dataFolder(QStringLiteral("data-folder"),
         QStringLiteral("Also make the company's data folder of the purchasing program."));
     const QCommandLineOption dataVersion(QStringLiteral("data-version"),
@@ -61,7 +63,8 @@ int main(int argc, char** argv)
 
     const QString credential = qEnvironmentVariable("QZ_HOST_CREDENTIAL");
     if (options.company.security && credential.isEmpty()) {
-        std::fprintf(stderr, "Set QZ_HOST_CREDENTIAL to the credential the sample's host users are to have.\n");
+        std::fprintf(
+            stderr, "Set QZ_HOST_CREDENTIAL to the credential the sample's host users are to have.\n");
         return 2;
     }
     options.company.demoCredential = credential;
@@ -69,10 +72,12 @@ int main(int argc, char** argv)
 
     try {
         const SampleInstallation made = SampleInstallation::create(options);
-        std::printf("System folder:    %s\nCompany folder:   %s\nHost users:       %s (every right), %s (no rights)\n"
-                    "Machine registry: %s\n",
-            qPrintable(made.systemFolder), qPrintable(made.companyFolder), qPrintable(options.company.demoUser),
-            qPrintable(options.company.viewerUser), qPrintable(TRegistry::storePath(RegistryRoot::LocalMachine)));
+        std::printf(
+            "System folder:    %s\nCompany folder:   %s\nHost users:       %s (every right), %s (no rights)\n"
+            "Machine registry: %s\n",
+            qPrintable(made.systemFolder), qPrintable(made.companyFolder),
+            qPrintable(options.company.demoUser), qPrintable(options.company.viewerUser),
+            qPrintable(TRegistry::storePath(RegistryRoot::LocalMachine)));
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", qPrintable(e.message()));
         return 1;

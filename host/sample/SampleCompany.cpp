@@ -6,43 +6,44 @@ namespace SampleCompany {
 
 namespace {
 
-HostSectionItem term(const QString& text, bool upperCase = false, int width = 0)
-{
-    HostSectionItem item;
-    item.text = text;
-    item.upperCase = upperCase;
-    item.width = width;
-    return item;
-}
+    HostSectionItem term(const QString& text, bool upperCase = false, int width = 0)
+    {
+        HostSectionItem item;
+        item.text = text;
+        item.upperCase = upperCase;
+        item.width = width;
+        return item;
+    }
 
-HostSectionItem segment(const QString& text, int position, int length, const QString& separator, bool digitsOnly)
-{
-    HostSectionItem item;
-    item.text = text;
-    item.number = position;
-    item.length = length;
-    item.separator = separator;
-    item.flag = digitsOnly ? 1 : 0;
-    return item;
-}
+    HostSectionItem segment(
+        const QString& text, int position, int length, const QString& separator, bool digitsOnly)
+    {
+        HostSectionItem item;
+        item.text = text;
+        item.number = position;
+        item.length = length;
+        item.separator = separator;
+        item.flag = digitsOnly ? 1 : 0;
+        return item;
+    }
 
-// A code section: item 0 and the segments 1..n (missing segments have length 0).
-std::map<int, HostSectionItem> codeSection(
-    const QString& text, bool upperCase, int width, int itemCount, std::vector<HostSectionItem> segments)
-{
-    std::map<int, HostSectionItem> items;
-    HostSectionItem head = term(text, upperCase, width);
-    int inUse = 0;
-    for (const HostSectionItem& s : segments)
-        if (s.length > 0)
-            ++inUse;
-    head.number = inUse;
-    items[0] = head;
-    for (int i = 1; i <= itemCount; ++i)
-        items[i] = i <= static_cast<int>(segments.size()) ? segments[static_cast<size_t>(i - 1)]
-                                                           : segment(QString(), i, 0, QString(), false);
-    return items;
-}
+    // A code section: item 0 and the segments 1..n (missing segments have length 0).
+    std::map<int, HostSectionItem> codeSection(
+        const QString& text, bool upperCase, int width, int itemCount, std::vector<HostSectionItem> segments)
+    {
+        std::map<int, HostSectionItem> items;
+        HostSectionItem head = term(text, upperCase, width);
+        int inUse = 0;
+        for (const HostSectionItem& s : segments)
+            if (s.length > 0)
+                ++inUse;
+        head.number = inUse;
+        items[0] = head;
+        for (int i = 1; i <= itemCount; ++i)
+            items[i] = i <= static_cast<int>(segments.size()) ? segments[static_cast<size_t>(i - 1)]
+                                                              : segment(QString(), i, 0, QString(), false);
+        return items;
+    }
 
 }
 
@@ -59,9 +60,10 @@ const std::map<QString, std::vector<int>>& allOptions()
 HostCompanyFile companyFile(const SampleCompanyOptions& options)
 {
     HostCompanyFile file;
-    file.company = HostCompanyDetails { QStringLiteral("Harbour Ridge Builders Inc."), QStringLiteral("1450 Quarry Road"),
-        QStringLiteral("Suite 200"), QStringLiteral("Springdale"), QStringLiteral("OR"), QStringLiteral("97477-1203"),
-        QStringLiteral("(541) 555-0142"), 1, 12, QStringLiteral("93-4417820") };
+    file.company = HostCompanyDetails { QStringLiteral("Harbour Ridge Builders Inc."),
+        QStringLiteral("1450 Quarry Road"), QStringLiteral("Suite 200"), QStringLiteral("Springdale"),
+        QStringLiteral("OR"), QStringLiteral("97477-1203"), QStringLiteral("(541) 555-0142"), 1, 12,
+        QStringLiteral("93-4417820") };
 
     // The main ledgers name the company folder; billing and the address book give
     // no folder of their own and so live there by default.
@@ -76,7 +78,8 @@ HostCompanyFile companyFile(const SampleCompanyOptions& options)
     s[6] = { { 0, term(QStringLiteral("Vendor"), true, 10) } };
     s[9] = codeSection(QStringLiteral("Account"), true, 25, 5,
         { segment(QStringLiteral("Company"), 1, 2, QStringLiteral("-"), true),
-            segment(QStringLiteral("Division"), 2, 2, QStringLiteral("-"), true), segment(QString(), 3, 0, QString(), false),
+            segment(QStringLiteral("Division"), 2, 2, QStringLiteral("-"), true),
+            segment(QString(), 3, 0, QString(), false),
             segment(QStringLiteral("Account"), 4, 5, QStringLiteral("."), true),
             segment(QStringLiteral("Sub"), 5, 2, QString(), true) });
     s[12] = { { 0, term(QStringLiteral("Category"), true, 3) } };

@@ -24,59 +24,59 @@ namespace SampleCompanyData {
 
 namespace {
 
-QString baseOf(const QString& code, const QString& companyFolder, const HostCompanyFile& company)
-{
-    return company.fileFolder(code, companyFolder).value_or(companyFolder);
-}
-
-void appendRecords(TtbTable& table, const std::vector<SampleRecord>& records)
-{
-    for (const SampleRecord& record : records) {
-        table.Append();
-        for (const auto& [name, value] : record.fields)
-            table.FieldByName(name).SetValue(value);
-        table.Post();
+    QString baseOf(const QString& code, const QString& companyFolder, const HostCompanyFile& company)
+    {
+        return company.fileFolder(code, companyFolder).value_or(companyFolder);
     }
+
+    void appendRecords(TtbTable& table, const std::vector<SampleRecord>& records)
+    {
+        for (const SampleRecord& record : records) {
+            table.Append();
+            for (const auto& [name, value] : record.fields)
+                table.FieldByName(name).SetValue(value);
+            table.Post();
+        }
+    }
+
+    // Writes records into a file of folder named by its logical name, in one transaction.
+    void writeByName(const QString& folder, const QString& name, const std::vector<SampleRecord>& records)
+    {
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TransactionGuard transaction(database);
+        TtbTable table(&database);
+        table.SetTableName(name);
+        table.Open();
+        appendRecords(table, records);
+        table.Close();
+        transaction.Commit();
+    }
+
+    struct ShipTo {
+        const char* vendor;
+        const char* code;
+        const char* name;
+        const char* address;
+        const char* city;
+        const char* zip;
+        const char* phone;
+        const char* email;
+    };
+
+    const ShipTo ShipToAddresses[] = {
+        { "200", "PLANT2", "Cascade Ready-Mix - Plant 2", "88 Quarry Spur", "Springfield", "97478",
+            "(541) 555-0116", "plant2@cascade-readymix.example" },
+        { "ACME", "YARD", "Acme Lumber - Contractor Yard", "300 Mill Pond Rd", "Springfield", "97477",
+            "(541) 555-0155", "yard@acmelumber.example" },
+        { "ACME", "DOWNTOWN", "Acme Lumber - Downtown Store", "12 Main St", "Eugene", "97401",
+            "(541) 555-0157", "downtown@acmelumber.example" },
+    };
+
 }
 
-// Writes records into a file of folder named by its logical name, in one transaction.
-void writeByName(const QString& folder, const QString& name, const std::vector<SampleRecord>& records)
-{
-    TtbDatabase database;
-    database.SetDirectory(folder);
-    TransactionGuard transaction(database);
-    TtbTable table(&database);
-    table.SetTableName(name);
-    table.Open();
-    appendRecords(table, records);
-    table.Close();
-    transaction.Commit();
-}
-
-struct ShipTo {
-    const char* vendor;
-    const char* code;
-    const char* name;
-    const char* address;
-    const char* city;
-    const char* zip;
-    const char* phone;
-    const char* email;
-};
-
-const ShipTo ShipToAddresses[] = {
-    { "200", "PLANT2", "Cascade Ready-Mix - Plant 2", "88 Quarry Spur", "Springfield", "97478", "(541) 555-0116",
-        "plant2@cascade-readymix.example" },
-    { "ACME", "YARD", "Acme Lumber - Contractor Yard", "300 Mill Pond Rd", "Springfield", "97477", "(541) 555-0155",
-        "yard@acmelumber.example" },
-    { "ACME", "DOWNTOWN", "Acme Lumber - Downtown Store", "12 Main St", "Eugene", "97401", "(541) 555-0157",
-        "downtown@acmelumber.example" },
-};
-
-}
-
-void writeLedgers(const QString& companyFolder, const HostCompanyFile& company, const QByteArray& installationKey,
-    const QStringList& missingLedgers)
+void writeLedgers(const QString& companyFolder, const HostCompanyFile& company,
+    const QByteArray& installationKey, const QStringList& missingLedgers)
 {
     InstallTableDefinitions();
     for (const TableDef& def : tables::compiledDefinitions()) {
@@ -89,8 +89,10 @@ void writeLedgers(const QString& companyFolder, const HostCompanyFile& company, 
     for (const SampleFile& file : SampleLedgers::files()) {
         if (missingLedgers.contains(file.ledgerCode, Qt::CaseInsensitive))
             continue;
-        const HostLedgerFiles::LedgerFile where = HostLedgerFiles::ledgerFileOf(*tables::findDefinition(file.definition));
-        HostLedgerFiles::LedgerDatabase ledger(baseOf(where.code, companyFolder, company), where.folderName, installationKey);
+        const HostLedgerFiles::LedgerFile where
+            = HostLedgerFiles::ledgerFileOf(*tables::findDefinition(file.definition));
+        HostLedgerFiles::LedgerDatabase ledger(
+            baseOf(where.code, companyFolder, company), where.folderName, installationKey);
         TransactionGuard transaction(ledger.database());
         const std::unique_ptr<TtbTable> table = ledger.openForWriting(file.definition);
         appendRecords(*table, file.records);
@@ -105,7 +107,8 @@ void writeDictionaryFiles(const QString& companyFolder, const HostCompanyFile& c
         const QString folder = file.folderCode == QLatin1String("SMD")
             ? baseOf(QStringLiteral("SMD"), companyFolder, company)
             : Paths::JoinPath(companyFolder, SampleDictionaryFiles::EquipmentMaintenanceFolder);
-        DataFolder::CreateFile(folder, file.layout, file.layout.name, QFileInfo(file.layout.fileName).fileName());
+        DataFolder::CreateFile(
+            folder, file.layout, file.layout.name, QFileInfo(file.layout.fileName).fileName());
         writeByName(folder, file.layout.name, file.records);
     }
 }
@@ -127,7 +130,8 @@ void writeEmptyDataTemplate(const QString& archivePath)
     QDir().mkpath(QFileInfo(archivePath).path());
     // The stores only: the lock file belongs to the folder the data are used in.
     zip::archiveFolder(archivePath, scratch.path(),
-        { QString::fromLatin1(DataFolder::kDocumentsStore), QString::fromLatin1(DataFolder::kWorkstationStore) });
+        { QString::fromLatin1(DataFolder::kDocumentsStore),
+            QString::fromLatin1(DataFolder::kWorkstationStore) });
 }
 
 void writeDataFolder(const QString& companyFolder, const QString& dataVersion)
@@ -136,12 +140,16 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion)
     createEmptyDataFolder(folder);
     std::vector<SampleRecord> shipTo;
     for (const ShipTo& s : ShipToAddresses)
-        shipTo.push_back(SampleRecord { { { QStringLiteral("vendorid"), HostKeys::vendor(QString::fromLatin1(s.vendor)) },
-            { QStringLiteral("shiptocode"), QString::fromLatin1(s.code) }, { QStringLiteral("shiptoname"), QString::fromLatin1(s.name) },
-            { QStringLiteral("shiptoadd1"), QString::fromLatin1(s.address) },
-            { QStringLiteral("shiptocity"), QString::fromLatin1(s.city) }, { QStringLiteral("shiptostate"), QStringLiteral("OR") },
-            { QStringLiteral("shiptozip"), QString::fromLatin1(s.zip) }, { QStringLiteral("shiptophone"), QString::fromLatin1(s.phone) },
-            { QStringLiteral("shiptoemail"), QString::fromLatin1(s.email) } } });
+        shipTo.push_back(
+            SampleRecord { { { QStringLiteral("vendorid"), HostKeys::vendor(QString::fromLatin1(s.vendor)) },
+                { QStringLiteral("shiptocode"), QString::fromLatin1(s.code) },
+                { QStringLiteral("shiptoname"), QString::fromLatin1(s.name) },
+                { QStringLiteral("shiptoadd1"), QString::fromLatin1(s.address) },
+                { QStringLiteral("shiptocity"), QString::fromLatin1(s.city) },
+                { QStringLiteral("shiptostate"), QStringLiteral("OR") },
+                { QStringLiteral("shiptozip"), QString::fromLatin1(s.zip) },
+                { QStringLiteral("shiptophone"), QString::fromLatin1(s.phone) },
+                { QStringLiteral("shiptoemail"), QString::fromLatin1(s.email) } } });
     writeByName(folder, QStringLiteral("APVSHIPTO"), shipTo);
 
     QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));

@@ -17,8 +17,8 @@ namespace SampleCompanyData {
 // missingLedgers) below their folders, and writes the sample records.
 // Throws EDatabaseError or Exception; a ledger whose records fail keeps none
 // of them.
-void writeLedgers(const QString& companyFolder, const HostCompanyFile& company, const QByteArray& installationKey,
-    const QStringList& missingLedgers);
+void writeLedgers(const QString& companyFolder, const HostCompanyFile& company,
+    const QByteArray& installationKey, const QStringList& missingLedgers);
 
 // The service-management files in the company's "SMD" folder and the
 // equipment-maintenance files in PVData/EMData, with their records.

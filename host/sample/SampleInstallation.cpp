@@ -56,7 +56,8 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
     result.companyFolder = Paths::JoinPath(root, QStringLiteral("Harbour Ridge"));
     for (const QString& folder : { result.systemFolder, result.sharedFolder, result.companyFolder })
         if (QFileInfo::exists(folder) && !QDir(folder).removeRecursively())
-            throw Exception(QStringLiteral("Cannot replace the folder %1.").arg(QDir::toNativeSeparators(folder)));
+            throw Exception(
+                QStringLiteral("Cannot replace the folder %1.").arg(QDir::toNativeSeparators(folder)));
 
     const HostInstallation installation(result.systemFolder, result.sharedFolder);
     installation.create(options.hostVersion, options.dateStyle);

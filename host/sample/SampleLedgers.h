@@ -18,8 +18,8 @@ struct SampleRecord {
 };
 
 struct SampleFile {
-    QString ledgerCode;  // "JCM", "APM", ...: the folder the file lies below
-    QString definition;  // the compiled definition, which also names the file
+    QString ledgerCode; // "JCM", "APM", ...: the folder the file lies below
+    QString definition; // the compiled definition, which also names the file
     std::vector<SampleRecord> records;
 };
 
@@ -30,9 +30,9 @@ namespace SampleLedgers {
 std::vector<SampleFile> files();
 
 // Host keys of the sample's formats, from codes as a user types them.
-QString job(const QString& typed);         // "24-1001" -> "    241001"
-QString costCode(const QString& typed);    // "03-30-100" -> "     0330100"
-QString glAccount(const QString& typed);   // "01-10-14000.00" -> 25 wide
-QString equipment(const QString& typed);   // "TRK-001" -> "    TRK001"
+QString job(const QString& typed); // "24-1001" -> "    241001"
+QString costCode(const QString& typed); // "03-30-100" -> "     0330100"
+QString glAccount(const QString& typed); // "01-10-14000.00" -> 25 wide
+QString equipment(const QString& typed); // "TRK-001" -> "    TRK001"
 
 }

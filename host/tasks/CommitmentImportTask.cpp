@@ -37,10 +37,7 @@ void setDate(TtbTable& table, const QString& field, const std::optional<QDate>& 
         table.FieldByName(field).Clear();
 }
 
-QString upper(const QString& text)
-{
-    return text.toUpper();
-}
+QString upper(const QString& text) { return text.toUpper(); }
 
 }
 
@@ -59,7 +56,8 @@ QString run(const HostTaskContext& context)
     const std::unique_ptr<TtbTable> commitments = ledger.openForWriting(QStringLiteral("MASTER_JCM_R12"));
     const std::unique_ptr<TtbTable> items = ledger.openForWriting(QStringLiteral("MASTER_JCM_R13"));
     const std::unique_ptr<TtbTable> changeOrders = ledger.openForWriting(QStringLiteral("MASTER_JCM_R14"));
-    const std::unique_ptr<TtbTable> changeOrderItems = ledger.openForWriting(QStringLiteral("MASTER_JCM_R15"));
+    const std::unique_ptr<TtbTable> changeOrderItems
+        = ledger.openForWriting(QStringLiteral("MASTER_JCM_R15"));
 
     // References first, so a refused file writes nothing.
     std::set<QString> ordersInFile;
@@ -70,8 +68,9 @@ QString run(const HostTaskContext& context)
         changeOrdersInFile.insert({ upper(c.order), upper(c.changeOrder) });
     auto requireCommitment = [&](const QString& order, int line) {
         if (!ordersInFile.count(upper(order)) && !commitments->FindKey({ order }))
-            throw EImportRefused(QStringLiteral("%1 line %2: commitment %3 is neither in the file nor in job cost.")
-                                     .arg(name, QString::number(line), order.trimmed()));
+            throw EImportRefused(
+                QStringLiteral("%1 line %2: commitment %3 is neither in the file nor in job cost.")
+                    .arg(name, QString::number(line), order.trimmed()));
     };
     for (const CommitmentItemRecord& i : file.items)
         requireCommitment(i.order, i.line);
@@ -81,7 +80,8 @@ QString run(const HostTaskContext& context)
         if (!changeOrdersInFile.count({ upper(i.order), upper(i.changeOrder) })
             && !changeOrders->FindKey({ i.order, i.changeOrder }))
             throw EImportRefused(
-                QStringLiteral("%1 line %2: change order %3 of commitment %4 is neither in the file nor in job cost.")
+                QStringLiteral(
+                    "%1 line %2: change order %3 of commitment %4 is neither in the file nor in job cost.")
                     .arg(name, QString::number(i.line), i.changeOrder.trimmed(), i.order.trimmed()));
 
     for (const CommitmentRecord& c : file.commitments) {
@@ -99,20 +99,23 @@ QString run(const HostTaskContext& context)
         items->Post();
     }
     for (const ChangeOrderRecord& c : file.changeOrders) {
-        editOrAppend(*changeOrders, { QStringLiteral("USUB"), QStringLiteral("USCO") }, { c.order, c.changeOrder });
+        editOrAppend(
+            *changeOrders, { QStringLiteral("USUB"), QStringLiteral("USCO") }, { c.order, c.changeOrder });
         changeOrders->FieldByName(QStringLiteral("UDESC")).SetValue(c.description);
         changeOrders->FieldByName(QStringLiteral("USTATUS")).SetValue(c.status);
         changeOrders->Post();
     }
     for (const ChangeOrderItemRecord& i : file.changeOrderItems) {
-        editOrAppend(*changeOrderItems, { QStringLiteral("UISUB"), QStringLiteral("UISCO"), QStringLiteral("UITEM") },
+        editOrAppend(*changeOrderItems,
+            { QStringLiteral("UISUB"), QStringLiteral("UISCO"), QStringLiteral("UITEM") },
             { i.order, i.changeOrder, i.item });
         changeOrderItems->FieldByName(QStringLiteral("UIUNITS")).SetValue(i.units);
         changeOrderItems->FieldByName(QStringLiteral("UIAMT")).SetValue(i.amount);
         changeOrderItems->Post();
     }
     transaction.Commit();
-    return QStringLiteral("Imported %1 commitments, %2 commitment items, %3 change orders and %4 change-order items from %5.")
+    return QStringLiteral(
+        "Imported %1 commitments, %2 commitment items, %3 change orders and %4 change-order items from %5.")
         .arg(file.commitments.size())
         .arg(file.items.size())
         .arg(file.changeOrders.size())

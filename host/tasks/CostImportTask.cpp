@@ -21,7 +21,8 @@ void appendJournal(const QString& path, const QString& header, const QStringList
     if (QFileInfo::exists(path)) {
         QFile old(path);
         if (!old.open(QIODevice::ReadOnly))
-            throw Exception(QStringLiteral("Cannot read the journal %1.").arg(QDir::toNativeSeparators(path)));
+            throw Exception(
+                QStringLiteral("Cannot read the journal %1.").arg(QDir::toNativeSeparators(path)));
         content = old.readAll();
     }
     content += header.toUtf8() + "\r\n";
@@ -43,10 +44,11 @@ struct CostImport {
 
 const CostImport& costImport(HostModule module)
 {
-    static const CostImport jobCost { QStringLiteral("icexport.Txt"), QStringLiteral("JCM"), QStringLiteral("master_JCM"),
-        QStringLiteral("job-cost"), QStringLiteral("ImportedDirectCosts.txt") };
+    static const CostImport jobCost { QStringLiteral("icexport.Txt"), QStringLiteral("JCM"),
+        QStringLiteral("master_JCM"), QStringLiteral("job-cost"), QStringLiteral("ImportedDirectCosts.txt") };
     static const CostImport equipment { QStringLiteral("Eqexport.Txt"), QStringLiteral("EQM"),
-        QStringLiteral("master_EQM"), QStringLiteral("equipment"), QStringLiteral("ImportedEquipmentCosts.txt") };
+        QStringLiteral("master_EQM"), QStringLiteral("equipment"),
+        QStringLiteral("ImportedEquipmentCosts.txt") };
     return module == HostModule::Equipment ? equipment : jobCost;
 }
 
@@ -59,7 +61,8 @@ ReadCosts readCosts(HostModule module, const QString& file, int dateStyle)
 {
     if (module == HostModule::Equipment) {
         const EquipmentCostImportFile costs = EquipmentCostImportFile::read(file, dateStyle);
-        return { costs.lines, QStringLiteral("Imported %1 equipment costs from %2.").arg(costs.costs.size()) };
+        return { costs.lines,
+            QStringLiteral("Imported %1 equipment costs from %2.").arg(costs.costs.size()) };
     }
     const DirectCostImportFile costs = DirectCostImportFile::read(file, dateStyle);
     return { costs.lines,

@@ -18,8 +18,10 @@ QString run(const HostTaskContext& context)
     const QString name = QFileInfo(path).fileName();
     const InvoiceImportFile file = InvoiceImportFile::read(path, context.dateStyle);
     const QString base = context.ledgerBase(QStringLiteral("APM"));
-    context.requireLedgerFolder(QStringLiteral("APM"), QStringLiteral("master_APM"), QStringLiteral("accounts-payable"));
-    context.requireLedgerFolder(QStringLiteral("APM"), QStringLiteral("New_API"), QStringLiteral("accounts-payable"));
+    context.requireLedgerFolder(
+        QStringLiteral("APM"), QStringLiteral("master_APM"), QStringLiteral("accounts-payable"));
+    context.requireLedgerFolder(
+        QStringLiteral("APM"), QStringLiteral("New_API"), QStringLiteral("accounts-payable"));
     const QByteArray key = context.installation.ownerNameKey();
 
     HostLedgerFiles::LedgerDatabase master(base, QStringLiteral("master_APM"), key);
@@ -34,10 +36,12 @@ QString run(const HostTaskContext& context)
         if (!vendors->FindKey({ invoice.vendor }))
             throw EImportRefused(QStringLiteral("%1 line %2: vendor %3 does not exist in accounts payable.")
                                      .arg(name, QString::number(invoice.line), invoice.vendor.trimmed()));
-        if (posted->FindKey({ invoice.vendor, invoice.invoice }) || newInvoices->FindKey({ invoice.vendor, invoice.invoice }))
-            throw EImportRefused(QStringLiteral("%1 line %2: invoice %3 of vendor %4 is already in accounts payable.")
-                                     .arg(name, QString::number(invoice.line), invoice.invoice.trimmed(),
-                                         invoice.vendor.trimmed()));
+        if (posted->FindKey({ invoice.vendor, invoice.invoice })
+            || newInvoices->FindKey({ invoice.vendor, invoice.invoice }))
+            throw EImportRefused(
+                QStringLiteral("%1 line %2: invoice %3 of vendor %4 is already in accounts payable.")
+                    .arg(name, QString::number(invoice.line), invoice.invoice.trimmed(),
+                        invoice.vendor.trimmed()));
         newInvoices->Append();
         newInvoices->FieldByName(QStringLiteral("OIVND")).SetValue(invoice.vendor);
         newInvoices->FieldByName(QStringLiteral("OIINV")).SetValue(invoice.invoice);

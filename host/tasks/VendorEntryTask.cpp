@@ -14,7 +14,9 @@ constexpr int AddVendorsOption = 4100;
 
 QString describe(TtbTable& vendor)
 {
-    auto text = [&](const char* field) { return vendor.FieldByName(QString::fromLatin1(field)).AsString().trimmed(); };
+    auto text = [&](const char* field) {
+        return vendor.FieldByName(QString::fromLatin1(field)).AsString().trimmed();
+    };
     QStringList parts { text("VNAME"), text("VADDR1"), text("VADDR2"),
         QStringList { text("VCITY"), text("VSTATE"), text("VZIP") }.join(u' ').simplified(), text("VPHONE") };
     parts.removeAll(QString());
@@ -62,12 +64,14 @@ QString run(const HostTaskContext& context)
             return QStringLiteral("Vendor %1: %2").arg(code.trimmed(), describe(*vendors));
     }
     if (!context.userMay(QStringLiteral("AP"), AddVendorsOption))
-        throw ETaskDenied(QStringLiteral("Vendor %1 does not exist, and the accounting user %2 may not add vendors.")
-                              .arg(code.trimmed(), context.userId));
+        throw ETaskDenied(
+            QStringLiteral("Vendor %1 does not exist, and the accounting user %2 may not add vendors.")
+                .arg(code.trimmed(), context.userId));
     if (context.ui == nullptr)
-        throw Exception(QStringLiteral("Vendor %1 does not exist. A new vendor is entered in the vendor entry window, "
-                                       "which needs a display.")
-                            .arg(code.trimmed()));
+        throw Exception(
+            QStringLiteral("Vendor %1 does not exist. A new vendor is entered in the vendor entry window, "
+                           "which needs a display.")
+                .arg(code.trimmed()));
     const std::optional<HostVendorDetails> details = context.ui->enterNewVendor(code);
     if (!details)
         return QStringLiteral("Vendor %1 was not added.").arg(code.trimmed());
@@ -78,9 +82,10 @@ QString run(const HostTaskContext& context)
     if (vendors->FindKey({ code }))
         throw Exception(QStringLiteral("Vendor %1 has just been added by someone else.").arg(code.trimmed()));
     vendors->Append();
-    const std::pair<const char*, QVariant> fields[] = { { "VENDOR", code }, { "VNAME", details->name.trimmed() },
-        { "VADDR1", details->address1 }, { "VADDR2", details->address2 }, { "VCITY", details->city },
-        { "VSTATE", details->state }, { "VZIP", details->zip }, { "VPHONE", details->phone }, { "VTYPE", details->type } };
+    const std::pair<const char*, QVariant> fields[]
+        = { { "VENDOR", code }, { "VNAME", details->name.trimmed() }, { "VADDR1", details->address1 },
+              { "VADDR2", details->address2 }, { "VCITY", details->city }, { "VSTATE", details->state },
+              { "VZIP", details->zip }, { "VPHONE", details->phone }, { "VTYPE", details->type } };
     for (const auto& [field, value] : fields)
         vendors->FieldByName(QString::fromLatin1(field)).SetValue(value);
     vendors->Post();

@@ -12,14 +12,14 @@
 struct HostTaskContext;
 
 struct HostVendorDetails {
-    QString name;     // 30 characters
+    QString name; // 30 characters
     QString address1; // 33
     QString address2; // 33
-    QString city;     // 30
-    QString state;    // 4
-    QString zip;      // 10
-    QString phone;    // 15
-    int type = 1;     // 1 supplier .. 5 employee
+    QString city; // 30
+    QString state; // 4
+    QString zip; // 10
+    QString phone; // 15
+    int type = 1; // 1 supplier .. 5 employee
 };
 
 // What a host task may ask of the person at the screen.

@@ -16,10 +16,10 @@ constexpr int DateStyle = 4;
 QString directCost(const QStringList& references = {}, const QString& units = QStringLiteral("5.00"),
     const QString& unitCost = QStringLiteral("10.0000"))
 {
-    return QStringList { QStringLiteral("DC"), QStringLiteral("     24001"), QString(), QStringLiteral("     0330100"),
-        QStringLiteral("MAT"), QStringLiteral("5"), QStringLiteral("03/20/2024"), QStringLiteral("03/20/2024"),
-        quoted(QStringLiteral("Rebar 15M")), units, unitCost, QStringLiteral("50.00"), QStringLiteral("0110510000"),
-        QStringLiteral("0110140000") }
+    return QStringList { QStringLiteral("DC"), QStringLiteral("     24001"), QString(),
+        QStringLiteral("     0330100"), QStringLiteral("MAT"), QStringLiteral("5"),
+        QStringLiteral("03/20/2024"), QStringLiteral("03/20/2024"), quoted(QStringLiteral("Rebar 15M")),
+        units, unitCost, QStringLiteral("50.00"), QStringLiteral("0110510000"), QStringLiteral("0110140000") }
                .join(u',')
         + u',' + references.join(u',');
 }
@@ -36,9 +36,10 @@ QString ledgerEntry(const QStringList& references = {})
 QString equipmentCost(const QString& reference = QStringLiteral("Seq 12"), int fields = 29)
 {
     QStringList f { QStringLiteral("C"), QStringLiteral("   TRK-001"), QStringLiteral("       0110"),
-        QStringLiteral("2.0000"), QStringLiteral("45.5000"), QStringLiteral("91.0000"), QStringLiteral("03/21/2024"),
-        quoted(QStringLiteral("Hydraulic oil, 20 L")), QStringLiteral("OIL-20"), reference, QString(), QString(),
-        QStringLiteral("03/21/2024"), QString(), QStringLiteral("0110140000") };
+        QStringLiteral("2.0000"), QStringLiteral("45.5000"), QStringLiteral("91.0000"),
+        QStringLiteral("03/21/2024"), quoted(QStringLiteral("Hydraulic oil, 20 L")), QStringLiteral("OIL-20"),
+        reference, QString(), QString(), QStringLiteral("03/21/2024"), QString(),
+        QStringLiteral("0110140000") };
     f << blanks(fields - 15);
     return f.join(u',');
 }
@@ -49,13 +50,16 @@ TEST(CostImportFilesTest, DirectCostsWithTheirReferenceVariants)
         { directCost(), directCost({ quoted(QStringLiteral("12/B7")), QString() }),
             directCost({ quoted(QStringLiteral("12/B7")), quoted(QStringLiteral("REBAR15")) }),
             directCost({ QString(), quoted(QStringLiteral("REBAR15")) }, QString(), QString()),
-            directCost({ quoted(QStringLiteral("12/B7")), quoted(QStringLiteral("REBAR15")), quoted(QStringLiteral("REBAR15")) }),
-            ledgerEntry(), ledgerEntry({ quoted(QStringLiteral("12/B7")), quoted(QStringLiteral("REBAR15")) }) });
+            directCost({ quoted(QStringLiteral("12/B7")), quoted(QStringLiteral("REBAR15")),
+                quoted(QStringLiteral("REBAR15")) }),
+            ledgerEntry(),
+            ledgerEntry({ quoted(QStringLiteral("12/B7")), quoted(QStringLiteral("REBAR15")) }) });
     const DirectCostImportFile file = DirectCostImportFile::read(path, DateStyle);
     ASSERT_EQ(file.directCosts.size(), 5u);
     EXPECT_EQ(file.directCosts[0].units, 5.0);
     EXPECT_EQ(file.directCosts[0].references, QStringList());
-    EXPECT_EQ(file.directCosts[2].references, (QStringList { QStringLiteral("12/B7"), QStringLiteral("REBAR15") }));
+    EXPECT_EQ(
+        file.directCosts[2].references, (QStringList { QStringLiteral("12/B7"), QStringLiteral("REBAR15") }));
     EXPECT_EQ(file.directCosts[3].units, std::nullopt);
     EXPECT_EQ(file.directCosts[4].references.size(), 3);
     ASSERT_EQ(file.ledgerEntries.size(), 2u);
@@ -82,14 +86,18 @@ TEST(CostImportFilesTest, AnyMalformedLineRefusesTheWholeFile)
         QString line;
         const char* complaint;
     } cases[] = {
-        { "icexport.Txt", directCost({ QString(), QString(), QString(), QString() }), "more than 3 reference fields" },
+        { "icexport.Txt", directCost({ QString(), QString(), QString(), QString() }),
+            "more than 3 reference fields" },
         { "icexport.Txt", directCost({}, QStringLiteral("5.00"), QString()), "units without a unit cost" },
-        { "icexport.Txt", directCost().replace(QStringLiteral("     24001"), QString()), "field 2 of the DC record must not be empty" },
+        { "icexport.Txt", directCost().replace(QStringLiteral("     24001"), QString()),
+            "field 2 of the DC record must not be empty" },
         { "icexport.Txt", directCost({ QStringLiteral("ref") }), "field 15 of the DC record must be empty" },
-        { "icexport.Txt", ledgerEntry().replace(QStringLiteral("12.5"), QStringLiteral("1 2")), "field 5 of the GL record is not a number" },
+        { "icexport.Txt", ledgerEntry().replace(QStringLiteral("12.5"), QStringLiteral("1 2")),
+            "field 5 of the GL record is not a number" },
         { "icexport.Txt", QStringLiteral("C,1,2,"), "\"C\" is not a record type" },
         { "Eqexport.Txt", equipmentCost(QStringLiteral("Seq 12"), 28), "has 28 fields where 29" },
-        { "Eqexport.Txt", equipmentCost(QStringLiteral("12/B9")), "field 10 of the C record must be \"Seq \"" },
+        { "Eqexport.Txt", equipmentCost(QStringLiteral("12/B9")),
+            "field 10 of the C record must be \"Seq \"" },
         { "Eqexport.Txt", QStringLiteral("DC,1,"), "\"DC\" is not a record type" },
     };
     for (const auto& c : cases) {
@@ -103,7 +111,8 @@ TEST(CostImportFilesTest, AnyMalformedLineRefusesTheWholeFile)
                 EquipmentCostImportFile::read(path, DateStyle);
             ADD_FAILURE() << "accepted " << c.line.toStdString();
         } catch (const EImportRefused& e) {
-            EXPECT_TRUE(e.message().startsWith(fileName + QStringLiteral(" line 2: "))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(fileName + QStringLiteral(" line 2: ")))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.complaint))) << e.message().toStdString();
         }
     }

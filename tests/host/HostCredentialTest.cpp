@@ -21,8 +21,8 @@ TEST(HostCredentialTest, EmptyAndDamagedStoredForms)
     EXPECT_EQ(HostCredential::hash(QString()), QString());
     EXPECT_TRUE(HostCredential::verify(QString(), QString()));
     EXPECT_FALSE(HostCredential::verify(QStringLiteral("x"), QString()));
-    for (const char* damaged : { "plain", "pbkdf2-sha256$abc$c2FsdA==$aGFzaA==", "pbkdf2-sha256$0$c2FsdA==$aGFzaA==",
-             "md5$1$c2FsdA==$aGFzaA==", "pbkdf2-sha256$10$$" })
+    for (const char* damaged : { "plain", "pbkdf2-sha256$abc$c2FsdA==$aGFzaA==",
+             "pbkdf2-sha256$0$c2FsdA==$aGFzaA==", "md5$1$c2FsdA==$aGFzaA==", "pbkdf2-sha256$10$$" })
         EXPECT_FALSE(HostCredential::verify(QStringLiteral("x"), QString::fromLatin1(damaged))) << damaged;
 }
 

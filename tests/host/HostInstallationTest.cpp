@@ -39,9 +39,11 @@ TEST(HostInstallationTest, DateStyleComesFromTheCompanyWhenPreferencesAreStoredT
     const QString company = testsupport::freshDir();
     const HostInstallation installation(system);
     installation.create(QStringLiteral("8.3.0"), 4);
-    TIniFile(system + QStringLiteral("/KQ.INI")).WriteInteger(QStringLiteral("General"), QStringLiteral("Preferences Storage"), 2);
+    TIniFile(system + QStringLiteral("/KQ.INI"))
+        .WriteInteger(QStringLiteral("General"), QStringLiteral("Preferences Storage"), 2);
     EXPECT_EQ(installation.dateStyle(company), 1);
-    TIniFile(company + QStringLiteral("/kqwin.ini")).WriteInteger(QStringLiteral("GENERAL"), QStringLiteral("date style"), 5);
+    TIniFile(company + QStringLiteral("/kqwin.ini"))
+        .WriteInteger(QStringLiteral("GENERAL"), QStringLiteral("date style"), 5);
     EXPECT_EQ(installation.dateStyle(company), 5);
 }
 
@@ -65,9 +67,11 @@ TEST(HostInstallationTest, InstallationWithoutOwnerKeyIsRefused)
 
 TEST(HostInstallationTest, RegisteredVendors)
 {
-    HostInstallation::registerVendor(QStringLiteral("Quorvel"), QStringLiteral("6F1C2B0E-3D4A-4E5F-8A9B-0C1D2E3F4A5B"));
+    HostInstallation::registerVendor(
+        QStringLiteral("Quorvel"), QStringLiteral("6F1C2B0E-3D4A-4E5F-8A9B-0C1D2E3F4A5B"));
     EXPECT_TRUE(HostInstallation::isRegisteredVendor(QStringLiteral("6f1c2b0e-3d4a-4e5f-8a9b-0c1d2e3f4a5b")));
-    EXPECT_FALSE(HostInstallation::isRegisteredVendor(QStringLiteral("00000000-0000-0000-0000-000000000000")));
+    EXPECT_FALSE(
+        HostInstallation::isRegisteredVendor(QStringLiteral("00000000-0000-0000-0000-000000000000")));
     EXPECT_FALSE(HostInstallation::isRegisteredVendor(QString()));
 }
 
@@ -85,12 +89,12 @@ TEST(HostDateTest, DatesInEachStyle)
         { "3/4/2024", 4, QDate(2024, 3, 4) },
         { "14/03/2024", 5, QDate(2024, 3, 14) },
         { "2024/03/14", 6, QDate(2024, 3, 14) },
-        { "03/14/2024", 1, QDate(2024, 3, 14) },  // either separator
-        { "03-14-2024", 9, QDate(2024, 3, 14) },  // unknown style: month first
-        { "14-03-2024", 1, QDate() },             // no month 14
+        { "03/14/2024", 1, QDate(2024, 3, 14) }, // either separator
+        { "03-14-2024", 9, QDate(2024, 3, 14) }, // unknown style: month first
+        { "14-03-2024", 1, QDate() }, // no month 14
         { "02-30-2024", 1, QDate() },
-        { "03-14/2024", 1, QDate() },             // mixed separators
-        { "03-14-24", 1, QDate() },               // two-digit year
+        { "03-14/2024", 1, QDate() }, // mixed separators
+        { "03-14-24", 1, QDate() }, // two-digit year
         { "2024-03-14", 1, QDate() },
         { "soon", 1, QDate() },
     };

@@ -25,10 +25,10 @@ TEST(ImportLineTest, SplitsBareAndQuotedFields)
         { "C,1001,2", "C|1001|2" },
         { "C,1001,", "C|1001|" },
         { "CI,\"12\",3,", "CI|[12]|3|" },
-        { "CI,\"a, b\",x", "CI|[a, b]|x" },           // a comma inside quotes
+        { "CI,\"a, b\",x", "CI|[a, b]|x" }, // a comma inside quotes
         { "CI,\"say \"hi\" now\",x", "CI|[say \"hi\" now]|x" }, // an inner quote not before a comma
         { "GL,,,\"\"", "GL|||[]" },
-        { "  12  ,x", "  12  |x" },                    // blanks kept: keys are right-justified
+        { "  12  ,x", "  12  |x" }, // blanks kept: keys are right-justified
         { "CI,\"open,x", "(unclosed)" },
     };
     for (const auto& c : cases)
@@ -37,10 +37,12 @@ TEST(ImportLineTest, SplitsBareAndQuotedFields)
 
 TEST(ImportLineTest, FileLines)
 {
-    const QString path = importtest::writeFile(QStringLiteral("a.txt"), { QStringLiteral("A,1,"), QStringLiteral("B,2,"), QString(), QString() });
+    const QString path = importtest::writeFile(
+        QStringLiteral("a.txt"), { QStringLiteral("A,1,"), QStringLiteral("B,2,"), QString(), QString() });
     EXPECT_EQ(readImportLines(path), (QStringList { QStringLiteral("A,1,"), QStringLiteral("B,2,") }));
 
-    const QString gap = importtest::writeFile(QStringLiteral("b.txt"), { QStringLiteral("A,1,"), QString(), QStringLiteral("B,2,") });
+    const QString gap = importtest::writeFile(
+        QStringLiteral("b.txt"), { QStringLiteral("A,1,"), QString(), QStringLiteral("B,2,") });
     EXPECT_THROW(readImportLines(gap), EImportRefused);
     EXPECT_THROW(readImportLines(gap + QStringLiteral(".missing")), EImportRefused);
 

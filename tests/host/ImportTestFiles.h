@@ -14,16 +14,10 @@ inline QString record(const QStringList& fields, bool trailingComma = true)
     return fields.join(u',') + (trailingComma ? QStringLiteral(",") : QString());
 }
 
-inline QString quoted(const QString& text)
-{
-    return u'"' + text + u'"';
-}
+inline QString quoted(const QString& text) { return u'"' + text + u'"'; }
 
 // fields empty fields.
-inline QStringList blanks(int count)
-{
-    return QStringList(count, QString());
-}
+inline QStringList blanks(int count) { return QStringList(count, QString()); }
 
 // Writes the lines as an import file (CR LF) named fileName in a fresh folder.
 inline QString writeFile(const QString& fileName, const QStringList& lines)

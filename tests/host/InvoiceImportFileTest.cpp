@@ -17,8 +17,9 @@ QString invoice(const QString& number = QStringLiteral("5531"), bool oneTimeVend
 {
     QStringList fields { QStringLiteral("APIF"), QStringLiteral("       200"), quoted(number),
         quoted(QStringLiteral("Concrete March")), QStringLiteral("2390.06"), QStringLiteral("177.56"),
-        QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("03/18/2024"), QStringLiteral("03/18/2024"),
-        QString(), QStringLiteral("04/17/2024"), QStringLiteral("03/31/2024"), QString(), QString() };
+        QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("03/18/2024"),
+        QStringLiteral("03/18/2024"), QString(), QStringLiteral("04/17/2024"), QStringLiteral("03/31/2024"),
+        QString(), QString() };
     if (oneTimeVendor)
         for (const char* text : { "Walk-in Rentals", "8 Dock St", "", "Eugene", "OR", "97401" })
             fields << quoted(QString::fromLatin1(text));
@@ -27,24 +28,29 @@ QString invoice(const QString& number = QStringLiteral("5531"), bool oneTimeVend
 
 QString distribution(const QString& amount = QStringLiteral("2390.06"))
 {
-    QStringList fields { QStringLiteral("APDF"), QStringLiteral("        1001"), QStringLiteral("1"), QString(), QString(),
-        QStringLiteral("     24001"), QString(), QStringLiteral("     0330100"), QStringLiteral("MAT"), QString(),
-        QString(), QStringLiteral("01-10-51000.00"), QString(), QStringLiteral("0.00"), QStringLiteral("ORT"),
-        QStringLiteral("20"), QStringLiteral("110.0000"), amount, QStringLiteral("177.56"), QStringLiteral("0.00"),
-        QString(), QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("F") };
-    fields << blanks(6) << QString() << quoted(QStringLiteral("Ready-mix 30 MPa")) << quoted(QStringLiteral("BOB"));
+    QStringList fields { QStringLiteral("APDF"), QStringLiteral("        1001"), QStringLiteral("1"),
+        QString(), QString(), QStringLiteral("     24001"), QString(), QStringLiteral("     0330100"),
+        QStringLiteral("MAT"), QString(), QString(), QStringLiteral("01-10-51000.00"), QString(),
+        QStringLiteral("0.00"), QStringLiteral("ORT"), QStringLiteral("20"), QStringLiteral("110.0000"),
+        amount, QStringLiteral("177.56"), QStringLiteral("0.00"), QString(), QStringLiteral("0.00"),
+        QStringLiteral("0.00"), QStringLiteral("F") };
+    fields << blanks(6) << QString() << quoted(QStringLiteral("Ready-mix 30 MPa"))
+           << quoted(QStringLiteral("BOB"));
     return record(fields);
 }
 
 QString tax()
 {
-    return record({ QStringLiteral("APTXF"), QStringLiteral("ST"), QStringLiteral("177.56"), QStringLiteral("0.00") }, false);
+    return record(
+        { QStringLiteral("APTXF"), QStringLiteral("ST"), QStringLiteral("177.56"), QStringLiteral("0.00") },
+        false);
 }
 
 TEST(InvoiceImportFileTest, InvoicesWithTheirLinesAndTaxes)
 {
     const QString path = importtest::writeFile(QStringLiteral("APInv.txt"),
-        { invoice(), distribution(), tax(), invoice(QStringLiteral("R-77"), true), distribution(QStringLiteral("15.00")) });
+        { invoice(), distribution(), tax(), invoice(QStringLiteral("R-77"), true),
+            distribution(QStringLiteral("15.00")) });
     const InvoiceImportFile file = InvoiceImportFile::read(path, DateStyle);
     ASSERT_EQ(file.invoices.size(), 2u);
 
@@ -79,7 +85,8 @@ TEST(InvoiceImportFileTest, AnyMalformedLineRefusesTheWholeFile)
         { { invoice(), tax() }, 2, "a tax line comes before any distribution line" },
         { { invoice(), distribution(), invoice() }, 3, "invoice 5531 of vendor 200 is given twice" },
         { { invoice(), distribution(QStringLiteral("12,5")) }, 2, "has 34 fields where 33" },
-        { { invoice().replace(QStringLiteral(",0.00,03/18"), QStringLiteral(",0.01,03/18")) }, 1, "field 8 of the APIF record must be 0.00" },
+        { { invoice().replace(QStringLiteral(",0.00,03/18"), QStringLiteral(",0.01,03/18")) }, 1,
+            "field 8 of the APIF record must be 0.00" },
         { { invoice(), distribution(), tax() + u',' }, 3, "has 5 fields where 4" },
         { { invoice(QString()) }, 1, "field 3 of the APIF record must not be empty" },
     };
@@ -88,7 +95,8 @@ TEST(InvoiceImportFileTest, AnyMalformedLineRefusesTheWholeFile)
             InvoiceImportFile::read(importtest::writeFile(QStringLiteral("APInv.txt"), c.lines), DateStyle);
             ADD_FAILURE() << "accepted " << c.lines.join(u'\n').toStdString();
         } catch (const EImportRefused& e) {
-            EXPECT_TRUE(e.message().startsWith(QStringLiteral("APInv.txt line %1: ").arg(c.line))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("APInv.txt line %1: ").arg(c.line)))
+                << e.message().toStdString();
             EXPECT_TRUE(e.message().contains(QString::fromLatin1(c.complaint))) << e.message().toStdString();
         }
     }

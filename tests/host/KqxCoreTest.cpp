@@ -21,10 +21,13 @@ protected:
         library = new QLibrary(QStringLiteral(KQXCORE_PATH));
         ASSERT_TRUE(library->load()) << library->errorString().toStdString();
         initialize = reinterpret_cast<kqx_ad_initialize_fn>(library->resolve("kqx_ad_initialize"));
-        controlDef = reinterpret_cast<kqx_ad_get_xc_control_def_fn>(library->resolve("kqx_ad_get_xc_control_def"));
+        controlDef
+            = reinterpret_cast<kqx_ad_get_xc_control_def_fn>(library->resolve("kqx_ad_get_xc_control_def"));
         fileDef = reinterpret_cast<kqx_ad_get_xc_file_def_fn>(library->resolve("kqx_ad_get_xc_file_def"));
-        sectionDef = reinterpret_cast<kqx_ad_get_xc_section_def_fn>(library->resolve("kqx_ad_get_xc_section_def"));
-        optionAllowed = reinterpret_cast<kqx_ad_xs_option_allowed_fn>(library->resolve("kqx_ad_xs_option_allowed"));
+        sectionDef
+            = reinterpret_cast<kqx_ad_get_xc_section_def_fn>(library->resolve("kqx_ad_get_xc_section_def"));
+        optionAllowed
+            = reinterpret_cast<kqx_ad_xs_option_allowed_fn>(library->resolve("kqx_ad_xs_option_allowed"));
         ASSERT_TRUE(initialize && controlDef && fileDef && sectionDef && optionAllowed);
     }
 
@@ -61,7 +64,8 @@ protected:
 
     static int int16(const QByteArray& buffer, int offset)
     {
-        return static_cast<qint16>(static_cast<quint8>(buffer[offset]) | (static_cast<quint8>(buffer[offset + 1]) << 8));
+        return static_cast<qint16>(
+            static_cast<quint8>(buffer[offset]) | (static_cast<quint8>(buffer[offset + 1]) << 8));
     }
 
     static inline QLibrary* library = nullptr;
@@ -136,7 +140,8 @@ TEST_F(KqxCoreTest, TextsFillTheirWidthWithoutSplittingACharacter)
     const QString company = testsupport::freshDir();
     HostCompanyFile file = SampleCompany::companyFile(SampleCompanyOptions());
     file.securityEnabled = false;
-    file.company.name = QStringLiteral("A") + QString(17, QChar(0x00C4)); // 35 bytes: the last umlaut crosses 34
+    file.company.name
+        = QStringLiteral("A") + QString(17, QChar(0x00C4)); // 35 bytes: the last umlaut crosses 34
     file.company.city = QStringLiteral("Springfield Heights");
     file.save(company);
     ASSERT_EQ(open(company, "", ""), KQX_OK);
@@ -231,15 +236,15 @@ TEST_F(KqxCoreTest, OptionsFollowTheUsersRights)
 {
     const QString company = sampleCompany();
     ASSERT_EQ(open(company, "DEMO", "demo-pass"), KQX_OK);
-    for (const auto& [module, option] : { std::pair { "AP", 4100 }, { "AP", 3020 }, { "JC", 4010 }, { "JC", 4020 },
-             { "jc", 4030 } })
+    for (const auto& [module, option] :
+        { std::pair { "AP", 4100 }, { "AP", 3020 }, { "JC", 4010 }, { "JC", 4020 }, { "jc", 4030 } })
         EXPECT_EQ(optionAllowed(module, option), KQX_OK) << module << option;
     EXPECT_EQ(optionAllowed("JC", 9999), KQX_OPTION_DENIED);
     EXPECT_EQ(optionAllowed("XX", 4100), KQX_OPTION_DENIED);
 
     ASSERT_EQ(open(company, "VIEWER", "viewer-pass"), KQX_OK);
-    for (const auto& [module, option] : { std::pair { "AP", 4100 }, { "AP", 3020 }, { "JC", 4010 }, { "JC", 4020 },
-             { "JC", 4030 } })
+    for (const auto& [module, option] :
+        { std::pair { "AP", 4100 }, { "AP", 3020 }, { "JC", 4010 }, { "JC", 4020 }, { "JC", 4030 } })
         EXPECT_EQ(optionAllowed(module, option), KQX_OPTION_DENIED) << module << option;
     EXPECT_EQ(optionAllowed(nullptr, 4100), KQX_BAD_ARGUMENT);
 }

@@ -37,8 +37,9 @@ protected:
             file.write(line.toUtf8() + "\r\n");
     }
 
-    HostTaskResult run(HostModule module, const QString& task, const QStringList& extra = {}, HostTaskUi* ui = nullptr,
-        const QString& user = QStringLiteral("DEMO"), const QString& credential = samplehost::DemoCredential)
+    HostTaskResult run(HostModule module, const QString& task, const QStringList& extra = {},
+        HostTaskUi* ui = nullptr, const QString& user = QStringLiteral("DEMO"),
+        const QString& credential = samplehost::DemoCredential)
     {
         return runHostTask(HostPrograms::program(module),
             QStringList { QStringLiteral("mti"), task, user, credential } + extra, host.companyFolder, ui);
@@ -69,20 +70,21 @@ protected:
 
 QString commitment(const QString& order, const QString& committed = QStringLiteral("1"))
 {
-    QStringList fields { QStringLiteral("C"), order, QStringLiteral("2"), quoted(QStringLiteral("Framing lumber")),
-        QStringLiteral("ACME"), QStringLiteral("04/02/2024"), QStringLiteral("0.00"), committed, QStringLiteral("0"),
-        QStringLiteral("1") };
+    QStringList fields { QStringLiteral("C"), order, QStringLiteral("2"),
+        quoted(QStringLiteral("Framing lumber")), QStringLiteral("ACME"), QStringLiteral("04/02/2024"),
+        QStringLiteral("0.00"), committed, QStringLiteral("0"), QStringLiteral("1") };
     fields << QStringList(15, quoted(QString())) << QString();
     return record(fields);
 }
 
 QString item(const QString& order, int line)
 {
-    return record({ QStringLiteral("CI"), quoted(order), QString::number(line), quoted(QStringLiteral("2x6x12 SPF")),
-        QString(), QString(), quoted(QString()), quoted(SampleLedgers::job(QStringLiteral("24-1002"))), quoted(QString()),
-        quoted(SampleLedgers::costCode(QStringLiteral("06-10-100"))), quoted(QStringLiteral("MAT")),
-        quoted(QStringLiteral("ORT")), QStringLiteral("0"), QStringLiteral("120"), QString(), quoted(QStringLiteral("EA")),
-        QStringLiteral("1140.00") });
+    return record(
+        { QStringLiteral("CI"), quoted(order), QString::number(line), quoted(QStringLiteral("2x6x12 SPF")),
+            QString(), QString(), quoted(QString()), quoted(SampleLedgers::job(QStringLiteral("24-1002"))),
+            quoted(QString()), quoted(SampleLedgers::costCode(QStringLiteral("06-10-100"))),
+            quoted(QStringLiteral("MAT")), quoted(QStringLiteral("ORT")), QStringLiteral("0"),
+            QStringLiteral("120"), QString(), quoted(QStringLiteral("EA")), QStringLiteral("1140.00") });
 }
 
 QString changeOrder(const QString& order, const QString& number)
@@ -94,8 +96,8 @@ QString changeOrder(const QString& order, const QString& number)
 
 QString changeOrderItem(const QString& order, const QString& number, int line)
 {
-    return record({ QStringLiteral("CCOI"), quoted(order), number, QString::number(line), QString(), QStringLiteral("2"),
-        QStringLiteral("380") });
+    return record({ QStringLiteral("CCOI"), quoted(order), number, QString::number(line), QString(),
+        QStringLiteral("2"), QStringLiteral("380") });
 }
 
 const QString NewOrder = QStringLiteral("        2001");
@@ -109,23 +111,28 @@ TEST_F(LedgerTasksTest, CommitmentsChangeOrdersAndTheirItemsLandInJobCost)
     exportFile(QStringLiteral("JCCommit.TXT"), lines);
     const HostTaskResult result = run(HostModule::JobCost, QStringLiteral("7045"));
     ASSERT_EQ(result.exitCode, HostTaskExit::Done) << result.message.toStdString();
-    EXPECT_TRUE(result.message.startsWith(
-        QStringLiteral("Imported 1 commitments, 3 commitment items, 1 change orders and 1 change-order items")));
+    EXPECT_TRUE(result.message.startsWith(QStringLiteral(
+        "Imported 1 commitments, 3 commitment items, 1 change orders and 1 change-order items")));
 
     // The keys the system's re-check of the previous send looks up.
     EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R12"), { QStringLiteral("SUB"), QStringLiteral("SCMMTED") }),
         (QStringList { SentOrder + QStringLiteral("|1"), NewOrder + QStringLiteral("|1") }));
     EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R13"), { QStringLiteral("ISUB"), QStringLiteral("ITEM") }),
-        (QStringList { SentOrder + QStringLiteral("|1"), SentOrder + QStringLiteral("|2"), SentOrder + QStringLiteral("|3"),
-            NewOrder + QStringLiteral("|1"), NewOrder + QStringLiteral("|2") }));
-    EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R14"), { QStringLiteral("USUB"), QStringLiteral("USCO"), QStringLiteral("USTATUS") }),
+        (QStringList { SentOrder + QStringLiteral("|1"), SentOrder + QStringLiteral("|2"),
+            SentOrder + QStringLiteral("|3"), NewOrder + QStringLiteral("|1"),
+            NewOrder + QStringLiteral("|2") }));
+    EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R14"),
+                  { QStringLiteral("USUB"), QStringLiteral("USCO"), QStringLiteral("USTATUS") }),
         (QStringList { SentOrder + QStringLiteral("|    1|5"), SentOrder + QStringLiteral("|    2|5") }));
-    EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R15"), { QStringLiteral("UISUB"), QStringLiteral("UISCO"), QStringLiteral("UITEM"),
-                                                          QStringLiteral("UIAMT") }),
-        (QStringList { SentOrder + QStringLiteral("|    1|1|1125"), SentOrder + QStringLiteral("|    2|1|380") }));
+    EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R15"),
+                  { QStringLiteral("UISUB"), QStringLiteral("UISCO"), QStringLiteral("UITEM"),
+                      QStringLiteral("UIAMT") }),
+        (QStringList {
+            SentOrder + QStringLiteral("|    1|1|1125"), SentOrder + QStringLiteral("|    2|1|380") }));
 
     // The same file again replaces what it brought, adding nothing.
-    exportFile(QStringLiteral("JCCommit.TXT"), QStringList { commitment(NewOrder, QStringLiteral("0")) } + lines.mid(2));
+    exportFile(QStringLiteral("JCCommit.TXT"),
+        QStringList { commitment(NewOrder, QStringLiteral("0")) } + lines.mid(2));
     ASSERT_EQ(run(HostModule::JobCost, QStringLiteral("7045")).exitCode, HostTaskExit::Done);
     EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R12"), { QStringLiteral("SUB"), QStringLiteral("SCMMTED") }),
         (QStringList { SentOrder + QStringLiteral("|1"), NewOrder + QStringLiteral("|0") }));
@@ -140,16 +147,21 @@ TEST_F(LedgerTasksTest, RefusedCommitmentFileWritesNothing)
         QString lastLine;
         const char* complaint;
     } cases[] = {
-        { item(QStringLiteral("        3001"), 1), "line 4: commitment 3001 is neither in the file nor in job cost" },
-        { changeOrderItem(SentOrder, QStringLiteral("9"), 1), "line 4: change order 9 of commitment 1000 is neither" },
+        { item(QStringLiteral("        3001"), 1),
+            "line 4: commitment 3001 is neither in the file nor in job cost" },
+        { changeOrderItem(SentOrder, QStringLiteral("9"), 1),
+            "line 4: change order 9 of commitment 1000 is neither" },
         { QStringLiteral("CI,broken,"), "line 4: the CI record has 2 fields" },
     };
     for (const auto& c : cases) {
-        exportFile(QStringLiteral("JCCommit.TXT"), { commitment(NewOrder), item(NewOrder, 1), item(SentOrder, 3), c.lastLine });
+        exportFile(QStringLiteral("JCCommit.TXT"),
+            { commitment(NewOrder), item(NewOrder, 1), item(SentOrder, 3), c.lastLine });
         const HostTaskResult result = run(HostModule::JobCost, QStringLiteral("7045"));
         EXPECT_EQ(result.exitCode, HostTaskExit::Refused);
-        EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint))) << result.message.toStdString();
-        EXPECT_TRUE(result.message.endsWith(QStringLiteral("Nothing was imported."))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint)))
+            << result.message.toStdString();
+        EXPECT_TRUE(result.message.endsWith(QStringLiteral("Nothing was imported.")))
+            << result.message.toStdString();
         EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R12"), { QStringLiteral("SUB") }), before);
         EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R13"), { QStringLiteral("ISUB") }).size(), 2);
     }
@@ -159,19 +171,22 @@ TEST_F(LedgerTasksTest, RefusedCommitmentFileWritesNothing)
 
 QString invoice(const QString& vendor, const QString& number)
 {
-    return record({ QStringLiteral("APIF"), vendor, quoted(number), quoted(QStringLiteral("April deliveries")),
-        QStringLiteral("1225.50"), QStringLiteral("85.50"), QStringLiteral("0.00"), QStringLiteral("0.00"),
-        QStringLiteral("04/05/2024"), QStringLiteral("04/05/2024"), QString(), QStringLiteral("05/05/2024"),
-        QStringLiteral("04/30/2024"), QString(), QString() });
+    return record(
+        { QStringLiteral("APIF"), vendor, quoted(number), quoted(QStringLiteral("April deliveries")),
+            QStringLiteral("1225.50"), QStringLiteral("85.50"), QStringLiteral("0.00"),
+            QStringLiteral("0.00"), QStringLiteral("04/05/2024"), QStringLiteral("04/05/2024"), QString(),
+            QStringLiteral("05/05/2024"), QStringLiteral("04/30/2024"), QString(), QString() });
 }
 
 QString distribution()
 {
     QStringList fields { QStringLiteral("APDF"), NewOrder, QStringLiteral("1"), QString(), QString(),
-        SampleLedgers::job(QStringLiteral("24-1002")), QString(), SampleLedgers::costCode(QStringLiteral("06-10-100")),
-        QStringLiteral("MAT"), QString(), QString(), QStringLiteral("01-10-51000.00"), QString(), QStringLiteral("0.00"),
-        QStringLiteral("ORT"), QStringLiteral("120"), QString(), QStringLiteral("1225.50"), QStringLiteral("85.50"),
-        QStringLiteral("0.00"), QString(), QStringLiteral("0.00"), QStringLiteral("0.00"), QStringLiteral("F") };
+        SampleLedgers::job(QStringLiteral("24-1002")), QString(),
+        SampleLedgers::costCode(QStringLiteral("06-10-100")), QStringLiteral("MAT"), QString(), QString(),
+        QStringLiteral("01-10-51000.00"), QString(), QStringLiteral("0.00"), QStringLiteral("ORT"),
+        QStringLiteral("120"), QString(), QStringLiteral("1225.50"), QStringLiteral("85.50"),
+        QStringLiteral("0.00"), QString(), QStringLiteral("0.00"), QStringLiteral("0.00"),
+        QStringLiteral("F") };
     fields << blanks(7) << quoted(QStringLiteral("2x6x12 SPF")) << quoted(QStringLiteral("BOB"));
     return record(fields);
 }
@@ -198,15 +213,18 @@ TEST_F(LedgerTasksTest, RefusedInvoiceFileWritesNothing)
         const char* complaint;
     } cases[] = {
         { invoice(QStringLiteral("NOSUCH"), QStringLiteral("77")), "line 3: vendor NOSUCH does not exist" },
-        { invoice(QStringLiteral("200"), QStringLiteral("4471")), "line 3: invoice 4471 of vendor 200 is already in" },
-        { invoice(QStringLiteral("ACME"), QStringLiteral("A-21007")), "line 3: invoice A-21007 of vendor ACME is given twice" },
+        { invoice(QStringLiteral("200"), QStringLiteral("4471")),
+            "line 3: invoice 4471 of vendor 200 is already in" },
+        { invoice(QStringLiteral("ACME"), QStringLiteral("A-21007")),
+            "line 3: invoice A-21007 of vendor ACME is given twice" },
     };
     for (const auto& c : cases) {
         exportFile(QStringLiteral("APInv.txt"),
             { invoice(QStringLiteral("ACME"), QStringLiteral("A-21007")), distribution(), c.refused });
         const HostTaskResult result = run(HostModule::AccountsPayable, QStringLiteral("7045"));
         EXPECT_EQ(result.exitCode, HostTaskExit::Refused);
-        EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint)))
+            << result.message.toStdString();
         EXPECT_TRUE(keys(QStringLiteral("NEW_API_R1"), { QStringLiteral("OIVND") }).isEmpty());
     }
 }
@@ -227,24 +245,31 @@ public:
 TEST_F(LedgerTasksTest, VendorEntryShowsOrAddsAVendor)
 {
     make({ QStringLiteral("APM") });
-    const HostTaskResult shown = run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("200") });
+    const HostTaskResult shown
+        = run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("200") });
     EXPECT_EQ(shown.exitCode, HostTaskExit::Done);
     EXPECT_EQ(shown.message,
-        QStringLiteral("Vendor 200: Cascade Ready-Mix Concrete, 1200 Gravel Pit Rd, Eugene OR 97402, (541) 555-0110"));
+        QStringLiteral(
+            "Vendor 200: Cascade Ready-Mix Concrete, 1200 Gravel Pit Rd, Eugene OR 97402, (541) 555-0110"));
 
     ScriptedUi ui;
-    ui.answer = HostVendorDetails { QStringLiteral("Willamette Rebar Co"), QStringLiteral("5 Steel Way"), QString(),
-        QStringLiteral("Albany"), QStringLiteral("OR"), QStringLiteral("97321"), QStringLiteral("(541) 555-0199"), 1 };
-    const HostTaskResult added = run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("450") }, &ui);
+    ui.answer = HostVendorDetails { QStringLiteral("Willamette Rebar Co"), QStringLiteral("5 Steel Way"),
+        QString(), QStringLiteral("Albany"), QStringLiteral("OR"), QStringLiteral("97321"),
+        QStringLiteral("(541) 555-0199"), 1 };
+    const HostTaskResult added
+        = run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("450") }, &ui);
     EXPECT_EQ(added.exitCode, HostTaskExit::Done) << added.message.toStdString();
     EXPECT_EQ(added.message, QStringLiteral("Vendor 450 added: Willamette Rebar Co."));
     EXPECT_EQ(ui.asked, QStringList { QStringLiteral("       450") });
-    EXPECT_TRUE(keys(QStringLiteral("MASTER_APM_R9"), { QStringLiteral("VENDOR") }).contains(QStringLiteral("       450")));
+    EXPECT_TRUE(keys(QStringLiteral("MASTER_APM_R9"), { QStringLiteral("VENDOR") })
+                    .contains(QStringLiteral("       450")));
     EXPECT_TRUE(run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("450") })
-                    .message.startsWith(QStringLiteral("Vendor 450: Willamette Rebar Co, 5 Steel Way, Albany OR 97321")));
+                    .message.startsWith(
+                        QStringLiteral("Vendor 450: Willamette Rebar Co, 5 Steel Way, Albany OR 97321")));
 
     ui.answer.reset();
-    EXPECT_EQ(run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("NEWCO") }, &ui).message,
+    EXPECT_EQ(
+        run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("NEWCO") }, &ui).message,
         QStringLiteral("Vendor NEWCO was not added."));
 }
 
@@ -258,7 +283,8 @@ TEST_F(LedgerTasksTest, VendorEntryRefusals)
     company.save(host.companyFolder);
 
     ScriptedUi ui;
-    ui.answer = HostVendorDetails { QString(33, u'x'), QString(), QString(), QString(), QString(), QString(), QString(), 1 };
+    ui.answer = HostVendorDetails { QString(33, u'x'), QString(), QString(), QString(), QString(), QString(),
+        QString(), 1 };
     const struct {
         QString user;
         QString vendor;
@@ -266,24 +292,29 @@ TEST_F(LedgerTasksTest, VendorEntryRefusals)
         int exitCode;
         const char* complaint;
     } cases[] = {
-        { QStringLiteral("CLERK"), QStringLiteral("NEWCO"), true, HostTaskExit::Denied, "may not add vendors" },
+        { QStringLiteral("CLERK"), QStringLiteral("NEWCO"), true, HostTaskExit::Denied,
+            "may not add vendors" },
         { QStringLiteral("DEMO"), QStringLiteral("NEWCO"), false, HostTaskExit::Refused, "needs a display" },
-        { QStringLiteral("DEMO"), QStringLiteral("NEWCO"), true, HostTaskExit::Refused, "name is longer than 30" },
+        { QStringLiteral("DEMO"), QStringLiteral("NEWCO"), true, HostTaskExit::Refused,
+            "name is longer than 30" },
         { QStringLiteral("DEMO"), QString(), true, HostTaskExit::Refused, "needs a vendor code" },
-        { QStringLiteral("DEMO"), QStringLiteral("VERYLONGCODE1"), true, HostTaskExit::Refused, "longer than 10" },
+        { QStringLiteral("DEMO"), QStringLiteral("VERYLONGCODE1"), true, HostTaskExit::Refused,
+            "longer than 10" },
     };
     for (const auto& c : cases) {
         const HostTaskResult result = run(HostModule::AccountsPayable, QStringLiteral("3160"),
             c.vendor.isNull() ? QStringList() : QStringList { c.vendor }, c.withUi ? &ui : nullptr, c.user);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.message.toStdString();
-        EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint))) << result.message.toStdString();
+        EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint)))
+            << result.message.toStdString();
     }
     // The clerk may still look vendors up.
     EXPECT_EQ(run(HostModule::AccountsPayable, QStringLiteral("3160"), { QStringLiteral("ACME") }, nullptr,
                   QStringLiteral("CLERK"))
                   .exitCode,
         HostTaskExit::Done);
-    EXPECT_FALSE(keys(QStringLiteral("MASTER_APM_R9"), { QStringLiteral("VENDOR") }).contains(QStringLiteral("NEWCO")));
+    EXPECT_FALSE(keys(QStringLiteral("MASTER_APM_R9"), { QStringLiteral("VENDOR") })
+                     .contains(QStringLiteral("NEWCO")));
 }
 
 }

@@ -12,7 +12,8 @@ inline const QString ViewerCredential = QStringLiteral("viewer-pass");
 // Writing a ledger costs about half a second (every file and transaction is
 // flushed to disk), so each test keeps only the ledgers it uses and leaves out
 // the empty-data template unless it tests it.
-inline SampleInstallationOptions options(const QStringList& ledgers = { QStringLiteral("JCM"), QStringLiteral("EQM") })
+inline SampleInstallationOptions options(
+    const QStringList& ledgers = { QStringLiteral("JCM"), QStringLiteral("EQM") })
 {
     SampleInstallationOptions o;
     o.root = testsupport::freshDir(QStringLiteral("host"));

@@ -34,7 +34,8 @@ int count(const SampleInstallation& host, const QString& definition)
 void expectLedgerRecords(const SampleInstallation& host)
 {
     for (const SampleFile& file : SampleLedgers::files())
-        EXPECT_EQ(count(host, file.definition), static_cast<int>(file.records.size())) << file.definition.toStdString();
+        EXPECT_EQ(count(host, file.definition), static_cast<int>(file.records.size()))
+            << file.definition.toStdString();
 
     // Read the way the system reads: full path and definition, no owner name.
     TtbDatabase database;
@@ -43,7 +44,8 @@ void expectLedgerRecords(const SampleInstallation& host)
     jobs.SetTableName(tables::hostTableName(host.companyFolder + u'/', QStringLiteral("MASTER_JCM_R1")));
     jobs.Open();
     ASSERT_TRUE(jobs.FindKey({ SampleLedgers::job(QStringLiteral("24-1001")) }));
-    EXPECT_EQ(jobs.FieldByName(QStringLiteral("JDESC")).AsString(), QStringLiteral("Riverside Medical Office"));
+    EXPECT_EQ(
+        jobs.FieldByName(QStringLiteral("JDESC")).AsString(), QStringLiteral("Riverside Medical Office"));
     EXPECT_EQ(jobs.FieldByName(QStringLiteral("JEXTRAS")).AsInteger(), 2);
 }
 
@@ -91,7 +93,8 @@ void expectInstallationFiles(const SampleInstallation& host)
     EXPECT_TRUE(HostInstallation::isRegisteredVendor(host.vendorApplicationId));
     for (const char* file : { "KQ.INI", "KQVersion.txt", "Report", "Security/owner.key" })
         EXPECT_TRUE(QFileInfo::exists(host.systemFolder + u'/' + QString::fromLatin1(file))) << file;
-    for (const char* file : { "KQ.Ctl", "Export", "Print", "PVData/master_JCM", "PVData/New_API", "PVData/master_ABM" })
+    for (const char* file :
+        { "KQ.Ctl", "Export", "Print", "PVData/master_JCM", "PVData/New_API", "PVData/master_ABM" })
         EXPECT_TRUE(QFileInfo::exists(host.companyFolder + u'/' + QString::fromLatin1(file))) << file;
 }
 
@@ -101,8 +104,8 @@ TEST(SampleInstallationTest, WholeSample)
 {
     InstallTableDefinitions();
     SampleInstallationOptions options = samplehost::options({ QStringLiteral("APM"), QStringLiteral("BLI"),
-        QStringLiteral("BLS"), QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"), QStringLiteral("JCM"),
-        QStringLiteral("TXM"), QStringLiteral("ABM") });
+        QStringLiteral("BLS"), QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"),
+        QStringLiteral("JCM"), QStringLiteral("TXM"), QStringLiteral("ABM") });
     options.emptyDataTemplate = true;
     options.dataVersion = QStringLiteral("8.3.0");
     const SampleInstallation host = SampleInstallation::create(options);
@@ -150,7 +153,8 @@ TEST(SampleInstallationTest, HostWritesNeedTheOwnerName)
 
     std::unique_ptr<VendorSession> session = createVendorSession();
     ASSERT_TRUE(session->BeginSession(host.vendorApplicationId));
-    std::unique_ptr<VendorDataFile> file = session->openDataFile(host.companyFolder + QStringLiteral("/Master.JCM"));
+    std::unique_ptr<VendorDataFile> file
+        = session->openDataFile(host.companyFolder + QStringLiteral("/Master.JCM"));
     appendExtra(file->AcquireOwnerName(QStringLiteral("r"), 2), QStringLiteral("         7"));
     file->ReleaseOwnerName();
     file->close();

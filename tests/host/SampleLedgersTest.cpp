@@ -26,7 +26,8 @@ void expectRecordsFit(const TableDef& def, const std::vector<SampleRecord>& reco
             switch (field->logicalType) {
             case LogicalType::String:
                 EXPECT_EQ(value.typeId(), QMetaType::QString) << where;
-                EXPECT_LE(value.toString().size(), field->size) << where << " " << value.toString().toStdString();
+                EXPECT_LE(value.toString().size(), field->size)
+                    << where << " " << value.toString().toStdString();
                 break;
             case LogicalType::Date:
                 EXPECT_EQ(value.typeId(), QMetaType::QDate) << where;
@@ -72,7 +73,8 @@ TEST(SampleLedgersTest, EveryValueFitsItsLayout)
     for (const SampleFile& file : SampleLedgers::files()) {
         const TableDef* def = tables::findDefinition(file.definition);
         ASSERT_NE(def, nullptr) << file.definition.toStdString();
-        EXPECT_EQ(tables::storeOf(file.definition), tables::Store::HostLedger) << file.definition.toStdString();
+        EXPECT_EQ(tables::storeOf(file.definition), tables::Store::HostLedger)
+            << file.definition.toStdString();
         expectRecordsFit(*def, file.records);
     }
     for (const SampleDictionaryFile& file : SampleDictionaryFiles::files())
@@ -83,7 +85,8 @@ TEST(SampleLedgersTest, KeysInTheHostsStoredForm)
 {
     EXPECT_EQ(SampleLedgers::job(QStringLiteral("24-1001")), QStringLiteral("    241001"));
     EXPECT_EQ(SampleLedgers::costCode(QStringLiteral("03-30-100")), QStringLiteral("     0330100"));
-    EXPECT_EQ(SampleLedgers::glAccount(QStringLiteral("01-10-14000.00")), QString(14, u' ') + QStringLiteral("01101400000"));
+    EXPECT_EQ(SampleLedgers::glAccount(QStringLiteral("01-10-14000.00")),
+        QString(14, u' ') + QStringLiteral("01101400000"));
     EXPECT_EQ(SampleLedgers::equipment(QStringLiteral("trk-001")), QStringLiteral("    TRK001"));
 }
 
