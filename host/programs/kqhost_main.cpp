@@ -17,6 +17,7 @@
 #include "host/HostPrograms.h"
 #include "host/HostTasks.h"
 #include "host/programs/VendorEntryDialog.h"
+#include "tables/TableDefinitions.h"
 
 namespace {
 
@@ -32,6 +33,7 @@ bool displayAvailable()
 
 int main(int argc, char** argv)
 {
+    InstallTableDefinitions();
     const bool windows = displayAvailable();
     std::unique_ptr<QCoreApplication> app = windows ? std::make_unique<QApplication>(argc, argv)
                                                     : std::make_unique<QCoreApplication>(argc, argv);

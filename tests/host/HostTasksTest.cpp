@@ -204,8 +204,16 @@ TEST(HostProgramTest, StartedByItsInstalledName)
     ASSERT_TRUE(process.waitForFinished(30000));
     EXPECT_EQ(process.exitCode(), HostTaskExit::Denied);
 
+    // A task that writes a ledger: the program opens the host files itself.
+    write(installed.companyFolder + QStringLiteral("/Export/JCCommit.TXT"),
+        { QStringLiteral("CI,\"        1000\",3,\"Pump hose\",,,\"\",\"\",\"\",\"\",\"\",\"\",,,,\"EA\",85,") });
+    process.start(installed.systemFolder + QStringLiteral("/kqjc"),
+        { QStringLiteral("mti"), QStringLiteral("7045"), QStringLiteral("DEMO"), credential });
+    ASSERT_TRUE(process.waitForFinished(30000));
+    EXPECT_EQ(process.exitCode(), HostTaskExit::Done) << process.readAllStandardError().toStdString();
+
     const QString logText = readAll(HostInstallation(installed.systemFolder).logFilePath());
-    EXPECT_EQ(logText.count(u'\n'), 2);
+    EXPECT_EQ(logText.count(u'\n'), 3);
     EXPECT_FALSE(logText.contains(QStringLiteral("touch")));
     EXPECT_FALSE(logText.contains(QStringLiteral("a b")));
 }
