@@ -38,6 +38,12 @@ QString PostingInProgressMessage()
     return QStringLiteral("Posting to accounting is currently in progress. Please try again shortly.");
 }
 
+QString ImportCommitRefusal(const QString& importName)
+{
+    return QStringLiteral("Posting to accounting is currently in progress. \"") + importName
+        + QStringLiteral("\" was unable to automatically commit the imported orders.");
+}
+
 QString PostingFlagRefusal(int flag)
 {
     switch (flag) {

@@ -27,6 +27,10 @@ inline constexpr int Count = 10;
 // receipts, invoices and stock).
 QString PostingInProgressMessage();
 
+// The refusal of the automatic commit after an order import while orders are
+// being sent: importName is "Import CSV Orders" or "Import XML Orders".
+QString ImportCommitRefusal(const QString& importName);
+
 // The main-menu refusal of a screen whose flag is set elsewhere (flags 1-7),
 // or the Close Orders warning (flag 8). Empty for 9 and 10.
 QString PostingFlagRefusal(int flag);
