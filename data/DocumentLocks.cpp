@@ -35,7 +35,7 @@ std::optional<QString> TGFDM::ClaimDocument(int documentType, const QString& doc
         return std::nullopt;
     const TableScope scope(UserLocks);
     for (int attempt = 1;; ++attempt) {
-        if (UserLocks.FindKey({documentType, documentId})) {
+        if (UserLocks.FindKey({ documentType, documentId })) {
             const QString holder = UserLocks.FieldByName(userIdField).AsString();
             if (holder == SessionUserName)
                 return std::nullopt;
@@ -69,7 +69,7 @@ void TGFDM::LockDocument(int documentType, const QString& documentId, const QStr
 void TGFDM::UnlockDocument(int documentType, const QString& documentId)
 {
     const TableScope scope(UserLocks);
-    if (UserLocks.FindKey({documentType, documentId})
+    if (UserLocks.FindKey({ documentType, documentId })
         && UserLocks.FieldByName(userIdField).AsString().compare(SessionUserName, Qt::CaseInsensitive) == 0)
         UserLocks.Delete();
 }

@@ -5,11 +5,11 @@
 #include <QString>
 
 namespace DocumentType {
-inline constexpr int PurchaseOrder = 1;   // id: the order number as stored
-inline constexpr int ChangeOrder = 2;     // id: ChangeOrderDocumentId
-inline constexpr int Receipt = 3;         // id: the receipt number as stored
+inline constexpr int PurchaseOrder = 1; // id: the order number as stored
+inline constexpr int ChangeOrder = 2; // id: ChangeOrderDocumentId
+inline constexpr int Receipt = 3; // id: the receipt number as stored
 inline constexpr int SupplierInvoice = 4; // id: SupplierInvoiceDocumentId
-inline constexpr int Requisition = 5;     // id: the requisition number as stored
+inline constexpr int Requisition = 5; // id: the requisition number as stored
 }
 
 // Trimmed order number + "-" + trimmed change-order number.

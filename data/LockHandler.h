@@ -26,10 +26,10 @@ inline constexpr int kMaxSilentLockRetries = 10000;
 // changes and returns daAbort; without it returns daFail, so that the error
 // travels on to the caller and the application-wide handler reports it.
 // Assumes a dialog service is installed (dialogs()).
-TDataAction HandleLockedRecord(const EDatabaseError& error, TDataSet& table, const QString& description,
-                               bool showError, bool refresh);
+TDataAction HandleLockedRecord(
+    const EDatabaseError& error, TDataSet& table, const QString& description, bool showError, bool refresh);
 
 // An error event calling HandleLockedRecord with these settings, for
 // OnEditError, OnPostError and OnDeleteError.
-TDataSet::TDataSetErrorEvent LockedRecordHandler(const QString& description, bool showError = false,
-                                                 bool refresh = false);
+TDataSet::TDataSetErrorEvent LockedRecordHandler(
+    const QString& description, bool showError = false, bool refresh = false);

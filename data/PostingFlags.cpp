@@ -8,10 +8,7 @@
 
 namespace {
 
-QString flagField(int flag)
-{
-    return QStringLiteral("post") + QString::number(flag);
-}
+QString flagField(int flag) { return QStringLiteral("post") + QString::number(flag); }
 
 // Runs change on USERPOST's record in edit state inside one GFDATA
 // transaction; change returns whether to post. Returns what change returned.
@@ -48,19 +45,23 @@ QString PostingFlagRefusal(int flag)
 {
     switch (flag) {
     case PostingFlag::SendOrders:
-        return QStringLiteral("You cannot access posting at this time. Another user is currently posting orders.");
+        return QStringLiteral(
+            "You cannot access posting at this time. Another user is currently posting orders.");
     case PostingFlag::SendInvoices:
-        return QStringLiteral("You cannot access posting at this time. Another user is currently posting invoices.");
+        return QStringLiteral(
+            "You cannot access posting at this time. Another user is currently posting invoices.");
     case PostingFlag::SendInventoryCosts:
-        return QStringLiteral("You cannot access posting at this time. Another user is currently posting inventory.");
+        return QStringLiteral(
+            "You cannot access posting at this time. Another user is currently posting inventory.");
     case PostingFlag::ImportOrders:
-        return QStringLiteral(
-            "You cannot access \"Importing Orders\" at this time. Another user is currently importing orders.");
+        return QStringLiteral("You cannot access \"Importing Orders\" at this time. Another user is "
+                              "currently importing orders.");
     case PostingFlag::DataFolderSettings:
-        return QStringLiteral(
-            "You cannot access \"Data Folder Settings\" at this time. Another user is currently accessing it.");
+        return QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
+                              "currently accessing it.");
     case PostingFlag::UserSettings:
-        return QStringLiteral("You cannot access User Settings at this time. Another user is currently accessing it.");
+        return QStringLiteral(
+            "You cannot access User Settings at this time. Another user is currently accessing it.");
     case PostingFlag::CustomDescriptions:
         return QStringLiteral(
             "You cannot access Custom Descriptions at this time. Another user is currently accessing it.");

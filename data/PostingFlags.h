@@ -11,10 +11,10 @@
 class TGFDM;
 
 namespace PostingFlag {
-inline constexpr int SendOrders = 1;         // Send Orders to Job Cost
-inline constexpr int SendInvoices = 2;       // Send Invoices to Accounts Payable
+inline constexpr int SendOrders = 1; // Send Orders to Job Cost
+inline constexpr int SendInvoices = 2; // Send Invoices to Accounts Payable
 inline constexpr int SendInventoryCosts = 3; // Send Inventory Costs to Job Cost
-inline constexpr int ImportOrders = 4;       // the CSV order import
+inline constexpr int ImportOrders = 4; // the CSV order import
 inline constexpr int DataFolderSettings = 5;
 inline constexpr int UserSettings = 6;
 inline constexpr int CustomDescriptions = 7;

@@ -88,13 +88,13 @@ QString RegisterSession(TGFDM& module, const QString& userId)
         for (int suffix = 0; suffix <= kMaxSessionSuffix; ++suffix) {
             const QString name = suffix == 0 ? userId : userId + QString::number(suffix);
             sessions.Refresh();
-            if (!sessions.FindKey({name}) && appendSession(sessions, name))
+            if (!sessions.FindKey({ name }) && appendSession(sessions, name))
                 return SessionUserName = name;
         }
         throw Exception(QStringLiteral("All session names of user ") + userId + QStringLiteral(" (") + userId
-                        + QStringLiteral(" to ") + userId + QString::number(kMaxSessionSuffix)
-                        + QStringLiteral(") are in use. Close one of the programs running under this user id "
-                                         "before starting another."));
+            + QStringLiteral(" to ") + userId + QString::number(kMaxSessionSuffix)
+            + QStringLiteral(") are in use. Close one of the programs running under this user id "
+                             "before starting another."));
     }
     for (int attempt = 0; attempt < maxNumberedAttempts; ++attempt) {
         sessions.Refresh();
@@ -102,14 +102,14 @@ QString RegisterSession(TGFDM& module, const QString& userId)
         if (appendSession(sessions, name))
             return SessionUserName = name;
     }
-    throw EDatabaseError(QStringLiteral("No free session name could be registered in USERCURR."),
-                         BtrieveStatus::DuplicateKey);
+    throw EDatabaseError(
+        QStringLiteral("No free session name could be registered in USERCURR."), BtrieveStatus::DuplicateKey);
 }
 
 void UnregisterSession(TGFDM& module)
 {
     const TableScope scope(module.Currusers);
-    if (module.Currusers.FindKey({SessionUserName}))
+    if (module.Currusers.FindKey({ SessionUserName }))
         module.Currusers.Delete();
 }
 

@@ -35,8 +35,10 @@ TGFDM::TGFDM(const QString& dataFolder)
     setUp(RTable, "RTable", "rmenu");
     setUp(sysjrnls, "sysjrnls", "sysjrnls");
 
-    UserLocks.OnEditError = UserLocks.OnPostError = UserLocks.OnDeleteError = LockedRecordHandler(QStringLiteral("user locks"));
-    Currusers.OnEditError = Currusers.OnPostError = Currusers.OnDeleteError = LockedRecordHandler(QStringLiteral("users"));
+    UserLocks.OnEditError = UserLocks.OnPostError = UserLocks.OnDeleteError
+        = LockedRecordHandler(QStringLiteral("user locks"));
+    Currusers.OnEditError = Currusers.OnPostError = Currusers.OnDeleteError
+        = LockedRecordHandler(QStringLiteral("users"));
     Locks.OnEditError = Locks.OnPostError = LockedRecordHandler(QStringLiteral("locks"));
     Users.OnEditError = Users.OnPostError = LockedRecordHandler(QStringLiteral("users"));
 
@@ -63,7 +65,7 @@ void TGFDM::UsersPoprefixValidate(TField& field)
 void TGFDM::LoadUserApprovalLimits(const QString& userId)
 {
     const TableScope scope(Users);
-    if (Users.FindKey({userId})) {
+    if (Users.FindKey({ userId })) {
         POApprovalLimit = Users.FieldByName(QStringLiteral("poapplmt")).AsFloat();
         POCommitLimit = Users.FieldByName(QStringLiteral("pocommitlmt")).AsFloat();
         COApprovalLimit = Users.FieldByName(QStringLiteral("povarapplmt")).AsFloat();

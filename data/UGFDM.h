@@ -39,15 +39,15 @@ public:
     TGFDM& operator=(const TGFDM&) = delete;
 
     TtbDatabase GFDATA;
-    TtbTable UserLocks{&GFDATA};
-    TtbTable Users{&GFDATA};
-    TtbTable Group{&GFDATA};
-    TtbTable Locks{&GFDATA};
-    TtbTable SessLocks{&GFDATA};
-    TtbTable Currusers{&GFDATA};
-    TtbTable SessCurrUsers{&GFDATA};
-    TtbTable RTable{&GFDATA};
-    TtbTable sysjrnls{&GFDATA};
+    TtbTable UserLocks { &GFDATA };
+    TtbTable Users { &GFDATA };
+    TtbTable Group { &GFDATA };
+    TtbTable Locks { &GFDATA };
+    TtbTable SessLocks { &GFDATA };
+    TtbTable Currusers { &GFDATA };
+    TtbTable SessCurrUsers { &GFDATA };
+    TtbTable RTable { &GFDATA };
+    TtbTable sysjrnls { &GFDATA };
 
     // Fills POApprovalLimit, POCommitLimit and COApprovalLimit from the USERS
     // record of userId (found without regard to case); all three 0 when there

@@ -13,8 +13,8 @@
 
 QString LastErrorMessage;
 
-QString ErrorLogLine(const QDateTime& when, const QString& sessionName, const QString& message,
-                     const QString& credential)
+QString ErrorLogLine(
+    const QDateTime& when, const QString& sessionName, const QString& message, const QString& credential)
 {
     QString text = message;
     if (!credential.isEmpty())
@@ -40,6 +40,7 @@ QString AppendErrorLine(const QString& dataFolder, const QString& line)
     const int writeError = errno;
     ::close(descriptor);
     if (written != bytes.size())
-        return written < 0 ? QString::fromLocal8Bit(std::strerror(writeError)) : QStringLiteral("short write");
+        return written < 0 ? QString::fromLocal8Bit(std::strerror(writeError))
+                           : QStringLiteral("short write");
     return {};
 }

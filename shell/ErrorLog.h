@@ -19,8 +19,8 @@ inline constexpr auto kErrorLogFileName = "ErrLog.txt";
 // inside the message become blanks, so each exception stays one line.
 // Every occurrence of credential (when not empty) is replaced by "*****",
 // so that the host credential never reaches the file.
-QString ErrorLogLine(const QDateTime& when, const QString& sessionName, const QString& message,
-                     const QString& credential);
+QString ErrorLogLine(
+    const QDateTime& when, const QString& sessionName, const QString& message, const QString& credential);
 
 // Appends line to dataFolder + "ErrLog.txt", creating the file when missing.
 // Returns an empty string on success, else the reason it failed.

@@ -45,11 +45,13 @@ TEST_F(DocumentLocksTest, AnotherSessionsClaimRefusesWithItsNameUntilReleased)
     ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
     ASSERT_EQ(bob.ask(QStringLiteral("claim 5 R100")), QStringLiteral("CLAIMED"));
 
-    EXPECT_THROW(module->LockDocument(DocumentType::Requisition, QStringLiteral("r100"), QStringLiteral("Requisition")),
-                 EAbort);
+    EXPECT_THROW(module->LockDocument(
+                     DocumentType::Requisition, QStringLiteral("r100"), QStringLiteral("Requisition")),
+        EAbort);
     EXPECT_EQ(script.messages(),
-              QStringList{QStringLiteral("The current Requisition is being processed on another workstation by user "
-                                         "BOB.\nYou cannot commit it at this time.")});
+        QStringList {
+            QStringLiteral("The current Requisition is being processed on another workstation by user "
+                           "BOB.\nYou cannot commit it at this time.") });
 
     // Releasing what this session never claimed leaves Bob's claim.
     module->UnlockDocument(DocumentType::Requisition, QStringLiteral("R100"));
@@ -79,18 +81,21 @@ TEST_F(DocumentLocksTest, OfTwoSimultaneousClaimsExactlyOneWins)
         const QString bobAnswer = bob.answer();
         const QString cidAnswer = cid.answer();
         const bool bobWon = bobAnswer == QLatin1String("CLAIMED");
-        EXPECT_EQ(bobWon ? cidAnswer : bobAnswer, bobWon ? QStringLiteral("HELD BOB") : QStringLiteral("HELD CID"))
+        EXPECT_EQ(
+            bobWon ? cidAnswer : bobAnswer, bobWon ? QStringLiteral("HELD BOB") : QStringLiteral("HELD CID"))
             << "round " << round << ": " << QString(bobAnswer + u' ' + cidAnswer).toStdString();
-        EXPECT_TRUE(bobWon || cidAnswer == QLatin1String("CLAIMED")) << QString(bobAnswer + u' ' + cidAnswer).toStdString();
+        EXPECT_TRUE(bobWon || cidAnswer == QLatin1String("CLAIMED"))
+            << QString(bobAnswer + u' ' + cidAnswer).toStdString();
     }
     EXPECT_EQ(claimCount(), 25);
 }
 
 TEST_F(DocumentLocksTest, DocumentIdsAndTheBlankReceipt)
 {
-    EXPECT_EQ(ChangeOrderDocumentId(QStringLiteral("  1042 "), QStringLiteral(" 3")), QStringLiteral("1042-3"));
+    EXPECT_EQ(
+        ChangeOrderDocumentId(QStringLiteral("  1042 "), QStringLiteral(" 3")), QStringLiteral("1042-3"));
     EXPECT_EQ(SupplierInvoiceDocumentId(QStringLiteral("ACME "), QStringLiteral(" INV-7 ")),
-              QStringLiteral("ACME-INV-7"));
+        QStringLiteral("ACME-INV-7"));
     EXPECT_EQ(module->ClaimDocument(DocumentType::Receipt, QStringLiteral("   ")), std::nullopt);
     EXPECT_EQ(claimCount(), 0);
 }

@@ -12,7 +12,7 @@ public:
     explicit Peer(const QString& folder)
     {
         process_.setProgram(QStringLiteral(GFDM_TEST_PEER));
-        process_.setArguments({folder});
+        process_.setArguments({ folder });
         process_.start();
     }
     ~Peer() { kill(); }

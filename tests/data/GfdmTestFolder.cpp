@@ -9,12 +9,13 @@ namespace gfdmtest {
 void createWorkstationFiles(const QString& folder)
 {
     InstallTableDefinitions();
-    for (const char* name : {"USERS", "USERGROUP", "USERLOCKS", "USERPOST", "USERCURR", "RMENU", "SYSJRNLS"})
+    for (const char* name :
+        { "USERS", "USERGROUP", "USERLOCKS", "USERPOST", "USERCURR", "RMENU", "SYSJRNLS" })
         DataFolder::CreateFile(folder, *tables::findDefinition(QLatin1String(name)));
 }
 
-void appendRows(const QString& folder, const QString& table, const QStringList& fields,
-                const QList<QVariantList>& rows)
+void appendRows(
+    const QString& folder, const QString& table, const QStringList& fields, const QList<QVariantList>& rows)
 {
     TtbDatabase database;
     database.SetDirectory(folder);

@@ -12,7 +12,7 @@ namespace gfdmtest {
 void createWorkstationFiles(const QString& folder);
 
 // Appends one record per value list to a file of folder (field -> value).
-void appendRows(const QString& folder, const QString& table, const QStringList& fields,
-                const QList<QVariantList>& rows);
+void appendRows(
+    const QString& folder, const QString& table, const QStringList& fields, const QList<QVariantList>& rows);
 
 }

@@ -29,10 +29,7 @@
 
 namespace {
 
-void say(const QString& text)
-{
-    std::cout << text.toStdString() << std::endl;
-}
+void say(const QString& text) { std::cout << text.toStdString() << std::endl; }
 
 QString run(TGFDM& module, const QStringList& words)
 {
@@ -62,14 +59,15 @@ QString run(TGFDM& module, const QStringList& words)
         return QStringLiteral("OK");
     }
     if (command == QLatin1String("flag-claim"))
-        return ClaimPostingFlag(module, words.value(1).toInt()) ? QStringLiteral("WON") : QStringLiteral("SET");
+        return ClaimPostingFlag(module, words.value(1).toInt()) ? QStringLiteral("WON")
+                                                                : QStringLiteral("SET");
     if (command == QLatin1String("flag-release")) {
         ReleasePostingFlag(module, words.value(1).toInt());
         return QStringLiteral("OK");
     }
     if (command == QLatin1String("hold-user")) {
         module.Users.Open();
-        module.Users.FindKey({words.value(1)});
+        module.Users.FindKey({ words.value(1) });
         module.Users.Edit();
         say(QStringLiteral("HOLDING"));
         std::this_thread::sleep_for(std::chrono::milliseconds(words.value(2).toInt()));

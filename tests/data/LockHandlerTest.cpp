@@ -16,9 +16,9 @@ using gfdmtest::Peer;
 
 namespace {
 
-const QString inUseQuestion = QStringLiteral(
-    "The users is currently in use by another user do you wish to retry\n"
-    "If there are no other users logged on then you should log off and restart purchasing");
+const QString inUseQuestion
+    = QStringLiteral("The users is currently in use by another user do you wish to retry\n"
+                     "If there are no other users logged on then you should log off and restart purchasing");
 
 class LockHandlerTest : public ::testing::Test {
 protected:
@@ -26,7 +26,8 @@ protected:
     {
         folder = testsupport::freshDir(QStringLiteral("locks"));
         gfdmtest::createWorkstationFiles(folder);
-        gfdmtest::appendRows(folder, QStringLiteral("users"), {QStringLiteral("userid")}, {{QStringLiteral("ANN")}});
+        gfdmtest::appendRows(
+            folder, QStringLiteral("users"), { QStringLiteral("userid") }, { { QStringLiteral("ANN") } });
         module = std::make_unique<TGFDM>(folder);
         module->Users.Open();
         LockRetryCount = 0;
@@ -49,26 +50,26 @@ TEST_F(LockHandlerTest, DecidesByTheEngineStatusNotTheText)
         bool shown;
     };
     const Case cases[] = {
-        {"locked record", 84, "Record in use", false, TDataAction::daRetry, 1, false},
-        {"locked, show flag set", 84, "Record in use", true, TDataAction::daRetry, 1, false},
-        {"84 inside 1845", 5, "Duplicate key 1845", false, TDataAction::daFail, 0, false},
-        {"other error, shown", 5, "Duplicate key", true, TDataAction::daAbort, 0, true},
+        { "locked record", 84, "Record in use", false, TDataAction::daRetry, 1, false },
+        { "locked, show flag set", 84, "Record in use", true, TDataAction::daRetry, 1, false },
+        { "84 inside 1845", 5, "Duplicate key 1845", false, TDataAction::daFail, 0, false },
+        { "other error, shown", 5, "Duplicate key", true, TDataAction::daAbort, 0, true },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LockRetryCount = 0;
         const int shownBefore = int(script.messages().size());
         module->Users.Edit();
-        const TDataAction action = HandleLockedRecord(EDatabaseError(QLatin1String(c.text), c.status), module->Users,
-                                                      QStringLiteral("order line"), c.showError, false);
+        const TDataAction action = HandleLockedRecord(EDatabaseError(QLatin1String(c.text), c.status),
+            module->Users, QStringLiteral("order line"), c.showError, false);
         EXPECT_EQ(action, c.action);
         EXPECT_EQ(LockRetryCount, c.retries);
         EXPECT_EQ(int(script.messages().size()) - shownBefore, c.shown ? 1 : 0);
         if (c.shown) {
             EXPECT_EQ(script.messages().last(),
-                      QStringLiteral("An error has occurred when posting this order line.\n%1\n Please Close this "
-                                     "screen and Retry.  Please contact support is it persists.")
-                          .arg(QLatin1String(c.text) + QStringLiteral(" (status 5)")));
+                QStringLiteral("An error has occurred when posting this order line.\n%1\n Please Close this "
+                               "screen and Retry.  Please contact support is it persists.")
+                    .arg(QLatin1String(c.text) + QStringLiteral(" (status 5)")));
             EXPECT_EQ(module->Users.State(), TDataSetState::dsBrowse);
         } else {
             module->Users.Cancel();
@@ -80,17 +81,20 @@ TEST_F(LockHandlerTest, AsksAfterTheLastSilentRetryAndStartsCountingAgain)
 {
     const EDatabaseError locked(QStringLiteral("in use"), BtrieveStatus::RecordInUse);
     LockRetryCount = kMaxSilentLockRetries - 1;
-    EXPECT_EQ(HandleLockedRecord(locked, module->Users, QStringLiteral("users"), false, true), TDataAction::daRetry);
+    EXPECT_EQ(HandleLockedRecord(locked, module->Users, QStringLiteral("users"), false, true),
+        TDataAction::daRetry);
     EXPECT_EQ(LockRetryCount, kMaxSilentLockRetries);
     EXPECT_TRUE(script.messages().isEmpty());
 
     script.answer(DialogButton::Ok, inUseQuestion);
-    EXPECT_EQ(HandleLockedRecord(locked, module->Users, QStringLiteral("users"), false, true), TDataAction::daRetry);
+    EXPECT_EQ(HandleLockedRecord(locked, module->Users, QStringLiteral("users"), false, true),
+        TDataAction::daRetry);
     EXPECT_EQ(LockRetryCount, 0);
 
     LockRetryCount = kMaxSilentLockRetries;
     script.answer(DialogButton::Cancel, inUseQuestion);
-    EXPECT_EQ(HandleLockedRecord(locked, module->Users, QStringLiteral("users"), false, false), TDataAction::daAbort);
+    EXPECT_EQ(HandleLockedRecord(locked, module->Users, QStringLiteral("users"), false, false),
+        TDataAction::daAbort);
     EXPECT_EQ(LockRetryCount, 0);
     EXPECT_EQ(script.pendingSteps(), 0);
 }
@@ -147,7 +151,7 @@ TEST_F(LockHandlerTest, RetriesARecordHeldByAnotherWorkstationUntilItIsFree)
     Peer peer(folder);
     ASSERT_EQ(peer.ask(QStringLiteral("hold-user ANN 400")), QStringLiteral("HOLDING"));
     module->Users.Refresh();
-    ASSERT_TRUE(module->Users.FindKey({QStringLiteral("ANN")}));
+    ASSERT_TRUE(module->Users.FindKey({ QStringLiteral("ANN") }));
     module->Users.Edit();
     EXPECT_EQ(module->Users.State(), TDataSetState::dsEdit);
     EXPECT_TRUE(LockRetryCount > 0 || script.messages().size() > 0);

@@ -40,14 +40,15 @@ TEST_F(PostingFlagsTest, AFlagSetElsewhereRefusesUntilReleased)
     EXPECT_FALSE(PostingFlagSet(*module, PostingFlag::SendInvoices));
     EXPECT_FALSE(ClaimPostingFlag(*module, PostingFlag::SendOrders));
 
-    EXPECT_THROW(RefuseWhilePosting(*module, {PostingFlag::SendOrders, PostingFlag::SendInvoices},
-                                    PostingInProgressMessage()),
-                 EAbort);
+    EXPECT_THROW(RefuseWhilePosting(*module, { PostingFlag::SendOrders, PostingFlag::SendInvoices },
+                     PostingInProgressMessage()),
+        EAbort);
     EXPECT_EQ(script.messages(),
-              QStringList{QStringLiteral("Posting to accounting is currently in progress. Please try again shortly.")});
+        QStringList {
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly.") });
 
     ASSERT_EQ(peer.ask(QStringLiteral("flag-release 1")), QStringLiteral("OK"));
-    RefuseWhilePosting(*module, {PostingFlag::SendOrders}, PostingInProgressMessage());
+    RefuseWhilePosting(*module, { PostingFlag::SendOrders }, PostingInProgressMessage());
     EXPECT_TRUE(ClaimPostingFlag(*module, PostingFlag::SendOrders));
     EXPECT_EQ(peer.ask(QStringLiteral("flag-claim 1")), QStringLiteral("SET"));
     TtbTable& flags = module->Locks;
@@ -63,9 +64,11 @@ TEST_F(PostingFlagsTest, OfTwoSimultaneousClaimsExactlyOneWins)
         const QString command = QStringLiteral("flag-claim %1").arg(PostingFlag::DataFolderSettings);
         bob.tell(command);
         cid.tell(command);
-        const QStringList answers{bob.answer(), cid.answer()};
-        EXPECT_EQ(answers.count(QStringLiteral("WON")), 1) << "round " << round << ": " << answers.join(u' ').toStdString();
-        EXPECT_EQ(answers.count(QStringLiteral("SET")), 1) << "round " << round << ": " << answers.join(u' ').toStdString();
+        const QStringList answers { bob.answer(), cid.answer() };
+        EXPECT_EQ(answers.count(QStringLiteral("WON")), 1)
+            << "round " << round << ": " << answers.join(u' ').toStdString();
+        EXPECT_EQ(answers.count(QStringLiteral("SET")), 1)
+            << "round " << round << ": " << answers.join(u' ').toStdString();
         ReleasePostingFlag(*module, PostingFlag::DataFolderSettings);
     }
 }

@@ -29,8 +29,8 @@ protected:
     {
         QList<QVariantList> rows;
         for (const QString& name : names)
-            rows.append({name});
-        gfdmtest::appendRows(folder, QStringLiteral("usercurr"), {QStringLiteral("username")}, rows);
+            rows.append({ name });
+        gfdmtest::appendRows(folder, QStringLiteral("usercurr"), { QStringLiteral("username") }, rows);
     }
 
     int rows(const QString& table)
@@ -62,13 +62,13 @@ TEST_F(SessionsTest, WithoutAUserIdTheNextNumberIsTaken)
 {
     Peer first(folder), second(folder);
     EXPECT_EQ(first.ask(QStringLiteral("register -")), QStringLiteral("2"));
-    addSessions({QStringLiteral("7"), QStringLiteral("X9")});
+    addSessions({ QStringLiteral("7"), QStringLiteral("X9") });
     EXPECT_EQ(second.ask(QStringLiteral("register -")), QStringLiteral("8"));
 }
 
 TEST_F(SessionsTest, RefusesASessionPastTheHundredthName)
 {
-    QStringList taken{QStringLiteral("ann")};
+    QStringList taken { QStringLiteral("ann") };
     for (int suffix = 1; suffix < kMaxSessionSuffix; ++suffix)
         taken << QStringLiteral("ann%1").arg(suffix);
     addSessions(taken);
@@ -80,8 +80,9 @@ TEST_F(SessionsTest, RefusesASessionPastTheHundredthName)
         FAIL() << "a 102nd session of one user was registered";
     } catch (const Exception& error) {
         EXPECT_EQ(error.message(),
-                  QStringLiteral("All session names of user ann (ann to ann100) are in use. Close one of the programs "
-                                 "running under this user id before starting another."));
+            QStringLiteral(
+                "All session names of user ann (ann to ann100) are in use. Close one of the programs "
+                "running under this user id before starting another."));
     }
     EXPECT_EQ(SessionCount(module), 101);
 }

@@ -35,13 +35,15 @@ TEST_F(ErrorLogTest, LineFormat)
         const char* line;
     };
     const Case cases[] = {
-        {"ann1", "Job does not exist!", "", "12/14/2026  02:05:09 PM   ann1   Job does not exist!\r"},
-        {"", "Early failure", "", "12/14/2026  02:05:09 PM      Early failure\r"},
-        {"ann", "Login pw42 refused\r\nby host", "pw42", "12/14/2026  02:05:09 PM   ann   Login ***** refused by host\r"},
+        { "ann1", "Job does not exist!", "", "12/14/2026  02:05:09 PM   ann1   Job does not exist!\r" },
+        { "", "Early failure", "", "12/14/2026  02:05:09 PM      Early failure\r" },
+        { "ann", "Login pw42 refused\r\nby host", "pw42",
+            "12/14/2026  02:05:09 PM   ann   Login ***** refused by host\r" },
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ErrorLogLine(when, QLatin1String(c.session), QLatin1String(c.message), QLatin1String(c.credential)),
-                  QLatin1String(c.line));
+        EXPECT_EQ(ErrorLogLine(
+                      when, QLatin1String(c.session), QLatin1String(c.message), QLatin1String(c.credential)),
+            QLatin1String(c.line));
 }
 
 TEST_F(ErrorLogTest, WorkstationsAppendingAtOnceLoseNoLine)
@@ -88,7 +90,8 @@ TEST_F(ErrorLogTest, WorkstationsAppendingAtOnceLoseNoLine)
 
 TEST_F(ErrorLogTest, AMissingFolderIsReportedToTheCaller)
 {
-    EXPECT_FALSE(AppendErrorLine(testsupport::freshDir() + QStringLiteral("/missing"), QStringLiteral("x\r")).isEmpty());
+    EXPECT_FALSE(AppendErrorLine(testsupport::freshDir() + QStringLiteral("/missing"), QStringLiteral("x\r"))
+                     .isEmpty());
 }
 
 }
