@@ -40,15 +40,7 @@ std::vector<const TableDef*> dataFolderLayouts()
 QStringList createDataFiles(const QString& folder)
 {
     checkWritable(folder);
-    DataFolder::Create(folder);
-    QStringList created;
-    for (const TableDef* def : dataFolderLayouts()) {
-        if (DataFolder::FileExists(folder, def->name) || DataFolder::FileExists(folder, def->fileName))
-            continue;
-        DataFolder::CreateFile(folder, *def);
-        created << def->name;
-    }
-    return created;
+    return DataFolder::CreateMissingFiles(folder, dataFolderLayouts());
 }
 
 }

@@ -26,16 +26,17 @@ std::vector<const TableDef*> dataFolderLayouts();
 // folder already has (by logical or file name) are left exactly as they are,
 // records and layout alike, so calling it again on a complete folder changes
 // nothing. Creates the folder when missing.
-// Needs no installed definitions (it reads the compiled ones). Assumes no
-// other program creates files in the folder meanwhile: a file it creates
-// between the check and the creation fails the call with status 1.
+// Needs no installed definitions (it reads the compiled ones). All files are
+// added in one transaction, so a second program doing the same at once waits
+// and then finds them made.
 // Returns the logical names of the files it created, documents store first,
 // each store's sorted by name; empty when the folder had every file.
 // Errors: throws EDatabaseError with status 2 when the folder cannot be
 // created, 46 when the folder or one of its stores cannot be written (both
 // messages name the folder), 30 when a store in it is damaged or not a store
-// of this system, and the store's status when a write fails. Files created
-// before the failure stay; a later call adds the rest.
+// of this system, and the store's status when a write fails; the folder's
+// dictionary then holds none of the files of this call (a workstation table
+// made before the failure stays unused until a later call registers it).
 QStringList createDataFiles(const QString& folder);
 
 }
