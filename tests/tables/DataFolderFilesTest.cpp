@@ -76,6 +76,16 @@ std::string describe(const KeyDef& k)
     return text.toStdString();
 }
 
+// Fields or keys as comparable lines, so a mismatch shows the differing ones.
+template <typename Items>
+std::vector<std::string> described(const Items& items)
+{
+    std::vector<std::string> lines;
+    for (const auto& item : items)
+        lines.push_back(describe(item));
+    return lines;
+}
+
 class DataFolderFilesTest : public ::testing::Test {
 protected:
     void SetUp() override { InstallTableDefinitions(); }
@@ -134,20 +144,8 @@ TEST_F(DataFolderFilesTest, TheDictionaryAgreesWithTheCompiledDefinitions)
         EXPECT_EQ(stored->store == db::StoreKind::Workstation,
             tables::storeOf(def->name) == tables::Store::Workstation);
         EXPECT_FALSE(stored->hasOwner);
-        std::vector<std::string> storedFields;
-        std::vector<std::string> compiledFields;
-        for (const FieldDef& f : stored->def.fields)
-            storedFields.push_back(describe(f));
-        for (const FieldDef& f : def->fields)
-            compiledFields.push_back(describe(f));
-        EXPECT_EQ(storedFields, compiledFields);
-        std::vector<std::string> storedKeys;
-        std::vector<std::string> compiledKeys;
-        for (const KeyDef& k : stored->def.keys)
-            storedKeys.push_back(describe(k));
-        for (const KeyDef& k : def->keys)
-            compiledKeys.push_back(describe(k));
-        EXPECT_EQ(storedKeys, compiledKeys);
+        EXPECT_EQ(described(stored->def.fields), described(def->fields));
+        EXPECT_EQ(described(stored->def.keys), described(def->keys));
     }
 }
 
