@@ -77,8 +77,7 @@ std::string describe(const KeyDef& k)
 }
 
 // Fields or keys as comparable lines, so a mismatch shows the differing ones.
-template <typename Items>
-std::vector<std::string> described(const Items& items)
+template <typename Items> std::vector<std::string> described(const Items& items)
 {
     std::vector<std::string> lines;
     for (const auto& item : items)
