@@ -75,6 +75,12 @@ void ReadHostTerms(HostLibrary& host)
     JCMiscLabel2 = orDefault(host.HostSectionText(104), QStringLiteral("JC Misc Checklst 2"));
     JCMiscLabel3 = orDefault(host.HostSectionText(105), QStringLiteral("JC Misc Checklst 3"));
     JCMiscLabel4 = orDefault(host.HostSectionText(106), QStringLiteral("JC Misc Checklst 4"));
+    CostCodeSegmentNames.clear();
+    for (int item = 1; item <= 4; ++item) {
+        const QString name = host.HostSectionItemOf(18, item).text;
+        if (!name.isEmpty())
+            CostCodeSegmentNames << name;
+    }
 }
 
 void WriteLedgerAliases(HostLibrary& host, const QString& companyFolder)

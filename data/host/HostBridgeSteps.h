@@ -21,8 +21,8 @@ void ReadHostRights(HostLibrary& host);
 // as the whole stored width.
 HostCodeFormats ReadHostCodeFormats(HostLibrary& host);
 
-// JobTerm ... EqCostCodeTerm, ChangeOrderTerm, JCMiscLabel1-4 and
-// VendorTypeNames from their sections.
+// JobTerm ... EqCostCodeTerm, ChangeOrderTerm, JCMiscLabel1-4,
+// VendorTypeNames and CostCodeSegmentNames from their sections.
 void ReadHostTerms(HostLibrary& host);
 
 // Writes the alias of each host ledger whose directory exists below its base

@@ -56,3 +56,4 @@ QString JCMiscLabel2;
 QString JCMiscLabel3;
 QString JCMiscLabel4;
 QStringList VendorTypeNames;
+QStringList CostCodeSegmentNames;

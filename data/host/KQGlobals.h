@@ -71,3 +71,5 @@ extern QString JCMiscLabel2;
 extern QString JCMiscLabel3;
 extern QString JCMiscLabel4;
 extern QStringList VendorTypeNames;
+// The names of the cost-code segments that have one (section 18, items 1-4).
+extern QStringList CostCodeSegmentNames;
