@@ -1,7 +1,7 @@
 #include "data/host/KDDM.h"
 
 #include "data/host/HostBridgeSteps.h"
-#include "data/host/HostVendorSession.h"
+#include "host/VendorSession.h"
 #include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -15,7 +15,7 @@ const char* const LedgerCodes[] = {"GLM", "JCM", "APM", "TXM", "EQM", "EQS", "BL
 
 } // namespace
 
-TKQ::TKQ(HostBridgeSetup setup, std::unique_ptr<HostVendorSession> session)
+TKQ::TKQ(HostBridgeSetup setup, std::unique_ptr<VendorSession> session)
     : setup_(std::move(setup))
     , session_(std::move(session))
 {

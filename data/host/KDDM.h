@@ -16,7 +16,7 @@
 #include "platform/db/Database.h"
 
 class HostLibrary;
-class HostVendorSession;
+class VendorSession;
 class TKQJCDM;
 
 // Everything the bridge is created from.
@@ -40,12 +40,13 @@ public:
     // library cannot be loaded at all; every other failure is shown through
     // setup.showError as the host's own message, and start-up goes on (or
     // requestEnd is called where the host cannot be used).
-    TKQ(HostBridgeSetup setup, std::unique_ptr<HostVendorSession> session);
+    TKQ(HostBridgeSetup setup, std::unique_ptr<VendorSession> session);
     ~TKQ();
     TKQ(const TKQ&) = delete;
     TKQ& operator=(const TKQ&) = delete;
 
-    HostVendorSession& VendorSession() { return *session_; }
+    // The host vendor session (VendorSession).
+    VendorSession& Session() { return *session_; }
     HostLibrary& Host() { return *host_; }
     // The database component of a ledger code (GLM, JCM, APM, TXM, EQM, EQS,
     // BLI, BLS, ABM, SMD); host writes run their transactions on JCM.
@@ -59,7 +60,7 @@ private:
     void BuildCodeMasks();
 
     HostBridgeSetup setup_;
-    std::unique_ptr<HostVendorSession> session_;
+    std::unique_ptr<VendorSession> session_;
     std::unique_ptr<HostLibrary> host_;
     std::map<QString, std::unique_ptr<TtbDatabase>> databases_;
     std::unique_ptr<TKQJCDM> jobCost_;

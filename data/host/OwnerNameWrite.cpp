@@ -1,10 +1,10 @@
 #include "data/host/OwnerNameWrite.h"
 
-#include "data/host/HostVendorSession.h"
+#include "host/VendorSession.h"
 #include "platform/db/Table.h"
 
 OwnerNameWrite::OwnerNameWrite(
-    HostVendorSession& session, const QString& dataFilePath, TtbTable& table, int recordType)
+    VendorSession& session, const QString& dataFilePath, TtbTable& table, int recordType)
     : table_(table)
     , plainName_(table.TableName())
 {

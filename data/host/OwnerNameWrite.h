@@ -10,8 +10,8 @@
 
 #include <memory>
 
-class HostVendorSession;
-class HostVendorDataFile;
+class VendorSession;
+class VendorDataFile;
 class TtbTable;
 
 class OwnerNameWrite final {
@@ -19,7 +19,7 @@ public:
     // Opens dataFilePath in session, acquires the owner name of recordType
     // and reopens table under it. Throws Exception when the host refuses or
     // EDatabaseError when the table cannot be opened; nothing stays held then.
-    OwnerNameWrite(HostVendorSession& session, const QString& dataFilePath, TtbTable& table, int recordType);
+    OwnerNameWrite(VendorSession& session, const QString& dataFilePath, TtbTable& table, int recordType);
     ~OwnerNameWrite();
     OwnerNameWrite(const OwnerNameWrite&) = delete;
     OwnerNameWrite& operator=(const OwnerNameWrite&) = delete;
@@ -29,5 +29,5 @@ private:
 
     TtbTable& table_;
     QString plainName_;
-    std::unique_ptr<HostVendorDataFile> file_;
+    std::unique_ptr<VendorDataFile> file_;
 };

@@ -5,7 +5,7 @@
 #include <QTime>
 
 #include "data/host/HostKeyFormat.h"
-#include "data/host/HostVendorSession.h"
+#include "host/VendorSession.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/OwnerNameWrite.h"
 #include "platform/core/Errors.h"
@@ -35,7 +35,7 @@ QString groupAccount(int group, const QString& a, const QString& b, const QStrin
 
 } // namespace
 
-TKQJCDM::TKQJCDM(TtbDatabase& jcm, HostVendorSession& session, const QString& jcBaseFolder,
+TKQJCDM::TKQJCDM(TtbDatabase& jcm, VendorSession& session, const QString& jcBaseFolder,
     std::function<void(const QString&)> showError)
     : jcm_(jcm)
     , session_(session)

@@ -15,7 +15,8 @@
 
 #include "platform/db/Table.h"
 
-class HostVendorSession;
+class VendorDataFile;
+class VendorSession;
 class TtbDatabase;
 
 // What "Add New Cost Code" collects for a code that is not a standard one.
@@ -44,7 +45,7 @@ public:
     // Names the tables below the JC ledger's base folder (jcBaseFolder ends
     // with a separator) and sets JCPresent from its directory. A naming
     // failure is shown through showError and leaves JCPresent as it was.
-    TKQJCDM(TtbDatabase& jcm, HostVendorSession& session, const QString& jcBaseFolder,
+    TKQJCDM(TtbDatabase& jcm, VendorSession& session, const QString& jcBaseFolder,
         std::function<void(const QString&)> showError);
     ~TKQJCDM();
     TKQJCDM(const TKQJCDM&) = delete;
@@ -99,9 +100,9 @@ private:
         const std::function<void()>& fill);
 
     TtbDatabase& jcm_;
-    HostVendorSession& session_;
+    VendorSession& session_;
     std::function<void(const QString&)> showError_;
-    std::unique_ptr<class HostVendorDataFile> dataFile_;
+    std::unique_ptr<VendorDataFile> dataFile_;
 };
 
 // The global instance, owned by the bridge.

@@ -9,7 +9,7 @@
 
 namespace {
 
-class FixtureDataFile final : public HostVendorDataFile {
+class FixtureDataFile final : public VendorDataFile {
 public:
     explicit FixtureDataFile(FixtureSession& session)
         : session_(session)
@@ -38,7 +38,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<HostVendorDataFile> FixtureSession::openDataFile(const QString& path)
+std::unique_ptr<VendorDataFile> FixtureSession::openDataFile(const QString& path)
 {
     openedFiles << path;
     return std::make_unique<FixtureDataFile>(*this);

@@ -8,12 +8,12 @@
 
 #include <memory>
 
-#include "data/host/HostVendorSession.h"
+#include "host/VendorSession.h"
 
-class FixtureSession final : public HostVendorSession {
+class FixtureSession final : public VendorSession {
 public:
     bool BeginSession(const QString&) override { return true; }
-    std::unique_ptr<HostVendorDataFile> openDataFile(const QString& path) override;
+    std::unique_ptr<VendorDataFile> openDataFile(const QString& path) override;
 
     // Owner names handed out are "owner-r<n>"; refused record types throw.
     QList<int> refusedRecordTypes;

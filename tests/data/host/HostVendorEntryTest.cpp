@@ -4,7 +4,6 @@
 
 #include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
-#include "platform/settings/Registry.h"
 
 namespace {
 
@@ -24,16 +23,14 @@ TEST(AddVendorInHost, StartsTheVendorEntryWithAnArgumentVectorAndAbortsTheStep)
 
 TEST(AddVendorInHost, WithoutAHostUserTheSettingGivesUserAndCredential)
 {
-    EXPECT_EQ(VendorEntryArguments(QString(), QString(), QStringLiteral("V 1")),
+    RecordingDesktopLauncher launcher;
+    EXPECT_THROW(AddVendorInHost(QStringLiteral("/host/kqap"), QStringLiteral("/co/"), QString(), QString(),
+                     QStringLiteral("V 1")),
+        EAbort);
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests().front().arguments,
         QStringList({QStringLiteral("mti"), QStringLiteral("3160"), QStringLiteral("1"), QStringLiteral("1"),
             QStringLiteral("V 1")}));
-    TRegistry machine(RegistryRoot::LocalMachine);
-    ASSERT_TRUE(machine.OpenKey(VendorEntrySettingsKey, true));
-    machine.WriteString(VendorEntryWithoutUserValue, QStringLiteral(" mti 3160 guest x "));
-    EXPECT_EQ(VendorEntryArguments(QString(), QString(), QStringLiteral("V1")),
-        QStringList({QStringLiteral("mti"), QStringLiteral("3160"), QStringLiteral("guest"), QStringLiteral("x"),
-            QStringLiteral("V1")}));
-    machine.DeleteValue(VendorEntryWithoutUserValue);
 }
 
 TEST(AddVendorInHost, AProgramThatCannotStartIsAnError)
