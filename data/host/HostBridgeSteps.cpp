@@ -15,7 +15,7 @@ CodeSegmentFormat readSegments(HostLibrary& host, int section, int count, int fi
 {
     CodeSegmentFormat format;
     for (int item = 1; item <= count; ++item) {
-        const HostSectionItem segment = host.HostSectionItemOf(section, item);
+        const HostSectionRecord segment = host.HostSectionItemOf(section, item);
         format.lengths << segment.segmentLength;
         format.separators << segment.separator;
     }

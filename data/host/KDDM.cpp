@@ -125,10 +125,21 @@ void TKQ::BuildCodeMasks()
 {
     ReadHostTerms(*host_);
     CodeMasks = ::BuildCodeMasks(HostCodeFormat);
-    TKQJCDM& jc = *jobCost_;
-    jc.JOBS1.FieldByName(QStringLiteral("JOB")).SetEditMask(CodeMasks.JobEditMask);
-    jc.JOBS2.FieldByName(QStringLiteral("JOB")).SetEditMask(CodeMasks.JobEditMask);
-    for (TtbTable* codes : {&jc.costcodes, &jc.JCCostcodes})
-        codes->FieldByName(QStringLiteral("PHASE")).SetEditMask(CodeMasks.CostCodeEditMask);
-    jc.STDCOSTCODES.FieldByName(QStringLiteral("SPHASE")).SetEditMask(CodeMasks.CostCodeEditMask);
+    if (!JCPresent)
+        return;
+    try {
+        TKQJCDM& jc = *jobCost_;
+        auto mask = [](TtbTable& table, const char* field, const QString& editMask) {
+            table.PrepareFields();
+            table.FieldByName(QString::fromLatin1(field)).SetEditMask(editMask);
+        };
+        mask(jc.JOBS1, "JOB", CodeMasks.JobEditMask);
+        mask(jc.JOBS2, "JOB", CodeMasks.JobEditMask);
+        mask(jc.costcodes, "PHASE", CodeMasks.CostCodeEditMask);
+        mask(jc.JCCostcodes, "PHASE", CodeMasks.CostCodeEditMask);
+        mask(jc.STDCOSTCODES, "SPHASE", CodeMasks.CostCodeEditMask);
+    } catch (const Exception& e) {
+        setup_.showError(QStringLiteral("Cannot access network table. ") + e.message());
+        setup_.requestEnd();
+    }
 }

@@ -88,13 +88,13 @@ QString HostLibrary::HostFileDefinition(const QString& fileCode)
     return folder.isEmpty() ? QStringLiteral("default") : folder;
 }
 
-HostSectionItem HostLibrary::HostSectionItemOf(int section, int item)
+HostSectionRecord HostLibrary::HostSectionItemOf(int section, int item)
 {
     std::array<char, SectionDefSize> record{};
     // The host's answer code is not looked at: an unknown item leaves the
     // record blank, which reads as an empty item.
     sectionDef_(section, item, record.data());
-    HostSectionItem result;
+    HostSectionRecord result;
     result.text = recordText(record.data(), 0, 26);
     result.segmentLength = recordInt16(record.data(), 28);
     if (record[30] != '\0')

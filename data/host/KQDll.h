@@ -9,7 +9,7 @@
 // One item of a host section: item 0 describes the section (its word for the
 // thing and whether codes are held in upper case), items 1-5 the segments of
 // a code.
-struct HostSectionItem {
+struct HostSectionRecord {
     QString text;
     int segmentLength = 0;
     QString separator; // one character, empty for none
@@ -46,7 +46,7 @@ public:
     QString HostFileDefinition(const QString& fileCode);
     QString HostLedgerFolder(const QString& ledgerCode) { return HostFileDefinition(ledgerCode); }
     // Item item of section section; an empty item when the library has none.
-    HostSectionItem HostSectionItemOf(int section, int item);
+    HostSectionRecord HostSectionItemOf(int section, int item);
     // The text of item 0 of section (at most 26 characters).
     QString HostSectionText(int section) { return HostSectionItemOf(section, 0).text; }
     // True when the host user may use option of module ("AP", "JC"). The host

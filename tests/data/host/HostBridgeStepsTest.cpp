@@ -54,7 +54,7 @@ TEST(HostLibrary, ReadsCompanyFoldersAndSections)
     EXPECT_EQ(LedgerBaseFolder(host, QStringLiteral("JCM"), QStringLiteral("/co/")), QStringLiteral("/co/"));
 
     fake.set(QStringLiteral("section.16.2"), QStringLiteral("Project|3|.|0"));
-    const HostSectionItem item = host.HostSectionItemOf(16, 2);
+    const HostSectionRecord item = host.HostSectionItemOf(16, 2);
     EXPECT_EQ(item.text, QStringLiteral("Project"));
     EXPECT_EQ(item.segmentLength, 3);
     EXPECT_EQ(item.separator, QStringLiteral("."));
