@@ -51,7 +51,7 @@ void TKQ::StartHostLibrary()
 {
     if (!host_->InitHostLibrary(setup_.dataRoot, setup_.hostUserId, setup_.userCredential))
         setup_.showError(QStringLiteral("Could not retrieve Company details from KQMain"));
-    HostCompany company;
+    HostCompanyDetails company;
     if (host_->ReadHostCompany(company)) {
         CompanyName = company.name;
         CompanyAddress1 = company.address1;

@@ -64,7 +64,7 @@ bool HostLibrary::InitHostLibrary(const QString& dataRoot, const QString& hostUs
         == 0;
 }
 
-bool HostLibrary::ReadHostCompany(HostCompany& company)
+bool HostLibrary::ReadHostCompany(HostCompanyDetails& company)
 {
     std::array<char, ControlDefSize> record{};
     if (controlDef_(record.data()) != 0)

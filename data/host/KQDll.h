@@ -6,6 +6,8 @@
 #include <QLibrary>
 #include <QString>
 
+#include "host/HostCompanyFile.h"
+
 // One item of a host section: item 0 describes the section (its word for the
 // thing and whether codes are held in upper case), items 1-5 the segments of
 // a code.
@@ -14,17 +16,6 @@ struct HostSectionRecord {
     int segmentLength = 0;
     QString separator; // one character, empty for none
     bool upperCase = false;
-};
-
-// The host company record's texts.
-struct HostCompany {
-    QString name;
-    QString address1;
-    QString address2;
-    QString city;
-    QString state;
-    QString zip;
-    QString phone;
 };
 
 class HostLibrary final {
@@ -39,8 +30,9 @@ public:
 
     // True when the library accepted the data root and the host user.
     bool InitHostLibrary(const QString& dataRoot, const QString& hostUserId, const QString& credential);
-    // The company record; false when the library does not give it.
-    bool ReadHostCompany(HostCompany& company);
+    // The company record's texts (name, address lines, city, state, zip,
+    // phone); false when the library does not give it.
+    bool ReadHostCompany(HostCompanyDetails& company);
     // The folder of a file kind ("JCM", "SMD", "PRN", ...), at most 255
     // characters; the word "default" when the library has none or fails.
     QString HostFileDefinition(const QString& fileCode);

@@ -33,6 +33,18 @@ QString groupAccount(int group, const QString& a, const QString& b, const QStrin
     return digit == QLatin1String("2") ? b : digit == QLatin1String("3") ? c : a;
 }
 
+void setField(TDataSet& table, const char* field, const QVariant& value)
+{
+    table.FieldByName(QString::fromLatin1(field)).SetValue(value);
+}
+
+// A new host record takes these fields from its standard record: (target, source) pairs.
+void copyFields(TDataSet& target, const TDataSet& source, std::initializer_list<std::pair<const char*, const char*>> fields)
+{
+    for (const auto& [to, from] : fields)
+        setField(target, to, source.FieldByName(QString::fromLatin1(from)).Value());
+}
+
 } // namespace
 
 TKQJCDM::TKQJCDM(TtbDatabase& jcm, VendorSession& session, const QString& jcBaseFolder,
@@ -278,26 +290,20 @@ bool TKQJCDM::AddCostCode(const QString& job, const QString& extra, const QStrin
                 throw Exception(QStringLiteral("Adding cost code ") + code + QStringLiteral(" was cancelled."));
         }
         appendCostCode(fJob, fExtra, code, [&] {
-            costcodes.FieldByName(QStringLiteral("PSTATUS")).SetAsInteger(1);
-            auto set = [this](const char* field, const QVariant& value) {
-                costcodes.FieldByName(QString::fromLatin1(field)).SetValue(value);
-            };
+            setField(costcodes, "PSTATUS", 1);
             if (standard) {
-                auto std = [this](const char* field) { return STDCOSTCODES.FieldByName(QString::fromLatin1(field)).Value(); };
-                set("PCTYPE", std("SPCTYPE"));
-                set("PDESC", std("SPDESC"));
-                set("PTAXEX", std("SPTAXEX"));
-                set("PSNDBL", std("SPSNDBL"));
-                set("PUDESC", std("SPCUDSC"));
-                set("PPUDESC", std("SPUDESC"));
+                copyFields(costcodes, STDCOSTCODES,
+                    {{"PCTYPE", "SPCTYPE"}, {"PDESC", "SPDESC"}, {"PTAXEX", "SPTAXEX"}, {"PSNDBL", "SPSNDBL"},
+                        {"PUDESC", "SPCUDSC"}, {"PPUDESC", "SPUDESC"}});
                 if (JCAccountSource == 2 || JCAccountSource == 5)
-                    set("PCSTACC", costAccountFor(job, QStringLiteral("SPCACCA"), QStringLiteral("SPCACCB"),
-                                       QStringLiteral("SPCACCC"), STDCOSTCODES));
+                    setField(costcodes, "PCSTACC",
+                        costAccountFor(job, QStringLiteral("SPCACCA"), QStringLiteral("SPCACCB"),
+                            QStringLiteral("SPCACCC"), STDCOSTCODES));
             } else {
-                set("PCTYPE", details->costType + 1);
-                set("PDESC", details->description);
-                set("PUDESC", details->productionUnit);
-                set("PCSTACC", details->costAccount);
+                setField(costcodes, "PCTYPE", details->costType + 1);
+                setField(costcodes, "PDESC", details->description);
+                setField(costcodes, "PUDESC", details->productionUnit);
+                setField(costcodes, "PCSTACC", details->costAccount);
             }
         });
     });
@@ -313,20 +319,15 @@ bool TKQJCDM::CreateCategory(const QString& job, const QString& extra, const QSt
         if (job.trimmed().isEmpty() || costCode.trimmed().isEmpty())
             throw Exception(QStringLiteral("Job and cost code are needed for a category."));
         CATEGORIES.Append();
-        auto set = [this](const char* field, const QVariant& value) {
-            CATEGORIES.FieldByName(QString::fromLatin1(field)).SetValue(value);
-        };
+        auto set = [this](const char* field, const QVariant& value) { setField(CATEGORIES, field, value); };
         set("CJOB", FormatJob(job));
         set("CEXTRA", FormatExtra(extra));
         set("CPHASE", FormatCostCode(costCode));
         set("CAT", FormatCategory(category));
         set("CSTATUS", 1);
         if (standard) {
-            auto std = [this](const char* field) { return STDCATEGORIES.FieldByName(QString::fromLatin1(field)).Value(); };
-            set("CCTYPE", std("SCCTYPE"));
-            set("CDESC", std("SCDESC"));
-            set("CTAXEX", std("SCTAXEX"));
-            set("CUDESC", std("SCUDESC"));
+            copyFields(CATEGORIES, STDCATEGORIES,
+                {{"CCTYPE", "SCCTYPE"}, {"CDESC", "SCDESC"}, {"CTAXEX", "SCTAXEX"}, {"CUDESC", "SCUDESC"}});
             if (JCAccountSource == 3 || JCAccountSource == 5)
                 set("CCSTACC", costAccountFor(job, QStringLiteral("SCCACCA"), QStringLiteral("SCCACCB"),
                                    QStringLiteral("SCCACCC"), STDCATEGORIES));
@@ -342,9 +343,7 @@ bool TKQJCDM::AppendJob(const NewJobDetails& job)
     return runWrite(QStringLiteral("Could not add Job."), [&] {
         OwnerNameWrite owner(session_, dataFile, JOBS1, 1);
         JOBS1.Append();
-        auto set = [this](const char* field, const QVariant& value) {
-            JOBS1.FieldByName(QString::fromLatin1(field)).SetValue(value);
-        };
+        auto set = [this](const char* field, const QVariant& value) { setField(JOBS1, field, value); };
         set("JOB", job.job);
         set("JDESC", job.description);
         set("JADDR1", job.address1);

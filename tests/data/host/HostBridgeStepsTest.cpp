@@ -39,7 +39,7 @@ TEST(HostLibrary, ReadsCompanyFoldersAndSections)
 {
     FakeHostLibrary fake;
     HostLibrary host(FakeHostLibrary::path());
-    HostCompany company;
+    HostCompanyDetails company;
     EXPECT_FALSE(host.ReadHostCompany(company));
     fake.set(QStringLiteral("company"), QStringLiteral("Harbour Ridge Builders Inc. and a name too long"));
     ASSERT_TRUE(host.ReadHostCompany(company));
