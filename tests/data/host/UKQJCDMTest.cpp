@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
@@ -172,6 +173,63 @@ TEST_F(JobCostWrites, JobsAndCategories)
     EXPECT_EQ(module->CATEGORIES.FieldByName(QStringLiteral("CDESC")).AsString(), QStringLiteral("Material"));
     EXPECT_FALSE(module->CreateCategory(QString(), QString(), QStringLiteral("100200300400"), QStringLiteral("M")));
     expectPlainAndReleased();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JobCostWrites, JobCostAccountBySource)
+{
+    seed("MASTER_JCM_R1", {{"JOB", FormatJob(QStringLiteral("400")), "JCSTACC", QStringLiteral("5100"), "JPREFIX",
+                              QStringLiteral("01-02")}});
+    seed("MASTER_JCM_R3", {{"PJOB", FormatJob(QStringLiteral("400")), "PHASE", FormatCostCode(QStringLiteral("100200300400")),
+                              "PCSTACC", QStringLiteral("5200")}});
+    JCDefaultCostAccount = QStringLiteral("5999");
+    SuspenseAccount = QStringLiteral("9999");
+    GLPresent = false;
+    JCPrefixAccounts = false;
+    struct Case {
+        int source;
+        const char* job;
+        const char* costCode;
+        QString expected;
+    };
+    const Case cases[] = {
+        {1, "400", "", QStringLiteral("5100")},
+        {2, "400", "100200300400", QStringLiteral("5200")},
+        {2, "400", "", QStringLiteral("5999")},
+        {5, "400", "100200300400", QStringLiteral("5200")},
+        {5, "400", "100200300401", QStringLiteral("5100")},
+        {4, "missing", "", QStringLiteral("5999")},
+        {1, "missing", "", QStringLiteral("5999")},
+    };
+    for (const Case& c : cases) {
+        JCAccountSource = c.source;
+        EXPECT_EQ(JobCostAccount(*module, QString::fromLatin1(c.job), QString(), QString::fromLatin1(c.costCode),
+                      QString()),
+            c.expected)
+            << c.source << " " << c.job << " " << c.costCode;
+    }
+    JCAccountSource = 1;
+    GLPresent = true;
+    JCPrefixAccounts = true;
+    EXPECT_EQ(JobCostAccount(*module, QStringLiteral("400"), QString(), QString(), QString()), QStringLiteral("01-025100"));
+    JCDefaultCostAccount.clear();
+    EXPECT_EQ(JobCostAccount(*module, QStringLiteral("100"), QString(), QString(), QString()), QStringLiteral("9999"));
+    GLPresent = false;
+    JCPrefixAccounts = false;
+}
+
+TEST_F(JobCostWrites, CheckJobCategoryAnswers)
+{
+    seed("MASTER_JCM_R17", {{"SCAT", QStringLiteral("  5"), "SCDESC", QStringLiteral("Hire")}});
+    JCAccountSource = 1;
+    ASSERT_TRUE(module->CreateCategory(QStringLiteral("100"), QString(), QStringLiteral("100200300400"), QStringLiteral("M")));
+    EXPECT_EQ(CheckJobCategory(*module, QStringLiteral("100"), QString(), QStringLiteral("100200300400"), QStringLiteral("M")), 1);
+    EXPECT_EQ(CheckJobCategory(*module, QStringLiteral("100"), QString(), QStringLiteral("100200300401"), QStringLiteral("M")), 2);
+    EXPECT_EQ(CheckJobCategory(*module, QStringLiteral("100"), QString(), QStringLiteral("100200300400"), QStringLiteral("5")), 3);
+    EXPECT_EQ(CheckJobCategory(*module, QStringLiteral("100"), QString(), QStringLiteral("100200300400"), QStringLiteral("Q")), 4);
 }
 
 } // namespace
