@@ -1,5 +1,7 @@
 #include "data/host/forms/UAddJob.h"
 
+#include "data/host/forms/UAddExtra.h"
+
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -57,6 +59,26 @@ TEST_F(AddJobDialog, ClosesWithOkOnlyWhenTheJobWasAdded)
     again.OKClick();
     EXPECT_EQ(again.result(), int(QDialog::Rejected));
     EXPECT_EQ(script.messages(), QStringList({QStringLiteral("Could not add Job.")}));
+}
+
+TEST_F(AddJobDialog, AddExtraCancelledOrAdded)
+{
+    NewJobDetails job;
+    job.job = FormatJob(QStringLiteral("300"));
+    job.description = QStringLiteral("Quarry shed");
+    ASSERT_TRUE(module->AppendJob(job));
+    const auto saved = ShowAddExtra;
+    ShowAddExtra = [](TAddExtra&) { return int(QDialog::Rejected); };
+    EXPECT_FALSE(CreateExtra(*module, QStringLiteral("300"), QStringLiteral("4")));
+    EXPECT_EQ(module->ExtraExists(QStringLiteral("300"), QStringLiteral("4")), 3);
+    ShowAddExtra = [](TAddExtra& dialog) {
+        EXPECT_FALSE(dialog.extra->isEnabled());
+        dialog.description->setText(QStringLiteral("Loading bay"));
+        return int(QDialog::Accepted);
+    };
+    EXPECT_TRUE(CreateExtra(*module, QStringLiteral("300"), QStringLiteral("4")));
+    EXPECT_EQ(module->ExtraExists(QStringLiteral("300"), QStringLiteral("4")), 1);
+    ShowAddExtra = saved;
 }
 
 } // namespace
