@@ -44,6 +44,7 @@ struct FormulaNode {
     std::vector<std::unique_ptr<FormulaNode>> children;
 };
 
-using FormulaTree = std::unique_ptr<const FormulaNode>;
+// Shared, so that a design and its copies hold one parsed form of each formula.
+using FormulaTree = std::shared_ptr<const FormulaNode>;
 
 }
