@@ -49,6 +49,10 @@ public:
     virtual void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
         const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit)
         = 0;
+
+    // The run has read all it needs (or failed): a source releases what it
+    // keeps open between reads, so that no file stays open after a report.
+    virtual void endRun() { }
 };
 
 // How key conditions compare two stored values: numbers by value, dates by
