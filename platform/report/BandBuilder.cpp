@@ -161,15 +161,22 @@ std::vector<BandEntry> bodyBands(ReportData& data)
     const int rowCount = static_cast<int>(data.rows().size());
     const int levels = static_cast<int>(design.groups.size());
     std::vector<BandEntry> entries;
+    // The headers of the open groups that repeat on each page, by level.
+    std::vector<std::shared_ptr<const Band>> repeating(static_cast<std::size_t>(levels));
     const auto add = [&](const Section& section, const QString& name, int row, int scopeBegin, int scopeEnd,
-                         bool keepWithNext) {
+                         bool keepWithNext) -> const Band* {
         const RowContext context(data, row, scopeBegin, scopeEnd);
         std::optional<Band> band = buildBand(section, name, context, true);
         if (!band)
-            return;
+            return nullptr;
         band->row = row;
         band->keepWithNext = keepWithNext;
+        for (const auto& header : repeating) {
+            if (header)
+                band->repeatHeaders.push_back(header);
+        }
         entries.push_back(BandEntry { BandEntry::Kind::Band, std::move(*band) });
+        return &entries.back().band;
     };
     const auto breakEntry = [&](BandEntry::Kind kind) { entries.push_back(BandEntry { kind, Band() }); };
 
@@ -205,7 +212,18 @@ std::vector<BandEntry> bodyBands(ReportData& data)
                 breakEntry(BandEntry::Kind::PageNumberReset);
             else if (row > 0 && group.newPage)
                 breakEntry(BandEntry::Kind::PageBreak);
-            add(group.header, QStringLiteral("Group Header %1").arg(g + 1), row, row, groupEnd[g][row], true);
+            for (int inner = g; inner < levels; ++inner)
+                repeating[static_cast<std::size_t>(inner)].reset();
+            const Band* header
+                = add(group.header, QStringLiteral("Group Header %1").arg(g + 1), row, row, groupEnd[g][row], true);
+            if (header != nullptr && group.repeatHeader) {
+                auto repeated = std::make_shared<Band>(*header);
+                repeated->repeatHeaders.clear();
+                repeated->keepWithNext = false;
+                // A repeated header is part of the page, not a new line of data.
+                repeated->data.cells.clear();
+                repeating[static_cast<std::size_t>(g)] = repeated;
+            }
         }
         add(design.details, QStringLiteral("Details"), row, 0, rowCount, false);
         const bool last = row + 1 == rowCount;
@@ -215,6 +233,7 @@ std::vector<BandEntry> bodyBands(ReportData& data)
             while (begin > 0 && firstChange[begin] > g)
                 --begin;
             add(design.groups[g].footer, QStringLiteral("Group Footer %1").arg(g + 1), row, begin, row + 1, false);
+            repeating[static_cast<std::size_t>(g)].reset();
         }
     }
     add(design.reportFooter, QStringLiteral("Report Footer"), rowCount > 0 ? rowCount - 1 : -1, 0, rowCount, false);

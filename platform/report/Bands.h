@@ -4,6 +4,7 @@
 // and the bands laid out on pages. Page headers and footers are evaluated
 // last, when the page numbers and counts are known.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -24,6 +25,8 @@ struct Band {
     bool newPageAfter = false;
     bool atPageBottom = false;
     bool keepWithNext = false; // group headers stay with what follows them
+    // Group headers to print again above this band when it starts a page.
+    std::vector<std::shared_ptr<const Band>> repeatHeaders;
 };
 
 struct BandEntry {

@@ -313,6 +313,7 @@ Design readDesign(const Reader& r, const QJsonObject& json)
             r.fail(where + QStringLiteral(".by"), QStringLiteral("is missing"));
         group.newPage = r.flag(g, QStringLiteral("newPage"), where);
         group.resetPageNumber = r.flag(g, QStringLiteral("resetPageNumber"), where);
+        group.repeatHeader = r.flag(g, QStringLiteral("repeatHeader"), where);
         group.header = readSection(r, g, QStringLiteral("header"), where, font);
         group.footer = readSection(r, g, QStringLiteral("footer"), where, font);
         design.groups.push_back(group);

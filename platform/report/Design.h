@@ -120,6 +120,7 @@ struct Group {
     Section footer;
     bool newPage = false; // each group after the first starts a page
     bool resetPageNumber = false; // page numbers and count restart with each group
+    bool repeatHeader = false; // the header is printed again on each page the group continues on
 };
 
 struct NamedFormula {

@@ -71,17 +71,32 @@ private:
         pendingBreak_ = false;
     }
 
+    // A new page, with the repeating group headers of the band that starts it.
+    void continueOnNewPage(const Band& band)
+    {
+        newPage();
+        double height = 0;
+        for (const auto& header : band.repeatHeaders)
+            height += header->height;
+        // Headers that would crowd out the body are not repeated.
+        if (height > (footerTop_ - bodyTop_) / 2)
+            return;
+        for (const auto& header : band.repeatHeaders) {
+            put(header->items, band.row, y_);
+            y_ += header->height;
+        }
+    }
+
     void place(Band band, double following)
     {
         PageBuild* page = &pages_.back();
         if (pendingBreak_ || (band.newPageBefore && page->hasBody)) {
-            newPage();
+            continueOnNewPage(band);
             page = &pages_.back();
         }
-        const double bodyHeight = footerTop_ - bodyTop_;
-        const double needed = std::min(band.height + following, bodyHeight);
+        const double needed = std::min(band.height + following, footerTop_ - bodyTop_);
         if (page->hasBody && y_ + needed > footerTop_ + 0.01) {
-            newPage();
+            continueOnNewPage(band);
             page = &pages_.back();
         }
         if (band.atPageBottom)
@@ -96,7 +111,8 @@ private:
             // Taller than what is left of a fresh page: split it.
             Band rest = split(band, footerTop_ - y_);
             put(band.items, band.row, y_);
-            newPage();
+            rest.repeatHeaders = band.repeatHeaders;
+            continueOnNewPage(rest);
             band = std::move(rest);
         }
         if (newPageAfter)

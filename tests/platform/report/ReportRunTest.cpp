@@ -157,6 +157,17 @@ TEST(ReportRun, EachGroupStartsAPageAndCountsItsOwnPages)
 {
     Design design = orderDesign();
     design.selection = Formula {};
+    // Column headings as an inner group that repeats on every page of the order.
+    Group headings;
+    headings.key.by.text = "{poheader.ponumber}";
+    headings.repeatHeader = true;
+    headings.header.height = 6;
+    ReportObject heading;
+    heading.text = "Item";
+    heading.rect = QRectF(0, 0, 30, 5);
+    headings.header.objects.push_back(heading);
+    design.groups.push_back(headings);
+    design.compile();
     // A description long enough to run over two pages, split by lines.
     MemoryRowSource source = orderData();
     QStringList words;
@@ -175,6 +186,11 @@ TEST(ReportRun, EachGroupStartsAPageAndCountsItsOwnPages)
     }
     ASSERT_GE(footers.size(), 3);
     const int firstOrderPages = static_cast<int>(footers.size()) - 1;
+    for (const RenderedPage& page : report.pages) {
+        const bool headed = std::any_of(page.items.begin(), page.items.end(),
+            [](const PageItem& item) { return item.lines == QStringList({ "Item" }); });
+        EXPECT_TRUE(headed);
+    }
     EXPECT_EQ(footers.front(), QString("Page 1 of %1").arg(firstOrderPages));
     EXPECT_EQ(footers.back(), "Page 1 of 1");
     // Every line of the long text is printed once, in order.
