@@ -36,6 +36,9 @@ QFont toQFont(const FontSpec& spec)
     font.setItalic(spec.italic);
     font.setUnderline(spec.underline);
     font.setKerning(false);
+    // Without ligatures a PDF's text is extracted and searched as it was
+    // written ("fi" stays two letters); scripts that need shaping keep it.
+    font.setStyleStrategy(QFont::PreferNoShaping);
     return font;
 }
 
