@@ -1,6 +1,7 @@
 #pragma once
 // Outputs made from the pages (plain text, rich text, HTML) and from the data
-// lines (CSV, tab-separated, XML, Lotus worksheet), used by ReportExport.
+// lines (CSV, tab-separated, XML, Lotus and Excel worksheets), used by
+// ReportExport.
 
 #include <vector>
 
@@ -34,5 +35,7 @@ QByteArray delimitedLines(const RenderedReport& report, QChar separator);
 QByteArray xmlLines(const RenderedReport& report);
 // Throws EReportError OutputFailed beyond 8,192 rows or 256 columns.
 QByteArray lotusWorksheet(const RenderedReport& report);
+// Throws EReportError OutputFailed beyond what an .xls sheet holds.
+QByteArray excelWorkbook(const RenderedReport& report);
 
 }

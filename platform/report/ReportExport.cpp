@@ -49,7 +49,7 @@ QByteArray exportBytes(const RenderedReport& report, ExportFormat format)
     case ExportFormat::WordDocument:
         return richTextPages(report);
     case ExportFormat::Excel:
-        throw EReportError(ReportErrorCode::OutputFailed, QStringLiteral("The Excel export needs the spreadsheet layer."));
+        return excelWorkbook(report);
     case ExportFormat::Lotus:
         return lotusWorksheet(report);
     case ExportFormat::Html:

@@ -9,6 +9,7 @@
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportExport.h"
+#include "platform/sheet/Workbook.h"
 #include "tests/support/TestSupport.h"
 
 using namespace report;
@@ -263,8 +264,6 @@ TEST(ReportRun, EveryExportTypeWritesAReadableFile)
     const QString folder = testsupport::freshDir("exports");
     for (int index = 0; index <= 9; ++index) {
         const ExportType& type = exportType(index);
-        if (*type.format == ExportFormat::Excel)
-            continue;
         const QString path = folder + "/report." + type.extension;
         exportReport(report, *type.format, path);
         QFile file(path);
@@ -305,8 +304,19 @@ TEST(ReportRun, EveryExportTypeWritesAReadableFile)
         case ExportFormat::Xml:
             EXPECT_TRUE(bytes.contains("<Field name=\"description\">Portland cement 50 kg</Field>"));
             break;
-        case ExportFormat::Excel:
+        case ExportFormat::Excel: {
+            sheet::Workbook book = sheet::Workbook::open(path);
+            const sheet::Worksheet& sheet = book.sheet(0);
+            EXPECT_EQ(sheet.name(), "Purchase Order");
+            EXPECT_EQ(sheet.text(1, 2), "description");
+            int row = 2;
+            while (row <= sheet.lastRow() && sheet.text(row, 1) != "CEM-50")
+                ++row;
+            EXPECT_EQ(sheet.text(row, 2), "Portland cement 50 kg");
+            EXPECT_EQ(sheet.value(row, 6), QVariant(1250.0));
+            EXPECT_EQ(sheet.text(row, 6), "1,250.00");
             break;
+        }
         }
     }
     EXPECT_EQ(exportType(12).extension, "PRN");
