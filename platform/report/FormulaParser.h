@@ -1,6 +1,6 @@
 #pragma once
-// The parser of the formula language, a subset of the Crystal-like language
-// that designs and selection formulas are written in:
+// The parser of the formula language that designs and selection formulas are
+// written in:
 //
 //   {table.field}  {?parameter}  {@formula}       references
 //   12  2.50  "text"  'text'  true  false           literals ("" or '' inside
