@@ -11,13 +11,14 @@ namespace designs {
 
 namespace {
 
-inline constexpr auto kResourceFolder = ":/designs";
+    inline constexpr auto kResourceFolder = ":/designs";
 
 }
 
 QStringList ShippedDesignNames()
 {
-    QStringList names = QDir(QLatin1String(kResourceFolder)).entryList({ QStringLiteral("*.crs") }, QDir::Files);
+    QStringList names
+        = QDir(QLatin1String(kResourceFolder)).entryList({ QStringLiteral("*.crs") }, QDir::Files);
     names.sort(Qt::CaseInsensitive);
     return names;
 }
@@ -45,7 +46,8 @@ QStringList InstallDesigns(const QString& reportFolder, bool overwrite)
         QSaveFile file(QFile::exists(existing) ? existing : Paths::JoinPath(folder, name));
         const QByteArray content = ShippedDesign(name);
         if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-            throw Exception(QStringLiteral("The report design %1 could not be written: %2").arg(name, file.errorString()));
+            throw Exception(QStringLiteral("The report design %1 could not be written: %2")
+                                .arg(name, file.errorString()));
         written << name;
     }
     return written;

@@ -120,11 +120,11 @@ void RewriteReportFormulas(report::Design& design, const ReportSettings& setting
 QString ReportTableFolder(const QString& tableName, const ReportSettings& settings)
 {
     const QString prefix = tableName.left(3).toUpper();
-    const std::pair<const char*, const QString*> folders[] = { { "APM", &settings.HostReportPathAP },
-        { "JCM", &settings.HostReportPathJC }, { "EQM", &settings.HostReportPathEQ },
-        { "GLM", &settings.HostReportPathGL }, { "BLI", &settings.HostReportPathBLI },
-        { "BLS", &settings.HostReportPathBLS }, { "JCT", &settings.HostReportPathJCT },
-        { "EQS", &settings.HostReportPathEQS } };
+    const std::pair<const char*, const QString*> folders[]
+        = { { "APM", &settings.HostReportPathAP }, { "JCM", &settings.HostReportPathJC },
+              { "EQM", &settings.HostReportPathEQ }, { "GLM", &settings.HostReportPathGL },
+              { "BLI", &settings.HostReportPathBLI }, { "BLS", &settings.HostReportPathBLS },
+              { "JCT", &settings.HostReportPathJCT }, { "EQS", &settings.HostReportPathEQS } };
     for (const auto& [letters, folder] : folders) {
         if (prefix == QLatin1String(letters))
             return *folder;
@@ -139,7 +139,8 @@ void SetReportTableLocations(
         bool estimateTable = false;
         if (estimateReport) {
             for (const char* marker : { "_RXE_", "_PWT_" }) {
-                const int at = static_cast<int>(table.name.indexOf(QLatin1String(marker), 0, Qt::CaseInsensitive));
+                const int at
+                    = static_cast<int>(table.name.indexOf(QLatin1String(marker), 0, Qt::CaseInsensitive));
                 if (at >= 0) {
                     table.name = estimateName + table.name.mid(at);
                     estimateTable = true;

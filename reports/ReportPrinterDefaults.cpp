@@ -35,7 +35,8 @@ int readNumber(const TRegistry& registry, const QString& name, bool allowText)
 
 QString ReportPrinterKey(const QString& designFileName)
 {
-    return QStringLiteral("\\Software\\Quorvel\\Reports\\") + QFileInfo(Paths::NativePath(designFileName)).fileName();
+    return QStringLiteral("\\Software\\Quorvel\\Reports\\")
+        + QFileInfo(Paths::NativePath(designFileName)).fileName();
 }
 
 std::optional<StoredReportPrinter> ReadReportPrinterDefaults(const QString& designFileName)
@@ -69,10 +70,7 @@ void WriteReportPrinterDefaults(const QString& designFileName, const StoredRepor
     registry.WriteInteger(QStringLiteral("Collate"), printer.Settings.Collation);
 }
 
-int DevicePaper(QPageSize::PageSizeId size)
-{
-    return QPageSize::windowsId(size);
-}
+int DevicePaper(QPageSize::PageSizeId size) { return QPageSize::windowsId(size); }
 
 std::optional<QPageSize::PageSizeId> PageSizeOfDevicePaper(int paper)
 {

@@ -21,6 +21,20 @@ namespace {
 
 inline constexpr auto kFaxPrinterFallback = "LaserFAX";
 
+// A three-valued collation as a yes or no: False is no, the others as given.
+bool collation(TReportComponent::TriState state, bool whenDefault, bool whenTrue)
+{
+    switch (state) {
+    case TReportComponent::TriState::False:
+        return false;
+    case TReportComponent::TriState::Default:
+        return whenDefault;
+    case TReportComponent::TriState::True:
+        break;
+    }
+    return whenTrue;
+}
+
 QString designPath(const QString& reportName)
 {
     return Paths::FindCaseInsensitive(Paths::NativePath(reportName));
@@ -28,10 +42,7 @@ QString designPath(const QString& reportName)
 
 }
 
-void TReportComponent::Clear()
-{
-    *this = TReportComponent();
-}
+void TReportComponent::Clear() { *this = TReportComponent(); }
 
 void TReportComponent::SetParameter(const QString& name, const QString& value)
 {
@@ -104,17 +115,9 @@ QString TCRPEDM::ReportPrinterSetup(const QString& designFileName)
     choice.fromPage = Crpe1.StartPage;
     choice.toPage = Crpe1.StopPage;
     choice.copies = ReportPrinter.Copies != 0 ? ReportPrinter.Copies : Crpe1.Copies;
-    switch (Crpe1.Collation) {
-    case TReportComponent::TriState::False:
-        choice.collate = false;
-        break;
-    case TReportComponent::TriState::Default:
-        choice.collate = true;
-        break;
-    case TReportComponent::TriState::True:
-        choice.collate = lastDialogCollate_;
-        break;
-    }
+    // The dialog's box starts ticked for the report's default collation and
+    // keeps its own previous state when the report collates.
+    choice.collate = collation(Crpe1.Collation, true, lastDialogCollate_);
     if (const auto size = PageSizeOfDevicePaper(Crpe1.DeviceMode.Paper))
         choice.pageSize = *size;
     if (const auto orientation = OrientationOfDevice(Crpe1.DeviceMode.Orientation))
@@ -127,19 +130,24 @@ QString TCRPEDM::ReportPrinterSetup(const QString& designFileName)
         Crpe1.StartPage = choice.fromPage;
         Crpe1.StopPage = choice.toPage;
         Crpe1.Copies = choice.copies;
-        Crpe1.Collation = choice.collate ? TReportComponent::TriState::True : TReportComponent::TriState::False;
-        currentPrinter_ = choice.printerName.isEmpty() ? report::printers().defaultPrinter() : choice.printerName;
+        Crpe1.Collation
+            = choice.collate ? TReportComponent::TriState::True : TReportComponent::TriState::False;
+        currentPrinter_
+            = choice.printerName.isEmpty() ? report::printers().defaultPrinter() : choice.printerName;
         Crpe1.PrinterName = currentPrinter_;
         ReportPrinter = ReportPrinterSettings();
         ReportPrinter.Copies = choice.copies;
         ReportPrinter.Bin = choice.paperSource ? DeviceBin(*choice.paperSource) : 0;
-        ReportPrinter.Paper = choice.pageSize ? DevicePaper(static_cast<QPageSize::PageSizeId>(*choice.pageSize)) : 0;
-        ReportPrinter.Orientation
-            = choice.orientation ? DeviceOrientation(static_cast<QPageLayout::Orientation>(*choice.orientation)) : 0;
+        ReportPrinter.Paper
+            = choice.pageSize ? DevicePaper(static_cast<QPageSize::PageSizeId>(*choice.pageSize)) : 0;
+        ReportPrinter.Orientation = choice.orientation
+            ? DeviceOrientation(static_cast<QPageLayout::Orientation>(*choice.orientation))
+            : 0;
         ReportPrinter.Collation = choice.collate ? 1 : 0;
         ApplyReportPrinterSettings();
         if (dialogs().confirmYesNo(QStringLiteral("Keep these settings as defaults for this report?")))
-            WriteReportPrinterDefaults(designFileName, StoredReportPrinter { currentPrinter_, ReportPrinter });
+            WriteReportPrinterDefaults(
+                designFileName, StoredReportPrinter { currentPrinter_, ReportPrinter });
     }
     return currentPrinter_;
 }
@@ -274,9 +282,11 @@ void TCRPEDM::Output(const report::RenderedReport& rendered)
         auto* window = new report::ReportPreviewWindow(rendered, Crpe1.ShowPrintButton);
         // The preview prints what it shows, with the printer of the run.
         const auto pages = std::make_shared<report::RenderedReport>(rendered);
-        connect(window, &report::ReportPreviewWindow::printRequested, this, [this, pages] { PrintPages(*pages); });
+        connect(window, &report::ReportPreviewWindow::printRequested, this,
+            [this, pages] { PrintPages(*pages); });
         connect(window, &report::ReportPreviewWindow::closed, this, [this, window] {
-            std::erase_if(previews_, [window](const auto& open) { return open.isNull() || open.data() == window; });
+            std::erase_if(
+                previews_, [window](const auto& open) { return open.isNull() || open.data() == window; });
             SetReportRunning(!previews_.empty());
         });
         previews_.emplace_back(window);
@@ -300,19 +310,10 @@ void TCRPEDM::PrintPages(const report::RenderedReport& rendered)
 {
     report::PrintJob job;
     job.printerName = Crpe1.PrinterName.isEmpty() ? report::printers().defaultPrinter() : Crpe1.PrinterName;
-    job.documentName = rendered.title.isEmpty() ? QFileInfo(Crpe1.ReportName).completeBaseName() : rendered.title;
+    job.documentName
+        = rendered.title.isEmpty() ? QFileInfo(Crpe1.ReportName).completeBaseName() : rendered.title;
     job.copies = std::max(Crpe1.Copies, 1);
-    switch (Crpe1.Collation) {
-    case TReportComponent::TriState::True:
-        job.collate = true;
-        break;
-    case TReportComponent::TriState::False:
-        job.collate = false;
-        break;
-    case TReportComponent::TriState::Default:
-        job.collate = Crpe1.DeviceMode.Collation == 1;
-        break;
-    }
+    job.collate = collation(Crpe1.Collation, Crpe1.DeviceMode.Collation == 1, true);
     job.fromPage = Crpe1.StartPage;
     job.toPage = Crpe1.StopPage;
     job.paperSource = PaperSourceOfDeviceBin(Crpe1.DeviceMode.Bin);
@@ -327,14 +328,16 @@ void TCRPEDM::MailExport(const report::RenderedReport& rendered)
         + QStringLiteral("/quorvel-mail-XXXXXX"));
     if (!folder.isValid())
         throw report::EReportError(report::ReportErrorCode::OutputFailed,
-            QStringLiteral("No folder for the e-mail attachment could be made: %1").arg(folder.errorString()));
+            QStringLiteral("No folder for the e-mail attachment could be made: %1")
+                .arg(folder.errorString()));
     folder.setAutoRemove(false);
     const QString attachment = folder.filePath(Crpe1.MailAttachmentName);
     report::exportReport(rendered, Crpe1.ExportType, attachment);
     QString body = EmailMessage;
     body.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\n', QStringLiteral("\r\n"));
     desktopLauncher().startProgram(QStringLiteral("xdg-email"),
-        { QStringLiteral("--utf8"), QStringLiteral("--attach"), attachment, mailToUrl(EmailTo, EmailSubject, body) },
+        { QStringLiteral("--utf8"), QStringLiteral("--attach"), attachment,
+            mailToUrl(EmailTo, EmailSubject, body) },
         QString());
 }
 
@@ -343,37 +346,44 @@ void TCRPEDM::HandleEngineError(const std::exception_ptr& error)
     try {
         std::rethrow_exception(error);
     } catch (const report::EReportError& engine) {
-        const QString numbered = QStringLiteral("\nError number %1 %2").arg(engine.number()).arg(engine.engineText());
+        const QString numbered
+            = QStringLiteral("\nError number %1 %2").arg(engine.number()).arg(engine.engineText());
         QString message;
         switch (engine.code()) {
         case report::ReportErrorCode::DesignNotFound:
-            message = QStringLiteral("This report does not appear to exist in the report directory") + numbered;
+            message
+                = QStringLiteral("This report does not appear to exist in the report directory") + numbered;
             break;
         case report::ReportErrorCode::ParameterInvalid:
             if (QFileInfo(designPath(Settings.ReportFolder + ReportDesignName)).isFile())
-                message = QStringLiteral("This report has parameters that are not supported by this print dialog\n"
-                                         "Please use another report.")
+                message = QStringLiteral(
+                              "This report has parameters that are not supported by this print dialog\n"
+                              "Please use another report.")
                     + numbered;
             else
                 message = QStringLiteral("The selected report does not exist in the report directory ")
                     + Settings.ReportFolder;
             break;
         case report::ReportErrorCode::OutOfMemory:
-            message = QStringLiteral("There is not enough memory available to complete the call or an incorrect "
-                                     "ODBC handle was specified.")
+            message
+                = QStringLiteral("There is not enough memory available to complete the call or an incorrect "
+                                 "ODBC handle was specified.")
                 + numbered;
             break;
         case report::ReportErrorCode::SortDirection:
-            message = QStringLiteral("Sort direction must be either %1 or %2. You have specified a sort direction "
-                                     "other than those allowed.")
-                          .arg(QLatin1String(report::kDescendingOrder), QLatin1String(report::kAscendingOrder))
+            message
+                = QStringLiteral(
+                      "Sort direction must be either %1 or %2. You have specified a sort direction "
+                      "other than those allowed.")
+                      .arg(QLatin1String(report::kDescendingOrder), QLatin1String(report::kAscendingOrder))
                 + numbered;
             break;
         case report::ReportErrorCode::FormulaError:
             message = QStringLiteral("There is a formula error in the replacement formula text.") + numbered;
             break;
         case report::ReportErrorCode::DatabaseMismatch:
-            message = QStringLiteral("This report may need to be verified against the current database") + numbered;
+            message = QStringLiteral("This report may need to be verified against the current database")
+                + numbered;
             break;
         default:
             throw;
@@ -383,7 +393,4 @@ void TCRPEDM::HandleEngineError(const std::exception_ptr& error)
     }
 }
 
-void TCRPEDM::SetReportRunning(bool running)
-{
-    reportRunning_ = running;
-}
+void TCRPEDM::SetReportRunning(bool running) { reportRunning_ = running; }

@@ -18,9 +18,10 @@ TEmailRpt::TEmailRpt(TCRPEDM& module, QWidget* parent)
     EmailSubject = new QLineEdit(module.EmailSubject, this);
     EmailMessage = new QPlainTextEdit(module.EmailMessage, this);
     FileFmt = new QComboBox(this);
-    FileFmt->addItems({ QStringLiteral("CSV Text"), QStringLiteral("Tab Separated"), QStringLiteral("Plain Text"),
-        QStringLiteral("Rich Text"), QStringLiteral("Excel 5"), QStringLiteral("Word Doc"),
-        QStringLiteral("Lotus (WK3)"), QStringLiteral("HTML"), QStringLiteral("PDF") });
+    FileFmt->addItems(
+        { QStringLiteral("CSV Text"), QStringLiteral("Tab Separated"), QStringLiteral("Plain Text"),
+            QStringLiteral("Rich Text"), QStringLiteral("Excel 5"), QStringLiteral("Word Doc"),
+            QStringLiteral("Lotus (WK3)"), QStringLiteral("HTML"), QStringLiteral("PDF") });
 
     auto* form = new QFormLayout;
     form->addRow(tr("Email to"), EmailToID);

@@ -11,73 +11,78 @@ namespace report {
 
 namespace {
 
-QRectF toPoints(const QRectF& millimetres)
-{
-    return QRectF(millimetres.x() * kPointsPerMillimetre, millimetres.y() * kPointsPerMillimetre,
-        millimetres.width() * kPointsPerMillimetre, millimetres.height() * kPointsPerMillimetre);
-}
-
-QString formatValue(const Value& value, const ReportObject& object, const RowContext& context, const QString& place)
-{
-    const ValueFormat& format = object.format;
-    const FormatSettings& settings = context.formatSettings();
-    switch (value.type()) {
-    case Value::Type::Number: {
-        const int decimals = format.decimals.value_or(2);
-        if (format.blankWhenZero && roundHalfAway(value.asNumber(), decimals) == 0)
-            return {};
-        return formatNumber(value.asNumber(), decimals, format.thousands ? settings.thousandsSeparator : QString(),
-            settings.decimalSeparator);
+    QRectF toPoints(const QRectF& millimetres)
+    {
+        return QRectF(millimetres.x() * kPointsPerMillimetre, millimetres.y() * kPointsPerMillimetre,
+            millimetres.width() * kPointsPerMillimetre, millimetres.height() * kPointsPerMillimetre);
     }
-    case Value::Type::Date:
-        return value.asDate().toString(format.dateFormat.isEmpty() ? settings.shortDateFormat : format.dateFormat);
-    case Value::Type::String:
-        if (format.richText.tree && context.evaluateFormula(format.richText, place).asBoolean())
-            return rtfToPlainText(value.asString());
-        return value.asString();
-    default:
-        return defaultText(value, settings);
+
+    QString formatValue(
+        const Value& value, const ReportObject& object, const RowContext& context, const QString& place)
+    {
+        const ValueFormat& format = object.format;
+        const FormatSettings& settings = context.formatSettings();
+        switch (value.type()) {
+        case Value::Type::Number: {
+            const int decimals = format.decimals.value_or(2);
+            if (format.blankWhenZero && roundHalfAway(value.asNumber(), decimals) == 0)
+                return {};
+            return formatNumber(value.asNumber(), decimals,
+                format.thousands ? settings.thousandsSeparator : QString(), settings.decimalSeparator);
+        }
+        case Value::Type::Date:
+            return value.asDate().toString(
+                format.dateFormat.isEmpty() ? settings.shortDateFormat : format.dateFormat);
+        case Value::Type::String:
+            if (format.richText.tree && context.evaluateFormula(format.richText, place).asBoolean())
+                return rtfToPlainText(value.asString());
+            return value.asString();
+        default:
+            return defaultText(value, settings);
+        }
     }
-}
 
-// The name a value goes by in the data exports.
-QString cellName(const ReportObject& object, int index)
-{
-    if (!object.name.isEmpty())
-        return object.name;
-    if (object.value.tree) {
-        const FormulaNode& root = *object.value.tree;
-        if (root.kind == NodeKind::Field)
-            return root.member;
-        if (root.kind == NodeKind::FormulaRef || root.kind == NodeKind::Parameter)
-            return root.name;
+    // The name a value goes by in the data exports.
+    QString cellName(const ReportObject& object, int index)
+    {
+        if (!object.name.isEmpty())
+            return object.name;
+        if (object.value.tree) {
+            const FormulaNode& root = *object.value.tree;
+            if (root.kind == NodeKind::Field)
+                return root.member;
+            if (root.kind == NodeKind::FormulaRef || root.kind == NodeKind::Parameter)
+                return root.name;
+        }
+        return (object.kind == ObjectKind::Text ? QStringLiteral("Text") : QStringLiteral("Field"))
+            + QString::number(index);
     }
-    return (object.kind == ObjectKind::Text ? QStringLiteral("Text") : QStringLiteral("Field")) + QString::number(index);
-}
 
-PageItem textItem(const ReportObject& object, const QRectF& rect, const QString& text, bool grow)
-{
-    PageItem item;
-    item.kind = PageItem::Kind::Text;
-    item.font = object.font;
-    item.align = object.align;
-    item.lineHeight = lineHeight(object.font);
-    item.lines = wrapText(text, object.font, rect.width());
-    if (!grow) {
-        // What does not fit the object's height is cut, as the design asks.
-        const auto fits = static_cast<qsizetype>(std::max(1.0, std::floor(rect.height() / item.lineHeight + 0.01)));
-        if (item.lines.size() > fits)
-            item.lines = item.lines.mid(0, fits);
+    PageItem textItem(const ReportObject& object, const QRectF& rect, const QString& text, bool grow)
+    {
+        PageItem item;
+        item.kind = PageItem::Kind::Text;
+        item.font = object.font;
+        item.align = object.align;
+        item.lineHeight = lineHeight(object.font);
+        item.lines = wrapText(text, object.font, rect.width());
+        if (!grow) {
+            // What does not fit the object's height is cut, as the design asks.
+            const auto fits
+                = static_cast<qsizetype>(std::max(1.0, std::floor(rect.height() / item.lineHeight + 0.01)));
+            if (item.lines.size() > fits)
+                item.lines = item.lines.mid(0, fits);
+        }
+        item.rect = rect;
+        if (grow)
+            item.rect.setHeight(std::max(rect.height(), item.lines.size() * item.lineHeight));
+        return item;
     }
-    item.rect = rect;
-    if (grow)
-        item.rect.setHeight(std::max(rect.height(), item.lines.size() * item.lineHeight));
-    return item;
-}
 
 }
 
-std::optional<Band> buildBand(const Section& section, const QString& name, const RowContext& context, bool allowGrowth)
+std::optional<Band> buildBand(
+    const Section& section, const QString& name, const RowContext& context, bool allowGrowth)
 {
     if (section.height <= 0)
         return std::nullopt;
@@ -104,7 +109,8 @@ std::optional<Band> buildBand(const Section& section, const QString& name, const
         switch (object.kind) {
         case ObjectKind::Text:
         case ObjectKind::Field: {
-            const Value value = object.kind == ObjectKind::Field ? context.evaluateFormula(object.value, place) : Value();
+            const Value value
+                = object.kind == ObjectKind::Field ? context.evaluateFormula(object.value, place) : Value();
             const QString text
                 = object.kind == ObjectKind::Field ? formatValue(value, object, context, place) : object.text;
             const bool grow = allowGrowth && object.canGrow;
@@ -124,7 +130,8 @@ std::optional<Band> buildBand(const Section& section, const QString& name, const
             break;
         case ObjectKind::Barcode: {
             const Value value = context.evaluateFormula(object.value, place);
-            const QString framed = value.isString() ? value.asString() : defaultText(value, context.formatSettings());
+            const QString framed
+                = value.isString() ? value.asString() : defaultText(value, context.formatSettings());
             item.kind = PageItem::Kind::Barcode;
             item.rect = rect;
             item.modules = code128Modules(framed);
@@ -182,8 +189,10 @@ std::vector<BandEntry> bodyBands(ReportData& data)
 
     // Where each group instance of each level ends: a group changes when its
     // key or the key of any group above it changes.
-    std::vector<std::vector<int>> groupEnd(static_cast<std::size_t>(levels), std::vector<int>(rowCount, rowCount));
-    std::vector<int> firstChange(static_cast<std::size_t>(rowCount), 0); // lowest level that starts at the row
+    std::vector<std::vector<int>> groupEnd(
+        static_cast<std::size_t>(levels), std::vector<int>(rowCount, rowCount));
+    std::vector<int> firstChange(
+        static_cast<std::size_t>(rowCount), 0); // lowest level that starts at the row
     for (int row = 1; row < rowCount; ++row) {
         int level = levels;
         for (int g = 0; g < levels; ++g) {
@@ -214,8 +223,8 @@ std::vector<BandEntry> bodyBands(ReportData& data)
                 breakEntry(BandEntry::Kind::PageBreak);
             for (int inner = g; inner < levels; ++inner)
                 repeating[static_cast<std::size_t>(inner)].reset();
-            const Band* header
-                = add(group.header, QStringLiteral("Group Header %1").arg(g + 1), row, row, groupEnd[g][row], true);
+            const Band* header = add(
+                group.header, QStringLiteral("Group Header %1").arg(g + 1), row, row, groupEnd[g][row], true);
             if (header != nullptr && group.repeatHeader) {
                 auto repeated = std::make_shared<Band>(*header);
                 repeated->repeatHeaders.clear();
@@ -232,11 +241,13 @@ std::vector<BandEntry> bodyBands(ReportData& data)
             int begin = row;
             while (begin > 0 && firstChange[begin] > g)
                 --begin;
-            add(design.groups[g].footer, QStringLiteral("Group Footer %1").arg(g + 1), row, begin, row + 1, false);
+            add(design.groups[g].footer, QStringLiteral("Group Footer %1").arg(g + 1), row, begin, row + 1,
+                false);
             repeating[static_cast<std::size_t>(g)].reset();
         }
     }
-    add(design.reportFooter, QStringLiteral("Report Footer"), rowCount > 0 ? rowCount - 1 : -1, 0, rowCount, false);
+    add(design.reportFooter, QStringLiteral("Report Footer"), rowCount > 0 ? rowCount - 1 : -1, 0, rowCount,
+        false);
     return entries;
 }
 

@@ -11,48 +11,48 @@ namespace report {
 
 namespace {
 
-QString csvField(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(u'"', QStringLiteral("\"\""));
-    return u'"' + doubled + u'"';
-}
-
-QString tabField(QString text)
-{
-    text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
-    return text;
-}
-
-// Lotus worksheet records: opcode, length, data, all little-endian.
-class LotusWriter final {
-public:
-    LotusWriter()
-        : stream_(&bytes_, QIODevice::WriteOnly)
+    QString csvField(const QString& text)
     {
-        stream_.setByteOrder(QDataStream::LittleEndian);
-        stream_.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        QString doubled = text;
+        doubled.replace(u'"', QStringLiteral("\"\""));
+        return u'"' + doubled + u'"';
     }
 
-    void record(quint16 opcode, const QByteArray& data)
+    QString tabField(QString text)
     {
-        stream_ << opcode << static_cast<quint16>(data.size());
-        stream_.writeRawData(data.constData(), static_cast<int>(data.size()));
+        text.replace(u'\t', u' ').replace(u'\r', u' ').replace(u'\n', u' ');
+        return text;
     }
 
-    static QByteArray cellHeader(quint16 column, quint16 row)
-    {
-        QByteArray data;
-        QDataStream s(&data, QIODevice::WriteOnly);
-        s.setByteOrder(QDataStream::LittleEndian);
-        // Format byte 0xFF: protected off, the worksheet's default format.
-        s << static_cast<quint8>(0xFF) << column << row;
-        return data;
-    }
+    // Lotus worksheet records: opcode, length, data, all little-endian.
+    class LotusWriter final {
+    public:
+        LotusWriter()
+            : stream_(&bytes_, QIODevice::WriteOnly)
+        {
+            stream_.setByteOrder(QDataStream::LittleEndian);
+            stream_.setFloatingPointPrecision(QDataStream::DoublePrecision);
+        }
 
-    QByteArray bytes_;
-    QDataStream stream_;
-};
+        void record(quint16 opcode, const QByteArray& data)
+        {
+            stream_ << opcode << static_cast<quint16>(data.size());
+            stream_.writeRawData(data.constData(), static_cast<int>(data.size()));
+        }
+
+        static QByteArray cellHeader(quint16 column, quint16 row)
+        {
+            QByteArray data;
+            QDataStream s(&data, QIODevice::WriteOnly);
+            s.setByteOrder(QDataStream::LittleEndian);
+            // Format byte 0xFF: protected off, the worksheet's default format.
+            s << static_cast<quint8>(0xFF) << column << row;
+            return data;
+        }
+
+        QByteArray bytes_;
+        QDataStream stream_;
+    };
 
 }
 

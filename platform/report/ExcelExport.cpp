@@ -12,24 +12,24 @@ namespace report {
 
 namespace {
 
-QString sheetName(const QString& title)
-{
-    static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
-    QString name = QString(title).replace(forbidden, QStringLiteral(" ")).trimmed().left(31).trimmed();
-    return name.isEmpty() ? QStringLiteral("Report") : name;
-}
+    QString sheetName(const QString& title)
+    {
+        static const QRegularExpression forbidden(QStringLiteral("[:\\\\/?*\\[\\]]"));
+        QString name = QString(title).replace(forbidden, QStringLiteral(" ")).trimmed().left(31).trimmed();
+        return name.isEmpty() ? QStringLiteral("Report") : name;
+    }
 
-// The number format that shows a number as the report printed it
-// ("1,250.00" -> "#,##0.00").
-QString numberFormatOf(const QString& printed)
-{
-    const int point = static_cast<int>(printed.lastIndexOf(u'.'));
-    const int decimals = point < 0 ? 0 : static_cast<int>(printed.size()) - point - 1;
-    QString format = printed.contains(u',') ? QStringLiteral("#,##0") : QStringLiteral("0");
-    if (decimals > 0)
-        format += u'.' + QString(decimals, u'0');
-    return format;
-}
+    // The number format that shows a number as the report printed it
+    // ("1,250.00" -> "#,##0.00").
+    QString numberFormatOf(const QString& printed)
+    {
+        const int point = static_cast<int>(printed.lastIndexOf(u'.'));
+        const int decimals = point < 0 ? 0 : static_cast<int>(printed.size()) - point - 1;
+        QString format = printed.contains(u',') ? QStringLiteral("#,##0") : QStringLiteral("0");
+        if (decimals > 0)
+            format += u'.' + QString(decimals, u'0');
+        return format;
+    }
 
 }
 
@@ -74,7 +74,8 @@ QByteArray excelWorkbook(const RenderedReport& report)
                         sheet.setText(row, c + 1, cell.text);
                 }
                 if (line.section == QLatin1String("Details") && c < static_cast<int>(widths.size()))
-                    widths[static_cast<std::size_t>(c)] = std::max(widths[static_cast<std::size_t>(c)], static_cast<int>(cell.text.size()));
+                    widths[static_cast<std::size_t>(c)]
+                        = std::max(widths[static_cast<std::size_t>(c)], static_cast<int>(cell.text.size()));
             }
             ++row;
         }

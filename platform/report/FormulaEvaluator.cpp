@@ -8,118 +8,119 @@ namespace report {
 
 namespace {
 
-[[noreturn]] void evaluationError(const FormulaNode& node, const QString& text)
-{
-    throw EReportError(ReportErrorCode::FormulaError,
-        QStringLiteral("%1 (at character %2 of the formula)").arg(text).arg(node.position + 1));
-}
-
-// The type both sides share, a Null taking the other side's.
-Value::Type commonType(const Value& left, const Value& right)
-{
-    return left.isNull() ? right.type() : left.type();
-}
-
-Value add(const FormulaNode& node, const Value& left, const Value& right)
-{
-    if (left.isDate() && (right.isNumber() || right.isNull()))
-        return Value::date(left.asDate().addDays(static_cast<qint64>(std::llround(right.asNumber()))));
-    if (right.isDate() && left.isNumber())
-        return Value::date(right.asDate().addDays(static_cast<qint64>(std::llround(left.asNumber()))));
-    switch (commonType(left, right)) {
-    case Value::Type::Null:
-        return {};
-    case Value::Type::Number:
-        return Value::number(left.asNumber() + right.asNumber());
-    case Value::Type::String:
-        return Value::string(left.asString() + right.asString());
-    default:
-        evaluationError(node,
-            QStringLiteral("A %1 and a %2 cannot be added.")
-                .arg(Value::typeName(left.type()), Value::typeName(right.type())));
+    [[noreturn]] void evaluationError(const FormulaNode& node, const QString& text)
+    {
+        throw EReportError(ReportErrorCode::FormulaError,
+            QStringLiteral("%1 (at character %2 of the formula)").arg(text).arg(node.position + 1));
     }
-}
 
-Value subtract(const Value& left, const Value& right)
-{
-    if (left.isDate() && right.isDate())
-        return Value::number(static_cast<double>(right.asDate().daysTo(left.asDate())));
-    if (left.isDate())
-        return Value::date(left.asDate().addDays(-static_cast<qint64>(std::llround(right.asNumber()))));
-    return Value::number(left.asNumber() - right.asNumber());
-}
+    // The type both sides share, a Null taking the other side's.
+    Value::Type commonType(const Value& left, const Value& right)
+    {
+        return left.isNull() ? right.type() : left.type();
+    }
 
-Value arithmetic(const FormulaNode& node, const Value& left, const Value& right)
-{
-    switch (node.op) {
-    case BinaryOp::Add:
-        return add(node, left, right);
-    case BinaryOp::Subtract:
-        return subtract(left, right);
-    case BinaryOp::Multiply:
-        return Value::number(left.asNumber() * right.asNumber());
-    default:
-        break;
+    Value add(const FormulaNode& node, const Value& left, const Value& right)
+    {
+        if (left.isDate() && (right.isNumber() || right.isNull()))
+            return Value::date(left.asDate().addDays(static_cast<qint64>(std::llround(right.asNumber()))));
+        if (right.isDate() && left.isNumber())
+            return Value::date(right.asDate().addDays(static_cast<qint64>(std::llround(left.asNumber()))));
+        switch (commonType(left, right)) {
+        case Value::Type::Null:
+            return {};
+        case Value::Type::Number:
+            return Value::number(left.asNumber() + right.asNumber());
+        case Value::Type::String:
+            return Value::string(left.asString() + right.asString());
+        default:
+            evaluationError(node,
+                QStringLiteral("A %1 and a %2 cannot be added.")
+                    .arg(Value::typeName(left.type()), Value::typeName(right.type())));
+        }
     }
-    const double divisor = right.asNumber();
-    if (divisor == 0)
-        evaluationError(node, QStringLiteral("Division by zero."));
-    const double dividend = left.asNumber();
-    switch (node.op) {
-    case BinaryOp::Divide:
-        return Value::number(dividend / divisor);
-    case BinaryOp::IntegerDivide:
-        return Value::number(std::trunc(dividend / divisor));
-    default:
-        return Value::number(std::fmod(dividend, divisor));
-    }
-}
 
-bool compare(BinaryOp op, const Value& left, const Value& right)
-{
-    const int order = compareValues(left, right);
-    switch (op) {
-    case BinaryOp::Equal:
-        return order == 0;
-    case BinaryOp::NotEqual:
-        return order != 0;
-    case BinaryOp::Less:
-        return order < 0;
-    case BinaryOp::LessEqual:
-        return order <= 0;
-    case BinaryOp::Greater:
-        return order > 0;
-    default:
-        return order >= 0;
+    Value subtract(const Value& left, const Value& right)
+    {
+        if (left.isDate() && right.isDate())
+            return Value::number(static_cast<double>(right.asDate().daysTo(left.asDate())));
+        if (left.isDate())
+            return Value::date(left.asDate().addDays(-static_cast<qint64>(std::llround(right.asNumber()))));
+        return Value::number(left.asNumber() - right.asNumber());
     }
-}
 
-Value subscript(const FormulaNode& node, const Value& subject, const Value& from, const Value* to)
-{
-    const auto index = [&](const Value& value) {
-        const double number = value.asNumber();
-        if (!std::isfinite(number) || std::fabs(number) > 1e9)
-            evaluationError(node, QStringLiteral("The subscript %1 is out of range.").arg(number));
-        return static_cast<int>(std::llround(number));
-    };
-    if (subject.isArray()) {
-        const auto& items = subject.asArray();
-        const int i = index(from);
-        if (to != nullptr || i < 1 || i > static_cast<int>(items.size()))
-            evaluationError(node, QStringLiteral("A subscript must be between 1 and the size of the array."));
-        return items[static_cast<std::size_t>(i - 1)];
+    Value arithmetic(const FormulaNode& node, const Value& left, const Value& right)
+    {
+        switch (node.op) {
+        case BinaryOp::Add:
+            return add(node, left, right);
+        case BinaryOp::Subtract:
+            return subtract(left, right);
+        case BinaryOp::Multiply:
+            return Value::number(left.asNumber() * right.asNumber());
+        default:
+            break;
+        }
+        const double divisor = right.asNumber();
+        if (divisor == 0)
+            evaluationError(node, QStringLiteral("Division by zero."));
+        const double dividend = left.asNumber();
+        switch (node.op) {
+        case BinaryOp::Divide:
+            return Value::number(dividend / divisor);
+        case BinaryOp::IntegerDivide:
+            return Value::number(std::trunc(dividend / divisor));
+        default:
+            return Value::number(std::fmod(dividend, divisor));
+        }
     }
-    // Characters beyond the end of a string are blank, as in a stored key
-    // whose trailing blanks the database dropped.
-    const QString text = subject.asString();
-    int first = index(from);
-    int last = to != nullptr ? index(*to) : first;
-    first = std::max(first, 1);
-    last = std::min(last, static_cast<int>(text.size()));
-    if (last < first)
-        return Value::string(QString());
-    return Value::string(text.mid(first - 1, last - first + 1));
-}
+
+    bool compare(BinaryOp op, const Value& left, const Value& right)
+    {
+        const int order = compareValues(left, right);
+        switch (op) {
+        case BinaryOp::Equal:
+            return order == 0;
+        case BinaryOp::NotEqual:
+            return order != 0;
+        case BinaryOp::Less:
+            return order < 0;
+        case BinaryOp::LessEqual:
+            return order <= 0;
+        case BinaryOp::Greater:
+            return order > 0;
+        default:
+            return order >= 0;
+        }
+    }
+
+    Value subscript(const FormulaNode& node, const Value& subject, const Value& from, const Value* to)
+    {
+        const auto index = [&](const Value& value) {
+            const double number = value.asNumber();
+            if (!std::isfinite(number) || std::fabs(number) > 1e9)
+                evaluationError(node, QStringLiteral("The subscript %1 is out of range.").arg(number));
+            return static_cast<int>(std::llround(number));
+        };
+        if (subject.isArray()) {
+            const auto& items = subject.asArray();
+            const int i = index(from);
+            if (to != nullptr || i < 1 || i > static_cast<int>(items.size()))
+                evaluationError(
+                    node, QStringLiteral("A subscript must be between 1 and the size of the array."));
+            return items[static_cast<std::size_t>(i - 1)];
+        }
+        // Characters beyond the end of a string are blank, as in a stored key
+        // whose trailing blanks the database dropped.
+        const QString text = subject.asString();
+        int first = index(from);
+        int last = to != nullptr ? index(*to) : first;
+        first = std::max(first, 1);
+        last = std::min(last, static_cast<int>(text.size()));
+        if (last < first)
+            return Value::string(QString());
+        return Value::string(text.mid(first - 1, last - first + 1));
+    }
 
 }
 

@@ -29,9 +29,22 @@ enum class NodeKind {
 };
 
 enum class BinaryOp {
-    Add, Subtract, Multiply, Divide, Modulo, IntegerDivide, Concatenate,
-    Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual,
-    And, Or, StartsWith,
+    Add,
+    Subtract,
+    Multiply,
+    Divide,
+    Modulo,
+    IntegerDivide,
+    Concatenate,
+    Equal,
+    NotEqual,
+    Less,
+    LessEqual,
+    Greater,
+    GreaterEqual,
+    And,
+    Or,
+    StartsWith,
 };
 
 struct FormulaNode {

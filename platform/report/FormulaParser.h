@@ -30,8 +30,7 @@ namespace report {
 FormulaTree parseFormula(const QString& text);
 
 // Calls visit for every node of the tree, parents before children.
-template <typename Visit>
-void forEachNode(const FormulaNode& node, Visit&& visit)
+template <typename Visit> void forEachNode(const FormulaNode& node, Visit&& visit)
 {
     visit(node);
     for (const auto& child : node.children)

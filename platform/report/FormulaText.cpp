@@ -6,29 +6,23 @@ namespace report {
 
 namespace {
 
-QString quoted(const QString& value, QChar quote)
-{
-    QString doubled = value;
-    doubled.replace(quote, QString(2, quote));
-    return quote + doubled + quote;
+    QString quoted(const QString& value, QChar quote)
+    {
+        QString doubled = value;
+        doubled.replace(quote, QString(2, quote));
+        return quote + doubled + quote;
+    }
+
+    bool validName(const QString& name)
+    {
+        return !name.trimmed().isEmpty() && !name.contains(u'{') && !name.contains(u'}');
+    }
+
 }
 
-bool validName(const QString& name)
-{
-    return !name.trimmed().isEmpty() && !name.contains(u'{') && !name.contains(u'}');
-}
+QString quoteString(const QString& value) { return quoted(value, u'"'); }
 
-}
-
-QString quoteString(const QString& value)
-{
-    return quoted(value, u'"');
-}
-
-QString quoteSingle(const QString& value)
-{
-    return quoted(value, u'\'');
-}
+QString quoteSingle(const QString& value) { return quoted(value, u'\''); }
 
 QString fieldReference(const QString& table, const QString& field)
 {
@@ -41,7 +35,8 @@ QString fieldReference(const QString& table, const QString& field)
 QString dateLiteral(const QDate& date)
 {
     if (!date.isValid())
-        throw EReportError(ReportErrorCode::FormulaError, QStringLiteral("An invalid date cannot be put into a formula."));
+        throw EReportError(
+            ReportErrorCode::FormulaError, QStringLiteral("An invalid date cannot be put into a formula."));
     return QStringLiteral("Date(%1,%2,%3)").arg(date.year()).arg(date.month()).arg(date.day());
 }
 

@@ -11,17 +11,18 @@ namespace report {
 
 namespace {
 
-[[noreturn]] void wrongType(Value::Type wanted, Value::Type actual)
-{
-    throw EReportError(ReportErrorCode::FormulaError,
-        QStringLiteral("A %1 is required here, not a %2.").arg(Value::typeName(wanted), Value::typeName(actual)));
-}
+    [[noreturn]] void wrongType(Value::Type wanted, Value::Type actual)
+    {
+        throw EReportError(ReportErrorCode::FormulaError,
+            QStringLiteral("A %1 is required here, not a %2.")
+                .arg(Value::typeName(wanted), Value::typeName(actual)));
+    }
 
-const std::vector<Value>& emptyArray()
-{
-    static const std::vector<Value> empty;
-    return empty;
-}
+    const std::vector<Value>& emptyArray()
+    {
+        static const std::vector<Value> empty;
+        return empty;
+    }
 
 }
 
@@ -212,9 +213,6 @@ int compareValues(const Value& left, const Value& right)
     throw EReportError(ReportErrorCode::FormulaError, QStringLiteral("Arrays cannot be compared."));
 }
 
-bool valuesEqual(const Value& left, const Value& right)
-{
-    return compareValues(left, right) == 0;
-}
+bool valuesEqual(const Value& left, const Value& right) { return compareValues(left, right) == 0; }
 
 }

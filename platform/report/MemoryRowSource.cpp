@@ -8,35 +8,35 @@ namespace report {
 
 namespace {
 
-QString trimmedRight(QString text)
-{
-    while (!text.isEmpty() && text.back() == u' ')
-        text.chop(1);
-    return text;
-}
-
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
-        return true;
-    default:
-        return false;
+    QString trimmedRight(QString text)
+    {
+        while (!text.isEmpty() && text.back() == u' ')
+            text.chop(1);
+        return text;
     }
-}
 
-[[noreturn]] void unknown(const QString& what)
-{
-    throw EReportError(ReportErrorCode::DatabaseMismatch, what);
-}
+    bool isNumber(const QVariant& value)
+    {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Bool:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    [[noreturn]] void unknown(const QString& what)
+    {
+        throw EReportError(ReportErrorCode::DatabaseMismatch, what);
+    }
 
 }
 
@@ -56,7 +56,8 @@ int compareKeyValues(const QVariant& left, const QVariant& right)
         const QDate b = right.toDate();
         return a < b ? -1 : (a > b ? 1 : 0);
     }
-    return QString::compare(trimmedRight(left.toString()), trimmedRight(right.toString()), Qt::CaseInsensitive);
+    return QString::compare(
+        trimmedRight(left.toString()), trimmedRight(right.toString()), Qt::CaseInsensitive);
 }
 
 bool meetsCondition(const FieldCondition& condition, const QVariant& value)
@@ -92,10 +93,7 @@ void MemoryRowSource::addRecord(const QString& tableName, const QVariantMap& val
     t.records.push_back(record);
 }
 
-QStringList MemoryRowSource::fieldNames(const TableLocation& location)
-{
-    return table(location.name).fields;
-}
+QStringList MemoryRowSource::fieldNames(const TableLocation& location) { return table(location.name).fields; }
 
 void MemoryRowSource::read(const TableLocation& location, const std::vector<FieldCondition>& conditions,
     const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit)

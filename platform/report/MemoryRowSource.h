@@ -20,8 +20,8 @@ public:
     void addRecord(const QString& table, const QVariantMap& values);
 
     QStringList fieldNames(const TableLocation& table) override;
-    void read(const TableLocation& table, const std::vector<FieldCondition>& conditions, const QStringList& orderBy,
-        const std::function<bool(const QVariantList&)>& visit) override;
+    void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
+        const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override;
 
     // Diagnostics for tests: how many reads a table had, the conditions of the
     // last one and the folders it was read from.

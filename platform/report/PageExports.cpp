@@ -10,34 +10,28 @@ namespace report {
 
 namespace {
 
-// Plain text puts a character every 6 points (12 to the inch) and a line of
-// text every 12 points at most.
-constexpr double kCharacterWidth = 6;
-constexpr double kTextLineHeight = 12;
+    // Plain text puts a character every 6 points (12 to the inch) and a line of
+    // text every 12 points at most.
+    constexpr double kCharacterWidth = 6;
+    constexpr double kTextLineHeight = 12;
 
-QString htmlEscaped(const QString& text)
-{
-    return text.toHtmlEscaped();
-}
+    QString htmlEscaped(const QString& text) { return text.toHtmlEscaped(); }
 
-QString rtfEscaped(const QString& text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c == u'\\' || c == u'{' || c == u'}')
-            out += u'\\' + QString(c);
-        else if (c.unicode() < 128)
-            out += c;
-        else
-            out += QStringLiteral("\\u%1?").arg(static_cast<qint16>(c.unicode()));
+    QString rtfEscaped(const QString& text)
+    {
+        QString out;
+        for (const QChar c : text) {
+            if (c == u'\\' || c == u'{' || c == u'}')
+                out += u'\\' + QString(c);
+            else if (c.unicode() < 128)
+                out += c;
+            else
+                out += QStringLiteral("\\u%1?").arg(static_cast<qint16>(c.unicode()));
+        }
+        return out;
     }
-    return out;
-}
 
-int twips(double points)
-{
-    return static_cast<int>(std::lround(points * 20));
-}
+    int twips(double points) { return static_cast<int>(std::lround(points * 20)); }
 
 }
 
@@ -63,12 +57,14 @@ std::vector<TextRow> textRows(const RenderedPage& page)
             }
         } else if (item.kind == PageItem::Kind::Barcode && !item.caption.isEmpty()) {
             add(item.rect.bottom() - lineHeight(item.font), lineHeight(item.font),
-                TextPiece { item.rect.x(), item.rect.right(), HorizontalAlign::Center, item.caption, item.font });
+                TextPiece {
+                    item.rect.x(), item.rect.right(), HorizontalAlign::Center, item.caption, item.font });
         }
     }
     std::sort(rows.begin(), rows.end(), [](const TextRow& a, const TextRow& b) { return a.y < b.y; });
     for (TextRow& row : rows)
-        std::sort(row.pieces.begin(), row.pieces.end(), [](const TextPiece& a, const TextPiece& b) { return a.x < b.x; });
+        std::sort(row.pieces.begin(), row.pieces.end(),
+            [](const TextPiece& a, const TextPiece& b) { return a.x < b.x; });
     return rows;
 }
 
@@ -80,7 +76,8 @@ QByteArray plainTextPages(const RenderedReport& report)
         double previousY = -1;
         for (const TextRow& row : textRows(page)) {
             if (previousY >= 0) {
-                const int blanks = std::clamp(static_cast<int>((row.y - previousY) / kTextLineHeight) - 1, 0, 3);
+                const int blanks
+                    = std::clamp(static_cast<int>((row.y - previousY) / kTextLineHeight) - 1, 0, 3);
                 for (int i = 0; i < blanks; ++i)
                     lines << QString();
             }
@@ -90,7 +87,8 @@ QByteArray plainTextPages(const RenderedReport& report)
                 const QString text = piece.text.trimmed();
                 int column = static_cast<int>(std::lround(piece.x / kCharacterWidth));
                 if (piece.align == HorizontalAlign::Right)
-                    column = static_cast<int>(std::lround(piece.right / kCharacterWidth)) - static_cast<int>(text.size());
+                    column = static_cast<int>(std::lround(piece.right / kCharacterWidth))
+                        - static_cast<int>(text.size());
                 else if (piece.align == HorizontalAlign::Center)
                     column = static_cast<int>(std::lround((piece.x + piece.right) / 2 / kCharacterWidth))
                         - static_cast<int>(text.size()) / 2;
@@ -108,7 +106,8 @@ QByteArray plainTextPages(const RenderedReport& report)
 
 QByteArray richTextPages(const RenderedReport& report)
 {
-    QString rtf = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\r\n");
+    QString rtf
+        = QStringLiteral("{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss DejaVu Sans;}}\r\n");
     rtf += QStringLiteral("{\\info{\\title %1}}\r\n").arg(rtfEscaped(report.title));
     rtf += QStringLiteral("\\paperw%1\\paperh%2\\margl0\\margr0\\margt0\\margb0\r\n")
                .arg(twips(report.pageSize.width()))
@@ -156,11 +155,11 @@ QByteArray htmlPages(const RenderedReport& report)
         "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" \"http://www.w3.org/TR/html4/strict.dtd\">\n"
         "<html>\n<head>\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">\n");
     html += QStringLiteral("<title>%1</title>\n").arg(htmlEscaped(report.title));
-    html += QStringLiteral(
-        "<style type=\"text/css\">\n"
-        "div.page { position: relative; margin: 0 auto 12pt auto; border: 1px solid #999; overflow: hidden; }\n"
-        "div.page div { position: absolute; white-space: pre; }\n"
-        "</style>\n</head>\n<body>\n");
+    html += QStringLiteral("<style type=\"text/css\">\n"
+                           "div.page { position: relative; margin: 0 auto 12pt auto; border: 1px solid #999; "
+                           "overflow: hidden; }\n"
+                           "div.page div { position: absolute; white-space: pre; }\n"
+                           "</style>\n</head>\n<body>\n");
     for (const RenderedPage& page : report.pages) {
         html += QStringLiteral("<div class=\"page\" style=\"width: %1pt; height: %2pt;\">\n")
                     .arg(report.pageSize.width())
@@ -171,7 +170,7 @@ QByteArray htmlPages(const RenderedReport& report)
             case PageItem::Kind::Text:
                 for (int i = 0; i < item.lines.size(); ++i) {
                     const char* align = item.align == HorizontalAlign::Right ? "right"
-                        : item.align == HorizontalAlign::Center             ? "center"
+                        : item.align == HorizontalAlign::Center              ? "center"
                                                                              : "left";
                     html += QStringLiteral("<div style=\"left: %1pt; top: %2pt; width: %3pt; text-align: %4; "
                                            "font: %5 %6 %7pt '%8';%9\">%10</div>\n")
@@ -183,7 +182,8 @@ QByteArray htmlPages(const RenderedReport& report)
                                     item.font.bold ? QStringLiteral("bold") : QStringLiteral("normal"))
                                 .arg(item.font.size)
                                 .arg(htmlEscaped(item.font.family),
-                                    item.font.underline ? QStringLiteral(" text-decoration: underline;") : QString(),
+                                    item.font.underline ? QStringLiteral(" text-decoration: underline;")
+                                                        : QString(),
                                     htmlEscaped(item.lines[i]));
                 }
                 break;
@@ -204,7 +204,9 @@ QByteArray htmlPages(const RenderedReport& report)
                             .arg(r.width())
                             .arg(r.height())
                             .arg(item.lineWidth)
-                            .arg(item.fill.isEmpty() ? QString() : QStringLiteral(" background: %1;").arg(htmlEscaped(item.fill)));
+                            .arg(item.fill.isEmpty()
+                                    ? QString()
+                                    : QStringLiteral(" background: %1;").arg(htmlEscaped(item.fill)));
                 break;
             case PageItem::Kind::Barcode: {
                 int total = 20;
@@ -212,11 +214,13 @@ QByteArray htmlPages(const RenderedReport& report)
                     total += width;
                 const double module = r.width() / total;
                 double x = r.x() + 10 * module;
-                const double barHeight = item.caption.isEmpty() ? r.height() : r.height() - lineHeight(item.font);
+                const double barHeight
+                    = item.caption.isEmpty() ? r.height() : r.height() - lineHeight(item.font);
                 for (std::size_t i = 0; i < item.modules.size(); ++i) {
                     if (i % 2 == 0)
-                        html += QStringLiteral("<div style=\"left: %1pt; top: %2pt; width: %3pt; height: %4pt; "
-                                               "background: black;\"></div>\n")
+                        html += QStringLiteral(
+                            "<div style=\"left: %1pt; top: %2pt; width: %3pt; height: %4pt; "
+                            "background: black;\"></div>\n")
                                     .arg(x)
                                     .arg(r.y())
                                     .arg(item.modules[i] * module)
@@ -224,8 +228,9 @@ QByteArray htmlPages(const RenderedReport& report)
                     x += item.modules[i] * module;
                 }
                 if (!item.caption.isEmpty())
-                    html += QStringLiteral("<div style=\"left: %1pt; top: %2pt; width: %3pt; text-align: center; "
-                                           "font: %4pt '%5';\">%6</div>\n")
+                    html += QStringLiteral(
+                        "<div style=\"left: %1pt; top: %2pt; width: %3pt; text-align: center; "
+                        "font: %4pt '%5';\">%6</div>\n")
                                 .arg(r.x())
                                 .arg(r.y() + barHeight)
                                 .arg(r.width())

@@ -10,60 +10,64 @@ namespace report {
 
 namespace {
 
-constexpr int kQuietZoneModules = 10;
+    constexpr int kQuietZoneModules = 10;
 
-QRectF scaled(const QRectF& rect, double factor)
-{
-    return QRectF(rect.x() * factor, rect.y() * factor, rect.width() * factor, rect.height() * factor);
-}
-
-Qt::Alignment alignment(HorizontalAlign align)
-{
-    switch (align) {
-    case HorizontalAlign::Center:
-        return Qt::AlignHCenter;
-    case HorizontalAlign::Right:
-        return Qt::AlignRight;
-    case HorizontalAlign::Left:
-        break;
+    QRectF scaled(const QRectF& rect, double factor)
+    {
+        return QRectF(rect.x() * factor, rect.y() * factor, rect.width() * factor, rect.height() * factor);
     }
-    return Qt::AlignLeft;
-}
 
-void paintText(QPainter& painter, const PageItem& item, double factor)
-{
-    painter.setFont(toQFont(item.font));
-    painter.setPen(Qt::black);
-    for (int i = 0; i < item.lines.size(); ++i) {
-        const QRectF line(item.rect.x(), item.rect.y() + i * item.lineHeight, item.rect.width(), item.lineHeight);
-        painter.drawText(scaled(line, factor), alignment(item.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-            item.lines[i]);
+    Qt::Alignment alignment(HorizontalAlign align)
+    {
+        switch (align) {
+        case HorizontalAlign::Center:
+            return Qt::AlignHCenter;
+        case HorizontalAlign::Right:
+            return Qt::AlignRight;
+        case HorizontalAlign::Left:
+            break;
+        }
+        return Qt::AlignLeft;
     }
-}
 
-void paintBarcode(QPainter& painter, const PageItem& item, double factor)
-{
-    if (item.modules.empty())
-        return;
-    const int total = std::accumulate(item.modules.begin(), item.modules.end(), 0) + 2 * kQuietZoneModules;
-    const double module = item.rect.width() / total;
-    const double captionHeight = item.caption.isEmpty() ? 0 : lineHeight(item.font);
-    const double barHeight = std::max(item.rect.height() - captionHeight, item.rect.height() / 2);
-    double x = item.rect.x() + kQuietZoneModules * module;
-    bool bar = true;
-    for (const int width : item.modules) {
-        if (bar)
-            painter.fillRect(scaled(QRectF(x, item.rect.y(), width * module, barHeight), factor), Qt::black);
-        x += width * module;
-        bar = !bar;
-    }
-    if (!item.caption.isEmpty()) {
+    void paintText(QPainter& painter, const PageItem& item, double factor)
+    {
         painter.setFont(toQFont(item.font));
         painter.setPen(Qt::black);
-        const QRectF caption(item.rect.x(), item.rect.y() + barHeight, item.rect.width(), captionHeight);
-        painter.drawText(scaled(caption, factor), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, item.caption);
+        for (int i = 0; i < item.lines.size(); ++i) {
+            const QRectF line(
+                item.rect.x(), item.rect.y() + i * item.lineHeight, item.rect.width(), item.lineHeight);
+            painter.drawText(scaled(line, factor),
+                alignment(item.align) | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip, item.lines[i]);
+        }
     }
-}
+
+    void paintBarcode(QPainter& painter, const PageItem& item, double factor)
+    {
+        if (item.modules.empty())
+            return;
+        const int total
+            = std::accumulate(item.modules.begin(), item.modules.end(), 0) + 2 * kQuietZoneModules;
+        const double module = item.rect.width() / total;
+        const double captionHeight = item.caption.isEmpty() ? 0 : lineHeight(item.font);
+        const double barHeight = std::max(item.rect.height() - captionHeight, item.rect.height() / 2);
+        double x = item.rect.x() + kQuietZoneModules * module;
+        bool bar = true;
+        for (const int width : item.modules) {
+            if (bar)
+                painter.fillRect(
+                    scaled(QRectF(x, item.rect.y(), width * module, barHeight), factor), Qt::black);
+            x += width * module;
+            bar = !bar;
+        }
+        if (!item.caption.isEmpty()) {
+            painter.setFont(toQFont(item.font));
+            painter.setPen(Qt::black);
+            const QRectF caption(item.rect.x(), item.rect.y() + barHeight, item.rect.width(), captionHeight);
+            painter.drawText(
+                scaled(caption, factor), Qt::AlignHCenter | Qt::AlignTop | Qt::TextDontClip, item.caption);
+        }
+    }
 
 }
 

@@ -8,11 +8,11 @@ namespace report {
 
 namespace {
 
-PrinterService*& installed()
-{
-    static PrinterService* service = nullptr;
-    return service;
-}
+    PrinterService*& installed()
+    {
+        static PrinterService* service = nullptr;
+        return service;
+    }
 
 }
 
@@ -29,10 +29,7 @@ PrinterServiceInstallation::PrinterServiceInstallation(PrinterService& service)
     installed() = &service;
 }
 
-PrinterServiceInstallation::~PrinterServiceInstallation()
-{
-    installed() = previous_;
-}
+PrinterServiceInstallation::~PrinterServiceInstallation() { installed() = previous_; }
 
 RecordingPrinterService::RecordingPrinterService(QStringList printers, QString defaultPrinter)
     : installation_(*this)
@@ -44,8 +41,8 @@ RecordingPrinterService::RecordingPrinterService(QStringList printers, QString d
 void RecordingPrinterService::print(const RenderedReport& report, const PrintJob& job)
 {
     if (!printers_.contains(job.printerName))
-        throw EReportError(
-            ReportErrorCode::OutputFailed, QStringLiteral("The printer %1 is not installed.").arg(job.printerName));
+        throw EReportError(ReportErrorCode::OutputFailed,
+            QStringLiteral("The printer %1 is not installed.").arg(job.printerName));
     const auto [first, last] = jobPageRange(job, static_cast<int>(report.pages.size()));
     jobs_.push_back(PrintedJob { job, std::max(0, last - first + 1), report.pageSize });
 }

@@ -10,119 +10,119 @@ namespace report {
 
 namespace {
 
-[[noreturn]] void mismatch(const QString& text)
-{
-    throw EReportError(ReportErrorCode::DatabaseMismatch, text);
-}
-
-[[noreturn]] void formulaError(const QString& text)
-{
-    throw EReportError(ReportErrorCode::FormulaError, text);
-}
-
-// A node whose value does not depend on the record: literals, parameters and
-// plain functions of those.
-bool isConstant(const FormulaNode& node)
-{
-    bool constant = true;
-    forEachNode(node, [&](const FormulaNode& n) {
-        if (n.kind == NodeKind::Field || n.kind == NodeKind::FormulaRef || n.kind == NodeKind::Special
-            || (n.kind == NodeKind::Call && findFunction(n.name)->summary))
-            constant = false;
-    });
-    return constant;
-}
-
-// Evaluates constant nodes: parameters only.
-class ConstantContext final : public EvaluationContext {
-public:
-    ConstantContext(const ReportData& data)
-        : data_(data)
+    [[noreturn]] void mismatch(const QString& text)
     {
+        throw EReportError(ReportErrorCode::DatabaseMismatch, text);
     }
-    Value fieldValue(const QString&, const QString&) const override { return {}; }
-    Value parameterValue(const QString& name) const override { return data_.parameter(name); }
-    Value formulaValue(const QString&) const override { return {}; }
-    Value specialValue(const QString&) const override { return {}; }
-    Value summaryValue(SummaryFunction, const FormulaNode&) const override { return {}; }
-    const FormatSettings& formatSettings() const override { return data_.request().format; }
 
-private:
-    const ReportData& data_;
-};
-
-bool isRootField(const FormulaNode& node, const QString& rootAlias)
-{
-    return node.kind == NodeKind::Field && node.name.compare(rootAlias, Qt::CaseInsensitive) == 0;
-}
-
-// Key conditions implied by the selection formula on the driving table: the
-// parts of its top-level "and" that compare a field of that table with a
-// constant. They only narrow the reading; the formula is still applied to
-// every record read.
-void collectConditions(const FormulaNode& node, const QString& rootAlias, const ReportData& data,
-    std::vector<FieldCondition>& conditions)
-{
-    const ConstantContext constants(data);
-    if (node.kind == NodeKind::Binary && node.op == BinaryOp::And) {
-        collectConditions(*node.children[0], rootAlias, data, conditions);
-        collectConditions(*node.children[1], rootAlias, data, conditions);
-        return;
+    [[noreturn]] void formulaError(const QString& text)
+    {
+        throw EReportError(ReportErrorCode::FormulaError, text);
     }
-    if (node.children.empty() || !isRootField(*node.children[0], rootAlias))
-        return;
-    for (std::size_t i = 1; i < node.children.size(); ++i) {
-        if (!isConstant(*node.children[i]))
-            return;
+
+    // A node whose value does not depend on the record: literals, parameters and
+    // plain functions of those.
+    bool isConstant(const FormulaNode& node)
+    {
+        bool constant = true;
+        forEachNode(node, [&](const FormulaNode& n) {
+            if (n.kind == NodeKind::Field || n.kind == NodeKind::FormulaRef || n.kind == NodeKind::Special
+                || (n.kind == NodeKind::Call && findFunction(n.name)->summary))
+                constant = false;
+        });
+        return constant;
     }
-    FieldCondition condition;
-    condition.field = node.children[0]->member;
-    if (node.kind == NodeKind::InList) {
-        const Value list = evaluate(*node.children[1], constants);
-        if (!list.isArray())
-            return;
-        for (const Value& item : list.asArray())
-            condition.values << item.toVariant();
-    } else if (node.kind == NodeKind::InRange) {
-        condition.kind = FieldCondition::Kind::Between;
-        condition.from = evaluate(*node.children[1], constants).toVariant();
-        condition.to = evaluate(*node.children[2], constants).toVariant();
-    } else if (node.kind == NodeKind::Binary) {
-        const QVariant value = evaluate(*node.children[1], constants).toVariant();
-        switch (node.op) {
-        case BinaryOp::Equal:
-            condition.values << value;
-            break;
-        case BinaryOp::Greater:
-        case BinaryOp::GreaterEqual:
-            condition.kind = FieldCondition::Kind::Between;
-            condition.from = value;
-            break;
-        case BinaryOp::Less:
-        case BinaryOp::LessEqual:
-            condition.kind = FieldCondition::Kind::Between;
-            condition.to = value;
-            break;
-        default:
+
+    // Evaluates constant nodes: parameters only.
+    class ConstantContext final : public EvaluationContext {
+    public:
+        ConstantContext(const ReportData& data)
+            : data_(data)
+        {
+        }
+        Value fieldValue(const QString&, const QString&) const override { return {}; }
+        Value parameterValue(const QString& name) const override { return data_.parameter(name); }
+        Value formulaValue(const QString&) const override { return {}; }
+        Value specialValue(const QString&) const override { return {}; }
+        Value summaryValue(SummaryFunction, const FormulaNode&) const override { return {}; }
+        const FormatSettings& formatSettings() const override { return data_.request().format; }
+
+    private:
+        const ReportData& data_;
+    };
+
+    bool isRootField(const FormulaNode& node, const QString& rootAlias)
+    {
+        return node.kind == NodeKind::Field && node.name.compare(rootAlias, Qt::CaseInsensitive) == 0;
+    }
+
+    // Key conditions implied by the selection formula on the driving table: the
+    // parts of its top-level "and" that compare a field of that table with a
+    // constant. They only narrow the reading; the formula is still applied to
+    // every record read.
+    void collectConditions(const FormulaNode& node, const QString& rootAlias, const ReportData& data,
+        std::vector<FieldCondition>& conditions)
+    {
+        const ConstantContext constants(data);
+        if (node.kind == NodeKind::Binary && node.op == BinaryOp::And) {
+            collectConditions(*node.children[0], rootAlias, data, conditions);
+            collectConditions(*node.children[1], rootAlias, data, conditions);
             return;
         }
-    } else {
-        return;
+        if (node.children.empty() || !isRootField(*node.children[0], rootAlias))
+            return;
+        for (std::size_t i = 1; i < node.children.size(); ++i) {
+            if (!isConstant(*node.children[i]))
+                return;
+        }
+        FieldCondition condition;
+        condition.field = node.children[0]->member;
+        if (node.kind == NodeKind::InList) {
+            const Value list = evaluate(*node.children[1], constants);
+            if (!list.isArray())
+                return;
+            for (const Value& item : list.asArray())
+                condition.values << item.toVariant();
+        } else if (node.kind == NodeKind::InRange) {
+            condition.kind = FieldCondition::Kind::Between;
+            condition.from = evaluate(*node.children[1], constants).toVariant();
+            condition.to = evaluate(*node.children[2], constants).toVariant();
+        } else if (node.kind == NodeKind::Binary) {
+            const QVariant value = evaluate(*node.children[1], constants).toVariant();
+            switch (node.op) {
+            case BinaryOp::Equal:
+                condition.values << value;
+                break;
+            case BinaryOp::Greater:
+            case BinaryOp::GreaterEqual:
+                condition.kind = FieldCondition::Kind::Between;
+                condition.from = value;
+                break;
+            case BinaryOp::Less:
+            case BinaryOp::LessEqual:
+                condition.kind = FieldCondition::Kind::Between;
+                condition.to = value;
+                break;
+            default:
+                return;
+            }
+        } else {
+            return;
+        }
+        conditions.push_back(condition);
     }
-    conditions.push_back(condition);
-}
 
-QString linkKey(const QVariantList& values, const std::vector<std::pair<int, int>>& link)
-{
-    QStringList parts;
-    for (const auto& [own, parent] : link) {
-        QString part = values[parent].toString().toLower();
-        while (part.endsWith(u' '))
-            part.chop(1);
-        parts << part;
+    QString linkKey(const QVariantList& values, const std::vector<std::pair<int, int>>& link)
+    {
+        QStringList parts;
+        for (const auto& [own, parent] : link) {
+            QString part = values[parent].toString().toLower();
+            while (part.endsWith(u' '))
+                part.chop(1);
+            parts << part;
+        }
+        return parts.join(QChar(0));
     }
-    return parts.join(QChar(0));
-}
 
 }
 
@@ -208,7 +208,8 @@ void ReportData::bindTables()
             const Binding& parent = bindings_[static_cast<std::size_t>(binding.parent)];
             for (const LinkField& link : table.link) {
                 binding.link.emplace_back(fieldOf(binding, link.field, table.name),
-                    fieldOf(parent, link.parentField, design_.tables[static_cast<std::size_t>(binding.parent)].name));
+                    fieldOf(parent, link.parentField,
+                        design_.tables[static_cast<std::size_t>(binding.parent)].name));
             }
         }
         for (const QString& field : table.orderBy)
@@ -228,8 +229,8 @@ void ReportData::convertParameters()
                 text = &it.value();
         }
         if (text == nullptr)
-            throw EReportError(
-                ReportErrorCode::ParameterInvalid, QStringLiteral("The parameter %1 has no value.").arg(parameter.name));
+            throw EReportError(ReportErrorCode::ParameterInvalid,
+                QStringLiteral("The parameter %1 has no value.").arg(parameter.name));
         parameters_.insert(parameter.name.toLower(), parameterValue(parameter, *text));
     }
     // The ranges are constant for the run; their conditions are ready now.
@@ -289,7 +290,8 @@ std::pair<int, int> ReportData::fieldPosition(const QString& alias, const QStrin
             continue;
         const auto found = bindings_[t].index.constFind(field.toLower());
         if (found == bindings_[t].index.cend())
-            mismatch(QStringLiteral("The field {%1.%2} is not in the table %3.").arg(alias, field, design_.tables[t].name));
+            mismatch(QStringLiteral("The field {%1.%2} is not in the table %3.")
+                         .arg(alias, field, design_.tables[t].name));
         return { static_cast<int>(t), found.value() };
     }
     mismatch(QStringLiteral("The field {%1.%2} names no table of the design.").arg(alias, field));
@@ -308,7 +310,8 @@ std::vector<FieldCondition> ReportData::rootConditions() const
     return conditions;
 }
 
-const std::vector<ReportData::Record>& ReportData::linkedRecords(std::size_t table, const Record& parentRecord)
+const std::vector<ReportData::Record>& ReportData::linkedRecords(
+    std::size_t table, const Record& parentRecord)
 {
     Binding& binding = bindings_[table];
     const QString key = linkKey(*parentRecord, binding.link);
@@ -317,8 +320,8 @@ const std::vector<ReportData::Record>& ReportData::linkedRecords(std::size_t tab
         return cached.value();
     std::vector<FieldCondition> conditions = binding.rangeConditions;
     for (const auto& [own, parent] : binding.link)
-        conditions.push_back(FieldCondition { binding.fields[own], FieldCondition::Kind::OneOf,
-            { parentRecord->at(parent) }, {}, {} });
+        conditions.push_back(FieldCondition {
+            binding.fields[own], FieldCondition::Kind::OneOf, { parentRecord->at(parent) }, {}, {} });
     std::vector<Record> records;
     const DesignTable& design = design_.tables[table];
     source_.read({ design.name, design.folder }, conditions, design.orderBy, [&](const QVariantList& values) {
@@ -371,7 +374,8 @@ void ReportData::load()
                 continue;
             const int index = static_cast<int>(rows_.size()) - 1;
             const RowContext context(*this, index, index, index + 1);
-            const Value selected = context.evaluateFormula(Formula { {}, selection_ }, QStringLiteral("The record selection"));
+            const Value selected
+                = context.evaluateFormula(Formula { {}, selection_ }, QStringLiteral("The record selection"));
             if (!selected.isNull() && !selected.isBoolean())
                 formulaError(QStringLiteral("The record selection must be true or false."));
             if (!selected.asBoolean())
@@ -414,7 +418,8 @@ void ReportData::sortRows()
     rows_ = std::move(sorted);
 }
 
-RowContext::RowContext(ReportData& data, int row, int scopeBegin, int scopeEnd, std::optional<PagePosition> page)
+RowContext::RowContext(
+    ReportData& data, int row, int scopeBegin, int scopeEnd, std::optional<PagePosition> page)
     : data_(data)
     , row_(row)
     , scopeBegin_(scopeBegin)
@@ -428,14 +433,12 @@ Value RowContext::fieldValue(const QString& table, const QString& field) const
     const auto [t, f] = data_.fieldPosition(table, field);
     if (row_ < 0 || row_ >= static_cast<int>(data_.rows().size()))
         return {};
-    const ReportData::Record& record = data_.rows()[static_cast<std::size_t>(row_)].records[static_cast<std::size_t>(t)];
+    const ReportData::Record& record
+        = data_.rows()[static_cast<std::size_t>(row_)].records[static_cast<std::size_t>(t)];
     return record ? Value::fromVariant(record->at(f)) : Value();
 }
 
-Value RowContext::parameterValue(const QString& name) const
-{
-    return data_.parameter(name);
-}
+Value RowContext::parameterValue(const QString& name) const { return data_.parameter(name); }
 
 Value RowContext::formulaValue(const QString& name) const
 {
@@ -459,7 +462,8 @@ Value RowContext::specialValue(const QString& name) const
 {
     if (name == QLatin1String("PageNumber") || name == QLatin1String("TotalPageCount")) {
         if (!page_)
-            formulaError(QStringLiteral("%1 can only be printed in the page header or page footer.").arg(name));
+            formulaError(
+                QStringLiteral("%1 can only be printed in the page header or page footer.").arg(name));
         return Value::number(name == QLatin1String("PageNumber") ? page_->pageNumber : page_->totalPageCount);
     }
     if (name == QLatin1String("PrintDate"))
@@ -531,10 +535,7 @@ Value RowContext::summaryValue(SummaryFunction function, const FormulaNode& argu
     return result;
 }
 
-const FormatSettings& RowContext::formatSettings() const
-{
-    return data_.request().format;
-}
+const FormatSettings& RowContext::formatSettings() const { return data_.request().format; }
 
 Value RowContext::evaluateFormula(const Formula& formula, const QString& place) const
 {

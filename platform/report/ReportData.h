@@ -112,7 +112,8 @@ struct PagePosition {
 // `scopeBegin` to `scopeEnd` as the records of summaries.
 class RowContext final : public EvaluationContext {
 public:
-    RowContext(ReportData& data, int row, int scopeBegin, int scopeEnd, std::optional<PagePosition> page = {});
+    RowContext(
+        ReportData& data, int row, int scopeBegin, int scopeEnd, std::optional<PagePosition> page = {});
 
     Value fieldValue(const QString& table, const QString& field) const override;
     Value parameterValue(const QString& name) const override;

@@ -12,27 +12,28 @@ namespace report {
 
 namespace {
 
-constexpr int kPdfResolution = 1200;
+    constexpr int kPdfResolution = 1200;
 
-QByteArray pdfBytes(const RenderedReport& report)
-{
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
+    QByteArray pdfBytes(const RenderedReport& report)
     {
-        QPdfWriter writer(&buffer);
-        writer.setResolution(kPdfResolution);
-        writer.setPageLayout(QPageLayout(QPageSize(report.pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-        writer.setTitle(report.title);
-        writer.setCreator(QStringLiteral("Quorvel"));
-        QPainter painter(&writer);
-        for (std::size_t i = 0; i < report.pages.size(); ++i) {
-            if (i > 0)
-                writer.newPage();
-            paintPage(painter, report.pages[i], kPdfResolution / 72.0);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        {
+            QPdfWriter writer(&buffer);
+            writer.setResolution(kPdfResolution);
+            writer.setPageLayout(QPageLayout(
+                QPageSize(report.pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+            writer.setTitle(report.title);
+            writer.setCreator(QStringLiteral("Quorvel"));
+            QPainter painter(&writer);
+            for (std::size_t i = 0; i < report.pages.size(); ++i) {
+                if (i > 0)
+                    writer.newPage();
+                paintPage(painter, report.pages[i], kPdfResolution / 72.0);
+            }
         }
+        return buffer.data();
     }
-    return buffer.data();
-}
 
 }
 
@@ -67,8 +68,8 @@ void exportReport(const RenderedReport& report, ExportFormat format, const QStri
     const QByteArray bytes = exportBytes(report, format);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EReportError(
-            ReportErrorCode::OutputFailed, QStringLiteral("The file %1 could not be written: %2").arg(path, file.errorString()));
+        throw EReportError(ReportErrorCode::OutputFailed,
+            QStringLiteral("The file %1 could not be written: %2").arg(path, file.errorString()));
 }
 
 }

@@ -19,7 +19,18 @@
 
 namespace report {
 
-enum class ExportFormat { Csv, TabSeparated, PlainText, RichText, Excel, WordDocument, Lotus, Html, Pdf, Xml };
+enum class ExportFormat {
+    Csv,
+    TabSeparated,
+    PlainText,
+    RichText,
+    Excel,
+    WordDocument,
+    Lotus,
+    Html,
+    Pdf,
+    Xml
+};
 
 struct ExportType {
     int index = 0;

@@ -9,20 +9,20 @@ namespace report {
 
 namespace {
 
-// Ends the source's run however the run ends.
-class SourceRun final {
-public:
-    explicit SourceRun(RowSource& source)
-        : source_(source)
-    {
-    }
-    ~SourceRun() { source_.endRun(); }
-    SourceRun(const SourceRun&) = delete;
-    SourceRun& operator=(const SourceRun&) = delete;
+    // Ends the source's run however the run ends.
+    class SourceRun final {
+    public:
+        explicit SourceRun(RowSource& source)
+            : source_(source)
+        {
+        }
+        ~SourceRun() { source_.endRun(); }
+        SourceRun(const SourceRun&) = delete;
+        SourceRun& operator=(const SourceRun&) = delete;
 
-private:
-    RowSource& source_;
-};
+    private:
+        RowSource& source_;
+    };
 
 }
 

@@ -9,17 +9,18 @@ namespace report {
 
 namespace {
 
-// Groups whose content is never shown.
-bool isHiddenDestination(const QString& word)
-{
-    static const QStringList hidden = { QStringLiteral("fonttbl"), QStringLiteral("colortbl"),
-        QStringLiteral("stylesheet"), QStringLiteral("info"), QStringLiteral("pict"), QStringLiteral("header"),
-        QStringLiteral("footer"), QStringLiteral("listtable"), QStringLiteral("listoverridetable"),
-        QStringLiteral("generator"), QStringLiteral("themedata"), QStringLiteral("colorschememapping"),
-        QStringLiteral("latentstyles"), QStringLiteral("datastore"), QStringLiteral("xmlnstbl"),
-        QStringLiteral("rsidtbl"), QStringLiteral("mmathPr"), QStringLiteral("object") };
-    return hidden.contains(word);
-}
+    // Groups whose content is never shown.
+    bool isHiddenDestination(const QString& word)
+    {
+        static const QStringList hidden = { QStringLiteral("fonttbl"), QStringLiteral("colortbl"),
+            QStringLiteral("stylesheet"), QStringLiteral("info"), QStringLiteral("pict"),
+            QStringLiteral("header"), QStringLiteral("footer"), QStringLiteral("listtable"),
+            QStringLiteral("listoverridetable"), QStringLiteral("generator"), QStringLiteral("themedata"),
+            QStringLiteral("colorschememapping"), QStringLiteral("latentstyles"), QStringLiteral("datastore"),
+            QStringLiteral("xmlnstbl"), QStringLiteral("rsidtbl"), QStringLiteral("mmathPr"),
+            QStringLiteral("object") };
+        return hidden.contains(word);
+    }
 
 }
 

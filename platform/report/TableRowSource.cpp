@@ -12,60 +12,57 @@ namespace report {
 
 namespace {
 
-// A condition's value in the type of the key field it is looked up in;
-// nothing when no record could hold it (text in a number field ...).
-std::optional<QVariant> keyValue(const TField& field, const QVariant& value)
-{
-    switch (field.DataType()) {
-    case TFieldType::ftSmallint:
-    case TFieldType::ftInteger:
-    case TFieldType::ftWord:
-    case TFieldType::ftAutoInc: {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        if (!ok || number != std::trunc(number) || std::fabs(number) > 9e15)
-            return std::nullopt;
-        return QVariant(static_cast<qint64>(number));
+    // A condition's value in the type of the key field it is looked up in;
+    // nothing when no record could hold it (text in a number field ...).
+    std::optional<QVariant> keyValue(const TField& field, const QVariant& value)
+    {
+        switch (field.DataType()) {
+        case TFieldType::ftSmallint:
+        case TFieldType::ftInteger:
+        case TFieldType::ftWord:
+        case TFieldType::ftAutoInc: {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            if (!ok || number != std::trunc(number) || std::fabs(number) > 9e15)
+                return std::nullopt;
+            return QVariant(static_cast<qint64>(number));
+        }
+        case TFieldType::ftFloat:
+        case TFieldType::ftCurrency: {
+            bool ok = false;
+            const double number = value.toDouble(&ok);
+            return ok ? std::optional<QVariant>(number) : std::nullopt;
+        }
+        case TFieldType::ftDate: {
+            const QDate date = value.toDate();
+            return date.isValid() ? std::optional<QVariant>(date) : std::nullopt;
+        }
+        case TFieldType::ftBoolean:
+            return QVariant(value.toBool());
+        default:
+            return QVariant(value.toString());
+        }
     }
-    case TFieldType::ftFloat:
-    case TFieldType::ftCurrency: {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        return ok ? std::optional<QVariant>(number) : std::nullopt;
-    }
-    case TFieldType::ftDate: {
-        const QDate date = value.toDate();
-        return date.isValid() ? std::optional<QVariant>(date) : std::nullopt;
-    }
-    case TFieldType::ftBoolean:
-        return QVariant(value.toBool());
-    default:
-        return QVariant(value.toString());
-    }
-}
 
-bool sameName(const QString& a, const QString& b)
-{
-    return a.compare(b, Qt::CaseInsensitive) == 0;
-}
+    bool sameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
-const FieldCondition* conditionOn(const std::vector<FieldCondition>& conditions, const QString& field,
-    FieldCondition::Kind kind)
-{
-    for (const FieldCondition& condition : conditions) {
-        if (condition.kind == kind && sameName(condition.field, field))
-            return &condition;
+    const FieldCondition* conditionOn(
+        const std::vector<FieldCondition>& conditions, const QString& field, FieldCondition::Kind kind)
+    {
+        for (const FieldCondition& condition : conditions) {
+            if (condition.kind == kind && sameName(condition.field, field))
+                return &condition;
+        }
+        return nullptr;
     }
-    return nullptr;
-}
 
-// The ranges a read goes through: one key, and the start and end values of
-// each range on it (none: the whole file in key order).
-struct ReadPlan {
-    QStringList keyFields;
-    std::vector<std::pair<QVariantList, QVariantList>> ranges;
-    bool empty = false; // a condition no record can meet
-};
+    // The ranges a read goes through: one key, and the start and end values of
+    // each range on it (none: the whole file in key order).
+    struct ReadPlan {
+        QStringList keyFields;
+        std::vector<std::pair<QVariantList, QVariantList>> ranges;
+        bool empty = false; // a condition no record can meet
+    };
 
 }
 
@@ -90,10 +87,7 @@ TableRowSource::TableRowSource(QString defaultFolder)
 {
 }
 
-TableRowSource::~TableRowSource()
-{
-    endRun();
-}
+TableRowSource::~TableRowSource() { endRun(); }
 
 void TableRowSource::endRun()
 {
@@ -127,10 +121,7 @@ TableRowSource::OpenFile& TableRowSource::open(const TableLocation& location)
     return *files_.emplace(key, std::move(file)).first->second;
 }
 
-QStringList TableRowSource::fieldNames(const TableLocation& table)
-{
-    return open(table).fields;
-}
+QStringList TableRowSource::fieldNames(const TableLocation& table) { return open(table).fields; }
 
 void TableRowSource::read(const TableLocation& location, const std::vector<FieldCondition>& conditions,
     const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit)

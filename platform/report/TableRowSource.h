@@ -25,8 +25,8 @@ public:
     ~TableRowSource() override;
 
     QStringList fieldNames(const TableLocation& table) override;
-    void read(const TableLocation& table, const std::vector<FieldCondition>& conditions, const QStringList& orderBy,
-        const std::function<bool(const QVariantList&)>& visit) override;
+    void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
+        const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override;
     void endRun() override;
 
 private:

@@ -8,23 +8,23 @@ namespace report {
 
 namespace {
 
-// Measuring at a high resolution keeps hinting from widening small fonts.
-constexpr double kReferenceDpi = 1200;
+    // Measuring at a high resolution keeps hinting from widening small fonts.
+    constexpr double kReferenceDpi = 1200;
 
-const QImage& referenceDevice()
-{
-    static const QImage image = [] {
-        QImage device(1, 1, QImage::Format_ARGB32);
-        const int dotsPerMeter = qRound(kReferenceDpi / 0.0254);
-        device.setDotsPerMeterX(dotsPerMeter);
-        device.setDotsPerMeterY(dotsPerMeter);
-        return device;
-    }();
-    return image;
-}
+    const QImage& referenceDevice()
+    {
+        static const QImage image = [] {
+            QImage device(1, 1, QImage::Format_ARGB32);
+            const int dotsPerMeter = qRound(kReferenceDpi / 0.0254);
+            device.setDotsPerMeterX(dotsPerMeter);
+            device.setDotsPerMeterY(dotsPerMeter);
+            return device;
+        }();
+        return image;
+    }
 
-constexpr double toPoints(double pixels) { return pixels * 72.0 / kReferenceDpi; }
-constexpr double toPixels(double points) { return points * kReferenceDpi / 72.0; }
+    constexpr double toPoints(double pixels) { return pixels * 72.0 / kReferenceDpi; }
+    constexpr double toPixels(double points) { return points * kReferenceDpi / 72.0; }
 
 }
 
@@ -56,7 +56,8 @@ QStringList wrapText(const QString& text, const FontSpec& spec, double width)
 {
     QStringList lines;
     const QFont font = toQFont(spec);
-    const QString normalised = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
+    const QString normalised
+        = QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(u'\r', u'\n');
     for (const QString& paragraph : normalised.split(u'\n')) {
         if (paragraph.isEmpty()) {
             lines << QString();

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 
 #include "platform/db/DataFolder.h"
 #include "platform/db/Database.h"
@@ -18,14 +17,15 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "reports/UCRPEDM.h"
 #include "tables/TableDefinitions.h"
+#include "tests/platform/report/PdfText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
 // Every file the shipped designs read.
-const QStringList kTables = { "POHEADER", "PODETAIL", "POVAR", "POVARDET", "RECHEADER", "RECTRANS", "APINHEAD",
-    "APINTRANS", "ICTRANS", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH", "ICTFRS", "ICTFRSBTCH", "ITEMLOCS",
-    "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL" };
+const QStringList kTables = { "POHEADER", "PODETAIL", "POVAR", "POVARDET", "RECHEADER", "RECTRANS",
+    "APINHEAD", "APINTRANS", "ICTRANS", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH", "ICTFRS",
+    "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL" };
 
 QString dataFolder()
 {
@@ -66,10 +66,10 @@ void addOrders(const QString& folder)
     const auto line = [&](int number, int poline, const QString& item, const QString& description, double qty,
                           const QString& unit, double rate) {
         append(database, "PODETAIL",
-            { { "polineno", number }, { "ponumber", poline > 0 ? "000123" : "000124" }, { "poline", std::abs(poline) },
-                { "itemcode", item }, { "shortdescription", description }, { "origqtyordered", qty },
-                { "unitofmeasure", unit }, { "unitrate", rate }, { "origextendedvalue", qty * rate },
-                { "job", "100200" }, { "costcode", "03-100" } });
+            { { "polineno", number }, { "ponumber", poline > 0 ? "000123" : "000124" },
+                { "poline", std::abs(poline) }, { "itemcode", item }, { "shortdescription", description },
+                { "origqtyordered", qty }, { "unitofmeasure", unit }, { "unitrate", rate },
+                { "origextendedvalue", qty * rate }, { "job", "100200" }, { "costcode", "03-100" } });
     };
     line(1, 2, "REBAR-12", "Rebar 12 mm x 6 m", 40, "EA", 7.25);
     line(2, 1, "CEM-50", "Portland cement 50 kg", 100, "BAG", 12.5);
@@ -79,17 +79,9 @@ void addOrders(const QString& folder)
         { { "ponumber", "000123" }, { "povarno", "    1" }, { "povardate", QDate(2024, 5, 10) },
             { "vardesc", "Additional rebar for level 3" }, { "povaramount", 150.0 }, { "taxtotal", 12.0 } });
     append(database, "POVARDET",
-        { { "ponumber", "000123" }, { "povarno", "    1" }, { "polineno", 1 }, { "poline", 2 }, { "qtyordered", 20.0 },
-            { "unitrate", 7.5 }, { "extendedvalue", 150.0 }, { "unitofmeasure", "EA" } });
-}
-
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start("pdftotext", { "-layout", path, "-" });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return "pdftotext failed: " + QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
+        { { "ponumber", "000123" }, { "povarno", "    1" }, { "polineno", 1 }, { "poline", 2 },
+            { "qtyordered", 20.0 }, { "unitrate", 7.5 }, { "extendedvalue", 150.0 },
+            { "unitofmeasure", "EA" } });
 }
 
 // A value for each parameter type, as the print dialogs pass them.
@@ -137,7 +129,7 @@ protected:
         const QString path = reportFolder_ + QString("out%1.pdf").arg(++outputs_);
         dialogs_.saveFile(path);
         module_->RunReport(2, 8, true, false);
-        return pdfText(path);
+        return testsupport::pdfText(path);
     }
 
     report::RecordingPrinterService printers_;
@@ -154,10 +146,11 @@ TEST(Designs, InstallKeepsTheCompanysOwnDesigns)
 {
     const QStringList names = designs::ShippedDesignNames();
     for (const char* expected : { "PO Purchase Order.crs", "PO Order Fax.crs", "PO Change Order.crs",
-             "PO Change Order Fax.crs", "PO Blanket Order.crs", "PO Unit Rate Order.crs", "PO Subcontract Order.crs",
-             "PO Order Receipt.crs", "PO Subcontract payment.crs", "PO APInvoice.crs", "PO Posting Journal.crs",
-             "PO AP Posting Journal.crs", "PO Import Audit List.crs", "IV Receipts Posting Journal.crs",
-             "IV Issues Posting Journal.crs", "IV Transfers Posting Journal.crs", "IV Transfers Shipping Docs.crs",
+             "PO Change Order Fax.crs", "PO Blanket Order.crs", "PO Unit Rate Order.crs",
+             "PO Subcontract Order.crs", "PO Order Receipt.crs", "PO Subcontract payment.crs",
+             "PO APInvoice.crs", "PO Posting Journal.crs", "PO AP Posting Journal.crs",
+             "PO Import Audit List.crs", "IV Receipts Posting Journal.crs", "IV Issues Posting Journal.crs",
+             "IV Transfers Posting Journal.crs", "IV Transfers Shipping Docs.crs",
              "IV Item Physical Count Variation.crs", "IV Post Physical.crs", "IV Post to JC.crs",
              "IV Repost to JC.crs", "IV Import Issues.crs", "IV Billing Posting Journal.crs",
              "IV Requisition Report.crs", "IV Requisition Picking.crs" })
@@ -204,10 +197,10 @@ TEST_F(ShippedDesigns, PurchaseOrderPrintsNumberVendorLinesAndTotals)
     addOrders(data_);
     const QString text = printToPdf("PO Purchase Order.crs", { { "PONumber", "000123" } });
     for (const char* expected : { "PURCHASE ORDER", "O'Neil \"Best\" Builders", "000123", "05/03/2024",
-             "Granite Supply Co", "12 Quarry Road", "Springfield IL 62701", "Riverside Tower site", "J. Carter",
-             "CEM-50", "Portland cement 50 kg", "100.00", "BAG", "12.50", "1,250.00", "REBAR-12", "7.25",
-             "290.00", "TIE-WIRE", "0.1250", "0.25", "100-200 / 03-100", "Subtotal", "1,540.25", "123.20",
-             "Order Total", "1,663.45", "Deliver to gate 2 before 10 am.", "1 of 1" })
+             "Granite Supply Co", "12 Quarry Road", "Springfield IL 62701", "Riverside Tower site",
+             "J. Carter", "CEM-50", "Portland cement 50 kg", "100.00", "BAG", "12.50", "1,250.00", "REBAR-12",
+             "7.25", "290.00", "TIE-WIRE", "0.1250", "0.25", "100-200 / 03-100", "Subtotal", "1,540.25",
+             "123.20", "Order Total", "1,663.45", "Deliver to gate 2 before 10 am.", "1 of 1" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
     // Lines in line order, and nothing of the other order.
     EXPECT_LT(text.indexOf("CEM-50"), text.indexOf("REBAR-12"));
@@ -219,9 +212,11 @@ TEST_F(ShippedDesigns, PurchaseOrderPrintsNumberVendorLinesAndTotals)
 TEST_F(ShippedDesigns, ChangeOrderPrintsItsLinesAgainstTheOrder)
 {
     addOrders(data_);
-    const QString text = printToPdf("PO Change Order.crs", { { "PONumber", "000123" }, { "CONumber", "    1" } });
-    for (const char* expected : { "CHANGE ORDER", "000123", "Additional rebar for level 3", "Granite Supply Co",
-             "REBAR-12", "Rebar 12 mm x 6 m", "20.00", "7.5000", "150.00", "12.00", "1,690.00", "1,540.00" })
+    const QString text
+        = printToPdf("PO Change Order.crs", { { "PONumber", "000123" }, { "CONumber", "    1" } });
+    for (const char* expected :
+        { "CHANGE ORDER", "000123", "Additional rebar for level 3", "Granite Supply Co", "REBAR-12",
+            "Rebar 12 mm x 6 m", "20.00", "7.5000", "150.00", "12.00", "1,690.00", "1,540.00" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
     EXPECT_FALSE(text.contains("CEM-50"));
 }

@@ -19,11 +19,17 @@ public:
         : value_(std::move(value))
     {
     }
-    report::Value fieldValue(const QString&, const QString&) const override { return report::Value::string(value_); }
+    report::Value fieldValue(const QString&, const QString&) const override
+    {
+        return report::Value::string(value_);
+    }
     report::Value parameterValue(const QString&) const override { return {}; }
     report::Value formulaValue(const QString&) const override { return {}; }
     report::Value specialValue(const QString&) const override { return {}; }
-    report::Value summaryValue(report::SummaryFunction, const report::FormulaNode&) const override { return {}; }
+    report::Value summaryValue(report::SummaryFunction, const report::FormulaNode&) const override
+    {
+        return {};
+    }
     const report::FormatSettings& formatSettings() const override { return settings_; }
 
 private:
@@ -52,15 +58,17 @@ TEST(ReportFormulas, CodeFormatsCutTheKeyIntoSegments)
         QString text, expected, key, shown;
     };
     const HostCodeFormat job = format({ 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" });
-    const HostCodeFormat singleJob = format({ 10, 0, 0 }, { "", "" }, { "[1 to 10]", "[11 to 10]", "[11 to 10]" });
+    const HostCodeFormat singleJob
+        = format({ 10, 0, 0 }, { "", "" }, { "[1 to 10]", "[11 to 10]", "[11 to 10]" });
     const HostCodeFormat costCode
         = format({ 2, 3, 0, 0 }, { "-", "", "" }, { "[8 to 9]", "[10 to 12]", "[13 to 12]", "[13 to 12]" });
     const std::vector<Case> cases = {
-        { CodeFormulaText("{p.job}", job, 3), "{p.job}[1 to 3] +  \"-\" + {p.job}[4 to 6] +  \".\" + {p.job}[7 to 10]",
-            "100200   1", "100-200.   1" },
+        { CodeFormulaText("{p.job}", job, 3),
+            "{p.job}[1 to 3] +  \"-\" + {p.job}[4 to 6] +  \".\" + {p.job}[7 to 10]", "100200   1",
+            "100-200.   1" },
         { CodeFormulaText("{p.job}", singleJob, 3), "{p.job}[1 to 10]", "     12345", "     12345" },
-        { CodeFormulaText("{p.cc}", costCode, 4), "{p.cc}[8 to 9] +  \"-\" + {p.cc}[10 to 12]", "       01100",
-            "01-100" },
+        { CodeFormulaText("{p.cc}", costCode, 4), "{p.cc}[8 to 9] +  \"-\" + {p.cc}[10 to 12]",
+            "       01100", "01-100" },
         // A separator that is a quote stays one character of the code.
         { CodeFormulaText("{p.job}", format({ 3, 7, 0 }, { "\"", "" }, { "[1 to 3]", "[4 to 10]", "" }), 3),
             "{p.job}[1 to 3] +  \"\"\"\" + {p.job}[4 to 10]", "ABC1234567", "ABC\"1234567" },

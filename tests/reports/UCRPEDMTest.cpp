@@ -54,7 +54,8 @@ protected:
         module_->Settings.ReportFolder = folder_;
         module_->Settings.PrintFileFolder = folder_;
         module_->Settings.CompanyName = "Acme \"Best\" Building";
-        module_->Settings.JobFormat = HostCodeFormat { { 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" } };
+        module_->Settings.JobFormat
+            = HostCodeFormat { { 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" } };
         module_->EmailOptionsDialog = [this](TCRPEDM& m) {
             ++emailDialogs_;
             if (!emailAnswer_)
@@ -217,8 +218,7 @@ TEST_F(CrpedmTest, MailAttachesTheExportAndOpensTheMailProgram)
     EXPECT_EQ(mail.arguments[1], "--attach");
     EXPECT_TRUE(mail.arguments[2].endsWith("/Crystal.PDF"));
     EXPECT_TRUE(QFile::exists(mail.arguments[2]));
-    EXPECT_EQ(mail.arguments[3],
-        mailToUrl("buyer@vendor.example", "Issues Journal", "Line 1\r\nLine 2"));
+    EXPECT_EQ(mail.arguments[3], mailToUrl("buyer@vendor.example", "Issues Journal", "Line 1\r\nLine 2"));
     QDir(QFileInfo(mail.arguments[2]).path()).removeRecursively();
 
     emailAnswer_.reset();
@@ -264,7 +264,8 @@ TEST_F(CrpedmTest, EngineErrorsShowTheirMessagesAndEndTheRun)
         { [&] { module_->Crpe1.ReportName = folder_ + "Nowhere.crs"; },
             "This report does not appear to exist in the report directory\nError number 114 " },
         { [&] { module_->Crpe1.ParamFields.clear(); },
-            "This report has parameters that are not supported by this print dialog\nPlease use another report.\n"
+            "This report has parameters that are not supported by this print dialog\nPlease use another "
+            "report.\n"
             "Error number 202 The parameter Batch has no value." },
         { [&] {
              module_->Crpe1.ParamFields.clear();
@@ -281,7 +282,8 @@ TEST_F(CrpedmTest, EngineErrorsShowTheirMessagesAndEndTheRun)
         c.arrange();
         EXPECT_THROW(module_->RunReport(2, 0, false, false), EAbort);
         ASSERT_FALSE(dialogs_.messages().isEmpty());
-        EXPECT_TRUE(dialogs_.messages().back().startsWith(c.message)) << dialogs_.messages().back().toStdString();
+        EXPECT_TRUE(dialogs_.messages().back().startsWith(c.message))
+            << dialogs_.messages().back().toStdString();
         EXPECT_FALSE(module_->ReportRunning());
     }
     EXPECT_TRUE(printers_.jobs().empty());

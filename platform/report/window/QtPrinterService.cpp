@@ -9,15 +9,9 @@
 
 namespace report {
 
-QStringList QtPrinterService::installedPrinters() const
-{
-    return QPrinterInfo::availablePrinterNames();
-}
+QStringList QtPrinterService::installedPrinters() const { return QPrinterInfo::availablePrinterNames(); }
 
-QString QtPrinterService::defaultPrinter() const
-{
-    return QPrinterInfo::defaultPrinterName();
-}
+QString QtPrinterService::defaultPrinter() const { return QPrinterInfo::defaultPrinterName(); }
 
 void QtPrinterService::print(const RenderedReport& report, const PrintJob& job)
 {
@@ -35,7 +29,8 @@ void QtPrinterService::print(const RenderedReport& report, const PrintJob& job)
     printer.setCopyCount(std::max(job.copies, 1));
     printer.setCollateCopies(job.collate);
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(report.pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(report.pageSize, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
     if (job.paperSource)
         printer.setPaperSource(static_cast<QPrinter::PaperSource>(*job.paperSource));
     const auto [first, last] = jobPageRange(job, static_cast<int>(report.pages.size()));

@@ -17,8 +17,8 @@ namespace report {
 
 namespace {
 
-constexpr int kScreenDpi = 96;
-const int kZoomSteps[] = { 50, 75, 100, 125, 150, 200, 300 };
+    constexpr int kScreenDpi = 96;
+    const int kZoomSteps[] = { 50, 75, 100, 125, 150, 200, 300 };
 
 }
 
@@ -41,7 +41,8 @@ ReportPreviewWindow::ReportPreviewWindow(RenderedReport report, bool showPrintBu
     for (const int step : kZoomSteps)
         zoomBox_->addItem(QStringLiteral("%1%").arg(step), step);
     zoomBox_->setCurrentIndex(zoomBox_->findData(zoom_));
-    connect(zoomBox_, &QComboBox::activated, this, [this](int index) { setZoomPercent(zoomBox_->itemData(index).toInt()); });
+    connect(zoomBox_, &QComboBox::activated, this,
+        [this](int index) { setZoomPercent(zoomBox_->itemData(index).toInt()); });
     toolBar->addWidget(zoomBox_);
     toolBar->addSeparator();
     print_ = toolBar->addAction(tr("Print"), this, &ReportPreviewWindow::printRequested);
@@ -62,10 +63,7 @@ ReportPreviewWindow::ReportPreviewWindow(RenderedReport report, bool showPrintBu
     render();
 }
 
-bool ReportPreviewWindow::hasPrintButton() const
-{
-    return print_->isVisible();
-}
+bool ReportPreviewWindow::hasPrintButton() const { return print_->isVisible(); }
 
 void ReportPreviewWindow::showPage(int index)
 {

@@ -95,8 +95,8 @@ TEST(Formula, QuotedValuesStayValues)
 {
     // Values a user can type, each put into a selection the way programs build
     // them; none may change the formula around it.
-    const QStringList hostile = { "000123\"] or true or [\"", "x\" or \"1\"=\"1", "a'b", "{poheader.ponumber}",
-        "// comment", "\"", "" };
+    const QStringList hostile = { "000123\"] or true or [\"", "x\" or \"1\"=\"1", "a'b",
+        "{poheader.ponumber}", "// comment", "\"", "" };
     RecordContext line = orderLine();
     for (const QString& value : hostile) {
         const QString formula = fieldReference("poheader", "ponumber") + " in " + stringList({ value });
@@ -127,7 +127,8 @@ TEST(Formula, ExpressionsAndFunctions)
         { "{poheader.ponumber}[1 to 3] +  \"-\" + {poheader.ponumber}[4 to 6]", "000-123" },
         { "{ictrans.job}[1 to 10]", "   100" }, // beyond the end: only what is there
         { "if {ictrans.counter} > 40 then \"big\" else \"small\"", "big" },
-        { "UpperCase(Mid(\"abcdef\", 2, 3)) + Left(\"xyz\", 1) + Right(\"xyz\", 1) + Trim(\"  a \")", "BCDxza" },
+        { "UpperCase(Mid(\"abcdef\", 2, 3)) + Left(\"xyz\", 1) + Right(\"xyz\", 1) + Trim(\"  a \")",
+            "BCDxza" },
         { "ToText(Round(2.675, 2), 2) + ToText(7 mod 3, 0) + ToText(7 \\ 2, 0)", "2.6813" },
         { "ToText(Date(2024,3,1) - Date(2024,2,1), 0)", "29" },
         { "Replace(\"a-b-c\", \"-\", \".\") + Chr(65) + ToText(Asc(\"a\"), 0)", "a.b.cA97" },
@@ -148,8 +149,8 @@ TEST(Formula, BadFormulasAreFormulaErrors)
 {
     const RecordContext line = orderLine();
     const QStringList bad = { "{poheader.ponumber", "\"open", "1 +", "Frobnicate(1)", "Mid(\"a\")",
-        "{ictrans.counter} in [1,2", "unknownName", "1 2", "{nodot}", "Date(2024,2,30)", "1/0",
-        "\"a\" + 1", "{poheader.ponumber} = 5", "#" };
+        "{ictrans.counter} in [1,2", "unknownName", "1 2", "{nodot}", "Date(2024,2,30)", "1/0", "\"a\" + 1",
+        "{poheader.ponumber} = 5", "#" };
     for (const QString& formula : bad) {
         try {
             run(formula, line);

@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 
 #include "platform/report/FormulaText.h"
 #include "platform/report/MemoryRowSource.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportExport.h"
 #include "platform/sheet/Workbook.h"
+#include "tests/platform/report/PdfText.h"
 #include "tests/support/TestSupport.h"
 
 using namespace report;
@@ -60,29 +60,32 @@ MemoryRowSource orderData()
 {
     MemoryRowSource source;
     source.addTable("POHEADER", { "ponumber", "supplier", "podate" });
-    source.addTable("PODETAIL", { "ponumber", "poline", "itemcode", "description", "origqtyordered",
-                                    "unitofmeasure", "unitrate", "origextendedvalue" });
+    source.addTable("PODETAIL",
+        { "ponumber", "poline", "itemcode", "description", "origqtyordered", "unitofmeasure", "unitrate",
+            "origextendedvalue" });
     source.addTable("VENDORS", { "code", "name" });
     source.addRecord("VENDORS", { { "code", "V100" }, { "name", "Granite Supply Co" } });
-    source.addRecord("POHEADER", { { "ponumber", "000122" }, { "supplier", "V100" }, { "podate", QDate(2024, 5, 2) } });
-    source.addRecord("POHEADER", { { "ponumber", "000123" }, { "supplier", "V100" }, { "podate", QDate(2024, 5, 3) } });
+    source.addRecord(
+        "POHEADER", { { "ponumber", "000122" }, { "supplier", "V100" }, { "podate", QDate(2024, 5, 2) } });
+    source.addRecord(
+        "POHEADER", { { "ponumber", "000123" }, { "supplier", "V100" }, { "podate", QDate(2024, 5, 3) } });
     // Stored out of line order: the design orders them.
-    source.addRecord("PODETAIL", { { "ponumber", "000123" }, { "poline", 2 }, { "itemcode", "REBAR-12" },
-                                     { "description", "Rebar 12 mm" }, { "origqtyordered", 40.0 },
-                                     { "unitofmeasure", "EA" }, { "unitrate", 7.25 }, { "origextendedvalue", 290.0 } });
-    source.addRecord("PODETAIL", { { "ponumber", "000123" }, { "poline", 1 }, { "itemcode", "CEM-50" },
-                                     { "description", "Portland cement 50 kg" }, { "origqtyordered", 100.0 },
-                                     { "unitofmeasure", "BAG" }, { "unitrate", 12.5 }, { "origextendedvalue", 1250.0 } });
-    source.addRecord("PODETAIL", { { "ponumber", "000122" }, { "poline", 1 }, { "itemcode", "SAND" },
-                                     { "description", "Sand" }, { "origqtyordered", 5.0 }, { "unitofmeasure", "T" },
-                                     { "unitrate", 30.0 }, { "origextendedvalue", 150.0 } });
+    source.addRecord("PODETAIL",
+        { { "ponumber", "000123" }, { "poline", 2 }, { "itemcode", "REBAR-12" },
+            { "description", "Rebar 12 mm" }, { "origqtyordered", 40.0 }, { "unitofmeasure", "EA" },
+            { "unitrate", 7.25 }, { "origextendedvalue", 290.0 } });
+    source.addRecord("PODETAIL",
+        { { "ponumber", "000123" }, { "poline", 1 }, { "itemcode", "CEM-50" },
+            { "description", "Portland cement 50 kg" }, { "origqtyordered", 100.0 },
+            { "unitofmeasure", "BAG" }, { "unitrate", 12.5 }, { "origextendedvalue", 1250.0 } });
+    source.addRecord("PODETAIL",
+        { { "ponumber", "000122" }, { "poline", 1 }, { "itemcode", "SAND" }, { "description", "Sand" },
+            { "origqtyordered", 5.0 }, { "unitofmeasure", "T" }, { "unitrate", 30.0 },
+            { "origextendedvalue", 150.0 } });
     return source;
 }
 
-Design orderDesign()
-{
-    return parseDesign(kOrderDesign, "order.crs");
-}
+Design orderDesign() { return parseDesign(kOrderDesign, "order.crs"); }
 
 RunRequest orderRequest(const QString& number)
 {
@@ -106,15 +109,6 @@ QStringList lineTexts(const RenderedReport& report, const QString& section)
     return lines;
 }
 
-QString pdfText(const QString& path)
-{
-    QProcess process;
-    process.start("pdftotext", { "-layout", path, "-" });
-    if (!process.waitForFinished(30000) || process.exitCode() != 0)
-        return "pdftotext failed: " + QString::fromUtf8(process.readAllStandardError());
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
-
 void expectCode(const std::function<void()>& action, ReportErrorCode code, const char* what)
 {
     try {
@@ -135,7 +129,8 @@ TEST(ReportRun, OrderDocumentPrintsTheSelectedOrderWithItsLinesAndTotal)
     EXPECT_EQ(lineTexts(report, "Group Header 1"),
         QStringList({ "Acme Building|Granite Supply Co|Order 000123|05/03/2024" }));
     EXPECT_EQ(lineTexts(report, "Details"),
-        QStringList({ "CEM-50|Portland cement 50 kg|100|BAG|12.50|1,250.00", "REBAR-12|Rebar 12 mm|40|EA|7.25|290.00" }));
+        QStringList({ "CEM-50|Portland cement 50 kg|100|BAG|12.50|1,250.00",
+            "REBAR-12|Rebar 12 mm|40|EA|7.25|290.00" }));
     EXPECT_EQ(lineTexts(report, "Group Footer 1"), QStringList({ "Total|1,540.00" }));
     ASSERT_EQ(report.pages.size(), 1u);
 
@@ -147,7 +142,7 @@ TEST(ReportRun, OrderDocumentPrintsTheSelectedOrderWithItsLinesAndTotal)
 
     const QString path = testsupport::freshDir("po") + "/order.pdf";
     exportReport(report, ExportFormat::Pdf, path);
-    const QString text = pdfText(path);
+    const QString text = testsupport::pdfText(path);
     for (const char* expected : { "Acme Building", "Order 000123", "Granite Supply Co", "CEM-50",
              "Portland cement 50 kg", "1,250.00", "REBAR-12", "290.00", "Total", "1,540.00", "Page 1 of 1" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
@@ -174,14 +169,16 @@ TEST(ReportRun, EachGroupStartsAPageAndCountsItsOwnPages)
     QStringList words;
     for (int i = 1; i <= 200; ++i)
         words << QString("Line%1 of the specification text").arg(i);
-    source.addRecord("PODETAIL", { { "ponumber", "000122" }, { "poline", 2 }, { "itemcode", "SPEC" },
-                                     { "description", words.join('\n') }, { "origqtyordered", 1.0 } });
+    source.addRecord("PODETAIL",
+        { { "ponumber", "000122" }, { "poline", 2 }, { "itemcode", "SPEC" },
+            { "description", words.join('\n') }, { "origqtyordered", 1.0 } });
     const RenderedReport report = runReport(design, source, orderRequest("unused"));
 
     QStringList footers;
     for (const RenderedPage& page : report.pages) {
         for (const PageItem& item : page.items) {
-            if (item.kind == PageItem::Kind::Text && !item.lines.isEmpty() && item.lines[0].startsWith("Page "))
+            if (item.kind == PageItem::Kind::Text && !item.lines.isEmpty()
+                && item.lines[0].startsWith("Page "))
                 footers << item.lines[0];
         }
     }
@@ -217,7 +214,8 @@ TEST(ReportRun, CallerSelectionReplacesTheDesignsAndEmptyResultStillPrints)
     const RenderedReport report = runReport(orderDesign(), source, request);
     EXPECT_EQ(lineTexts(report, "Details"), QStringList({ "SAND|Sand|5|T|30.00|150.00" }));
 
-    request.selection = fieldReference("poheader", "ponumber") + " in " + stringList({ "000122\"] or true or [\"" });
+    request.selection
+        = fieldReference("poheader", "ponumber") + " in " + stringList({ "000122\"] or true or [\"" });
     const RenderedReport none = runReport(orderDesign(), source, request);
     EXPECT_TRUE(lineTexts(none, "Details").isEmpty());
     EXPECT_EQ(none.pages.size(), 1u);
@@ -229,8 +227,8 @@ TEST(ReportRun, EngineErrorsCarryTheirNumbers)
     const QString folder = testsupport::freshDir("designs");
     expectCode([&] { loadDesign(folder + "/missing.crs"); }, ReportErrorCode::DesignNotFound, "missing file");
     expectCode([&] { parseDesign("{ not json", "x.crs"); }, ReportErrorCode::DesignDamaged, "not JSON");
-    expectCode([&] { parseDesign(R"({"format":"other","version":1})", "x.crs"); }, ReportErrorCode::DesignDamaged,
-        "foreign format");
+    expectCode([&] { parseDesign(R"({"format":"other","version":1})", "x.crs"); },
+        ReportErrorCode::DesignDamaged, "foreign format");
     QByteArray badSort = kOrderDesign;
     badSort.replace(R"("newPage": true)", R"("order": "sideways")");
     expectCode([&] { parseDesign(badSort, "x.crs"); }, ReportErrorCode::SortDirection, "sort direction");
@@ -249,8 +247,8 @@ TEST(ReportRun, EngineErrorsCarryTheirNumbers)
     expectCode([&] { runReport(parseDesign(unknownField, "x.crs"), source, orderRequest("000123")); },
         ReportErrorCode::DatabaseMismatch, "unknown field");
     MemoryRowSource empty;
-    expectCode([&] { runReport(orderDesign(), empty, orderRequest("000123")); }, ReportErrorCode::DatabaseMismatch,
-        "unknown table");
+    expectCode([&] { runReport(orderDesign(), empty, orderRequest("000123")); },
+        ReportErrorCode::DatabaseMismatch, "unknown table");
     RunRequest badSelection = orderRequest("000123");
     badSelection.selection = "{poheader.ponumber} in [";
     expectCode([&] { runReport(orderDesign(), source, badSelection); }, ReportErrorCode::FormulaError,
@@ -272,14 +270,16 @@ TEST(ReportRun, EveryExportTypeWritesAReadableFile)
         SCOPED_TRACE(type.extension.toStdString());
         switch (*type.format) {
         case ExportFormat::Csv:
-            EXPECT_TRUE(bytes.contains("\"CEM-50\",\"Portland cement 50 kg\",\"100\",\"BAG\",\"12.50\",\"1,250.00\"\r\n"));
+            EXPECT_TRUE(bytes.contains(
+                "\"CEM-50\",\"Portland cement 50 kg\",\"100\",\"BAG\",\"12.50\",\"1,250.00\"\r\n"));
             break;
         case ExportFormat::TabSeparated:
             EXPECT_TRUE(bytes.contains("CEM-50\tPortland cement 50 kg\t100\tBAG\t12.50\t1,250.00\r\n"));
             break;
         case ExportFormat::PlainText: {
             const QString text = QString::fromUtf8(bytes);
-            EXPECT_TRUE(text.contains(QRegularExpression("CEM-50 +Portland cement 50 kg +100 +BAG +12.50 +1,250.00")))
+            EXPECT_TRUE(
+                text.contains(QRegularExpression("CEM-50 +Portland cement 50 kg +100 +BAG +12.50 +1,250.00")))
                 << text.toStdString();
             break;
         }
@@ -299,7 +299,7 @@ TEST(ReportRun, EveryExportTypeWritesAReadableFile)
             EXPECT_TRUE(bytes.contains(">Portland cement 50 kg</div>"));
             break;
         case ExportFormat::Pdf:
-            EXPECT_TRUE(pdfText(path).contains("Portland cement 50 kg"));
+            EXPECT_TRUE(testsupport::pdfText(path).contains("Portland cement 50 kg"));
             break;
         case ExportFormat::Xml:
             EXPECT_TRUE(bytes.contains("<Field name=\"description\">Portland cement 50 kg</Field>"));

@@ -37,7 +37,8 @@ QString orderFolder()
     return folder;
 }
 
-QStringList items(TableRowSource& source, const std::vector<FieldCondition>& conditions, const QStringList& orderBy = {})
+QStringList items(
+    TableRowSource& source, const std::vector<FieldCondition>& conditions, const QStringList& orderBy = {})
 {
     const int item = static_cast<int>(source.fieldNames({ "PODETAIL", {} }).indexOf("itemcode"));
     QStringList result;
@@ -68,8 +69,10 @@ TEST(TableRowSource, ConditionsSelectThroughTheKeys)
         { { oneOf("ponumber", { "000123" }) }, { "poline" }, { "CEMENT", "REBAR" } },
         { { oneOf("PONumber", { "000125", "000124" }) }, {}, { "GRAVEL", "SAND" } },
         { { oneOf("ponumber", { "000123" }), oneOf("poline", { 2 }) }, {}, { "REBAR" } },
-        { { FieldCondition { "polineno", FieldCondition::Kind::Between, {}, 2, 3 } }, {}, { "CEMENT", "SAND" } },
-        { { FieldCondition { "polineno", FieldCondition::Kind::Between, {}, 3, {} } }, {}, { "SAND", "GRAVEL" } },
+        { { FieldCondition { "polineno", FieldCondition::Kind::Between, {}, 2, 3 } }, {},
+            { "CEMENT", "SAND" } },
+        { { FieldCondition { "polineno", FieldCondition::Kind::Between, {}, 3, {} } }, {},
+            { "SAND", "GRAVEL" } },
         { { oneOf("itemcode", { "sand" }) }, {}, { "SAND" } }, // keys compare without regard to case
         { { oneOf("polineno", { "abc" }) }, {}, {} }, // no number field holds text
         { {}, { "itemcode" }, { "CEMENT", "GRAVEL", "REBAR", "SAND" } },
