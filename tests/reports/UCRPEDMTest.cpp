@@ -160,6 +160,10 @@ TEST_F(CrpedmTest, PrinterSetupKeepsTheChoiceWhenAsked)
 TEST_F(CrpedmTest, PreviewRunsUntilItsWindowCloses)
 {
     prepareJournal();
+    const std::vector<report::DesignParameter> parameters = module_->Crpe1.ParameterFields();
+    ASSERT_EQ(parameters.size(), 1u);
+    EXPECT_EQ(parameters[0].name, "Batch");
+    EXPECT_EQ(parameters[0].type, report::ParameterType::Integer);
     module_->RunReport(1, 0, false, true);
     report::ReportPreviewWindow* window = module_->PreviewWindow();
     ASSERT_NE(window, nullptr);
