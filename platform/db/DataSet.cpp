@@ -151,9 +151,9 @@ void TDataSet::Open()
     try {
         binding_ = std::move(binding);
         bindFields(binding_);
-        QStringList columns;
+        std::vector<db::CursorColumn> columns;
         for (const TField* field : stored_)
-            columns << field->FieldName();
+            columns.push_back({field->FieldName(), db::storageClassOf(field->Definition())});
         cursor_ = std::make_unique<db::Cursor>(*binding_.store, binding_.table, columns);
         calcValues_.assign(calculated_.size(), QVariant());
         range_.reset();
@@ -228,6 +228,11 @@ bool TDataSet::IsEmpty() const
 void TDataSet::setPosition(db::BatchPtr batch, int row)
 {
     position_ = {std::move(batch), row};
+    resetCurrent();
+}
+
+void TDataSet::resetCurrent()
+{
     if (current_.size() != stored_.size()) {
         current_.assign(stored_.size(), QVariant());
         currentLoaded_.assign(stored_.size(), 0);
@@ -249,16 +254,13 @@ void TDataSet::setEmpty()
 
 QVariant TDataSet::decodeCell(const db::Batch& batch, int row, int column, TFieldType type)
 {
-    const db::Cell& cell = batch.cell(row, column);
-    switch (cell.kind) {
-    case db::Cell::Kind::Integer:
-        return db::fromStoredInt(type, cell.integer);
-    case db::Cell::Kind::Real:
-        return db::fromStoredDouble(type, cell.real);
-    case db::Cell::Kind::Text:
-        return db::fromStoredText(batch.text.constData() + cell.textOffset, int(cell.textLength));
-    case db::Cell::Kind::Null:
-        break;
+    switch (batch.storage(column)) {
+    case db::StorageClass::Integer:
+        return db::fromStoredInt(type, batch.integer(row, column));
+    case db::StorageClass::Real:
+        return db::fromStoredDouble(type, batch.real(row, column));
+    case db::StorageClass::Text:
+        return batch.string(row, column);
     }
     return {};
 }
@@ -277,12 +279,13 @@ std::vector<QVariant> TDataSet::currentStoredValues() const
     return values;
 }
 
-QVariant TDataSet::fieldValue(const TField& field) const
+const QVariant& TDataSet::fieldValue(const TField& field) const
 {
+    static const QVariant none;
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
-        return found == calculated_.end() ? QVariant() : calcValues_[std::size_t(found - calculated_.begin())];
+        return found == calculated_.end() ? none : calcValues_[std::size_t(found - calculated_.begin())];
     }
     const int index = field.storedIndex();
     if (index < 0)
@@ -291,13 +294,33 @@ QVariant TDataSet::fieldValue(const TField& field) const
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert)
         return edit_[std::size_t(index)];
     if (!position_.valid())
-        return {};
+        return none;
     if (!currentLoaded_[std::size_t(index)]) {
         current_[std::size_t(index)] = decodeStored(index);
         currentLoaded_[std::size_t(index)] = 1;
         loadedList_.push_back(index);
     }
     return current_[std::size_t(index)];
+}
+
+bool TDataSet::readText(const TField& field, QString* text) const
+{
+    const int index = field.storedIndex();
+    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
+        || position_.batch->storage(index) != db::StorageClass::Text)
+        return false;
+    *text = position_.batch->string(position_.row, index);
+    return true;
+}
+
+bool TDataSet::readReal(const TField& field, double* value) const
+{
+    const int index = field.storedIndex();
+    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
+        || position_.batch->storage(index) != db::StorageClass::Real)
+        return false;
+    *value = position_.batch->real(position_.row, index);
+    return true;
 }
 
 QVariant TDataSet::oldFieldValue(const TField& field) const
@@ -484,11 +507,7 @@ void TDataSet::internalEdit()
     }
     // Edit works on the record as it is now, not as it was read ahead.
     position_ = {fresh, 0};
-    for (int index : loadedList_) {
-        current_[std::size_t(index)] = QVariant();
-        currentLoaded_[std::size_t(index)] = 0;
-    }
-    loadedList_.clear();
+    resetCurrent();
     edit_ = currentStoredValues();
     original_ = edit_;
     editRecordId_ = recordId;

@@ -203,9 +203,16 @@ public:
     TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
 
     // --- internal: fields, data sources --------------------------------------
-    QVariant fieldValue(const TField& field) const;
+    // The value of a field in the current record; valid until the record
+    // or the value changes.
+    const QVariant& fieldValue(const TField& field) const;
     QVariant oldFieldValue(const TField& field) const;
     void setFieldValue(TField& field, const QVariant& value);
+    // Fast reads of a browsed record's stored value straight from what was
+    // read ahead, without building a QVariant; false when the value is not
+    // there to read that way (edit state, calculated field, other class).
+    bool readText(const TField& field, QString* text) const;
+    bool readReal(const TField& field, double* value) const;
     void addDataSource(TDataSource* source);
     void removeDataSource(TDataSource* source);
 
@@ -279,6 +286,8 @@ private:
     void bindFields(const Binding& binding);
     // records and buffers
     void setPosition(db::BatchPtr batch, int row);
+    // The current record changed: forget decoded values, recalculate.
+    void resetCurrent();
     void setEmpty();
     QVariant decodeStored(int storedIndex) const;
     static QVariant decodeCell(const db::Batch& batch, int row, int column, TFieldType type);

@@ -46,11 +46,14 @@ int TField::DisplayWidth() const
     }
 }
 
+const QVariant& TField::current() const
+{
+    return validating_ ? validatingValue_ : dataSet_.fieldValue(*this);
+}
+
 QVariant TField::Value() const
 {
-    if (validating_)
-        return validatingValue_;
-    return dataSet_.fieldValue(*this);
+    return current();
 }
 
 QVariant TField::OldValue() const
@@ -60,7 +63,7 @@ QVariant TField::OldValue() const
 
 bool TField::IsNull() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return true;
     if (db::isTextType(type_))
@@ -70,12 +73,15 @@ bool TField::IsNull() const
 
 QString TField::AsString() const
 {
-    return db::fieldValueText(type_, Value());
+    QString text;
+    if (!validating_ && kind_ == TFieldKind::fkData && db::isTextType(type_) && dataSet_.readText(*this, &text))
+        return text;
+    return db::fieldValueText(type_, current());
 }
 
 qint64 TField::AsLargeInt() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return 0;
     switch (value.typeId()) {
@@ -108,7 +114,10 @@ int TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const QVariant value = Value();
+    double real = 0;
+    if (!validating_ && kind_ == TFieldKind::fkData && dataSet_.readReal(*this, &real))
+        return real;
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return 0;
     if (value.typeId() == QMetaType::QString) {
@@ -131,7 +140,7 @@ double TField::AsFloat() const
 
 bool TField::AsBoolean() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return false;
     if (value.typeId() == QMetaType::QString) {
@@ -145,7 +154,7 @@ bool TField::AsBoolean() const
 
 QDate TField::AsDate() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();
     if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
@@ -155,7 +164,7 @@ QDate TField::AsDate() const
 
 QTime TField::AsTime() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.typeId() == QMetaType::QTime)
         return value.toTime();
     if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
@@ -175,7 +184,7 @@ QDateTime TField::AsDateTime() const
 
 QString TField::DisplayText() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (displayFormat_.isEmpty() || value.isNull() || !value.isValid())
         return AsString();
     switch (type_) {

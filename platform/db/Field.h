@@ -110,6 +110,8 @@ public:
     void validate(const QVariant& value);
 
 private:
+    const QVariant& current() const;
+
     TDataSet& dataSet_;
     FieldDef def_;
     TFieldType type_;

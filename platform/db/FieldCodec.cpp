@@ -488,11 +488,6 @@ QVariant fromStoredDouble(TFieldType type, double value)
     }
 }
 
-QVariant fromStoredText(const char* utf8, int length)
-{
-    return QString::fromUtf8(utf8, length);
-}
-
 QString fieldValueText(TFieldType type, const QVariant& value)
 {
     if (value.isNull() || !value.isValid())
