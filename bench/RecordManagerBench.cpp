@@ -290,6 +290,50 @@ void NextScan100k_Raw(benchmark::State& state)
     }
 }
 
+// The same scan reading every field of each record, as a record-at-a-time
+// reader does.
+void RecordScan100k_Layer(benchmark::State& state)
+{
+    LayerTable layer(filledFolder());
+    TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
+    TField& supplierField = layer.table.FieldByName(QStringLiteral("supplier"));
+    TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
+    TField& qty = layer.table.FieldByName(QStringLiteral("qty"));
+    TField& descr = layer.table.FieldByName(QStringLiteral("descr"));
+    TField& date = layer.table.FieldByName(QStringLiteral("podate"));
+    for (auto _ : state) {
+        qint64 total = 0;
+        double sum = 0;
+        for (layer.table.First(); !layer.table.Eof(); layer.table.Next()) {
+            total += number.AsString().size() + supplierField.AsString().size() + descr.AsString().size();
+            total += qty.AsInteger() + date.AsDate().day();
+            sum += amount.AsFloat();
+        }
+        benchmark::DoNotOptimize(sum + double(total));
+    }
+}
+
+void RecordScan100k_Raw(benchmark::State& state)
+{
+    db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& scan = sql.cached(
+        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"").arg(kColumns));
+    for (auto _ : state) {
+        qint64 total = 0;
+        double sum = 0;
+        db::StatementScope statement(scan);
+        while (statement->step()) {
+            for (int column : {0, 1, 4}) {
+                int bytes = 0;
+                total += QString::fromUtf8(statement->columnText(column, &bytes), bytes).size();
+            }
+            total += statement->columnInt(3) + QDate::fromJulianDay(statement->columnInt(5)).day();
+            sum += statement->columnDouble(2);
+        }
+        benchmark::DoNotOptimize(sum + double(total));
+    }
+}
+
 // --- SetRange scan: 10 suppliers, 10,000 records ---------------------------------
 
 void RangeScan10k_Layer(benchmark::State& state)
@@ -365,19 +409,31 @@ BENCHMARK(FindKey100k_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(FindKey100k_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(NextScan100k_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(NextScan100k_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordScan100k_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordScan100k_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(RangeScan10k_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(RangeScan10k_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Raw)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps their times for the ratios.
+// Prints the runs as usual and keeps the best time of each benchmark over
+// its repetitions for the ratios: on a shared machine the best run is the
+// one least disturbed by others.
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            std::string name = run.benchmark_name();
+            const auto repeat = name.find("/repeats:");
+            if (repeat != std::string::npos)
+                name.erase(repeat);
+            const auto found = seconds_.find(name);
+            if (found == seconds_.end() || run.GetAdjustedRealTime() < found->second)
+                seconds_[name] = run.GetAdjustedRealTime();
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 

@@ -41,38 +41,44 @@ void Batch::reserve(int rowCount)
 {
     words.reserve(std::size_t(rowCount) * classes.size());
     recordIds.reserve(std::size_t(rowCount));
+    std::size_t textColumns = 0;
+    for (StorageClass storage : classes)
+        textColumns += storage == StorageClass::Text ? 1 : 0;
+    text.reserve(std::size_t(rowCount) * textColumns * 16);
 }
 
 void Batch::appendRow(const SqlStatement& statement)
 {
     // The hottest loop of a scan: straight to the C API, one word per cell.
     sqlite3_stmt* row = statement.raw();
-    const int count = columns();
-    for (int column = 0; column < count; ++column) {
-        quint64 word = 0;
-        switch (classes[std::size_t(column)]) {
+    const std::size_t count = classes.size();
+    const std::size_t base = words.size();
+    words.resize(base + count);
+    quint64* out = words.data() + base;
+    for (std::size_t column = 0; column < count; ++column) {
+        const int index = int(column);
+        switch (classes[column]) {
         case StorageClass::Integer:
-            word = quint64(sqlite3_column_int64(row, column));
+            out[column] = quint64(sqlite3_column_int64(row, index));
             break;
         case StorageClass::Real: {
-            const double value = sqlite3_column_double(row, column);
-            std::memcpy(&word, &value, sizeof word);
+            const double value = sqlite3_column_double(row, index);
+            std::memcpy(&out[column], &value, sizeof value);
             break;
         }
         case StorageClass::Text: {
             // One look-up of the column, then text and length from its value.
-            sqlite3_value* value = sqlite3_column_value(row, column);
+            sqlite3_value* value = sqlite3_column_value(row, index);
             const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(value));
             const int length = sqlite3_value_bytes(value);
-            word = (quint64(text.size()) << 32) | quint64(quint32(length));
-            if (utf8)
+            out[column] = (quint64(text.size()) << 32) | quint64(quint32(length));
+            if (length > 0)
                 text.append(utf8, std::size_t(length));
             break;
         }
         }
-        words.push_back(word);
     }
-    recordIds.push_back(sqlite3_column_int64(row, count));
+    recordIds.push_back(sqlite3_column_int64(row, int(count)));
 }
 
 void Batch::reverse()
@@ -98,12 +104,12 @@ Cursor::Cursor(Store& store, const QString& table, const std::vector<CursorColum
 }
 
 template <typename Build>
-const QString& Cursor::sqlFor(int shape, Build build)
+SqlStatement& Cursor::statementFor(int shape, Build build)
 {
-    auto found = sqlByShape_.find(shape);
-    if (found == sqlByShape_.end())
-        found = sqlByShape_.emplace(shape, build()).first;
-    return found->second;
+    auto found = statementByShape_.find(shape);
+    if (found == statementByShape_.end())
+        found = statementByShape_.emplace(shape, &store_.sql().cached(build(), table_)).first;
+    return *found->second;
 }
 
 namespace {
@@ -123,7 +129,7 @@ enum Shape : int {
 
 void Cursor::setOrder(const std::vector<OrderSegment>& segments)
 {
-    sqlByShape_.clear();
+    statementByShape_.clear();
     order_ = segments;
     selectColumns_ = fieldColumns_;
     orderColumns_.clear();
@@ -146,7 +152,7 @@ void Cursor::setConstraint(const SqlCondition& condition)
     const QString upper = QLatin1String(kUpperBound);
     const QString plain = QString(condition.sql).remove(lower).remove(upper);
     if (plain != constraint_.sql)
-        sqlByShape_.clear();
+        statementByShape_.clear();
     constraint_ = {plain, condition.params};
     // A unary + makes a term useless for choosing an index range.
     forwardSql_ = QString(condition.sql).replace(lower, QStringLiteral("+")).remove(upper);
@@ -160,6 +166,35 @@ QString Cursor::selectFrom() const
         columns << quoteIdentifier(column.name);
     columns << quoteIdentifier(QLatin1String(kRecordIdColumn));
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(table_);
+}
+
+BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) const
+{
+    auto batch = newBatch();
+    batch->reserve(1);
+    for (std::size_t column = 0; column < selectColumns_.size(); ++column) {
+        quint64 word = 0;
+        switch (selectColumns_[column].storage) {
+        case StorageClass::Integer:
+            word = quint64(values[column].toLongLong());
+            break;
+        case StorageClass::Real: {
+            const double value = values[column].toDouble();
+            std::memcpy(&word, &value, sizeof word);
+            break;
+        }
+        case StorageClass::Text: {
+            const QByteArray utf8 = values[column].toString().toUtf8();
+            word = (quint64(batch->text.size()) << 32) | quint64(quint32(utf8.size()));
+            batch->text.append(utf8.constData(), std::size_t(utf8.size()));
+            break;
+        }
+        }
+        batch->words.push_back(word);
+    }
+    batch->recordIds.push_back(recordId);
+    batch->generation = store_.generation();
+    return batch;
 }
 
 QString Cursor::segmentExpression(int segment) const
@@ -211,13 +246,13 @@ std::shared_ptr<Batch> Cursor::newBatch() const
     return batch;
 }
 
-BatchPtr Cursor::run(const QString& sql, const QVariantList& params, int limit, bool forward, qint64 offset)
+BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int limit, bool forward, qint64 offset)
 {
     auto batch = newBatch();
     batch->generation = store_.generation();
     batch->reserve(std::max(limit, 1));
     store_.use();
-    StatementScope statement(store_.sql().cached(sql, table_));
+    StatementScope statement(prepared);
     const int next = bindAll(*statement, params, 1);
     if (limit >= 0)
         statement->bindInt(next, limit);
@@ -241,14 +276,14 @@ static QString whereOf(const QString& first, const QString& second)
 
 BatchPtr Cursor::first(int limit)
 {
-    const QString& sql = sqlFor(ShapeFirst, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ?"); });
-    return run(sql, constraint_.params, limit, true);
+    SqlStatement& statement = statementFor(ShapeFirst, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ?"); });
+    return run(statement, constraint_.params, limit, true);
 }
 
 BatchPtr Cursor::last(int limit)
 {
-    const QString& sql = sqlFor(ShapeLast, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(false) + QStringLiteral(" LIMIT ?"); });
-    return run(sql, constraint_.params, limit, false);
+    SqlStatement& statement = statementFor(ShapeLast, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(false) + QStringLiteral(" LIMIT ?"); });
+    return run(statement, constraint_.params, limit, false);
 }
 
 QVariantList Cursor::positionOf(const Batch& batch, int row) const
@@ -269,11 +304,10 @@ BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 rec
     store_.use();
     for (int equal = top; equal >= 0 && batch->rows() < limit; --equal) {
         const Comparison comparison = !fromRecord && inclusive && equal == width - 1 ? Comparison::NotBefore : Comparison::After;
-        const QString& sql = sqlFor(ShapeTier + (forward ? 500 : 0) + equal * 3 + int(comparison), [&]() -> QString {
+        StatementScope statement(statementFor(ShapeTier + (forward ? 500 : 0) + equal * 3 + int(comparison), [&]() -> QString {
             return selectFrom() + whereOf(forward ? forwardSql_ : backwardSql_, tierCondition(equal, forward, comparison))
                 + orderBy(forward) + QStringLiteral(" LIMIT ?");
-        });
-        StatementScope statement(store_.sql().cached(sql, table_));
+        }));
         int index = bindAll(*statement, constraint_.params, 1);
         for (int i = 0; i < equal; ++i)
             statement->bind(index++, position[i]);
@@ -309,36 +343,37 @@ BatchPtr Cursor::seek(const QVariantList& prefix, bool exact, int limit)
     QVariantList params = constraint_.params;
     params += prefix;
     const int width = int(prefix.size());
-    const QString& sql = sqlFor(ShapeSeekExact + width, [&]() -> QString {
+    SqlStatement& statement = statementFor(ShapeSeekExact + width, [&]() -> QString {
         return selectFrom() + whereOf(constraint_.sql, tierCondition(width, true, Comparison::Equal)) + orderBy(true)
             + QStringLiteral(" LIMIT ?");
     });
-    return run(sql, params, limit, true);
+    return run(statement, params, limit, true);
 }
 
 BatchPtr Cursor::record(qint64 recordId, bool constrained)
 {
     QVariantList params = constrained ? constraint_.params : QVariantList();
     params << recordId;
-    const QString& sql = sqlFor(constrained ? ShapeRecord : ShapeRecordUnconstrained, [&]() -> QString {
+    SqlStatement& statement = statementFor(constrained ? ShapeRecord : ShapeRecordUnconstrained, [&]() -> QString {
         const QString byId = quoteIdentifier(QLatin1String(kRecordIdColumn)) + QStringLiteral(" = ?");
         return selectFrom() + whereOf(constrained ? constraint_.sql : QString(), byId) + QStringLiteral(" LIMIT ?");
     });
-    return run(sql, params, 1, true);
+    return run(statement, params, 1, true);
 }
 
 BatchPtr Cursor::firstWhere(const SqlCondition& extra)
 {
     QVariantList params = constraint_.params;
     params += extra.params;
-    return run(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), params, -1, true);
+    return run(store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_),
+               params, -1, true);
 }
 
 qint64 Cursor::count(const SqlCondition& extra)
 {
     store_.use();
     auto build = [&]() -> QString { return QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, extra.sql); };
-    StatementScope statement(store_.sql().cached(extra.isEmpty() ? sqlFor(ShapeCount, build) : build(), table_));
+    StatementScope statement(extra.isEmpty() ? statementFor(ShapeCount, build) : store_.sql().cached(build(), table_));
     int index = bindAll(*statement, constraint_.params, 1);
     bindAll(*statement, extra.params, index);
     return statement->step() ? statement->columnInt(0) : 0;
@@ -351,11 +386,10 @@ qint64 Cursor::countBefore(const Batch& batch, int row)
     qint64 total = 0;
     store_.use();
     for (int equal = width; equal >= 0; --equal) {
-        const QString& sql = sqlFor(ShapeCountBefore + equal, [&]() -> QString {
+        StatementScope statement(statementFor(ShapeCountBefore + equal, [&]() -> QString {
             return QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table_)
                 + whereOf(constraint_.sql, tierCondition(equal, false, Comparison::After));
-        });
-        StatementScope statement(store_.sql().cached(sql, table_));
+        }));
         int index = bindAll(*statement, constraint_.params, 1);
         for (int i = 0; i < equal; ++i)
             statement->bind(index++, position[i]);
@@ -371,10 +405,10 @@ qint64 Cursor::countBefore(const Batch& batch, int row)
 
 BatchPtr Cursor::atOffset(qint64 offset)
 {
-    const QString& sql = sqlFor(ShapeOffset, [this]() -> QString {
+    SqlStatement& statement = statementFor(ShapeOffset, [this]() -> QString {
         return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
     });
-    return run(sql, constraint_.params, 1, true, std::max<qint64>(0, offset));
+    return run(statement, constraint_.params, 1, true, std::max<qint64>(0, offset));
 }
 
 }

@@ -102,6 +102,14 @@ public:
     // Batch column of order segment i.
     int orderColumn(int segment) const { return orderColumns_[std::size_t(segment)]; }
 
+    // The columns a batch holds: the fields, then index columns that are not
+    // among them.
+    const std::vector<CursorColumn>& columns() const { return selectColumns_; }
+    int fieldColumnCount() const { return int(fieldColumns_.size()); }
+    // A batch of one record from column values (one per column, stored
+    // form), as a write just stored them.
+    BatchPtr rowOf(const std::vector<QVariant>& values, qint64 recordId) const;
+
     BatchPtr first(int limit);
     BatchPtr last(int limit);
     // The records after / before row of batch.
@@ -133,10 +141,11 @@ private:
     QString tierCondition(int equal, bool forward, Comparison comparison) const;
     BatchPtr runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit);
     // limit -1: the SQL has its own LIMIT.
-    BatchPtr run(const QString& sql, const QVariantList& params, int limit, bool forward, qint64 offset = -1);
-    // The SQL of a statement shape, built once per order and constraint.
+    BatchPtr run(SqlStatement& statement, const QVariantList& params, int limit, bool forward, qint64 offset = -1);
+    // The statement of a shape, built and prepared once per order and
+    // constraint (so a read does not even hash its SQL).
     template <typename Build>
-    const QString& sqlFor(int shape, Build build);
+    SqlStatement& statementFor(int shape, Build build);
     QVariantList positionOf(const Batch& batch, int row) const;
     std::shared_ptr<Batch> newBatch() const;
     int bindAll(SqlStatement& statement, const QVariantList& params, int index) const;
@@ -150,7 +159,7 @@ private:
     SqlCondition constraint_;   // markers removed
     QString forwardSql_;        // lower bound kept out of the index choice
     QString backwardSql_;       // upper bound kept out of the index choice
-    std::unordered_map<int, QString> sqlByShape_;
+    std::unordered_map<int, SqlStatement*> statementByShape_;
 };
 
 }

@@ -204,8 +204,9 @@ void TDataSet::closeInternal()
     position_ = {};
     bof_ = eof_ = true;
     cursor_.reset();
-    insertSql_.clear();
-    updateSql_.clear();
+    insertStatement_ = nullptr;
+    updateStatement_ = nullptr;
+    written_.reset();
     closeStorage();
     binding_.store = nullptr;
     notify(TDataSource::Event::ActiveChanged);
@@ -320,6 +321,16 @@ bool TDataSet::readReal(const TField& field, double* value) const
         || position_.batch->storage(index) != db::StorageClass::Real)
         return false;
     *value = position_.batch->real(position_.row, index);
+    return true;
+}
+
+bool TDataSet::readInteger(const TField& field, qint64* value) const
+{
+    const int index = field.storedIndex();
+    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
+        || position_.batch->storage(index) != db::StorageClass::Integer)
+        return false;
+    *value = position_.batch->integer(position_.row, index);
     return true;
 }
 
@@ -681,38 +692,62 @@ QString TDataSet::updateSql() const
         .arg(table, assignments.join(QStringLiteral(", ")), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
 }
 
-void TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
+std::vector<QVariant> TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
+{
+    std::vector<QVariant> stored;
+    stored.reserve(stored_.size());
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        statement.bind(int(i) + 1, stored.back());
+    }
+    return stored;
+}
+
+db::BatchPtr TDataSet::writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const
 {
     for (std::size_t i = 0; i < stored_.size(); ++i)
-        statement.bind(int(i) + 1, db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc && stored[i].toLongLong() == 0)
+            return nullptr;
+    const std::vector<db::CursorColumn>& columns = cursor_->columns();
+    for (std::size_t i = stored.size(); i < columns.size(); ++i) {
+        if (!inserted)
+            return nullptr;
+        stored.push_back(db::emptyStoredValue(*binding_.physical.findField(columns[i].name)));
+    }
+    return cursor_->rowOf(stored, recordId);
 }
 
 qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 {
     db::Store& target = store();
     target.beginWrite();
-    if (insertSql_.isEmpty())
-        insertSql_ = insertSql();
-    db::StatementScope statement(target.sql().cached(insertSql_, binding_.table));
-    bindStored(*statement, values);
+    if (!insertStatement_)
+        insertStatement_ = &target.sql().cached(insertSql(), binding_.table);
+    db::StatementScope statement(*insertStatement_);
+    written_.reset();
+    std::vector<QVariant> stored = bindStored(*statement, values);
     statement->step();
     target.endWrite();
-    return target.sql().lastInsertRowId();
+    const qint64 recordId = target.sql().lastInsertRowId();
+    written_ = writtenRow(std::move(stored), recordId, true);
+    return recordId;
 }
 
 void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>&)
 {
     db::Store& target = store();
     target.beginWrite();
-    if (updateSql_.isEmpty())
-        updateSql_ = updateSql();
-    db::StatementScope statement(target.sql().cached(updateSql_, binding_.table));
-    bindStored(*statement, values);
+    if (!updateStatement_)
+        updateStatement_ = &target.sql().cached(updateSql(), binding_.table);
+    db::StatementScope statement(*updateStatement_);
+    written_.reset();
+    std::vector<QVariant> stored = bindStored(*statement, values);
     statement->bindInt(int(stored_.size()) + 1, recordId);
     statement->step();
     target.endWrite();
     if (target.sql().changes() == 0)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+    written_ = writtenRow(std::move(stored), recordId, false);
 }
 
 void TDataSet::deleteRecord(qint64 recordId)

@@ -213,6 +213,7 @@ public:
     // there to read that way (edit state, calculated field, other class).
     bool readText(const TField& field, QString* text) const;
     bool readReal(const TField& field, double* value) const;
+    bool readInteger(const TField& field, qint64* value) const;
     void addDataSource(TDataSource* source);
     void removeDataSource(TDataSource* source);
 
@@ -306,7 +307,12 @@ private:
     void closeInternal();
     QString insertSql() const;
     QString updateSql() const;
-    void bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
+    // Binds the stored form of values and returns it.
+    std::vector<QVariant> bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
+    // The record as a write just stored it, when that is known without
+    // reading it back (no AUTOINC value left to the store, no index column
+    // outside the layout that an update would keep).
+    db::BatchPtr writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const;
 
     // navigation (DataSetNavigation.cpp)
     void applyIndex();
@@ -361,7 +367,9 @@ private:
     QString masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
     std::optional<QVariantList> linkValues_;
-    mutable QString insertSql_;
-    mutable QString updateSql_;
+    db::SqlStatement* insertStatement_ = nullptr;
+    db::SqlStatement* updateStatement_ = nullptr;
+    // The record as the last insert or update wrote it, when known.
+    db::BatchPtr written_;
     std::vector<TDataSource*> dataSources_;
 };

@@ -211,6 +211,8 @@ void TDataSet::applyIndex()
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
     cursor_->setOrder(order);
+    // What a write hands back follows the cursor's columns, which follow the index.
+    written_.reset();
 }
 
 void TDataSet::SetIndexName(const QString& name)
@@ -478,6 +480,13 @@ void TDataSet::positionFirst()
 void TDataSet::positionOn(qint64 recordId)
 {
     batchSize_ = 1;
+    // Without a range, link or filter the record just written is visible as
+    // it was written; no need to read it again.
+    if (written_ && written_->recordIds.front() == recordId && cursor_->constraint().isEmpty()) {
+        bof_ = eof_ = false;
+        setPosition(std::move(written_), 0);
+        return;
+    }
     db::BatchPtr batch = cursor_->record(recordId, true);
     if (batch->rows() > 0) {
         bof_ = eof_ = false;

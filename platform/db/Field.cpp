@@ -79,8 +79,16 @@ QString TField::AsString() const
     return db::fieldValueText(type_, current());
 }
 
+bool TField::storedInteger(qint64* value) const
+{
+    return !validating_ && kind_ == TFieldKind::fkData && dataSet_.readInteger(*this, value);
+}
+
 qint64 TField::AsLargeInt() const
 {
+    qint64 stored = 0;
+    if (type_ != TFieldType::ftDate && type_ != TFieldType::ftTime && storedInteger(&stored))
+        return type_ == TFieldType::ftBoolean ? qint64(stored != 0) : stored;
     const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return 0;
@@ -140,6 +148,9 @@ double TField::AsFloat() const
 
 bool TField::AsBoolean() const
 {
+    qint64 stored = 0;
+    if (type_ == TFieldType::ftBoolean && storedInteger(&stored))
+        return stored != 0;
     const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return false;
@@ -154,6 +165,9 @@ bool TField::AsBoolean() const
 
 QDate TField::AsDate() const
 {
+    qint64 stored = 0;
+    if (type_ == TFieldType::ftDate && storedInteger(&stored))
+        return stored == 0 ? QDate() : QDate::fromJulianDay(stored);
     const QVariant& value = current();
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();

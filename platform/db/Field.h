@@ -111,6 +111,8 @@ public:
 
 private:
     const QVariant& current() const;
+    // The stored integer of a browsed record, read without a QVariant.
+    bool storedInteger(qint64* value) const;
 
     TDataSet& dataSet_;
     FieldDef def_;
