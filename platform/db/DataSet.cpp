@@ -304,34 +304,37 @@ const QVariant& TDataSet::fieldValue(const TField& field) const
     return current_[std::size_t(index)];
 }
 
-bool TDataSet::readText(const TField& field, QString* text) const
+int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
 {
     const int index = field.storedIndex();
     if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
-        || position_.batch->storage(index) != db::StorageClass::Text)
-        return false;
-    *text = position_.batch->string(position_.row, index);
-    return true;
+        || position_.batch->storage(index) != storage)
+        return -1;
+    return index;
+}
+
+bool TDataSet::readText(const TField& field, QString* text) const
+{
+    const int index = browsedColumn(field, db::StorageClass::Text);
+    if (index >= 0)
+        *text = position_.batch->string(position_.row, index);
+    return index >= 0;
 }
 
 bool TDataSet::readReal(const TField& field, double* value) const
 {
-    const int index = field.storedIndex();
-    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
-        || position_.batch->storage(index) != db::StorageClass::Real)
-        return false;
-    *value = position_.batch->real(position_.row, index);
-    return true;
+    const int index = browsedColumn(field, db::StorageClass::Real);
+    if (index >= 0)
+        *value = position_.batch->real(position_.row, index);
+    return index >= 0;
 }
 
 bool TDataSet::readInteger(const TField& field, qint64* value) const
 {
-    const int index = field.storedIndex();
-    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
-        || position_.batch->storage(index) != db::StorageClass::Integer)
-        return false;
-    *value = position_.batch->integer(position_.row, index);
-    return true;
+    const int index = browsedColumn(field, db::StorageClass::Integer);
+    if (index >= 0)
+        *value = position_.batch->integer(position_.row, index);
+    return index >= 0;
 }
 
 QVariant TDataSet::oldFieldValue(const TField& field) const

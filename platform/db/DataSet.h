@@ -40,6 +40,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Cursor.h"
+#include "platform/db/FieldCodec.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/TableDef.h"
@@ -291,6 +292,9 @@ private:
     void resetCurrent();
     void setEmpty();
     QVariant decodeStored(int storedIndex) const;
+    // The batch column of a field readable straight from the browsed record
+    // in that storage class, or -1.
+    int browsedColumn(const TField& field, db::StorageClass storage) const;
     static QVariant decodeCell(const db::Batch& batch, int row, int column, TFieldType type);
     std::vector<QVariant> currentStoredValues() const;
     void calculateFields();
