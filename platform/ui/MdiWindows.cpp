@@ -4,15 +4,26 @@
 #include <QMdiSubWindow>
 #include <QWidget>
 
-QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
+QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
 {
+    if (QMdiSubWindow* frame = MdiFrameOf(form))
+        return frame;
     form->setAttribute(Qt::WA_DeleteOnClose);
     QMdiSubWindow* frame = area.addSubWindow(form);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
+    return frame;
+}
+
+QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
+{
+    QMdiSubWindow* frame = AddMdiChild(area, form);
     form->show();
-    frame->show();
+    if (frame->windowState() & Qt::WindowMaximized)
+        frame->showMaximized();
+    else
+        frame->show();
     area.setActiveSubWindow(frame);
     return form;
 }

@@ -6,6 +6,9 @@
 //
 //     if (!poEntrySlot.BringToFront())
 //         poEntrySlot.Set(ShowMdiChild(*mainForm.mdiArea(), new TPOEntry(...)));
+//
+// A form that restores its placement while it is created makes itself a child
+// first (AddMdiChild), so that the placement applies to its child window.
 
 #include <QPointer>
 
@@ -13,8 +16,13 @@ class QMdiArea;
 class QMdiSubWindow;
 class QWidget;
 
-// Shows form as a child window of area and activates it. The child window
-// takes form's title and is deleted with form when it closes. Returns form.
+// Makes form a child window of area without showing it. The child window
+// takes form's title and is deleted with form when it closes. Returns its
+// frame; a form that is a child already keeps its frame.
+QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
+
+// AddMdiChild, then shows the child (maximised when its frame's state says
+// so) and activates it. Returns form.
 QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
 
 // The child window frame of form, or nullptr when form is not an MDI child.
