@@ -1,0 +1,55 @@
+#pragma once
+// A folder that the program opens as a database (the data folder, a host
+// ledger folder): its stores on disk and the questions asked of it without a
+// database component (does file X exist, create a file, set an owner name).
+
+#include <QString>
+#include <QStringList>
+
+#include "platform/db/TableDef.h"
+
+namespace DataFolder {
+
+// The store of every file of the folder but the workstation files.
+inline constexpr auto kDocumentsStore = "documents.qzdb";
+// The store of the workstation files, so that their writes (session rows,
+// document claims) never wait for a transaction on the documents.
+inline constexpr auto kWorkstationStore = "workstation.qzdb";
+// Byte-range locks of the folder's records and open files.
+inline constexpr auto kLockFile = "documents.qzdb-locks";
+
+// The files (by file name, upper case) kept in the workstation store:
+// USERS, USERGRP, USERLOCK, USERPOST, USERCURR, RMENU, SYSJRNLS (.DAT).
+bool IsWorkstationFile(const QString& fileName);
+
+// Whether the folder holds a documents store (and so a dictionary).
+bool Exists(const QString& folder);
+
+// Creates the folder (when missing) and its documents store with an empty
+// dictionary; does nothing when the store exists. Throws EDatabaseError
+// (status 30) when a file of another kind is in the way.
+void Create(const QString& folder);
+
+// "Does file X exist": FILE.DDF exists when the folder has a dictionary; any
+// other name when the dictionary lists a file of that file name or logical
+// name, any case ("podetail.dat", "PODETAIL"). False for a folder without
+// stores; throws EDatabaseError when the store is damaged or foreign.
+bool FileExists(const QString& folder, const QString& fileName);
+
+// Logical names of the folder's files, in creation order.
+QStringList FileNames(const QString& folder);
+
+// Creates a file from a definition: the dictionary entry and its table with
+// the keys as indexes, in the workstation store for the workstation files.
+// logicalName defaults to def.name, fileName to the last part of def.fileName.
+// Creates the folder's stores when missing. Throws EDatabaseError when the
+// file exists or the definition is inconsistent (status 1 or 6).
+void CreateFile(const QString& folder, const TableDef& def, const QString& logicalName = {}, const QString& fileName = {});
+
+// Sets the owner name of a file ("" removes it). A table then writes the file
+// only when its name carries ";Owner:" and that name; without one it reads.
+// Used by the host stand-in's vendor session. Throws EDatabaseError status 12
+// when the folder has no such file.
+void SetOwnerName(const QString& folder, const QString& fileName, const QString& ownerName);
+
+}

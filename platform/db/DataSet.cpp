@@ -1,0 +1,735 @@
+#include "platform/db/DataSet.h"
+
+#include <algorithm>
+
+#include "platform/db/Dictionary.h"
+#include "platform/db/FieldCodec.h"
+#include "platform/db/MasterLink.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Store.h"
+
+// --- construction, names, errors --------------------------------------------
+
+TDataSet::TDataSet() = default;
+
+TDataSet::~TDataSet()
+{
+    masterLink_.reset();
+    for (TDataSource* source : dataSources_)
+        source->dataSetDestroyed();
+}
+
+QString TDataSet::displayName() const
+{
+    return Name.isEmpty() ? defaultName() : Name;
+}
+
+QString TDataSet::defaultName() const
+{
+    return binding_.table.isEmpty() ? QStringLiteral("Data set") : binding_.table;
+}
+
+void TDataSet::fail(const QString& message, int status) const
+{
+    throw EDatabaseError(displayName() + QStringLiteral(": ") + message, status);
+}
+
+void TDataSet::checkActive() const
+{
+    if (!Active())
+        fail(QStringLiteral("Cannot perform this operation on a closed dataset"), BtrieveStatus::FileNotOpen);
+}
+
+void TDataSet::checkInactive(const char* what) const
+{
+    if (Active())
+        fail(QStringLiteral("Cannot %1 on an open dataset").arg(QLatin1String(what)), BtrieveStatus::InvalidOperation);
+}
+
+void TDataSet::checkCanModify() const
+{
+    if (!CanModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"), BtrieveStatus::AccessDenied);
+}
+
+void TDataSet::claimRecord(qint64) {}
+
+void TDataSet::releaseRecord(qint64, bool) {}
+
+// --- fields ------------------------------------------------------------------
+
+TField* TDataSet::FindField(const QString& name) const
+{
+    for (const auto& field : fields_)
+        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return field.get();
+    return nullptr;
+}
+
+TField& TDataSet::FieldByName(const QString& name) const
+{
+    if (TField* field = FindField(name))
+        return *field;
+    fail(QStringLiteral("Field '%1' not found").arg(name), BtrieveStatus::InvalidOperation);
+}
+
+QStringList TDataSet::FieldNames() const
+{
+    QStringList names;
+    for (const auto& field : fields_)
+        names << field->FieldName();
+    return names;
+}
+
+TField& TDataSet::AddCalculatedField(const QString& name, TFieldType type, int size)
+{
+    checkInactive("add a field");
+    if (FindField(name))
+        fail(QStringLiteral("Field '%1' exists already").arg(name), BtrieveStatus::InvalidOperation);
+    FieldDef def;
+    def.name = name;
+    def.size = std::uint16_t(std::max(0, size));
+    def.btrieveType = db::isTextType(type) ? (type == TFieldType::ftMemo ? BtrieveType::Note : BtrieveType::ZString) : BtrieveType::Float;
+    def.length = std::uint16_t(db::isTextType(type) ? size + 1 : 8);
+    fields_.push_back(std::make_unique<TField>(*this, def, type, TFieldKind::fkCalculated));
+    calculated_.push_back(fields_.back().get());
+    return *fields_.back();
+}
+
+TField& TDataSet::AddLookupField(const QString& name, TFieldType type, int size, TDataSet* lookupDataSet, const QString& keyFields,
+                                 const QString& lookupKeyFields, const QString& lookupResultField)
+{
+    TField& field = AddCalculatedField(name, type, size);
+    fields_.back() = std::make_unique<TField>(*this, field.Definition(), type, TFieldKind::fkLookup);
+    calculated_.back() = fields_.back().get();
+    TField& lookup = *fields_.back();
+    lookup.LookupDataSet = lookupDataSet;
+    lookup.KeyFields = keyFields;
+    lookup.LookupKeyFields = lookupKeyFields;
+    lookup.LookupResultField = lookupResultField;
+    return lookup;
+}
+
+void TDataSet::PrepareFields()
+{
+    if (Active())
+        return;
+    bindFields(openStorage(true));
+}
+
+void TDataSet::bindFields(const Binding& binding)
+{
+    for (const auto& field : fields_)
+        if (field->FieldKind() == TFieldKind::fkData)
+            field->rebind(field->Definition(), field->DataType(), -1);
+    stored_.clear();
+    auto firstCalculated = std::find_if(fields_.begin(), fields_.end(),
+                                        [](const auto& field) { return field->FieldKind() != TFieldKind::fkData; });
+    std::size_t insertAt = std::size_t(firstCalculated - fields_.begin());
+    for (const FieldDef& def : binding.layout.fields) {
+        TField* field = FindField(def.name);
+        if (field && field->FieldKind() != TFieldKind::fkData)
+            fail(QStringLiteral("Calculated field '%1' has the name of a field of the file").arg(def.name), BtrieveStatus::InvalidOperation);
+        if (!field) {
+            fields_.insert(fields_.begin() + std::ptrdiff_t(insertAt++),
+                           std::make_unique<TField>(*this, def, db::fieldTypeOf(def), TFieldKind::fkData));
+            field = fields_[insertAt - 1].get();
+        }
+        field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
+        stored_.push_back(field);
+    }
+}
+
+// --- opening and closing -------------------------------------------------------
+
+void TDataSet::Open()
+{
+    if (Active())
+        return;
+    fire(BeforeOpen);
+    Binding binding = openStorage(false);
+    try {
+        binding_ = std::move(binding);
+        bindFields(binding_);
+        QStringList columns;
+        for (const TField* field : stored_)
+            columns << field->FieldName();
+        cursor_ = std::make_unique<db::Cursor>(*binding_.store, binding_.table, columns);
+        calcValues_.assign(calculated_.size(), QVariant());
+        range_.reset();
+        state_ = TDataSetState::dsBrowse;
+        applyIndex();
+        if (filtered_)
+            compileFilter();
+        rebuildConstraint();
+        positionFirst();
+    } catch (...) {
+        state_ = TDataSetState::dsInactive;
+        position_ = {};
+        cursor_.reset();
+        closeStorage();
+        binding_.store = nullptr;
+        throw;
+    }
+    notify(TDataSource::Event::ActiveChanged);
+    fire(AfterOpen);
+    if (!IsEmpty())
+        fire(AfterScroll);
+}
+
+void TDataSet::Close()
+{
+    if (!Active())
+        return;
+    fire(BeforeClose);
+    closeInternal();
+    fire(AfterClose);
+}
+
+void TDataSet::closeQuietly()
+{
+    if (Active())
+        closeInternal();
+}
+
+void TDataSet::closeInternal()
+{
+    if (state_ == TDataSetState::dsEdit)
+        releaseRecord(editRecordId_, false);
+    edit_.clear();
+    original_.clear();
+    editRecordId_ = 0;
+    modified_ = false;
+    state_ = TDataSetState::dsInactive;
+    position_ = {};
+    bof_ = eof_ = true;
+    cursor_.reset();
+    insertSql_.clear();
+    updateSql_.clear();
+    closeStorage();
+    binding_.store = nullptr;
+    notify(TDataSource::Event::ActiveChanged);
+}
+
+// --- the current record ----------------------------------------------------------
+
+qint64 TDataSet::currentRecordId() const
+{
+    if (state_ == TDataSetState::dsEdit)
+        return editRecordId_;
+    return position_.valid() ? position_.batch->recordIds[std::size_t(position_.row)] : 0;
+}
+
+bool TDataSet::IsEmpty() const
+{
+    return state_ != TDataSetState::dsInsert && !position_.valid();
+}
+
+void TDataSet::setPosition(db::BatchPtr batch, int row)
+{
+    position_ = {std::move(batch), row};
+    if (current_.size() != stored_.size()) {
+        current_.assign(stored_.size(), QVariant());
+        currentLoaded_.assign(stored_.size(), 0);
+        loadedList_.clear();
+    } else {
+        for (int index : loadedList_) {
+            current_[std::size_t(index)] = QVariant();
+            currentLoaded_[std::size_t(index)] = 0;
+        }
+        loadedList_.clear();
+    }
+    calculateFields();
+}
+
+void TDataSet::setEmpty()
+{
+    setPosition(nullptr, -1);
+}
+
+QVariant TDataSet::decodeCell(const db::Batch& batch, int row, int column, TFieldType type)
+{
+    const db::Cell& cell = batch.cell(row, column);
+    switch (cell.kind) {
+    case db::Cell::Kind::Integer:
+        return db::fromStoredInt(type, cell.integer);
+    case db::Cell::Kind::Real:
+        return db::fromStoredDouble(type, cell.real);
+    case db::Cell::Kind::Text:
+        return db::fromStoredText(batch.text.constData() + cell.textOffset, int(cell.textLength));
+    case db::Cell::Kind::Null:
+        break;
+    }
+    return {};
+}
+
+QVariant TDataSet::decodeStored(int storedIndex) const
+{
+    return decodeCell(*position_.batch, position_.row, storedIndex, stored_[std::size_t(storedIndex)]->DataType());
+}
+
+std::vector<QVariant> TDataSet::currentStoredValues() const
+{
+    std::vector<QVariant> values;
+    values.reserve(stored_.size());
+    for (int i = 0; i < int(stored_.size()); ++i)
+        values.push_back(position_.valid() ? decodeStored(i) : QVariant());
+    return values;
+}
+
+QVariant TDataSet::fieldValue(const TField& field) const
+{
+    checkActive();
+    if (field.FieldKind() != TFieldKind::fkData) {
+        const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
+        return found == calculated_.end() ? QVariant() : calcValues_[std::size_t(found - calculated_.begin())];
+    }
+    const int index = field.storedIndex();
+    if (index < 0)
+        fail(QStringLiteral("Field '%1' is not in the layout of the file").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
+    const TDataSetState state = state_ == TDataSetState::dsCalcFields ? stateBeforeCalc_ : state_;
+    if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert)
+        return edit_[std::size_t(index)];
+    if (!position_.valid())
+        return {};
+    if (!currentLoaded_[std::size_t(index)]) {
+        current_[std::size_t(index)] = decodeStored(index);
+        currentLoaded_[std::size_t(index)] = 1;
+        loadedList_.push_back(index);
+    }
+    return current_[std::size_t(index)];
+}
+
+QVariant TDataSet::oldFieldValue(const TField& field) const
+{
+    if (field.FieldKind() == TFieldKind::fkData && state_ == TDataSetState::dsEdit && field.storedIndex() >= 0)
+        return original_[std::size_t(field.storedIndex())];
+    if (state_ == TDataSetState::dsInsert)
+        return {};
+    return fieldValue(field);
+}
+
+void TDataSet::setFieldValue(TField& field, const QVariant& value)
+{
+    checkActive();
+    if (field.FieldKind() != TFieldKind::fkData) {
+        if (state_ != TDataSetState::dsCalcFields)
+            fail(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
+        const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
+        calcValues_[std::size_t(found - calculated_.begin())] =
+            db::toFieldValue(field.Definition(), field.DataType(), value, field.FieldName());
+        return;
+    }
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
+    if (field.ReadOnly())
+        fail(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
+    const int index = field.storedIndex();
+    if (index < 0)
+        fail(QStringLiteral("Field '%1' is not in the layout of the file").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
+    const QVariant converted = db::toFieldValue(field.Definition(), field.DataType(), value, field.FieldName());
+    field.validate(converted);
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
+    edit_[std::size_t(index)] = converted;
+    modified_ = true;
+    calculateFields();
+    if (field.OnChange)
+        field.OnChange(field);
+    notify(TDataSource::Event::RecordChanged, &field);
+}
+
+void TDataSet::calculateFields()
+{
+    if (calculated_.empty() && !OnCalcFields)
+        return;
+    calcValues_.assign(calculated_.size(), QVariant());
+    if (state_ == TDataSetState::dsBrowse && !position_.valid())
+        return;
+    stateBeforeCalc_ = state_;
+    state_ = TDataSetState::dsCalcFields;
+    try {
+        for (std::size_t i = 0; i < calculated_.size(); ++i) {
+            TField& field = *calculated_[i];
+            if (field.FieldKind() != TFieldKind::fkLookup || !field.LookupDataSet || !field.LookupDataSet->Active())
+                continue;
+            QVariantList keys;
+            for (const QString& name : field.KeyFields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                keys << FieldByName(name.trimmed()).Value();
+            const QVariant found = field.LookupDataSet->Lookup(field.LookupKeyFields, keys.size() == 1 ? keys.first() : QVariant(keys),
+                                                               field.LookupResultField);
+            calcValues_[i] = found.isNull() ? QVariant() : db::toFieldValue(field.Definition(), field.DataType(), found, field.FieldName());
+        }
+        fire(OnCalcFields);
+    } catch (...) {
+        state_ = stateBeforeCalc_;
+        throw;
+    }
+    state_ = stateBeforeCalc_;
+}
+
+// --- notifications ------------------------------------------------------------------
+
+void TDataSet::addDataSource(TDataSource* source)
+{
+    dataSources_.push_back(source);
+}
+
+void TDataSet::removeDataSource(TDataSource* source)
+{
+    dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
+}
+
+void TDataSet::notify(TDataSource::Event event, TField* field)
+{
+    if (disableCount_ > 0)
+        return;
+    const std::vector<TDataSource*> sources = dataSources_;
+    for (TDataSource* source : sources)
+        if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
+            source->notify(event, field);
+}
+
+void TDataSet::setState(TDataSetState state)
+{
+    if (state_ == state)
+        return;
+    state_ = state;
+    notify(TDataSource::Event::StateChanged);
+}
+
+void TDataSet::DisableControls()
+{
+    ++disableCount_;
+}
+
+void TDataSet::EnableControls()
+{
+    if (disableCount_ == 0)
+        return;
+    if (--disableCount_ == 0 && Active())
+        notify(TDataSource::Event::DataSetChanged);
+}
+
+// --- editing --------------------------------------------------------------------------
+
+void TDataSet::checkOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError)
+{
+    for (;;) {
+        try {
+            operation();
+            return;
+        } catch (const EDatabaseError& error) {
+            TDataAction action = TDataAction::daFail;
+            if (onError)
+                onError(*this, error, action);
+            if (action == TDataAction::daFail)
+                throw;
+            if (action == TDataAction::daAbort)
+                throw EAbort();
+        }
+    }
+}
+
+void TDataSet::UpdateRecord()
+{
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        notify(TDataSource::Event::UpdateData);
+}
+
+void TDataSet::CheckBrowseMode()
+{
+    checkActive();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    UpdateRecord();
+    if (modified_)
+        Post();
+    else
+        Cancel();
+}
+
+void TDataSet::Edit()
+{
+    checkActive();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return;
+    if (!position_.valid()) {
+        Insert();
+        return;
+    }
+    checkCanModify();
+    fire(BeforeEdit);
+    checkOperation([this] { internalEdit(); }, OnEditError);
+    setState(TDataSetState::dsEdit);
+    calculateFields();
+    notify(TDataSource::Event::RecordChanged);
+    fire(AfterEdit);
+}
+
+void TDataSet::internalEdit()
+{
+    const qint64 recordId = position_.batch->recordIds[std::size_t(position_.row)];
+    claimRecord(recordId);
+    db::BatchPtr fresh;
+    try {
+        fresh = cursor_->record(recordId, false);
+    } catch (...) {
+        releaseRecord(recordId, false);
+        throw;
+    }
+    if (fresh->rows() == 0) {
+        releaseRecord(recordId, false);
+        fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+    }
+    // Edit works on the record as it is now, not as it was read ahead.
+    position_ = {fresh, 0};
+    for (int index : loadedList_) {
+        current_[std::size_t(index)] = QVariant();
+        currentLoaded_[std::size_t(index)] = 0;
+    }
+    loadedList_.clear();
+    edit_ = currentStoredValues();
+    original_ = edit_;
+    editRecordId_ = recordId;
+    modified_ = false;
+}
+
+void TDataSet::beginInsertAppend()
+{
+    CheckBrowseMode();
+    checkCanModify();
+    fire(BeforeInsert);
+    fire(BeforeScroll);
+}
+
+void TDataSet::endInsertAppend()
+{
+    edit_.assign(stored_.size(), QVariant());
+    original_ = edit_;
+    editRecordId_ = 0;
+    setState(TDataSetState::dsInsert);
+    try {
+        // A new detail record takes the master's values first, through its
+        // fields, so their events run before OnNewRecord.
+        if (masterLink_ && masterSource_ && masterSource_->DataSet() && masterSource_->DataSet()->Active()) {
+            const QStringList masterNames = masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+            const QStringList detailNames = IndexFields();
+            for (int i = 0; i < masterNames.size() && i < detailNames.size(); ++i)
+                FieldByName(detailNames[i]).SetValue(masterSource_->DataSet()->FieldByName(masterNames[i].trimmed()).Value());
+        }
+        fire(OnNewRecord);
+    } catch (...) {
+        leaveEditState();
+        calculateFields();
+        notify(TDataSource::Event::DataSetChanged);
+        throw;
+    }
+    modified_ = false;
+    calculateFields();
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterInsert);
+    fire(AfterScroll);
+}
+
+void TDataSet::Insert()
+{
+    checkActive();
+    beginInsertAppend();
+    endInsertAppend();
+}
+
+void TDataSet::Append()
+{
+    Insert();
+}
+
+void TDataSet::leaveEditState()
+{
+    edit_.clear();
+    original_.clear();
+    editRecordId_ = 0;
+    modified_ = false;
+    setState(TDataSetState::dsBrowse);
+}
+
+void TDataSet::Post()
+{
+    checkActive();
+    UpdateRecord();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    fire(BeforePost);
+    qint64 recordId = 0;
+    checkOperation([this, &recordId] { recordId = internalPost(); }, OnPostError);
+    leaveEditState();
+    positionOn(recordId);
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterPost);
+}
+
+qint64 TDataSet::internalPost()
+{
+    if (state_ == TDataSetState::dsInsert)
+        return insertRecord(edit_);
+    updateRecord(editRecordId_, edit_, original_);
+    releaseRecord(editRecordId_, true);
+    return editRecordId_;
+}
+
+void TDataSet::Cancel()
+{
+    checkActive();
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
+    fire(BeforeCancel);
+    const bool wasEditing = state_ == TDataSetState::dsEdit;
+    const qint64 recordId = editRecordId_;
+    leaveEditState();
+    if (wasEditing)
+        releaseRecord(recordId, false);
+    setPosition(position_.batch, position_.row);
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterCancel);
+}
+
+void TDataSet::Delete()
+{
+    checkActive();
+    if (state_ == TDataSetState::dsInsert) {
+        Cancel();
+        return;
+    }
+    if (!position_.valid())
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"), BtrieveStatus::InvalidOperation);
+    checkCanModify();
+    fire(BeforeDelete);
+    fire(BeforeScroll);
+    const Position deleted = position_;
+    checkOperation([this] { internalDelete(); }, OnDeleteError);
+    if (state_ == TDataSetState::dsEdit)
+        leaveEditState();
+    positionNear(*deleted.batch, deleted.row);
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterDelete);
+    fire(AfterScroll);
+}
+
+void TDataSet::internalDelete()
+{
+    const qint64 recordId = currentRecordId();
+    claimRecord(recordId);
+    try {
+        deleteRecord(recordId);
+    } catch (...) {
+        if (state_ != TDataSetState::dsEdit)
+            releaseRecord(recordId, false);
+        throw;
+    }
+    releaseRecord(recordId, true);
+}
+
+// --- writes -------------------------------------------------------------------------------
+
+QString TDataSet::insertSql() const
+{
+    const QString table = db::quoteIdentifier(binding_.table);
+    QStringList columns;
+    QStringList values;
+    for (const TField* field : stored_) {
+        const QString column = db::quoteIdentifier(field->FieldName());
+        columns << column;
+        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+            values << QStringLiteral("COALESCE(NULLIF(?, 0), (SELECT IFNULL(MAX(%1), 0) + 1 FROM %2))").arg(column, table);
+        else
+            values << QStringLiteral("?");
+    }
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+}
+
+QString TDataSet::updateSql() const
+{
+    const QString table = db::quoteIdentifier(binding_.table);
+    QStringList assignments;
+    for (const TField* field : stored_) {
+        const QString column = db::quoteIdentifier(field->FieldName());
+        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+            assignments << QStringLiteral("%1 = COALESCE(NULLIF(?, 0), (SELECT IFNULL(MAX(%1), 0) + 1 FROM %2))").arg(column, table);
+        else
+            assignments << column + QStringLiteral(" = ?");
+    }
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
+        .arg(table, assignments.join(QStringLiteral(", ")), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
+}
+
+void TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
+{
+    for (std::size_t i = 0; i < stored_.size(); ++i)
+        statement.bind(int(i) + 1, db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+}
+
+qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
+{
+    db::Store& target = store();
+    target.beginWrite();
+    if (insertSql_.isEmpty())
+        insertSql_ = insertSql();
+    db::StatementScope statement(target.sql().cached(insertSql_, binding_.table));
+    bindStored(*statement, values);
+    statement->step();
+    target.endWrite();
+    return target.sql().lastInsertRowId();
+}
+
+void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>&)
+{
+    db::Store& target = store();
+    target.beginWrite();
+    if (updateSql_.isEmpty())
+        updateSql_ = updateSql();
+    db::StatementScope statement(target.sql().cached(updateSql_, binding_.table));
+    bindStored(*statement, values);
+    statement->bindInt(int(stored_.size()) + 1, recordId);
+    statement->step();
+    target.endWrite();
+    if (target.sql().changes() == 0)
+        fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+}
+
+void TDataSet::deleteRecord(qint64 recordId)
+{
+    db::Store& target = store();
+    target.beginWrite();
+    db::StatementScope statement(target.sql().cached(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(db::quoteIdentifier(binding_.table), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+        binding_.table));
+    statement->bindInt(1, recordId);
+    statement->step();
+    target.endWrite();
+    if (target.sql().changes() == 0)
+        fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+}
+
+void TDataSet::emptyAll()
+{
+    CheckBrowseMode();
+    db::Store& target = store();
+    target.beginWrite();
+    target.sql().exec(QStringLiteral("DELETE FROM ") + db::quoteIdentifier(binding_.table));
+    target.endWrite();
+    setEmpty();
+    bof_ = eof_ = true;
+    notify(TDataSource::Event::DataSetChanged);
+}
+
+void TDataSet::resyncAfterChange()
+{
+    if (!Active())
+        return;
+    const qint64 recordId = currentRecordId();
+    if (recordId != 0)
+        positionOn(recordId);
+    else
+        positionFirst();
+    notify(TDataSource::Event::DataSetChanged);
+}

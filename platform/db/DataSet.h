@@ -1,0 +1,358 @@
+#pragma once
+// The data set: what TtbTable (a file of a data folder) and TClientDataSet (a
+// private table in memory) have in common. It reads through an index with a
+// cursor (never the whole table), keeps the current record, edits one record
+// at a time, and fires the events of the business rules in the order the
+// original data sets fired them:
+//   Open     BeforeOpen, AfterOpen, AfterScroll (when not empty)
+//   Close    BeforeClose, AfterClose (a pending edit is dropped)
+//   scroll   BeforeScroll, [implicit post/cancel first], details follow, AfterScroll
+//            (First/Last/Next/Prior/MoveBy always; FindKey and Locate: AfterScroll
+//            only when found)
+//   Insert   [implicit post], BeforeInsert, BeforeScroll, OnNewRecord, AfterInsert, AfterScroll
+//   Edit     [implicit post], BeforeEdit, (claim and re-read the record), AfterEdit;
+//            on an empty data set Edit inserts
+//   Post     BeforePost, (write), AfterPost
+//   Cancel   BeforeCancel, AfterCancel
+//   Delete   BeforeDelete, BeforeScroll, (delete), AfterDelete, AfterScroll
+//   Refresh  BeforeRefresh, AfterRefresh
+// An implicit post happens when a record in edit or insert state was modified
+// (fields set after OnNewRecord); an unmodified one is cancelled.
+// OnEditError, OnPostError and OnDeleteError decide about a failed claim,
+// write or delete: daFail rethrows, daAbort aborts silently (EAbort),
+// daRetry tries again. A throw from a Before event stops the operation.
+//
+// Records are positioned by their key values in the active index plus their
+// record id, so duplicates keep insertion order and a position survives
+// changes by others. Reads ahead in small batches; a write through any data
+// set of this process to the same file discards them.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QFlags>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+
+#include "platform/core/Errors.h"
+#include "platform/db/Cursor.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/TableDef.h"
+
+namespace db {
+class SqlStatement;
+class Store;
+}
+
+enum class TDataAction { daFail, daAbort, daRetry };
+
+enum TLocateOption { loCaseInsensitive = 0x1, loPartialKey = 0x2 };
+Q_DECLARE_FLAGS(TLocateOptions, TLocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TLocateOptions)
+
+enum TFilterOption { foCaseInsensitive = 0x1, foNoPartialCompare = 0x2 };
+Q_DECLARE_FLAGS(TFilterOptions, TFilterOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(TFilterOptions)
+
+// A remembered record (its record id); 0 for none.
+struct TBookmark {
+    qint64 recordId = 0;
+    bool isNull() const { return recordId == 0; }
+};
+
+class TDataSet {
+public:
+    using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
+    using TDataSetErrorEvent = std::function<void(TDataSet&, const EDatabaseError&, TDataAction&)>;
+
+    TDataSet();
+    virtual ~TDataSet();
+    TDataSet(const TDataSet&) = delete;
+    TDataSet& operator=(const TDataSet&) = delete;
+
+    // Component name, used in messages ("POHeader: ...").
+    QString Name;
+
+    // --- opening -------------------------------------------------------
+    // Open throws EDatabaseError when the file cannot be opened (status 12
+    // unknown file, 30 damaged, 85 in use) and leaves the data set closed.
+    void Open();
+    void Close();
+    bool Active() const { return state_ != TDataSetState::dsInactive; }
+    void SetActive(bool active) { active ? Open() : Close(); }
+    TDataSetState State() const { return state_; }
+    bool Modified() const { return modified_; }
+    // Whether Edit, Insert and Delete are allowed (not read-only).
+    virtual bool CanModify() const { return true; }
+
+    // --- fields --------------------------------------------------------
+    // Fields exist from the first Open (or PrepareFields) and live as long
+    // as the data set; FieldByName throws EDatabaseError for unknown names.
+    int FieldCount() const { return int(fields_.size()); }
+    TField& Fields(int index) const { return *fields_.at(std::size_t(index)); }
+    TField& FieldByName(const QString& name) const;
+    TField* FindField(const QString& name) const;
+    QStringList FieldNames() const;
+    // Calculated and lookup fields, added while closed.
+    TField& AddCalculatedField(const QString& name, TFieldType type, int size = 0);
+    TField& AddLookupField(const QString& name, TFieldType type, int size, TDataSet* lookupDataSet, const QString& keyFields,
+                           const QString& lookupKeyFields, const QString& lookupResultField);
+    // Creates the fields of the layout without opening (to attach handlers).
+    void PrepareFields();
+
+    // --- navigation ----------------------------------------------------
+    void First();
+    void Last();
+    void Next() { MoveBy(1); }
+    void Prior() { MoveBy(-1); }
+    int MoveBy(int distance);
+    bool Eof() const { return eof_; }
+    bool Bof() const { return bof_; }
+    bool IsEmpty() const;
+    int RecordCount() const;
+    // Position of the current record, 1-based (0 when empty).
+    int RecNo() const;
+    void SetRecNo(int recNo);
+    TBookmark GetBookmark() const;
+    // Throws EDatabaseError status 4 when the record no longer exists or is
+    // outside the range, link or filter.
+    void GotoBookmark(const TBookmark& bookmark);
+    bool BookmarkValid(const TBookmark& bookmark) const;
+    // Re-reads the current record and discards what was read ahead.
+    void Refresh();
+    void DisableControls();
+    void EnableControls();
+    bool ControlsDisabled() const { return disableCount_ > 0; }
+
+    // --- indexes, keys and ranges ---------------------------------------
+    // " 1 - supplier+ponumber", "1", or the field names of a key
+    // ("KQPostSeq", "supplier+ponumber"); "" for the primary key.
+    QString IndexName() const { return indexName_; }
+    void SetIndexName(const QString& name);
+    // "ponumber;polineno": the key whose leading segments are these fields.
+    QString IndexFieldNames() const { return indexFieldNames_; }
+    void SetIndexFieldNames(const QString& names);
+    // Fields of the active index's segments.
+    QStringList IndexFields() const;
+    // Index names of the file's keys (" 0 - ponumber", " 1 - supplier+ponumber").
+    QStringList GetIndexNames() const;
+    // Goes to the first record whose leading key fields equal the values;
+    // false (position unchanged) when none. Strings compare as their segment does.
+    bool FindKey(const QVariantList& keyValues);
+    // Goes to the first record whose key is at least the values (a partial
+    // string matches the keys it begins); to the last record (Eof) when none.
+    void FindNearest(const QVariantList& keyValues);
+    // Limits the records to keys between start and end (inclusive) on the
+    // leading key fields; goes to the first.
+    void SetRange(const QVariantList& start, const QVariantList& end);
+    void CancelRange();
+
+    // --- search ----------------------------------------------------------
+    // keyFields "a;b" with one value per field (a QVariantList for several).
+    bool Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options = {});
+    // The result field(s) of the first record that matches, without moving;
+    // null when none; a QVariantList for "a;b".
+    QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+
+    // --- filter ------------------------------------------------------------
+    // "Committed=False and Voided=False": comparisons (= <> < > <= >=),
+    // and/or/not, parentheses, 'quoted strings', numbers, True/False, field
+    // names in any case. Values are always bound, never spliced into SQL.
+    // A filter that does not parse throws EDatabaseError when it takes effect
+    // (Filtered set, or the filter changed while filtered and open).
+    QString Filter() const { return filter_; }
+    void SetFilter(const QString& filter);
+    bool Filtered() const { return filtered_; }
+    void SetFiltered(bool filtered);
+    TFilterOptions FilterOptions() const { return filterOptions_; }
+    void SetFilterOptions(TFilterOptions options);
+
+    // --- master-detail -------------------------------------------------------
+    // The detail shows the records whose leading index fields equal the
+    // master's MasterFields ("ponumber", "JOB;Extra"); it follows the
+    // master's scrolling, and new detail records get the master's values.
+    TDataSource* MasterSource() const { return masterSource_; }
+    void SetMasterSource(TDataSource* source);
+    QString MasterFields() const { return masterFields_; }
+    void SetMasterFields(const QString& fields);
+
+    // --- editing -------------------------------------------------------------
+    void Edit();
+    void Insert();
+    void Append();
+    void Post();
+    void Cancel();
+    void Delete();
+    // Posts a modified record in edit or insert state, cancels an unmodified one.
+    void CheckBrowseMode();
+    // Pushes pending control edits into the fields (data links' UpdateData).
+    void UpdateRecord();
+
+    // --- events --------------------------------------------------------------
+    TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;
+    TDataSetNotifyEvent BeforeInsert, AfterInsert, BeforeEdit, AfterEdit;
+    TDataSetNotifyEvent BeforePost, AfterPost, BeforeCancel, AfterCancel;
+    TDataSetNotifyEvent BeforeDelete, AfterDelete, BeforeScroll, AfterScroll;
+    TDataSetNotifyEvent BeforeRefresh, AfterRefresh;
+    TDataSetNotifyEvent OnNewRecord, OnCalcFields;
+    TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
+
+    // --- internal: fields, data sources --------------------------------------
+    QVariant fieldValue(const TField& field) const;
+    QVariant oldFieldValue(const TField& field) const;
+    void setFieldValue(TField& field, const QVariant& value);
+    void addDataSource(TDataSource* source);
+    void removeDataSource(TDataSource* source);
+
+protected:
+    // What a subclass binds while opening: the store, the table, the file's
+    // physical layout (every column and key) and the fields shown (the same
+    // or a subset, as a compiled definition gives them).
+    struct Binding {
+        db::Store* store = nullptr;
+        QString table;
+        TableDef physical;
+        TableDef layout;
+    };
+    // Resolves and binds the storage; throws EDatabaseError. Called by Open
+    // after BeforeOpen and by PrepareFields (prepareOnly: no locks, no open).
+    virtual Binding openStorage(bool prepareOnly) = 0;
+    // Releases what openStorage took.
+    virtual void closeStorage() = 0;
+    // Throws when the data set may not be modified.
+    virtual void checkCanModify() const;
+    // Claims the record before Edit or Delete (record locks); no-op by default.
+    virtual void claimRecord(qint64 recordId);
+    // Called after a post, cancel or delete of a claimed record; written tells
+    // whether the store changed.
+    virtual void releaseRecord(qint64 recordId, bool written);
+    // The writes; a client data set also keeps its change log here.
+    virtual qint64 insertRecord(const std::vector<QVariant>& values);
+    virtual void updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original);
+    virtual void deleteRecord(qint64 recordId);
+    // The key for IndexFieldNames; the default finds a key whose leading
+    // segments are those fields (none when there is no such key).
+    virtual std::optional<KeyDef> keyForFieldNames(const QStringList& fields);
+    // The key for IndexName; none when the name names no key.
+    virtual std::optional<KeyDef> keyForIndexName(const QString& name);
+    // The order without IndexName and IndexFieldNames: the key with the
+    // lowest number (the primary key); none for the order of insertion.
+    virtual std::optional<KeyDef> defaultKey();
+    // Throws EDatabaseError naming this data set.
+    [[noreturn]] void fail(const QString& message, int status) const;
+    QString displayName() const;
+    // The name in messages when Name is empty.
+    virtual QString defaultName() const;
+    void checkActive() const;
+    void checkInactive(const char* what) const;
+    // Deletes every record passing no constraint; the data set stays open
+    // on an empty table. The subclass has checked locks.
+    void emptyAll();
+    // After the subclass changed its records behind the cursor.
+    void resyncAfterChange();
+    // Closes without events (for destructors of subclasses).
+    void closeQuietly();
+
+    const Binding& binding() const { return binding_; }
+    const KeyDef* activeKey() const { return activeKey_ ? &*activeKey_ : nullptr; }
+    qint64 currentRecordId() const;
+    db::Store& store() const { return *binding_.store; }
+
+private:
+    struct Position {
+        db::BatchPtr batch;
+        int row = -1;
+        bool valid() const { return batch && row >= 0 && row < batch->rows(); }
+    };
+    struct Range {
+        QVariantList start;
+        QVariantList end;
+    };
+    class MasterLink;
+
+    // opening (DataSet.cpp)
+    void bindFields(const Binding& binding);
+    // records and buffers
+    void setPosition(db::BatchPtr batch, int row);
+    void setEmpty();
+    QVariant decodeStored(int storedIndex) const;
+    static QVariant decodeCell(const db::Batch& batch, int row, int column, TFieldType type);
+    std::vector<QVariant> currentStoredValues() const;
+    void calculateFields();
+    void notify(TDataSource::Event event, TField* field = nullptr);
+    void setState(TDataSetState state);
+    void checkOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
+    void fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
+    void beginInsertAppend();
+    void endInsertAppend();
+    void internalEdit();
+    qint64 internalPost();
+    void internalDelete();
+    void leaveEditState();
+    void closeInternal();
+    QString insertSql() const;
+    QString updateSql() const;
+    void bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
+
+    // navigation (DataSetNavigation.cpp)
+    void applyIndex();
+    void rebuildConstraint();
+    db::SqlCondition rangeCondition() const;
+    db::SqlCondition linkCondition() const;
+    QVariantList storedKeyValues(const QVariantList& values, const char* operation) const;
+    std::vector<db::OrderSegment> orderOf(const KeyDef* key) const;
+    const FieldDef& segmentField(int segment) const;
+    bool stepForward();
+    bool stepBack();
+    int readAhead(bool forward);
+    void positionFirst();
+    void positionOn(qint64 recordId);
+    void positionNear(const db::Batch& batch, int row);
+    db::SqlCondition locateCondition(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const;
+    void compileFilter();
+    void masterChanged();
+    std::optional<QVariantList> masterValues() const;
+
+    Binding binding_;
+    std::vector<std::unique_ptr<TField>> fields_;
+    std::vector<TField*> stored_;     // layout fields, by stored index
+    std::vector<TField*> calculated_; // calculated and lookup fields
+    std::unique_ptr<db::Cursor> cursor_;
+    TDataSetState state_ = TDataSetState::dsInactive;
+    TDataSetState stateBeforeCalc_ = TDataSetState::dsInactive;
+    Position position_;
+    bool bof_ = true;
+    bool eof_ = true;
+    mutable std::vector<QVariant> current_;
+    mutable std::vector<char> currentLoaded_;
+    mutable std::vector<int> loadedList_;
+    std::vector<QVariant> edit_;
+    std::vector<QVariant> original_;
+    qint64 editRecordId_ = 0;
+    std::vector<QVariant> calcValues_;
+    bool modified_ = false;
+    int disableCount_ = 0;
+    int batchSize_ = 1;
+    bool lastForward_ = true;
+
+    QString indexName_;
+    QString indexFieldNames_;
+    std::optional<KeyDef> activeKey_;
+    std::optional<Range> range_;
+    QString filter_;
+    bool filtered_ = false;
+    TFilterOptions filterOptions_;
+    db::SqlCondition filterCondition_;
+    TDataSource* masterSource_ = nullptr;
+    QString masterFields_;
+    std::unique_ptr<MasterLink> masterLink_;
+    std::optional<QVariantList> linkValues_;
+    mutable QString insertSql_;
+    mutable QString updateSql_;
+    std::vector<TDataSource*> dataSources_;
+};

@@ -1,0 +1,775 @@
+// TDataSet: moving through the records, indexes, keys, ranges, search,
+// filters and the master-detail link.
+
+#include <algorithm>
+
+#include <QRegularExpression>
+
+#include "platform/db/DataSet.h"
+#include "platform/db/MasterLink.h"
+#include "platform/db/FieldCodec.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Store.h"
+
+namespace {
+
+QStringList splitNames(const QString& names, QChar separator = QLatin1Char(';'))
+{
+    QStringList result;
+    for (const QString& name : names.split(separator, Qt::SkipEmptyParts))
+        if (!name.trimmed().isEmpty())
+            result << name.trimmed();
+    return result;
+}
+
+QStringList segmentNames(const KeyDef& key)
+{
+    QStringList names;
+    for (const KeySegment& segment : key.segments)
+        names << segment.field;
+    return names;
+}
+
+bool sameNames(const QStringList& a, const QStringList& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (a[i].compare(b[i], Qt::CaseInsensitive) != 0)
+            return false;
+    return true;
+}
+
+}
+
+bool TDataSet::MasterLink::isLinkField(const TField& field) const
+{
+    for (const QString& name : splitNames(detail_.masterFields_))
+        if (field.FieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+void TDataSet::SetMasterSource(TDataSource* source)
+{
+    if (source && source->DataSet() == this)
+        fail(QStringLiteral("A data set cannot be its own master"), BtrieveStatus::InvalidOperation);
+    masterSource_ = source;
+    if (!masterLink_)
+        masterLink_ = std::make_unique<MasterLink>(*this);
+    masterLink_->SetDataSource(source);
+}
+
+void TDataSet::SetMasterFields(const QString& fields)
+{
+    masterFields_ = fields;
+    masterChanged();
+}
+
+std::optional<QVariantList> TDataSet::masterValues() const
+{
+    if (!masterSource_ || !masterSource_->Enabled() || splitNames(masterFields_).isEmpty())
+        return std::nullopt;
+    const TDataSet* master = masterSource_->DataSet();
+    if (!master || !master->Active())
+        return std::nullopt;
+    QVariantList values;
+    for (const QString& name : splitNames(masterFields_))
+        values << master->FieldByName(name).Value();
+    return storedKeyValues(values, "link to a master");
+}
+
+void TDataSet::masterChanged()
+{
+    if (!Active())
+        return;
+    CheckBrowseMode();
+    std::optional<QVariantList> values = masterValues();
+    if (values == linkValues_)
+        return;
+    linkValues_ = std::move(values);
+    rebuildConstraint();
+    First();
+}
+
+db::SqlCondition TDataSet::linkCondition() const
+{
+    db::SqlCondition condition;
+    if (!linkValues_)
+        return condition;
+    const std::vector<db::OrderSegment>& order = cursor_->order();
+    QStringList parts;
+    for (int i = 0; i < linkValues_->size(); ++i) {
+        const db::OrderSegment& segment = order[std::size_t(i)];
+        parts << db::quoteIdentifier(segment.column) + (segment.noCase ? QStringLiteral(" COLLATE NOCASE") : QString())
+                + QStringLiteral(" = ?");
+        condition.params << linkValues_->at(i);
+    }
+    condition.sql = QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
+    return condition;
+}
+
+// --- indexes ---------------------------------------------------------------------------
+
+std::optional<KeyDef> TDataSet::keyForFieldNames(const QStringList& fields)
+{
+    std::optional<KeyDef> best;
+    for (const KeyDef& key : binding_.physical.keys) {
+        const QStringList names = segmentNames(key);
+        if (names.size() < fields.size() || !sameNames(names.mid(0, fields.size()), fields))
+            continue;
+        if (!best || (names.size() == fields.size() && best->segments.size() != std::size_t(fields.size())))
+            best = key;
+    }
+    return best;
+}
+
+std::optional<KeyDef> TDataSet::keyForIndexName(const QString& name)
+{
+    static const QRegularExpression numbered(QStringLiteral("^\\s*(\\d+)\\s*(?:-\\s*(.*))?$"));
+    const QRegularExpressionMatch match = numbered.match(name);
+    if (match.hasMatch()) {
+        const int number = match.captured(1).toInt();
+        for (const KeyDef& key : binding_.physical.keys) {
+            if (key.number != number)
+                continue;
+            const QStringList named = splitNames(match.captured(2), QLatin1Char('+'));
+            if (!named.isEmpty() && !sameNames(named, segmentNames(key)))
+                fail(QStringLiteral("Index '%1' does not match key %2 of the file (%3)")
+                         .arg(name)
+                         .arg(number)
+                         .arg(segmentNames(key).join(QLatin1Char('+'))),
+                     BtrieveStatus::InvalidKeyNumber);
+            return key;
+        }
+        return std::nullopt;
+    }
+    const QStringList fields = splitNames(QString(name).replace(QLatin1Char('+'), QLatin1Char(';')));
+    for (const KeyDef& key : binding_.physical.keys)
+        if (sameNames(segmentNames(key), fields))
+            return key;
+    return std::nullopt;
+}
+
+std::optional<KeyDef> TDataSet::defaultKey()
+{
+    std::optional<KeyDef> key;
+    for (const KeyDef& candidate : binding_.physical.keys)
+        if (!key || candidate.number < key->number)
+            key = candidate;
+    return key;
+}
+
+QStringList TDataSet::GetIndexNames() const
+{
+    QStringList names;
+    for (const KeyDef& key : binding_.physical.keys)
+        names << QStringLiteral(" %1 - %2").arg(key.number).arg(segmentNames(key).join(QLatin1Char('+')));
+    return names;
+}
+
+QStringList TDataSet::IndexFields() const
+{
+    return activeKey_ ? segmentNames(*activeKey_) : QStringList();
+}
+
+std::vector<db::OrderSegment> TDataSet::orderOf(const KeyDef* key) const
+{
+    std::vector<db::OrderSegment> order;
+    if (!key)
+        return order;
+    for (const KeySegment& segment : key->segments) {
+        const FieldDef* field = binding_.physical.findField(segment.field);
+        if (!field)
+            fail(QStringLiteral("Key %1 names the unknown field '%2'").arg(key->number).arg(segment.field), BtrieveStatus::InvalidKeyNumber);
+        order.push_back({field->name, segment.caseInsensitive && db::storageClassOf(*field) == db::StorageClass::Text, segment.descending});
+    }
+    return order;
+}
+
+const FieldDef& TDataSet::segmentField(int segment) const
+{
+    return *binding_.physical.findField(activeKey_->segments[std::size_t(segment)].field);
+}
+
+void TDataSet::applyIndex()
+{
+    std::optional<KeyDef> key;
+    if (!indexFieldNames_.trimmed().isEmpty()) {
+        key = keyForFieldNames(splitNames(indexFieldNames_));
+        if (!key)
+            fail(QStringLiteral("No index for the fields '%1'").arg(indexFieldNames_), BtrieveStatus::InvalidKeyNumber);
+    } else if (!indexName_.trimmed().isEmpty()) {
+        key = keyForIndexName(indexName_);
+        if (!key)
+            fail(QStringLiteral("Index '%1' not found").arg(indexName_), BtrieveStatus::InvalidKeyNumber);
+    } else {
+        key = defaultKey();
+    }
+    const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
+    activeKey_ = key;
+    cursor_->setOrder(order);
+}
+
+void TDataSet::SetIndexName(const QString& name)
+{
+    const QString previousName = indexName_;
+    const QString previousFields = indexFieldNames_;
+    if (Active())
+        CheckBrowseMode();
+    indexName_ = name;
+    indexFieldNames_.clear();
+    if (!Active())
+        return;
+    try {
+        applyIndex();
+    } catch (...) {
+        indexName_ = previousName;
+        indexFieldNames_ = previousFields;
+        throw;
+    }
+    range_.reset();
+    linkValues_ = masterValues();
+    rebuildConstraint();
+    positionFirst();
+    notify(TDataSource::Event::DataSetChanged);
+}
+
+void TDataSet::SetIndexFieldNames(const QString& names)
+{
+    const QString previousName = indexName_;
+    const QString previousFields = indexFieldNames_;
+    if (Active())
+        CheckBrowseMode();
+    indexFieldNames_ = names;
+    indexName_.clear();
+    if (!Active())
+        return;
+    try {
+        applyIndex();
+    } catch (...) {
+        indexName_ = previousName;
+        indexFieldNames_ = previousFields;
+        throw;
+    }
+    range_.reset();
+    linkValues_ = masterValues();
+    rebuildConstraint();
+    positionFirst();
+    notify(TDataSource::Event::DataSetChanged);
+}
+
+QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* operation) const
+{
+    if (!activeKey_)
+        fail(QStringLiteral("No index is active for %1").arg(QLatin1String(operation)), BtrieveStatus::InvalidKeyNumber);
+    if (std::size_t(values.size()) > activeKey_->segments.size())
+        fail(QStringLiteral("%1 key values given for %2 of an index of %3 fields")
+                 .arg(values.size())
+                 .arg(QLatin1String(operation))
+                 .arg(activeKey_->segments.size()),
+             BtrieveStatus::InvalidKeyNumber);
+    QVariantList stored;
+    for (int i = 0; i < values.size(); ++i) {
+        const FieldDef& field = segmentField(i);
+        const TFieldType type = db::fieldTypeOf(field);
+        stored << db::toStored(field, type, db::toFieldValue(field, type, values[i], field.name));
+    }
+    return stored;
+}
+
+// --- constraints: link, range, filter ---------------------------------------------------
+
+db::SqlCondition TDataSet::rangeCondition() const
+{
+    db::SqlCondition condition;
+    if (!range_)
+        return condition;
+    const QVariantList low = storedKeyValues(range_->start, "SetRange");
+    const QVariantList high = storedKeyValues(range_->end, "SetRange");
+    const std::vector<db::OrderSegment>& order = cursor_->order();
+    auto expression = [&order](int i) -> QString {
+        return db::quoteIdentifier(order[std::size_t(i)].column) + (order[std::size_t(i)].noCase ? QStringLiteral(" COLLATE NOCASE") : QString());
+    };
+    int equal = 0;
+    while (equal < low.size() && equal < high.size() && low[equal] == high[equal]) {
+        condition.add({expression(equal) + QStringLiteral(" = ?"), {low[equal]}});
+        ++equal;
+    }
+    // From the first differing segment on, the bound is lexicographic: a plain
+    // bound on that segment lets the index range, the full comparison decides.
+    auto bound = [&](const QVariantList& values, bool lower) {
+        if (equal >= values.size())
+            return;
+        auto op = [&](int i, bool strict) -> QString {
+            const bool greater = lower != order[std::size_t(i)].descending;
+            return QString(greater ? QStringLiteral(" >") : QStringLiteral(" <")) + (strict ? QStringLiteral(" ?") : QStringLiteral("= ?"));
+        };
+        condition.add({expression(equal) + op(equal, false), {values[equal]}});
+        if (values.size() - equal < 2)
+            return;
+        db::SqlCondition full;
+        for (int i = int(values.size()) - 1; i >= equal; --i) {
+            if (i == values.size() - 1) {
+                full = {expression(i) + op(i, false), {values[i]}};
+                continue;
+            }
+            full = {QStringLiteral("(%1%2 OR (%1 = ? AND %3))").arg(expression(i), op(i, true), full.sql),
+                    QVariantList{values[i], values[i]} + full.params};
+        }
+        condition.add(full);
+    };
+    bound(low, true);
+    bound(high, false);
+    if (!condition.isEmpty())
+        condition.sql = QStringLiteral("(") + condition.sql + QLatin1Char(')');
+    return condition;
+}
+
+void TDataSet::rebuildConstraint()
+{
+    db::SqlCondition condition = linkCondition();
+    condition.add(rangeCondition());
+    if (filtered_)
+        condition.add(filterCondition_);
+    cursor_->setConstraint(condition);
+}
+
+void TDataSet::compileFilter()
+{
+    if (filter_.trimmed().isEmpty()) {
+        filterCondition_ = {};
+        return;
+    }
+    auto fieldOf = [this](const QString& name) -> std::optional<FieldDef> {
+        if (const FieldDef* field = binding_.physical.findField(name))
+            return *field;
+        return std::nullopt;
+    };
+    filterCondition_ = db::compileFilter(filter_, fieldOf, filterOptions_.testFlag(foCaseInsensitive),
+                                         !filterOptions_.testFlag(foNoPartialCompare));
+}
+
+void TDataSet::SetFilter(const QString& filter)
+{
+    if (filter == filter_)
+        return;
+    const QString previous = filter_;
+    filter_ = filter;
+    if (!Active() || !filtered_)
+        return;
+    CheckBrowseMode();
+    try {
+        compileFilter();
+    } catch (...) {
+        filter_ = previous;
+        compileFilter();
+        throw;
+    }
+    rebuildConstraint();
+    First();
+}
+
+void TDataSet::SetFiltered(bool filtered)
+{
+    if (filtered == filtered_)
+        return;
+    if (Active())
+        CheckBrowseMode();
+    filtered_ = filtered;
+    if (!Active())
+        return;
+    try {
+        compileFilter();
+    } catch (...) {
+        filtered_ = false;
+        throw;
+    }
+    rebuildConstraint();
+    First();
+}
+
+void TDataSet::SetFilterOptions(TFilterOptions options)
+{
+    if (options == filterOptions_)
+        return;
+    const TFilterOptions previous = filterOptions_;
+    filterOptions_ = options;
+    if (!Active() || !filtered_)
+        return;
+    CheckBrowseMode();
+    try {
+        compileFilter();
+    } catch (...) {
+        filterOptions_ = previous;
+        compileFilter();
+        throw;
+    }
+    rebuildConstraint();
+    First();
+}
+
+// --- moving ----------------------------------------------------------------------------
+
+int TDataSet::readAhead(bool forward)
+{
+    // Read-ahead grows while the data set keeps moving one way, up to a
+    // bound on the cells held; a seek or a turn starts small again.
+    const int maxRows = std::clamp(32768 / int(stored_.size() + 1), 16, 1024);
+    if (forward != lastForward_)
+        batchSize_ = 1;
+    lastForward_ = forward;
+    batchSize_ = std::min(maxRows, batchSize_ * 4);
+    return batchSize_;
+}
+
+bool TDataSet::stepForward()
+{
+    if (!position_.valid())
+        return false;
+    const db::Batch& batch = *position_.batch;
+    if (batch.generation == store().generation() && position_.row + 1 < batch.rows()) {
+        setPosition(position_.batch, position_.row + 1);
+        return true;
+    }
+    db::BatchPtr next = cursor_->after(batch, position_.row, readAhead(true));
+    if (next->rows() == 0)
+        return false;
+    setPosition(std::move(next), 0);
+    return true;
+}
+
+bool TDataSet::stepBack()
+{
+    if (!position_.valid())
+        return false;
+    const db::Batch& batch = *position_.batch;
+    if (batch.generation == store().generation() && position_.row > 0) {
+        setPosition(position_.batch, position_.row - 1);
+        return true;
+    }
+    db::BatchPtr previous = cursor_->before(batch, position_.row, readAhead(false));
+    if (previous->rows() == 0)
+        return false;
+    const int last = previous->rows() - 1;
+    setPosition(std::move(previous), last);
+    return true;
+}
+
+void TDataSet::positionFirst()
+{
+    batchSize_ = 16;
+    lastForward_ = true;
+    db::BatchPtr batch = cursor_->first(batchSize_);
+    bof_ = true;
+    eof_ = batch->rows() == 0;
+    if (eof_)
+        setEmpty();
+    else
+        setPosition(std::move(batch), 0);
+}
+
+void TDataSet::positionOn(qint64 recordId)
+{
+    batchSize_ = 1;
+    db::BatchPtr batch = cursor_->record(recordId, true);
+    if (batch->rows() > 0) {
+        bof_ = eof_ = false;
+        setPosition(std::move(batch), 0);
+        return;
+    }
+    // Not visible (outside the range, link or filter): the nearest that is.
+    db::BatchPtr outside = cursor_->record(recordId, false);
+    if (outside->rows() > 0)
+        positionNear(*outside, 0);
+    else
+        positionFirst();
+}
+
+void TDataSet::positionNear(const db::Batch& batch, int row)
+{
+    db::BatchPtr next = cursor_->after(batch, row, 1);
+    if (next->rows() > 0) {
+        bof_ = eof_ = false;
+        setPosition(std::move(next), 0);
+        return;
+    }
+    db::BatchPtr previous = cursor_->before(batch, row, 1);
+    if (previous->rows() > 0) {
+        bof_ = eof_ = false;
+        setPosition(std::move(previous), 0);
+        return;
+    }
+    bof_ = eof_ = true;
+    setEmpty();
+}
+
+void TDataSet::First()
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    positionFirst();
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterScroll);
+}
+
+void TDataSet::Last()
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    batchSize_ = 16;
+    lastForward_ = false;
+    db::BatchPtr batch = cursor_->last(batchSize_);
+    eof_ = true;
+    bof_ = batch->rows() == 0;
+    if (bof_) {
+        setEmpty();
+    } else {
+        const int last = batch->rows() - 1;
+        setPosition(std::move(batch), last);
+    }
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterScroll);
+}
+
+int TDataSet::MoveBy(int distance)
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    int moved = 0;
+    if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
+        bof_ = eof_ = false;
+        while (distance > 0) {
+            if (!stepForward()) {
+                eof_ = true;
+                break;
+            }
+            ++moved;
+            --distance;
+        }
+        while (distance < 0) {
+            if (!stepBack()) {
+                bof_ = true;
+                break;
+            }
+            --moved;
+            ++distance;
+        }
+        notify(TDataSource::Event::DataSetChanged);
+    }
+    fire(AfterScroll);
+    return moved;
+}
+
+int TDataSet::RecordCount() const
+{
+    checkActive();
+    return int(cursor_->count());
+}
+
+int TDataSet::RecNo() const
+{
+    checkActive();
+    if (!position_.valid() || state_ == TDataSetState::dsInsert)
+        return 0;
+    return int(cursor_->countBefore(*position_.batch, position_.row)) + 1;
+}
+
+void TDataSet::SetRecNo(int recNo)
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    db::BatchPtr batch = cursor_->atOffset(qint64(recNo) - 1);
+    if (batch->rows() > 0) {
+        bof_ = eof_ = false;
+        setPosition(std::move(batch), 0);
+        notify(TDataSource::Event::DataSetChanged);
+    }
+    fire(AfterScroll);
+}
+
+TBookmark TDataSet::GetBookmark() const
+{
+    return TBookmark{Active() ? currentRecordId() : 0};
+}
+
+bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
+{
+    return Active() && !bookmark.isNull() && cursor_->record(bookmark.recordId, true)->rows() > 0;
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark)
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeScroll);
+    db::BatchPtr batch = bookmark.isNull() ? nullptr : cursor_->record(bookmark.recordId, true);
+    if (!batch || batch->rows() == 0)
+        fail(QStringLiteral("Record not found"), BtrieveStatus::KeyNotFound);
+    bof_ = eof_ = false;
+    batchSize_ = 1;
+    setPosition(std::move(batch), 0);
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterScroll);
+}
+
+void TDataSet::Refresh()
+{
+    checkActive();
+    CheckBrowseMode();
+    fire(BeforeRefresh);
+    const qint64 recordId = currentRecordId();
+    if (recordId != 0)
+        positionOn(recordId);
+    else
+        positionFirst();
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterRefresh);
+}
+
+// --- keys and ranges ----------------------------------------------------------------------
+
+bool TDataSet::FindKey(const QVariantList& keyValues)
+{
+    checkActive();
+    CheckBrowseMode();
+    const QVariantList stored = storedKeyValues(keyValues, "FindKey");
+    fire(BeforeScroll);
+    batchSize_ = 1;
+    lastForward_ = true;
+    db::BatchPtr batch = cursor_->seek(stored, true, 1);
+    if (batch->rows() == 0)
+        return false;
+    bof_ = eof_ = false;
+    setPosition(std::move(batch), 0);
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterScroll);
+    return true;
+}
+
+void TDataSet::FindNearest(const QVariantList& keyValues)
+{
+    checkActive();
+    CheckBrowseMode();
+    const QVariantList stored = storedKeyValues(keyValues, "FindNearest");
+    fire(BeforeScroll);
+    batchSize_ = 1;
+    lastForward_ = true;
+    db::BatchPtr batch = cursor_->seek(stored, false, 1);
+    if (batch->rows() > 0) {
+        bof_ = eof_ = false;
+        setPosition(std::move(batch), 0);
+    } else {
+        batch = cursor_->last(1);
+        eof_ = true;
+        bof_ = batch->rows() == 0;
+        if (bof_)
+            setEmpty();
+        else
+            setPosition(std::move(batch), 0);
+    }
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterScroll);
+}
+
+void TDataSet::SetRange(const QVariantList& start, const QVariantList& end)
+{
+    checkActive();
+    CheckBrowseMode();
+    storedKeyValues(start, "SetRange");
+    storedKeyValues(end, "SetRange");
+    range_ = Range{start, end};
+    rebuildConstraint();
+    First();
+}
+
+void TDataSet::CancelRange()
+{
+    checkActive();
+    CheckBrowseMode();
+    if (!range_)
+        return;
+    range_.reset();
+    rebuildConstraint();
+    const qint64 recordId = currentRecordId();
+    if (recordId != 0)
+        positionOn(recordId);
+    else
+        positionFirst();
+    notify(TDataSource::Event::DataSetChanged);
+}
+
+// --- search -------------------------------------------------------------------------------
+
+db::SqlCondition TDataSet::locateCondition(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const
+{
+    const QStringList names = splitNames(keyFields);
+    const QVariantList values = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
+    if (names.isEmpty() || names.size() != values.size())
+        fail(QStringLiteral("Search on '%1' needs one value per field (%2 given)").arg(keyFields).arg(values.size()),
+             BtrieveStatus::InvalidOperation);
+    db::SqlCondition condition;
+    for (int i = 0; i < names.size(); ++i) {
+        const TField& field = FieldByName(names[i]);
+        if (!field.IsStored() || field.storedIndex() < 0)
+            fail(QStringLiteral("Cannot search on field '%1': it is not a field of the file").arg(field.FieldName()),
+                 BtrieveStatus::InvalidOperation);
+        const QVariant stored = db::toStored(field.Definition(), field.DataType(),
+                                             db::toFieldValue(field.Definition(), field.DataType(), values[i], field.FieldName()));
+        const QString column = db::quoteIdentifier(field.FieldName());
+        if (!db::isTextType(field.DataType())) {
+            condition.add({column + QStringLiteral(" = ?"), {stored}});
+            continue;
+        }
+        const QString collation = options.testFlag(loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
+        if (options.testFlag(loPartialKey)) {
+            if (!stored.toString().isEmpty())
+                condition.add({QStringLiteral("substr(%1, 1, length(?)) = ?%2").arg(column, collation), {stored, stored}});
+        } else {
+            condition.add({column + QStringLiteral(" = ?") + collation, {stored}});
+        }
+    }
+    return condition;
+}
+
+bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
+{
+    checkActive();
+    fire(BeforeScroll);
+    CheckBrowseMode();
+    const db::SqlCondition condition = locateCondition(keyFields, keyValues, options);
+    batchSize_ = 1;
+    lastForward_ = true;
+    db::BatchPtr batch = cursor_->where(condition, 1);
+    if (batch->rows() == 0)
+        return false;
+    bof_ = eof_ = false;
+    setPosition(std::move(batch), 0);
+    notify(TDataSource::Event::DataSetChanged);
+    fire(AfterScroll);
+    return true;
+}
+
+QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
+{
+    checkActive();
+    const db::SqlCondition condition = locateCondition(keyFields, keyValues, {});
+    const QStringList results = splitNames(resultFields);
+    for (const QString& name : results)
+        if (!FieldByName(name).IsStored() || FieldByName(name).storedIndex() < 0)
+            fail(QStringLiteral("Cannot look up field '%1': it is not a field of the file").arg(name), BtrieveStatus::InvalidOperation);
+    db::BatchPtr batch = cursor_->where(condition, 1);
+    if (batch->rows() == 0)
+        return {};
+    QVariantList values;
+    for (const QString& name : results) {
+        const TField& field = FieldByName(name);
+        values << decodeCell(*batch, 0, field.storedIndex(), field.DataType());
+    }
+    return values.size() == 1 ? values.first() : QVariant(values);
+}

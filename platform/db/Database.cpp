@@ -1,0 +1,213 @@
+#include "platform/db/Database.h"
+
+#include <algorithm>
+#include <exception>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QtGlobal>
+
+#include "platform/core/Errors.h"
+#include "platform/db/Alias.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/Table.h"
+
+TtbDatabase::TtbDatabase() = default;
+
+TtbDatabase::~TtbDatabase()
+{
+    if (transaction_.active) {
+        try {
+            endTransaction();
+        } catch (const std::exception& e) {
+            qCritical("Rollback failed: %s", e.what());
+        }
+    }
+    const std::vector<TtbTable*> tables = tables_;
+    for (TtbTable* table : tables)
+        table->databaseDestroyed();
+}
+
+void TtbDatabase::SetAliasName(const QString& alias)
+{
+    if (connected_)
+        Close();
+    aliasName_ = alias;
+    directory_.clear();
+}
+
+void TtbDatabase::SetDirectory(const QString& folder)
+{
+    if (connected_)
+        Close();
+    directory_ = folder;
+    aliasName_.clear();
+}
+
+QString TtbDatabase::Directory()
+{
+    if (!connected_)
+        Open();
+    return resolved_;
+}
+
+void TtbDatabase::Open()
+{
+    if (connected_)
+        return;
+    if (!directory_.isEmpty())
+        resolved_ = directory_;
+    else if (!aliasName_.isEmpty())
+        resolved_ = ResolveAlias(aliasName_);
+    else
+        throw EDatabaseError(QStringLiteral("%1: no alias or folder is set").arg(DatabaseName), BtrieveStatus::FileNotFound);
+    connected_ = true;
+}
+
+void TtbDatabase::Close()
+{
+    std::exception_ptr failure;
+    if (transaction_.active) {
+        try {
+            endTransaction();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    const std::vector<TtbTable*> tables = tables_;
+    for (TtbTable* table : tables)
+        table->Close();
+    folders_.clear();
+    connected_ = false;
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+void TtbDatabase::SetBusyTimeout(int milliseconds)
+{
+    busyTimeoutMs_ = std::max(0, milliseconds);
+    for (auto& [path, folder] : folders_) {
+        folder->documents->setBusyTimeout(busyTimeoutMs_);
+        if (folder->workstation)
+            folder->workstation->setBusyTimeout(busyTimeoutMs_);
+    }
+}
+
+db::FolderStores& TtbDatabase::folder(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    if (canonical.isEmpty() || !info.isDir())
+        throw EDatabaseError(QStringLiteral("The folder '%1' does not exist").arg(path), BtrieveStatus::FileNotFound);
+    auto found = folders_.find(canonical);
+    if (found != folders_.end())
+        return *found->second;
+    if (!DataFolder::Exists(canonical))
+        throw EDatabaseError(QStringLiteral("The folder '%1' holds no data files").arg(path), BtrieveStatus::FileNotFound);
+    auto stores = std::make_unique<db::FolderStores>();
+    stores->path = canonical;
+    stores->documents = std::make_unique<db::Store>(QDir(canonical).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+                                                    db::StoreKind::Documents, false, busyTimeoutMs_, &transaction_);
+    stores->dictionary = std::make_unique<db::Dictionary>(stores->documents->sql());
+    stores->locks = db::LockFile::forFolder(canonical);
+    return *folders_.emplace(canonical, std::move(stores)).first->second;
+}
+
+db::Store& TtbDatabase::storeOf(db::FolderStores& folder, const db::StoredFile& file)
+{
+    if (file.store == db::StoreKind::Documents)
+        return *folder.documents;
+    if (!folder.workstation)
+        folder.workstation = std::make_unique<db::Store>(QDir(folder.path).filePath(QLatin1String(DataFolder::kWorkstationStore)),
+                                                         db::StoreKind::Workstation, false, busyTimeoutMs_, &transaction_);
+    return *folder.workstation;
+}
+
+void TtbDatabase::attach(TtbTable* table)
+{
+    tables_.push_back(table);
+}
+
+void TtbDatabase::detach(TtbTable* table)
+{
+    tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
+}
+
+void TtbDatabase::StartTransaction()
+{
+    if (transaction_.active)
+        throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(DatabaseName), BtrieveStatus::TransactionError);
+    if (!connected_)
+        Open();
+    transaction_.active = true;
+}
+
+void TtbDatabase::Commit()
+{
+    if (!transaction_.active)
+        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName), BtrieveStatus::TransactionError);
+    for (auto& [path, folder] : folders_) {
+        if (folder->workstation)
+            folder->workstation->commit();
+        folder->documents->commit();
+    }
+    transaction_.active = false;
+    for (auto& [path, folder] : folders_)
+        folder->locks->unlockAll(transactionOwner());
+}
+
+void TtbDatabase::Rollback()
+{
+    if (!transaction_.active)
+        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName), BtrieveStatus::TransactionError);
+    endTransaction();
+}
+
+void TtbDatabase::endTransaction()
+{
+    // Every store is rolled back even when one fails; the first failure is
+    // reported after all of them ended.
+    std::exception_ptr failure;
+    for (auto& [path, folder] : folders_) {
+        for (db::Store* store : {folder->workstation.get(), folder->documents.get()}) {
+            if (!store)
+                continue;
+            try {
+                store->rollback();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    }
+    transaction_.active = false;
+    for (auto& [path, folder] : folders_)
+        folder->locks->unlockAll(transactionOwner());
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+TransactionGuard::TransactionGuard(TtbDatabase& database) : database_(database)
+{
+    database_.StartTransaction();
+}
+
+TransactionGuard::~TransactionGuard()
+{
+    if (done_ || !database_.InTransaction())
+        return;
+    // A destructor cannot throw: a failing rollback (the store closed under
+    // us) is reported to the log; SQLite still rolls the transaction back
+    // when the connection closes.
+    try {
+        database_.Rollback();
+    } catch (const std::exception& e) {
+        qCritical("Rollback failed: %s", e.what());
+    }
+}
+
+void TransactionGuard::Commit()
+{
+    database_.Commit();
+    done_ = true;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// platform/db: the record manager and its data sets.
+//
+// Every folder the program opens as a database (the data folder, each host
+// ledger folder) holds SQLite stores beside a lock file:
+//   documents.qzdb        the folder's dictionary (files, fields, keys, owner
+//                         names; readable as FILE.DDF) and every file but the
+//                         workstation files
+//   workstation.qzdb      USERS, USERGRP, USERLOCK, USERPOST, USERCURR, RMENU,
+//                         SYSJRNLS: session rows and document claims are
+//                         written often and outside the documents'
+//                         transactions, so they never wait for them
+//   documents.qzdb-locks  record locks and file opens between processes
+// A file X of the folder is the table X of its store: typed columns from the
+// record layout (FieldCodec.h), its keys as indexes, and a record id that
+// orders duplicates by insertion. Stores run in rollback-journal mode with full
+// synchronous writes and no memory mapping, since several processes write them.
+//
+// The parts, bottom up:
+//   Sqlite       connection, statements, SQLite errors -> EDatabaseError status
+//   FieldCodec   field values <-> columns, with the checks of each type
+//   Dictionary   the folder's files, fields and keys; FILE.DDF
+//   Store        one store file as one database component uses it
+//   LockFile     record locks and exclusive opens (Linux OFD byte locks)
+//   DataFolder   folder-level questions: does file X exist, create a file,
+//                set an owner name
+//   Cursor       reading in index order by key position, in small batches
+//   Filter       filter expressions -> SQL with bound values
+//   Field, DataSource, DataSet
+//                the data-set behaviour of the windows and business rules
+//   Database     TtbDatabase (alias, transactions) and TransactionGuard
+//   Table        TtbTable (the three table-name forms, locks, owner names)
+//   ClientDataSet TClientDataSet (in memory, change log) and TDataSetProvider
+
+#include "platform/db/Alias.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+#include "platform/db/Filter.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"

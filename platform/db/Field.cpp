@@ -1,0 +1,231 @@
+#include "platform/db/Field.h"
+
+#include <cmath>
+#include <limits>
+
+#include <QLocale>
+
+#include "platform/core/Errors.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/FieldCodec.h"
+#include "platform/db/FormatSettings.h"
+
+TField::TField(TDataSet& dataSet, const FieldDef& def, TFieldType type, TFieldKind kind)
+    : dataSet_(dataSet), def_(def), type_(type), kind_(kind)
+{
+}
+
+void TField::rebind(const FieldDef& def, TFieldType type, int storedIndex)
+{
+    def_ = def;
+    type_ = type;
+    storedIndex_ = storedIndex;
+}
+
+int TField::Size() const
+{
+    return db::isTextType(type_) ? db::maxCharactersOf(def_) : 0;
+}
+
+int TField::DisplayWidth() const
+{
+    if (displayWidth_ > 0)
+        return displayWidth_;
+    switch (type_) {
+    case TFieldType::ftString:
+        return std::max(Size(), int(DisplayLabel().size()));
+    case TFieldType::ftMemo:
+        return 10;
+    case TFieldType::ftDate:
+    case TFieldType::ftTime:
+        return 10;
+    case TFieldType::ftBoolean:
+        return 5;
+    default:
+        return 10;
+    }
+}
+
+QVariant TField::Value() const
+{
+    if (validating_)
+        return validatingValue_;
+    return dataSet_.fieldValue(*this);
+}
+
+QVariant TField::OldValue() const
+{
+    return dataSet_.oldFieldValue(*this);
+}
+
+bool TField::IsNull() const
+{
+    const QVariant value = Value();
+    if (value.isNull() || !value.isValid())
+        return true;
+    if (db::isTextType(type_))
+        return value.toString().isEmpty();
+    return false;
+}
+
+QString TField::AsString() const
+{
+    return db::fieldValueText(type_, Value());
+}
+
+qint64 TField::AsLargeInt() const
+{
+    const QVariant value = Value();
+    if (value.isNull() || !value.isValid())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+        return qint64(std::nearbyint(value.toDouble()));
+    case QMetaType::QString: {
+        bool ok = false;
+        const qint64 result = value.toString().trimmed().toLongLong(&ok);
+        if (!ok && !value.toString().trimmed().isEmpty())
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(value.toString(), FieldName()),
+                                 BtrieveStatus::InvalidOperation);
+        return result;
+    }
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be read as an integer").arg(FieldName()), BtrieveStatus::InvalidOperation);
+    default:
+        return value.toLongLong();
+    }
+}
+
+int TField::AsInteger() const
+{
+    const qint64 value = AsLargeInt();
+    if (value < std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        throw EDatabaseError(QStringLiteral("The value %1 of field '%2' is too large for an integer").arg(value).arg(FieldName()),
+                             BtrieveStatus::InvalidOperation);
+    return int(value);
+}
+
+double TField::AsFloat() const
+{
+    const QVariant value = Value();
+    if (value.isNull() || !value.isValid())
+        return 0;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return 0;
+        bool ok = false;
+        double result = QLocale::c().toDouble(text, &ok);
+        if (!ok)
+            result = QLocale().toDouble(text, &ok);
+        if (!ok)
+            throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, FieldName()),
+                                 BtrieveStatus::InvalidOperation);
+        return result;
+    }
+    if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QTime)
+        throw EDatabaseError(QStringLiteral("Field '%1' cannot be read as a number").arg(FieldName()), BtrieveStatus::InvalidOperation);
+    return value.toDouble();
+}
+
+bool TField::AsBoolean() const
+{
+    const QVariant value = Value();
+    if (value.isNull() || !value.isValid())
+        return false;
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString().trimmed();
+        if (text.isEmpty())
+            return false;
+        return db::toFieldValue(def_, TFieldType::ftBoolean, text, FieldName()).toBool();
+    }
+    return value.toBool();
+}
+
+QDate TField::AsDate() const
+{
+    const QVariant value = Value();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate();
+    if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+        return db::toFieldValue(def_, TFieldType::ftDate, value, FieldName()).toDate();
+    return {};
+}
+
+QTime TField::AsTime() const
+{
+    const QVariant value = Value();
+    if (value.typeId() == QMetaType::QTime)
+        return value.toTime();
+    if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
+        return db::toFieldValue(def_, TFieldType::ftTime, value, FieldName()).toTime();
+    return {};
+}
+
+QDateTime TField::AsDateTime() const
+{
+    if (type_ == TFieldType::ftTime) {
+        const QTime time = AsTime();
+        return time.isValid() ? QDateTime(QDate(1899, 12, 30), time) : QDateTime();
+    }
+    const QDate date = AsDate();
+    return date.isValid() ? QDateTime(date, QTime(0, 0)) : QDateTime();
+}
+
+QString TField::DisplayText() const
+{
+    const QVariant value = Value();
+    if (displayFormat_.isEmpty() || value.isNull() || !value.isValid())
+        return AsString();
+    switch (type_) {
+    case TFieldType::ftDate:
+        return value.toDate().toString(displayFormat_);
+    case TFieldType::ftTime:
+        return value.toTime().toString(displayFormat_);
+    case TFieldType::ftFloat:
+    case TFieldType::ftCurrency: {
+        // "0.00", "#,##0.0000": the count of digits after the point.
+        const qsizetype point = displayFormat_.indexOf(QLatin1Char('.'));
+        int decimals = 0;
+        if (point >= 0)
+            for (qsizetype i = point + 1; i < displayFormat_.size() && (displayFormat_[i] == QLatin1Char('0') || displayFormat_[i] == QLatin1Char('#')); ++i)
+                ++decimals;
+        QLocale locale;
+        if (!displayFormat_.contains(QLatin1Char(',')))
+            locale.setNumberOptions(QLocale::OmitGroupSeparator);
+        return locale.toString(value.toDouble(), 'f', decimals);
+    }
+    default:
+        return AsString();
+    }
+}
+
+void TField::Clear()
+{
+    SetValue(QVariant());
+}
+
+void TField::SetValue(const QVariant& value)
+{
+    dataSet_.setFieldValue(*this, value);
+}
+
+void TField::validate(const QVariant& value)
+{
+    if (!OnValidate)
+        return;
+    const bool wasValidating = validating_;
+    const QVariant previous = validatingValue_;
+    validating_ = true;
+    validatingValue_ = value;
+    try {
+        OnValidate(*this);
+    } catch (...) {
+        validating_ = wasValidating;
+        validatingValue_ = previous;
+        throw;
+    }
+    validating_ = wasValidating;
+    validatingValue_ = previous;
+}

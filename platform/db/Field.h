@@ -1,0 +1,127 @@
+#pragma once
+// A field of a data set: typed access to the current record's value, the
+// properties windows use to show it, and the field events of the business
+// rules. Fields belong to their data set and live as long as it does, across
+// Close and Open, so handlers attached once stay attached.
+//
+// Setting a value (in edit or insert state): the value is converted to the
+// field's type (a string longer than the field is cut to its size, as the
+// record manager stores it; anything else that does not fit throws
+// EDatabaseError), OnValidate runs with the new value readable through the
+// field (a throw rejects it and leaves the field as it was), the value is
+// stored, then OnChange runs (it may set other fields, which run their own
+// events in turn).
+
+#include <functional>
+
+#include <QDate>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+#include <QVariant>
+
+#include "platform/db/FieldType.h"
+#include "platform/db/TableDef.h"
+
+class TDataSet;
+
+class TField final {
+public:
+    using TFieldNotifyEvent = std::function<void(TField&)>;
+
+    TField(TDataSet& dataSet, const FieldDef& def, TFieldType type, TFieldKind kind);
+    TField(const TField&) = delete;
+    TField& operator=(const TField&) = delete;
+
+    TDataSet& DataSet() const { return dataSet_; }
+    const QString& FieldName() const { return def_.name; }
+    TFieldType DataType() const { return type_; }
+    TFieldKind FieldKind() const { return kind_; }
+    // Characters of a string or memo field; 0 for other types.
+    int Size() const;
+    // Decimals of a DECIMAL, NUMERIC or MONEY field.
+    int Precision() const { return def_.decimalsOrBit; }
+    const FieldDef& Definition() const { return def_; }
+    bool IsStored() const { return kind_ == TFieldKind::fkData; }
+
+    // Properties of the windows.
+    QString DisplayLabel() const { return displayLabel_.isEmpty() ? def_.name : displayLabel_; }
+    void SetDisplayLabel(const QString& label) { displayLabel_ = label; }
+    bool Visible() const { return visible_; }
+    void SetVisible(bool visible) { visible_ = visible; }
+    int Tag() const { return tag_; }
+    void SetTag(int tag) { tag_ = tag; }
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool readOnly) { readOnly_ = readOnly; }
+    int DisplayWidth() const;
+    void SetDisplayWidth(int width) { displayWidth_ = width; }
+    QString DisplayFormat() const { return displayFormat_; }
+    void SetDisplayFormat(const QString& format) { displayFormat_ = format; }
+    QString EditMask() const { return editMask_; }
+    void SetEditMask(const QString& mask) { editMask_ = mask; }
+
+    // Value of the current record. Reading a closed data set throws.
+    // IsNull: no value (a new record's unassigned field, an empty string or
+    // memo, a blank date or time). Numbers read from a file are never null.
+    bool IsNull() const;
+    QVariant Value() const;
+    QVariant OldValue() const;
+    QString AsString() const;
+    int AsInteger() const;
+    qint64 AsLargeInt() const;
+    double AsFloat() const;
+    bool AsBoolean() const;
+    QDate AsDate() const;
+    QTime AsTime() const;
+    QDateTime AsDateTime() const;
+    // The text a window shows (DisplayFormat applied to numbers and dates).
+    QString DisplayText() const;
+
+    // Setters: the data set must be in edit or insert state (calculated
+    // fields: inside OnCalcFields). Throw EDatabaseError when not, when the
+    // field or data set is read-only, or when the value does not fit.
+    void Clear();
+    void SetValue(const QVariant& value);
+    void SetAsString(const QString& value) { SetValue(value); }
+    void SetAsInteger(qint64 value) { SetValue(value); }
+    void SetAsFloat(double value) { SetValue(value); }
+    void SetAsBoolean(bool value) { SetValue(value); }
+    void SetAsDate(const QDate& value) { SetValue(value); }
+    void SetAsTime(const QTime& value) { SetValue(value); }
+    void SetAsDateTime(const QDateTime& value) { SetValue(value); }
+
+    // Lookup fields: the value is LookupResultField of the LookupDataSet
+    // record whose LookupKeyFields equal this data set's KeyFields.
+    TDataSet* LookupDataSet = nullptr;
+    QString KeyFields;
+    QString LookupKeyFields;
+    QString LookupResultField;
+
+    TFieldNotifyEvent OnValidate;
+    TFieldNotifyEvent OnChange;
+
+    // Internal: the data set rebinds a kept field to a new layout on reopen,
+    // and reads the value OnValidate is deciding about.
+    void rebind(const FieldDef& def, TFieldType type, int storedIndex);
+    int storedIndex() const { return storedIndex_; }
+    bool isValidating() const { return validating_; }
+    const QVariant& validatingValue() const { return validatingValue_; }
+    // Runs OnValidate with value as the field's value; restores on throw.
+    void validate(const QVariant& value);
+
+private:
+    TDataSet& dataSet_;
+    FieldDef def_;
+    TFieldType type_;
+    TFieldKind kind_;
+    int storedIndex_ = -1;
+    QString displayLabel_;
+    bool visible_ = true;
+    int tag_ = 0;
+    bool readOnly_ = false;
+    int displayWidth_ = 0;
+    QString displayFormat_;
+    QString editMask_;
+    bool validating_ = false;
+    QVariant validatingValue_;
+};

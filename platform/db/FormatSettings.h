@@ -1,0 +1,18 @@
+#pragma once
+// The program-wide text formats of dates and times used when a field's value is
+// shown or typed as text (AsString). The shell sets the short date format from
+// the host's INI file at start; until then the formats of the default QLocale.
+
+#include <QString>
+
+namespace FormatSettings {
+
+// Qt date format ("MM/dd/yyyy").
+QString ShortDateFormat();
+void SetShortDateFormat(const QString& format);
+
+// Qt time format ("hh:mm:ss AP").
+QString LongTimeFormat();
+void SetLongTimeFormat(const QString& format);
+
+}

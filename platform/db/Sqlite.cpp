@@ -1,0 +1,283 @@
+#include "platform/db/Sqlite.h"
+
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include "platform/core/Errors.h"
+
+namespace db {
+
+void throwSqliteError(sqlite3* handle, int resultCode, const QString& context)
+{
+    const QString detail = handle ? QString::fromUtf8(sqlite3_errmsg(handle)) : QString::fromUtf8(sqlite3_errstr(resultCode));
+    switch (resultCode & 0xff) {
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+        throw EDatabaseError(context + QStringLiteral(": the file is in use by another workstation"), BtrieveStatus::RecordInUse);
+    case SQLITE_CONSTRAINT:
+        if (resultCode == SQLITE_CONSTRAINT_UNIQUE || resultCode == SQLITE_CONSTRAINT_PRIMARYKEY) {
+            // "UNIQUE constraint failed: T.a, T.b" -> "a, b"
+            QStringList fields = detail.section(QStringLiteral(": "), 1).split(QStringLiteral(", "));
+            for (QString& field : fields)
+                field = field.section(QLatin1Char('.'), -1);
+            throw EDatabaseError(context + QStringLiteral(": key violation, a record with this key value exists (")
+                                     + fields.join(QStringLiteral(", ")) + QLatin1Char(')'),
+                                 BtrieveStatus::DuplicateKey);
+        }
+        break;
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+        throw EDatabaseError(context + QStringLiteral(": the data file is damaged or is not a data file of this system (")
+                                 + detail + QLatin1Char(')'),
+                             BtrieveStatus::NotAValidFile);
+    case SQLITE_CANTOPEN:
+        throw EDatabaseError(context + QStringLiteral(": the data file cannot be opened (") + detail + QLatin1Char(')'),
+                             BtrieveStatus::FileNotFound);
+    case SQLITE_READONLY:
+    case SQLITE_PERM:
+        throw EDatabaseError(context + QStringLiteral(": the data file cannot be written (") + detail + QLatin1Char(')'),
+                             BtrieveStatus::AccessDenied);
+    default:
+        break;
+    }
+    throw EDatabaseError(context + QStringLiteral(": ") + detail, BtrieveStatus::IoError);
+}
+
+SqlStatement::SqlStatement(sqlite3* handle, const QString& sql, const QString& context)
+    : handle_(handle), context_(context)
+{
+    const QByteArray text = sql.toUtf8();
+    const int rc = sqlite3_prepare_v3(handle_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(statement_);
+}
+
+void SqlStatement::bind(int index, const QVariant& value)
+{
+    if (value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::UChar:
+        bindInt(index, value.toLongLong());
+        return;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        bindDouble(index, value.toDouble());
+        return;
+    case QMetaType::QByteArray:
+        bindBlob(index, value.toByteArray());
+        return;
+    default:
+        bindText(index, value.toString().toUtf8());
+        return;
+    }
+}
+
+void SqlStatement::bindInt(int index, qint64 value)
+{
+    const int rc = sqlite3_bind_int64(statement_, index, value);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+void SqlStatement::bindDouble(int index, double value)
+{
+    const int rc = sqlite3_bind_double(statement_, index, value);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+void SqlStatement::bindText(int index, const QByteArray& utf8)
+{
+    const int rc = sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+void SqlStatement::bindBlob(int index, const QByteArray& bytes)
+{
+    const int rc = sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+void SqlStatement::bindNull(int index)
+{
+    const int rc = sqlite3_bind_null(statement_, index);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
+bool SqlStatement::step()
+{
+    const int rc = sqlite3_step(statement_);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The extended code of a failed step is on the connection, not in rc.
+    const int extended = sqlite3_extended_errcode(handle_);
+    sqlite3_reset(statement_);
+    throwSqliteError(handle_, extended, context_);
+}
+
+void SqlStatement::reset()
+{
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+}
+
+int SqlStatement::columnCount() const
+{
+    return sqlite3_column_count(statement_);
+}
+
+int SqlStatement::columnType(int column) const
+{
+    return sqlite3_column_type(statement_, column);
+}
+
+qint64 SqlStatement::columnInt(int column) const
+{
+    return sqlite3_column_int64(statement_, column);
+}
+
+double SqlStatement::columnDouble(int column) const
+{
+    return sqlite3_column_double(statement_, column);
+}
+
+const char* SqlStatement::columnText(int column, int* length) const
+{
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    *length = sqlite3_column_bytes(statement_, column);
+    return text ? text : "";
+}
+
+QVariant SqlStatement::column(int column) const
+{
+    switch (columnType(column)) {
+    case SQLITE_INTEGER:
+        return QVariant(columnInt(column));
+    case SQLITE_FLOAT:
+        return QVariant(columnDouble(column));
+    case SQLITE_NULL:
+        return QVariant();
+    case SQLITE_BLOB:
+        return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(statement_, column)), sqlite3_column_bytes(statement_, column)));
+    default: {
+        int length = 0;
+        const char* text = columnText(column, &length);
+        return QVariant(QString::fromUtf8(text, length));
+    }
+    }
+}
+
+SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
+    : path_(path), context_(mode == Mode::Memory ? QStringLiteral("memory") : QFileInfo(path).fileName())
+{
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+    if (mode != Mode::OpenExisting)
+        flags |= SQLITE_OPEN_CREATE;
+    if (mode == Mode::OpenExisting && !QFileInfo::exists(path))
+        throw EDatabaseError(context_ + QStringLiteral(": the data file does not exist"), BtrieveStatus::FileNotFound);
+    const QByteArray name = mode == Mode::Memory ? QByteArray(":memory:") : path.toUtf8();
+    const int rc = sqlite3_open_v2(name.constData(), &handle_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString message = QString::fromUtf8(handle_ ? sqlite3_errmsg(handle_) : sqlite3_errstr(rc));
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+        throw EDatabaseError(context_ + QStringLiteral(": the data file cannot be opened (") + message + QLatin1Char(')'),
+                             BtrieveStatus::FileNotFound);
+    }
+    sqlite3_busy_timeout(handle_, busyTimeoutMs);
+    try {
+        // Several processes write the same files: rollback journal with full
+        // synchronous writes (WAL has a corruption race between writing
+        // processes and fails on network folders), and no memory mapping.
+        // Reading the journal mode also makes SQLite read the header, so a
+        // foreign or damaged file fails here, at open.
+        exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+        exec(QStringLiteral("PRAGMA synchronous=FULL; PRAGMA mmap_size=0; PRAGMA cache_size=-16384; PRAGMA foreign_keys=OFF"));
+    } catch (...) {
+        sqlite3_close_v2(handle_);
+        handle_ = nullptr;
+        throw;
+    }
+}
+
+SqlConnection::~SqlConnection()
+{
+    statements_.clear();
+    if (handle_)
+        sqlite3_close_v2(handle_);
+}
+
+void SqlConnection::exec(const QString& sql)
+{
+    char* error = nullptr;
+    const int rc = sqlite3_exec(handle_, sql.toUtf8().constData(), nullptr, nullptr, &error);
+    sqlite3_free(error);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, sqlite3_extended_errcode(handle_), context_);
+}
+
+SqlStatement& SqlConnection::cached(const QString& sql, const QString& context)
+{
+    auto found = statements_.find(sql);
+    if (found != statements_.end())
+        return *found->second;
+    // Shapes are bounded: values are always bound as parameters, so a filter
+    // or a range with new values re-uses the statement of its shape.
+    auto statement = std::make_unique<SqlStatement>(handle_, sql, context.isEmpty() ? context_ : context);
+    SqlStatement& result = *statement;
+    statements_.emplace(sql, std::move(statement));
+    return result;
+}
+
+qint64 SqlConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(handle_);
+}
+
+int SqlConnection::changes() const
+{
+    return sqlite3_changes(handle_);
+}
+
+void SqlConnection::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(handle_, milliseconds);
+}
+
+bool SqlConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(handle_) == 0;
+}
+
+QString quoteIdentifier(const QString& name)
+{
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+}

@@ -1,0 +1,116 @@
+#include "platform/db/Store.h"
+
+#include <map>
+#include <mutex>
+
+#include <QFileInfo>
+
+#include "platform/core/Errors.h"
+#include "platform/db/FaultInjection.h"
+
+namespace db {
+
+namespace {
+
+// Connections of one process to one file share a generation counter, so a
+// write through one database component shows in the read-ahead of another.
+std::shared_ptr<std::atomic<quint64>> sharedGeneration(const QString& path)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    std::lock_guard lock(mutex);
+    auto& slot = counters[path];
+    auto counter = slot.lock();
+    if (!counter) {
+        counter = std::make_shared<std::atomic<quint64>>(1);
+        slot = counter;
+    }
+    return counter;
+}
+
+}
+
+Store::Store(const QString& path, StoreKind kind, bool create, int busyTimeoutMs, TransactionState* transaction)
+    : path_(QFileInfo(path).absoluteFilePath()), transaction_(transaction)
+{
+    sql_ = std::make_unique<SqlConnection>(path_, create ? SqlConnection::Mode::Create : SqlConnection::Mode::OpenExisting,
+                                           busyTimeoutMs);
+    initialise(kind, create);
+    generation_ = sharedGeneration(QFileInfo(path_).canonicalFilePath());
+}
+
+Store::Store()
+    : path_(QStringLiteral(":memory:")),
+      sql_(std::make_unique<SqlConnection>(QString(), SqlConnection::Mode::Memory, 0)),
+      generation_(std::make_shared<std::atomic<quint64>>(1))
+{
+}
+
+void Store::initialise(StoreKind kind, bool create)
+{
+    auto readPragma = [this](const QString& name) {
+        StatementScope statement(sql_->cached(QStringLiteral("PRAGMA ") + name));
+        return statement->step() ? statement->columnInt(0) : 0;
+    };
+    const qint64 applicationId = readPragma(QStringLiteral("application_id"));
+    if (applicationId == kApplicationId)
+        return;
+    const qint64 pages = readPragma(QStringLiteral("page_count"));
+    if (applicationId != 0 || pages > 0 || !create)
+        throw EDatabaseError(sql_->context() + QStringLiteral(": the file is not a data store of this system"),
+                             BtrieveStatus::NotAValidFile);
+    // Two programs may create the same folder at once: the second one finds
+    // the store made by the first inside its own write transaction.
+    sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+    try {
+        if (readPragma(QStringLiteral("application_id")) != kApplicationId) {
+            if (kind == StoreKind::Documents)
+                Dictionary::createSchema(*sql_);
+            sql_->exec(QStringLiteral("PRAGMA application_id=%1; PRAGMA user_version=1").arg(kApplicationId));
+        }
+        sql_->exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        sql_->exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+}
+
+void Store::use()
+{
+    if (transaction_ && transaction_->active && !begun_) {
+        sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
+        begun_ = true;
+    }
+}
+
+void Store::beginWrite()
+{
+    checkInjectedFault();
+    use();
+}
+
+void Store::endWrite()
+{
+    generation_->fetch_add(1, std::memory_order_relaxed);
+}
+
+void Store::commit()
+{
+    if (!begun_)
+        return;
+    sql_->exec(QStringLiteral("COMMIT"));
+    begun_ = false;
+}
+
+void Store::rollback()
+{
+    if (!begun_)
+        return;
+    begun_ = false;
+    generation_->fetch_add(1, std::memory_order_relaxed);
+    // A failed statement may already have rolled the transaction back.
+    if (sql_->inTransaction())
+        sql_->exec(QStringLiteral("ROLLBACK"));
+}
+
+}

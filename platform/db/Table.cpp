@@ -1,0 +1,199 @@
+#include "platform/db/Table.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/db/DataFolder.h"
+#include "platform/db/FieldCodec.h"
+#include "platform/db/TableDefRegistry.h"
+#include "platform/db/TableName.h"
+#include "platform/settings/Paths.h"
+
+TtbTable::TtbTable(TtbDatabase* database)
+{
+    SetDatabase(database);
+}
+
+TtbTable::~TtbTable()
+{
+    closeQuietly();
+    if (database_)
+        database_->detach(this);
+}
+
+void TtbTable::SetDatabase(TtbDatabase* database)
+{
+    if (database == database_)
+        return;
+    checkInactive("change the database");
+    if (database_)
+        database_->detach(this);
+    database_ = database;
+    if (database_)
+        database_->attach(this);
+}
+
+void TtbTable::databaseDestroyed()
+{
+    closeQuietly();
+    database_ = nullptr;
+}
+
+void TtbTable::SetTableName(const QString& tableName)
+{
+    checkInactive("change the table name");
+    tableName_ = tableName;
+}
+
+void TtbTable::SetReadOnly(bool readOnly)
+{
+    checkInactive("change ReadOnly");
+    readOnly_ = readOnly;
+}
+
+void TtbTable::SetExclusive(bool exclusive)
+{
+    checkInactive("change Exclusive");
+    exclusive_ = exclusive;
+}
+
+bool TtbTable::CanModify() const
+{
+    return Active() && !readOnly_ && ownerGranted_ && file_ && !file_->isDictionaryView;
+}
+
+void TtbTable::checkCanModify() const
+{
+    checkActive();
+    if (file_ && file_->hasOwner && !ownerGranted_)
+        fail(QStringLiteral("The file %1 is protected by an owner name: it can be read, but written only with its owner name")
+                 .arg(file_->location),
+             BtrieveStatus::AccessDenied);
+    if (!CanModify())
+        fail(QStringLiteral("Cannot modify a read-only dataset"), BtrieveStatus::AccessDenied);
+}
+
+TtbTable::Target TtbTable::target()
+{
+    if (!database_)
+        fail(QStringLiteral("No database is set"), BtrieveStatus::FileNotOpen);
+    const db::TableNameParts parts = db::parseTableName(tableName_);
+    if (!parts.hasPath)
+        return {database_->Directory(), parts.file};
+    QString path = parts.file;
+    if (QDir::isRelativePath(path))
+        path = Paths::JoinPath(database_->Directory(), path);
+    path = Paths::FindCaseInsensitive(path);
+    const QFileInfo info(path);
+    return {info.path(), info.fileName()};
+}
+
+TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
+{
+    const db::TableNameParts parts = db::parseTableName(tableName_);
+    const Target where = target();
+    db::FolderStores& folder = database_->folder(where.folder);
+    const std::shared_ptr<const db::StoredFile> file =
+        parts.definition.isEmpty() ? folder.dictionary->find(where.file) : folder.dictionary->findByLocation(where.file);
+    if (!file)
+        fail(QStringLiteral("The file %1 does not exist in %2").arg(where.file, where.folder), BtrieveStatus::FileNotFound);
+
+    Binding binding;
+    binding.table = file->location;
+    binding.physical = file->def;
+    binding.layout = file->def;
+    if (!parts.definition.isEmpty()) {
+        const TableDef* def = TableDefRegistry::find(parts.definition);
+        if (!def)
+            fail(QStringLiteral("The table definition %1 is unknown").arg(parts.definition), BtrieveStatus::FileNotFound);
+        for (const FieldDef& field : def->fields) {
+            const FieldDef* stored = file->def.findField(field.name);
+            if (!stored || db::storageClassOf(*stored) != db::storageClassOf(field))
+                fail(QStringLiteral("The definition %1 does not agree with the file %2 (field %3)").arg(def->name, file->location, field.name),
+                     BtrieveStatus::NotAValidFile);
+        }
+        binding.layout = *def;
+    }
+    binding.store = &database_->storeOf(folder, *file);
+    if (prepareOnly)
+        return binding;
+
+    ownerGranted_ = true;
+    if (file->hasOwner) {
+        if (parts.owner.isEmpty())
+            ownerGranted_ = false;
+        else if (!folder.dictionary->ownerMatches(file->id, parts.owner))
+            fail(QStringLiteral("The owner name for the file %1 is wrong").arg(file->location), BtrieveStatus::OwnerNameError);
+    }
+    if (!file->isDictionaryView) {
+        folder.locks->openFile(file->id, exclusive_, database_->BusyTimeout(), file->location);
+        fileOpened_ = true;
+    }
+    folder_ = &folder;
+    file_ = file;
+    return binding;
+}
+
+void TtbTable::closeStorage()
+{
+    if (folder_ && file_) {
+        folder_->locks->unlockAll(this);
+        if (fileOpened_)
+            folder_->locks->closeFile(file_->id, exclusive_);
+    }
+    fileOpened_ = false;
+    folder_ = nullptr;
+    file_.reset();
+}
+
+void TtbTable::claimRecord(qint64 recordId)
+{
+    const void* partner = database_->InTransaction() ? database_->transactionOwner() : nullptr;
+    folder_->locks->lockRecord(file_->id, recordId, this, partner, Name.isEmpty() ? file_->location : Name);
+}
+
+void TtbTable::releaseRecord(qint64 recordId, bool written)
+{
+    // A record written inside a transaction stays locked until it ends, so no
+    // one reads it as it was and overwrites this change after the commit.
+    if (written && database_->InTransaction())
+        folder_->locks->transferRecord(file_->id, recordId, this, database_->transactionOwner());
+    else
+        folder_->locks->unlockRecord(file_->id, recordId, this);
+}
+
+void TtbTable::CreateTable()
+{
+    const db::TableNameParts parts = db::parseTableName(tableName_);
+    const QString definitionName = parts.definition.isEmpty() ? parts.file : parts.definition;
+    const TableDef* def = TableDefRegistry::find(definitionName);
+    if (!def)
+        fail(QStringLiteral("The table definition %1 is unknown").arg(definitionName), BtrieveStatus::FileNotFound);
+    const Target where = target();
+    DataFolder::CreateFile(where.folder, *def, def->name, parts.definition.isEmpty() ? QString() : where.file);
+}
+
+void TtbTable::EmptyTable()
+{
+    const bool wasActive = Active();
+    if (!wasActive)
+        Open();
+    try {
+        checkCanModify();
+        if (folder_->locks->recordsLockedByOthers(file_->id, this))
+            fail(QStringLiteral("A record of the file is in use by another user"), BtrieveStatus::RecordInUse);
+        emptyAll();
+    } catch (...) {
+        if (!wasActive)
+            Close();
+        throw;
+    }
+    if (!wasActive)
+        Close();
+}
+
+bool TtbTable::Exists()
+{
+    const Target where = target();
+    return DataFolder::FileExists(where.folder, where.file);
+}

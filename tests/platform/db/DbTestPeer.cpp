@@ -1,0 +1,97 @@
+// A second workstation for the multi-process tests: opens a data folder and
+// does one thing to it, saying READY on stdout when it holds what the test
+// waits for, then waits for a line on stdin ("quit", "commit") or its death.
+//
+// db_test_peer <folder> hold-edit <ponumber>
+// db_test_peer <folder> hold-open <table>
+// db_test_peer <folder> increment <ponumber> <times>
+// db_test_peer <folder> hold-transaction <ponumber>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <QCoreApplication>
+
+#include "platform/db/Table.h"
+
+namespace {
+
+void say(const char* text)
+{
+    std::cout << text << std::endl;
+}
+
+std::string waitForLine()
+{
+    std::string line;
+    std::getline(std::cin, line);
+    return line;
+}
+
+int run(const QStringList& args)
+{
+    const QString folder = args.value(1);
+    const QString command = args.value(2);
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable table(&database);
+    table.SetTableName(command == QLatin1String("hold-open") ? args.value(3) : QStringLiteral("ORDERS"));
+    table.Open();
+    if (command == QLatin1String("hold-edit")) {
+        table.FindKey({args.value(3)});
+        table.Edit();
+        say("READY");
+        waitForLine();
+        table.Cancel();
+    } else if (command == QLatin1String("hold-open")) {
+        say("READY");
+        waitForLine();
+    } else if (command == QLatin1String("increment")) {
+        const int times = args.value(4).toInt();
+        for (int done = 0; done < times;) {
+            try {
+                table.FindKey({args.value(3)});
+                table.Edit();
+                TField& qty = table.FieldByName(QStringLiteral("qty"));
+                qty.SetAsInteger(qty.AsInteger() + 1);
+                table.Post();
+                ++done;
+            } catch (const EDatabaseError& e) {
+                if (e.status() != BtrieveStatus::RecordInUse)
+                    throw;
+                table.Cancel();
+                std::this_thread::yield();
+            }
+        }
+        say("DONE");
+    } else if (command == QLatin1String("hold-transaction")) {
+        database.StartTransaction();
+        table.FindKey({args.value(3)});
+        table.Edit();
+        table.FieldByName(QStringLiteral("amount")).SetAsFloat(-1);
+        table.Post();
+        table.Append();
+        table.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("UNCOMMITTED"));
+        table.Post();
+        say("READY");
+        if (waitForLine() == "commit")
+            database.Commit();
+        say("DONE");
+    }
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    try {
+        return run(app.arguments());
+    } catch (const Exception& e) {
+        std::cout << "FAILED " << e.what() << std::endl;
+        return 2;
+    }
+}

@@ -1,0 +1,237 @@
+// Several workstations on one data folder: record locks (status 84), locks
+// that die with their process, no lost updates, exclusive opens, bounded
+// waits, and a transaction killed half way.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "tests/platform/db/DbTestTables.h"
+
+using namespace dbtest;
+
+namespace {
+
+// The peer process of a test; killed when the test ends.
+class Peer final {
+public:
+    Peer(const QString& folder, const QStringList& args)
+    {
+        process_.setProgram(QStringLiteral(DB_TEST_PEER));
+        process_.setArguments(QStringList{folder} + args);
+        process_.start();
+    }
+    ~Peer()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    // The next line the peer prints.
+    QString readLine()
+    {
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(15000))
+                return QStringLiteral("(no answer)");
+        return QString::fromUtf8(process_.readLine()).trimmed();
+    }
+    void tell(const char* line)
+    {
+        process_.write(QByteArray(line) + '\n');
+        process_.waitForBytesWritten();
+    }
+    void kill()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    bool finished() { return process_.waitForFinished(15000); }
+
+private:
+    QProcess process_;
+};
+
+class LockTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = makeFolder(QStringLiteral("shared"));
+        database.SetDirectory(folder);
+        orders.SetTableName(QStringLiteral("ORDERS"));
+        orders.Open();
+        for (const char* number : {"P1", "P2"}) {
+            orders.Append();
+            orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QLatin1String(number));
+            orders.Post();
+        }
+        orders.FindKey({QStringLiteral("P1")});
+    }
+
+    int editStatus()
+    {
+        try {
+            orders.Edit();
+            orders.Cancel();
+            return 0;
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String("84"))) << e.what();
+            EXPECT_EQ(orders.State(), TDataSetState::dsBrowse);
+            return e.status();
+        }
+    }
+
+    QString folder;
+    TtbDatabase database;
+    TtbTable orders{&database};
+};
+
+TEST_F(LockTest, ARecordInEditElsewhereIsInUseUntilReleased)
+{
+    Peer peer(folder, {QStringLiteral("hold-edit"), QStringLiteral("P1")});
+    ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+    EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
+    try {
+        orders.Delete();
+        FAIL() << "a locked record was deleted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+    }
+    EXPECT_EQ(orders.RecordCount(), 2);
+    orders.FindKey({QStringLiteral("P2")});
+    EXPECT_EQ(editStatus(), 0);
+    orders.FindKey({QStringLiteral("P1")});
+    peer.tell("quit");
+    ASSERT_TRUE(peer.finished());
+    EXPECT_EQ(editStatus(), 0);
+}
+
+TEST_F(LockTest, LocksDieWithTheirProcess)
+{
+    Peer peer(folder, {QStringLiteral("hold-edit"), QStringLiteral("P1")});
+    ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+    EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
+    peer.kill();
+    EXPECT_EQ(editStatus(), 0);
+}
+
+TEST_F(LockTest, TwoDataSetsOfOneProcessExcludeEachOther)
+{
+    TtbTable other(&database);
+    other.SetTableName(QStringLiteral("ORDERS"));
+    other.Open();
+    other.Edit();
+    EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
+    int retries = 0;
+    orders.OnEditError = [&](TDataSet&, const EDatabaseError& e, TDataAction& action) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+        if (++retries == 3)
+            other.Cancel();
+        action = TDataAction::daRetry;
+    };
+    orders.Edit();
+    EXPECT_EQ(retries, 3);
+    EXPECT_EQ(orders.State(), TDataSetState::dsEdit);
+}
+
+TEST_F(LockTest, NoUpdateIsLostWhenTwoWorkstationsPostInTurn)
+{
+    const int times = 60;
+    Peer peer(folder, {QStringLiteral("increment"), QStringLiteral("P1"), QString::number(times)});
+    for (int done = 0; done < times;) {
+        try {
+            orders.FindKey({QStringLiteral("P1")});
+            orders.Edit();
+            TField& qty = orders.FieldByName(QStringLiteral("qty"));
+            qty.SetAsInteger(qty.AsInteger() + 1);
+            orders.Post();
+            ++done;
+        } catch (const EDatabaseError& e) {
+            ASSERT_EQ(e.status(), BtrieveStatus::RecordInUse) << e.what();
+            orders.Cancel();
+        }
+    }
+    ASSERT_EQ(peer.readLine(), QStringLiteral("DONE"));
+    orders.Refresh();
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("qty")).AsInteger(), 2 * times);
+}
+
+TEST_F(LockTest, AnExclusiveOpenFailsWhileAnotherWorkstationHasTheFile)
+{
+    TtbDatabase sessions;
+    sessions.SetDirectory(folder);
+    TtbTable first(&sessions);
+    first.SetTableName(QStringLiteral("USERCURR"));
+    first.SetExclusive(true);
+    {
+        Peer peer(folder, {QStringLiteral("hold-open"), QStringLiteral("USERCURR")});
+        ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+        try {
+            first.Open();
+            FAIL() << "opened exclusively beside another workstation";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.status(), BtrieveStatus::FileInUse);
+        }
+        EXPECT_FALSE(first.Active());
+    }
+    first.Open();
+    first.EmptyTable();
+    TtbTable shared(&sessions);
+    shared.SetTableName(QStringLiteral("USERCURR"));
+    EXPECT_THROW(shared.Open(), EDatabaseError);
+    first.Close();
+    shared.Open();
+    first.SetExclusive(true);
+    EXPECT_THROW(first.Open(), EDatabaseError);
+}
+
+TEST_F(LockTest, AWriteWaitingForAnotherTransactionFailsWithinTheBound)
+{
+    Peer peer(folder, {QStringLiteral("hold-transaction"), QStringLiteral("P2")});
+    ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+    database.SetBusyTimeout(300);
+    orders.Append();
+    orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P3"));
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        orders.Post();
+        FAIL() << "wrote beside another workstation's transaction";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+        EXPECT_TRUE(e.message().contains(QLatin1String("84")));
+    }
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(orders.State(), TDataSetState::dsInsert);
+    orders.Cancel();
+    // The record the transaction wrote stays locked until it ends.
+    orders.FindKey({QStringLiteral("P2")});
+    EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
+    peer.tell("commit");
+    ASSERT_EQ(peer.readLine(), QStringLiteral("DONE"));
+    orders.Refresh();
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), -1.0);
+    EXPECT_EQ(editStatus(), 0);
+}
+
+TEST_F(LockTest, ATransactionKilledHalfWayLeavesTheFilesAsTheyWere)
+{
+    {
+        Peer peer(folder, {QStringLiteral("hold-transaction"), QStringLiteral("P2")});
+        ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+        peer.kill();
+    }
+    orders.Refresh();
+    EXPECT_EQ(orders.RecordCount(), 2);
+    EXPECT_TRUE(orders.FindKey({QStringLiteral("P2")}));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), 0.0);
+    EXPECT_EQ(editStatus(), 0);
+    db::SqlConnection check(QDir(folder).filePath(QStringLiteral("documents.qzdb")), db::SqlConnection::Mode::OpenExisting, 1000);
+    db::StatementScope integrity(check.cached(QStringLiteral("PRAGMA integrity_check")));
+    ASSERT_TRUE(integrity->step());
+    EXPECT_EQ(integrity->column(0).toString(), QStringLiteral("ok"));
+}
+
+}

@@ -1,0 +1,309 @@
+// Reading in key order: duplicates and case, index selection, keys, ranges,
+// filters, search, bookmarks and positions.
+
+#include <gtest/gtest.h>
+
+#include "platform/db/DataFolder.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Table.h"
+#include "tests/platform/db/DbTestTables.h"
+
+using namespace dbtest;
+
+namespace {
+
+struct Order {
+    const char* ponumber;
+    const char* supplier;
+    double amount;
+    int qty;
+    bool committed;
+};
+
+// Inserted in this order; ponumbers and suppliers mix their case on purpose.
+const Order kOrders[] = {
+    {"P-003", "beta", 30.0, 2, true},   {"p-001", "ACME", 10.0, 1, false}, {"P-002", "acme", 20.0, 2, true},
+    {"P-010", "Acme", 100.0, 1, false}, {"P-005", "zed", 50.0, 2, false}, {"P-004", "Beta", 40.0, 0, true},
+};
+
+class NavigationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = makeFolder();
+        database.SetDirectory(folder);
+        orders.SetTableName(QStringLiteral("ORDERS"));
+        orders.Open();
+        for (const Order& o : kOrders) {
+            orders.Append();
+            orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QLatin1String(o.ponumber));
+            orders.FieldByName(QStringLiteral("supplier")).SetAsString(QLatin1String(o.supplier));
+            orders.FieldByName(QStringLiteral("amount")).SetAsFloat(o.amount);
+            orders.FieldByName(QStringLiteral("qty")).SetAsInteger(o.qty);
+            orders.FieldByName(QStringLiteral("committed")).SetAsBoolean(o.committed);
+            orders.Post();
+        }
+        orders.First();
+    }
+
+    // ponumbers from the current record to the end.
+    QStringList forward(TDataSet& set, const char* field = "ponumber")
+    {
+        QStringList seen;
+        for (; !set.Eof(); set.Next())
+            seen << set.FieldByName(QLatin1String(field)).AsString();
+        return seen;
+    }
+
+    QStringList all(TDataSet& set, const char* field = "ponumber")
+    {
+        set.First();
+        return forward(set, field);
+    }
+
+    QString folder;
+    TtbDatabase database;
+    TtbTable orders{&database};
+};
+
+TEST_F(NavigationTest, KeysOrderCaseInsensitivelyAndDuplicatesKeepInsertionOrder)
+{
+    EXPECT_EQ(all(orders), QStringList({"p-001", "P-002", "P-003", "P-004", "P-005", "P-010"}));
+    orders.SetIndexName(QStringLiteral(" 1 - supplier+ponumber"));
+    EXPECT_EQ(all(orders), QStringList({"p-001", "P-002", "P-010", "P-003", "P-004", "P-005"}));
+    orders.SetIndexFieldNames(QStringLiteral("qty"));
+    EXPECT_EQ(all(orders), QStringList({"P-004", "p-001", "P-010", "P-003", "P-002", "P-005"}));
+    orders.Last();
+    QStringList backward;
+    for (; !orders.Bof(); orders.Prior())
+        backward << orders.FieldByName(QStringLiteral("ponumber")).AsString();
+    EXPECT_EQ(backward, QStringList({"P-005", "P-002", "P-003", "P-010", "p-001", "P-004"}));
+}
+
+TEST_F(NavigationTest, CaseSensitiveAndDescendingSegments)
+{
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("LINES"));
+    lines.Open();
+    const char* descriptions[] = {"bolt", "Anchor", "anchor", "Bolt"};
+    const double costs[] = {1.5, 3.0, 1.5, 2.0};
+    for (int i = 0; i < 4; ++i) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P"));
+        lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(i + 1);
+        lines.FieldByName(QStringLiteral("descr")).SetAsString(QLatin1String(descriptions[i]));
+        lines.FieldByName(QStringLiteral("cost")).SetAsFloat(costs[i]);
+        lines.Post();
+    }
+    lines.SetIndexName(QStringLiteral("1"));
+    EXPECT_EQ(all(lines, "descr"), QStringList({"Anchor", "Bolt", "anchor", "bolt"}));
+    lines.SetIndexName(QStringLiteral("cost"));
+    EXPECT_EQ(all(lines, "polineno"), QStringList({"2", "4", "1", "3"}));
+    EXPECT_TRUE(lines.FindKey({2.0}));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 4);
+    lines.Next();
+    lines.Next();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 3);
+}
+
+TEST_F(NavigationTest, IndexNamesAndFieldListsChooseKeys)
+{
+    struct Case {
+        const char* indexName;
+        const char* indexFieldNames;
+        int status; // 0: accepted
+        const char* firstField;
+    };
+    const Case cases[] = {
+        {" 1 - supplier+ponumber", "", 0, "supplier"},
+        {"1", "", 0, "supplier"},
+        {"SUPPLIER+ponumber", "", 0, "supplier"},
+        {"qty", "", 0, "qty"},
+        {" 1 - ponumber", "", BtrieveStatus::InvalidKeyNumber, ""},
+        {" 7 - ponumber", "", BtrieveStatus::InvalidKeyNumber, ""},
+        {"", "supplier", 0, "supplier"},
+        {"", "ponumber", 0, "ponumber"},
+        {"", "podate", BtrieveStatus::InvalidKeyNumber, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.indexName) + "/" + c.indexFieldNames);
+        orders.SetIndexName(QString());
+        try {
+            if (*c.indexName)
+                orders.SetIndexName(QLatin1String(c.indexName));
+            else
+                orders.SetIndexFieldNames(QLatin1String(c.indexFieldNames));
+            EXPECT_EQ(c.status, 0);
+            EXPECT_EQ(orders.IndexFields().first(), QLatin1String(c.firstField));
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.status(), c.status);
+            EXPECT_EQ(orders.IndexFields().first(), QStringLiteral("ponumber"));
+        }
+    }
+}
+
+TEST_F(NavigationTest, FindKeyAndFindNearest)
+{
+    EXPECT_TRUE(orders.FindKey({QStringLiteral("P-001")}));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("p-001"));
+    EXPECT_FALSE(orders.FindKey({QStringLiteral("P-00")}));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("p-001"));
+    orders.FindNearest({QStringLiteral("p-004")});
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    orders.FindNearest({QStringLiteral("P-006")});
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-010"));
+    orders.FindNearest({QStringLiteral("Q")});
+    EXPECT_TRUE(orders.Eof());
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-010"));
+
+    orders.SetIndexName(QStringLiteral("1"));
+    EXPECT_TRUE(orders.FindKey({QStringLiteral("BETA")}));
+    EXPECT_EQ(forward(orders), QStringList({"P-003", "P-004", "P-005"}));
+    EXPECT_TRUE(orders.FindKey({QStringLiteral("beta"), QStringLiteral("p-004")}));
+    EXPECT_THROW(orders.FindKey({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), EDatabaseError);
+    orders.SetIndexName(QStringLiteral("qty"));
+    EXPECT_THROW(orders.FindKey({QStringLiteral("two")}), EDatabaseError);
+}
+
+TEST_F(NavigationTest, RangesLimitTheRecords)
+{
+    orders.SetIndexName(QStringLiteral("1"));
+    orders.SetRange({QStringLiteral("ACME")}, {QStringLiteral("acme")});
+    EXPECT_EQ(all(orders), QStringList({"p-001", "P-002", "P-010"}));
+    EXPECT_EQ(orders.RecordCount(), 3);
+    orders.SetRange({QStringLiteral("acme"), QStringLiteral("P-002")}, {QStringLiteral("beta"), QStringLiteral("P-003")});
+    EXPECT_EQ(all(orders), QStringList({"P-002", "P-010", "P-003"}));
+    orders.SetRange({QStringLiteral("b")}, {QStringLiteral("c")});
+    EXPECT_EQ(all(orders), QStringList({"P-003", "P-004"}));
+    orders.Next();
+    orders.CancelRange();
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    EXPECT_EQ(orders.RecordCount(), 6);
+    orders.SetIndexName(QStringLiteral("qty"));
+    orders.SetRange({1}, {2});
+    EXPECT_EQ(all(orders), QStringList({"p-001", "P-010", "P-003", "P-002", "P-005"}));
+}
+
+TEST_F(NavigationTest, FiltersSelectRecords)
+{
+    struct Case {
+        const char* filter;
+        TFilterOptions options;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Committed=False and Voided=False", {}, {"p-001", "P-005", "P-010"}},
+        {"committed", {}, {"P-002", "P-003", "P-004"}},
+        {"not (committed) and amount > 50", {}, {"P-010"}},
+        {"supplier = 'acme' or qty = 0", {}, {"P-002", "P-004"}},
+        {"supplier = 'acme'", foCaseInsensitive, {"p-001", "P-002", "P-010"}},
+        {"supplier <> 'B*'", foCaseInsensitive, {"p-001", "P-002", "P-005", "P-010"}},
+        {"SUPPLIER = 'B*'", foNoPartialCompare, {}},
+        {"amount >= 30.0 and amount < '100'", {}, {"P-003", "P-004", "P-005"}},
+        {"(qty=2)and(supplier='zed')or ponumber='P-010'", {}, {"P-005", "P-010"}},
+        {"qty <> '2'", {}, {"p-001", "P-004", "P-010"}},
+        {"[ponumber] = \"P-002\"", {}, {"P-002"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filter);
+        orders.SetFiltered(false);
+        orders.SetFilterOptions(c.options);
+        orders.SetFilter(QLatin1String(c.filter));
+        orders.SetFiltered(true);
+        EXPECT_EQ(all(orders), c.expected);
+        EXPECT_EQ(orders.RecordCount(), c.expected.size());
+    }
+}
+
+TEST_F(NavigationTest, AFilterThatDoesNotParseIsRefusedAndChangesNothing)
+{
+    orders.SetFilter(QStringLiteral("qty = 2"));
+    orders.SetFiltered(true);
+    const char* bad[] = {"qty = ", "nosuchfield = 1", "qty = 'two'", "supplier = 'open", "(qty = 1", "qty = 1 junk",
+                         "qty = 1; DROP TABLE x", "podate = 'yesterday'"};
+    for (const char* filter : bad) {
+        SCOPED_TRACE(filter);
+        try {
+            orders.SetFilter(QLatin1String(filter));
+            FAIL() << "accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_TRUE(e.message().contains(QLatin1String(filter))) << e.what();
+        }
+        EXPECT_EQ(orders.Filter(), QStringLiteral("qty = 2"));
+        EXPECT_EQ(orders.RecordCount(), 3);
+    }
+}
+
+TEST_F(NavigationTest, QuotedValuesNeverBreakOutOfAFilter)
+{
+    const QString hostile = QStringLiteral("x' or '1'='1");
+    orders.SetFilter(QStringLiteral("supplier = ") + QuotedStr(hostile));
+    orders.SetFiltered(true);
+    EXPECT_EQ(orders.RecordCount(), 0);
+}
+
+TEST_F(NavigationTest, LocateAndLookup)
+{
+    EXPECT_TRUE(orders.Locate(QStringLiteral("supplier"), QStringLiteral("BE"), loCaseInsensitive | loPartialKey));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-003"));
+    EXPECT_FALSE(orders.Locate(QStringLiteral("supplier"), QStringLiteral("BE"), loPartialKey));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-003"));
+    EXPECT_TRUE(orders.Locate(QStringLiteral("supplier;qty"), QVariantList{QStringLiteral("Beta"), 0}));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    EXPECT_EQ(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("P-010"), QStringLiteral("amount;supplier")),
+              QVariant(QVariantList{100.0, QStringLiteral("Acme")}));
+    EXPECT_TRUE(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("none"), QStringLiteral("amount")).isNull());
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    EXPECT_THROW(orders.Locate(QStringLiteral("supplier;qty"), QStringLiteral("x")), EDatabaseError);
+}
+
+TEST_F(NavigationTest, BookmarksRecordNumbersAndMoveBy)
+{
+    EXPECT_EQ(orders.MoveBy(3), 3);
+    EXPECT_EQ(orders.RecNo(), 4);
+    const TBookmark mark = orders.GetBookmark();
+    EXPECT_EQ(orders.MoveBy(10), 2);
+    EXPECT_TRUE(orders.Eof());
+    EXPECT_EQ(orders.MoveBy(-2), -2);
+    orders.GotoBookmark(mark);
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    orders.SetRecNo(2);
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-002"));
+    orders.GotoBookmark(mark);
+    orders.Delete();
+    EXPECT_FALSE(orders.BookmarkValid(mark));
+    EXPECT_THROW(orders.GotoBookmark(mark), EDatabaseError);
+}
+
+TEST_F(NavigationTest, ScanningSeesRecordsWrittenMeanwhile)
+{
+    TtbDatabase otherDatabase;
+    otherDatabase.SetDirectory(folder);
+    TtbTable other(&otherDatabase);
+    other.SetTableName(QStringLiteral("ORDERS"));
+    other.Open();
+    orders.First();
+    orders.Next();
+    other.Append();
+    other.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-0025"));
+    other.Post();
+    other.FindKey({QStringLiteral("P-004")});
+    other.Delete();
+    EXPECT_EQ(forward(orders), QStringList({"P-002", "P-0025", "P-003", "P-005", "P-010"}));
+}
+
+TEST_F(NavigationTest, EmptyDataSetIsBothBofAndEof)
+{
+    orders.SetIndexName(QStringLiteral("1"));
+    orders.SetRange({QStringLiteral("nobody")}, {QStringLiteral("nobody")});
+    EXPECT_TRUE(orders.IsEmpty());
+    EXPECT_TRUE(orders.Bof());
+    EXPECT_TRUE(orders.Eof());
+    EXPECT_EQ(orders.RecordCount(), 0);
+    EXPECT_EQ(orders.RecNo(), 0);
+    EXPECT_TRUE(orders.FieldByName(QStringLiteral("ponumber")).IsNull());
+    EXPECT_EQ(orders.MoveBy(1), 0);
+    EXPECT_THROW(orders.Delete(), EDatabaseError);
+}
+
+}
