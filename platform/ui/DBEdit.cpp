@@ -1,0 +1,142 @@
+#include "platform/ui/DBEdit.h"
+
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QTimer>
+
+#include "platform/db/Field.h"
+#include "platform/ui/PictureMask.h"
+
+TDBEdit::TDBEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    link_.OnDataChange = [this] { showField(); };
+    link_.OnEditingChange = [this] { updateReadOnly(); };
+    link_.OnUpdateData = [this] { writeField(); };
+    connect(this, &QLineEdit::textEdited, this, [this] { userEdited(); });
+    updateReadOnly();
+}
+
+void TDBEdit::SetDataSource(TDataSource* source)
+{
+    link_.SetDataSource(source);
+    showField();
+    updateReadOnly();
+}
+
+void TDBEdit::SetDataField(const QString& name) { link_.SetFieldName(name); }
+
+void TDBEdit::SetReadOnly(bool readOnly)
+{
+    link_.ControlReadOnly = readOnly;
+    updateReadOnly();
+}
+
+void TDBEdit::SetPicture(const QString& picture)
+{
+    picture_ = picture;
+    setValidator(picture.isEmpty() ? nullptr : new PictureValidator(picture, this));
+}
+
+void TDBEdit::SetCharCase(TEditCharCase charCase)
+{
+    charCase_ = charCase;
+    showField();
+}
+
+QString TDBEdit::caseOf(const QString& text) const
+{
+    switch (charCase_) {
+    case TEditCharCase::ecUpperCase:
+        return text.toUpper();
+    case TEditCharCase::ecLowerCase:
+        return text.toLower();
+    case TEditCharCase::ecNormal:
+        break;
+    }
+    return text;
+}
+
+void TDBEdit::showField()
+{
+    const TField* field = Field();
+    mask_ = EditMask(field ? field->EditMask() : QString());
+    showing_ = true;
+    setInputMask(hasFocus() ? mask_.QtInputMask() : QString());
+    if (!field)
+        clear();
+    else if (!mask_.IsEmpty())
+        setText(mask_.Display(field->AsString()));
+    else
+        setText(hasFocus() ? field->AsString() : field->DisplayText());
+    if (field && field->Size() > 0 && mask_.IsEmpty())
+        setMaxLength(field->Size());
+    showing_ = false;
+}
+
+void TDBEdit::updateReadOnly() { setReadOnly(!link_.CanModify()); }
+
+void TDBEdit::userEdited()
+{
+    if (showing_)
+        return;
+    const QString typed = text();
+    const int cursor = cursorPosition();
+    // Starting the edit may re-read the record (and so show it again).
+    if (!link_.Edit()) {
+        showField();
+        return;
+    }
+    if (text() != typed)
+        setText(typed);
+    const QString cased = caseOf(typed);
+    if (cased != typed) {
+        setText(cased);
+        setCursorPosition(cursor);
+    }
+    link_.SetModified();
+}
+
+void TDBEdit::writeField()
+{
+    TField* field = Field();
+    const QString value = mask_.IsEmpty() ? text() : mask_.Value(displayText());
+    field->SetAsString(value);
+}
+
+void TDBEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    if (!link_.IsModified())
+        showField();
+}
+
+void TDBEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Another window or a menu taking the focus does not leave the control.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    try {
+        link_.UpdateRecord();
+    } catch (...) {
+        // The field refused the value: the user stays here to correct it,
+        // and the application's handler shows why.
+        QTimer::singleShot(0, this, [this] { setFocus(); });
+        throw;
+    }
+    if (!link_.IsModified())
+        showField();
+}
+
+void TDBEdit::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && link_.IsModified()) {
+        link_.Reset();
+        selectAll();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        link_.UpdateRecord();
+    QLineEdit::keyPressEvent(event);
+}
