@@ -364,6 +364,33 @@ void TDBGrid::userChangedColumns()
     SaveLayout();
 }
 
+GridExportTable TDBGrid::ExportTable() const
+{
+    GridExportTable table;
+    table.title = window()->windowTitle();
+    std::vector<int> logical;
+    for (int visual = 0; visual < header_->count(); ++visual)
+        if (!header_->isSectionHidden(header_->logicalIndex(visual)))
+            logical.push_back(header_->logicalIndex(visual));
+    for (const int column : logical)
+        table.headers << model_->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        QStringList cells;
+        for (const int column : logical) {
+            const QModelIndex index = model_->index(row, column);
+            const QVariant check = index.data(Qt::CheckStateRole);
+            cells << (check.isValid() ? (check.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
+                                      : index.data().toString());
+        }
+        table.rows.push_back(cells);
+    }
+    if (view_->alternatingRowColors()) {
+        table.rowColor = view_->palette().color(QPalette::Base);
+        table.alternateRowColor = view_->palette().color(QPalette::AlternateBase);
+    }
+    return table;
+}
+
 TDBGrid* TDBGrid::PopupGridOf(const QMenu& menu)
 {
     return qobject_cast<TDBGrid*>(menu.property(popupGridProperty).value<QObject*>());

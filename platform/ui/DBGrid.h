@@ -30,6 +30,7 @@
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/GridColumn.h"
 #include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridExport.h"
 
 class GridFooter;
 class GridHeader;
@@ -123,6 +124,11 @@ public:
     // Stores the columns as the user's layout (nothing without a layout key).
     // The grid saves by itself when the user resizes or moves a column.
     void SaveLayout();
+
+    // --- export ------------------------------------------------------------------
+    // Every row as shown (all records are read), with the column titles, the
+    // window's title and the grid's alternating row colours.
+    GridExportTable ExportTable() const;
 
     // --- pop-up menu -------------------------------------------------------------
     void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
