@@ -10,26 +10,8 @@
 TDBEdit::TDBEdit(QWidget* parent)
     : QLineEdit(parent)
 {
-    link_.OnDataChange = [this] { showField(); };
-    link_.OnEditingChange = [this] { updateReadOnly(); };
-    link_.OnUpdateData = [this] { writeField(); };
     connect(this, &QLineEdit::textEdited, this, [this] { userEdited(); });
-    updateReadOnly();
-}
-
-void TDBEdit::SetDataSource(TDataSource* source)
-{
-    link_.SetDataSource(source);
-    showField();
-    updateReadOnly();
-}
-
-void TDBEdit::SetDataField(const QString& name) { link_.SetFieldName(name); }
-
-void TDBEdit::SetReadOnly(bool readOnly)
-{
-    link_.ControlReadOnly = readOnly;
-    updateReadOnly();
+    EditingChanged();
 }
 
 void TDBEdit::SetPicture(const QString& picture)
@@ -41,7 +23,7 @@ void TDBEdit::SetPicture(const QString& picture)
 void TDBEdit::SetCharCase(TEditCharCase charCase)
 {
     charCase_ = charCase;
-    showField();
+    ShowField();
 }
 
 QString TDBEdit::caseOf(const QString& text) const
@@ -57,7 +39,7 @@ QString TDBEdit::caseOf(const QString& text) const
     return text;
 }
 
-void TDBEdit::showField()
+void TDBEdit::ShowField()
 {
     const TField* field = Field();
     mask_ = EditMask(field ? field->EditMask() : QString());
@@ -74,30 +56,21 @@ void TDBEdit::showField()
     showing_ = false;
 }
 
-void TDBEdit::updateReadOnly() { setReadOnly(!link_.CanModify()); }
+void TDBEdit::EditingChanged() { setReadOnly(!link().CanModify()); }
 
 void TDBEdit::userEdited()
 {
-    if (showing_)
+    if (showing_ || !StartEdit())
         return;
-    const QString typed = text();
-    const int cursor = cursorPosition();
-    // Starting the edit may re-read the record (and so show it again).
-    if (!link_.Edit()) {
-        showField();
-        return;
-    }
-    if (text() != typed)
-        setText(typed);
-    const QString cased = caseOf(typed);
-    if (cased != typed) {
+    const QString cased = caseOf(text());
+    if (cased != text()) {
+        const int cursor = cursorPosition();
         setText(cased);
         setCursorPosition(cursor);
     }
-    link_.SetModified();
 }
 
-void TDBEdit::writeField()
+void TDBEdit::WriteField()
 {
     TField* field = Field();
     const QString value = mask_.IsEmpty() ? text() : mask_.Value(displayText());
@@ -107,8 +80,8 @@ void TDBEdit::writeField()
 void TDBEdit::focusInEvent(QFocusEvent* event)
 {
     QLineEdit::focusInEvent(event);
-    if (!link_.IsModified())
-        showField();
+    if (!link().IsModified())
+        ShowField();
 }
 
 void TDBEdit::focusOutEvent(QFocusEvent* event)
@@ -118,25 +91,25 @@ void TDBEdit::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
         return;
     try {
-        link_.UpdateRecord();
+        link().UpdateRecord();
     } catch (...) {
         // The field refused the value: the user stays here to correct it,
         // and the application's handler shows why.
         QTimer::singleShot(0, this, [this] { setFocus(); });
         throw;
     }
-    if (!link_.IsModified())
-        showField();
+    if (!link().IsModified())
+        ShowField();
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Escape && link_.IsModified()) {
-        link_.Reset();
+    if (event->key() == Qt::Key_Escape && link().IsModified()) {
+        link().Reset();
         selectAll();
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
-        link_.UpdateRecord();
+        link().UpdateRecord();
     QLineEdit::keyPressEvent(event);
 }

@@ -138,8 +138,10 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     QString value;
     if (const auto custom = editors_.value(field.toLower()))
         value = custom->Value(editor);
-    else if (auto* rich = qobject_cast<QTextEdit*>(editor))
-        value = StoredRichText(*rich->document());
+    else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        const TField* fieldObject = model_.FieldOf(index.column());
+        value = StoredRichTextFor(*rich->document(), fieldObject ? fieldObject->Size() : 0);
+    }
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
         value = memo->toPlainText();
     else if (auto* line = qobject_cast<QLineEdit*>(editor)) {

@@ -15,8 +15,13 @@ bool IsStoredRichText(const QString& text);
 // Loads a stored text, rich or plain, into document.
 void LoadStoredText(QTextDocument& document, const QString& text);
 
-// The stored form of document's rich text.
+// The stored form of document's rich text: compact HTML ("<html><body>...").
 QString StoredRichText(const QTextDocument& document);
+
+// StoredRichText for a field of maximumLength characters (0: no limit).
+// Throws Exception when it does not fit: cutting it would lose the end of the
+// text and break its markup.
+QString StoredRichTextFor(const QTextDocument& document, int maximumLength);
 
 // The plain text of a stored text: its paragraphs separated by "\n"; a plain
 // text is returned unchanged.

@@ -1,5 +1,9 @@
+#include "platform/ui/DBChoices.h"
+#include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBMemo.h"
 
+#include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -7,6 +11,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/ui/RichText.h"
 #include "tests/platform/ui/OrdersFixture.h"
 
 using uitest::OrdersFixture;
@@ -133,4 +138,113 @@ TEST(DBEdit, ARefusedValueKeepsTheUserInTheControl)
     EXPECT_EQ(edit->text(), QStringLiteral("BAD"));
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->text(), QStringLiteral("S1"));
+}
+
+TEST(DBChoices, ChoicesAreWrittenAtOnce)
+{
+    OrdersFixture data;
+    Form form;
+    auto* committed = form.add<TDBCheckBox>();
+    committed->SetDataSource(&data.source);
+    committed->SetDataField(QStringLiteral("committed"));
+    auto* vendorFlag = form.add<TDBCheckBox>();
+    vendorFlag->ValueChecked = QStringLiteral("S1;V1");
+    vendorFlag->ValueUnchecked = QStringLiteral("S0");
+    vendorFlag->SetDataSource(&data.source);
+    vendorFlag->SetDataField(QStringLiteral("supplier"));
+    auto* radio = form.add<TDBRadioGroup>();
+    radio->SetItems({ "Vendor one", "Vendor two" });
+    radio->SetValues({ "S1", "S2" });
+    radio->SetDataSource(&data.source);
+    radio->SetDataField(QStringLiteral("supplier"));
+    auto* combo = form.add<TDBComboBox>();
+    combo->SetItems({ "Avg Cost\t1", "Std Cost\t2", "LIFO\t3" });
+    combo->SetDataSource(&data.source);
+    combo->SetDataField(QStringLiteral("qty"));
+    form.show();
+
+    EXPECT_FALSE(committed->isChecked());
+    EXPECT_TRUE(vendorFlag->isChecked());
+    EXPECT_EQ(radio->ItemIndex(), 0);
+    EXPECT_EQ(combo->currentIndex(), -1) << "qty 0 is no item";
+
+    committed->click();
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsEdit);
+    EXPECT_TRUE(data.orders.FieldByName("committed").AsBoolean());
+    vendorFlag->click();
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S0"));
+    EXPECT_EQ(radio->ItemIndex(), -1) << "S0 is none of the group's values";
+    radio->findChildren<QRadioButton*>()[1]->click();
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S2"));
+    combo->setCurrentIndex(2);
+    Q_EMIT combo->activated(2);
+    EXPECT_EQ(data.orders.FieldByName("qty").AsInteger(), 3);
+    data.orders.Post();
+    data.orders.Next();
+    EXPECT_EQ(radio->ItemIndex(), 1);
+    EXPECT_EQ(combo->currentIndex(), -1);
+
+    data.orders.FieldByName("supplier").SetReadOnly(true);
+    radio->SetDataField(QStringLiteral("supplier"));
+    EXPECT_FALSE(radio->findChildren<QRadioButton*>()[0]->isEnabled());
+}
+
+TEST(DBDateEdit, BlankAndTypedDates)
+{
+    OrdersFixture data;
+    Form form;
+    auto* date = form.add<TDBDateEdit>();
+    date->SetDataSource(&data.source);
+    date->SetDataField(QStringLiteral("podate"));
+    form.show();
+    EXPECT_FALSE(date->Value().isValid()) << "no date shows blank";
+    EXPECT_EQ(date->text().trimmed(), QString());
+
+    date->setFocus();
+    date->setDate(QDate(2024, 2, 29));
+    form.other->setFocus();
+    EXPECT_EQ(data.orders.FieldByName("podate").AsDate(), QDate(2024, 2, 29));
+
+    date->setFocus();
+    date->selectAll();
+    QTest::keyClick(date, Qt::Key_Delete);
+    QTest::keyClick(date, Qt::Key_Return);
+    EXPECT_TRUE(data.orders.FieldByName("podate").IsNull());
+}
+
+TEST(DBMemo, PlainAndRichNotes)
+{
+    OrdersFixture data;
+    Form form;
+    auto* memo = form.add<TDBMemo>();
+    memo->SetDataSource(&data.source);
+    memo->SetDataField(QStringLiteral("note"));
+    auto* rich = form.add<TDBRichEdit>();
+    rich->SetDataSource(&data.source);
+    rich->SetDataField(QStringLiteral("note"));
+    form.show();
+
+    memo->setFocus();
+    memo->setPlainText(QStringLiteral("Deliver to gate 2\nCall first"));
+    form.other->setFocus();
+    EXPECT_EQ(data.orders.FieldByName("note").AsString(), QStringLiteral("Deliver to gate 2\nCall first"));
+    EXPECT_EQ(rich->PlainText(), QStringLiteral("Deliver to gate 2\nCall first")) << "plain text shows as it is";
+
+    rich->setFocus();
+    rich->setHtml(QStringLiteral("<p><b>Urgent</b> order</p>"));
+    form.other->setFocus();
+    const QString stored = data.orders.FieldByName("note").AsString();
+    EXPECT_TRUE(IsStoredRichText(stored));
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("<html><body>"))) << "stored compactly: " << stored.toStdString();
+    EXPECT_EQ(PlainTextOf(stored), QStringLiteral("Urgent order"));
+    EXPECT_EQ(memo->toPlainText(), stored) << "the memo shows what is stored";
+
+    // Formatted text that would not fit is refused, never cut.
+    rich->setFocus();
+    rich->setHtml(QStringLiteral("<p><b>") + QString(3000, QLatin1Char('x')) + QStringLiteral("</b></p>"));
+    EXPECT_THROW(form.other->setFocus(), Exception);
+    EXPECT_EQ(data.orders.FieldByName("note").AsString(), stored);
+    rich->setFocus();
+    rich->setHtml(QStringLiteral("short"));
+    form.other->setFocus();
 }
