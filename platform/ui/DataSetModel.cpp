@@ -32,7 +32,9 @@ bool isNumeric(TFieldType type)
     }
 }
 
-GridRow rowOfFields(const TDataSet& dataSet)
+}
+
+GridRow ReadGridRow(const TDataSet& dataSet)
 {
     GridRow row;
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
@@ -41,8 +43,6 @@ GridRow rowOfFields(const TDataSet& dataSet)
     }
     row.Bookmark = dataSet.GetBookmark();
     return row;
-}
-
 }
 
 void GridRow::Set(const QString& fieldName, const QVariant& value, const QString& text)
@@ -160,7 +160,7 @@ bool DataSetModel::MoveTo(int row)
     return true;
 }
 
-GridRow DataSetModel::readCurrent() const { return rowOfFields(*DataSet()); }
+GridRow DataSetModel::readCurrent() const { return ReadGridRow(*DataSet()); }
 
 void DataSetModel::cacheRow(int row, GridRow values) const
 {
@@ -179,7 +179,7 @@ void DataSetModel::readPage(int row) const
     const int first = std::max(0, std::min(row - pageLead, records - pageSize));
     PeekRecords(*dataSet, first, std::min(pageSize, records - first), [&](int position) {
         ++recordsRead_;
-        cacheRow(position, rowOfFields(*dataSet));
+        cacheRow(position, ReadGridRow(*dataSet));
     });
 }
 

@@ -42,6 +42,9 @@ private:
     QHash<QString, QString> texts_;
 };
 
+// The values of the data set's current record as a row.
+GridRow ReadGridRow(const TDataSet& dataSet);
+
 class DataSetModel final : public QAbstractTableModel {
     Q_OBJECT
 public:
