@@ -226,3 +226,35 @@ TEST(DBGrid, LayoutIsKeptPerUserWithNewFieldsAdded)
         fields << column.fieldName;
     EXPECT_EQ(fields, (QStringList { "supplier", "ponumber", "committed", "qty" }));
 }
+
+TEST(DBGrid, MultiSelectAndTitleButtons)
+{
+    OrdersFixture data(4);
+    GridForm form(data);
+    form.grid.SetMultiSelect(true);
+    QItemSelectionModel* selection = form.grid.View().selectionModel();
+    selection->select(form.grid.Model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(form.grid.Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::vector<TBookmark> rows = form.grid.SelectedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    data.orders.GotoBookmark(rows[0]);
+    EXPECT_EQ(data.current(), QStringLiteral("P1"));
+    data.orders.GotoBookmark(rows[1]);
+    EXPECT_EQ(data.current(), QStringLiteral("P3"));
+    form.grid.ClearSelection();
+    EXPECT_TRUE(form.grid.SelectedRows().empty());
+
+    QStringList clicked;
+    form.grid.OnTitleButtonClick = [&](const QString& field) { clicked << field; };
+    Q_EMIT form.grid.View().horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, QStringList()) << "titles are not buttons unless asked";
+    form.grid.TitleButtons = true;
+    Q_EMIT form.grid.View().horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, QStringList { "supplier" });
+
+    const int normal = form.grid.View().verticalHeader()->defaultSectionSize();
+    form.grid.SetRowHeightPercent(200);
+    EXPECT_EQ(form.grid.View().verticalHeader()->defaultSectionSize(), normal * 2);
+    form.grid.SetRowHeightPercent(50);
+    EXPECT_EQ(form.grid.View().verticalHeader()->defaultSectionSize(), normal) << "never below 100 percent";
+}

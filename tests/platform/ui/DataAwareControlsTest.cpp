@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/ui/RichText.h"
+#include "platform/ui/Screenshot.h"
 #include "tests/platform/ui/OrdersFixture.h"
 
 using uitest::OrdersFixture;
@@ -163,6 +164,10 @@ TEST(DBChoices, ChoicesAreWrittenAtOnce)
     combo->SetDataField(QStringLiteral("qty"));
     form.show();
 
+    committed->setText(QStringLiteral("Committed"));
+    vendorFlag->setText(QStringLiteral("Preferred vendor"));
+    radio->setTitle(QStringLiteral("Vendor"));
+    CaptureForReview(form.window, QStringLiteral("DataAwareChoices"));
     EXPECT_FALSE(committed->isChecked());
     EXPECT_TRUE(vendorFlag->isChecked());
     EXPECT_EQ(radio->ItemIndex(), 0);
