@@ -167,6 +167,5 @@ void TDBComboBox::WriteField()
 void TDBComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        link().UpdateRecord();
+    FocusLeft(*this, *event);
 }

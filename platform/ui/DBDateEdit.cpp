@@ -55,8 +55,7 @@ void TDBDateEdit::WriteField()
 void TDBDateEdit::focusOutEvent(QFocusEvent* event)
 {
     QDateEdit::focusOutEvent(event);
-    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        link().UpdateRecord();
+    FocusLeft(*this, *event);
 }
 
 void TDBDateEdit::keyPressEvent(QKeyEvent* event)

@@ -2,7 +2,6 @@
 
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QTimer>
 
 #include "platform/db/Field.h"
 #include "platform/ui/PictureMask.h"
@@ -87,17 +86,7 @@ void TDBEdit::focusInEvent(QFocusEvent* event)
 void TDBEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    // Another window or a menu taking the focus does not leave the control.
-    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
-        return;
-    try {
-        link().UpdateRecord();
-    } catch (...) {
-        // The field refused the value: the user stays here to correct it,
-        // and the application's handler shows why.
-        QTimer::singleShot(0, this, [this] { setFocus(); });
-        throw;
-    }
+    FocusLeft(*this, *event);
     if (!link().IsModified())
         ShowField();
 }

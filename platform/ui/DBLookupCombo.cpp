@@ -168,8 +168,8 @@ void TDBLookupCombo::keyPressEvent(QKeyEvent* event)
 void TDBLookupCombo::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (DataSource() && event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
-        link().UpdateRecord();
+    if (DataSource())
+        FocusLeft(*this, *event);
 }
 
 void TDBLookupCombo::ShowField()

@@ -5,15 +5,6 @@
 #include "platform/db/Field.h"
 #include "platform/ui/RichText.h"
 
-namespace {
-
-bool leavesControl(const QFocusEvent* event)
-{
-    return event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason;
-}
-
-}
-
 TDBMemo::TDBMemo(QWidget* parent)
     : QPlainTextEdit(parent)
 {
@@ -39,8 +30,7 @@ void TDBMemo::WriteField() { Field()->SetAsString(toPlainText()); }
 void TDBMemo::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
-    if (leavesControl(event))
-        link().UpdateRecord();
+    FocusLeft(*this, *event);
 }
 
 TDBRichEdit::TDBRichEdit(QWidget* parent)
@@ -68,6 +58,5 @@ void TDBRichEdit::WriteField() { Field()->SetAsString(StoredRichTextFor(*documen
 void TDBRichEdit::focusOutEvent(QFocusEvent* event)
 {
     QTextEdit::focusOutEvent(event);
-    if (leavesControl(event))
-        link().UpdateRecord();
+    FocusLeft(*this, *event);
 }

@@ -1,5 +1,9 @@
 #include "platform/ui/FieldBinding.h"
 
+#include <QFocusEvent>
+#include <QTimer>
+#include <QWidget>
+
 FieldBinding::FieldBinding()
 {
     // Starting the edit re-reads the record; the user's change in the
@@ -53,6 +57,18 @@ void FieldBinding::ChoiceMade()
         link_.UpdateRecord();
     } catch (...) {
         link_.Reset();
+        throw;
+    }
+}
+
+void FieldBinding::FocusLeft(QWidget& control, const QFocusEvent& event)
+{
+    if (event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason)
+        return;
+    try {
+        link_.UpdateRecord();
+    } catch (...) {
+        QTimer::singleShot(0, &control, [&control] { control.setFocus(); });
         throw;
     }
 }

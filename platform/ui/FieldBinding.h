@@ -8,6 +8,8 @@
 
 #include "platform/ui/FieldDataLink.h"
 
+class QFocusEvent;
+class QWidget;
 class TDataSource;
 class TField;
 
@@ -48,6 +50,11 @@ protected:
     bool StartEdit();
     // For a choice made by the user: StartEdit, then writes it at once.
     void ChoiceMade();
+    // The focus left control: a pending change goes into the field, unless
+    // only another window or a menu took the focus. When the field refuses
+    // the change, the control takes the focus back (the user corrects it) and
+    // the refusal propagates to the application's handler.
+    void FocusLeft(QWidget& control, const QFocusEvent& event);
 
 private:
     FieldDataLink link_;

@@ -27,11 +27,14 @@ struct Form {
         window.setLayout(new QVBoxLayout);
         window.layout()->addWidget(other);
     }
+    // A control of the form bound to field of source.
     template <typename Control>
-    Control* add()
+    Control* add(TDataSource& source, const char* field)
     {
         auto* control = new Control(&window);
         window.layout()->addWidget(control);
+        control->SetDataSource(&source);
+        control->SetDataField(QString::fromLatin1(field));
         return control;
     }
     void show()
@@ -47,9 +50,7 @@ TEST(DBEdit, ShowsTheCurrentRecordAndWritesWhatIsTyped)
 {
     OrdersFixture data;
     Form form;
-    auto* edit = form.add<TDBEdit>();
-    edit->SetDataSource(&data.source);
-    edit->SetDataField(QStringLiteral("supplier"));
+    auto* edit = form.add<TDBEdit>(data.source, "supplier");
     form.show();
     EXPECT_EQ(edit->text(), QStringLiteral("S1"));
     data.orders.Next();
@@ -82,9 +83,7 @@ TEST(DBEdit, ReadOnlyWhereTheDataCannotChange)
 {
     OrdersFixture data;
     Form form;
-    auto* edit = form.add<TDBEdit>();
-    edit->SetDataSource(&data.source);
-    edit->SetDataField(QStringLiteral("supplier"));
+    auto* edit = form.add<TDBEdit>(data.source, "supplier");
     EXPECT_FALSE(edit->isReadOnly());
     edit->SetReadOnly(true);
     EXPECT_TRUE(edit->isReadOnly());
@@ -102,9 +101,7 @@ TEST(DBEdit, MaskedCodesShowTheirSeparatorsAndStoreTheCode)
     OrdersFixture data;
     data.orders.FieldByName("supplier").SetEditMask(QStringLiteral("AAA\\-AAAAAAA;0;_"));
     Form form;
-    auto* edit = form.add<TDBEdit>();
-    edit->SetDataSource(&data.source);
-    edit->SetDataField(QStringLiteral("supplier"));
+    auto* edit = form.add<TDBEdit>(data.source, "supplier");
     form.show();
     data.orders.Edit();
     data.orders.FieldByName("supplier").SetAsString(QStringLiteral("ABC1234567"));
@@ -124,9 +121,7 @@ TEST(DBEdit, ARefusedValueKeepsTheUserInTheControl)
             throw Exception(QStringLiteral("Vendor does not exist!"));
     };
     Form form;
-    auto* edit = form.add<TDBEdit>();
-    edit->SetDataSource(&data.source);
-    edit->SetDataField(QStringLiteral("supplier"));
+    auto* edit = form.add<TDBEdit>(data.source, "supplier");
     form.show();
     edit->setFocus();
     edit->selectAll();
@@ -145,23 +140,16 @@ TEST(DBChoices, ChoicesAreWrittenAtOnce)
 {
     OrdersFixture data;
     Form form;
-    auto* committed = form.add<TDBCheckBox>();
-    committed->SetDataSource(&data.source);
-    committed->SetDataField(QStringLiteral("committed"));
-    auto* vendorFlag = form.add<TDBCheckBox>();
+    auto* committed = form.add<TDBCheckBox>(data.source, "committed");
+    auto* vendorFlag = form.add<TDBCheckBox>(data.source, "supplier");
     vendorFlag->ValueChecked = QStringLiteral("S1;V1");
     vendorFlag->ValueUnchecked = QStringLiteral("S0");
-    vendorFlag->SetDataSource(&data.source);
-    vendorFlag->SetDataField(QStringLiteral("supplier"));
-    auto* radio = form.add<TDBRadioGroup>();
+    vendorFlag->SetDataField(QStringLiteral("supplier")); // shows the field again with the values
+    auto* radio = form.add<TDBRadioGroup>(data.source, "supplier");
     radio->SetItems({ "Vendor one", "Vendor two" });
     radio->SetValues({ "S1", "S2" });
-    radio->SetDataSource(&data.source);
-    radio->SetDataField(QStringLiteral("supplier"));
-    auto* combo = form.add<TDBComboBox>();
+    auto* combo = form.add<TDBComboBox>(data.source, "qty");
     combo->SetItems({ "Avg Cost\t1", "Std Cost\t2", "LIFO\t3" });
-    combo->SetDataSource(&data.source);
-    combo->SetDataField(QStringLiteral("qty"));
     form.show();
 
     committed->setText(QStringLiteral("Committed"));
@@ -198,9 +186,7 @@ TEST(DBDateEdit, BlankAndTypedDates)
 {
     OrdersFixture data;
     Form form;
-    auto* date = form.add<TDBDateEdit>();
-    date->SetDataSource(&data.source);
-    date->SetDataField(QStringLiteral("podate"));
+    auto* date = form.add<TDBDateEdit>(data.source, "podate");
     form.show();
     EXPECT_FALSE(date->Value().isValid()) << "no date shows blank";
     EXPECT_EQ(date->text().trimmed(), QString());
@@ -221,12 +207,8 @@ TEST(DBMemo, PlainAndRichNotes)
 {
     OrdersFixture data;
     Form form;
-    auto* memo = form.add<TDBMemo>();
-    memo->SetDataSource(&data.source);
-    memo->SetDataField(QStringLiteral("note"));
-    auto* rich = form.add<TDBRichEdit>();
-    rich->SetDataSource(&data.source);
-    rich->SetDataField(QStringLiteral("note"));
+    auto* memo = form.add<TDBMemo>(data.source, "note");
+    auto* rich = form.add<TDBRichEdit>(data.source, "note");
     form.show();
 
     memo->setFocus();
