@@ -90,7 +90,8 @@ std::vector<ShowHideLine> ShowHideLines(const std::vector<ColumnChoice>& fields)
         QString label = field.label;
         if (label.startsWith(star))
             label.remove(0, 1);
-        const QString text = QString(label + groupStars(field.tag)).leftJustified(showHideLabelWidth, QLatin1Char(' '), true)
+        const QString text
+            = QString(label + groupStars(field.tag)).leftJustified(showHideLabelWidth, QLatin1Char(' '), true)
             + field.fieldName;
         lines.push_back({ text, field.visible, !text.contains(star) });
     }

@@ -192,10 +192,7 @@ bool FileHasAttributes(const QString& fileName, int mask)
     return (attributes & mask) == mask;
 }
 
-QString ProgramFileVersion()
-{
-    return normalisedVersion(QStringLiteral(QZ_FILE_VERSION));
-}
+QString ProgramFileVersion() { return normalisedVersion(QStringLiteral(QZ_FILE_VERSION)); }
 
 QString FileVersion(const QString& fileName)
 {

@@ -25,7 +25,8 @@ QString groupOf(const QString& fieldName, bool approvalGroup)
     if (name == QLatin1String("itemcode") || name == QLatin1String("location"))
         return QStringLiteral("Item Information");
     if (approvalGroup
-        && (name == QLatin1String("approve") || name == QLatin1String("decline") || name == QLatin1String("commitid")))
+        && (name == QLatin1String("approve") || name == QLatin1String("decline")
+            || name == QLatin1String("commitid")))
         return QStringLiteral("Advanced Approval Information");
     return QString();
 }
@@ -187,7 +188,8 @@ void ToggleCarryDownColumn(TDBGrid& grid, const QString& fieldName, bool equipme
     std::vector<ColumnTitle> titles;
     for (const GridColumn& column : columns)
         titles.push_back({ column.fieldName, column.title });
-    const std::optional<std::vector<ColumnTitle>> toggled = ToggledCarryDownTitles(titles, fieldName, equipmentPresent);
+    const std::optional<std::vector<ColumnTitle>> toggled
+        = ToggledCarryDownTitles(titles, fieldName, equipmentPresent);
     if (!toggled)
         return;
     TDataSet* dataSet = grid.DataSet();

@@ -32,10 +32,11 @@ TExportGridDialog::TExportGridDialog(QWidget* parent)
 {
     setObjectName(QStringLiteral("ExportGridDialog"));
     setWindowTitle(QStringLiteral("Export Grid"));
-    ExportTo = radioGroup(this, QStringLiteral("Export to "), { QStringLiteral("Clipboard"), QStringLiteral("File") }, targets_);
+    ExportTo = radioGroup(this, QStringLiteral("Export to "),
+        { QStringLiteral("Clipboard"), QStringLiteral("File") }, targets_);
     ExportTo->setObjectName(QStringLiteral("ExportTo"));
-    FileFormat = radioGroup(
-        this, QStringLiteral("File Format"), { QStringLiteral("HTML"), QStringLiteral("SYLK"), QStringLiteral("Text") }, formats_);
+    FileFormat = radioGroup(this, QStringLiteral("File Format"),
+        { QStringLiteral("HTML"), QStringLiteral("SYLK"), QStringLiteral("Text") }, formats_);
     FileFormat->setObjectName(QStringLiteral("FileFormat"));
     FileFormat->setToolTip(QStringLiteral(
         "Hint - Excel 2000 uses HTML whereas ealier spreadsheets will handle SYLK (Symbolic Link) Format"));
@@ -65,9 +66,15 @@ TExportGridDialog::TExportGridDialog(QWidget* parent)
 
 ExportTarget TExportGridDialog::Target() const { return static_cast<ExportTarget>(targets_->checkedId()); }
 
-void TExportGridDialog::SetTarget(ExportTarget target) { targets_->button(static_cast<int>(target))->setChecked(true); }
+void TExportGridDialog::SetTarget(ExportTarget target)
+{
+    targets_->button(static_cast<int>(target))->setChecked(true);
+}
 
-GridExportFormat TExportGridDialog::Format() const { return static_cast<GridExportFormat>(formats_->checkedId()); }
+GridExportFormat TExportGridDialog::Format() const
+{
+    return static_cast<GridExportFormat>(formats_->checkedId());
+}
 
 void TExportGridDialog::SetFormat(GridExportFormat format)
 {

@@ -87,7 +87,10 @@ void TDBRadioGroup::rebuild()
     EditingChanged();
 }
 
-QString TDBRadioGroup::valueOf(int index) const { return values_.isEmpty() ? items_.value(index) : values_.value(index); }
+QString TDBRadioGroup::valueOf(int index) const
+{
+    return values_.isEmpty() ? items_.value(index) : values_.value(index);
+}
 
 int TDBRadioGroup::ItemIndex() const { return buttons_->checkedId(); }
 

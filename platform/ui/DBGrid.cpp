@@ -174,7 +174,8 @@ void TDBGrid::RefreshColumns()
     for (const QString& name : FieldOrder()) {
         const TField& field = dataSet->FieldByName(name);
         if (field.Visible())
-            columns.push_back({ field.FieldName(), field.DisplayWidth(), field.DisplayLabel(), false, QString() });
+            columns.push_back(
+                { field.FieldName(), field.DisplayWidth(), field.DisplayLabel(), false, QString() });
     }
     SetColumns(std::move(columns));
 }
@@ -225,7 +226,8 @@ void TDBGrid::applyControlTypes()
         const QString field = parts.value(0);
         const QString kind = parts.value(1);
         if (kind.compare(QLatin1String("CheckBox"), Qt::CaseInsensitive) == 0) {
-            model_->SetCheckBoxColumn(field, parts.value(2, QStringLiteral("True")), parts.value(3, QStringLiteral("False")));
+            model_->SetCheckBoxColumn(
+                field, parts.value(2, QStringLiteral("True")), parts.value(3, QStringLiteral("False")));
         } else if (kind.compare(QLatin1String("RichEdit"), Qt::CaseInsensitive) == 0) {
             model_->SetRichTextColumn(field, true);
             delegate_->SetEditorKind(field, CellEditorKind::RichText);
@@ -235,7 +237,10 @@ void TDBGrid::applyControlTypes()
     }
 }
 
-void TDBGrid::SetPictureMask(const QString& fieldName, const QString& picture) { delegate_->SetPicture(fieldName, picture); }
+void TDBGrid::SetPictureMask(const QString& fieldName, const QString& picture)
+{
+    delegate_->SetPicture(fieldName, picture);
+}
 
 void TDBGrid::SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor)
 {
@@ -268,7 +273,8 @@ void TDBGrid::SetRowSelect(bool rowSelect)
 void TDBGrid::SetMultiSelect(bool multiSelect)
 {
     multiSelect_ = multiSelect;
-    view_->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    view_->setSelectionMode(
+        multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
     if (multiSelect)
         SetRowSelect(true);
 }
@@ -309,7 +315,8 @@ void TDBGrid::SetSelectedField(const QString& fieldName)
 std::vector<TBookmark> TDBGrid::SelectedRows() const
 {
     QModelIndexList rows = view_->selectionModel()->selectedRows();
-    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::sort(rows.begin(), rows.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
     std::vector<TBookmark> bookmarks;
     for (const QModelIndex& index : rows)
         if (const GridRow* row = model_->Row(index.row()))
@@ -373,14 +380,17 @@ GridExportTable TDBGrid::ExportTable() const
         if (!header_->isSectionHidden(header_->logicalIndex(visual)))
             logical.push_back(header_->logicalIndex(visual));
     for (const int column : logical)
-        table.headers << model_->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+        table.headers << model_->headerData(column, Qt::Horizontal)
+                             .toString()
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
     for (int row = 0; row < model_->rowCount(); ++row) {
         QStringList cells;
         for (const int column : logical) {
             const QModelIndex index = model_->index(row, column);
             const QVariant check = index.data(Qt::CheckStateRole);
-            cells << (check.isValid() ? (check.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
-                                      : index.data().toString());
+            cells << (check.isValid()
+                    ? (check.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
+                    : index.data().toString());
         }
         table.rows.push_back(cells);
     }
@@ -476,7 +486,8 @@ bool TDBGrid::handleKey(QKeyEvent* event)
         }
         return false;
     case Qt::Key_Insert:
-        if (event->modifiers() != Qt::NoModifier || !dataSet || ReadOnly() || !AllowInsert || !dataSet->CanModify())
+        if (event->modifiers() != Qt::NoModifier || !dataSet || ReadOnly() || !AllowInsert
+            || !dataSet->CanModify())
             return false;
         dataSet->Insert();
         return true;

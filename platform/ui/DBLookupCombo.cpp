@@ -81,7 +81,8 @@ void TDBLookupCombo::DropDown()
     for (const GridColumn& column : grid_->Columns())
         width += column.width * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
     const int rowHeight = grid_->View().verticalHeader()->defaultSectionSize();
-    popup_->resize(std::max(this->width(), width + 24), rowHeight * listRows + grid_->View().horizontalHeader()->sizeHint().height() + 6);
+    popup_->resize(std::max(this->width(), width + 24),
+        rowHeight * listRows + grid_->View().horizontalHeader()->sizeHint().height() + 6);
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();
     grid_->View().setFocus();
@@ -152,7 +153,8 @@ bool TDBLookupCombo::eventFilter(QObject* watched, QEvent* event)
 
 void TDBLookupCombo::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_F4 || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)) {
+    if (event->key() == Qt::Key_F4
+        || (event->key() == Qt::Key_Down && event->modifiers() & Qt::AltModifier)) {
         DropDown();
         return;
     }
@@ -195,6 +197,12 @@ QWidget* LookupColumnEditor::Create(QWidget* parent)
     return combo;
 }
 
-void LookupColumnEditor::Load(QWidget* editor, const QString& value) { static_cast<TDBLookupCombo*>(editor)->SetValue(value); }
+void LookupColumnEditor::Load(QWidget* editor, const QString& value)
+{
+    static_cast<TDBLookupCombo*>(editor)->SetValue(value);
+}
 
-QString LookupColumnEditor::Value(QWidget* editor) const { return static_cast<TDBLookupCombo*>(editor)->Value(); }
+QString LookupColumnEditor::Value(QWidget* editor) const
+{
+    return static_cast<TDBLookupCombo*>(editor)->Value();
+}

@@ -18,7 +18,8 @@ TDBTreeView::TDBTreeView(QWidget* parent)
         expandNode(item);
         applyAttributes(item);
     });
-    connect(this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { applyAttributes(item); });
+    connect(
+        this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { applyAttributes(item); });
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current && !building_)
             selectNode(current);
@@ -64,7 +65,8 @@ void TDBTreeView::addNodes(QTreeWidgetItem* parent, int level)
     const TreeLevel& spec = levels_[std::size_t(level)];
     std::vector<GridRow> rows;
     for (int first = 0;; first += readChunk) {
-        const int read = PeekRecords(*dataSet, first, readChunk, [&](int) { rows.push_back(ReadGridRow(*dataSet)); });
+        const int read
+            = PeekRecords(*dataSet, first, readChunk, [&](int) { rows.push_back(ReadGridRow(*dataSet)); });
         if (read < readChunk)
             break;
     }

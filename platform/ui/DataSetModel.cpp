@@ -113,7 +113,8 @@ TField* DataSetModel::FieldOf(int column) const
     return dataSet->FindField(columns_[std::size_t(column)].fieldName);
 }
 
-void DataSetModel::SetCheckBoxColumn(const QString& fieldName, const QString& checkedValue, const QString& uncheckedValue)
+void DataSetModel::SetCheckBoxColumn(
+    const QString& fieldName, const QString& checkedValue, const QString& uncheckedValue)
 {
     checkBoxes_.insert(fieldName.toLower(), { checkedValue, uncheckedValue });
     Refresh();
@@ -125,7 +126,10 @@ void DataSetModel::ClearCheckBoxColumns()
     Refresh();
 }
 
-bool DataSetModel::IsCheckBoxColumn(const QString& fieldName) const { return checkBoxes_.contains(fieldName.toLower()); }
+bool DataSetModel::IsCheckBoxColumn(const QString& fieldName) const
+{
+    return checkBoxes_.contains(fieldName.toLower());
+}
 
 void DataSetModel::SetRichTextColumn(const QString& fieldName, bool richText)
 {
@@ -133,7 +137,10 @@ void DataSetModel::SetRichTextColumn(const QString& fieldName, bool richText)
     Refresh();
 }
 
-bool DataSetModel::IsRichTextColumn(const QString& fieldName) const { return richText_.value(fieldName.toLower()); }
+bool DataSetModel::IsRichTextColumn(const QString& fieldName) const
+{
+    return richText_.value(fieldName.toLower());
+}
 
 void DataSetModel::SetPictureColumn(const QString& fieldName, std::function<QIcon(const GridRow&)> picture)
 {
@@ -206,12 +213,17 @@ bool DataSetModel::isChecked(const GridRow& row, const QString& fieldName) const
     const QVariant value = row.Value(fieldName);
     if (value.typeId() == QMetaType::Bool)
         return value.toBool();
-    return row.Text(fieldName).compare(checkBoxes_.value(fieldName.toLower()).checkedValue, Qt::CaseInsensitive) == 0;
+    return row.Text(fieldName).compare(
+               checkBoxes_.value(fieldName.toLower()).checkedValue, Qt::CaseInsensitive)
+        == 0;
 }
 
 int DataSetModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rowCount_; }
 
-int DataSetModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(columns_.size()); }
+int DataSetModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(columns_.size());
+}
 
 QVariant DataSetModel::data(const QModelIndex& index, int role) const
 {
@@ -268,7 +280,8 @@ QVariant DataSetModel::headerData(int section, Qt::Orientation orientation, int 
         const bool editing = dataSet && dataSet->State() != TDataSetState::dsBrowse;
         return editing ? QStringLiteral("\u270E") : QStringLiteral("\u25B6");
     }
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= int(columns_.size()))
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0
+        || section >= int(columns_.size()))
         return QAbstractTableModel::headerData(section, orientation, role);
     QString title = columns_[std::size_t(section)].title;
     return title.replace(QLatin1Char('~'), QLatin1Char('\n'));

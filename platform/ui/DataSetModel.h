@@ -70,7 +70,8 @@ public:
     // A check-box column: checked when the field's text equals checkedValue
     // (any case; a boolean field: when true); a click writes checkedValue or
     // uncheckedValue.
-    void SetCheckBoxColumn(const QString& fieldName, const QString& checkedValue, const QString& uncheckedValue);
+    void SetCheckBoxColumn(
+        const QString& fieldName, const QString& checkedValue, const QString& uncheckedValue);
     void ClearCheckBoxColumns();
     bool IsCheckBoxColumn(const QString& fieldName) const;
     // Columns whose field holds stored rich text show its plain text.
@@ -82,7 +83,8 @@ public:
 
     // Colours of a cell: the function may change text and background (both
     // start invalid: the grid's own colours).
-    using CellColors = std::function<void(const QString& fieldName, const GridRow& row, QColor& text, QColor& background)>;
+    using CellColors
+        = std::function<void(const QString& fieldName, const GridRow& row, QColor& text, QColor& background)>;
     CellColors OnCalcCellColors;
 
     // The row of the current record; -1 when there is none.

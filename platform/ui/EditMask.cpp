@@ -80,7 +80,8 @@ EditMask::EditMask(const QString& mask)
             place.literal = c;
         }
         if (place.kind != Kind::Literal)
-            place.required = c == QLatin1Char('L') || c == QLatin1Char('A') || c == QLatin1Char('C') || c == QLatin1Char('0');
+            place.required = c == QLatin1Char('L') || c == QLatin1Char('A') || c == QLatin1Char('C')
+                || c == QLatin1Char('0');
         places_.push_back(place);
     }
 }
@@ -173,8 +174,8 @@ QString EditMask::QtInputMask() const
             mask += place.literal;
         } else {
             mask += place.caseMode == Case::Upper ? QLatin1String(">x!")
-                : place.caseMode == Case::Lower  ? QLatin1String("<x!")
-                                                 : QLatin1String("x");
+                : place.caseMode == Case::Lower   ? QLatin1String("<x!")
+                                                  : QLatin1String("x");
         }
     }
     return mask + QLatin1Char(';') + blank_;

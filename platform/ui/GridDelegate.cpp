@@ -86,7 +86,8 @@ QString GridDelegate::fieldOf(const QModelIndex& index) const
     return model_.Columns().at(std::size_t(index.column())).fieldName;
 }
 
-QWidget* GridDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+QWidget* GridDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
 {
     const QString field = fieldOf(index);
     if (const auto editor = editors_.value(field.toLower()))
@@ -141,8 +142,7 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
         value = StoredRichTextFor(*rich->document(), fieldObject ? fieldObject->Size() : 0);
-    }
-    else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
         value = memo->toPlainText();
     else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
@@ -155,10 +155,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         model->setData(index, value, Qt::EditRole);
 }
 
-void GridDelegate::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+void GridDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QRect rect = option.rect;
-    const CellEditorKind kind = editors_.contains(fieldOf(index).toLower()) ? CellEditorKind::Line : EditorKind(fieldOf(index));
+    const CellEditorKind kind
+        = editors_.contains(fieldOf(index).toLower()) ? CellEditorKind::Line : EditorKind(fieldOf(index));
     if (kind != CellEditorKind::Line)
         rect.setHeight(std::max(rect.height(), option.fontMetrics.height() * multiLineRows));
     editor->setGeometry(rect);

@@ -71,23 +71,26 @@ QString htmlCells(const QStringList& cells, const QString& tag)
 {
     QString out;
     for (const QString& cell : cells)
-        out += QLatin1Char('<') + tag + QLatin1Char('>') + cell.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<BR>"))
-            + QLatin1String("</") + tag + QLatin1Char('>');
+        out += QLatin1Char('<') + tag + QLatin1Char('>')
+            + cell.toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<BR>")) + QLatin1String("</")
+            + tag + QLatin1Char('>');
     return out;
 }
 
 QString htmlDocument(const GridExportTable& table)
 {
     const QString title = table.title.toHtmlEscaped();
-    QString out = QStringLiteral("<HTML>\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
-                                 "<TITLE>")
+    QString out = QStringLiteral(
+                      "<HTML>\n<HEAD><META http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\">"
+                      "<TITLE>")
         + title + QStringLiteral("</TITLE></HEAD>\n<BODY>\n<H3>") + title
-        + QStringLiteral("</H3>\n<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=2>\n<TR>") + htmlCells(table.headers, QStringLiteral("TH"))
-        + QStringLiteral("</TR>\n");
+        + QStringLiteral("</H3>\n<TABLE BORDER=1 CELLSPACING=0 CELLPADDING=2>\n<TR>")
+        + htmlCells(table.headers, QStringLiteral("TH")) + QStringLiteral("</TR>\n");
     const bool colours = table.rowColor.isValid() && table.alternateRowColor.isValid();
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const QColor& colour = i % 2 == 0 ? table.rowColor : table.alternateRowColor;
-        out += colours ? QStringLiteral("<TR BGCOLOR=\"%1\">").arg(colour.name().toUpper()) : QStringLiteral("<TR>");
+        out += colours ? QStringLiteral("<TR BGCOLOR=\"%1\">").arg(colour.name().toUpper())
+                       : QStringLiteral("<TR>");
         out += htmlCells(table.rows[i], QStringLiteral("TD")) + QStringLiteral("</TR>\n");
     }
     return out + QStringLiteral("</TABLE>\n</BODY>\n</HTML>\n");

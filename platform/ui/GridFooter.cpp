@@ -38,7 +38,8 @@ void GridFooter::paintEvent(QPaintEvent*)
     for (int logical = 0; logical < header_->count(); ++logical) {
         if (header_->isSectionHidden(logical))
             continue;
-        const QRect cell(offset + header_->sectionViewportPosition(logical), 0, header_->sectionSize(logical), height());
+        const QRect cell(
+            offset + header_->sectionViewportPosition(logical), 0, header_->sectionSize(logical), height());
         painter.setPen(palette().mid().color());
         painter.drawLine(cell.topRight(), cell.bottomRight());
         const QString text = texts_.value(logical);

@@ -28,7 +28,8 @@ void GridHeader::SetGroups(const QStringList& groups)
 
 int GridHeader::bandHeight() const
 {
-    const bool grouped = std::any_of(groups_.begin(), groups_.end(), [](const QString& g) { return !g.isEmpty(); });
+    const bool grouped
+        = std::any_of(groups_.begin(), groups_.end(), [](const QString& g) { return !g.isEmpty(); });
     return grouped ? fontMetrics().height() + 6 : 0;
 }
 
@@ -69,7 +70,8 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
             // paints the part of it that falls on itself.
             const auto [first, last] = groupSpan(logicalIndex);
             const int left = sectionViewportPosition(this->logicalIndex(first));
-            const int right = sectionViewportPosition(this->logicalIndex(last)) + sectionSize(this->logicalIndex(last));
+            const int right
+                = sectionViewportPosition(this->logicalIndex(last)) + sectionSize(this->logicalIndex(last));
             painter->save();
             painter->setClipRect(bandRect);
             painter->fillRect(bandRect, palette().button());

@@ -23,7 +23,8 @@ QString GridLayoutKey(const QString& registryPath, const QString& section)
 
 bool GridLayoutExists(const QString& key) { return TRegistry().KeyExists(key); }
 
-std::optional<std::vector<GridColumn>> LoadGridLayout(const QString& key, const std::vector<GridColumn>& designColumns)
+std::optional<std::vector<GridColumn>> LoadGridLayout(
+    const QString& key, const std::vector<GridColumn>& designColumns)
 {
     TRegistry registry;
     if (!registry.OpenKeyReadOnly(key))
@@ -40,7 +41,8 @@ std::optional<std::vector<GridColumn>> LoadGridLayout(const QString& key, const 
     return columns;
 }
 
-void SaveGridLayout(const QString& key, const std::vector<GridColumn>& columns, const QStringList& knownFields)
+void SaveGridLayout(
+    const QString& key, const std::vector<GridColumn>& columns, const QStringList& knownFields)
 {
     TRegistry registry;
     registry.DeleteKey(key);

@@ -25,9 +25,11 @@ bool GridLayoutExists(const QString& key);
 // known when the layout was saved added at the end (fields new to the program
 // appear without the user losing the layout); nothing when no layout is
 // stored.
-std::optional<std::vector<GridColumn>> LoadGridLayout(const QString& key, const std::vector<GridColumn>& designColumns);
+std::optional<std::vector<GridColumn>> LoadGridLayout(
+    const QString& key, const std::vector<GridColumn>& designColumns);
 
 // Replaces the layout stored under key; knownFields are every field the grid
 // could show (the columns' fields count as known in any case). Throws
 // ERegistryException when the registry cannot be written.
-void SaveGridLayout(const QString& key, const std::vector<GridColumn>& columns, const QStringList& knownFields);
+void SaveGridLayout(
+    const QString& key, const std::vector<GridColumn>& columns, const QStringList& knownFields);

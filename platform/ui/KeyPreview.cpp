@@ -18,17 +18,20 @@ KeyPreview::KeyPreview(QWidget* window)
 
 void KeyPreview::bind(int key, Handler handler, KeyMoment moment, Qt::KeyboardModifiers modifiers)
 {
-    bindIf(key, [handler = std::move(handler)] {
-        handler();
-        return true;
-    }, moment, modifiers);
+    bindIf(
+        key,
+        [handler = std::move(handler)] {
+            handler();
+            return true;
+        },
+        moment, modifiers);
 }
 
-void KeyPreview::bindIf(int key, std::function<bool()> handler, KeyMoment moment, Qt::KeyboardModifiers modifiers)
+void KeyPreview::bindIf(
+    int key, std::function<bool()> handler, KeyMoment moment, Qt::KeyboardModifiers modifiers)
 {
-    std::erase_if(bindings_, [&](const Binding& b) {
-        return b.key == key && b.modifiers == modifiers && b.moment == moment;
-    });
+    std::erase_if(bindings_,
+        [&](const Binding& b) { return b.key == key && b.modifiers == modifiers && b.moment == moment; });
     bindings_.push_back({ key, modifiers, moment, std::move(handler) });
 }
 

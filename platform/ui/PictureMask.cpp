@@ -151,7 +151,8 @@ QString PictureMask::Fixup(const QString& text) const
     QString result = text;
     for (int group = 1; group <= expression_.captureCount(); ++group)
         if (match.capturedStart(group) >= 0)
-            result.replace(match.capturedStart(group), match.capturedLength(group), match.captured(group).toUpper());
+            result.replace(
+                match.capturedStart(group), match.capturedLength(group), match.captured(group).toUpper());
     return result;
 }
 

@@ -36,8 +36,8 @@ QStringList marked(const std::vector<ColumnTitle>& columns)
 std::vector<ColumnTitle> titlesMarking(const QStringList& starred)
 {
     std::vector<ColumnTitle> columns;
-    for (const char* name : { "job", "extra", "costcode", "category", "equipment", "equipcostcode", "quantity",
-             "taxamount", "polineno" }) {
+    for (const char* name : { "job", "extra", "costcode", "category", "equipment", "equipcostcode",
+             "quantity", "taxamount", "polineno" }) {
         const QString field = QString::fromLatin1(name);
         columns.push_back({ field, (starred.contains(field) ? "*" : "") + field.toUpper() });
     }
@@ -117,7 +117,8 @@ TEST(CarryDown, MarksCascadeThroughTheCodeFamilies)
         { {}, "JOB", true, { "job" } },
     };
     for (const Case& c : cases) {
-        const auto result = ToggledCarryDownTitles(titlesMarking(c.before), QString::fromLatin1(c.clicked), c.equipmentPresent);
+        const auto result = ToggledCarryDownTitles(
+            titlesMarking(c.before), QString::fromLatin1(c.clicked), c.equipmentPresent);
         ASSERT_TRUE(result.has_value()) << c.clicked;
         EXPECT_EQ(marked(*result), c.after) << c.clicked << " after " << c.before.join(',').toStdString();
     }
@@ -126,7 +127,8 @@ TEST(CarryDown, MarksCascadeThroughTheCodeFamilies)
 TEST(CarryDown, TotalsLineNumbersAndGroupCaptionsCannotBeMarked)
 {
     for (const char* name : { "taxamount", "polineno", "Job Information", "unitsinsum", "missing" })
-        EXPECT_FALSE(ToggledCarryDownTitles(titlesMarking({}), QString::fromLatin1(name), true).has_value()) << name;
+        EXPECT_FALSE(ToggledCarryDownTitles(titlesMarking({}), QString::fromLatin1(name), true).has_value())
+            << name;
     // A marked title keeps its text after the star.
     const auto result = ToggledCarryDownTitles({ { "job", "Job" } }, "job", true);
     ASSERT_TRUE(result.has_value());

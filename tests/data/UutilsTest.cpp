@@ -45,16 +45,34 @@ TEST(Uutils, TextTests)
     EXPECT_EQ(StripSpaces(QStringLiteral(" A 1\tB  ")), QStringLiteral("A1\tB"));
 
     const std::vector<std::pair<QString, bool>> numeric = {
-        { "12.5", true }, { " -3 ", true }, { "1e3", true }, { "0", true },
-        { "", false }, { "1,000", false }, { "12a", false }, { "inf", false }, { "nan", false },
+        { "12.5", true },
+        { " -3 ", true },
+        { "1e3", true },
+        { "0", true },
+        { "", false },
+        { "1,000", false },
+        { "12a", false },
+        { "inf", false },
+        { "nan", false },
     };
     for (const auto& [text, expected] : numeric)
         EXPECT_EQ(IsNumeric(text), expected) << text.toStdString();
 
     const std::vector<std::pair<QString, bool>> whole = {
-        { " 123 ", true }, { "$(5)", true }, { "007", true },
-        { "12.5", false }, { "-3", false }, { "$", false }, { "", false }, { "   ", false },
-        { "1 2", false }, { "12a", false }, { "+4", false }, { "4/5", false }, { "4\\5", false }, { "2*3", false },
+        { " 123 ", true },
+        { "$(5)", true },
+        { "007", true },
+        { "12.5", false },
+        { "-3", false },
+        { "$", false },
+        { "", false },
+        { "   ", false },
+        { "1 2", false },
+        { "12a", false },
+        { "+4", false },
+        { "4/5", false },
+        { "4\\5", false },
+        { "2*3", false },
     };
     for (const auto& [text, expected] : whole)
         EXPECT_EQ(IsWholeNumber(text), expected) << text.toStdString();
@@ -132,15 +150,18 @@ TEST(Uutils, CopyFileToPathFailures)
 {
     const QString folder = testsupport::freshDir(QStringLiteral("copyfail"));
     const QString missing = folder + QStringLiteral("/missing.txt");
-    EXPECT_EQ(messageOf([&] { CopyFileToPath(missing, folder); }), QStringLiteral("Cannot open file ") + missing);
+    EXPECT_EQ(
+        messageOf([&] { CopyFileToPath(missing, folder); }), QStringLiteral("Cannot open file ") + missing);
 
     const QString source = folder + QStringLiteral("/a.txt");
     writeFile(source, "keep me");
     const QString badTarget = folder + QStringLiteral("/no/such/folder/b.txt");
-    EXPECT_EQ(messageOf([&] { CopyFileToPath(source, badTarget); }), QStringLiteral("Cannot create file ") + badTarget);
+    EXPECT_EQ(messageOf([&] { CopyFileToPath(source, badTarget); }),
+        QStringLiteral("Cannot create file ") + badTarget);
 
     // Copying a file onto itself must not wipe it.
-    EXPECT_EQ(messageOf([&] { CopyFileToPath(source, folder); }), QStringLiteral("Cannot create file ") + source);
+    EXPECT_EQ(
+        messageOf([&] { CopyFileToPath(source, folder); }), QStringLiteral("Cannot create file ") + source);
     EXPECT_EQ(readFile(source), QByteArray("keep me"));
 }
 
@@ -224,8 +245,7 @@ TEST(Uutils, ShellExecuteStartsProgramsWithAnArgumentVector)
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].kind, LaunchKind::Program);
     EXPECT_EQ(requests[0].target, program);
-    EXPECT_EQ(requests[0].arguments,
-        (QStringList { "mti", "3160", "JSMITH", "pass word", "10;rm", "-rf" }));
+    EXPECT_EQ(requests[0].arguments, (QStringList { "mti", "3160", "JSMITH", "pass word", "10;rm", "-rf" }));
     EXPECT_EQ(requests[0].workingFolder, folder);
     EXPECT_EQ(requests[1].kind, LaunchKind::Document);
     EXPECT_EQ(requests[1].target, document);

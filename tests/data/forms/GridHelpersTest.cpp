@@ -30,11 +30,21 @@ struct LineField {
 // Order lines with the field tags of an entry grid: 1 general, 2 job codes,
 // 3 equipment codes, 4 item and location, 0 not offered.
 const std::vector<LineField> lineFields = {
-    { "poline", "Line No", 0 }, { "itemcode", "Item Code", 4 }, { "location", "Location", 4 },
-    { "description", "Description", 1 }, { "job", "Job", 2 }, { "extra", "Extra", 2 }, { "costcode", "Cost Code", 2 },
-    { "category", "Category", 2 }, { "equipment", "Plant", 3 }, { "equipcostcode", "Cost class", 3 },
-    { "quantity", "Quantity", 1 }, { "taxamount", "Tax", 1 }, { "approve", "Approve", 1 },
-    { "decline", "Decline", 1 }, { "commitID", "Commit ID", 1 },
+    { "poline", "Line No", 0 },
+    { "itemcode", "Item Code", 4 },
+    { "location", "Location", 4 },
+    { "description", "Description", 1 },
+    { "job", "Job", 2 },
+    { "extra", "Extra", 2 },
+    { "costcode", "Cost Code", 2 },
+    { "category", "Category", 2 },
+    { "equipment", "Plant", 3 },
+    { "equipcostcode", "Cost class", 3 },
+    { "quantity", "Quantity", 1 },
+    { "taxamount", "Tax", 1 },
+    { "approve", "Approve", 1 },
+    { "decline", "Decline", 1 },
+    { "commitID", "Commit ID", 1 },
 };
 
 class LineForm : public ::testing::Test {
@@ -62,7 +72,8 @@ protected:
         new QVBoxLayout(&form);
         form.layout()->addWidget(grid);
         grid->SetDataSource(&source);
-        grid->SetSelected({ "poline\t4\tLine No", "job\t8\tJob\tF\tJob Information", "quantity\t8\tQuantity" });
+        grid->SetSelected(
+            { "poline\t4\tLine No", "job\t8\tJob\tF\tJob Information", "quantity\t8\tQuantity" });
         form.resize(600, 300);
         form.show();
     }
@@ -117,7 +128,8 @@ TEST_F(LineForm, ShowHideSwitchesGroupsAndRebuildsTheColumns)
 
     std::vector<ShowHideLine> choice = GridShowHideLines(*grid);
     const auto lineOf = [&](const QString& field) {
-        return std::find_if(choice.begin(), choice.end(), [&](const ShowHideLine& l) { return ShowHideLineField(l.text) == field; });
+        return std::find_if(choice.begin(), choice.end(),
+            [&](const ShowHideLine& l) { return ShowHideLineField(l.text) == field; });
     };
     ASSERT_NE(lineOf("equipment"), choice.end());
     EXPECT_TRUE(lineOf("equipment")->text.startsWith(QStringLiteral("Plant** ")));
@@ -130,7 +142,8 @@ TEST_F(LineForm, ShowHideSwitchesGroupsAndRebuildsTheColumns)
     ApplyShowHideColumns(*grid, choice);
 
     // The columns kept their places at the front; fields shown come after.
-    EXPECT_EQ(columnFields(), (QStringList { "poline", "quantity", "itemcode", "location", "equipment", "equipcostcode" }));
+    EXPECT_EQ(columnFields(),
+        (QStringList { "poline", "quantity", "itemcode", "location", "equipment", "equipcostcode" }));
     EXPECT_EQ(grid->Columns()[2].group, QStringLiteral("Item Information"));
     EXPECT_EQ(grid->Columns()[4].group, QStringLiteral("Equipment Information"));
     EXPECT_TRUE(GridLayoutExists(key)) << "the choice is kept for the user";
@@ -139,8 +152,8 @@ TEST_F(LineForm, ShowHideSwitchesGroupsAndRebuildsTheColumns)
 TEST_F(LineForm, RebuildingFollowsTheFieldsAndTheGridTags)
 {
     lines.FieldByName("approve").SetVisible(true);
-    for (const char* hidden : { "poline", "itemcode", "location", "description", "extra", "costcode", "category",
-             "equipment", "equipcostcode", "taxamount", "decline", "commitID" })
+    for (const char* hidden : { "poline", "itemcode", "location", "description", "extra", "costcode",
+             "category", "equipment", "equipcostcode", "taxamount", "decline", "commitID" })
         lines.FieldByName(hidden).SetVisible(false);
     auto* fixed = new TDBGrid(&form);
     fixed->Tag = 2;
@@ -213,7 +226,8 @@ TEST_F(LineForm, PlainTextReplacesRichTextEditorsWhenRichTextIsOff)
     ReplaceRichEditColumns(form, true);
     EXPECT_EQ(grid->ControlType()[0], QStringLiteral("description;RichEdit;RichEdit1;F"));
     ReplaceRichEditColumns(form, false);
-    EXPECT_EQ(grid->ControlType(), (QStringList { "description;CustomEdit;memoedit;F", "approve;CheckBox;T;F" }));
+    EXPECT_EQ(
+        grid->ControlType(), (QStringList { "description;CustomEdit;memoedit;F", "approve;CheckBox;T;F" }));
 }
 
 TEST(RefreshFormTables, TablesShowOthersChangesAndKeepTheirRecord)

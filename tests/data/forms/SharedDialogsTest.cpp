@@ -91,8 +91,9 @@ TEST(SendMailTo, AwkwardVendorNamesCannotBreakTheLink)
 
     ASSERT_EQ(launcher.requests().size(), 1u);
     EXPECT_EQ(launcher.requests()[0].target,
-        QStringLiteral("mailto:buyer@example.com?subject=Order%20Approvals%20Advice"
-                       "&body=Vendor%3A%20Smith%20%26%20Sons%20%232%20%28100%25%20ok%3F%29%0D%0AOrder%205001"));
+        QStringLiteral(
+            "mailto:buyer@example.com?subject=Order%20Approvals%20Advice"
+            "&body=Vendor%3A%20Smith%20%26%20Sons%20%232%20%28100%25%20ok%3F%29%0D%0AOrder%205001"));
     EXPECT_EQ(script.messages(), QStringList());
 
     launcher.failNext(QStringLiteral("The program xdg-email could not be started."));
@@ -107,6 +108,7 @@ TEST(RichTextToPlain, RichTextLosesItsMarkupAndPlainTextStays)
     const QString stored = StoredRichText(document);
     EXPECT_TRUE(IsStoredRichText(stored));
     EXPECT_EQ(RichTextToPlain(stored), QStringLiteral("Bolts M12\nzinc & nuts"));
-    EXPECT_EQ(RichTextToPlain(QStringLiteral("<5mm> plain & simple")), QStringLiteral("<5mm> plain & simple"));
+    EXPECT_EQ(
+        RichTextToPlain(QStringLiteral("<5mm> plain & simple")), QStringLiteral("<5mm> plain & simple"));
     EXPECT_EQ(RichTextToPlain(QString()), QString());
 }

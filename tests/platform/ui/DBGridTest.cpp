@@ -51,7 +51,8 @@ TEST(DBGrid, HundredThousandRecordsScrollWithoutReadingThemAll)
     {
         TransactionGuard transaction(data.database);
         for (int i = 0; i < records; ++i)
-            data.add(QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("S%1").arg(i % 7), i);
+            data.add(
+                QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("S%1").arg(i % 7), i);
         transaction.Commit();
     }
     data.orders.First();
@@ -170,7 +171,8 @@ TEST(DBGrid, CheckBoxPictureColourAndFooterColumns)
         if (field == QLatin1String("supplier") && row.Text("supplier") == QLatin1String("S2"))
             text = Qt::red;
     });
-    EXPECT_EQ(model.index(1, model.ColumnOf("supplier")).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(
+        model.index(1, model.ColumnOf("supplier")).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(model.index(0, model.ColumnOf("supplier")).data(Qt::ForegroundRole).isValid());
 
     form.grid.SetColumnPicture("ponumber", [](const GridRow& row) {

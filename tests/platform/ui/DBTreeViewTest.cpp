@@ -1,6 +1,5 @@
 #include "platform/ui/DBTreeView.h"
 
-
 #include <gtest/gtest.h>
 
 #include "platform/db/Field.h"
@@ -54,7 +53,8 @@ TEST(DBTreeView, LevelsFollowMasterAndDetail)
         if (node.level == 0)
             node.hasChildren = node.values.Text("ponumber") != QLatin1String("P3");
     };
-    tree.SetLevels({ { &data.source, { "ponumber", "supplier" } }, { &data.linesSource, { "polineno", "descr" } } });
+    tree.SetLevels(
+        { { &data.source, { "ponumber", "supplier" } }, { &data.linesSource, { "polineno", "descr" } } });
     tree.show();
 
     ASSERT_EQ(tree.topLevelItemCount(), 3);

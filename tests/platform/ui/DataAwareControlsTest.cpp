@@ -28,8 +28,7 @@ struct Form {
         window.layout()->addWidget(other);
     }
     // A control of the form bound to field of source.
-    template <typename Control>
-    Control* add(TDataSource& source, const char* field)
+    template <typename Control> Control* add(TDataSource& source, const char* field)
     {
         auto* control = new Control(&window);
         window.layout()->addWidget(control);
@@ -60,7 +59,8 @@ TEST(DBEdit, ShowsTheCurrentRecordAndWritesWhatIsTyped)
     edit->selectAll();
     QTest::keyClicks(edit, QStringLiteral("V9"));
     EXPECT_EQ(data.orders.State(), TDataSetState::dsEdit) << "typing starts the edit";
-    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S2")) << "not written while typing";
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S2"))
+        << "not written while typing";
     form.other->setFocus();
     EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("V9"));
     data.orders.Post();
@@ -215,14 +215,16 @@ TEST(DBMemo, PlainAndRichNotes)
     memo->setPlainText(QStringLiteral("Deliver to gate 2\nCall first"));
     form.other->setFocus();
     EXPECT_EQ(data.orders.FieldByName("note").AsString(), QStringLiteral("Deliver to gate 2\nCall first"));
-    EXPECT_EQ(rich->PlainText(), QStringLiteral("Deliver to gate 2\nCall first")) << "plain text shows as it is";
+    EXPECT_EQ(rich->PlainText(), QStringLiteral("Deliver to gate 2\nCall first"))
+        << "plain text shows as it is";
 
     rich->setFocus();
     rich->setHtml(QStringLiteral("<p><b>Urgent</b> order</p>"));
     form.other->setFocus();
     const QString stored = data.orders.FieldByName("note").AsString();
     EXPECT_TRUE(IsStoredRichText(stored));
-    EXPECT_TRUE(stored.startsWith(QStringLiteral("<html><body>"))) << "stored compactly: " << stored.toStdString();
+    EXPECT_TRUE(stored.startsWith(QStringLiteral("<html><body>")))
+        << "stored compactly: " << stored.toStdString();
     EXPECT_EQ(PlainTextOf(stored), QStringLiteral("Urgent order"));
     EXPECT_EQ(memo->toPlainText(), stored) << "the memo shows what is stored";
 

@@ -49,7 +49,8 @@ TEST(GridExport, FormatsKeepAwkwardTextIntact)
     EXPECT_TRUE(html.contains(QStringLiteral("<TITLE>Order Lines</TITLE>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<TR><TH>Item</TH><TH>Description</TH><TH>Qty</TH></TR>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<TR BGCOLOR=\"#FFFFFF\"><TD>CEM-01</TD>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("<TR BGCOLOR=\"#EEEEEE\"><TD>B&amp;Q&lt;1&gt;</TD><TD>Two<BR>lines</TD>")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("<TR BGCOLOR=\"#EEEEEE\"><TD>B&amp;Q&lt;1&gt;</TD><TD>Two<BR>lines</TD>")));
 }
 
 TEST(GridExport, FilesGetTheExtensionOfTheirFormat)
@@ -84,6 +85,7 @@ TEST(GridExport, ClipboardGetsTheFormatAndPlainText)
     EXPECT_EQ(data->text(), GridExportDocument(sample(), GridExportFormat::Text));
 
     CopyGridExportToClipboard(sample(), GridExportFormat::Sylk);
-    EXPECT_EQ(QString::fromUtf8(QApplication::clipboard()->mimeData()->data(QStringLiteral("application/x-sylk"))),
+    EXPECT_EQ(
+        QString::fromUtf8(QApplication::clipboard()->mimeData()->data(QStringLiteral("application/x-sylk"))),
         GridExportDocument(sample(), GridExportFormat::Sylk));
 }

@@ -33,9 +33,10 @@ struct Vendors {
         table.AddIndex(QStringLiteral("byVendor"), QStringLiteral("VENDOR"), ixCaseInsensitive);
         table.CreateDataSet();
         table.SetIndexName(QStringLiteral("byVendor"));
-        for (const auto& [code, name] : std::vector<std::pair<const char*, const char*>> {
-                 { "         7", "Seven Supplies" }, { "        12", "Twelve Trading" }, { " ac1", "Acme (blank first)" },
-                 { "ABX", "Abbex" }, { "BOLT", "Bolts & Nuts" }, { "CEMENT", "Cement Co" } }) {
+        for (const auto& [code, name] :
+            std::vector<std::pair<const char*, const char*>> { { "         7", "Seven Supplies" },
+                { "        12", "Twelve Trading" }, { " ac1", "Acme (blank first)" }, { "ABX", "Abbex" },
+                { "BOLT", "Bolts & Nuts" }, { "CEMENT", "Cement Co" } }) {
             table.Append();
             table.FieldByName("VENDOR").SetAsString(QString::fromLatin1(code));
             table.FieldByName("VNAME").SetAsString(QString::fromLatin1(name));
@@ -75,7 +76,9 @@ TEST(LookupDialog, SearchesAsTheUserTypesAndMovesWithTheKeys)
     TLookupDialog dialog;
     dialog.SetLookupSource(&vendors.source);
     dialog.Grid->SetSelected({ "VENDOR\t10\tVendor", "VNAME\t30\tVendor Name" });
-    dialog.Search = [](TDataSet& table, const QString& text) { return SearchRightJustified(table, "VENDOR", text, 10); };
+    dialog.Search = [](TDataSet& table, const QString& text) {
+        return SearchRightJustified(table, "VENDOR", text, 10);
+    };
     dialog.show();
     QApplication::setActiveWindow(&dialog);
     dialog.SearchEdit->setFocus();
@@ -122,7 +125,8 @@ TEST(DBLookupCombo, ChoosesFromTheListIntoTheField)
     EXPECT_EQ(vendors.current(), QStringLiteral("BOLT"));
     QTest::keyClick(&combo->DropDownGrid().View(), Qt::Key_Escape);
     EXPECT_FALSE(combo->IsDroppedDown());
-    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("CEMENT")) << "Esc chooses nothing";
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("CEMENT"))
+        << "Esc chooses nothing";
 
     combo->DropDown();
     QTest::keyClicks(&combo->DropDownGrid().View(), QStringLiteral("ab"));

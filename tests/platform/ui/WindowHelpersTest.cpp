@@ -31,9 +31,11 @@ TEST(KeyPreview, BoundKeysReachTheWindowBeforeItsControls)
     Form form;
     KeyPreview preview(&form.window);
     QStringList seen;
-    preview.bind(Qt::Key_F3, [&] { seen << QStringLiteral("F3 released"); }, KeyMoment::Release);
+    preview.bind(
+        Qt::Key_F3, [&] { seen << QStringLiteral("F3 released"); }, KeyMoment::Release);
     preview.bind(Qt::Key_F11, [&] { seen << QStringLiteral("F11"); });
-    preview.bind(Qt::Key_F7, [&] { seen << QStringLiteral("shift F7"); }, KeyMoment::Press, Qt::ShiftModifier);
+    preview.bind(
+        Qt::Key_F7, [&] { seen << QStringLiteral("shift F7"); }, KeyMoment::Press, Qt::ShiftModifier);
 
     QTest::keyPress(form.edit, Qt::Key_F3);
     EXPECT_EQ(seen, QStringList()) << "F3 acts on release only";
@@ -67,7 +69,10 @@ TEST(KeyPreview, ADeclinedKeyReachesTheFocusedControl)
     int reachedEdit = 0;
     struct Counter : QObject {
         int& count;
-        explicit Counter(int& c) : count(c) {}
+        explicit Counter(int& c)
+            : count(c)
+        {
+        }
         bool eventFilter(QObject*, QEvent* e) override
         {
             if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4)
@@ -150,7 +155,8 @@ TEST(WindowHelpers, WindowsRenderOffscreenToPng)
     qunsetenv("QZ_SCREENSHOT_DIR");
     EXPECT_EQ(CaptureForReview(form.window, QStringLiteral("form")), QString());
     qputenv("QZ_SCREENSHOT_DIR", (folder + QStringLiteral("/review")).toUtf8());
-    EXPECT_EQ(CaptureForReview(form.window, QStringLiteral("form")), folder + QStringLiteral("/review/form.png"));
+    EXPECT_EQ(
+        CaptureForReview(form.window, QStringLiteral("form")), folder + QStringLiteral("/review/form.png"));
     qunsetenv("QZ_SCREENSHOT_DIR");
     EXPECT_FALSE(QImage(folder + QStringLiteral("/review/form.png")).isNull());
 }
