@@ -1,9 +1,6 @@
 #include "data/ProgramVersion.h"
 
-QString ProgramFullVersion()
-{
-    return QStringLiteral(QZ_FILE_VERSION);
-}
+QString ProgramFullVersion() { return QStringLiteral(QZ_FILE_VERSION); }
 
 QString VersionCutToThreeParts(const QString& version)
 {
@@ -16,7 +13,4 @@ QString VersionCutToThreeParts(const QString& version)
     return version.left(dot);
 }
 
-QString ProgramVersion()
-{
-    return VersionCutToThreeParts(ProgramFullVersion());
-}
+QString ProgramVersion() { return VersionCutToThreeParts(ProgramFullVersion()); }

@@ -74,10 +74,7 @@ void SetSpecialProcessingLauncher(SpecialProcessingLauncher launcher)
     specialProcessingLauncher = std::move(launcher);
 }
 
-void SetSMSyncCommandUpdater(SMSyncCommandUpdater updater)
-{
-    smSyncCommandUpdater = std::move(updater);
-}
+void SetSMSyncCommandUpdater(SMSyncCommandUpdater updater) { smSyncCommandUpdater = std::move(updater); }
 
 std::optional<int> PendingSpecialProcessingStep(const QString& dataFolder)
 {
@@ -121,8 +118,8 @@ TQZDM::TQZDM()
 TQZDM::~TQZDM()
 {
     for (TtbTable* table : { &POH, &sysdesc, &POAuth, &Retentions, &Locations, &POCtl, &SupplierItems, &UOM,
-             &Currency, &CurrRateType, &currrates, &Control, &ICContract, &StdText, &Pricelists, &Items, &ICCat,
-             &APVShipto, &ItemLocations, &DelCond, &Addons, &terms, &ICPrices, &jobpricelist })
+             &Currency, &CurrRateType, &currrates, &Control, &ICContract, &StdText, &Pricelists, &Items,
+             &ICCat, &APVShipto, &ItemLocations, &DelCond, &Addons, &terms, &ICPrices, &jobpricelist })
         table->Close();
     KQDATA.Close();
 }
@@ -130,22 +127,63 @@ TQZDM::~TQZDM()
 void TQZDM::SetUpTables()
 {
     const std::pair<TtbTable*, const char*> names[] = {
-        { &POCtl, "poctrl" }, { &POH, "poheader" }, { &sysdesc, "sysdesc" }, { &POAuth, "POAuth" },
-        { &Retentions, "PORetRule" }, { &Locations, "Location" }, { &Currency, "mccurr" },
-        { &CurrRateType, "mcratety" }, { &currrates, "mccurrrt" }, { &Control, "control" },
-        { &ICContract, "ICContract" }, { &SupplierItems, "icsuppitms" }, { &StdText, "arinvstd" },
-        { &UOM, "unitsofm" }, { &Items, "ItmMastr" }, { &ICCat, "icclass" }, { &ubICCat, "icclass" },
-        { &APVShipto, "apvshipto" }, { &ItemLocations, "itemlocs" }, { &DelCond, "recdelcond" },
-        { &Addons, "AddChg" }, { &terms, "arterms" }, { &Pricelists, "icpricecode" }, { &ICPrices, "icpricelist" },
-        { &jobpricelist, "icjobpricing" }, { &icItmset, "icitmset" }, { &icvtrans, "icvtrans" },
-        { &PODUser1, "poduser1" }, { &PODUser2, "poduser2" }, { &recuser1, "recuser1" }, { &recuser2, "recuser2" },
-        { &PoMail, "poemail" }, { &PODetail, "podetail" }, { &rectrans, "rectrans" }, { &recaddon, "recaddchg" },
-        { &recheader, "recheader" }, { &APCtl, "apctl" }, { &apintrans, "apintrans" }, { &apinaddon, "apinaddchg" },
-        { &UOM2, "unitsofm" }, { &RecDetail, "recdetail" }, { &podetnt, "podetnt" }, { &podtatch, "podtatch" },
-        { &pohatch, "pohatch" }, { &pofob, "pofob" }, { &poshpvia, "poshpvia" }, { &povdnt, "povardnt" },
-        { &povatch, "povatch" }, { &povdatch, "povdatch" }, { &racodes, "racode" }, { &radatch, "radatch" },
-        { &radnote, "radnote" }, { &rahatch, "rahatch" }, { &Stduom, "uom" }, { &itematch, "itematch" },
-        { &icclassdisc, "icclassdisc" }, { &HISTPOH, "HistPOH" },
+        { &POCtl, "poctrl" },
+        { &POH, "poheader" },
+        { &sysdesc, "sysdesc" },
+        { &POAuth, "POAuth" },
+        { &Retentions, "PORetRule" },
+        { &Locations, "Location" },
+        { &Currency, "mccurr" },
+        { &CurrRateType, "mcratety" },
+        { &currrates, "mccurrrt" },
+        { &Control, "control" },
+        { &ICContract, "ICContract" },
+        { &SupplierItems, "icsuppitms" },
+        { &StdText, "arinvstd" },
+        { &UOM, "unitsofm" },
+        { &Items, "ItmMastr" },
+        { &ICCat, "icclass" },
+        { &ubICCat, "icclass" },
+        { &APVShipto, "apvshipto" },
+        { &ItemLocations, "itemlocs" },
+        { &DelCond, "recdelcond" },
+        { &Addons, "AddChg" },
+        { &terms, "arterms" },
+        { &Pricelists, "icpricecode" },
+        { &ICPrices, "icpricelist" },
+        { &jobpricelist, "icjobpricing" },
+        { &icItmset, "icitmset" },
+        { &icvtrans, "icvtrans" },
+        { &PODUser1, "poduser1" },
+        { &PODUser2, "poduser2" },
+        { &recuser1, "recuser1" },
+        { &recuser2, "recuser2" },
+        { &PoMail, "poemail" },
+        { &PODetail, "podetail" },
+        { &rectrans, "rectrans" },
+        { &recaddon, "recaddchg" },
+        { &recheader, "recheader" },
+        { &APCtl, "apctl" },
+        { &apintrans, "apintrans" },
+        { &apinaddon, "apinaddchg" },
+        { &UOM2, "unitsofm" },
+        { &RecDetail, "recdetail" },
+        { &podetnt, "podetnt" },
+        { &podtatch, "podtatch" },
+        { &pohatch, "pohatch" },
+        { &pofob, "pofob" },
+        { &poshpvia, "poshpvia" },
+        { &povdnt, "povardnt" },
+        { &povatch, "povatch" },
+        { &povdatch, "povdatch" },
+        { &racodes, "racode" },
+        { &radatch, "radatch" },
+        { &radnote, "radnote" },
+        { &rahatch, "rahatch" },
+        { &Stduom, "uom" },
+        { &itematch, "itematch" },
+        { &icclassdisc, "icclassdisc" },
+        { &HISTPOH, "HistPOH" },
     };
     for (const auto& [table, name] : names)
         table->SetTableName(QLatin1String(name));
@@ -162,8 +200,8 @@ void TQZDM::SetUpTables()
     APVShipto.SetIndexName(QStringLiteral(" 0 - vendorid+shiptocode"));
     DelCond.SetIndexName(QStringLiteral(" 1 - description"));
     PODetail.SetIndexName(QStringLiteral(" 0 - polineno"));
-    Items.AddLookupField(QStringLiteral("StockAcct"), TFieldType::ftString, 25, &ICCat, QStringLiteral("class"),
-        QStringLiteral("class"), QStringLiteral("stockaccount"));
+    Items.AddLookupField(QStringLiteral("StockAcct"), TFieldType::ftString, 25, &ICCat,
+        QStringLiteral("class"), QStringLiteral("class"), QStringLiteral("stockaccount"));
 }
 
 void TQZDM::SetUpHandlers()
@@ -172,7 +210,8 @@ void TQZDM::SetUpHandlers()
         table->PrepareFields();
 
     Control.OnNewRecord = [this](TDataSet& dataSet) { ControlNewRecord(dataSet); };
-    POCtl.OnNewRecord = [](TDataSet& dataSet) { dataSet.FieldByName(QStringLiteral("ponextno")).SetAsInteger(1); };
+    POCtl.OnNewRecord
+        = [](TDataSet& dataSet) { dataSet.FieldByName(QStringLiteral("ponextno")).SetAsInteger(1); };
     for (TtbTable* table : { &POCtl, &Control, &APCtl })
         table->AfterPost = [](TDataSet&) { LockRetryCount = 0; };
 
@@ -222,7 +261,8 @@ void TQZDM::RepairKeysAndCounters()
         if (!PODetail.IsEmpty()) {
             PODetail.SetIndexFieldNames(QStringLiteral("POLineNo"));
             PODetail.Last();
-            RaiseCounter(POCtl, QStringLiteral("ponextlineno"), PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt());
+            RaiseCounter(POCtl, QStringLiteral("ponextlineno"),
+                PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt());
             PODetail.SetIndexFieldNames(QStringLiteral("PONumber"));
             PODetail.First();
             DeleteCurrentWhen(PODetail, StoredEmpty(PODetail, "ponumber"));
@@ -245,7 +285,8 @@ void TQZDM::RepairKeysAndCounters()
             rectrans.Last();
             DeleteCurrentWhen(rectrans, NotPositive(rectrans, "receiptlineno"));
             if (!rectrans.IsEmpty())
-                RaiseCounter(APCtl, QStringLiteral("nextreclineno"), rectrans.FieldByName(QStringLiteral("receiptlineno")).AsLargeInt());
+                RaiseCounter(APCtl, QStringLiteral("nextreclineno"),
+                    rectrans.FieldByName(QStringLiteral("receiptlineno")).AsLargeInt());
         }
     }
     {
@@ -264,7 +305,8 @@ void TQZDM::RepairKeysAndCounters()
             DeleteCurrentWhen(recaddon, NotPositive(recaddon, "lineno"));
             recaddon.Last();
             if (!recaddon.IsEmpty())
-                RaiseCounter(APCtl, QStringLiteral("nextrecaddonlineno"), recaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt());
+                RaiseCounter(APCtl, QStringLiteral("nextrecaddonlineno"),
+                    recaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt());
         }
     }
     {
@@ -279,7 +321,8 @@ void TQZDM::RepairKeysAndCounters()
             DeleteCurrentWhen(apintrans, NotPositive(apintrans, "invoicelineno"));
             apintrans.Last();
             if (!apintrans.IsEmpty())
-                RaiseCounter(APCtl, QStringLiteral("nextinvlineno"), apintrans.FieldByName(QStringLiteral("invoicelineno")).AsLargeInt());
+                RaiseCounter(APCtl, QStringLiteral("nextinvlineno"),
+                    apintrans.FieldByName(QStringLiteral("invoicelineno")).AsLargeInt());
         }
     }
     {
@@ -294,7 +337,8 @@ void TQZDM::RepairKeysAndCounters()
             DeleteCurrentWhen(apinaddon, NotPositive(apinaddon, "lineno"));
             apinaddon.Last();
             if (!apinaddon.IsEmpty())
-                RaiseCounter(APCtl, QStringLiteral("nextaddonlineno"), apinaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt());
+                RaiseCounter(APCtl, QStringLiteral("nextaddonlineno"),
+                    apinaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt());
         }
     }
     {

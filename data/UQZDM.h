@@ -141,4 +141,3 @@ void SetSpecialProcessingLauncher(SpecialProcessingLauncher launcher);
 // management; without one, LoadControlSettings leaves the command alone.
 using SMSyncCommandUpdater = std::function<void(bool syncsm)>;
 void SetSMSyncCommandUpdater(SMSyncCommandUpdater updater);
-

@@ -91,7 +91,4 @@ bool DataFileExists(const QString& dataFolder, const QString& fileName)
     return DataFolder::FileExists(dataFolder, fileName);
 }
 
-bool DataStoresExist(const QString& dataFolder)
-{
-    return DataFolder::Exists(dataFolder);
-}
+bool DataStoresExist(const QString& dataFolder) { return DataFolder::Exists(dataFolder); }

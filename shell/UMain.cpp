@@ -36,7 +36,8 @@ namespace {
 constexpr int defaultWidth = 687;
 constexpr int defaultHeight = 525;
 
-const QString upgradeNeeded = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
+const QString upgradeNeeded
+    = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
 const QString setupTableFailed = QStringLiteral("The Company setup table could not be opened.\r");
 
 QAction* addCommand(QMenu* menu, const char* name, const char* caption)
@@ -53,10 +54,7 @@ QMenu* addMenu(QMenuBar* bar, const char* name, const char* caption)
     return menu;
 }
 
-void setMenuVisible(QMenu* menu, bool visible)
-{
-    menu->menuAction()->setVisible(visible);
-}
+void setMenuVisible(QMenu* menu, bool visible) { menu->menuAction()->setVisible(visible); }
 
 }
 
@@ -72,10 +70,7 @@ TMainForm::TMainForm(const StartupArguments& arguments, QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm()
-{
-    FreeDataModules();
-}
+TMainForm::~TMainForm() { FreeDataModules(); }
 
 void TMainForm::FormCreate()
 {
@@ -98,8 +93,8 @@ void TMainForm::FormCreate()
     ShutdownRequested = false;
     const QString installedCopy = FileIn(HostSystemFolder, QStringLiteral("QZcommon"));
     if (!HostSystemFolder.isEmpty() && QFile::exists(installedCopy) && InstalledCopyDiffers(installedCopy)) {
-        dialogs().error(
-            QStringLiteral("The installed version differs from the version installed in your accounting System folder.\r")
+        dialogs().error(QStringLiteral("The installed version differs from the version installed in your "
+                                       "accounting System folder.\r")
             + QStringLiteral("You must perform a workstation install before continuing."));
         ShutdownRequested = true;
     }
@@ -114,7 +109,8 @@ void TMainForm::FormCreate()
 
     // The users-and-locks data module TGFDM is created here, before the
     // company data are opened.
-    if (!HostSystemFolder.isEmpty() && QFile::exists(FileIn(HostSystemFolder, QStringLiteral("KQVersion.txt"))))
+    if (!HostSystemFolder.isEmpty()
+        && QFile::exists(FileIn(HostSystemFolder, QStringLiteral("KQVersion.txt"))))
         CheckHostVersion();
     if (NoDataMode)
         OpenWithoutData();
@@ -162,16 +158,14 @@ void TMainForm::WriteDataAlias()
 
 void TMainForm::CheckHostVersion()
 {
-    const QString line = ReadFirstLine(FileIn(HostSystemFolder, QStringLiteral("KQVersion.txt"))).value_or(QString());
+    const QString line
+        = ReadFirstLine(FileIn(HostSystemFolder, QStringLiteral("KQVersion.txt"))).value_or(QString());
     if (!HostVersionSupported(line))
-        dialogs().warning(
-            QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and may not work with this release."));
+        dialogs().warning(QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and "
+                                         "may not work with this release."));
 }
 
-void TMainForm::FreeDataModules()
-{
-    QZDM.reset();
-}
+void TMainForm::FreeDataModules() { QZDM.reset(); }
 
 void TMainForm::HideRestrictedMenus(bool tools)
 {
@@ -196,7 +190,8 @@ void TMainForm::OpenCompanyData()
                 dataOpened_ = true;
                 break;
             case DataVersion::Different:
-                dialogs().showMessage(upgradeNeeded + QStringLiteral("Please upgrade your data files before proceeding."));
+                dialogs().showMessage(
+                    upgradeNeeded + QStringLiteral("Please upgrade your data files before proceeding."));
                 HideRestrictedMenus(false);
                 NoDataMode = true;
                 break;
@@ -205,8 +200,9 @@ void TMainForm::OpenCompanyData()
                 if (!empty.open(QIODevice::WriteOnly))
                     throw Exception(QStringLiteral("Cannot write ") + empty.fileName());
                 empty.close();
-                dialogs().showMessage(
-                    upgradeNeeded + QStringLiteral("Please use upgrade files to upgrade your data files before proceeding."));
+                dialogs().showMessage(upgradeNeeded
+                    + QStringLiteral(
+                        "Please use upgrade files to upgrade your data files before proceeding."));
                 HideRestrictedMenus(true);
                 NoDataMode = true;
                 break;
@@ -215,7 +211,8 @@ void TMainForm::OpenCompanyData()
         } catch (const Exception&) {
             QZDM.reset();
             dataOpened_ = false;
-            dialogs().showMessage(setupTableFailed + QStringLiteral("Please verify that pervasive is correctly installed.\r")
+            dialogs().showMessage(setupTableFailed
+                + QStringLiteral("Please verify that pervasive is correctly installed.\r")
                 + QStringLiteral("If this problem persists contact accounting Support."));
             HideRestrictedMenus(true);
         }
@@ -226,7 +223,8 @@ void TMainForm::OpenCompanyData()
             QZDM->Control.Close();
         } catch (const Exception&) {
             dataOpened_ = false;
-            dialogs().information(setupTableFailed + QStringLiteral("This could indicate that your files need upgrading.\r")
+            dialogs().information(setupTableFailed
+                + QStringLiteral("This could indicate that your files need upgrading.\r")
                 + QStringLiteral("Please upgrade your data files before proceeding."));
             HideRestrictedMenus(true);
         }
@@ -286,7 +284,8 @@ void TMainForm::ApplyUserRights()
         }
         for (QAction* action : findChildren<QAction*>()) {
             const QString name = action->objectName().toLower();
-            for (const auto& [prefix, right] : { std::pair { "sy", "s" }, std::pair { "po", "p" }, std::pair { "ic", "i" } }) {
+            for (const auto& [prefix, right] :
+                { std::pair { "sy", "s" }, std::pair { "po", "p" }, std::pair { "ic", "i" } }) {
                 bool numbered = false;
                 const int number = name.mid(2).toInt(&numbered);
                 const QString field = QLatin1String(right) + QString::number(number);
@@ -309,7 +308,8 @@ void TMainForm::DisableAllCommands()
 {
     for (QAction* action : findChildren<QAction*>()) {
         const QString name = action->objectName().toLower();
-        if (name.startsWith(QLatin1String("sy")) || name.startsWith(QLatin1String("po")) || name.startsWith(QLatin1String("ic")))
+        if (name.startsWith(QLatin1String("sy")) || name.startsWith(QLatin1String("po"))
+            || name.startsWith(QLatin1String("ic")))
             action->setEnabled(false);
     }
 }
@@ -359,10 +359,12 @@ bool TMainForm::CreateDataFiles()
         // db.ver claims they were.
         try {
             if (!QFile::exists(archive))
-                throw Exception(QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
+                throw Exception(
+                    QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
             zip::extractAll(archive, target);
             if (!DataStoresExist(target))
-                throw Exception(QStringLiteral("The empty data archive ") + archive + QStringLiteral(" holds no data files."));
+                throw Exception(QStringLiteral("The empty data archive ") + archive
+                    + QStringLiteral(" holds no data files."));
         } catch (const Exception& error) {
             dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
             return false;
@@ -381,7 +383,8 @@ bool TMainForm::CreateDataFiles()
 
 void TMainForm::ApplyDateStyle()
 {
-    FormatSettings::SetShortDateFormat(ShortDateFormatForStyle(HostDateStyle(HostSystemFolder, CompanyFolder)));
+    FormatSettings::SetShortDateFormat(
+        ShortDateFormatForStyle(HostDateStyle(HostSystemFolder, CompanyFolder)));
 }
 
 void TMainForm::showEvent(QShowEvent* event)
@@ -480,14 +483,15 @@ void TMainForm::CreateStatusBar()
 
 void TMainForm::AppException(const QString& message)
 {
-    dialogs().message({ MessageKind::Error, message, QGuiApplication::applicationDisplayName(), DialogButton::Ok,
-        DialogButton::None });
+    dialogs().message({ MessageKind::Error, message, QGuiApplication::applicationDisplayName(),
+        DialogButton::Ok, DialogButton::None });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (!mdiArea_->subWindowList().isEmpty()) {
-        dialogs().showMessage(QStringLiteral("You still have active windows open.  Please close them before exiting."));
+        dialogs().showMessage(
+            QStringLiteral("You still have active windows open.  Please close them before exiting."));
         event->ignore();
         return;
     }

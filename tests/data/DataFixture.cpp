@@ -14,19 +14,19 @@ namespace datafixture {
 
 namespace {
 
-// Creating every file takes seconds with full synchronous writes, so each
-// test process builds the empty folder once and copies it.
-QString EmptyTemplateFolder()
-{
-    static const QString folder = [] {
-        const QString created = testsupport::freshDir(QStringLiteral("empty-data-template"));
-        for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
-            for (const TableDef* def : tables::dataFolderDefinitions(store))
-                DataFolder::CreateFile(created, *def);
-        return created;
-    }();
-    return folder;
-}
+    // Creating every file takes seconds with full synchronous writes, so each
+    // test process builds the empty folder once and copies it.
+    QString EmptyTemplateFolder()
+    {
+        static const QString folder = [] {
+            const QString created = testsupport::freshDir(QStringLiteral("empty-data-template"));
+            for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
+                for (const TableDef* def : tables::dataFolderDefinitions(store))
+                    DataFolder::CreateFile(created, *def);
+            return created;
+        }();
+        return folder;
+    }
 
 }
 

@@ -54,17 +54,21 @@ TEST_F(QZDMTest, RaisesTheOrderLineCounterPastTheHighestLine)
         qint64 expected;
     };
     // Highest line 57: a counter of 40 becomes 58; 58 or more stays; no lines, no change.
-    const std::vector<Case> cases = { { 40, true, 58 }, { 58, true, 58 }, { 70, true, 70 }, { 40, false, 40 } };
+    const std::vector<Case> cases
+        = { { 40, true, 58 }, { 58, true, 58 }, { 70, true, 70 }, { 40, false, 40 } };
     for (const Case& c : cases) {
         SetUp();
-        AppendRecord(folder, QStringLiteral("poctrl"), { { QStringLiteral("ponextlineno"), c.storedCounter } });
+        AppendRecord(
+            folder, QStringLiteral("poctrl"), { { QStringLiteral("ponextlineno"), c.storedCounter } });
         if (c.withLines)
             for (int line : { 3, 57, 12 })
                 AppendRecord(folder, QStringLiteral("podetail"),
-                    { { QStringLiteral("polineno"), line }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
+                    { { QStringLiteral("polineno"), line },
+                        { QStringLiteral("ponumber"), QStringLiteral("100") } });
         QZDM = std::make_unique<TQZDM>();
         QZDM.reset();
-        EXPECT_EQ(FirstValue(folder, QStringLiteral("poctrl"), QStringLiteral("ponextlineno")).toLongLong(), c.expected)
+        EXPECT_EQ(FirstValue(folder, QStringLiteral("poctrl"), QStringLiteral("ponextlineno")).toLongLong(),
+            c.expected)
             << c.storedCounter << " " << c.withLines;
     }
 }
@@ -72,27 +76,40 @@ TEST_F(QZDMTest, RaisesTheOrderLineCounterPastTheHighestLine)
 TEST_F(QZDMTest, DeletesBlankKeysAndUnnumberedLinesAtEitherEnd)
 {
     // Order lines: one with a blank order number, two unnumbered (0 and -1).
-    AppendRecord(folder, QStringLiteral("podetail"), { { QStringLiteral("polineno"), 5 }, { QStringLiteral("ponumber"), QString() } });
-    AppendRecord(folder, QStringLiteral("podetail"), { { QStringLiteral("polineno"), 6 }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
-    AppendRecord(folder, QStringLiteral("podetail"), { { QStringLiteral("polineno"), 0 }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
-    AppendRecord(folder, QStringLiteral("podetail"), { { QStringLiteral("polineno"), -1 }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
+    AppendRecord(folder, QStringLiteral("podetail"),
+        { { QStringLiteral("polineno"), 5 }, { QStringLiteral("ponumber"), QString() } });
+    AppendRecord(folder, QStringLiteral("podetail"),
+        { { QStringLiteral("polineno"), 6 }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
+    AppendRecord(folder, QStringLiteral("podetail"),
+        { { QStringLiteral("polineno"), 0 }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
+    AppendRecord(folder, QStringLiteral("podetail"),
+        { { QStringLiteral("polineno"), -1 }, { QStringLiteral("ponumber"), QStringLiteral("100") } });
     // Order headers: all blanks goes, a right-justified number stays.
-    AppendRecord(folder, QStringLiteral("poheader"), { { QStringLiteral("ponumber"), QStringLiteral("     ") } });
-    AppendRecord(folder, QStringLiteral("poheader"), { { QStringLiteral("ponumber"), QStringLiteral("           7") } });
+    AppendRecord(
+        folder, QStringLiteral("poheader"), { { QStringLiteral("ponumber"), QStringLiteral("     ") } });
+    AppendRecord(folder, QStringLiteral("poheader"),
+        { { QStringLiteral("ponumber"), QStringLiteral("           7") } });
     // Receipt lines: blank receipt number, and line 0.
-    AppendRecord(folder, QStringLiteral("rectrans"), { { QStringLiteral("receiptlineno"), 4 }, { QStringLiteral("recnumber"), QString() } });
-    AppendRecord(folder, QStringLiteral("rectrans"), { { QStringLiteral("receiptlineno"), 0 }, { QStringLiteral("recnumber"), QStringLiteral("R1") } });
-    AppendRecord(folder, QStringLiteral("rectrans"), { { QStringLiteral("receiptlineno"), 9 }, { QStringLiteral("recnumber"), QStringLiteral("R1") } });
+    AppendRecord(folder, QStringLiteral("rectrans"),
+        { { QStringLiteral("receiptlineno"), 4 }, { QStringLiteral("recnumber"), QString() } });
+    AppendRecord(folder, QStringLiteral("rectrans"),
+        { { QStringLiteral("receiptlineno"), 0 }, { QStringLiteral("recnumber"), QStringLiteral("R1") } });
+    AppendRecord(folder, QStringLiteral("rectrans"),
+        { { QStringLiteral("receiptlineno"), 9 }, { QStringLiteral("recnumber"), QStringLiteral("R1") } });
     // Invoice lines: blank invoice number; blank supplier.
     AppendRecord(folder, QStringLiteral("apintrans"),
-        { { QStringLiteral("invoicelineno"), 1 }, { QStringLiteral("invoiceno"), QStringLiteral(" ") }, { QStringLiteral("supplier"), QStringLiteral("V1") } });
+        { { QStringLiteral("invoicelineno"), 1 }, { QStringLiteral("invoiceno"), QStringLiteral(" ") },
+            { QStringLiteral("supplier"), QStringLiteral("V1") } });
     AppendRecord(folder, QStringLiteral("apintrans"),
-        { { QStringLiteral("invoicelineno"), 2 }, { QStringLiteral("invoiceno"), QStringLiteral("I1") }, { QStringLiteral("supplier"), QStringLiteral("V1") } });
+        { { QStringLiteral("invoicelineno"), 2 }, { QStringLiteral("invoiceno"), QStringLiteral("I1") },
+            { QStringLiteral("supplier"), QStringLiteral("V1") } });
     AppendRecord(folder, QStringLiteral("apintrans"),
-        { { QStringLiteral("invoicelineno"), 31 }, { QStringLiteral("invoiceno"), QStringLiteral("I2") }, { QStringLiteral("supplier"), QStringLiteral("V1") } });
+        { { QStringLiteral("invoicelineno"), 31 }, { QStringLiteral("invoiceno"), QStringLiteral("I2") },
+            { QStringLiteral("supplier"), QStringLiteral("V1") } });
     // Receipt headers: blank number.
     AppendRecord(folder, QStringLiteral("recheader"), { { QStringLiteral("recnumber"), QString() } });
-    AppendRecord(folder, QStringLiteral("recheader"), { { QStringLiteral("recnumber"), QStringLiteral("R1") } });
+    AppendRecord(
+        folder, QStringLiteral("recheader"), { { QStringLiteral("recnumber"), QStringLiteral("R1") } });
 
     QZDM = std::make_unique<TQZDM>();
     QZDM.reset();
@@ -101,7 +118,8 @@ TEST_F(QZDMTest, DeletesBlankKeysAndUnnumberedLinesAtEitherEnd)
     // order (-1) go; line 0 stays, as one start looks at each end once.
     EXPECT_EQ(RecordCount(folder, QStringLiteral("podetail")), 2);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("poheader")), 1);
-    EXPECT_EQ(FirstValue(folder, QStringLiteral("poheader"), QStringLiteral("ponumber")).toString(), QStringLiteral("           7"));
+    EXPECT_EQ(FirstValue(folder, QStringLiteral("poheader"), QStringLiteral("ponumber")).toString(),
+        QStringLiteral("           7"));
     EXPECT_EQ(RecordCount(folder, QStringLiteral("rectrans")), 1);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("apintrans")), 2);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("recheader")), 1);
@@ -116,39 +134,48 @@ TEST_F(QZDMTest, AddOnCountersRaisedOneByOne)
     AppendRecord(folder, QStringLiteral("apctl"),
         { { QStringLiteral("nextrecaddonlineno"), 5 }, { QStringLiteral("nextaddonlineno"), 3 } });
     for (int line : { 12, 4 })
-        AppendRecord(folder, QStringLiteral("recaddchg"), { { QStringLiteral("lineno"), line }, { QStringLiteral("receiptno"), QStringLiteral("R1") } });
+        AppendRecord(folder, QStringLiteral("recaddchg"),
+            { { QStringLiteral("lineno"), line }, { QStringLiteral("receiptno"), QStringLiteral("R1") } });
 
     QZDM = std::make_unique<TQZDM>();
     QZDM.reset();
 
-    EXPECT_EQ(FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextrecaddonlineno")).toLongLong(), 13);
+    EXPECT_EQ(
+        FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextrecaddonlineno")).toLongLong(), 13);
     EXPECT_EQ(FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextaddonlineno")).toLongLong(), 3);
 
     SetUp();
     AppendRecord(folder, QStringLiteral("apinaddchg"),
-        { { QStringLiteral("lineno"), 8 }, { QStringLiteral("invoiceno"), QStringLiteral("I1") }, { QStringLiteral("supplier"), QStringLiteral("") } });
+        { { QStringLiteral("lineno"), 8 }, { QStringLiteral("invoiceno"), QStringLiteral("I1") },
+            { QStringLiteral("supplier"), QStringLiteral("") } });
     AppendRecord(folder, QStringLiteral("apinaddchg"),
-        { { QStringLiteral("lineno"), 20 }, { QStringLiteral("invoiceno"), QStringLiteral("I2") }, { QStringLiteral("supplier"), QStringLiteral("V1") } });
+        { { QStringLiteral("lineno"), 20 }, { QStringLiteral("invoiceno"), QStringLiteral("I2") },
+            { QStringLiteral("supplier"), QStringLiteral("V1") } });
     QZDM = std::make_unique<TQZDM>();
     QZDM.reset();
     // The line without a supplier comes first by supplier and goes.
     EXPECT_EQ(RecordCount(folder, QStringLiteral("apinaddchg")), 1);
-    EXPECT_EQ(FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextaddonlineno")).toLongLong(), 21);
+    EXPECT_EQ(
+        FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextaddonlineno")).toLongLong(), 21);
 }
 
 TEST_F(QZDMTest, LoadControlSettingsFillsTheProgramWideValues)
 {
     AppendRecord(folder, QStringLiteral("control"),
-        { { QStringLiteral("defaulttaxgrp"), QStringLiteral("GST") }, { QStringLiteral("defaultlocation"), QStringLiteral("MAIN") },
-            { QStringLiteral("reportslocation"), QStringLiteral("srv1") }, { QStringLiteral("rxdsn"), QStringLiteral("est") },
-            { QStringLiteral("rxdefaultloc"), QStringLiteral("/est") }, { QStringLiteral("faxname"), QStringLiteral("Fax 1") },
-            { QStringLiteral("useestoverun"), true }, { QStringLiteral("useextapprval"), true },
-            { QStringLiteral("usertf"), true } });
+        { { QStringLiteral("defaulttaxgrp"), QStringLiteral("GST") },
+            { QStringLiteral("defaultlocation"), QStringLiteral("MAIN") },
+            { QStringLiteral("reportslocation"), QStringLiteral("srv1") },
+            { QStringLiteral("rxdsn"), QStringLiteral("est") },
+            { QStringLiteral("rxdefaultloc"), QStringLiteral("/est") },
+            { QStringLiteral("faxname"), QStringLiteral("Fax 1") }, { QStringLiteral("useestoverun"), true },
+            { QStringLiteral("useextapprval"), true }, { QStringLiteral("usertf"), true } });
     AppendRecord(folder, QStringLiteral("poctrl"),
-        { { QStringLiteral("poassignmeth"), 2 }, { QStringLiteral("po2assignmeth"), 1 }, { QStringLiteral("po3assignmeth"), 4 },
-            { QStringLiteral("po4assignmeth"), 5 }, { QStringLiteral("jobinclength"), 3 }, { QStringLiteral("estovrwarn"), true } });
+        { { QStringLiteral("poassignmeth"), 2 }, { QStringLiteral("po2assignmeth"), 1 },
+            { QStringLiteral("po3assignmeth"), 4 }, { QStringLiteral("po4assignmeth"), 5 },
+            { QStringLiteral("jobinclength"), 3 }, { QStringLiteral("estovrwarn"), true } });
     AppendRecord(folder, QStringLiteral("sysdesc"),
-        { { QStringLiteral("instype1"), QStringLiteral("Liability") }, { QStringLiteral("instype4"), QStringLiteral("Auto") } });
+        { { QStringLiteral("instype1"), QStringLiteral("Liability") },
+            { QStringLiteral("instype4"), QStringLiteral("Auto") } });
 
     QZDM = std::make_unique<TQZDM>();
 
@@ -213,7 +240,8 @@ TEST_F(QZDMTest, SpecialProcessingStepFromSpVer)
 TEST_F(QZDMTest, HandlersOfTheControlAndUnitTables)
 {
     QZDM = std::make_unique<TQZDM>();
-    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
 
     TtbTable& control = QZDM->Control;
     control.Open();
@@ -227,7 +255,8 @@ TEST_F(QZDMTest, HandlersOfTheControlAndUnitTables)
         FAIL() << "an unknown location was accepted";
     } catch (const Exception& error) {
         EXPECT_EQ(error.message(),
-            QStringLiteral("You have entered an invalid stock location.\rPlease choose a valid location from the drop down list"));
+            QStringLiteral("You have entered an invalid stock location.\rPlease choose a valid location from "
+                           "the drop down list"));
     }
     EXPECT_EQ(control.FieldByName(QStringLiteral("defaultlocation")).AsString(), QStringLiteral("main"));
     LockRetryCount = 7;

@@ -31,8 +31,8 @@ namespace {
 
 StartupArguments argumentsFor(const char* mode, const char* user = "DEMO", QStringList more = {})
 {
-    QStringList line { QStringLiteral("qzcommon"), QString(), QString::fromUtf8(mode), QStringLiteral("Splash"),
-        QString::fromUtf8(user), QStringLiteral("secret") };
+    QStringList line { QStringLiteral("qzcommon"), QString(), QString::fromUtf8(mode),
+        QStringLiteral("Splash"), QString::fromUtf8(user), QStringLiteral("secret") };
     return StartupArguments::fromCommandLine(line + more);
 }
 
@@ -49,7 +49,8 @@ void writeFile(const QString& path, const QByteArray& content)
     file.write(content);
 }
 
-const QString upgradeNeeded = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
+const QString upgradeNeeded
+    = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
 
 // A sample host installation without ledgers; the company folder is the
 // current folder, as when the host starts the program.
@@ -82,10 +83,7 @@ private:
     QString previousFolder_;
 };
 
-bool menuShown(const QMenu* menu)
-{
-    return menu->menuAction()->isVisible();
-}
+bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
 
 }
 
@@ -135,8 +133,11 @@ TEST_F(MainFormTest, DataVersionCases)
     const std::vector<Case> cases = {
         { ProgramVersion().toUtf8() + "\n", true, {} },
         { "  " + ProgramVersion().toUtf8() + " \nnext\n", true, {} },
-        { ProgramVersion().toUtf8() + ".1\n", false, upgradeNeeded + QStringLiteral("Please upgrade your data files before proceeding.") },
-        { "-", false, upgradeNeeded + QStringLiteral("Please use upgrade files to upgrade your data files before proceeding.") },
+        { ProgramVersion().toUtf8() + ".1\n", false,
+            upgradeNeeded + QStringLiteral("Please upgrade your data files before proceeding.") },
+        { "-", false,
+            upgradeNeeded
+                + QStringLiteral("Please use upgrade files to upgrade your data files before proceeding.") },
     };
     for (const Case& c : cases) {
         if (c.dbVer == "-")
@@ -147,7 +148,8 @@ TEST_F(MainFormTest, DataVersionCases)
         TMainForm form(argumentsFor("po"));
         EXPECT_EQ(form.DataOpened(), c.opened) << c.dbVer.constData();
         EXPECT_EQ(NoDataMode, !c.opened);
-        EXPECT_EQ(script.messages().mid(before), c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        EXPECT_EQ(
+            script.messages().mid(before), c.message.isEmpty() ? QStringList() : QStringList { c.message });
         if (!c.opened)
             EXPECT_FALSE(form.sy1->isVisible());
     }
@@ -163,8 +165,9 @@ TEST_F(MainFormTest, UpgradeInProgressStopsAtActivation)
     EXPECT_TRUE(ShutdownRequested);
     EXPECT_FALSE(form.DataOpened());
     EXPECT_EQ(script.messages(),
-        QStringList { QStringLiteral("Your database is currently being upgraded by\nanother user please wait until this "
-                                     "is completed \nbefore starting this application again.") });
+        QStringList { QStringLiteral(
+            "Your database is currently being upgraded by\nanother user please wait until this "
+            "is completed \nbefore starting this application again.") });
     form.show();
     form.activateWindow();
     QApplication::setActiveWindow(&form);
@@ -184,8 +187,9 @@ TEST_F(MainFormTest, InstalledCopyOfAnotherVersionStopsAtActivation)
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(script.shown()[0].text,
-        QStringLiteral("The installed version differs from the version installed in your accounting System folder.\r"
-                       "You must perform a workstation install before continuing."));
+        QStringLiteral(
+            "The installed version differs from the version installed in your accounting System folder.\r"
+            "You must perform a workstation install before continuing."));
     form.show();
     QApplication::setActiveWindow(&form);
     QCoreApplication::processEvents();
@@ -204,7 +208,8 @@ TEST_F(MainFormTest, HostMissingAndOldHostVersion)
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].kind, MessageKind::Warning);
     EXPECT_EQ(script.shown()[0].text,
-        QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and may not work with this release."));
+        QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and may not work with "
+                       "this release."));
 
     TRegistry(RegistryRoot::LocalMachine).DeleteKey(QStringLiteral("Software\\Korrindale\\General"));
     TMainForm form(argumentsFor("po"));
@@ -227,12 +232,14 @@ TEST_F(MainFormTest, RestrictedStartThenDataCreation)
     const auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
     EXPECT_EQ(panel->text(), QStringLiteral("Data Folder = ") + host.companyFolder + QStringLiteral("/"));
 
-    script.answer(DialogButton::Ok, QStringLiteral("No PO or IV files exist for the current data set.\rWould you like to create them?"));
+    script.answer(DialogButton::Ok,
+        QStringLiteral("No PO or IV files exist for the current data set.\rWould you like to create them?"));
     form.sy1->trigger();
     EXPECT_EQ(script.messages().last(), QStringLiteral("Data File creation was successful"));
     EXPECT_FALSE(NoDataMode);
     EXPECT_TRUE(form.DataOpened());
-    EXPECT_EQ(readFile(Paths::FindCaseInsensitive(dataFolder + QStringLiteral("db.ver"))).trimmed(), ProgramVersion());
+    EXPECT_EQ(readFile(Paths::FindCaseInsensitive(dataFolder + QStringLiteral("db.ver"))).trimmed(),
+        ProgramVersion());
 }
 
 TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
@@ -253,8 +260,10 @@ TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
 TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
 {
     install(true);
-    for (const auto& [kind, closes] : { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
-        TMainForm form(argumentsFor("bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
+    for (const auto& [kind, closes] :
+        { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
+        TMainForm form(argumentsFor(
+            "bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
         form.show();
         QApplication::setActiveWindow(&form);
         QCoreApplication::processEvents();
@@ -286,7 +295,8 @@ TEST_F(MainFormTest, ExitClosesUnlessAChildWindowIsOpen)
     exit->trigger();
     EXPECT_TRUE(form.isVisible());
     EXPECT_EQ(script.messages(),
-        QStringList { QStringLiteral("You still have active windows open.  Please close them before exiting.") });
+        QStringList {
+            QStringLiteral("You still have active windows open.  Please close them before exiting.") });
 
     form.mdiArea()->removeSubWindow(child);
     delete child;
@@ -315,8 +325,9 @@ TEST_F(MainFormTest, IsTheApplicationExceptionHandlerWhileItExists)
 
 TEST(StartupChecks, DateStylesAndHostVersions)
 {
-    const std::vector<std::pair<int, const char*>> styles = { { 1, "MM-dd-yyyy" }, { 2, "dd-MM-yyyy" },
-        { 3, "yyyy-MM-dd" }, { 4, "MM/dd/yyyy" }, { 5, "dd/MM/yyyy" }, { 6, "yyyy/MM/dd" }, { 0, "MM/dd/yyyy" } };
+    const std::vector<std::pair<int, const char*>> styles
+        = { { 1, "MM-dd-yyyy" }, { 2, "dd-MM-yyyy" }, { 3, "yyyy-MM-dd" }, { 4, "MM/dd/yyyy" },
+              { 5, "dd/MM/yyyy" }, { 6, "yyyy/MM/dd" }, { 0, "MM/dd/yyyy" } };
     for (const auto& [style, format] : styles)
         EXPECT_EQ(ShortDateFormatForStyle(style), QString::fromUtf8(format)) << style;
     for (const char* supported : { "8.0", "8.3.0", "8.1x" })
