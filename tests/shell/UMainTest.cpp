@@ -83,6 +83,15 @@ private:
     QString previousFolder_;
 };
 
+// Shows and activates the window and lets the events it posts run.
+void activate(TMainForm& form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+}
+
 bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
 
 }
@@ -168,11 +177,7 @@ TEST_F(MainFormTest, UpgradeInProgressStopsAtActivation)
         QStringList { QStringLiteral(
             "Your database is currently being upgraded by\nanother user please wait until this "
             "is completed \nbefore starting this application again.") });
-    form.show();
-    form.activateWindow();
-    QApplication::setActiveWindow(&form);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    activate(form);
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -190,10 +195,7 @@ TEST_F(MainFormTest, InstalledCopyOfAnotherVersionStopsAtActivation)
         QStringLiteral(
             "The installed version differs from the version installed in your accounting System folder.\r"
             "You must perform a workstation install before continuing."));
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    activate(form);
     EXPECT_FALSE(form.isVisible());
 }
 
@@ -264,10 +266,7 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
         TMainForm form(argumentsFor(
             "bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
-        form.show();
-        QApplication::setActiveWindow(&form);
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        activate(form);
         EXPECT_EQ(form.isVisible(), !closes) << kind;
         EXPECT_TRUE(menuShown(form.Import1));
         EXPECT_FALSE(menuShown(form.Tasks1));
@@ -275,10 +274,7 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
     // Without data the import is not started and the window stays.
     writeFile(dataFolder + QStringLiteral("db.ver"), "1.0.0\n");
     TMainForm form(argumentsFor("bo", "DEMO", { QStringLiteral("csv"), QStringLiteral("orders.csv") }));
-    form.show();
-    QApplication::setActiveWindow(&form);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    activate(form);
     EXPECT_TRUE(form.isVisible());
 }
 
