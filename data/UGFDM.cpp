@@ -3,7 +3,6 @@
 #include "data/LockHandler.h"
 #include "data/TableScope.h"
 
-QString SessionUserName;
 double POApprovalLimit = 0;
 double COApprovalLimit = 0;
 double POCommitLimit = 0;

@@ -15,12 +15,10 @@
 
 #include <QString>
 
+#include "data/FolderSettings.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
-// This workstation's session name: the USERCURR row it registered and the
-// userid of its USERLOCKS claims. Empty until the session is registered.
-extern QString SessionUserName;
 
 // The current user's limits, filled by TGFDM::LoadUserApprovalLimits.
 extern double POApprovalLimit;

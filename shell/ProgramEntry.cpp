@@ -2,7 +2,9 @@
 
 #include <QApplication>
 
+#include "data/ProgramVersion.h"
 #include "platform/ui/ApplicationErrors.h"
+#include "shell/Splash.h"
 #include "shell/StartupArguments.h"
 #include "shell/UMain.h"
 
@@ -19,8 +21,12 @@ int RunProgramEntry()
     return runGuardedEntry(
         [] {
             const StartupArguments arguments = StartupArguments::fromCommandLine(QApplication::arguments());
+            TSplash splash;
+            splash.ShowSplash(QApplication::applicationDirPath() + QLatin1Char('/') + arguments.mode,
+                arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText, 30, 0);
             TMainForm mainForm(arguments);
             QApplication::setApplicationDisplayName(arguments.applicationTitle());
+            splash.CloseSplash();
             mainForm.show();
             return QApplication::exec();
         },

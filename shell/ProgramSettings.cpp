@@ -1,13 +1,5 @@
 #include "shell/ProgramSettings.h"
 
-QString DataRoot;
-QString CompanyFolder;
-QString DataFolder;
-QString HostUserID;
-QString UserID;
-QString UserCredential;
-QString ModeKey;
-
 void LoadFolderAndUserSettings(const StartupArguments& arguments, const QString& currentFolder)
 {
     DataRoot = currentFolder;

@@ -1,24 +1,63 @@
 #include "shell/UMain.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QGuiApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
 
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/ProgramVersion.h"
 #include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Alias.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
+#include "platform/settings/Paths.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
+#include "platform/zip/Zip.h"
 #include "shell/ErrorLog.h"
 #include "shell/ProgramSettings.h"
+#include "shell/StartupChecks.h"
+#include "tables/TableDefinitions.h"
+
+bool NoDataMode = false;
+bool ShutdownRequested = false;
 
 namespace {
 
 // The window's size before a stored placement exists.
 constexpr int defaultWidth = 687;
 constexpr int defaultHeight = 525;
+
+const QString upgradeNeeded
+    = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
+const QString setupTableFailed = QStringLiteral("The Company setup table could not be opened.\r");
+
+QAction* addCommand(QMenu* menu, const char* name, const char* caption)
+{
+    QAction* action = menu->addAction(QString::fromUtf8(caption));
+    action->setObjectName(QString::fromUtf8(name));
+    return action;
+}
+
+QMenu* addMenu(QMenuBar* bar, const char* name, const char* caption)
+{
+    QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
+    menu->setObjectName(QString::fromUtf8(name));
+    return menu;
+}
+
+void setMenuVisible(QMenu* menu, bool visible) { menu->menuAction()->setVisible(visible); }
 
 }
 
@@ -34,24 +73,405 @@ TMainForm::TMainForm(const StartupArguments& arguments, QWidget* parent)
     FormCreate();
 }
 
+TMainForm::~TMainForm() { FreeDataModules(); }
+
 void TMainForm::FormCreate()
 {
     // First of all, so that every later failure of start-up reaches the user.
     exceptionHandler_.emplace([this](const QString& message) { AppException(message); });
 
     setWindowTitle(arguments_.applicationTitle());
+    InstallTableDefinitions();
     LoadFolderAndUserSettings(arguments_, QDir::currentPath());
+    RemoveEmptyAliases();
     resize(defaultWidth, defaultHeight);
-    OpenWithoutData();
+
+    NoDataMode = false;
+    ReadHostFolders();
+    WriteDataAlias();
+    if (!DataFileExists(DataFolder, QStringLiteral("Control.dat"))
+        || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
+        NoDataMode = true;
+
+    ShutdownRequested = false;
+    const QString installedCopy = FileIn(HostSystemFolder, QStringLiteral("QZcommon"));
+    if (!HostSystemFolder.isEmpty() && QFile::exists(installedCopy) && InstalledCopyDiffers(installedCopy)) {
+        dialogs().error(QStringLiteral("The installed version differs from the version installed in your "
+                                       "accounting System folder.\r")
+            + QStringLiteral("You must perform a workstation install before continuing."));
+        ShutdownRequested = true;
+    }
+
+    if (UpgradeInProgress(DataFolder)) {
+        dialogs().showMessage(QStringLiteral("Your database is currently being upgraded by\n")
+            + QStringLiteral("another user please wait until this is completed \n")
+            + QStringLiteral("before starting this application again."));
+        ShutdownRequested = true;
+        return;
+    }
+
+    // The users-and-locks data module TGFDM is created here, before the
+    // company data are opened.
+    if (!HostSystemFolder.isEmpty()
+        && QFile::exists(FileIn(HostSystemFolder, QStringLiteral("KQVersion.txt"))))
+        CheckHostVersion();
+    if (NoDataMode)
+        OpenWithoutData();
+    else
+        OpenCompanyData();
+}
+
+void TMainForm::ReadHostFolders()
+{
+    TRegistry registry(RegistryRoot::LocalMachine);
+    HostSystemFolder.clear();
+    HostSharedFolder.clear();
+    if (registry.OpenKeyReadOnly(QStringLiteral("Software\\Korrindale\\General"))) {
+        HostSystemFolder = registry.ReadString(QStringLiteral("System Directory"));
+        HostSharedFolder = registry.ReadString(QStringLiteral("Shared Directory"));
+    }
+    if (HostSystemFolder.isEmpty())
+        dialogs().showMessage(
+            QStringLiteral("Korrindale Office does not appear to be installed. Please check that it is.\r")
+            + QStringLiteral("If this problem persists please contact support."));
+}
+
+void TMainForm::RemoveEmptyAliases()
+{
+    TRegistry registry;
+    const QString aliases = QStringLiteral("\\SOFTWARE\\TITAN\\BTRIEVE\\ALIASES\\");
+    if (!registry.OpenKey(aliases, false))
+        return;
+    const QStringList names = registry.GetKeyNames();
+    for (const QString& name : names) {
+        TRegistry alias;
+        if (alias.OpenKeyReadOnly(aliases + name) && alias.ValueExists(QStringLiteral("PhysicalName"))
+            && alias.ReadString(QStringLiteral("PhysicalName")).isEmpty())
+            registry.DeleteKey(aliases + name);
+    }
+}
+
+void TMainForm::WriteDataAlias()
+{
+    WriteAlias(QStringLiteral("QZData"), DataFolder);
+    TRegistry registry;
+    if (registry.OpenKey(QStringLiteral("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\QZData"), true))
+        registry.WriteString(QStringLiteral("KQLocation"), CompanyFolder);
+}
+
+void TMainForm::CheckHostVersion()
+{
+    const QString line
+        = ReadFirstLine(FileIn(HostSystemFolder, QStringLiteral("KQVersion.txt"))).value_or(QString());
+    if (!HostVersionSupported(line))
+        dialogs().warning(QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and "
+                                         "may not work with this release."));
+}
+
+void TMainForm::FreeDataModules() { QZDM.reset(); }
+
+void TMainForm::HideRestrictedMenus(bool tools)
+{
+    setMenuVisible(View1, false);
+    setMenuVisible(Code1, false);
+    if (tools)
+        setMenuVisible(SysTools, false);
+    sy1->setVisible(false);
+    sy2->setVisible(false);
+}
+
+void TMainForm::OpenCompanyData()
+{
+    dataOpened_ = false;
+    FreeDataModules();
+    // The host bridge TKQ is created anew here, before the data version is checked.
+    if (!ShutdownRequested) {
+        try {
+            switch (CompareDataVersion(DataFolder, ProgramVersion())) {
+            case DataVersion::Equal:
+                QZDM = std::make_unique<TQZDM>();
+                dataOpened_ = true;
+                break;
+            case DataVersion::Different:
+                dialogs().showMessage(
+                    upgradeNeeded + QStringLiteral("Please upgrade your data files before proceeding."));
+                HideRestrictedMenus(false);
+                NoDataMode = true;
+                break;
+            case DataVersion::Missing: {
+                QFile empty(FileIn(DataFolder, QStringLiteral("db.ver")));
+                if (!empty.open(QIODevice::WriteOnly))
+                    throw Exception(QStringLiteral("Cannot write ") + empty.fileName());
+                empty.close();
+                dialogs().showMessage(upgradeNeeded
+                    + QStringLiteral(
+                        "Please use upgrade files to upgrade your data files before proceeding."));
+                HideRestrictedMenus(true);
+                NoDataMode = true;
+                break;
+            }
+            }
+        } catch (const Exception&) {
+            QZDM.reset();
+            dataOpened_ = false;
+            dialogs().showMessage(setupTableFailed
+                + QStringLiteral("Please verify that pervasive is correctly installed.\r")
+                + QStringLiteral("If this problem persists contact accounting Support."));
+            HideRestrictedMenus(true);
+        }
+    }
+    if (dataOpened_) {
+        try {
+            QZDM->Control.Open();
+            QZDM->Control.Close();
+        } catch (const Exception&) {
+            dataOpened_ = false;
+            dialogs().information(setupTableFailed
+                + QStringLiteral("This could indicate that your files need upgrading.\r")
+                + QStringLiteral("Please upgrade your data files before proceeding."));
+            HideRestrictedMenus(true);
+        }
+    }
+    if (dataOpened_) {
+        setMenuVisible(Code1, false);
+        ApplyDateStyle();
+        switch (arguments_.startupMode()) {
+        case StartupMode::Inventory:
+            Inventory1->trigger();
+            setMenuVisible(View1, false);
+            break;
+        case StartupMode::Purchasing:
+            Orders1->trigger();
+            setMenuVisible(View1, false);
+            break;
+        default:
+            break;
+        }
+        sy1->setVisible(true);
+        sy2->setVisible(true);
+        ToolBarStrip->setVisible(true);
+        Orders1->setEnabled(true);
+        Inventory1->setEnabled(true);
+        // The first workstation in resets the locks here, and this
+        // workstation's session is registered (TGFDM).
+        ApplyUserRights();
+        statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
+    } else if (!ShutdownRequested) {
+        RunRequiredUpgrade();
+    }
+}
+
+void TMainForm::ApplyUserRights()
+{
+    // Without a user id nobody can be told apart: every governed command is
+    // disabled, as for a user without rights.
+    if (UserID.isEmpty()) {
+        DisableAllCommands();
+        return;
+    }
+    TtbDatabase users;
+    users.SetAliasName(QStringLiteral("QZData"));
+    TtbTable USERS(&users);
+    USERS.SetTableName(QStringLiteral("USERS"));
+    TtbTable USERGROUP(&users);
+    USERGROUP.SetTableName(QStringLiteral("USERGROUP"));
+    USERS.Open();
+    USERGROUP.Open();
+    if (USERS.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive)) {
+        if (USERS.FieldByName(QStringLiteral("administrator")).AsBoolean())
+            return;
+        const QString group = USERS.FieldByName(QStringLiteral("group")).AsString();
+        if (group.isEmpty() || !USERGROUP.Locate(QStringLiteral("group"), group, loCaseInsensitive)) {
+            DisableAllCommands();
+            return;
+        }
+        for (QAction* action : findChildren<QAction*>()) {
+            const QString name = action->objectName().toLower();
+            for (const auto& [prefix, right] :
+                { std::pair { "sy", "s" }, std::pair { "po", "p" }, std::pair { "ic", "i" } }) {
+                bool numbered = false;
+                const int number = name.mid(2).toInt(&numbered);
+                const QString field = QLatin1String(right) + QString::number(number);
+                if (name.startsWith(QLatin1String(prefix)) && numbered && USERGROUP.FindField(field))
+                    action->setEnabled(USERGROUP.FieldByName(field).AsBoolean());
+            }
+        }
+        return;
+    }
+    const bool first = USERS.IsEmpty();
+    USERS.Append();
+    USERS.FieldByName(QStringLiteral("userid")).SetAsString(UserID);
+    USERS.FieldByName(QStringLiteral("administrator")).SetAsBoolean(first);
+    USERS.Post();
+    if (!first)
+        DisableAllCommands();
+}
+
+void TMainForm::DisableAllCommands()
+{
+    for (QAction* action : findChildren<QAction*>()) {
+        const QString name = action->objectName().toLower();
+        if (name.startsWith(QLatin1String("sy")) || name.startsWith(QLatin1String("po"))
+            || name.startsWith(QLatin1String("ic")))
+            action->setEnabled(false);
+    }
+}
+
+void TMainForm::RunRequiredUpgrade()
+{
+    // The upgrade window clears NoDataMode when it closes and reopens the
+    // data after a successful upgrade.
+}
+
+void TMainForm::OpenWithoutData()
+{
+    dataOpened_ = false;
+    FreeDataModules();
+    sy2->setVisible(false);
+    statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
+    for (QMenu* menu : { Tasks1, Setup1, Inquiry1, Reports1, View1 })
+        setMenuVisible(menu, false);
+    setMenuVisible(SysTools, true);
+    for (QAction* action : SysTools->actions())
+        action->setVisible(action == sy9 || action == sy1);
+    ToolBarStrip->setVisible(false);
+}
+
+void TMainForm::sy1Click()
+{
+    if (!NoDataMode)
+        return;
+    if (!dialogs().confirmOkCancel(QStringLiteral("No PO or IV files exist for the current data set.\r")
+            + QStringLiteral("Would you like to create them?")))
+        return;
+    if (!CreateDataFiles())
+        return;
+    NoDataMode = false;
+    OpenCompanyData();
+}
+
+bool TMainForm::CreateDataFiles()
+{
+    const QString folder = Paths::NativePath(CompanyFolder + QStringLiteral("PVData\\QZData\\"));
+    QDir().mkpath(folder);
+    const QString target = FileIn(folder, QString());
+    if (!CompanyFolder.isEmpty() && !DataStoresExist(target)) {
+        const QString archive = FileIn(HostSystemFolder, QStringLiteral("MISC\\QzEpdata.epd"));
+        // The archive may be missing or damaged, or hold an entry that would
+        // land outside the data folder: then no data files are made and no
+        // db.ver claims they were.
+        try {
+            if (!QFile::exists(archive))
+                throw Exception(
+                    QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
+            zip::extractAll(archive, target);
+            if (!DataStoresExist(target))
+                throw Exception(QStringLiteral("The empty data archive ") + archive
+                    + QStringLiteral(" holds no data files."));
+        } catch (const Exception& error) {
+            dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
+            return false;
+        }
+        dialogs().showMessage(QStringLiteral("Data File creation was successful"));
+    }
+    WriteAlias(QStringLiteral("QZData"), DataFolder);
+    QFile version(FileIn(target, QStringLiteral("db.ver")));
+    if (!version.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
+        || version.write((ProgramVersion() + QLatin1Char('\n')).toUtf8()) < 0) {
+        dialogs().error(QStringLiteral("Data File creation failed.\rCannot write ") + version.fileName());
+        return false;
+    }
+    return true;
+}
+
+void TMainForm::ApplyDateStyle()
+{
+    FormatSettings::SetShortDateFormat(
+        ShortDateFormatForStyle(HostDateStyle(HostSystemFolder, CompanyFolder)));
+}
+
+void TMainForm::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::FormShow()
+{
+    // Host modules that are not installed hide their commands here, as the
+    // host bridge reports them; the report engine (TCRPEDM) is created once
+    // the window is on the screen.
+}
+
+bool TMainForm::event(QEvent* event)
+{
+    const bool result = QMainWindow::event(event);
+    if (event->type() == QEvent::WindowActivate)
+        FormActivate();
+    return result;
+}
+
+void TMainForm::FormActivate()
+{
+    ApplyDateStyle();
+    if (ShutdownRequested) {
+        QTimer::singleShot(0, this, &QWidget::close);
+        return;
+    }
+    if (arguments_.startupMode() == StartupMode::ImportOnly)
+        ImportOnlyActivate();
+}
+
+void TMainForm::ImportOnlyActivate()
+{
+    setMenuVisible(SysTools, false);
+    sy1->setVisible(false);
+    sy2->setVisible(false);
+    Sy8->setVisible(false);
+    for (QMenu* menu : { Edit1, View1, Tasks1, Setup1, Reports1, Inquiry1 })
+        setMenuVisible(menu, false);
+    ToolBarStrip->setVisible(false);
+    setMenuVisible(Import1, true);
+    // Without opened data there is nothing to import into.
+    if (!dataOpened_ || !QZDM || importDone_)
+        return;
+    QZDM->Items.Open();
+    const QString kind = arguments_.importKind.toLower();
+    if (kind != QLatin1String("csv") && kind != QLatin1String("xml"))
+        return;
+    importDone_ = true;
+    QTimer::singleShot(0, this, &QWidget::close);
 }
 
 void TMainForm::CreateMenus()
 {
-    File1 = menuBar()->addMenu(QStringLiteral("&File"));
-    File1->setObjectName(QStringLiteral("File1"));
-    Exit1 = File1->addAction(QStringLiteral("E&xit"));
-    Exit1->setObjectName(QStringLiteral("Exit1"));
+    File1 = addMenu(menuBar(), "File1", "&File");
+    Exit1 = addCommand(File1, "Exit1", "E&xit");
     connect(Exit1, &QAction::triggered, this, &QWidget::close);
+    Edit1 = addMenu(menuBar(), "Edit1", "&Edit");
+    View1 = addMenu(menuBar(), "View1", "&View");
+    Orders1 = addCommand(View1, "Orders", "&Orders");
+    Inventory1 = addCommand(View1, "Inventory", "&Inventory");
+    connect(Orders1, &QAction::triggered, this, [] { ModeKey = QStringLiteral("orders"); });
+    connect(Inventory1, &QAction::triggered, this, [] { ModeKey = QStringLiteral("Inventory"); });
+    Tasks1 = addMenu(menuBar(), "Tasks1", "&Tasks");
+    Setup1 = addMenu(menuBar(), "Setup1", "&Setup");
+    Inquiry1 = addMenu(menuBar(), "Inquiry1", "&Inquiry");
+    Reports1 = addMenu(menuBar(), "Reports1", "&Reports");
+    SysTools = addMenu(menuBar(), "SysTools", "T&ools");
+    sy1 = addCommand(SysTools, "sy1", "&Data Folder Settings");
+    connect(sy1, &QAction::triggered, this, &TMainForm::sy1Click);
+    sy2 = addCommand(SysTools, "sy2", "&Custom Descriptions");
+    Sy8 = addCommand(SysTools, "Sy8", "&Open Data Folder");
+    sy9 = addCommand(SysTools, "sy9", "&File Tools");
+    Code1 = addMenu(menuBar(), "Code1", "&Code");
+    Import1 = addMenu(menuBar(), "Import", "I&mport");
+    setMenuVisible(Import1, false);
+    ToolBarStrip = addToolBar(QStringLiteral("Tool bar"));
+    ToolBarStrip->setObjectName(QStringLiteral("ToolBarStrip"));
 }
 
 void TMainForm::CreateStatusBar()
@@ -77,11 +497,6 @@ void TMainForm::AppException(const QString& message)
         DialogButton::Ok, DialogButton::None });
 }
 
-void TMainForm::OpenWithoutData()
-{
-    statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
-}
-
 void TMainForm::closeEvent(QCloseEvent* event)
 {
     if (!mdiArea_->subWindowList().isEmpty()) {
@@ -90,5 +505,8 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // This workstation's session row is removed here (TGFDM) before the
+    // central data module goes.
+    FreeDataModules();
     event->accept();
 }

@@ -1,8 +1,12 @@
 #pragma once
 // shell: the application shell. The program entry (ProgramEntry) reads the
 // command line (StartupArguments) into the program-wide settings
-// (ProgramSettings) and opens the multi-document main window TMainForm, whose
-// menus open the windows of every other part of the program.
+// (ProgramSettings, data/FolderSettings.h) and opens the multi-document main
+// window TMainForm. Its start-up (StartupChecks) finds the host's folders,
+// checks the installed copy's and the data's versions and then opens the
+// company data (the central data module TQZDM) or a restricted window with
+// only the file tools, from which a new data folder is made out of the host's
+// empty-data archive.
 
 #include <optional>
 
@@ -15,6 +19,12 @@ class QAction;
 class QLabel;
 class QMdiArea;
 class QMenu;
+class QToolBar;
+
+// Set while the program data are missing or need an upgrade (restricted start).
+extern bool NoDataMode;
+// Set when start-up found a reason to stop; the window closes on activation.
+extern bool ShutdownRequested;
 
 class TMainForm final : public QMainWindow {
     Q_OBJECT
@@ -22,6 +32,7 @@ public:
     // Runs the start-up (FormCreate). While the window exists it is the
     // application-wide exception handler.
     explicit TMainForm(const StartupArguments& arguments, QWidget* parent = nullptr);
+    ~TMainForm() override;
 
     QMdiArea* mdiArea() const { return mdiArea_; }
 
@@ -30,18 +41,63 @@ public:
     // application's error box.
     void AppException(const QString& message);
 
+    // Opens (or reopens) the company data: checks db.ver, creates TQZDM,
+    // applies the date style, the view of the mode and the user's rights.
+    void OpenCompanyData();
     // The restricted start: only the file tools, and the data folder in the
     // status bar.
     void OpenWithoutData();
+    // Makes a new data folder from the host's empty-data archive. Returns
+    // whether the data files are in place (a failure has been shown).
+    bool CreateDataFiles();
+    // The data upgrade, when the data need it (shown once the upgrade window exists).
+    void RunRequiredUpgrade();
+    // Disables every command governed by a right.
+    void DisableAllCommands();
+
+    // Whether the company data were opened by the last OpenCompanyData.
+    bool DataOpened() const { return dataOpened_; }
+
+    // Menu commands read by the tests and the tool bar.
+    QMenu* View1 = nullptr;
+    QMenu* Code1 = nullptr;
+    QMenu* SysTools = nullptr;
+    QMenu* Import1 = nullptr;
+    QMenu* Tasks1 = nullptr;
+    QMenu* Setup1 = nullptr;
+    QMenu* Inquiry1 = nullptr;
+    QMenu* Reports1 = nullptr;
+    QMenu* Edit1 = nullptr;
+    QAction* sy1 = nullptr;
+    QAction* sy2 = nullptr;
+    QAction* Sy8 = nullptr;
+    QAction* sy9 = nullptr;
+    QAction* Orders1 = nullptr;
+    QAction* Inventory1 = nullptr;
+    QToolBar* ToolBarStrip = nullptr;
 
 protected:
-    // Refuses to close while a child window is open.
+    // Refuses to close while a child window is open; ends the session.
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void FormCreate();
+    void FormShow();
+    void FormActivate();
+    void ImportOnlyActivate();
     void CreateMenus();
     void CreateStatusBar();
+    void ReadHostFolders();
+    void CheckHostVersion();
+    void RemoveEmptyAliases();
+    void WriteDataAlias();
+    void ApplyUserRights();
+    void HideRestrictedMenus(bool tools);
+    void ApplyDateStyle();
+    void sy1Click();
+    void FreeDataModules();
 
     StartupArguments arguments_;
     // A member, so that the handler is removed also when start-up fails
@@ -52,4 +108,7 @@ private:
     QAction* Exit1 = nullptr;
     QLabel* statusPanel1_ = nullptr;
     QLabel* statusPanel2_ = nullptr;
+    bool dataOpened_ = false;
+    bool shown_ = false;
+    bool importDone_ = false;
 };

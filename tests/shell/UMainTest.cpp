@@ -1,6 +1,7 @@
 #include "shell/UMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -10,86 +11,279 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
+#include "data/ProgramVersion.h"
 #include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "host/sample/SampleInstallation.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/settings/Paths.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/ErrorLog.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramSettings.h"
+#include "shell/StartupChecks.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-StartupArguments argumentsFor(const char* mode)
+StartupArguments argumentsFor(const char* mode, const char* user = "DEMO", QStringList more = {})
 {
-    return StartupArguments::fromCommandLine(
-        { QStringLiteral("qzcommon"), QString(), QString::fromUtf8(mode), QStringLiteral("Splash") });
+    QStringList line { QStringLiteral("qzcommon"), QString(), QString::fromUtf8(mode),
+        QStringLiteral("Splash"), QString::fromUtf8(user), QStringLiteral("secret") };
+    return StartupArguments::fromCommandLine(line + more);
 }
 
-QStringList captionsOf(const QList<QAction*>& actions)
+QString readFile(const QString& path)
 {
-    QStringList captions;
-    for (const QAction* action : actions)
-        captions << action->text();
-    return captions;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<missing>");
 }
 
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+const QString upgradeNeeded
+    = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
+
+// A sample host installation without ledgers; the company folder is the
+// current folder, as when the host starts the program.
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        previousFolder_ = QDir::currentPath();
-        QDir::setCurrent(testsupport::freshDir(QStringLiteral("empty-company")));
-    }
+    void SetUp() override { previousFolder_ = QDir::currentPath(); }
     void TearDown() override { QDir::setCurrent(previousFolder_); }
 
+    void install(bool withData, bool withArchive = false)
+    {
+        SampleInstallationOptions options;
+        options.root = testsupport::freshDir(QStringLiteral("host"));
+        options.company.demoCredential = QStringLiteral("secret");
+        options.company.viewerCredential = QStringLiteral("viewer");
+        for (const char* code : { "APM", "BLI", "BLS", "EQM", "EQS", "GLM", "JCM", "TXM", "ABM" })
+            options.company.missingLedgers << QString::fromLatin1(code);
+        options.emptyDataTemplate = withArchive;
+        if (withData)
+            options.dataVersion = ProgramVersion();
+        host = SampleInstallation::create(options);
+        QDir::setCurrent(host.companyFolder);
+        dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
+    }
+
     ScriptedDialogService script;
+    SampleInstallation host;
+    QString dataFolder;
 
 private:
     QString previousFolder_;
 };
 
+// Shows and activates the window and lets the events it posts run.
+void activate(TMainForm& form)
+{
+    form.show();
+    QApplication::setActiveWindow(&form);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
-TEST_F(MainFormTest, OpensTitledByTheMode)
+bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
+
+}
+
+TEST_F(MainFormTest, FullStartOpensTheCompanyData)
 {
-    const std::vector<std::pair<const char*, const char*>> cases = {
-        { "po", "Purchasing" },
-        { "PO", "Purchasing" },
-        { "iv", "Inventory" },
-        { "IV", "Inventory" },
-        { "bo", "Purchasing" },
-        { "", "Purchasing" },
-    };
-    for (const auto& [mode, title] : cases) {
+    install(true);
+    for (const auto& [mode, view] : { std::pair { "po", "orders" }, std::pair { "IV", "Inventory" } }) {
         TMainForm form(argumentsFor(mode));
         form.show();
-        EXPECT_TRUE(form.isVisible()) << mode;
-        EXPECT_EQ(form.windowTitle(), QString::fromUtf8(title)) << mode;
-        EXPECT_NE(form.mdiArea(), nullptr);
+        EXPECT_TRUE(form.DataOpened()) << mode;
+        EXPECT_NE(QZDM, nullptr);
+        EXPECT_EQ(ModeKey, QString::fromUtf8(view));
+        EXPECT_FALSE(menuShown(form.View1));
+        EXPECT_FALSE(menuShown(form.Code1));
+        EXPECT_TRUE(form.sy1->isVisible());
+        // The sample's first user becomes the administrator: nothing disabled.
+        EXPECT_TRUE(form.sy1->isEnabled());
     }
-    EXPECT_EQ(script.shown().size(), 0u);
+    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
 }
 
-TEST_F(MainFormTest, EmptyFolderOpensTheRestrictedStart)
+TEST_F(MainFormTest, UsersWithoutRightsAndWithoutId)
 {
+    install(true);
+    {
+        TMainForm first(argumentsFor("po", "DEMO"));
+    }
+    // A later unknown user is added without rights; no user id at all is
+    // treated the same.
+    for (const char* user : { "VIEWER", "" }) {
+        TMainForm form(argumentsFor("po", user));
+        EXPECT_TRUE(form.DataOpened());
+        EXPECT_FALSE(form.sy1->isEnabled()) << user;
+        EXPECT_FALSE(form.sy2->isEnabled()) << user;
+    }
+}
+
+TEST_F(MainFormTest, DataVersionCases)
+{
+    install(true);
+    struct Case {
+        QByteArray dbVer; // "-" : no db.ver
+        bool opened;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        { ProgramVersion().toUtf8() + "\n", true, {} },
+        { "  " + ProgramVersion().toUtf8() + " \nnext\n", true, {} },
+        { ProgramVersion().toUtf8() + ".1\n", false,
+            upgradeNeeded + QStringLiteral("Please upgrade your data files before proceeding.") },
+        { "-", false,
+            upgradeNeeded
+                + QStringLiteral("Please use upgrade files to upgrade your data files before proceeding.") },
+    };
+    for (const Case& c : cases) {
+        if (c.dbVer == "-")
+            QFile::remove(dataFolder + QStringLiteral("db.ver"));
+        else
+            writeFile(dataFolder + QStringLiteral("db.ver"), c.dbVer);
+        const qsizetype before = script.messages().size();
+        TMainForm form(argumentsFor("po"));
+        EXPECT_EQ(form.DataOpened(), c.opened) << c.dbVer.constData();
+        EXPECT_EQ(NoDataMode, !c.opened);
+        EXPECT_EQ(
+            script.messages().mid(before), c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        if (!c.opened)
+            EXPECT_FALSE(form.sy1->isVisible());
+    }
+    // The missing db.ver was written empty: the next start asks for the upgrade.
+    EXPECT_EQ(readFile(dataFolder + QStringLiteral("db.ver")), QString());
+}
+
+TEST_F(MainFormTest, UpgradeInProgressStopsAtActivation)
+{
+    install(true);
+    writeFile(dataFolder + QStringLiteral("db.ver"), "8.3.0 inprogress\n");
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    EXPECT_FALSE(form.DataOpened());
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral(
+            "Your database is currently being upgraded by\nanother user please wait until this "
+            "is completed \nbefore starting this application again.") });
+    activate(form);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainFormTest, InstalledCopyOfAnotherVersionStopsAtActivation)
+{
+    install(true);
+    writeFile(host.systemFolder + QStringLiteral("/QZcommon"), "program");
+    writeFile(host.systemFolder + QStringLiteral("/QZcommon.version"), "1.0.0.0\n");
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    EXPECT_FALSE(form.DataOpened());
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
+    EXPECT_EQ(script.shown()[0].text,
+        QStringLiteral(
+            "The installed version differs from the version installed in your accounting System folder.\r"
+            "You must perform a workstation install before continuing."));
+    activate(form);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainFormTest, HostMissingAndOldHostVersion)
+{
+    install(true);
+    writeFile(host.systemFolder + QStringLiteral("/KQVersion.txt"), "9.0.1\n");
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_TRUE(form.DataOpened());
+    }
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].kind, MessageKind::Warning);
+    EXPECT_EQ(script.shown()[0].text,
+        QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and may not work with "
+                       "this release."));
+
+    TRegistry(RegistryRoot::LocalMachine).DeleteKey(QStringLiteral("Software\\Korrindale\\General"));
+    TMainForm form(argumentsFor("po"));
+    EXPECT_EQ(script.messages().at(1),
+        QStringLiteral("Korrindale Office does not appear to be installed. Please check that it is.\r"
+                       "If this problem persists please contact support."));
+}
+
+TEST_F(MainFormTest, RestrictedStartThenDataCreation)
+{
+    install(false, true);
     TMainForm form(argumentsFor("po"));
     form.show();
-
-    const QList<QAction*> menus = form.menuBar()->actions();
-    EXPECT_EQ(captionsOf(menus), QStringList { QStringLiteral("&File") });
-    EXPECT_EQ(captionsOf(menus.front()->menu()->actions()), QStringList { QStringLiteral("E&xit") });
+    EXPECT_TRUE(NoDataMode);
+    EXPECT_FALSE(menuShown(form.Tasks1));
+    EXPECT_FALSE(menuShown(form.View1));
+    EXPECT_TRUE(form.sy9->isVisible());
+    EXPECT_FALSE(form.sy2->isVisible());
+    EXPECT_FALSE(form.ToolBarStrip->isVisible());
     const auto* panel = form.findChild<QLabel*>(QStringLiteral("StatusPanel2"));
-    ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->text(), QStringLiteral("Data Folder = ") + QDir::currentPath() + QStringLiteral("/"));
+    EXPECT_EQ(panel->text(), QStringLiteral("Data Folder = ") + host.companyFolder + QStringLiteral("/"));
+
+    script.answer(DialogButton::Ok,
+        QStringLiteral("No PO or IV files exist for the current data set.\rWould you like to create them?"));
+    form.sy1->trigger();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Data File creation was successful"));
+    EXPECT_FALSE(NoDataMode);
+    EXPECT_TRUE(form.DataOpened());
+    EXPECT_EQ(readFile(Paths::FindCaseInsensitive(dataFolder + QStringLiteral("db.ver"))).trimmed(),
+        ProgramVersion());
+}
+
+TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
+{
+    install(false, false);
+    TMainForm form(argumentsFor("po"));
+    script.answer(DialogButton::Cancel);
+    form.sy1->trigger();
+    EXPECT_TRUE(NoDataMode);
+    script.answer(DialogButton::Ok);
+    form.sy1->trigger();
+    EXPECT_TRUE(NoDataMode);
+    EXPECT_FALSE(form.DataOpened());
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Data File creation failed.")));
+    EXPECT_FALSE(QFile::exists(Paths::FindCaseInsensitive(dataFolder + QStringLiteral("db.ver"))));
+}
+
+TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
+{
+    install(true);
+    for (const auto& [kind, closes] :
+        { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
+        TMainForm form(argumentsFor(
+            "bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
+        activate(form);
+        EXPECT_EQ(form.isVisible(), !closes) << kind;
+        EXPECT_TRUE(menuShown(form.Import1));
+        EXPECT_FALSE(menuShown(form.Tasks1));
+    }
+    // Without data the import is not started and the window stays.
+    writeFile(dataFolder + QStringLiteral("db.ver"), "1.0.0\n");
+    TMainForm form(argumentsFor("bo", "DEMO", { QStringLiteral("csv"), QStringLiteral("orders.csv") }));
+    activate(form);
+    EXPECT_TRUE(form.isVisible());
 }
 
 TEST_F(MainFormTest, ExitClosesUnlessAChildWindowIsOpen)
 {
+    install(true);
     TMainForm form(argumentsFor("iv"));
     form.show();
     auto* exit = form.findChild<QAction*>(QStringLiteral("Exit1"));
@@ -107,10 +301,12 @@ TEST_F(MainFormTest, ExitClosesUnlessAChildWindowIsOpen)
     delete child;
     exit->trigger();
     EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(QZDM, nullptr);
 }
 
 TEST_F(MainFormTest, IsTheApplicationExceptionHandlerWhileItExists)
 {
+    install(true);
     {
         TMainForm form(argumentsFor("po"));
         handleApplicationException(std::make_exception_ptr(Exception(QStringLiteral("Job does not exist!"))));
@@ -130,15 +326,18 @@ TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
 {
     FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
     FormatSettings::SetLongTimeFormat(QStringLiteral("hh:mm:ss AP"));
+    QDir::setCurrent(testsupport::freshDir(QStringLiteral("company")));
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("PVData/Qzdata")));
     TMainForm form(StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
         QStringLiteral("Splash"), QStringLiteral("ann"), QStringLiteral("pw42") }));
     SessionUserName = QStringLiteral("ann1");
+    // Start-up itself may have warned (no host installed here); only the next message counts.
+    const size_t shownAtStart = script.shown().size();
     handleApplicationException(std::make_exception_ptr(Exception(QStringLiteral("Host refused ann/pw42"))));
 
     EXPECT_EQ(LastErrorMessage, QStringLiteral("Host refused ann/pw42"));
-    ASSERT_EQ(script.shown().size(), 1u);
-    EXPECT_EQ(script.shown()[0].text, QStringLiteral("Host refused ann/pw42"));
+    ASSERT_EQ(script.shown().size(), shownAtStart + 1);
+    EXPECT_EQ(script.shown().back().text, QStringLiteral("Host refused ann/pw42"));
     QFile log(DataFolder + QStringLiteral("ErrLog.txt"));
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     const QString line = QString::fromUtf8(log.readAll());
@@ -146,6 +345,21 @@ TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
         "^\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d [AP]M   ann1   Host refused ann/\\*\\*\\*\\*\\*\\r$"));
     EXPECT_TRUE(format.match(line).hasMatch()) << line.toStdString();
     SessionUserName.clear();
+}
+
+TEST(StartupChecks, DateStylesAndHostVersions)
+{
+    const std::vector<std::pair<int, const char*>> styles
+        = { { 1, "MM-dd-yyyy" }, { 2, "dd-MM-yyyy" }, { 3, "yyyy-MM-dd" }, { 4, "MM/dd/yyyy" },
+              { 5, "dd/MM/yyyy" }, { 6, "yyyy/MM/dd" }, { 0, "MM/dd/yyyy" } };
+    for (const auto& [style, format] : styles)
+        EXPECT_EQ(ShortDateFormatForStyle(style), QString::fromUtf8(format)) << style;
+    for (const char* supported : { "8.0", "8.3.0", "8.1x" })
+        EXPECT_TRUE(HostVersionSupported(QString::fromUtf8(supported))) << supported;
+    for (const char* other : { "8.4", "9.0", " 8.3", "", "8." })
+        EXPECT_FALSE(HostVersionSupported(QString::fromUtf8(other))) << other;
+    // No host settings file: style 1.
+    EXPECT_EQ(HostDateStyle(testsupport::freshDir(), testsupport::freshDir()), 1);
 }
 
 TEST(ProgramEntry, StartupFailureMessage)

@@ -1,0 +1,12 @@
+#include "data/FolderSettings.h"
+
+QString DataRoot;
+QString CompanyFolder;
+QString DataFolder;
+QString HostSystemFolder;
+QString HostSharedFolder;
+QString HostUserID;
+QString UserID;
+QString UserCredential;
+QString SessionUserName;
+QString ModeKey;

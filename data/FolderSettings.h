@@ -1,0 +1,31 @@
+#pragma once
+// The folder and user settings of the running program: set once at start-up
+// (from the command line, the current folder and the host's machine-wide
+// registry key) and read by every subsystem. They live in the data layer so
+// that the data modules read them without depending on the shell.
+// Folders end with a "/" so that a file name can be appended directly.
+
+#include <QString>
+
+// The company's folder: the current folder at start, or argument 8 in
+// import-only mode.
+extern QString DataRoot;
+// DataRoot + "/".
+extern QString CompanyFolder;
+// The program's own data folder: CompanyFolder + "PVData/Qzdata/".
+extern QString DataFolder;
+// The host suite's system and shared folders (machine-wide registry key
+// "Software\Korrindale\General"); empty when the host is not installed.
+extern QString HostSystemFolder;
+extern QString HostSharedFolder;
+// The host user id (argument 4); UserID is the program's user id, the same value.
+extern QString HostUserID;
+extern QString UserID;
+// The host credential (argument 5). Kept in memory for the host library and
+// programs that need it; never written to a file, the registry or a log.
+extern QString UserCredential;
+// The name under which this workstation's session is registered.
+extern QString SessionUserName;
+// "orders" in the Orders view, "Inventory" in the Inventory view, empty
+// before a view is chosen.
+extern QString ModeKey;

@@ -1,0 +1,94 @@
+#include "shell/StartupChecks.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include "data/ProgramVersion.h"
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/Paths.h"
+
+QString FileIn(const QString& folder, const QString& relative)
+{
+    return Paths::FindCaseInsensitive(Paths::JoinPath(folder, Paths::NativePath(relative)));
+}
+
+QString ShortDateFormatForStyle(int dateStyle)
+{
+    switch (dateStyle) {
+    case 1:
+        return QStringLiteral("MM-dd-yyyy");
+    case 2:
+        return QStringLiteral("dd-MM-yyyy");
+    case 3:
+        return QStringLiteral("yyyy-MM-dd");
+    case 5:
+        return QStringLiteral("dd/MM/yyyy");
+    case 6:
+        return QStringLiteral("yyyy/MM/dd");
+    default:
+        return QStringLiteral("MM/dd/yyyy");
+    }
+}
+
+int HostDateStyle(const QString& hostSystemFolder, const QString& companyFolder)
+{
+    const TIniFile hostIni(FileIn(hostSystemFolder, QStringLiteral("KQ.INI")));
+    if (hostIni.ReadInteger(QStringLiteral("General"), QStringLiteral("Preferences Storage"), 1) == 1)
+        return hostIni.ReadInteger(QStringLiteral("General"), QStringLiteral("Date Style"), 1);
+    const TIniFile companyIni(FileIn(companyFolder, QStringLiteral("KQWIN.INI")));
+    return companyIni.ReadInteger(QStringLiteral("General"), QStringLiteral("Date Style"), 1);
+}
+
+std::optional<QString> ReadFirstLine(const QString& path)
+{
+    QFile file(path);
+    if (!file.exists())
+        return std::nullopt;
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
+    QTextStream stream(&file);
+    return stream.readLine();
+}
+
+bool InstalledCopyDiffers(const QString& installedCopy)
+{
+    const QString copy = QFileInfo(installedCopy).canonicalFilePath();
+    if (!copy.isEmpty() && copy == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
+        return false;
+    const std::optional<QString> version = ReadFirstLine(installedCopy + QStringLiteral(".version"));
+    return !version || version->trimmed() != ProgramFullVersion();
+}
+
+bool HostVersionSupported(const QString& firstLine)
+{
+    const QString start = firstLine.left(3);
+    for (const char* supported : { "8.0", "8.1", "8.2", "8.3" })
+        if (start == QLatin1String(supported))
+            return true;
+    return false;
+}
+
+DataVersion CompareDataVersion(const QString& dataFolder, const QString& programVersion)
+{
+    const std::optional<QString> line = ReadFirstLine(FileIn(dataFolder, QStringLiteral("db.ver")));
+    if (!line)
+        return DataVersion::Missing;
+    return line->trimmed() == programVersion ? DataVersion::Equal : DataVersion::Different;
+}
+
+bool UpgradeInProgress(const QString& dataFolder)
+{
+    const std::optional<QString> line = ReadFirstLine(FileIn(dataFolder, QStringLiteral("db.ver")));
+    return line && line->contains(QLatin1String("inprogress"));
+}
+
+bool DataFileExists(const QString& dataFolder, const QString& fileName)
+{
+    return DataFolder::FileExists(dataFolder, fileName);
+}
+
+bool DataStoresExist(const QString& dataFolder) { return DataFolder::Exists(dataFolder); }

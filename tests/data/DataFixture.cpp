@@ -1,0 +1,80 @@
+#include "tests/data/DataFixture.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/Table.h"
+#include "tables/TableDefinitions.h"
+#include "tables/TableMap.h"
+#include "tests/support/TestSupport.h"
+
+namespace datafixture {
+
+namespace {
+
+    // Creating every file takes seconds with full synchronous writes, so each
+    // test process builds the empty folder once and copies it.
+    QString EmptyTemplateFolder()
+    {
+        static const QString folder = [] {
+            const QString created = testsupport::freshDir(QStringLiteral("empty-data-template"));
+            for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
+                for (const TableDef* def : tables::dataFolderDefinitions(store))
+                    DataFolder::CreateFile(created, *def);
+            return created;
+        }();
+        return folder;
+    }
+
+}
+
+void CreateEmptyDataFolder(const QString& folder)
+{
+    InstallTableDefinitions();
+    const QDir source(EmptyTemplateFolder());
+    QDir().mkpath(folder);
+    for (const QString& name : source.entryList(QDir::Files)) {
+        const QString target = QDir(folder).filePath(name);
+        QFile::remove(target);
+        if (!QFile::copy(source.filePath(name), target))
+            throw Exception(QStringLiteral("Cannot copy the empty data folder to ") + folder);
+    }
+}
+
+void AppendRecord(const QString& folder, const QString& logicalName, const QVariantMap& values)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable table(&database);
+    table.SetTableName(logicalName);
+    table.Open();
+    table.Append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.FieldByName(it.key()).SetValue(it.value());
+    table.Post();
+}
+
+int RecordCount(const QString& folder, const QString& logicalName)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable table(&database);
+    table.SetTableName(logicalName);
+    table.Open();
+    return table.RecordCount();
+}
+
+QVariant FirstValue(const QString& folder, const QString& logicalName, const QString& field)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable table(&database);
+    table.SetTableName(logicalName);
+    table.Open();
+    table.First();
+    return table.IsEmpty() ? QVariant() : table.FieldByName(field).Value();
+}
+
+}

@@ -1,0 +1,23 @@
+#pragma once
+// Small data folders for tests of the data modules and of start-up.
+
+#include <QString>
+#include <QVariantMap>
+
+namespace datafixture {
+
+// Creates every file a new data folder holds (both stores), empty, in
+// `folder`, and installs the table definitions.
+void CreateEmptyDataFolder(const QString& folder);
+
+// Appends one record to the data folder's file of that logical name, with the
+// given field values (other fields at their defaults).
+void AppendRecord(const QString& folder, const QString& logicalName, const QVariantMap& values);
+
+// The number of records of the file.
+int RecordCount(const QString& folder, const QString& logicalName);
+
+// The first record's value of a field, or an invalid value when the file is empty.
+QVariant FirstValue(const QString& folder, const QString& logicalName, const QString& field);
+
+}
