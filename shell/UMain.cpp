@@ -1,6 +1,7 @@
 #include "shell/UMain.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 #include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
@@ -8,7 +9,9 @@
 #include <QMenuBar>
 #include <QStatusBar>
 
+#include "data/UGFDM.h"
 #include "platform/ui/DialogService.h"
+#include "shell/ErrorLog.h"
 #include "shell/ProgramSettings.h"
 
 namespace {
@@ -63,6 +66,13 @@ void TMainForm::CreateStatusBar()
 
 void TMainForm::AppException(const QString& message)
 {
+    LastErrorMessage = message;
+    const QString failure = AppendErrorLine(DataFolder,
+        ErrorLogLine(QDateTime::currentDateTime(), SessionUserName, LastErrorMessage, UserCredential));
+    // The log is a record of failures, not one itself: a log that cannot be
+    // written must not hide the message the user is about to see.
+    if (!failure.isEmpty())
+        qWarning("ErrLog.txt could not be written: %s", qUtf8Printable(failure));
     dialogs().message({ MessageKind::Error, message, QGuiApplication::applicationDisplayName(),
         DialogButton::Ok, DialogButton::None });
 }

@@ -25,7 +25,8 @@ public:
 
     QMdiArea* mdiArea() const { return mdiArea_; }
 
-    // The application-wide exception handler: shows the message in the
+    // The application-wide exception handler: appends the message to
+    // ErrLog.txt in the data folder (ErrorLog.h) and shows it in the
     // application's error box.
     void AppException(const QString& message);
 

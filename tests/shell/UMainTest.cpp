@@ -2,18 +2,24 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include "data/UGFDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "shell/ErrorLog.h"
 #include "shell/ProgramEntry.h"
+#include "shell/ProgramSettings.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -118,6 +124,28 @@ TEST_F(MainFormTest, IsTheApplicationExceptionHandlerWhileItExists)
     EXPECT_EQ(script.shown()[0].text, QStringLiteral("Job does not exist!"));
     EXPECT_EQ(script.shown()[0].caption, QGuiApplication::applicationDisplayName());
     EXPECT_EQ(script.shown()[1].caption, QString());
+}
+
+TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
+{
+    FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    FormatSettings::SetLongTimeFormat(QStringLiteral("hh:mm:ss AP"));
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("PVData/Qzdata")));
+    TMainForm form(StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
+        QStringLiteral("Splash"), QStringLiteral("ann"), QStringLiteral("pw42") }));
+    SessionUserName = QStringLiteral("ann1");
+    handleApplicationException(std::make_exception_ptr(Exception(QStringLiteral("Host refused ann/pw42"))));
+
+    EXPECT_EQ(LastErrorMessage, QStringLiteral("Host refused ann/pw42"));
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].text, QStringLiteral("Host refused ann/pw42"));
+    QFile log(DataFolder + QStringLiteral("ErrLog.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QString line = QString::fromUtf8(log.readAll());
+    const QRegularExpression format(QStringLiteral(
+        "^\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d [AP]M   ann1   Host refused ann/\\*\\*\\*\\*\\*\\r$"));
+    EXPECT_TRUE(format.match(line).hasMatch()) << line.toStdString();
+    SessionUserName.clear();
 }
 
 TEST(ProgramEntry, StartupFailureMessage)
