@@ -4,7 +4,11 @@
 #include "host/VendorSession.h"
 #include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQABDM.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQGLDM.h"
 #include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
 
 TKQ* KQ = nullptr;
@@ -36,7 +40,19 @@ TKQ::~TKQ()
         KQ = nullptr;
     if (KQJCDM == jobCost_.get())
         KQJCDM = nullptr;
+    if (KQGLDM == generalLedger_.get())
+        KQGLDM = nullptr;
+    if (KQAPDM == payables_.get())
+        KQAPDM = nullptr;
+    if (KQTXDM == tax_.get())
+        KQTXDM = nullptr;
+    if (KQABDM == addressBook_.get())
+        KQABDM = nullptr;
     jobCost_.reset();
+    generalLedger_.reset();
+    payables_.reset();
+    tax_.reset();
+    addressBook_.reset();
 }
 
 TtbDatabase& TKQ::Database(const QString& code)
@@ -88,11 +104,44 @@ void TKQ::CreateLedgerModules()
         LedgerBaseFolder(*host_, QStringLiteral("JCM"), setup_.companyFolder), setup_.showError);
     jobCost_->OperatorId = setup_.userId;
     KQJCDM = jobCost_.get();
+    generalLedger_ = std::make_unique<TKQGLDM>(Database(QStringLiteral("GLM")), *session_,
+        LedgerBaseFolder(*host_, QStringLiteral("GLM"), setup_.companyFolder), setup_.showError);
+    KQGLDM = generalLedger_.get();
+    // The AP vendor lookups read the address book, so it is created first.
+    addressBook_ = std::make_unique<TKQABDM>(Database(QStringLiteral("ABM")), *session_, setup_.companyFolder,
+        setup_.showError);
+    KQABDM = addressBook_.get();
+    payables_ = std::make_unique<TKQAPDM>(Database(QStringLiteral("APM")), *session_, *addressBook_,
+        LedgerBaseFolder(*host_, QStringLiteral("APM"), setup_.companyFolder), setup_.showError);
+    KQAPDM = payables_.get();
+    tax_ = std::make_unique<TKQTXDM>(Database(QStringLiteral("TXM")), *session_,
+        LedgerBaseFolder(*host_, QStringLiteral("TXM"), setup_.companyFolder), setup_.showError);
+    KQTXDM = tax_.get();
+}
+
+// The first prefix of the deepest prefix level the GL format uses.
+QString TKQ::firstDeepestPrefix()
+{
+    const CodeSegmentFormat& gl = HostCodeFormat.glAccount;
+    TKQGLDM& glm = *generalLedger_;
+    TtbTable& prefixes = gl.length(3) != 0 ? glm.GLPC : gl.length(2) != 0 ? glm.GLPB : glm.GLPA;
+    const char* field = gl.length(3) != 0 ? "PCPRFX" : gl.length(2) != 0 ? "PBPRFX" : "PAPRFX";
+    if (!prefixes.Active())
+        prefixes.Open();
+    prefixes.First();
+    return prefixes.FieldByName(QString::fromLatin1(field)).AsString();
 }
 
 void TKQ::ReadControlValues()
 {
     try {
+        if (GLPresent)
+            DefaultGLPrefix = firstDeepestPrefix();
+        TtbTable& glControl = generalLedger_->GLFC;
+        glControl.Open();
+        SuspenseAccount = glControl.FieldByName(QStringLiteral("SPSACCT")).AsString();
+        if (SuspenseAccount.trimmed().isEmpty())
+            setup_.showError(QStringLiteral("Suspense Account not set."));
         if (JCPresent) {
             TKQJCDM& jc = *jobCost_;
             jc.JOBS1.Open();
@@ -112,6 +161,13 @@ void TKQ::ReadControlValues()
             JCAccountSource = jc.JOBCONTROL.FieldByName(QStringLiteral("CGLRETM")).AsInteger();
             JCPrefixAccounts = flag("CGLPRFX");
             jc.JOBCONTROL.Close();
+        }
+        if (TaxInUse) {
+            TtbTable& control = payables_->APMH2;
+            control.Open();
+            APTaxUse = control.FieldByName(QStringLiteral("TAXUSE")).AsInteger();
+            TaxInUse = APTaxUse != 1;
+            APDefaultTaxGroup = control.FieldByName(QStringLiteral("DFLTTAX")).AsString();
         }
     } catch (const Exception& e) {
         setup_.showError(QStringLiteral("Could not open the accounting Tables. Please check your network settings,\n"

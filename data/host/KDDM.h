@@ -17,7 +17,11 @@
 
 class HostLibrary;
 class VendorSession;
+class TKQABDM;
+class TKQAPDM;
+class TKQGLDM;
 class TKQJCDM;
+class TKQTXDM;
 
 // Everything the bridge is created from.
 struct HostBridgeSetup {
@@ -57,6 +61,7 @@ private:
     void CreateLedgerDatabases();
     void CreateLedgerModules();
     void ReadControlValues();
+    QString firstDeepestPrefix();
     void BuildCodeMasks();
 
     HostBridgeSetup setup_;
@@ -64,6 +69,10 @@ private:
     std::unique_ptr<HostLibrary> host_;
     std::map<QString, std::unique_ptr<TtbDatabase>> databases_;
     std::unique_ptr<TKQJCDM> jobCost_;
+    std::unique_ptr<TKQGLDM> generalLedger_;
+    std::unique_ptr<TKQABDM> addressBook_;
+    std::unique_ptr<TKQAPDM> payables_;
+    std::unique_ptr<TKQTXDM> tax_;
 };
 
 extern TKQ* KQ;

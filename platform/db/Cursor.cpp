@@ -1,6 +1,7 @@
 #include "platform/db/Cursor.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
@@ -10,58 +11,81 @@
 
 namespace db {
 
+double Batch::real(int row, int column) const
+{
+    double value = 0;
+    std::memcpy(&value, &words[index(row, column)], sizeof value);
+    return value;
+}
+
+QString Batch::string(int row, int column) const
+{
+    const quint64 word = words[index(row, column)];
+    return QString::fromUtf8(text.data() + (word >> 32), qsizetype(word & 0xffffffffu));
+}
+
 QVariant Batch::value(int row, int column) const
 {
-    const Cell& c = cell(row, column);
-    switch (c.kind) {
-    case Cell::Kind::Integer:
-        return QVariant(c.integer);
-    case Cell::Kind::Real:
-        return QVariant(c.real);
-    case Cell::Kind::Text:
-        return QVariant(QString::fromUtf8(text.constData() + c.textOffset, qsizetype(c.textLength)));
-    case Cell::Kind::Null:
-        break;
+    switch (storage(column)) {
+    case StorageClass::Integer:
+        return QVariant(integer(row, column));
+    case StorageClass::Real:
+        return QVariant(real(row, column));
+    case StorageClass::Text:
+        return QVariant(string(row, column));
     }
     return {};
 }
 
+void Batch::reserve(int rowCount)
+{
+    words.reserve(std::size_t(rowCount) * classes.size());
+    recordIds.reserve(std::size_t(rowCount));
+    std::size_t textColumns = 0;
+    for (StorageClass storage : classes)
+        textColumns += storage == StorageClass::Text ? 1 : 0;
+    text.reserve(std::size_t(rowCount) * textColumns * 16);
+}
+
 void Batch::appendRow(const SqlStatement& statement)
 {
-    for (int column = 0; column < columns; ++column) {
-        Cell c;
-        switch (statement.columnType(column)) {
-        case SQLITE_INTEGER:
-            c.kind = Cell::Kind::Integer;
-            c.integer = statement.columnInt(column);
+    // The hottest loop of a scan: straight to the C API, one word per cell.
+    sqlite3_stmt* row = statement.raw();
+    const std::size_t count = classes.size();
+    const std::size_t base = words.size();
+    words.resize(base + count);
+    quint64* out = words.data() + base;
+    for (std::size_t column = 0; column < count; ++column) {
+        const int index = int(column);
+        switch (classes[column]) {
+        case StorageClass::Integer:
+            out[column] = quint64(sqlite3_column_int64(row, index));
             break;
-        case SQLITE_FLOAT:
-            c.kind = Cell::Kind::Real;
-            c.real = statement.columnDouble(column);
+        case StorageClass::Real: {
+            const double value = sqlite3_column_double(row, index);
+            std::memcpy(&out[column], &value, sizeof value);
             break;
-        case SQLITE_NULL:
-            break;
-        default: {
-            int length = 0;
-            const char* utf8 = statement.columnText(column, &length);
-            c.kind = Cell::Kind::Text;
-            c.textOffset = quint32(text.size());
-            c.textLength = quint32(length);
-            text.append(utf8, length);
+        }
+        case StorageClass::Text: {
+            // One look-up of the column, then text and length from its value.
+            sqlite3_value* value = sqlite3_column_value(row, index);
+            const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(value));
+            const int length = sqlite3_value_bytes(value);
+            out[column] = (quint64(text.size()) << 32) | quint64(quint32(length));
+            if (length > 0)
+                text.append(utf8, std::size_t(length));
             break;
         }
         }
-        cells.push_back(c);
     }
-    recordIds.push_back(statement.columnInt(columns));
+    recordIds.push_back(sqlite3_column_int64(row, int(count)));
 }
 
 void Batch::reverse()
 {
-    const int count = rows();
-    for (int low = 0, high = count - 1; low < high; ++low, --high) {
-        std::swap_ranges(cells.begin() + std::ptrdiff_t(low) * columns, cells.begin() + std::ptrdiff_t(low + 1) * columns,
-                         cells.begin() + std::ptrdiff_t(high) * columns);
+    const std::ptrdiff_t width = columns();
+    for (int low = 0, high = rows() - 1; low < high; ++low, --high) {
+        std::swap_ranges(words.begin() + low * width, words.begin() + (low + 1) * width, words.begin() + high * width);
         std::swap(recordIds[std::size_t(low)], recordIds[std::size_t(high)]);
     }
 }
@@ -74,18 +98,18 @@ void SqlCondition::add(const SqlCondition& other)
     params += other.params;
 }
 
-Cursor::Cursor(Store& store, const QString& table, const QStringList& columns)
+Cursor::Cursor(Store& store, const QString& table, const std::vector<CursorColumn>& columns)
     : store_(store), table_(table), fieldColumns_(columns), selectColumns_(columns)
 {
 }
 
 template <typename Build>
-const QString& Cursor::sqlFor(int shape, Build build)
+SqlStatement& Cursor::statementFor(int shape, Build build)
 {
-    auto found = sqlByShape_.find(shape);
-    if (found == sqlByShape_.end())
-        found = sqlByShape_.emplace(shape, build()).first;
-    return found->second;
+    auto found = statementByShape_.find(shape);
+    if (found == statementByShape_.end())
+        found = statementByShape_.emplace(shape, &store_.sql().cached(build(), table_)).first;
+    return *found->second;
 }
 
 namespace {
@@ -105,17 +129,17 @@ enum Shape : int {
 
 void Cursor::setOrder(const std::vector<OrderSegment>& segments)
 {
-    sqlByShape_.clear();
+    statementByShape_.clear();
     order_ = segments;
     selectColumns_ = fieldColumns_;
     orderColumns_.clear();
     for (const OrderSegment& segment : order_) {
         int index = -1;
-        for (int i = 0; i < selectColumns_.size(); ++i)
-            if (selectColumns_[i].compare(segment.column, Qt::CaseInsensitive) == 0)
-                index = i;
+        for (std::size_t i = 0; i < selectColumns_.size(); ++i)
+            if (selectColumns_[i].name.compare(segment.column, Qt::CaseInsensitive) == 0)
+                index = int(i);
         if (index < 0) {
-            selectColumns_ << segment.column;
+            selectColumns_.push_back({segment.column, segment.storage});
             index = int(selectColumns_.size()) - 1;
         }
         orderColumns_.push_back(index);
@@ -124,18 +148,53 @@ void Cursor::setOrder(const std::vector<OrderSegment>& segments)
 
 void Cursor::setConstraint(const SqlCondition& condition)
 {
-    if (condition.sql != constraint_.sql)
-        sqlByShape_.clear();
-    constraint_ = condition;
+    const QString lower = QLatin1String(kLowerBound);
+    const QString upper = QLatin1String(kUpperBound);
+    const QString plain = QString(condition.sql).remove(lower).remove(upper);
+    if (plain != constraint_.sql)
+        statementByShape_.clear();
+    constraint_ = {plain, condition.params};
+    // A unary + makes a term useless for choosing an index range.
+    forwardSql_ = QString(condition.sql).replace(lower, QStringLiteral("+")).remove(upper);
+    backwardSql_ = QString(condition.sql).remove(lower).replace(upper, QStringLiteral("+"));
 }
 
 QString Cursor::selectFrom() const
 {
     QStringList columns;
-    for (const QString& column : selectColumns_)
-        columns << quoteIdentifier(column);
+    for (const CursorColumn& column : selectColumns_)
+        columns << quoteIdentifier(column.name);
     columns << quoteIdentifier(QLatin1String(kRecordIdColumn));
     return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(table_);
+}
+
+BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) const
+{
+    auto batch = newBatch();
+    batch->reserve(1);
+    for (std::size_t column = 0; column < selectColumns_.size(); ++column) {
+        quint64 word = 0;
+        switch (selectColumns_[column].storage) {
+        case StorageClass::Integer:
+            word = quint64(values[column].toLongLong());
+            break;
+        case StorageClass::Real: {
+            const double value = values[column].toDouble();
+            std::memcpy(&word, &value, sizeof word);
+            break;
+        }
+        case StorageClass::Text: {
+            const QByteArray utf8 = values[column].toString().toUtf8();
+            word = (quint64(batch->text.size()) << 32) | quint64(quint32(utf8.size()));
+            batch->text.append(utf8.constData(), std::size_t(utf8.size()));
+            break;
+        }
+        }
+        batch->words.push_back(word);
+    }
+    batch->recordIds.push_back(recordId);
+    batch->generation = store_.generation();
+    return batch;
 }
 
 QString Cursor::segmentExpression(int segment) const
@@ -178,15 +237,25 @@ int Cursor::bindAll(SqlStatement& statement, const QVariantList& params, int ind
     return index;
 }
 
-BatchPtr Cursor::run(const QString& sql, const QVariantList& params, int limit, bool forward, qint64 offset)
+std::shared_ptr<Batch> Cursor::newBatch() const
 {
     auto batch = std::make_shared<Batch>();
-    batch->columns = int(selectColumns_.size());
+    batch->classes.reserve(selectColumns_.size());
+    for (const CursorColumn& column : selectColumns_)
+        batch->classes.push_back(column.storage);
+    return batch;
+}
+
+BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int limit, bool forward, qint64 offset)
+{
+    auto batch = newBatch();
     batch->generation = store_.generation();
+    batch->reserve(std::max(limit, 1));
     store_.use();
-    StatementScope statement(store_.sql().cached(sql, table_));
+    StatementScope statement(prepared);
     const int next = bindAll(*statement, params, 1);
-    statement->bindInt(next, limit);
+    if (limit >= 0)
+        statement->bindInt(next, limit);
     if (offset >= 0)
         statement->bindInt(next + 1, offset);
     while (statement->step())
@@ -207,14 +276,14 @@ static QString whereOf(const QString& first, const QString& second)
 
 BatchPtr Cursor::first(int limit)
 {
-    const QString& sql = sqlFor(ShapeFirst, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ?"); });
-    return run(sql, constraint_.params, limit, true);
+    SqlStatement& statement = statementFor(ShapeFirst, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ?"); });
+    return run(statement, constraint_.params, limit, true);
 }
 
 BatchPtr Cursor::last(int limit)
 {
-    const QString& sql = sqlFor(ShapeLast, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(false) + QStringLiteral(" LIMIT ?"); });
-    return run(sql, constraint_.params, limit, false);
+    SqlStatement& statement = statementFor(ShapeLast, [this]() -> QString { return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(false) + QStringLiteral(" LIMIT ?"); });
+    return run(statement, constraint_.params, limit, false);
 }
 
 QVariantList Cursor::positionOf(const Batch& batch, int row) const
@@ -227,19 +296,18 @@ QVariantList Cursor::positionOf(const Batch& batch, int row) const
 
 BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit)
 {
-    auto batch = std::make_shared<Batch>();
-    batch->columns = int(selectColumns_.size());
+    auto batch = newBatch();
     batch->generation = store_.generation();
+    batch->reserve(limit);
     const int width = int(position.size());
     const int top = fromRecord ? width : width - 1;
     store_.use();
     for (int equal = top; equal >= 0 && batch->rows() < limit; --equal) {
         const Comparison comparison = !fromRecord && inclusive && equal == width - 1 ? Comparison::NotBefore : Comparison::After;
-        const QString& sql = sqlFor(ShapeTier + (forward ? 500 : 0) + equal * 3 + int(comparison), [&]() -> QString {
-            return selectFrom() + whereOf(constraint_.sql, tierCondition(equal, forward, comparison)) + orderBy(forward)
-                + QStringLiteral(" LIMIT ?");
-        });
-        StatementScope statement(store_.sql().cached(sql, table_));
+        StatementScope statement(statementFor(ShapeTier + (forward ? 500 : 0) + equal * 3 + int(comparison), [&]() -> QString {
+            return selectFrom() + whereOf(forward ? forwardSql_ : backwardSql_, tierCondition(equal, forward, comparison))
+                + orderBy(forward) + QStringLiteral(" LIMIT ?");
+        }));
         int index = bindAll(*statement, constraint_.params, 1);
         for (int i = 0; i < equal; ++i)
             statement->bind(index++, position[i]);
@@ -275,36 +343,37 @@ BatchPtr Cursor::seek(const QVariantList& prefix, bool exact, int limit)
     QVariantList params = constraint_.params;
     params += prefix;
     const int width = int(prefix.size());
-    const QString& sql = sqlFor(ShapeSeekExact + width, [&]() -> QString {
+    SqlStatement& statement = statementFor(ShapeSeekExact + width, [&]() -> QString {
         return selectFrom() + whereOf(constraint_.sql, tierCondition(width, true, Comparison::Equal)) + orderBy(true)
             + QStringLiteral(" LIMIT ?");
     });
-    return run(sql, params, limit, true);
+    return run(statement, params, limit, true);
 }
 
 BatchPtr Cursor::record(qint64 recordId, bool constrained)
 {
     QVariantList params = constrained ? constraint_.params : QVariantList();
     params << recordId;
-    const QString& sql = sqlFor(constrained ? ShapeRecord : ShapeRecordUnconstrained, [&]() -> QString {
+    SqlStatement& statement = statementFor(constrained ? ShapeRecord : ShapeRecordUnconstrained, [&]() -> QString {
         const QString byId = quoteIdentifier(QLatin1String(kRecordIdColumn)) + QStringLiteral(" = ?");
         return selectFrom() + whereOf(constrained ? constraint_.sql : QString(), byId) + QStringLiteral(" LIMIT ?");
     });
-    return run(sql, params, 1, true);
+    return run(statement, params, 1, true);
 }
 
-BatchPtr Cursor::where(const SqlCondition& extra, int limit)
+BatchPtr Cursor::firstWhere(const SqlCondition& extra)
 {
     QVariantList params = constraint_.params;
     params += extra.params;
-    return run(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT ?"), params, limit, true);
+    return run(store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_),
+               params, -1, true);
 }
 
 qint64 Cursor::count(const SqlCondition& extra)
 {
     store_.use();
     auto build = [&]() -> QString { return QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, extra.sql); };
-    StatementScope statement(store_.sql().cached(extra.isEmpty() ? sqlFor(ShapeCount, build) : build(), table_));
+    StatementScope statement(extra.isEmpty() ? statementFor(ShapeCount, build) : store_.sql().cached(build(), table_));
     int index = bindAll(*statement, constraint_.params, 1);
     bindAll(*statement, extra.params, index);
     return statement->step() ? statement->columnInt(0) : 0;
@@ -317,11 +386,10 @@ qint64 Cursor::countBefore(const Batch& batch, int row)
     qint64 total = 0;
     store_.use();
     for (int equal = width; equal >= 0; --equal) {
-        const QString& sql = sqlFor(ShapeCountBefore + equal, [&]() -> QString {
+        StatementScope statement(statementFor(ShapeCountBefore + equal, [&]() -> QString {
             return QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table_)
                 + whereOf(constraint_.sql, tierCondition(equal, false, Comparison::After));
-        });
-        StatementScope statement(store_.sql().cached(sql, table_));
+        }));
         int index = bindAll(*statement, constraint_.params, 1);
         for (int i = 0; i < equal; ++i)
             statement->bind(index++, position[i]);
@@ -337,10 +405,10 @@ qint64 Cursor::countBefore(const Batch& batch, int row)
 
 BatchPtr Cursor::atOffset(qint64 offset)
 {
-    const QString& sql = sqlFor(ShapeOffset, [this]() -> QString {
+    SqlStatement& statement = statementFor(ShapeOffset, [this]() -> QString {
         return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
     });
-    return run(sql, constraint_.params, 1, true, std::max<qint64>(0, offset));
+    return run(statement, constraint_.params, 1, true, std::max<qint64>(0, offset));
 }
 
 }

@@ -13,6 +13,7 @@
 // other way). The same tiers seek a partial key (FindNearest).
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,36 +23,37 @@
 #include <QVariant>
 #include <QVariantList>
 
+#include "platform/db/FieldCodec.h"
+
 namespace db {
 
 class SqlStatement;
 class Store;
 
-// A value read from a column, kept compactly in a batch.
-struct Cell {
-    enum class Kind : quint8 { Null, Integer, Real, Text };
-    Kind kind = Kind::Null;
-    quint32 textOffset = 0;
-    quint32 textLength = 0;
-    union {
-        qint64 integer = 0;
-        double real;
-    };
-};
-
-// Consecutive records in the cursor's order, oldest fetch generation noted.
+// Consecutive records in the cursor's order, read at one generation. Every
+// column of a store is NOT NULL with a fixed storage class, so a cell is one
+// 8-byte word: an integer, a double, or the offset and length of UTF-8 text
+// in one arena.
 struct Batch {
-    int columns = 0;                 // cells per row (without the record id)
-    std::vector<Cell> cells;
+    std::vector<StorageClass> classes; // of the columns (the record id not counted)
+    std::vector<quint64> words;
     std::vector<qint64> recordIds;
-    QByteArray text;                 // UTF-8 of every text cell
+    std::string text;
     quint64 generation = 0;
 
+    int columns() const { return int(classes.size()); }
     int rows() const { return int(recordIds.size()); }
-    const Cell& cell(int row, int column) const { return cells[std::size_t(row) * std::size_t(columns) + std::size_t(column)]; }
+    StorageClass storage(int column) const { return classes[std::size_t(column)]; }
+    qint64 integer(int row, int column) const { return qint64(words[index(row, column)]); }
+    double real(int row, int column) const;
+    QString string(int row, int column) const;
     QVariant value(int row, int column) const;
+    void reserve(int rows);
     void appendRow(const SqlStatement& statement);
     void reverse();
+
+private:
+    std::size_t index(int row, int column) const { return std::size_t(row) * classes.size() + std::size_t(column); }
 };
 
 using BatchPtr = std::shared_ptr<const Batch>;
@@ -70,21 +72,43 @@ struct OrderSegment {
     QString column;
     bool noCase = false;      // compare as SQLite's NOCASE (ASCII letters folded)
     bool descending = false;
+    StorageClass storage = StorageClass::Text;
+};
+
+struct CursorColumn {
+    QString name;
+    StorageClass storage = StorageClass::Text;
 };
 
 class Cursor final {
 public:
     // columns are the fields read for each record, in that order; the cursor
     // adds any index column not among them, and the record id.
-    Cursor(Store& store, const QString& table, const QStringList& columns);
+    Cursor(Store& store, const QString& table, const std::vector<CursorColumn>& columns);
 
     void setOrder(const std::vector<OrderSegment>& segments);
     const std::vector<OrderSegment>& order() const { return order_; }
     // Only records that pass the condition are seen (range, link, filter).
+    // Terms of a range's lower bound carry the marker kLowerBound before
+    // their column, those of its upper bound kUpperBound: reading forward
+    // from a position, the position is the lower bound and the range's own
+    // one is kept out of the index choice (else SQLite may start each read
+    // at the range's start and skip to the position), and backward the
+    // other way round; the terms still filter.
     void setConstraint(const SqlCondition& condition);
+    static constexpr auto kLowerBound = "{lower}";
+    static constexpr auto kUpperBound = "{upper}";
     const SqlCondition& constraint() const { return constraint_; }
     // Batch column of order segment i.
     int orderColumn(int segment) const { return orderColumns_[std::size_t(segment)]; }
+
+    // The columns a batch holds: the fields, then index columns that are not
+    // among them.
+    const std::vector<CursorColumn>& columns() const { return selectColumns_; }
+    int fieldColumnCount() const { return int(fieldColumns_.size()); }
+    // A batch of one record from column values (one per column, stored
+    // form), as a write just stored them.
+    BatchPtr rowOf(const std::vector<QVariant>& values, qint64 recordId) const;
 
     BatchPtr first(int limit);
     BatchPtr last(int limit);
@@ -97,8 +121,9 @@ public:
     // The record with that id, when it passes the constraint (or always,
     // with constrained false).
     BatchPtr record(qint64 recordId, bool constrained);
-    // The first records in order that also pass extra.
-    BatchPtr where(const SqlCondition& extra, int limit);
+    // The first record in order that also passes extra (LIMIT 1 written
+    // out, so SQLite may choose a scan with a top-1 sort over the index).
+    BatchPtr firstWhere(const SqlCondition& extra);
     // Records passing the constraint (and extra).
     qint64 count(const SqlCondition& extra = {});
     // Records before row of batch in order (its position, 0-based).
@@ -115,21 +140,26 @@ private:
     // comparison on segment `equal` (or on the record id when equal == n).
     QString tierCondition(int equal, bool forward, Comparison comparison) const;
     BatchPtr runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit);
-    BatchPtr run(const QString& sql, const QVariantList& params, int limit, bool forward, qint64 offset = -1);
-    // The SQL of a statement shape, built once per order and constraint.
+    // limit -1: the SQL has its own LIMIT.
+    BatchPtr run(SqlStatement& statement, const QVariantList& params, int limit, bool forward, qint64 offset = -1);
+    // The statement of a shape, built and prepared once per order and
+    // constraint (so a read does not even hash its SQL).
     template <typename Build>
-    const QString& sqlFor(int shape, Build build);
+    SqlStatement& statementFor(int shape, Build build);
     QVariantList positionOf(const Batch& batch, int row) const;
+    std::shared_ptr<Batch> newBatch() const;
     int bindAll(SqlStatement& statement, const QVariantList& params, int index) const;
 
     Store& store_;
     QString table_;
-    QStringList fieldColumns_;
-    QStringList selectColumns_;
+    std::vector<CursorColumn> fieldColumns_;
+    std::vector<CursorColumn> selectColumns_;
     std::vector<OrderSegment> order_;
     std::vector<int> orderColumns_;
-    SqlCondition constraint_;
-    std::unordered_map<int, QString> sqlByShape_;
+    SqlCondition constraint_;   // markers removed
+    QString forwardSql_;        // lower bound kept out of the index choice
+    QString backwardSql_;       // upper bound kept out of the index choice
+    std::unordered_map<int, SqlStatement*> statementByShape_;
 };
 
 }

@@ -151,9 +151,9 @@ void TDataSet::Open()
     try {
         binding_ = std::move(binding);
         bindFields(binding_);
-        QStringList columns;
+        std::vector<db::CursorColumn> columns;
         for (const TField* field : stored_)
-            columns << field->FieldName();
+            columns.push_back({field->FieldName(), db::storageClassOf(field->Definition())});
         cursor_ = std::make_unique<db::Cursor>(*binding_.store, binding_.table, columns);
         calcValues_.assign(calculated_.size(), QVariant());
         range_.reset();
@@ -204,8 +204,9 @@ void TDataSet::closeInternal()
     position_ = {};
     bof_ = eof_ = true;
     cursor_.reset();
-    insertSql_.clear();
-    updateSql_.clear();
+    insertStatement_ = nullptr;
+    updateStatement_ = nullptr;
+    written_.reset();
     closeStorage();
     binding_.store = nullptr;
     notify(TDataSource::Event::ActiveChanged);
@@ -228,6 +229,11 @@ bool TDataSet::IsEmpty() const
 void TDataSet::setPosition(db::BatchPtr batch, int row)
 {
     position_ = {std::move(batch), row};
+    resetCurrent();
+}
+
+void TDataSet::resetCurrent()
+{
     if (current_.size() != stored_.size()) {
         current_.assign(stored_.size(), QVariant());
         currentLoaded_.assign(stored_.size(), 0);
@@ -249,16 +255,13 @@ void TDataSet::setEmpty()
 
 QVariant TDataSet::decodeCell(const db::Batch& batch, int row, int column, TFieldType type)
 {
-    const db::Cell& cell = batch.cell(row, column);
-    switch (cell.kind) {
-    case db::Cell::Kind::Integer:
-        return db::fromStoredInt(type, cell.integer);
-    case db::Cell::Kind::Real:
-        return db::fromStoredDouble(type, cell.real);
-    case db::Cell::Kind::Text:
-        return db::fromStoredText(batch.text.constData() + cell.textOffset, int(cell.textLength));
-    case db::Cell::Kind::Null:
-        break;
+    switch (batch.storage(column)) {
+    case db::StorageClass::Integer:
+        return db::fromStoredInt(type, batch.integer(row, column));
+    case db::StorageClass::Real:
+        return db::fromStoredDouble(type, batch.real(row, column));
+    case db::StorageClass::Text:
+        return batch.string(row, column);
     }
     return {};
 }
@@ -277,12 +280,13 @@ std::vector<QVariant> TDataSet::currentStoredValues() const
     return values;
 }
 
-QVariant TDataSet::fieldValue(const TField& field) const
+const QVariant& TDataSet::fieldValue(const TField& field) const
 {
+    static const QVariant none;
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
-        return found == calculated_.end() ? QVariant() : calcValues_[std::size_t(found - calculated_.begin())];
+        return found == calculated_.end() ? none : calcValues_[std::size_t(found - calculated_.begin())];
     }
     const int index = field.storedIndex();
     if (index < 0)
@@ -291,13 +295,46 @@ QVariant TDataSet::fieldValue(const TField& field) const
     if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert)
         return edit_[std::size_t(index)];
     if (!position_.valid())
-        return {};
+        return none;
     if (!currentLoaded_[std::size_t(index)]) {
         current_[std::size_t(index)] = decodeStored(index);
         currentLoaded_[std::size_t(index)] = 1;
         loadedList_.push_back(index);
     }
     return current_[std::size_t(index)];
+}
+
+int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
+{
+    const int index = field.storedIndex();
+    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
+        || position_.batch->storage(index) != storage)
+        return -1;
+    return index;
+}
+
+bool TDataSet::readText(const TField& field, QString* text) const
+{
+    const int index = browsedColumn(field, db::StorageClass::Text);
+    if (index >= 0)
+        *text = position_.batch->string(position_.row, index);
+    return index >= 0;
+}
+
+bool TDataSet::readReal(const TField& field, double* value) const
+{
+    const int index = browsedColumn(field, db::StorageClass::Real);
+    if (index >= 0)
+        *value = position_.batch->real(position_.row, index);
+    return index >= 0;
+}
+
+bool TDataSet::readInteger(const TField& field, qint64* value) const
+{
+    const int index = browsedColumn(field, db::StorageClass::Integer);
+    if (index >= 0)
+        *value = position_.batch->integer(position_.row, index);
+    return index >= 0;
 }
 
 QVariant TDataSet::oldFieldValue(const TField& field) const
@@ -484,11 +521,7 @@ void TDataSet::internalEdit()
     }
     // Edit works on the record as it is now, not as it was read ahead.
     position_ = {fresh, 0};
-    for (int index : loadedList_) {
-        current_[std::size_t(index)] = QVariant();
-        currentLoaded_[std::size_t(index)] = 0;
-    }
-    loadedList_.clear();
+    resetCurrent();
     edit_ = currentStoredValues();
     original_ = edit_;
     editRecordId_ = recordId;
@@ -662,38 +695,62 @@ QString TDataSet::updateSql() const
         .arg(table, assignments.join(QStringLiteral(", ")), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
 }
 
-void TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
+std::vector<QVariant> TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
+{
+    std::vector<QVariant> stored;
+    stored.reserve(stored_.size());
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        statement.bind(int(i) + 1, stored.back());
+    }
+    return stored;
+}
+
+db::BatchPtr TDataSet::writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const
 {
     for (std::size_t i = 0; i < stored_.size(); ++i)
-        statement.bind(int(i) + 1, db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc && stored[i].toLongLong() == 0)
+            return nullptr;
+    const std::vector<db::CursorColumn>& columns = cursor_->columns();
+    for (std::size_t i = stored.size(); i < columns.size(); ++i) {
+        if (!inserted)
+            return nullptr;
+        stored.push_back(db::emptyStoredValue(*binding_.physical.findField(columns[i].name)));
+    }
+    return cursor_->rowOf(stored, recordId);
 }
 
 qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 {
     db::Store& target = store();
     target.beginWrite();
-    if (insertSql_.isEmpty())
-        insertSql_ = insertSql();
-    db::StatementScope statement(target.sql().cached(insertSql_, binding_.table));
-    bindStored(*statement, values);
+    if (!insertStatement_)
+        insertStatement_ = &target.sql().cached(insertSql(), binding_.table);
+    db::StatementScope statement(*insertStatement_);
+    written_.reset();
+    std::vector<QVariant> stored = bindStored(*statement, values);
     statement->step();
     target.endWrite();
-    return target.sql().lastInsertRowId();
+    const qint64 recordId = target.sql().lastInsertRowId();
+    written_ = writtenRow(std::move(stored), recordId, true);
+    return recordId;
 }
 
 void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>&)
 {
     db::Store& target = store();
     target.beginWrite();
-    if (updateSql_.isEmpty())
-        updateSql_ = updateSql();
-    db::StatementScope statement(target.sql().cached(updateSql_, binding_.table));
-    bindStored(*statement, values);
+    if (!updateStatement_)
+        updateStatement_ = &target.sql().cached(updateSql(), binding_.table);
+    db::StatementScope statement(*updateStatement_);
+    written_.reset();
+    std::vector<QVariant> stored = bindStored(*statement, values);
     statement->bindInt(int(stored_.size()) + 1, recordId);
     statement->step();
     target.endWrite();
     if (target.sql().changes() == 0)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+    written_ = writtenRow(std::move(stored), recordId, false);
 }
 
 void TDataSet::deleteRecord(qint64 recordId)

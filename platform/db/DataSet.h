@@ -40,6 +40,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Cursor.h"
+#include "platform/db/FieldCodec.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/db/TableDef.h"
@@ -203,9 +204,17 @@ public:
     TDataSetErrorEvent OnEditError, OnPostError, OnDeleteError;
 
     // --- internal: fields, data sources --------------------------------------
-    QVariant fieldValue(const TField& field) const;
+    // The value of a field in the current record; valid until the record
+    // or the value changes.
+    const QVariant& fieldValue(const TField& field) const;
     QVariant oldFieldValue(const TField& field) const;
     void setFieldValue(TField& field, const QVariant& value);
+    // Fast reads of a browsed record's stored value straight from what was
+    // read ahead, without building a QVariant; false when the value is not
+    // there to read that way (edit state, calculated field, other class).
+    bool readText(const TField& field, QString* text) const;
+    bool readReal(const TField& field, double* value) const;
+    bool readInteger(const TField& field, qint64* value) const;
     void addDataSource(TDataSource* source);
     void removeDataSource(TDataSource* source);
 
@@ -279,8 +288,13 @@ private:
     void bindFields(const Binding& binding);
     // records and buffers
     void setPosition(db::BatchPtr batch, int row);
+    // The current record changed: forget decoded values, recalculate.
+    void resetCurrent();
     void setEmpty();
     QVariant decodeStored(int storedIndex) const;
+    // The batch column of a field readable straight from the browsed record
+    // in that storage class, or -1.
+    int browsedColumn(const TField& field, db::StorageClass storage) const;
     static QVariant decodeCell(const db::Batch& batch, int row, int column, TFieldType type);
     std::vector<QVariant> currentStoredValues() const;
     void calculateFields();
@@ -297,7 +311,12 @@ private:
     void closeInternal();
     QString insertSql() const;
     QString updateSql() const;
-    void bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
+    // Binds the stored form of values and returns it.
+    std::vector<QVariant> bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
+    // The record as a write just stored it, when that is known without
+    // reading it back (no AUTOINC value left to the store, no index column
+    // outside the layout that an update would keep).
+    db::BatchPtr writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const;
 
     // navigation (DataSetNavigation.cpp)
     void applyIndex();
@@ -352,7 +371,9 @@ private:
     QString masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
     std::optional<QVariantList> linkValues_;
-    mutable QString insertSql_;
-    mutable QString updateSql_;
+    db::SqlStatement* insertStatement_ = nullptr;
+    db::SqlStatement* updateStatement_ = nullptr;
+    // The record as the last insert or update wrote it, when known.
+    db::BatchPtr written_;
     std::vector<TDataSource*> dataSources_;
 };

@@ -183,7 +183,8 @@ std::vector<db::OrderSegment> TDataSet::orderOf(const KeyDef* key) const
         const FieldDef* field = binding_.physical.findField(segment.field);
         if (!field)
             fail(QStringLiteral("Key %1 names the unknown field '%2'").arg(key->number).arg(segment.field), BtrieveStatus::InvalidKeyNumber);
-        order.push_back({field->name, segment.caseInsensitive && db::storageClassOf(*field) == db::StorageClass::Text, segment.descending});
+        order.push_back({field->name, segment.caseInsensitive && db::storageClassOf(*field) == db::StorageClass::Text, segment.descending,
+                         db::storageClassOf(*field)});
     }
     return order;
 }
@@ -210,6 +211,8 @@ void TDataSet::applyIndex()
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
     cursor_->setOrder(order);
+    // What a write hands back follows the cursor's columns, which follow the index.
+    written_.reset();
 }
 
 void TDataSet::SetIndexName(const QString& name)
@@ -289,8 +292,9 @@ db::SqlCondition TDataSet::rangeCondition() const
     const QVariantList low = storedKeyValues(range_->start, "SetRange");
     const QVariantList high = storedKeyValues(range_->end, "SetRange");
     const std::vector<db::OrderSegment>& order = cursor_->order();
-    auto expression = [&order](int i) -> QString {
-        return db::quoteIdentifier(order[std::size_t(i)].column) + (order[std::size_t(i)].noCase ? QStringLiteral(" COLLATE NOCASE") : QString());
+    auto expression = [&order](int i, const char* marker = "") -> QString {
+        return QLatin1String(marker) + db::quoteIdentifier(order[std::size_t(i)].column)
+            + (order[std::size_t(i)].noCase ? QStringLiteral(" COLLATE NOCASE") : QString());
     };
     int equal = 0;
     while (equal < low.size() && equal < high.size() && low[equal] == high[equal]) {
@@ -302,20 +306,21 @@ db::SqlCondition TDataSet::rangeCondition() const
     auto bound = [&](const QVariantList& values, bool lower) {
         if (equal >= values.size())
             return;
+        const char* marker = lower ? db::Cursor::kLowerBound : db::Cursor::kUpperBound;
         auto op = [&](int i, bool strict) -> QString {
             const bool greater = lower != order[std::size_t(i)].descending;
             return QString(greater ? QStringLiteral(" >") : QStringLiteral(" <")) + (strict ? QStringLiteral(" ?") : QStringLiteral("= ?"));
         };
-        condition.add({expression(equal) + op(equal, false), {values[equal]}});
+        condition.add({expression(equal, marker) + op(equal, false), {values[equal]}});
         if (values.size() - equal < 2)
             return;
         db::SqlCondition full;
         for (int i = int(values.size()) - 1; i >= equal; --i) {
             if (i == values.size() - 1) {
-                full = {expression(i) + op(i, false), {values[i]}};
+                full = {expression(i, marker) + op(i, false), {values[i]}};
                 continue;
             }
-            full = {QStringLiteral("(%1%2 OR (%1 = ? AND %3))").arg(expression(i), op(i, true), full.sql),
+            full = {QStringLiteral("(%1%2 OR (%3 = ? AND %4))").arg(expression(i, marker), op(i, true), expression(i, marker), full.sql),
                     QVariantList{values[i], values[i]} + full.params};
         }
         condition.add(full);
@@ -430,7 +435,8 @@ bool TDataSet::stepForward()
         return false;
     const db::Batch& batch = *position_.batch;
     if (batch.generation == store().generation() && position_.row + 1 < batch.rows()) {
-        setPosition(position_.batch, position_.row + 1);
+        ++position_.row;
+        resetCurrent();
         return true;
     }
     db::BatchPtr next = cursor_->after(batch, position_.row, readAhead(true));
@@ -446,7 +452,8 @@ bool TDataSet::stepBack()
         return false;
     const db::Batch& batch = *position_.batch;
     if (batch.generation == store().generation() && position_.row > 0) {
-        setPosition(position_.batch, position_.row - 1);
+        --position_.row;
+        resetCurrent();
         return true;
     }
     db::BatchPtr previous = cursor_->before(batch, position_.row, readAhead(false));
@@ -473,6 +480,13 @@ void TDataSet::positionFirst()
 void TDataSet::positionOn(qint64 recordId)
 {
     batchSize_ = 1;
+    // Without a range, link or filter the record just written is visible as
+    // it was written; no need to read it again.
+    if (written_ && written_->recordIds.front() == recordId && cursor_->constraint().isEmpty()) {
+        bof_ = eof_ = false;
+        setPosition(std::move(written_), 0);
+        return;
+    }
     db::BatchPtr batch = cursor_->record(recordId, true);
     if (batch->rows() > 0) {
         bof_ = eof_ = false;
@@ -745,7 +759,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     const db::SqlCondition condition = locateCondition(keyFields, keyValues, options);
     batchSize_ = 1;
     lastForward_ = true;
-    db::BatchPtr batch = cursor_->where(condition, 1);
+    db::BatchPtr batch = cursor_->firstWhere(condition);
     if (batch->rows() == 0)
         return false;
     bof_ = eof_ = false;
@@ -763,7 +777,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     for (const QString& name : results)
         if (!FieldByName(name).IsStored() || FieldByName(name).storedIndex() < 0)
             fail(QStringLiteral("Cannot look up field '%1': it is not a field of the file").arg(name), BtrieveStatus::InvalidOperation);
-    db::BatchPtr batch = cursor_->where(condition, 1);
+    db::BatchPtr batch = cursor_->firstWhere(condition);
     if (batch->rows() == 0)
         return {};
     QVariantList values;

@@ -46,11 +46,14 @@ int TField::DisplayWidth() const
     }
 }
 
+const QVariant& TField::current() const
+{
+    return validating_ ? validatingValue_ : dataSet_.fieldValue(*this);
+}
+
 QVariant TField::Value() const
 {
-    if (validating_)
-        return validatingValue_;
-    return dataSet_.fieldValue(*this);
+    return current();
 }
 
 QVariant TField::OldValue() const
@@ -60,7 +63,7 @@ QVariant TField::OldValue() const
 
 bool TField::IsNull() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return true;
     if (db::isTextType(type_))
@@ -70,12 +73,23 @@ bool TField::IsNull() const
 
 QString TField::AsString() const
 {
-    return db::fieldValueText(type_, Value());
+    QString text;
+    if (!validating_ && kind_ == TFieldKind::fkData && db::isTextType(type_) && dataSet_.readText(*this, &text))
+        return text;
+    return db::fieldValueText(type_, current());
+}
+
+bool TField::storedInteger(qint64* value) const
+{
+    return !validating_ && kind_ == TFieldKind::fkData && dataSet_.readInteger(*this, value);
 }
 
 qint64 TField::AsLargeInt() const
 {
-    const QVariant value = Value();
+    qint64 stored = 0;
+    if (type_ != TFieldType::ftDate && type_ != TFieldType::ftTime && storedInteger(&stored))
+        return type_ == TFieldType::ftBoolean ? qint64(stored != 0) : stored;
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return 0;
     switch (value.typeId()) {
@@ -108,7 +122,10 @@ int TField::AsInteger() const
 
 double TField::AsFloat() const
 {
-    const QVariant value = Value();
+    double real = 0;
+    if (!validating_ && kind_ == TFieldKind::fkData && dataSet_.readReal(*this, &real))
+        return real;
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return 0;
     if (value.typeId() == QMetaType::QString) {
@@ -131,7 +148,10 @@ double TField::AsFloat() const
 
 bool TField::AsBoolean() const
 {
-    const QVariant value = Value();
+    qint64 stored = 0;
+    if (type_ == TFieldType::ftBoolean && storedInteger(&stored))
+        return stored != 0;
+    const QVariant& value = current();
     if (value.isNull() || !value.isValid())
         return false;
     if (value.typeId() == QMetaType::QString) {
@@ -145,7 +165,10 @@ bool TField::AsBoolean() const
 
 QDate TField::AsDate() const
 {
-    const QVariant value = Value();
+    qint64 stored = 0;
+    if (type_ == TFieldType::ftDate && storedInteger(&stored))
+        return stored == 0 ? QDate() : QDate::fromJulianDay(stored);
+    const QVariant& value = current();
     if (value.typeId() == QMetaType::QDate)
         return value.toDate();
     if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
@@ -155,7 +178,7 @@ QDate TField::AsDate() const
 
 QTime TField::AsTime() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (value.typeId() == QMetaType::QTime)
         return value.toTime();
     if (value.typeId() == QMetaType::QString && !value.toString().trimmed().isEmpty())
@@ -175,7 +198,7 @@ QDateTime TField::AsDateTime() const
 
 QString TField::DisplayText() const
 {
-    const QVariant value = Value();
+    const QVariant& value = current();
     if (displayFormat_.isEmpty() || value.isNull() || !value.isValid())
         return AsString();
     switch (type_) {

@@ -110,6 +110,10 @@ public:
     void validate(const QVariant& value);
 
 private:
+    const QVariant& current() const;
+    // The stored integer of a browsed record, read without a QVariant.
+    bool storedInteger(qint64* value) const;
+
     TDataSet& dataSet_;
     FieldDef def_;
     TFieldType type_;

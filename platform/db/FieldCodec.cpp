@@ -92,12 +92,22 @@ bool parseDouble(const QString& text, double* value)
     return ok;
 }
 
-// Rounds half away from zero at the field's decimals, after taking the value
-// to 15 significant digits so that 1.005 rounds as the decimal it was typed as.
+// Rounds half away from zero at the field's decimals. A value whose scaled
+// fraction lies within a few units in the last place of one half rounds away
+// too: 1.005 is 1.00499999999999989... in binary and must still round to 1.01,
+// as the decimal it was typed as.
 double roundToDecimals(double value, int decimals)
 {
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = QString::number(value * scale, 'g', 15).toDouble();
+    static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
+    const double scale = decimals >= 0 && decimals <= 18 ? powers[decimals] : std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    const double whole = std::trunc(scaled);
+    const double magnitude = std::fabs(scaled);
+    // Near the end of a double's precision a unit in the last place is a
+    // large part of one; there nothing but exact halves round away.
+    const double ulps = std::min(4 * (std::nextafter(magnitude, HUGE_VAL) - magnitude), 1e-6);
+    if (std::fabs(std::fabs(scaled - whole) - 0.5) <= ulps)
+        return (whole + std::copysign(1.0, scaled)) / scale;
     return std::round(scaled) / scale;
 }
 
@@ -486,11 +496,6 @@ QVariant fromStoredDouble(TFieldType type, double value)
     default:
         return value;
     }
-}
-
-QVariant fromStoredText(const char* utf8, int length)
-{
-    return QString::fromUtf8(utf8, length);
 }
 
 QString fieldValueText(TFieldType type, const QVariant& value)

@@ -19,7 +19,7 @@
 
 namespace db {
 
-enum class StorageClass { Integer, Real, Text };
+enum class StorageClass : quint8 { Integer, Real, Text };
 
 StorageClass storageClassOf(const FieldDef& field);
 // "INTEGER NOT NULL DEFAULT 0" and the like, for CREATE TABLE.
@@ -50,7 +50,6 @@ QVariant toStored(const FieldDef& field, TFieldType type, const QVariant& fieldV
 // Field value of a column value read from a store.
 QVariant fromStoredInt(TFieldType type, qint64 value);
 QVariant fromStoredDouble(TFieldType type, double value);
-QVariant fromStoredText(const char* utf8, int length);
 
 // The text of a field value as AsString gives it (dates in the short date
 // format, booleans True/False, numbers with up to 15 significant digits).

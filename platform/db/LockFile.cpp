@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
 
 namespace db {
 
@@ -27,7 +28,7 @@ qint64 recordOffset(qint64 fileId, qint64 recordId)
 
 QString lockFilePath(const QString& folder)
 {
-    return QDir(folder).filePath(QStringLiteral("documents.qzdb-locks"));
+    return QDir(folder).filePath(QLatin1String(DataFolder::kLockFile));
 }
 
 }

@@ -167,8 +167,10 @@ double SqlStatement::columnDouble(int column) const
 
 const char* SqlStatement::columnText(int column, int* length) const
 {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    *length = sqlite3_column_bytes(statement_, column);
+    // One look-up of the column, then its text and length from the value.
+    sqlite3_value* value = sqlite3_column_value(statement_, column);
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    *length = sqlite3_value_bytes(value);
     return text ? text : "";
 }
 

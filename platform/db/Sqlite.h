@@ -50,6 +50,8 @@ public:
     const char* columnText(int column, int* length) const;
     // A column as QVariant: qint64, double, QString, QByteArray (blob) or null.
     QVariant column(int column) const;
+    // The prepared statement, for the cursor's bulk reads of a row.
+    sqlite3_stmt* raw() const { return statement_; }
 
 private:
     sqlite3* handle_ = nullptr;

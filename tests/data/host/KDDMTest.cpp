@@ -7,7 +7,9 @@
 
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
 #include "host/StandInVendorSession.h"
 #include "host/sample/SampleInstallation.h"
 #include "platform/settings/Registry.h"
@@ -116,6 +118,58 @@ TEST_F(HostBridgeOnSample, JobCostWritesNeedTheHostsOwnerNames)
     EXPECT_TRUE(KQJCDM->AppendExtra(job, QStringLiteral("77"), QStringLiteral("Annex")));
     EXPECT_EQ(KQJCDM->ExtraExists(job, QStringLiteral("77")), 1);
     EXPECT_FALSE(KQJCDM->EXTRAS.TableName().contains(QLatin1String("Owner"), Qt::CaseInsensitive));
+}
+
+TEST_F(HostBridgeOnSample, LedgerModulesReadTheSampleLedgers)
+{
+    const SampleInstallation sample = install();
+    auto kq = bridge(sample, QStringLiteral("DEMO"), DemoCredential);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(TaxInUse);
+    EXPECT_EQ(APTaxUse, 2);
+    EXPECT_EQ(APDefaultTaxGroup, QStringLiteral("ORT"));
+    ASSERT_NE(KQAPDM, nullptr);
+    TKQAPDM& ap = *KQAPDM;
+    const QString v200 = FormatVendor(QStringLiteral("200"));
+    const QString v310 = FormatVendor(QStringLiteral("310"));
+
+    // The invoice number is formatted by RightJustifyCode15 (digits justified, others kept).
+    EXPECT_TRUE(ap.HostInvoiceExists(v200, QStringLiteral("4471")));
+    EXPECT_FALSE(ap.HostInvoiceExists(v200, QStringLiteral("4472")));
+    EXPECT_TRUE(ap.HostInvoiceExists(QStringLiteral("ACME"), QStringLiteral("A-20931")));
+    EXPECT_TRUE(ap.HostInvoiceExists(v200, QStringLiteral("4471"))); // the range was cancelled
+
+    const struct {
+        QString vendor, sendVia, email;
+    } cases[] = {
+        {v200, QStringLiteral("E-Mail"), QStringLiteral("orders@cascade-readymix.example")},
+        {v310, QStringLiteral("Fax"), QStringLiteral("estimating@nwsteel.example")},
+        {QStringLiteral("PACELEC"), QStringLiteral("Print"), QString()},
+        {QStringLiteral("acme"), QString(), QString()}, // case matters
+        {FormatVendor(QStringLiteral("900")), QString(), QString()}, // no address-book company
+        {QStringLiteral("NOSUCH"), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ap.VendorSendVia(c.vendor), c.sendVia) << c.vendor.toStdString();
+        EXPECT_EQ(ap.VendorEmail(c.vendor), c.email) << c.vendor.toStdString();
+    }
+
+    EXPECT_EQ(ap.VendorByCompanyId(QStringLiteral("AB-ACME")), QStringLiteral("ACME"));
+    EXPECT_EQ(ap.VendorByCompanyId(QStringLiteral("AB-CITY")), QString());
+    EXPECT_EQ(ap.VendorEmail(QStringLiteral("ACME")), QStringLiteral("sales@acmelumber.example"));
+
+    EXPECT_EQ(ap.VendorDefaultCategory(QStringLiteral("ACME"), QStringLiteral("keep")), QStringLiteral("MAT"));
+    EXPECT_EQ(ap.VendorDefaultCategory(QStringLiteral("NOSUCH"), QStringLiteral("keep")), QStringLiteral("keep"));
+    EXPECT_EQ(ap.VendorDefaultCostCode(QStringLiteral("PACELEC"), QStringLiteral("keep")), QString());
+    EXPECT_EQ(ap.VendorDefaultCostCode(QStringLiteral("NOSUCH"), QStringLiteral("keep")), QStringLiteral("keep"));
+
+    // The general ledger: the first prefix of the deepest level in use (B here) and the suspense account.
+    EXPECT_EQ(DefaultGLPrefix.trimmed(), QStringLiteral("0110"));
+    EXPECT_TRUE(SuspenseAccount.contains(QLatin1String("99999"))) << SuspenseAccount.toStdString();
+
+    ASSERT_NE(KQTXDM, nullptr);
+    KQTXDM->TAXGROUPS.Open();
+    EXPECT_EQ(TaxInUse, !KQTXDM->TAXGROUPS.IsEmpty());
 }
 
 } // namespace

@@ -120,6 +120,7 @@ TEST_F(FieldTest, EachTypeRoundTripsAtItsLimits)
         {"n4", 9999.9999, 9999.9999},
         {"n4", 10000.0, QVariant()},
         {"m2", -0.005, -0.01},
+        {"m2", 2.675, 2.68},
         {"m2", QStringLiteral("12.345"), 12.35},
         {"dt", QDate(2024, 2, 29), QDate(2024, 2, 29)},
         {"dt", QStringLiteral("12/31/1999"), QDate(1999, 12, 31)},

@@ -136,6 +136,26 @@ TEST_F(LockTest, TwoDataSetsOfOneProcessExcludeEachOther)
     EXPECT_EQ(orders.State(), TDataSetState::dsEdit);
 }
 
+TEST_F(LockTest, EditingARecordDeletedElsewhereFails)
+{
+    TtbDatabase other;
+    other.SetDirectory(folder);
+    TtbTable otherOrders(&other);
+    otherOrders.SetTableName(QStringLiteral("ORDERS"));
+    otherOrders.Open();
+    otherOrders.FindKey({QStringLiteral("P1")});
+    otherOrders.Delete();
+    try {
+        orders.Edit();
+        FAIL() << "edited a deleted record";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::KeyNotFound);
+    }
+    EXPECT_EQ(orders.State(), TDataSetState::dsBrowse);
+    orders.Refresh();
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P2"));
+}
+
 TEST_F(LockTest, NoUpdateIsLostWhenTwoWorkstationsPostInTurn)
 {
     const int times = 60;

@@ -1,0 +1,469 @@
+// The record manager against raw SQLite: the same work done through the data
+// sets (Layer) and through prepared statements on the same file (Raw), in one
+// run, with the ratio Layer / Raw printed at the end for each pair.
+//
+// A table of 100,000 records: ponumber (key 0), supplier+ponumber (key 1),
+// amount, qty, descr (no key), podate. 100 suppliers of 1,000 records each.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "platform/db/DataFolder.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+
+namespace {
+
+constexpr int kRecords = 100000;
+constexpr int kSuppliers = 100;
+
+QTemporaryDir& scratch()
+{
+    static QTemporaryDir dir;
+    return dir;
+}
+
+FieldDef field(const char* name, LogicalType logical, BtrieveType stored, int size, int length, int decimals = 0)
+{
+    FieldDef f;
+    f.name = QLatin1String(name);
+    f.logicalType = logical;
+    f.btrieveType = stored;
+    f.size = std::uint16_t(size);
+    f.length = std::uint16_t(length);
+    f.decimalsOrBit = std::uint16_t(decimals);
+    return f;
+}
+
+const TableDef& benchDef()
+{
+    static const TableDef def = [] {
+        TableDef d;
+        d.name = QStringLiteral("BENCH");
+        d.fileName = QStringLiteral("BENCH.DAT");
+        d.fields = {field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
+                    field("supplier", LogicalType::String, BtrieveType::String, 10, 10),
+                    field("amount", LogicalType::Float, BtrieveType::Money, 8, 8, 2),
+                    field("qty", LogicalType::Integer, BtrieveType::Integer, 4, 4),
+                    field("descr", LogicalType::String, BtrieveType::String, 30, 30),
+                    field("podate", LogicalType::Date, BtrieveType::Date, 4, 4)};
+        KeyDef byNumber;
+        byNumber.number = 0;
+        byNumber.unique = true;
+        byNumber.segments = {KeySegment{QStringLiteral("ponumber"), true, false}};
+        KeyDef bySupplier;
+        bySupplier.number = 1;
+        bySupplier.segments = {KeySegment{QStringLiteral("supplier"), true, false}, KeySegment{QStringLiteral("ponumber"), true, false}};
+        d.keys = {byNumber, bySupplier};
+        return d;
+    }();
+    return def;
+}
+
+QString poNumber(int i)
+{
+    return QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'));
+}
+
+QString supplier(int i)
+{
+    return QStringLiteral("S%1").arg(i % kSuppliers, 3, 10, QLatin1Char('0'));
+}
+
+QString description(int i)
+{
+    return QStringLiteral("item %1").arg(i);
+}
+
+QString freshFolder()
+{
+    static int count = 0;
+    const QString folder = scratch().filePath(QStringLiteral("f%1").arg(++count));
+    DataFolder::CreateFile(folder, benchDef());
+    return folder;
+}
+
+QString storeOf(const QString& folder)
+{
+    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
+}
+
+const QString kColumns = QStringLiteral("\"ponumber\", \"supplier\", \"amount\", \"qty\", \"descr\", \"podate\"");
+
+void insertThroughLayer(const QString& folder)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable table(&database);
+    table.SetTableName(QStringLiteral("BENCH"));
+    table.Open();
+    TField& number = table.FieldByName(QStringLiteral("ponumber"));
+    TField& supplierField = table.FieldByName(QStringLiteral("supplier"));
+    TField& amount = table.FieldByName(QStringLiteral("amount"));
+    TField& qty = table.FieldByName(QStringLiteral("qty"));
+    TField& descr = table.FieldByName(QStringLiteral("descr"));
+    TField& date = table.FieldByName(QStringLiteral("podate"));
+    const QDate day(2024, 1, 1);
+    TransactionGuard guard(database);
+    for (int i = 0; i < kRecords; ++i) {
+        table.Append();
+        number.SetAsString(poNumber(i));
+        supplierField.SetAsString(supplier(i));
+        amount.SetAsFloat(i * 0.25);
+        qty.SetAsInteger(i % 17);
+        descr.SetAsString(description(i));
+        date.SetAsDate(day.addDays(i % 365));
+        table.Post();
+    }
+    guard.Commit();
+}
+
+void insertRaw(const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QDate day(2024, 1, 1);
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    db::SqlStatement& insert = sql.cached(QStringLiteral("INSERT INTO \"BENCH.DAT\" (%1) VALUES (?, ?, ?, ?, ?, ?)").arg(kColumns));
+    for (int i = 0; i < kRecords; ++i) {
+        db::StatementScope statement(insert);
+        statement->bindText(1, poNumber(i).toUtf8());
+        statement->bindText(2, supplier(i).toUtf8());
+        statement->bindDouble(3, i * 0.25);
+        statement->bindInt(4, i % 17);
+        statement->bindText(5, description(i).toUtf8());
+        statement->bindInt(6, day.addDays(i % 365).toJulianDay());
+        statement->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+}
+
+// The 100,000-record folder the read benchmarks share.
+const QString& filledFolder()
+{
+    static const QString folder = [] {
+        const QString f = freshFolder();
+        insertRaw(f);
+        return f;
+    }();
+    return folder;
+}
+
+struct LayerTable {
+    TtbDatabase database;
+    TtbTable table{&database};
+    explicit LayerTable(const QString& folder)
+    {
+        database.SetDirectory(folder);
+        table.SetTableName(QStringLiteral("BENCH"));
+        table.Open();
+    }
+};
+
+long residentKb()
+{
+    std::ifstream statm("/proc/self/statm");
+    long pages = 0;
+    long resident = 0;
+    statm >> pages >> resident;
+    return resident * 4;
+}
+
+// --- inserts -----------------------------------------------------------------
+
+void Insert100k_Layer(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshFolder();
+        state.ResumeTiming();
+        insertThroughLayer(folder);
+    }
+}
+
+void Insert100k_Raw(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshFolder();
+        state.ResumeTiming();
+        insertRaw(folder);
+    }
+}
+
+// --- FindKey -------------------------------------------------------------------
+
+std::vector<QString> lookupKeys()
+{
+    std::vector<QString> keys;
+    std::mt19937 random(42);
+    for (int i = 0; i < kRecords; ++i)
+        keys.push_back(poNumber(int(random() % kRecords)));
+    return keys;
+}
+
+void FindKey100k_Layer(benchmark::State& state)
+{
+    LayerTable layer(filledFolder());
+    const std::vector<QString> keys = lookupKeys();
+    TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
+    for (auto _ : state) {
+        double sum = 0;
+        for (const QString& key : keys) {
+            layer.table.FindKey({key});
+            sum += amount.AsFloat();
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void FindKey100k_Raw(benchmark::State& state)
+{
+    db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& find = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"ponumber\" COLLATE NOCASE = ? "
+                                                       "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
+                                            .arg(kColumns));
+    const std::vector<QString> keys = lookupKeys();
+    for (auto _ : state) {
+        double sum = 0;
+        for (const QString& key : keys) {
+            db::StatementScope statement(find);
+            statement->bindText(1, key.toUtf8());
+            if (statement->step())
+                sum += statement->columnDouble(2);
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// --- Next scan -------------------------------------------------------------------
+
+void NextScan100k_Layer(benchmark::State& state)
+{
+    LayerTable layer(filledFolder());
+    TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
+    TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
+    long growth = 0;
+    for (auto _ : state) {
+        const long before = residentKb();
+        qint64 length = 0;
+        double sum = 0;
+        int seen = 0;
+        for (layer.table.First(); !layer.table.Eof(); layer.table.Next()) {
+            length += number.AsString().size();
+            sum += amount.AsFloat();
+            if (++seen % 10000 == 0)
+                growth = std::max(growth, residentKb() - before);
+        }
+        benchmark::DoNotOptimize(sum + double(length));
+        if (seen != kRecords)
+            state.SkipWithError("scan missed records");
+    }
+    state.counters["rss_growth_kb"] = double(growth);
+}
+
+void NextScan100k_Raw(benchmark::State& state)
+{
+    db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& scan = sql.cached(
+        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"").arg(kColumns));
+    for (auto _ : state) {
+        qint64 length = 0;
+        double sum = 0;
+        db::StatementScope statement(scan);
+        while (statement->step()) {
+            int bytes = 0;
+            length += QString::fromUtf8(statement->columnText(0, &bytes), bytes).size();
+            sum += statement->columnDouble(2);
+        }
+        benchmark::DoNotOptimize(sum + double(length));
+    }
+}
+
+// The same scan reading every field of each record, as a record-at-a-time
+// reader does.
+void RecordScan100k_Layer(benchmark::State& state)
+{
+    LayerTable layer(filledFolder());
+    TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
+    TField& supplierField = layer.table.FieldByName(QStringLiteral("supplier"));
+    TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
+    TField& qty = layer.table.FieldByName(QStringLiteral("qty"));
+    TField& descr = layer.table.FieldByName(QStringLiteral("descr"));
+    TField& date = layer.table.FieldByName(QStringLiteral("podate"));
+    for (auto _ : state) {
+        qint64 total = 0;
+        double sum = 0;
+        for (layer.table.First(); !layer.table.Eof(); layer.table.Next()) {
+            total += number.AsString().size() + supplierField.AsString().size() + descr.AsString().size();
+            total += qty.AsInteger() + date.AsDate().day();
+            sum += amount.AsFloat();
+        }
+        benchmark::DoNotOptimize(sum + double(total));
+    }
+}
+
+void RecordScan100k_Raw(benchmark::State& state)
+{
+    db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& scan = sql.cached(
+        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"").arg(kColumns));
+    for (auto _ : state) {
+        qint64 total = 0;
+        double sum = 0;
+        db::StatementScope statement(scan);
+        while (statement->step()) {
+            for (int column : {0, 1, 4}) {
+                int bytes = 0;
+                total += QString::fromUtf8(statement->columnText(column, &bytes), bytes).size();
+            }
+            total += statement->columnInt(3) + QDate::fromJulianDay(statement->columnInt(5)).day();
+            sum += statement->columnDouble(2);
+        }
+        benchmark::DoNotOptimize(sum + double(total));
+    }
+}
+
+// --- SetRange scan: 10 suppliers, 10,000 records ---------------------------------
+
+void RangeScan10k_Layer(benchmark::State& state)
+{
+    LayerTable layer(filledFolder());
+    layer.table.SetIndexName(QStringLiteral(" 1 - supplier+ponumber"));
+    TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
+    TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
+    for (auto _ : state) {
+        layer.table.SetRange({QStringLiteral("S050")}, {QStringLiteral("S059")});
+        qint64 length = 0;
+        double sum = 0;
+        for (; !layer.table.Eof(); layer.table.Next()) {
+            length += number.AsString().size();
+            sum += amount.AsFloat();
+        }
+        benchmark::DoNotOptimize(sum + double(length));
+        layer.table.CancelRange();
+    }
+}
+
+void RangeScan10k_Raw(benchmark::State& state)
+{
+    db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& scan = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"supplier\" COLLATE NOCASE >= ? "
+                                                       "AND \"supplier\" COLLATE NOCASE <= ? ORDER BY \"supplier\" COLLATE NOCASE, "
+                                                       "\"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
+                                            .arg(kColumns));
+    for (auto _ : state) {
+        qint64 length = 0;
+        double sum = 0;
+        db::StatementScope statement(scan);
+        statement->bindText(1, QByteArrayLiteral("S050"));
+        statement->bindText(2, QByteArrayLiteral("S059"));
+        while (statement->step()) {
+            int bytes = 0;
+            length += QString::fromUtf8(statement->columnText(0, &bytes), bytes).size();
+            sum += statement->columnDouble(2);
+        }
+        benchmark::DoNotOptimize(sum + double(length));
+    }
+}
+
+// --- Locate on a field without a key: the first match in index order ---------------
+
+void Locate_Layer(benchmark::State& state)
+{
+    LayerTable layer(filledFolder());
+    int i = 0;
+    for (auto _ : state) {
+        const bool found = layer.table.Locate(QStringLiteral("descr"), description(kRecords - 1 - (i++ % 100)));
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void Locate_Raw(benchmark::State& state)
+{
+    db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& locate = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"descr\" = ? "
+                                                         "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
+                                              .arg(kColumns));
+    int i = 0;
+    for (auto _ : state) {
+        db::StatementScope statement(locate);
+        statement->bindText(1, description(kRecords - 1 - (i++ % 100)).toUtf8());
+        benchmark::DoNotOptimize(statement->step());
+    }
+}
+
+BENCHMARK(Insert100k_Layer)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Insert100k_Raw)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(FindKey100k_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(FindKey100k_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(NextScan100k_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(NextScan100k_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordScan100k_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(RecordScan100k_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(RangeScan10k_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(RangeScan10k_Raw)->Unit(benchmark::kMillisecond);
+BENCHMARK(Locate_Layer)->Unit(benchmark::kMillisecond);
+BENCHMARK(Locate_Raw)->Unit(benchmark::kMillisecond);
+
+// Prints the runs as usual and keeps the best time of each benchmark over
+// its repetitions for the ratios: on a shared machine the best run is the
+// one least disturbed by others.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
+                continue;
+            std::string name = run.benchmark_name();
+            const auto repeat = name.find("/repeats:");
+            if (repeat != std::string::npos)
+                name.erase(repeat);
+            const auto found = seconds_.find(name);
+            if (found == seconds_.end() || run.GetAdjustedRealTime() < found->second)
+                seconds_[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void printRatios() const
+    {
+        std::printf("\n%-16s %12s %12s %8s\n", "work", "layer", "raw", "ratio");
+        for (const auto& [name, layer] : seconds_) {
+            const auto suffix = name.find("_Layer");
+            if (suffix == std::string::npos)
+                continue;
+            const std::string work = name.substr(0, suffix);
+            const auto raw = seconds_.find(work + "_Raw" + name.substr(suffix + 6));
+            if (raw != seconds_.end())
+                std::printf("%-16s %12.3f %12.3f %8.2f\n", work.c_str(), layer, raw->second, layer / raw->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> seconds_;
+};
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.printRatios();
+    benchmark::Shutdown();
+    return 0;
+}
