@@ -14,6 +14,7 @@
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
+#include "platform/ui/DialogService.h"
 
 #ifndef QZ_FILE_VERSION
 #error "QZ_FILE_VERSION must be stamped by the build"
@@ -225,4 +226,15 @@ void ShellExecuteFile(const QString& fileOrAddress, const QString& parameters, c
         desktopLauncher().openDocument(fileOrAddress);
     else
         desktopLauncher().startProgram(program, QProcess::splitCommand(parameters), workingFolder);
+}
+
+void SendMailTo(const QString& address, const QString& subject, const QStringList& lines)
+{
+    try {
+        desktopLauncher().openMailTo(address, subject, lines.join(QStringLiteral("\r\n")));
+    } catch (const Exception&) {
+        // The launcher's own text names a program the user never chose; the
+        // screens have always said this instead.
+        dialogs().showMessage(QStringLiteral("Auto method failed."));
+    }
 }

@@ -3,14 +3,15 @@
 //
 // Uutils holds the small display-free helpers the windows share: text tests,
 // the typing of right-justified host codes, file copy and attribute tests,
-// version comparison of installed programs, and the opening of files and
-// programs through the desktop. Helpers that need a window or a message box
-// live in data/forms (library qz_data_forms), which links Widgets; everything
-// here builds and tests with QtCore alone.
+// version comparison of installed programs, the opening of files and programs
+// through the desktop, and the mail link. Helpers that need a window live in
+// data/forms (library qz_data_forms), which links Widgets; everything here
+// builds and tests without it.
 
 #include <QChar>
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // The text with every blank (space character) removed; other white space stays.
 QString StripSpaces(const QString& text);
@@ -96,3 +97,9 @@ bool FileVersionsDiffer(const QString& firstFile, const QString& secondFile);
 // Shows nothing; throws Exception when the program or opener cannot be started
 // or the document does not exist, so that callers can say so in their words.
 void ShellExecuteFile(const QString& fileOrAddress, const QString& parameters, const QString& workingFolder);
+
+// Opens a new message in the user's mail program to address with subject and
+// the body lines (joined by line breaks). Every part is percent-encoded in the
+// "mailto:" link, so "&", "#", "%" or "?" in a name cannot break it. When the
+// mail program cannot be opened, "Auto method failed." is shown.
+void SendMailTo(const QString& address, const QString& subject, const QStringList& lines);

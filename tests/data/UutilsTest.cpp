@@ -8,6 +8,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -258,4 +259,23 @@ TEST(Uutils, ShellExecuteStartsProgramsWithAnArgumentVector)
     launcher.failNext(QStringLiteral("The file x does not exist."));
     EXPECT_EQ(messageOf([] { ShellExecuteFile(QStringLiteral("x"), QString(), QString()); }),
         QStringLiteral("The file x does not exist."));
+}
+
+TEST(SendMailTo, AwkwardVendorNamesCannotBreakTheLink)
+{
+    ScriptedDialogService script;
+    RecordingDesktopLauncher launcher;
+    SendMailTo(QStringLiteral("buyer@example.com"), QStringLiteral("Order Approvals Advice"),
+        { QStringLiteral("Vendor: Smith & Sons #2 (100% ok?)"), QStringLiteral("Order 5001") });
+
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].target,
+        QStringLiteral(
+            "mailto:buyer@example.com?subject=Order%20Approvals%20Advice"
+            "&body=Vendor%3A%20Smith%20%26%20Sons%20%232%20%28100%25%20ok%3F%29%0D%0AOrder%205001"));
+    EXPECT_EQ(script.messages(), QStringList());
+
+    launcher.failNext(QStringLiteral("The program xdg-email could not be started."));
+    SendMailTo(QStringLiteral("Unknown"), QStringLiteral("Advice"), {});
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Auto method failed.") });
 }

@@ -10,11 +10,9 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/RichText.h"
 #include "platform/ui/Screenshot.h"
-#include "platform/ui/ScriptedDialogService.h"
 #include "tests/support/TestSupport.h"
 
 TEST(DestDlg, OkStoresTheChosenFolderWithOneTrailingSeparator)
@@ -80,25 +78,6 @@ TEST(ShowHideDialog, KeepsEachLineAndTheUsersTicks)
     EXPECT_TRUE(chosen[1].checked);
     EXPECT_FALSE(chosen[2].enabled);
     CaptureForReview(dialog, QStringLiteral("ShowHide"));
-}
-
-TEST(SendMailTo, AwkwardVendorNamesCannotBreakTheLink)
-{
-    ScriptedDialogService script;
-    RecordingDesktopLauncher launcher;
-    SendMailTo(QStringLiteral("buyer@example.com"), QStringLiteral("Order Approvals Advice"),
-        { QStringLiteral("Vendor: Smith & Sons #2 (100% ok?)"), QStringLiteral("Order 5001") });
-
-    ASSERT_EQ(launcher.requests().size(), 1u);
-    EXPECT_EQ(launcher.requests()[0].target,
-        QStringLiteral(
-            "mailto:buyer@example.com?subject=Order%20Approvals%20Advice"
-            "&body=Vendor%3A%20Smith%20%26%20Sons%20%232%20%28100%25%20ok%3F%29%0D%0AOrder%205001"));
-    EXPECT_EQ(script.messages(), QStringList());
-
-    launcher.failNext(QStringLiteral("The program xdg-email could not be started."));
-    SendMailTo(QStringLiteral("Unknown"), QStringLiteral("Advice"), {});
-    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Auto method failed.") });
 }
 
 TEST(RichTextToPlain, RichTextLosesItsMarkupAndPlainTextStays)
