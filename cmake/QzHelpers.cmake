@@ -12,6 +12,7 @@ function(qz_add_test name)
     set(test_main qz_test_main_core)
   endif()
   target_link_libraries(${name} PRIVATE qz_options ${test_main} ${ARG_LIBS} GTest::gtest)
+  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
   gtest_discover_tests(${name}
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC"
     DISCOVERY_TIMEOUT 60)

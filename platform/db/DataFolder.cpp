@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include "platform/core/Errors.h"
 #include "platform/db/Store.h"
@@ -75,30 +76,76 @@ QStringList FileNames(const QString& folder)
     return names;
 }
 
+namespace {
+
+QString defaultLocation(const TableDef& def)
+{
+    QString location = def.fileName;
+    location.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return location.section(QLatin1Char('/'), -1);
+}
+
+// The stores of a folder while files are added to it; the workstation store
+// is opened when the first workstation file needs it.
+struct FileCreation {
+    explicit FileCreation(const QString& folder)
+        : folder(folder),
+          documents(storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr),
+          dictionary(documents.sql())
+    {
+    }
+
+    // Call inside a transaction on the documents store.
+    void add(const TableDef& def, const QString& name, const QString& location)
+    {
+        const db::StoreKind kind = IsWorkstationFile(location) ? db::StoreKind::Workstation : db::StoreKind::Documents;
+        if (kind == db::StoreKind::Workstation && !workstation)
+            workstation = std::make_unique<db::Store>(storePath(folder, kWorkstationStore), db::StoreKind::Workstation, true,
+                                                      kBusyTimeoutMs, nullptr);
+        // A workstation file's table is made in its own store first; when the
+        // dictionary entry then fails, the empty table is left unused and a later
+        // creation of the same file makes it again.
+        if (kind == db::StoreKind::Workstation)
+            for (const QString& statement : db::Dictionary::tableStatements(def, location, true))
+                workstation->sql().exec(statement);
+        dictionary.add(def, name, location, kind, kind == db::StoreKind::Workstation ? nullptr : &documents.sql());
+    }
+
+    QString folder;
+    db::Store documents;
+    std::unique_ptr<db::Store> workstation;
+    db::Dictionary dictionary;
+};
+
+}
+
 void CreateFile(const QString& folder, const TableDef& def, const QString& logicalName, const QString& fileName)
 {
     Create(folder);
-    const QString name = logicalName.isEmpty() ? def.name : logicalName;
-    QString location = fileName;
-    if (location.isEmpty()) {
-        location = def.fileName;
-        location.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        location = location.section(QLatin1Char('/'), -1);
-    }
-    const db::StoreKind kind = IsWorkstationFile(location) ? db::StoreKind::Workstation : db::StoreKind::Documents;
-    db::Store documents(storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
-    std::unique_ptr<db::Store> workstation;
-    if (kind == db::StoreKind::Workstation)
-        workstation = std::make_unique<db::Store>(storePath(folder, kWorkstationStore), db::StoreKind::Workstation, true,
-                                                  kBusyTimeoutMs, nullptr);
-    db::Dictionary dictionary(documents.sql());
-    // A workstation file's table is made in its own store first; when the
-    // dictionary entry then fails, the empty table is left unused and a later
-    // creation of the same file makes it again.
-    if (workstation)
-        for (const QString& statement : db::Dictionary::tableStatements(def, location, true))
-            workstation->sql().exec(statement);
-    inTransaction(documents, [&] { dictionary.add(def, name, location, kind, workstation ? nullptr : &documents.sql()); });
+    FileCreation creation(folder);
+    inTransaction(creation.documents, [&] {
+        creation.add(def, logicalName.isEmpty() ? def.name : logicalName, fileName.isEmpty() ? defaultLocation(def) : fileName);
+    });
+}
+
+QStringList CreateMissingFiles(const QString& folder, const std::vector<const TableDef*>& defs)
+{
+    Create(folder);
+    FileCreation creation(folder);
+    QStringList created;
+    inTransaction(creation.documents, [&] {
+        QSet<QString> taken;
+        for (const auto& file : creation.dictionary.files())
+            taken << file->name.toUpper() << file->location.toUpper();
+        for (const TableDef* def : defs) {
+            const QString location = defaultLocation(*def);
+            if (taken.contains(def->name.toUpper()) || taken.contains(location.toUpper()))
+                continue;
+            creation.add(*def, def->name, location);
+            created << def->name;
+        }
+    });
+    return created;
 }
 
 void SetOwnerName(const QString& folder, const QString& fileName, const QString& ownerName)

@@ -3,6 +3,8 @@
 // ledger folder): its stores on disk and the questions asked of it without a
 // database component (does file X exist, create a file, set an owner name).
 
+#include <vector>
+
 #include <QString>
 #include <QStringList>
 
@@ -45,6 +47,15 @@ QStringList FileNames(const QString& folder);
 // Creates the folder's stores when missing. Throws EDatabaseError when the
 // file exists or the definition is inconsistent (status 1 or 6).
 void CreateFile(const QString& folder, const TableDef& def, const QString& logicalName = {}, const QString& fileName = {});
+
+// Creates, as CreateFile does under their own names and file names, every
+// definition of defs that the folder lacks (by logical name or file name) in
+// one transaction on the documents store, so a new folder's files cost one
+// commit. Files the folder has are left as they are. Returns the logical
+// names created, in the order of defs. Creates the folder's stores when
+// missing. Throws EDatabaseError as CreateFile; on a failure no dictionary
+// entry of this call remains.
+QStringList CreateMissingFiles(const QString& folder, const std::vector<const TableDef*>& defs);
 
 // Sets the owner name of a file ("" removes it). A table then writes the file
 // only when its name carries ";Owner:" and that name; without one it reads.

@@ -145,6 +145,21 @@ TEST_F(DataFolderTest, CreatingAFileTwiceOrFromABadDefinitionFails)
     EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("BAD.DAT")));
 }
 
+TEST_F(DataFolderTest, CreateMissingFilesAddsTheMissingOnesOrNone)
+{
+    const QString fresh = testsupport::freshDir(QStringLiteral("fresh"));
+    DataFolder::CreateFile(fresh, orders());
+    const std::vector<const TableDef*> sound{&orders(), &lines(), &userCurr()};
+    EXPECT_EQ(DataFolder::CreateMissingFiles(fresh, sound), QStringList({"LINES", "USERCURR"}));
+    EXPECT_EQ(DataFolder::CreateMissingFiles(fresh, sound), QStringList());
+
+    TableDef bad = notes();
+    bad.keys.push_back(key(1, false, {QStringLiteral("nosuchfield")}));
+    const QString other = testsupport::freshDir(QStringLiteral("other"));
+    EXPECT_THROW(DataFolder::CreateMissingFiles(other, {&orders(), &userCurr(), &bad}), EDatabaseError);
+    EXPECT_EQ(DataFolder::FileNames(other), QStringList());
+}
+
 TEST_F(DataFolderTest, CreateTableMakesTheFileOfItsDefinition)
 {
     const QString empty = testsupport::freshDir(QStringLiteral("empty"));

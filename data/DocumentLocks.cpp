@@ -1,0 +1,75 @@
+#include "data/DocumentLocks.h"
+
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "platform/ui/DialogService.h"
+
+namespace {
+
+const QString userIdField = QStringLiteral("userid");
+// Tries of a claim that lost the race to a claim released again at once.
+constexpr int claimAttempts = 3;
+
+}
+
+QString ChangeOrderDocumentId(const QString& orderNumber, const QString& changeOrderNumber)
+{
+    return orderNumber.trimmed() + QLatin1Char('-') + changeOrderNumber.trimmed();
+}
+
+QString SupplierInvoiceDocumentId(const QString& vendorCode, const QString& invoiceNumber)
+{
+    return vendorCode.trimmed() + QLatin1Char('-') + invoiceNumber.trimmed();
+}
+
+QString DocumentInUseMessage(const QString& documentName, const QString& holder)
+{
+    return QStringLiteral("The current ") + documentName
+        + QStringLiteral(" is being processed on another workstation by user ") + holder
+        + QStringLiteral(".\nYou cannot commit it at this time.");
+}
+
+std::optional<QString> TGFDM::ClaimDocument(int documentType, const QString& documentId)
+{
+    if (documentType == DocumentType::Receipt && documentId.trimmed().isEmpty())
+        return std::nullopt;
+    const TableScope scope(UserLocks);
+    for (int attempt = 1;; ++attempt) {
+        if (UserLocks.FindKey({ documentType, documentId })) {
+            const QString holder = UserLocks.FieldByName(userIdField).AsString();
+            if (holder == SessionUserName)
+                return std::nullopt;
+            return holder;
+        }
+        UserLocks.Append();
+        UserLocks.FieldByName(userIdField).SetAsString(SessionUserName);
+        UserLocks.FieldByName(QStringLiteral("doctype")).SetAsInteger(documentType);
+        UserLocks.FieldByName(QStringLiteral("docid")).SetAsString(documentId);
+        try {
+            UserLocks.Post();
+            return std::nullopt;
+        } catch (const EDatabaseError& error) {
+            // Another workstation claimed it between the look-up and the append:
+            // the key refused ours, and the holder is read again.
+            UserLocks.Cancel();
+            if (error.status() != BtrieveStatus::DuplicateKey || attempt == claimAttempts)
+                throw;
+        }
+    }
+}
+
+void TGFDM::LockDocument(int documentType, const QString& documentId, const QString& documentName)
+{
+    if (const std::optional<QString> holder = ClaimDocument(documentType, documentId)) {
+        dialogs().showMessage(DocumentInUseMessage(documentName, *holder));
+        throw EAbort();
+    }
+}
+
+void TGFDM::UnlockDocument(int documentType, const QString& documentId)
+{
+    const TableScope scope(UserLocks);
+    if (UserLocks.FindKey({ documentType, documentId })
+        && UserLocks.FieldByName(userIdField).AsString().compare(SessionUserName, Qt::CaseInsensitive) == 0)
+        UserLocks.Delete();
+}

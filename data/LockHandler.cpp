@@ -1,0 +1,44 @@
+#include "data/LockHandler.h"
+
+#include "platform/ui/DialogService.h"
+
+int LockRetryCount = 0;
+
+TDataAction HandleLockedRecord(
+    const EDatabaseError& error, TDataSet& table, const QString& description, bool showError, bool refresh)
+{
+    // The engine's status, not the text: "1845" in a message is no lock.
+    if (error.status() == BtrieveStatus::RecordInUse) {
+        if (LockRetryCount < kMaxSilentLockRetries) {
+            ++LockRetryCount;
+            // A failed post keeps the user's changes; only a browsing table is re-read.
+            if (refresh && table.State() == TDataSetState::dsBrowse)
+                table.Refresh();
+            return TDataAction::daRetry;
+        }
+        const DialogButton answer = dialogs().ask(MessageKind::Confirmation,
+            QStringLiteral("The ") + description
+                + QStringLiteral(
+                    " is currently in use by another user do you wish to retry\n"
+                    "If there are no other users logged on then you should log off and restart purchasing"),
+            DialogButton::Ok | DialogButton::Cancel);
+        LockRetryCount = 0;
+        return answer == DialogButton::Ok ? TDataAction::daRetry : TDataAction::daAbort;
+    }
+    if (!showError)
+        return TDataAction::daFail;
+    dialogs().error(QStringLiteral("An error has occurred when posting this ") + description
+        + QStringLiteral(".\n") + error.message()
+        + QStringLiteral("\n Please Close this screen and Retry.  Please contact support is it persists."));
+    if (table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert)
+        table.Cancel();
+    return TDataAction::daAbort;
+}
+
+TDataSet::TDataSetErrorEvent LockedRecordHandler(const QString& description, bool showError, bool refresh)
+{
+    return
+        [description, showError, refresh](TDataSet& table, const EDatabaseError& error, TDataAction& action) {
+            action = HandleLockedRecord(error, table, description, showError, refresh);
+        };
+}

@@ -1,0 +1,35 @@
+#pragma once
+// The shared handler of the edit, post and delete error events of the entry
+// screens' tables: a record held by another workstation (status 84) is tried
+// again, silently up to a program-wide count and then after asking the user;
+// every other failure is reported.
+
+#include <QString>
+
+#include "platform/db/DataSet.h"
+
+// Silent retries since the last reset, one count for the whole program. Reset
+// by the central data module (start, control-record posts) and order entry.
+extern int LockRetryCount;
+
+// Silent retries allowed before the user is asked.
+inline constexpr int kMaxSilentLockRetries = 10000;
+
+// Decides about a failed edit, post or delete of table.
+// Status 84: below kMaxSilentLockRetries retries, counts one, re-reads table
+// when refresh is set and it is not editing, and returns daRetry; at the
+// limit asks "The <description> is currently in use by another user do you
+// wish to retry ..." (OK/Cancel), sets the count to 0 and returns daRetry on
+// OK, daAbort on Cancel.
+// Any other status: with showError, shows "An error has occurred when posting
+// this <description>. ..." with the engine's text, cancels the table's pending
+// changes and returns daAbort; without it returns daFail, so that the error
+// travels on to the caller and the application-wide handler reports it.
+// Assumes a dialog service is installed (dialogs()).
+TDataAction HandleLockedRecord(
+    const EDatabaseError& error, TDataSet& table, const QString& description, bool showError, bool refresh);
+
+// An error event calling HandleLockedRecord with these settings, for
+// OnEditError, OnPostError and OnDeleteError.
+TDataSet::TDataSetErrorEvent LockedRecordHandler(
+    const QString& description, bool showError = false, bool refresh = false);

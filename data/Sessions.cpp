@@ -1,0 +1,120 @@
+#include "data/Sessions.h"
+
+#include <algorithm>
+
+#include <QDate>
+
+#include "data/PostingFlags.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+
+namespace {
+
+const QString userNameField = QStringLiteral("username");
+// Registrations that may lose the race for a name before giving up.
+constexpr int maxNumberedAttempts = 100;
+
+void openShared(TtbTable& sessions)
+{
+    sessions.Close();
+    sessions.SetExclusive(false);
+    sessions.Open();
+}
+
+// Appends the session row; false when another program took the name first.
+bool appendSession(TtbTable& sessions, const QString& name)
+{
+    sessions.Append();
+    sessions.FieldByName(userNameField).SetAsString(name);
+    sessions.FieldByName(QStringLiteral("date")).SetAsDate(QDate::currentDate());
+    try {
+        sessions.Post();
+        return true;
+    } catch (const EDatabaseError& error) {
+        sessions.Cancel();
+        if (error.status() != BtrieveStatus::DuplicateKey)
+            throw;
+        return false;
+    }
+}
+
+qint64 largestNumberedSession(TtbTable& sessions)
+{
+    qint64 largest = 1;
+    for (sessions.First(); !sessions.Eof(); sessions.Next()) {
+        bool isNumber = false;
+        const qint64 number = sessions.FieldByName(userNameField).AsString().trimmed().toLongLong(&isNumber);
+        if (isNumber)
+            largest = std::max(largest, number);
+    }
+    return largest;
+}
+
+}
+
+bool ResetLocksIfFirstSession(TGFDM& module)
+{
+    TtbTable& sessions = module.SessCurrUsers;
+    sessions.Close();
+    sessions.SetExclusive(true);
+    try {
+        sessions.Open();
+    } catch (const EDatabaseError& error) {
+        sessions.SetExclusive(false);
+        if (error.status() != BtrieveStatus::FileInUse)
+            throw;
+        sessions.Open();
+        return false;
+    }
+    try {
+        sessions.EmptyTable();
+        ClearAllPostingFlags(module);
+        const TableScope scope(module.UserLocks);
+        module.UserLocks.EmptyTable();
+    } catch (const EDatabaseError&) {
+        openShared(sessions);
+        throw;
+    }
+    openShared(sessions);
+    return true;
+}
+
+QString RegisterSession(TGFDM& module, const QString& userId)
+{
+    TtbTable& sessions = module.SessCurrUsers;
+    if (!sessions.Active())
+        sessions.Open();
+    if (!userId.isEmpty()) {
+        for (int suffix = 0; suffix <= kMaxSessionSuffix; ++suffix) {
+            const QString name = suffix == 0 ? userId : userId + QString::number(suffix);
+            sessions.Refresh();
+            if (!sessions.FindKey({ name }) && appendSession(sessions, name))
+                return SessionUserName = name;
+        }
+        throw Exception(QStringLiteral("All session names of user ") + userId + QStringLiteral(" (") + userId
+            + QStringLiteral(" to ") + userId + QString::number(kMaxSessionSuffix)
+            + QStringLiteral(") are in use. Close one of the programs running under this user id "
+                             "before starting another."));
+    }
+    for (int attempt = 0; attempt < maxNumberedAttempts; ++attempt) {
+        sessions.Refresh();
+        const QString name = QString::number(largestNumberedSession(sessions) + 1);
+        if (appendSession(sessions, name))
+            return SessionUserName = name;
+    }
+    throw EDatabaseError(
+        QStringLiteral("No free session name could be registered in USERCURR."), BtrieveStatus::DuplicateKey);
+}
+
+void UnregisterSession(TGFDM& module)
+{
+    const TableScope scope(module.Currusers);
+    if (module.Currusers.FindKey({ SessionUserName }))
+        module.Currusers.Delete();
+}
+
+int SessionCount(TGFDM& module)
+{
+    const TableScope scope(module.Currusers);
+    return module.Currusers.RecordCount();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Sessions: every running program registers one USERCURR row under its
+// session name and keeps USERCURR open (shared) until it ends, so that the
+// first workstation in is the one whose exclusive open succeeds.
+
+#include <QString>
+
+class TGFDM;
+
+// Session names of one user id: the id, then the id with 1..100 appended.
+inline constexpr int kMaxSessionSuffix = 100;
+
+// When no other program has USERCURR open (the exclusive open succeeds):
+// empties USERCURR and USERLOCKS and clears the ten posting flags, keeping
+// USERCURR exclusive until all three are done. Then, or when another program
+// is in, leaves USERCURR open shared (module.SessCurrUsers). Returns whether
+// this was the first workstation. Throws EDatabaseError when a reset step
+// fails (USERCURR is then open shared).
+bool ResetLocksIfFirstSession(TGFDM& module);
+
+// Registers this program's session and sets SessionUserName:
+//   userId not blank: userId when no row holds it (any case), else the first
+//     free of userId + "1" .. userId + "100";
+//   userId blank: one more than the largest whole-number session name, at
+//     least 2 (other names are skipped).
+// Two programs registering at once never share a name (the unique key on the
+// session name refuses the second, which takes the next). Returns the name.
+// Throws Exception when all hundred and one names of userId are taken;
+// EDatabaseError when USERCURR cannot be written.
+QString RegisterSession(TGFDM& module, const QString& userId);
+
+// Deletes this session's row (any case). Throws EDatabaseError on failure.
+void UnregisterSession(TGFDM& module);
+
+// The number of registered sessions, read fresh.
+int SessionCount(TGFDM& module);

@@ -1,0 +1,32 @@
+#pragma once
+// Opens a table for one operation and closes it again on every way out, as
+// the users-and-locks module does around each claim, session and flag
+// change, so that other workstations always read fresh records.
+
+#include "platform/db/Table.h"
+
+class TableScope final {
+public:
+    // Opens table (re-reads it when it is already open, and then leaves it
+    // open). Throws what TtbTable::Open throws.
+    explicit TableScope(TtbTable& table)
+        : table_(table)
+        , wasOpen_(table.Active())
+    {
+        if (wasOpen_)
+            table_.Refresh();
+        else
+            table_.Open();
+    }
+    ~TableScope()
+    {
+        if (!wasOpen_)
+            table_.Close();
+    }
+    TableScope(const TableScope&) = delete;
+    TableScope& operator=(const TableScope&) = delete;
+
+private:
+    TtbTable& table_;
+    bool wasOpen_ = false;
+};

@@ -1,0 +1,81 @@
+#pragma once
+// TGFDM: the users-and-locks data module. Its database component GFDATA is a
+// second component over the data folder, apart from the documents' component
+// KQDATA: what it writes (document claims, sessions, posting flags) stays
+// written when an operation on KQDATA rolls back, and never waits for one.
+//
+// Workstations coordinate only through its files:
+//   USERLOCKS  one claim per document being edited or committed (DocumentLocks.h)
+//   USERCURR   one row per running program (Sessions.h)
+//   USERPOST   one record of flags of single-workstation screens (PostingFlags.h)
+// plus the record locks behind status 84, retried by HandleLockedRecord
+// (LockHandler.h).
+
+#include <optional>
+
+#include <QString>
+
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+
+// This workstation's session name: the USERCURR row it registered and the
+// userid of its USERLOCKS claims. Empty until the session is registered.
+extern QString SessionUserName;
+
+// The current user's limits, filled by TGFDM::LoadUserApprovalLimits.
+extern double POApprovalLimit;
+extern double COApprovalLimit;
+extern double POCommitLimit;
+
+class TGFDM final {
+public:
+    // Connects GFDATA to dataFolder (the program's data folder, which holds
+    // the workstation files) and prepares the table components with their
+    // handlers; no table is opened. Throws EDatabaseError status 12 when the
+    // folder holds no data files.
+    explicit TGFDM(const QString& dataFolder);
+    ~TGFDM();
+    TGFDM(const TGFDM&) = delete;
+    TGFDM& operator=(const TGFDM&) = delete;
+
+    TtbDatabase GFDATA;
+    TtbTable UserLocks { &GFDATA };
+    TtbTable Users { &GFDATA };
+    TtbTable Group { &GFDATA };
+    TtbTable Locks { &GFDATA };
+    TtbTable SessLocks { &GFDATA };
+    TtbTable Currusers { &GFDATA };
+    TtbTable SessCurrUsers { &GFDATA };
+    TtbTable RTable { &GFDATA };
+    TtbTable sysjrnls { &GFDATA };
+
+    // Fills POApprovalLimit, POCommitLimit and COApprovalLimit from the USERS
+    // record of userId (found without regard to case); all three 0 when there
+    // is none. Throws EDatabaseError when USERS cannot be read.
+    void LoadUserApprovalLimits(const QString& userId);
+
+    // --- document claims (DocumentLocks.cpp) ---------------------------------
+    // Claims the document (type 1-5 of DocumentLocks.h, id as built there) for
+    // SessionUserName. Returns nothing when this session holds the claim now
+    // (new or already its own), else the session name of the holder. Atomic
+    // between workstations: the unique key on type and id lets only one of
+    // two simultaneous claims in. A blank receipt number claims nothing.
+    // Throws EDatabaseError when USERLOCKS cannot be read or written.
+    std::optional<QString> ClaimDocument(int documentType, const QString& documentId);
+    // ClaimDocument for the screens without messages of their own: when
+    // another session holds the document, shows "The current <documentName>
+    // is being processed on another workstation by user <holder>. ..." and
+    // throws EAbort.
+    void LockDocument(int documentType, const QString& documentId, const QString& documentName);
+    // Releases this session's claim on the document; another session's claim,
+    // or none, stays as it is. Throws EDatabaseError on failure.
+    void UnlockDocument(int documentType, const QString& documentId);
+
+private:
+    void UsersBeforePost(TDataSet& dataSet);
+    static void UsersPoprefixValidate(TField& field);
+};
+
+// The one instance, created at start-up by the main window and living to the
+// end of the program; null before.
+extern TGFDM* GFDM;

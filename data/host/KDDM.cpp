@@ -1,0 +1,201 @@
+#include "data/host/KDDM.h"
+
+#include "data/host/HostBridgeSteps.h"
+#include "host/VendorSession.h"
+#include "data/host/KQDll.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQABDM.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQGLDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
+#include "platform/core/Errors.h"
+
+TKQ* KQ = nullptr;
+
+namespace {
+
+const char* const LedgerCodes[] = {"GLM", "JCM", "APM", "TXM", "EQM", "EQS", "BLI", "BLS", "ABM", "SMD"};
+
+} // namespace
+
+TKQ::TKQ(HostBridgeSetup setup, std::unique_ptr<VendorSession> session)
+    : setup_(std::move(setup))
+    , session_(std::move(session))
+{
+    session_->BeginSession(setup_.vendorApplicationId);
+    host_ = std::make_unique<HostLibrary>(setup_.hostLibraryPath);
+    StartHostLibrary();
+    WriteLedgerAliases(*host_, setup_.companyFolder);
+    CreateLedgerDatabases();
+    CreateLedgerModules();
+    ReadControlValues();
+    BuildCodeMasks();
+    KQ = this;
+}
+
+TKQ::~TKQ()
+{
+    if (KQ == this)
+        KQ = nullptr;
+    if (KQJCDM == jobCost_.get())
+        KQJCDM = nullptr;
+    if (KQGLDM == generalLedger_.get())
+        KQGLDM = nullptr;
+    if (KQAPDM == payables_.get())
+        KQAPDM = nullptr;
+    if (KQTXDM == tax_.get())
+        KQTXDM = nullptr;
+    if (KQABDM == addressBook_.get())
+        KQABDM = nullptr;
+    jobCost_.reset();
+    generalLedger_.reset();
+    payables_.reset();
+    tax_.reset();
+    addressBook_.reset();
+}
+
+TtbDatabase& TKQ::Database(const QString& code)
+{
+    const auto found = databases_.find(code.toUpper());
+    if (found == databases_.end())
+        throw Exception(QStringLiteral("No host ledger database ") + code + QLatin1Char('.'));
+    return *found->second;
+}
+
+void TKQ::StartHostLibrary()
+{
+    if (!host_->InitHostLibrary(setup_.dataRoot, setup_.hostUserId, setup_.userCredential))
+        setup_.showError(QStringLiteral("Could not retrieve Company details from KQMain"));
+    HostCompanyDetails company;
+    if (host_->ReadHostCompany(company)) {
+        CompanyName = company.name;
+        CompanyAddress1 = company.address1;
+        CompanyAddress2 = company.address2;
+        CompanyCity = company.city;
+        CompanyState = company.state;
+        CompanyZip = company.zip;
+        CompanyPhone = company.phone;
+    } else {
+        setup_.showError(QStringLiteral("Could not open the application. Please check your network settings, "
+                                        "accounting file security settings and that Pervasive is loaded"));
+        setup_.requestEnd();
+    }
+    HostCodeFormat = ReadHostCodeFormats(*host_);
+    PrintFileFolder = LedgerBaseFolder(*host_, QStringLiteral("PRN"), setup_.companyFolder);
+    ExportFileFolder = LedgerBaseFolder(*host_, QStringLiteral("TXT"), setup_.companyFolder);
+    ReadHostRights(*host_);
+}
+
+void TKQ::CreateLedgerDatabases()
+{
+    databases_.clear();
+    for (const char* code : LedgerCodes) {
+        auto database = std::make_unique<TtbDatabase>();
+        database->DatabaseName = QString::fromLatin1(code);
+        database->SetAliasName(QString::fromLatin1(code));
+        databases_.emplace(QString::fromLatin1(code), std::move(database));
+    }
+}
+
+void TKQ::CreateLedgerModules()
+{
+    jobCost_ = std::make_unique<TKQJCDM>(Database(QStringLiteral("JCM")), *session_,
+        LedgerBaseFolder(*host_, QStringLiteral("JCM"), setup_.companyFolder), setup_.showError);
+    jobCost_->OperatorId = setup_.userId;
+    KQJCDM = jobCost_.get();
+    generalLedger_ = std::make_unique<TKQGLDM>(Database(QStringLiteral("GLM")), *session_,
+        LedgerBaseFolder(*host_, QStringLiteral("GLM"), setup_.companyFolder), setup_.showError);
+    KQGLDM = generalLedger_.get();
+    // The AP vendor lookups read the address book, so it is created first.
+    addressBook_ = std::make_unique<TKQABDM>(Database(QStringLiteral("ABM")), *session_, setup_.companyFolder,
+        setup_.showError);
+    KQABDM = addressBook_.get();
+    payables_ = std::make_unique<TKQAPDM>(Database(QStringLiteral("APM")), *session_, *addressBook_,
+        LedgerBaseFolder(*host_, QStringLiteral("APM"), setup_.companyFolder), setup_.showError);
+    KQAPDM = payables_.get();
+    tax_ = std::make_unique<TKQTXDM>(Database(QStringLiteral("TXM")), *session_,
+        LedgerBaseFolder(*host_, QStringLiteral("TXM"), setup_.companyFolder), setup_.showError);
+    KQTXDM = tax_.get();
+}
+
+// The first prefix of the deepest prefix level the GL format uses.
+QString TKQ::firstDeepestPrefix()
+{
+    const CodeSegmentFormat& gl = HostCodeFormat.glAccount;
+    TKQGLDM& glm = *generalLedger_;
+    TtbTable& prefixes = gl.length(3) != 0 ? glm.GLPC : gl.length(2) != 0 ? glm.GLPB : glm.GLPA;
+    const char* field = gl.length(3) != 0 ? "PCPRFX" : gl.length(2) != 0 ? "PBPRFX" : "PAPRFX";
+    if (!prefixes.Active())
+        prefixes.Open();
+    prefixes.First();
+    return prefixes.FieldByName(QString::fromLatin1(field)).AsString();
+}
+
+void TKQ::ReadControlValues()
+{
+    try {
+        if (GLPresent)
+            DefaultGLPrefix = firstDeepestPrefix();
+        TtbTable& glControl = generalLedger_->GLFC;
+        glControl.Open();
+        SuspenseAccount = glControl.FieldByName(QStringLiteral("SPSACCT")).AsString();
+        if (SuspenseAccount.trimmed().isEmpty())
+            setup_.showError(QStringLiteral("Suspense Account not set."));
+        if (JCPresent) {
+            TKQJCDM& jc = *jobCost_;
+            jc.JOBS1.Open();
+            JCPresent = !jc.JOBS1.IsEmpty();
+            jc.EXTRAS.Open();
+            jc.STDCATEGORIES.Open();
+            jc.JOBCONTROL.Open();
+            auto flag = [&jc](const char* field) {
+                return jc.JOBCONTROL.FieldByName(QString::fromLatin1(field)).AsInteger() == 1;
+            };
+            const char* unitFields[] = {"PTLUNIT", "PTMUNIT", "PTEUNIT", "PTSUNIT", "PTBUNIT", "PTOUNIT"};
+            for (int i = 0; i < 6; ++i)
+                JCUnitFlags[i] = flag(unitFields[i]);
+            JCUseRef1 = flag("PUSREF1");
+            JCUseRef2 = flag("PUSREF2");
+            JCDefaultCostAccount = jc.JOBCONTROL.FieldByName(QStringLiteral("CDCSTAC")).AsString();
+            JCAccountSource = jc.JOBCONTROL.FieldByName(QStringLiteral("CGLRETM")).AsInteger();
+            JCPrefixAccounts = flag("CGLPRFX");
+            jc.JOBCONTROL.Close();
+        }
+        if (TaxInUse) {
+            TtbTable& control = payables_->APMH2;
+            control.Open();
+            APTaxUse = control.FieldByName(QStringLiteral("TAXUSE")).AsInteger();
+            TaxInUse = APTaxUse != 1;
+            APDefaultTaxGroup = control.FieldByName(QStringLiteral("DFLTTAX")).AsString();
+        }
+    } catch (const Exception& e) {
+        setup_.showError(QStringLiteral("Could not open the accounting Tables. Please check your network settings,\n"
+                                        "accounting file security settings,\nThe Pervasive Engine is loaded \n")
+            + e.message());
+        setup_.requestEnd();
+    }
+}
+
+void TKQ::BuildCodeMasks()
+{
+    ReadHostTerms(*host_);
+    CodeMasks = ::BuildCodeMasks(HostCodeFormat);
+    if (!JCPresent)
+        return;
+    try {
+        TKQJCDM& jc = *jobCost_;
+        auto mask = [](TtbTable& table, const char* field, const QString& editMask) {
+            table.PrepareFields();
+            table.FieldByName(QString::fromLatin1(field)).SetEditMask(editMask);
+        };
+        mask(jc.JOBS1, "JOB", CodeMasks.JobEditMask);
+        mask(jc.JOBS2, "JOB", CodeMasks.JobEditMask);
+        mask(jc.costcodes, "PHASE", CodeMasks.CostCodeEditMask);
+        mask(jc.JCCostcodes, "PHASE", CodeMasks.CostCodeEditMask);
+        mask(jc.STDCOSTCODES, "SPHASE", CodeMasks.CostCodeEditMask);
+    } catch (const Exception& e) {
+        setup_.showError(QStringLiteral("Cannot access network table. ") + e.message());
+        setup_.requestEnd();
+    }
+}

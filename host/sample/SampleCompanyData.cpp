@@ -1,0 +1,161 @@
+#include "host/sample/SampleCompanyData.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "host/HostCompanyFile.h"
+#include "host/HostKeys.h"
+#include "host/HostLedgerFiles.h"
+#include "host/sample/SampleDictionaryFiles.h"
+#include "host/sample/SampleLedgers.h"
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/settings/Paths.h"
+#include "platform/zip/Zip.h"
+#include "tables/TableDefinitions.h"
+#include "tables/TableMap.h"
+
+namespace SampleCompanyData {
+
+namespace {
+
+    QString baseOf(const QString& code, const QString& companyFolder, const HostCompanyFile& company)
+    {
+        return company.fileFolder(code, companyFolder).value_or(companyFolder);
+    }
+
+    void appendRecords(TtbTable& table, const std::vector<SampleRecord>& records)
+    {
+        for (const SampleRecord& record : records) {
+            table.Append();
+            for (const auto& [name, value] : record.fields)
+                table.FieldByName(name).SetValue(value);
+            table.Post();
+        }
+    }
+
+    // Writes records into a file of folder named by its logical name, in one transaction.
+    void writeByName(const QString& folder, const QString& name, const std::vector<SampleRecord>& records)
+    {
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TransactionGuard transaction(database);
+        TtbTable table(&database);
+        table.SetTableName(name);
+        table.Open();
+        appendRecords(table, records);
+        table.Close();
+        transaction.Commit();
+    }
+
+    struct ShipTo {
+        const char* vendor;
+        const char* code;
+        const char* name;
+        const char* address;
+        const char* city;
+        const char* zip;
+        const char* phone;
+        const char* email;
+    };
+
+    const ShipTo ShipToAddresses[] = {
+        { "200", "PLANT2", "Cascade Ready-Mix - Plant 2", "88 Quarry Spur", "Springfield", "97478",
+            "(541) 555-0116", "plant2@cascade-readymix.example" },
+        { "ACME", "YARD", "Acme Lumber - Contractor Yard", "300 Mill Pond Rd", "Springfield", "97477",
+            "(541) 555-0155", "yard@acmelumber.example" },
+        { "ACME", "DOWNTOWN", "Acme Lumber - Downtown Store", "12 Main St", "Eugene", "97401",
+            "(541) 555-0157", "downtown@acmelumber.example" },
+    };
+
+}
+
+void writeLedgers(const QString& companyFolder, const HostCompanyFile& company,
+    const QByteArray& installationKey, const QStringList& missingLedgers)
+{
+    InstallTableDefinitions();
+    for (const TableDef& def : tables::compiledDefinitions()) {
+        if (tables::storeOf(def.name) != tables::Store::HostLedger)
+            continue;
+        const HostLedgerFiles::LedgerFile file = HostLedgerFiles::ledgerFileOf(def);
+        if (!missingLedgers.contains(file.code, Qt::CaseInsensitive))
+            HostLedgerFiles::create(baseOf(file.code, companyFolder, company), def, installationKey);
+    }
+    for (const SampleFile& file : SampleLedgers::files()) {
+        if (missingLedgers.contains(file.ledgerCode, Qt::CaseInsensitive))
+            continue;
+        const HostLedgerFiles::LedgerFile where
+            = HostLedgerFiles::ledgerFileOf(*tables::findDefinition(file.definition));
+        HostLedgerFiles::LedgerDatabase ledger(
+            baseOf(where.code, companyFolder, company), where.folderName, installationKey);
+        TransactionGuard transaction(ledger.database());
+        const std::unique_ptr<TtbTable> table = ledger.openForWriting(file.definition);
+        appendRecords(*table, file.records);
+        table->Close();
+        transaction.Commit();
+    }
+}
+
+void writeDictionaryFiles(const QString& companyFolder, const HostCompanyFile& company)
+{
+    for (const SampleDictionaryFile& file : SampleDictionaryFiles::files()) {
+        const QString folder = file.folderCode == QLatin1String("SMD")
+            ? baseOf(QStringLiteral("SMD"), companyFolder, company)
+            : Paths::JoinPath(companyFolder, SampleDictionaryFiles::EquipmentMaintenanceFolder);
+        DataFolder::CreateFile(
+            folder, file.layout, file.layout.name, QFileInfo(file.layout.fileName).fileName());
+        writeByName(folder, file.layout.name, file.records);
+    }
+}
+
+void createEmptyDataFolder(const QString& folder)
+{
+    InstallTableDefinitions();
+    for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
+        for (const TableDef* def : tables::dataFolderDefinitions(store))
+            DataFolder::CreateFile(folder, *def);
+}
+
+void writeEmptyDataTemplate(const QString& archivePath)
+{
+    QTemporaryDir scratch;
+    if (!scratch.isValid())
+        throw Exception(QStringLiteral("Cannot make a temporary folder for the empty-data template."));
+    createEmptyDataFolder(scratch.path());
+    QDir().mkpath(QFileInfo(archivePath).path());
+    // The stores only: the lock file belongs to the folder the data are used in.
+    zip::archiveFolder(archivePath, scratch.path(),
+        { QString::fromLatin1(DataFolder::kDocumentsStore),
+            QString::fromLatin1(DataFolder::kWorkstationStore) });
+}
+
+void writeDataFolder(const QString& companyFolder, const QString& dataVersion)
+{
+    const QString folder = Paths::JoinPath(companyFolder, QStringLiteral("PVData/Qzdata"));
+    createEmptyDataFolder(folder);
+    std::vector<SampleRecord> shipTo;
+    for (const ShipTo& s : ShipToAddresses)
+        shipTo.push_back(
+            SampleRecord { { { QStringLiteral("vendorid"), HostKeys::vendor(QString::fromLatin1(s.vendor)) },
+                { QStringLiteral("shiptocode"), QString::fromLatin1(s.code) },
+                { QStringLiteral("shiptoname"), QString::fromLatin1(s.name) },
+                { QStringLiteral("shiptoadd1"), QString::fromLatin1(s.address) },
+                { QStringLiteral("shiptocity"), QString::fromLatin1(s.city) },
+                { QStringLiteral("shiptostate"), QStringLiteral("OR") },
+                { QStringLiteral("shiptozip"), QString::fromLatin1(s.zip) },
+                { QStringLiteral("shiptophone"), QString::fromLatin1(s.phone) },
+                { QStringLiteral("shiptoemail"), QString::fromLatin1(s.email) } } });
+    writeByName(folder, QStringLiteral("APVSHIPTO"), shipTo);
+
+    QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));
+    const QByteArray line = dataVersion.toUtf8() + "\r\n";
+    if (!version.open(QIODevice::WriteOnly) || version.write(line) != line.size() || !version.commit())
+        throw Exception(QStringLiteral("Cannot write %1.").arg(QDir::toNativeSeparators(version.fileName())));
+}
+
+}

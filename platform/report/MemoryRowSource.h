@@ -1,0 +1,47 @@
+#pragma once
+// A row source over tables held in memory: the engine's tests, and data that a
+// program gathers itself before printing.
+
+#include <QHash>
+
+#include "platform/report/RowSource.h"
+
+namespace report {
+
+class MemoryRowSource final : public RowSource {
+public:
+    // Adds an empty table (replacing one of the same name; names are
+    // case-insensitive). Throws EReportError DatabaseMismatch for a field name
+    // given twice.
+    void addTable(const QString& name, const QStringList& fields);
+    // Appends a record: values by field name (case-insensitive); fields not
+    // given are null. Throws EReportError DatabaseMismatch for an unknown
+    // table or field.
+    void addRecord(const QString& table, const QVariantMap& values);
+
+    QStringList fieldNames(const TableLocation& table) override;
+    void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
+        const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override;
+
+    // Diagnostics for tests: how many reads a table had, the conditions of the
+    // last one and the folders it was read from.
+    int readCount(const QString& table) const;
+    std::vector<FieldCondition> lastConditions(const QString& table) const;
+    QStringList foldersRead(const QString& table) const;
+
+private:
+    struct Table {
+        QStringList fields;
+        std::vector<QVariantList> records;
+        int reads = 0;
+        std::vector<FieldCondition> lastConditions;
+        QStringList folders;
+    };
+    Table& table(const QString& name);
+    const Table* findTable(const QString& name) const;
+    static int fieldIndex(const Table& table, const QString& tableName, const QString& field);
+
+    QHash<QString, Table> tables_; // by lower-case name
+};
+
+}

@@ -1,0 +1,507 @@
+#include "platform/ui/DBGrid.h"
+
+#include <algorithm>
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GridFooter.h"
+#include "platform/ui/GridHeader.h"
+#include "platform/ui/GridLayoutStore.h"
+
+namespace {
+
+const char* const popupGridProperty = "qzPopupGrid";
+constexpr int cellPadding = 8;
+
+}
+
+class TDBGrid::GridView final : public QTableView {
+public:
+    GridView(TDBGrid& grid, QWidget* parent)
+        : QTableView(parent)
+        , grid_(grid)
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (!grid_.handleKey(event))
+            QTableView::keyPressEvent(event);
+    }
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        QTableView::closeEditor(editor, hint);
+        // Enter ends an edit with this hint; with EnterToTab it also moves on.
+        if (hint == QAbstractItemDelegate::SubmitModelCache && grid_.EnterToTab)
+            grid_.nextColumn();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override
+    {
+        QTableView::mouseDoubleClickEvent(event);
+        if (grid_.OnDblClick && state() != EditingState)
+            grid_.OnDblClick();
+    }
+
+private:
+    TDBGrid& grid_;
+};
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QWidget(parent)
+    , model_(std::make_unique<DataSetModel>())
+{
+    view_ = new GridView(*this, this);
+    header_ = new GridHeader(view_);
+    view_->setHorizontalHeader(header_);
+    view_->setModel(model_.get());
+    delegate_ = new GridDelegate(*model_, view_);
+    view_->setItemDelegate(delegate_);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+        | QAbstractItemView::AnyKeyPressed);
+    view_->setAlternatingRowColors(true);
+    view_->setContextMenuPolicy(Qt::CustomContextMenu);
+    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    footer_ = new GridFooter(header_, this);
+    footer_->hide();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(view_);
+    layout->addWidget(footer_);
+    setFocusProxy(view_);
+
+    connect(model_.get(), &DataSetModel::currentRowChanged, this, &TDBGrid::followDataSet);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current) { rowEntered(current.row()); });
+    connect(header_, &QHeaderView::sectionResized, this, [this] { userChangedColumns(); });
+    connect(header_, &QHeaderView::sectionMoved, this, [this] { userChangedColumns(); });
+    connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
+        if (!TitleButtons || logical < 0 || logical >= int(model_->Columns().size()))
+            return;
+        const QString field = model_->Columns()[std::size_t(logical)].fieldName;
+        if (OnTitleButtonClick)
+            OnTitleButtonClick(field);
+        Q_EMIT titleButtonClicked(field);
+    });
+    connect(view_, &QWidget::customContextMenuRequested, this, &TDBGrid::showPopup);
+    applyRowHeight();
+}
+
+TDBGrid::~TDBGrid()
+{
+    // The view goes first: it still refers to the model while it dies.
+    delete view_;
+}
+
+QTableView& TDBGrid::View() { return *view_; }
+
+void TDBGrid::SetDataSource(TDataSource* source)
+{
+    model_->SetDataSource(source);
+    fieldOrder_.clear();
+    if (UseTFields)
+        RefreshColumns();
+}
+
+int TDBGrid::pixelsOf(int characters) const
+{
+    return characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + cellPadding;
+}
+
+int TDBGrid::charactersOf(int pixels) const
+{
+    const int advance = std::max(1, fontMetrics().horizontalAdvance(QLatin1Char('0')));
+    return std::max(1, (pixels - cellPadding + advance / 2) / advance);
+}
+
+std::vector<GridColumn> TDBGrid::Columns() const
+{
+    const std::vector<GridColumn>& logical = model_->Columns();
+    std::vector<GridColumn> columns;
+    for (int visual = 0; visual < header_->count(); ++visual) {
+        const int index = header_->logicalIndex(visual);
+        GridColumn column = logical[std::size_t(index)];
+        column.width = charactersOf(header_->sectionSize(index));
+        columns.push_back(column);
+    }
+    return columns;
+}
+
+void TDBGrid::SetColumns(std::vector<GridColumn> columns)
+{
+    applying_ = true;
+    const QString current = SelectedField();
+    model_->SetColumns(std::move(columns));
+    // A reset model leaves the header's moves behind; the list is the order.
+    for (int logical = 0; logical < header_->count(); ++logical)
+        header_->moveSection(header_->visualIndex(logical), logical);
+    applyColumns();
+    applyControlTypes();
+    applying_ = false;
+    followDataSet(model_->CurrentRow());
+    if (!current.isEmpty())
+        SetSelectedField(current);
+}
+
+void TDBGrid::applyColumns()
+{
+    QStringList groups;
+    const std::vector<GridColumn>& columns = model_->Columns();
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        header_->resizeSection(int(i), pixelsOf(columns[i].width));
+        groups << columns[i].group;
+    }
+    header_->SetGroups(groups);
+}
+
+void TDBGrid::RefreshColumns()
+{
+    const TDataSet* dataSet = DataSet();
+    if (!dataSet)
+        return;
+    std::vector<GridColumn> columns;
+    for (const QString& name : FieldOrder()) {
+        const TField& field = dataSet->FieldByName(name);
+        if (field.Visible())
+            columns.push_back(
+                { field.FieldName(), field.DisplayWidth(), field.DisplayLabel(), false, QString() });
+    }
+    SetColumns(std::move(columns));
+}
+
+QStringList TDBGrid::FieldOrder() const
+{
+    const TDataSet* dataSet = DataSet();
+    if (!dataSet)
+        return fieldOrder_;
+    QStringList order;
+    for (const QString& name : fieldOrder_)
+        if (dataSet->FindField(name))
+            order << dataSet->FindField(name)->FieldName();
+    for (const QString& name : dataSet->FieldNames())
+        if (!order.contains(name, Qt::CaseInsensitive))
+            order << name;
+    return order;
+}
+
+void TDBGrid::MoveField(const QString& fieldName, int position)
+{
+    QStringList order = FieldOrder();
+    for (qsizetype from = 0; from < order.size(); ++from) {
+        if (order[from].compare(fieldName, Qt::CaseInsensitive) != 0)
+            continue;
+        const QString name = order.takeAt(from);
+        order.insert(std::clamp<qsizetype>(position, 0, order.size()), name);
+        fieldOrder_ = order;
+        return;
+    }
+}
+
+void TDBGrid::SetControlType(const QStringList& entries)
+{
+    controlTypes_ = entries;
+    applyControlTypes();
+}
+
+void TDBGrid::applyControlTypes()
+{
+    model_->ClearCheckBoxColumns();
+    for (const GridColumn& column : model_->Columns()) {
+        model_->SetRichTextColumn(column.fieldName, false);
+        delegate_->SetEditorKind(column.fieldName, CellEditorKind::Line);
+    }
+    for (const QString& entry : controlTypes_) {
+        const QStringList parts = entry.split(QLatin1Char(';'));
+        const QString field = parts.value(0);
+        const QString kind = parts.value(1);
+        if (kind.compare(QLatin1String("CheckBox"), Qt::CaseInsensitive) == 0) {
+            model_->SetCheckBoxColumn(
+                field, parts.value(2, QStringLiteral("True")), parts.value(3, QStringLiteral("False")));
+        } else if (kind.compare(QLatin1String("RichEdit"), Qt::CaseInsensitive) == 0) {
+            model_->SetRichTextColumn(field, true);
+            delegate_->SetEditorKind(field, CellEditorKind::RichText);
+        } else if (kind.compare(QLatin1String("CustomEdit"), Qt::CaseInsensitive) == 0) {
+            delegate_->SetEditorKind(field, CellEditorKind::Memo);
+        }
+    }
+}
+
+void TDBGrid::SetPictureMask(const QString& fieldName, const QString& picture)
+{
+    delegate_->SetPicture(fieldName, picture);
+}
+
+void TDBGrid::SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor)
+{
+    delegate_->SetColumnEditor(fieldName, std::move(editor));
+}
+
+void TDBGrid::SetColumnPicture(const QString& fieldName, std::function<QIcon(const GridRow&)> picture)
+{
+    model_->SetPictureColumn(fieldName, std::move(picture));
+}
+
+void TDBGrid::SetCellColors(DataSetModel::CellColors colors)
+{
+    model_->OnCalcCellColors = std::move(colors);
+    view_->viewport()->update();
+}
+
+void TDBGrid::SetReadOnly(bool readOnly)
+{
+    model_->ReadOnly = readOnly;
+    view_->viewport()->update();
+}
+
+void TDBGrid::SetRowSelect(bool rowSelect)
+{
+    rowSelect_ = rowSelect;
+    view_->setSelectionBehavior(rowSelect ? QAbstractItemView::SelectRows : QAbstractItemView::SelectItems);
+}
+
+void TDBGrid::SetMultiSelect(bool multiSelect)
+{
+    multiSelect_ = multiSelect;
+    view_->setSelectionMode(
+        multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+    if (multiSelect)
+        SetRowSelect(true);
+}
+
+void TDBGrid::SetTitleLines(int lines) { header_->SetTitleLines(lines); }
+
+void TDBGrid::SetRowHeightPercent(int percent)
+{
+    rowHeightPercent_ = std::max(100, percent);
+    applyRowHeight();
+}
+
+void TDBGrid::applyRowHeight()
+{
+    const int normal = fontMetrics().height() + 6;
+    view_->verticalHeader()->setDefaultSectionSize(normal * rowHeightPercent_ / 100);
+    view_->setWordWrap(rowHeightPercent_ > 100);
+}
+
+QString TDBGrid::SelectedField() const
+{
+    const int column = view_->currentIndex().column();
+    const std::vector<GridColumn>& columns = model_->Columns();
+    return column >= 0 && column < int(columns.size()) ? columns[std::size_t(column)].fieldName : QString();
+}
+
+void TDBGrid::SetSelectedField(const QString& fieldName)
+{
+    const int column = model_->ColumnOf(fieldName);
+    if (column < 0)
+        return;
+    const int row = std::max(0, model_->CurrentRow());
+    following_ = true;
+    view_->setCurrentIndex(model_->index(row, column));
+    following_ = false;
+}
+
+std::vector<TBookmark> TDBGrid::SelectedRows() const
+{
+    QModelIndexList rows = view_->selectionModel()->selectedRows();
+    std::sort(rows.begin(), rows.end(),
+        [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    std::vector<TBookmark> bookmarks;
+    for (const QModelIndex& index : rows)
+        if (const GridRow* row = model_->Row(index.row()))
+            bookmarks.push_back(row->Bookmark);
+    return bookmarks;
+}
+
+void TDBGrid::ClearSelection() { view_->clearSelection(); }
+
+void TDBGrid::SetShowFooter(bool show) { footer_->setVisible(show); }
+
+void TDBGrid::SetColumnFooter(const QString& fieldName, const QString& text)
+{
+    const int column = model_->ColumnOf(fieldName);
+    if (column >= 0)
+        footer_->SetText(column, text);
+}
+
+QString TDBGrid::ColumnFooter(const QString& fieldName) const
+{
+    const int column = model_->ColumnOf(fieldName);
+    return column >= 0 ? footer_->Text(column) : QString();
+}
+
+void TDBGrid::SetLayoutKey(const QString& registryPath, const QString& section)
+{
+    layoutKey_ = GridLayoutKey(registryPath, section);
+}
+
+bool TDBGrid::LoadLayout()
+{
+    if (layoutKey_.isEmpty())
+        return false;
+    std::optional<std::vector<GridColumn>> stored = LoadGridLayout(layoutKey_, Columns());
+    if (!stored)
+        return false;
+    SetColumns(std::move(*stored));
+    return true;
+}
+
+void TDBGrid::SaveLayout()
+{
+    if (layoutKey_.isEmpty())
+        return;
+    SaveGridLayout(layoutKey_, Columns(), FieldOrder());
+}
+
+void TDBGrid::userChangedColumns()
+{
+    if (applying_)
+        return;
+    SaveLayout();
+}
+
+GridExportTable TDBGrid::ExportTable() const
+{
+    GridExportTable table;
+    table.title = window()->windowTitle();
+    std::vector<int> logical;
+    for (int visual = 0; visual < header_->count(); ++visual)
+        if (!header_->isSectionHidden(header_->logicalIndex(visual)))
+            logical.push_back(header_->logicalIndex(visual));
+    for (const int column : logical)
+        table.headers << model_->headerData(column, Qt::Horizontal)
+                             .toString()
+                             .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    for (int row = 0; row < model_->rowCount(); ++row) {
+        QStringList cells;
+        for (const int column : logical) {
+            const QModelIndex index = model_->index(row, column);
+            const QVariant check = index.data(Qt::CheckStateRole);
+            cells << (check.isValid()
+                    ? (check.toInt() == Qt::Checked ? QStringLiteral("True") : QStringLiteral("False"))
+                    : index.data().toString());
+        }
+        table.rows.push_back(cells);
+    }
+    if (view_->alternatingRowColors()) {
+        table.rowColor = view_->palette().color(QPalette::Base);
+        table.alternateRowColor = view_->palette().color(QPalette::AlternateBase);
+    }
+    return table;
+}
+
+TDBGrid* TDBGrid::PopupGridOf(const QMenu& menu)
+{
+    return qobject_cast<TDBGrid*>(menu.property(popupGridProperty).value<QObject*>());
+}
+
+void TDBGrid::showPopup(const QPoint& position)
+{
+    if (!popupMenu_)
+        return;
+    popupMenu_->setProperty(popupGridProperty, QVariant::fromValue<QObject*>(this));
+    popupMenu_->popup(view_->viewport()->mapToGlobal(position));
+}
+
+void TDBGrid::followDataSet(int row)
+{
+    if (row < 0)
+        return;
+    const int column = std::max(0, view_->currentIndex().column());
+    following_ = true;
+    view_->setCurrentIndex(model_->index(row, column));
+    view_->scrollTo(model_->index(row, column));
+    following_ = false;
+}
+
+void TDBGrid::rowEntered(int row)
+{
+    if (following_ || applying_ || row < 0 || row == model_->CurrentRow())
+        return;
+    try {
+        model_->MoveTo(row);
+    } catch (...) {
+        // The data set stayed where it was (a refused post, say): so does the grid.
+        followDataSet(model_->CurrentRow());
+        throw;
+    }
+}
+
+void TDBGrid::appendRecord()
+{
+    TDataSet* dataSet = DataSet();
+    if (!dataSet || ReadOnly() || !AllowInsert || !dataSet->CanModify())
+        return;
+    dataSet->Append();
+}
+
+void TDBGrid::deleteRecord()
+{
+    TDataSet* dataSet = DataSet();
+    if (!dataSet || ReadOnly() || !AllowDelete || !dataSet->CanModify() || dataSet->IsEmpty())
+        return;
+    if (ConfirmDelete && !dialogs().confirmOkCancel(QStringLiteral("Delete record?")))
+        return;
+    dataSet->Delete();
+}
+
+void TDBGrid::nextColumn()
+{
+    const QModelIndex current = view_->currentIndex();
+    const int next = current.column() + 1;
+    if (next < model_->columnCount())
+        view_->setCurrentIndex(model_->index(current.row(), next));
+    else if (current.row() + 1 < model_->rowCount())
+        view_->setCurrentIndex(model_->index(current.row() + 1, 0));
+}
+
+bool TDBGrid::handleKey(QKeyEvent* event)
+{
+    TDataSet* dataSet = DataSet();
+    const int row = view_->currentIndex().row();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!EnterToTab)
+            return false;
+        nextColumn();
+        return true;
+    case Qt::Key_Down:
+        if (event->modifiers() == Qt::NoModifier && row == model_->rowCount() - 1 && dataSet
+            && dataSet->State() != TDataSetState::dsInsert) {
+            dataSet->CheckBrowseMode();
+            appendRecord();
+            return true;
+        }
+        return false;
+    case Qt::Key_Insert:
+        if (event->modifiers() != Qt::NoModifier || !dataSet || ReadOnly() || !AllowInsert
+            || !dataSet->CanModify())
+            return false;
+        dataSet->Insert();
+        return true;
+    case Qt::Key_Delete:
+        if (event->modifiers() != Qt::ControlModifier)
+            return false;
+        deleteRecord();
+        return true;
+    case Qt::Key_Escape:
+        if (!dataSet || dataSet->State() == TDataSetState::dsBrowse)
+            return false;
+        dataSet->Cancel();
+        return true;
+    default:
+        return false;
+    }
+}

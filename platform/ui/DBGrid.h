@@ -1,0 +1,174 @@
+#pragma once
+// TDBGrid: the data grid every list and entry window uses, over a data set
+// through its data source (DataSetModel reads only the rows shown, so a file
+// of any size scrolls at once).
+//
+// Its columns are a column list (GridColumn.h, "field\twidth\ttitle[\tF\tgroup]")
+// the window sets, or, for a grid bound to its data set's fields (UseTFields),
+// the visible fields in the grid's field order. Around that: titles of several
+// lines with column-group bands, titles as buttons, a footer row, cell
+// colours, check-box, picture, rich-text and memo columns, per-column editors
+// and picture masks, row selection and multi-select, the keys of the entry
+// grids (Enter to the next column, Down on the last row appends, Insert,
+// Ctrl+Delete, Esc cancels), the window's pop-up menu, and the per-user layout
+// in the registry (GridLayoutStore.h).
+//
+// The current row is the data set's current record: moving in the grid
+// scrolls the data set (with its events), and the grid follows when the data
+// set moves.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QMenu>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/GridColumn.h"
+#include "platform/ui/GridDelegate.h"
+#include "platform/ui/GridExport.h"
+
+class GridFooter;
+class GridHeader;
+class QTableView;
+class TDataSource;
+
+class TDBGrid final : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+    ~TDBGrid() override;
+
+    // --- data -------------------------------------------------------------
+    TDataSource* DataSource() const { return model_->DataSource(); }
+    void SetDataSource(TDataSource* source);
+    // The data set, or nullptr when there is none or it is closed.
+    TDataSet* DataSet() const { return model_->DataSet(); }
+    DataSetModel& Model() { return *model_; }
+    QTableView& View();
+
+    // --- columns ----------------------------------------------------------
+    // The column list in the order shown, with the widths shown.
+    std::vector<GridColumn> Columns() const;
+    void SetColumns(std::vector<GridColumn> columns);
+    QStringList Selected() const { return GridColumnLines(Columns()); }
+    void SetSelected(const QStringList& lines) { SetColumns(ParseGridColumns(lines)); }
+    // Columns follow the data set's visible fields (RefreshColumns).
+    bool UseTFields = false;
+    // With UseTFields: one column per visible field in field order (label,
+    // display width). Call after changing the fields' visibility.
+    void RefreshColumns();
+    // Every field of the data set in the grid's field order (the data set's
+    // order until fields are moved).
+    QStringList FieldOrder() const;
+    // Moves a field to position in the field order (the others shift).
+    void MoveField(const QString& fieldName, int position);
+    // Free for the window (the shared grid helpers treat grids of tag 1 and 2
+    // specially).
+    int Tag = 0;
+
+    // Control types: "field;CheckBox;checked;unchecked", "field;RichEdit;name;F"
+    // (a rich-text cell editor), "field;CustomEdit;name;F" (a plain memo editor).
+    QStringList ControlType() const { return controlTypes_; }
+    void SetControlType(const QStringList& entries);
+    void SetPictureMask(const QString& fieldName, const QString& picture);
+    void SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor);
+    void SetColumnPicture(const QString& fieldName, std::function<QIcon(const GridRow&)> picture);
+    void SetCellColors(DataSetModel::CellColors colors);
+
+    // --- behaviour ----------------------------------------------------------
+    bool ReadOnly() const { return model_->ReadOnly; }
+    void SetReadOnly(bool readOnly);
+    bool AllowInsert = true;
+    bool AllowDelete = true;
+    bool ConfirmDelete = true;
+    // Enter moves to the next column (after writing an edit).
+    bool EnterToTab = true;
+    bool RowSelect() const { return rowSelect_; }
+    void SetRowSelect(bool rowSelect);
+    bool MultiSelect() const { return multiSelect_; }
+    void SetMultiSelect(bool multiSelect);
+    void SetTitleLines(int lines);
+    // Row height as a percentage of the normal height (at least 100).
+    void SetRowHeightPercent(int percent);
+    int RowHeightPercent() const { return rowHeightPercent_; }
+    // Titles act as buttons: a click calls OnTitleButtonClick with the
+    // column's field name.
+    bool TitleButtons = false;
+    std::function<void(const QString& fieldName)> OnTitleButtonClick;
+    std::function<void()> OnDblClick;
+
+    // --- current cell and selection --------------------------------------
+    QString SelectedField() const;
+    void SetSelectedField(const QString& fieldName);
+    // The records of the selected rows (multi-select), in row order.
+    std::vector<TBookmark> SelectedRows() const;
+    void ClearSelection();
+
+    // --- footer ------------------------------------------------------------
+    void SetShowFooter(bool show);
+    void SetColumnFooter(const QString& fieldName, const QString& text);
+    QString ColumnFooter(const QString& fieldName) const;
+
+    // --- layout --------------------------------------------------------------
+    // Where the user's layout is kept ("Software\Quorvel\PO", "POEntryPODetailGrid").
+    void SetLayoutKey(const QString& registryPath, const QString& section);
+    QString LayoutKey() const { return layoutKey_; }
+    // Replaces the columns by the stored layout (fields new since it was
+    // saved added); false when none is stored.
+    bool LoadLayout();
+    // Stores the columns as the user's layout (nothing without a layout key).
+    // The grid saves by itself when the user resizes or moves a column.
+    void SaveLayout();
+
+    // --- export ------------------------------------------------------------------
+    // Every row as shown (all records are read), with the column titles, the
+    // window's title and the grid's alternating row colours.
+    GridExportTable ExportTable() const;
+
+    // --- pop-up menu -------------------------------------------------------------
+    void SetPopupMenu(QMenu* menu) { popupMenu_ = menu; }
+    QMenu* PopupMenu() const { return popupMenu_; }
+    // The grid that opened menu (for the menu's pop-up handlers).
+    static TDBGrid* PopupGridOf(const QMenu& menu);
+
+Q_SIGNALS:
+    void titleButtonClicked(const QString& fieldName);
+
+private:
+    class GridView;
+    friend class GridView;
+
+    void applyColumns();
+    void applyControlTypes();
+    void applyRowHeight();
+    int pixelsOf(int characters) const;
+    int charactersOf(int pixels) const;
+    void userChangedColumns();
+    void followDataSet(int row);
+    void rowEntered(int row);
+    bool handleKey(QKeyEvent* event);
+    void nextColumn();
+    void appendRecord();
+    void deleteRecord();
+    void showPopup(const QPoint& position);
+
+    std::unique_ptr<DataSetModel> model_;
+    GridView* view_ = nullptr;
+    GridHeader* header_ = nullptr;
+    GridFooter* footer_ = nullptr;
+    GridDelegate* delegate_ = nullptr;
+    QStringList fieldOrder_;
+    QStringList controlTypes_;
+    QString layoutKey_;
+    QPointer<QMenu> popupMenu_;
+    int rowHeightPercent_ = 100;
+    bool rowSelect_ = false;
+    bool multiSelect_ = false;
+    bool following_ = false;
+    bool applying_ = false;
+};

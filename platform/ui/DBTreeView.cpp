@@ -1,0 +1,127 @@
+#include "platform/ui/DBTreeView.h"
+
+#include "platform/db/DataSource.h"
+#include "platform/ui/DataSetPeek.h"
+
+namespace {
+
+constexpr int readChunk = 500;
+
+}
+
+TDBTreeView::TDBTreeView(QWidget* parent)
+    : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setColumnCount(1);
+    connect(this, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* item) {
+        expandNode(item);
+        applyAttributes(item);
+    });
+    connect(
+        this, &QTreeWidget::itemCollapsed, this, [this](QTreeWidgetItem* item) { applyAttributes(item); });
+    connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current && !building_)
+            selectNode(current);
+    });
+}
+
+void TDBTreeView::SetLevels(std::vector<TreeLevel> levels)
+{
+    levels_ = std::move(levels);
+    Rebuild();
+}
+
+TDataSet* TDBTreeView::dataSetOf(int level) const
+{
+    if (level < 0 || level >= int(levels_.size()) || !levels_[std::size_t(level)].source)
+        return nullptr;
+    TDataSet* dataSet = levels_[std::size_t(level)].source->DataSet();
+    return dataSet && dataSet->Active() ? dataSet : nullptr;
+}
+
+int TDBTreeView::levelOf(const QTreeWidgetItem* item) const
+{
+    const auto found = nodes_.find(item);
+    return found == nodes_.end() ? -1 : found->second.level;
+}
+
+int TDBTreeView::SelectedLevel() const { return levelOf(currentItem()); }
+
+void TDBTreeView::Rebuild()
+{
+    building_ = true;
+    clear();
+    nodes_.clear();
+    addNodes(nullptr, 0);
+    building_ = false;
+}
+
+void TDBTreeView::addNodes(QTreeWidgetItem* parent, int level)
+{
+    TDataSet* dataSet = dataSetOf(level);
+    if (!dataSet)
+        return;
+    const TreeLevel& spec = levels_[std::size_t(level)];
+    std::vector<GridRow> rows;
+    for (int first = 0;; first += readChunk) {
+        const int read
+            = PeekRecords(*dataSet, first, readChunk, [&](int) { rows.push_back(ReadGridRow(*dataSet)); });
+        if (read < readChunk)
+            break;
+    }
+    for (GridRow& row : rows) {
+        QStringList texts;
+        for (const QString& field : spec.displayFields)
+            texts << row.Text(field).trimmed();
+        auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+        item->setText(0, texts.join(spec.separator));
+        nodes_[item] = { std::move(row), level, false };
+        applyAttributes(item);
+    }
+}
+
+void TDBTreeView::applyAttributes(QTreeWidgetItem* item)
+{
+    Node& node = nodes_.at(item);
+    TreeNodeAttributes attributes { node.level, node.values, item->isExpanded(), -1, true };
+    if (OnCalcNodeAttributes)
+        OnCalcNodeAttributes(attributes);
+    item->setIcon(0, attributes.imageIndex >= 0 ? Images.value(attributes.imageIndex) : QIcon());
+    const bool canHaveChildren = attributes.hasChildren && node.level + 1 < int(levels_.size());
+    item->setChildIndicatorPolicy(canHaveChildren && (!node.loaded || item->childCount() > 0)
+            ? QTreeWidgetItem::ShowIndicator
+            : QTreeWidgetItem::DontShowIndicator);
+}
+
+void TDBTreeView::positionOn(QTreeWidgetItem* item)
+{
+    std::vector<QTreeWidgetItem*> chain;
+    for (QTreeWidgetItem* at = item; at; at = at->parent())
+        chain.insert(chain.begin(), at);
+    for (QTreeWidgetItem* at : chain) {
+        const Node& node = nodes_.at(at);
+        if (TDataSet* dataSet = dataSetOf(node.level))
+            if (dataSet->GetBookmark().recordId != node.values.Bookmark.recordId)
+                dataSet->GotoBookmark(node.values.Bookmark);
+    }
+}
+
+void TDBTreeView::expandNode(QTreeWidgetItem* item)
+{
+    Node& node = nodes_.at(item);
+    if (node.loaded)
+        return;
+    node.loaded = true;
+    positionOn(item);
+    building_ = true;
+    addNodes(item, node.level + 1);
+    building_ = false;
+}
+
+void TDBTreeView::selectNode(QTreeWidgetItem* item)
+{
+    positionOn(item);
+    if (OnChange)
+        OnChange(levelOf(item));
+}

@@ -1,0 +1,75 @@
+#pragma once
+// TDBTreeView: a tree over data sets linked master to detail. Level 0 lists the
+// records of the first data source's data set; the nodes under a record list
+// the records of the next level's data set while that record is current (the
+// next data set follows the previous one as its detail). A node shows the
+// display texts of its level's fields; the window may give each node a
+// picture and say whether it can have children (OnCalcNodeAttributes).
+// Children are read when a node is first expanded. Selecting a node makes its
+// record, and the records above it, current (scrolls, with their events).
+
+#include <functional>
+#include <unordered_map>
+#include <vector>
+
+#include <QIcon>
+#include <QList>
+#include <QStringList>
+#include <QTreeWidget>
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/DataSetModel.h"
+
+class TDataSource;
+
+struct TreeLevel {
+    TDataSource* source = nullptr;
+    QStringList displayFields;
+    QString separator = QStringLiteral(" - ");
+};
+
+// A node as it is shown: its level, its record's values, its picture (an index
+// into Images, -1 for none) and whether it can have children.
+struct TreeNodeAttributes {
+    int level = 0;
+    const GridRow& values;
+    bool expanded = false;
+    int imageIndex = -1;
+    bool hasChildren = true;
+};
+
+class TDBTreeView final : public QTreeWidget {
+    Q_OBJECT
+public:
+    explicit TDBTreeView(QWidget* parent = nullptr);
+
+    void SetLevels(std::vector<TreeLevel> levels);
+    QList<QIcon> Images;
+    std::function<void(TreeNodeAttributes& node)> OnCalcNodeAttributes;
+    // Runs after a node was selected and its records made current.
+    std::function<void(int level)> OnChange;
+
+    // Reads the top level again (collapsing every node).
+    void Rebuild();
+    // The level of the selected node; -1 when none is selected.
+    int SelectedLevel() const;
+
+private:
+    void addNodes(QTreeWidgetItem* parent, int level);
+    void expandNode(QTreeWidgetItem* item);
+    void applyAttributes(QTreeWidgetItem* item);
+    void selectNode(QTreeWidgetItem* item);
+    int levelOf(const QTreeWidgetItem* item) const;
+    TDataSet* dataSetOf(int level) const;
+    // Makes the records from the top down to item current.
+    void positionOn(QTreeWidgetItem* item);
+
+    struct Node {
+        GridRow values;
+        int level = 0;
+        bool loaded = false;
+    };
+    std::vector<TreeLevel> levels_;
+    std::unordered_map<const QTreeWidgetItem*, Node> nodes_;
+    bool building_ = false;
+};

@@ -1,0 +1,167 @@
+#include "platform/ui/GridDelegate.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+#include "platform/db/Field.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/EditMask.h"
+#include "platform/ui/PictureMask.h"
+#include "platform/ui/RichText.h"
+
+namespace {
+
+// Multi-line editors open taller than their cell so a few lines show.
+constexpr int multiLineRows = 5;
+
+}
+
+ListColumnEditor::ListColumnEditor(QStringList texts, QStringList values, bool editable)
+    : texts_(std::move(texts))
+    , values_(std::move(values))
+    , editable_(editable)
+{
+}
+
+QWidget* ListColumnEditor::Create(QWidget* parent)
+{
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(editable_);
+    combo->addItems(texts_);
+    return combo;
+}
+
+void ListColumnEditor::Load(QWidget* editor, const QString& value)
+{
+    auto* combo = static_cast<QComboBox*>(editor);
+    const int index = values_.isEmpty() ? texts_.indexOf(value) : values_.indexOf(value);
+    if (index >= 0)
+        combo->setCurrentIndex(index);
+    else if (editable_)
+        combo->setEditText(value);
+}
+
+QString ListColumnEditor::Value(QWidget* editor) const
+{
+    const auto* combo = static_cast<QComboBox*>(editor);
+    const int index = combo->currentIndex();
+    if (editable_ && combo->currentText() != combo->itemText(index))
+        return combo->currentText();
+    return values_.isEmpty() ? combo->currentText() : values_.value(index);
+}
+
+GridDelegate::GridDelegate(DataSetModel& model, QObject* parent)
+    : QStyledItemDelegate(parent)
+    , model_(model)
+{
+}
+
+void GridDelegate::SetPicture(const QString& fieldName, const QString& picture)
+{
+    pictures_.insert(fieldName.toLower(), picture);
+}
+
+void GridDelegate::SetEditorKind(const QString& fieldName, CellEditorKind kind)
+{
+    kinds_.insert(fieldName.toLower(), kind);
+}
+
+CellEditorKind GridDelegate::EditorKind(const QString& fieldName) const
+{
+    return kinds_.value(fieldName.toLower(), CellEditorKind::Line);
+}
+
+void GridDelegate::SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor)
+{
+    if (editor)
+        editors_.insert(fieldName.toLower(), std::move(editor));
+    else
+        editors_.remove(fieldName.toLower());
+}
+
+QString GridDelegate::fieldOf(const QModelIndex& index) const
+{
+    return model_.Columns().at(std::size_t(index.column())).fieldName;
+}
+
+QWidget* GridDelegate::createEditor(
+    QWidget* parent, const QStyleOptionViewItem&, const QModelIndex& index) const
+{
+    const QString field = fieldOf(index);
+    if (const auto editor = editors_.value(field.toLower()))
+        return editor->Create(parent);
+    switch (EditorKind(field)) {
+    case CellEditorKind::RichText:
+        return new QTextEdit(parent);
+    case CellEditorKind::Memo:
+        return new QPlainTextEdit(parent);
+    case CellEditorKind::Line:
+        break;
+    }
+    auto* line = new QLineEdit(parent);
+    line->setFrame(false);
+    const TField* fieldObject = model_.FieldOf(index.column());
+    const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());
+    if (!mask.IsEmpty())
+        line->setInputMask(mask.QtInputMask());
+    else if (fieldObject && fieldObject->Size() > 0)
+        line->setMaxLength(fieldObject->Size());
+    const QString picture = Picture(field);
+    if (!picture.isEmpty())
+        line->setValidator(new PictureValidator(picture, line));
+    return line;
+}
+
+void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    const QString field = fieldOf(index);
+    const QString value = index.data(Qt::EditRole).toString();
+    if (const auto custom = editors_.value(field.toLower())) {
+        custom->Load(editor, value);
+        return;
+    }
+    if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        LoadStoredText(*rich->document(), value);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
+        memo->setPlainText(value);
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        const TField* fieldObject = model_.FieldOf(index.column());
+        const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());
+        line->setText(mask.Display(value));
+    }
+}
+
+void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const
+{
+    const QString field = fieldOf(index);
+    QString value;
+    if (const auto custom = editors_.value(field.toLower()))
+        value = custom->Value(editor);
+    else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
+        const TField* fieldObject = model_.FieldOf(index.column());
+        value = StoredRichTextFor(*rich->document(), fieldObject ? fieldObject->Size() : 0);
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+        value = memo->toPlainText();
+    else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        const TField* fieldObject = model_.FieldOf(index.column());
+        const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());
+        value = mask.IsEmpty() ? line->text() : mask.Value(line->displayText());
+    }
+    // Writing an unchanged text back would put the record into edit state
+    // for nothing.
+    if (value != index.data(Qt::EditRole).toString())
+        model->setData(index, value, Qt::EditRole);
+}
+
+void GridDelegate::updateEditorGeometry(
+    QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QRect rect = option.rect;
+    const CellEditorKind kind
+        = editors_.contains(fieldOf(index).toLower()) ? CellEditorKind::Line : EditorKind(fieldOf(index));
+    if (kind != CellEditorKind::Line)
+        rect.setHeight(std::max(rect.height(), option.fontMetrics.height() * multiLineRows));
+    editor->setGeometry(rect);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// Cell editors of a data grid. A column edits in a one-line entry that keeps
+// the field's edit mask and the column's picture, unless it has an editor of
+// its own: a rich-text or memo editor (the column's control type), or any
+// GridColumnEditor the window gives it (drop-down lists, lookup combos).
+
+#include <functional>
+#include <memory>
+
+#include <QHash>
+#include <QStringList>
+#include <QStyledItemDelegate>
+
+class DataSetModel;
+
+// An editor a window gives a column.
+class GridColumnEditor {
+public:
+    virtual ~GridColumnEditor() = default;
+    virtual QWidget* Create(QWidget* parent) = 0;
+    // Shows the field's value (its edit text).
+    virtual void Load(QWidget* editor, const QString& value) = 0;
+    // The value to write into the field.
+    virtual QString Value(QWidget* editor) const = 0;
+};
+
+// A drop-down list of texts (typing free text too when editable). values,
+// when given, are what is stored for the texts, item by item.
+class ListColumnEditor final : public GridColumnEditor {
+public:
+    explicit ListColumnEditor(QStringList texts, QStringList values = {}, bool editable = false);
+    QWidget* Create(QWidget* parent) override;
+    void Load(QWidget* editor, const QString& value) override;
+    QString Value(QWidget* editor) const override;
+
+private:
+    QStringList texts_;
+    QStringList values_;
+    bool editable_ = false;
+};
+
+enum class CellEditorKind { Line, RichText, Memo };
+
+class GridDelegate final : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    GridDelegate(DataSetModel& model, QObject* parent = nullptr);
+
+    void SetPicture(const QString& fieldName, const QString& picture);
+    QString Picture(const QString& fieldName) const { return pictures_.value(fieldName.toLower()); }
+    void SetEditorKind(const QString& fieldName, CellEditorKind kind);
+    CellEditorKind EditorKind(const QString& fieldName) const;
+    void SetColumnEditor(const QString& fieldName, std::shared_ptr<GridColumnEditor> editor);
+
+    QWidget* createEditor(
+        QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override;
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    void updateEditorGeometry(
+        QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    QString fieldOf(const QModelIndex& index) const;
+
+    DataSetModel& model_;
+    QHash<QString, QString> pictures_;
+    QHash<QString, CellEditorKind> kinds_;
+    QHash<QString, std::shared_ptr<GridColumnEditor>> editors_;
+};

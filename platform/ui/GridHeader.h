@@ -1,0 +1,32 @@
+#pragma once
+// The title row of a data grid: titles of several lines ("~" breaks a title),
+// and above the titles of a column group one band with the group's caption
+// spanning its columns. Clicks on titles are reported when the titles act as
+// buttons.
+
+#include <QHeaderView>
+
+class GridHeader final : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit GridHeader(QWidget* parent = nullptr);
+
+    // Lines of title text the row makes room for.
+    void SetTitleLines(int lines);
+    int TitleLines() const { return titleLines_; }
+    // Group caption of each logical column (empty: none).
+    void SetGroups(const QStringList& groups);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+
+private:
+    int bandHeight() const;
+    // The visual span (first and last visual index) of the group of a column.
+    std::pair<int, int> groupSpan(int logicalIndex) const;
+
+    int titleLines_ = 1;
+    QStringList groups_;
+};

@@ -1,0 +1,96 @@
+#include "platform/ui/LookupDialog.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "platform/db/DataSet.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/IncrementalSearch.h"
+
+TLookupDialog::TLookupDialog(QWidget* parent)
+    : QDialog(parent)
+    , Grid(new TDBGrid(this))
+    , SearchLabel(new QLabel(QStringLiteral("Search For"), this))
+    , SearchEdit(new QLineEdit(this))
+    , OKBtn(new QPushButton(QStringLiteral("OK"), this))
+    , CancelBtn(new QPushButton(QStringLiteral("Cancel"), this))
+{
+    Grid->SetReadOnly(true);
+    Grid->SetRowSelect(true);
+    Grid->OnDblClick = [this] { accept(); };
+    SearchLabel->setBuddy(SearchEdit);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, &QDialog::accept);
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SearchEdit, &QLineEdit::textChanged, this, &TLookupDialog::searchChanged);
+    SearchEdit->installEventFilter(this);
+    // The dialog sees the list keys before its other controls too.
+    OKBtn->installEventFilter(this);
+    CancelBtn->installEventFilter(this);
+
+    auto* search = new QHBoxLayout;
+    search->addWidget(SearchLabel);
+    search->addWidget(SearchEdit, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(OKBtn);
+    buttons->addWidget(CancelBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(search);
+    layout->addWidget(Grid, 1);
+    layout->addLayout(buttons);
+    resize(480, 360);
+}
+
+void TLookupDialog::SetLookupSource(TDataSource* source) { Grid->SetDataSource(source); }
+
+QString TLookupDialog::searchField() const
+{
+    if (!SearchField.isEmpty())
+        return SearchField;
+    const std::vector<GridColumn> columns = Grid->Columns();
+    return columns.empty() ? QString() : columns.front().fieldName;
+}
+
+void TLookupDialog::SetSearchText(const QString& text) { SearchEdit->setText(text); }
+
+void TLookupDialog::searchChanged(const QString& text)
+{
+    TDataSet* dataSet = Grid->DataSet();
+    if (!dataSet || text.trimmed().isEmpty())
+        return;
+    if (Search)
+        Search(*dataSet, text);
+    else
+        SearchPartial(*dataSet, searchField(), text);
+}
+
+bool TLookupDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    TDataSet* dataSet = Grid->DataSet();
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (dataSet)
+            dataSet->MoveBy(key->key() == Qt::Key_Up ? -1 : 1);
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+        Grid->View().setFocus();
+        QKeyEvent page(QEvent::KeyPress, key->key(), key->modifiers());
+        QCoreApplication::sendEvent(&Grid->View(), &page);
+        return true;
+    }
+    default:
+        return QDialog::eventFilter(watched, event);
+    }
+}

@@ -1,0 +1,58 @@
+#include "platform/ui/MdiWindows.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QWidget>
+
+QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
+{
+    if (QMdiSubWindow* frame = MdiFrameOf(form))
+        return frame;
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    QMdiSubWindow* frame = area.addSubWindow(form);
+    frame->setAttribute(Qt::WA_DeleteOnClose);
+    frame->setWindowTitle(form->windowTitle());
+    QObject::connect(form, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
+    return frame;
+}
+
+QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
+{
+    QMdiSubWindow* frame = AddMdiChild(area, form);
+    form->show();
+    if (frame->windowState() & Qt::WindowMaximized)
+        frame->showMaximized();
+    else
+        frame->show();
+    area.setActiveSubWindow(frame);
+    return form;
+}
+
+QMdiSubWindow* MdiFrameOf(const QWidget* form)
+{
+    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
+}
+
+void BringWindowToFront(QWidget& window)
+{
+    if (QMdiSubWindow* frame = MdiFrameOf(&window)) {
+        if (frame->isMinimized())
+            frame->showNormal();
+        if (QMdiArea* area = frame->mdiArea())
+            area->setActiveSubWindow(frame);
+        frame->raise();
+        return;
+    }
+    if (window.isMinimized())
+        window.showNormal();
+    window.raise();
+    window.activateWindow();
+}
+
+bool SingleWindowSlot::BringToFront() const
+{
+    if (window_.isNull())
+        return false;
+    BringWindowToFront(*window_);
+    return true;
+}

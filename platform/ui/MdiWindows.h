@@ -1,0 +1,49 @@
+#pragma once
+// Child windows of the main window's multi-document area, and the rule that
+// some of them exist at most once: a slot (the "window is open" flag of the
+// main window) is filled when the window opens and empties itself when the
+// window closes; choosing the window again brings the open one to the front.
+//
+//     if (!poEntrySlot.BringToFront())
+//         poEntrySlot.Set(ShowMdiChild(*mainForm.mdiArea(), new TPOEntry(...)));
+//
+// A form that restores its placement while it is created makes itself a child
+// first (AddMdiChild), so that the placement applies to its child window.
+
+#include <QPointer>
+
+class QMdiArea;
+class QMdiSubWindow;
+class QWidget;
+
+// Makes form a child window of area without showing it. The child window
+// takes form's title and is deleted with form when it closes. Returns its
+// frame; a form that is a child already keeps its frame.
+QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
+
+// AddMdiChild, then shows the child (maximised when its frame's state says
+// so) and activates it. Returns form.
+QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
+
+// The child window frame of form, or nullptr when form is not an MDI child.
+QMdiSubWindow* MdiFrameOf(const QWidget* form);
+
+// Brings window to the front: restores it when minimised, activates it (as
+// the active child when it is an MDI child) and raises it.
+void BringWindowToFront(QWidget& window);
+
+class SingleWindowSlot final {
+public:
+    // True when the window is open.
+    bool IsOpen() const { return !window_.isNull(); }
+    QWidget* Window() const { return window_.data(); }
+    // When the window is open: brings it to the front and returns true.
+    // Otherwise returns false (the caller opens it and calls Set).
+    bool BringToFront() const;
+    // Records window as the open one; the slot empties itself when window is
+    // destroyed (a form that closes is deleted, see ShowMdiChild).
+    void Set(QWidget* window) { window_ = window; }
+
+private:
+    QPointer<QWidget> window_;
+};

@@ -1,0 +1,71 @@
+#pragma once
+// XML that comes from outside the program (order files, spreadsheet parts) is
+// read through this layer only. It sits on Qt's stream reader and refuses what
+// an attacker could use against the reader: a document type declaration (and
+// with it every external entity and every entity an attacker could declare to
+// blow up in expansion) and any entity reference the reader could not expand.
+// With no declarations allowed, only the five predefined entities and character
+// references remain, so expansion is bounded by the input's size; the stream
+// reader's own expansion limit is lowered as a second guard.
+//
+// XmlReader: a checked pull reader for large parts read once (spreadsheets).
+// XmlDocument.h: a whole document as a QDomDocument for files that are edited
+// and saved again (the order file).
+
+#include <QByteArray>
+#include <QString>
+#include <QXmlStreamReader>
+
+namespace xml {
+
+class XmlReader final {
+public:
+    // Resolved: names are split into namespace and local name (name()).
+    // AsPlainNames: prefixed names stay whole and namespace declarations are
+    // ordinary attributes.
+    enum class Namespaces { Resolved, AsPlainNames };
+
+    // Reads `data`; `sourceName` (a file or part name) goes into every error.
+    XmlReader(const QByteArray& data, const QString& sourceName, Namespaces namespaces = Namespaces::Resolved);
+
+    // Next token. Throws Exception naming the source for malformed XML, a DTD
+    // or an entity reference that was not expanded.
+    QXmlStreamReader::TokenType readNext();
+    // Moves to the next start element inside the current element; false at the
+    // current element's end (or the document's). Same errors as readNext.
+    bool readNextStartElement();
+    // Text of the current start element up to its end; child elements are
+    // skipped and their text included. Same errors as readNext.
+    QString readElementText();
+    // Skips to the end of the current start element. Same errors as readNext.
+    void skipCurrentElement();
+
+    bool atEnd() const { return stream_.atEnd(); }
+    QXmlStreamReader::TokenType tokenType() const { return stream_.tokenType(); }
+    bool isStartElement() const { return stream_.isStartElement(); }
+    bool isEndElement() const { return stream_.isEndElement(); }
+    QStringView name() const { return stream_.name(); }
+    QStringView qualifiedName() const { return stream_.qualifiedName(); }
+    QStringView namespaceUri() const { return stream_.namespaceUri(); }
+    QStringView text() const { return stream_.text(); }
+    bool isWhitespace() const { return stream_.isWhitespace(); }
+    bool isCDATA() const { return stream_.isCDATA(); }
+    QStringView processingInstructionTarget() const { return stream_.processingInstructionTarget(); }
+    QStringView processingInstructionData() const { return stream_.processingInstructionData(); }
+    QXmlStreamAttributes attributes() const { return stream_.attributes(); }
+    // The value of the attribute with this local name, "" when absent.
+    QString attribute(QStringView localName) const;
+
+    // Raises the error this reader raises for bad input, for checks of the
+    // content the caller makes (a missing element, a bad number).
+    [[noreturn]] void fail(const QString& problem) const;
+
+private:
+    // Reads to the end of the current element; returns the text inside it.
+    QString readToElementEnd();
+
+    QXmlStreamReader stream_;
+    QString sourceName_;
+};
+
+}

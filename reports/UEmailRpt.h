@@ -1,0 +1,36 @@
+#pragma once
+// The e-mail options of a report sent by mail: recipients, subject, message
+// and the format of the attached report. Reads and writes the e-mail values
+// of the report-engine module.
+
+#include <QDialog>
+
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class TCRPEDM;
+
+class TEmailRpt final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TEmailRpt(TCRPEDM& module, QWidget* parent = nullptr);
+
+    // Shows the dialog modally; on OK stores its fields in the module.
+    // Returns false when cancelled (nothing stored).
+    static bool Execute(TCRPEDM& module);
+
+    QLineEdit* EmailToID = nullptr;
+    QLineEdit* EmailSubject = nullptr;
+    QPlainTextEdit* EmailMessage = nullptr;
+    QComboBox* FileFmt = nullptr;
+
+    // OK: the fields into the module's EmailTo, EmailSubject, EmailMessage
+    // and EmailFileType.
+    void StoreChoices();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    TCRPEDM& module_;
+};

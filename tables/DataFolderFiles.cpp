@@ -1,0 +1,46 @@
+#include "tables/DataFolderFiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+#include "tables/TableMap.h"
+
+namespace tables {
+
+namespace {
+
+    // The store layer names only the store file when it cannot open or write
+    // it; a folder or store without write permission is named here instead.
+    void checkWritable(const QString& folder)
+    {
+        const QStringList paths = { folder, QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+            QDir(folder).filePath(QLatin1String(DataFolder::kWorkstationStore)) };
+        for (const QString& path : paths) {
+            const QFileInfo info(path);
+            if (info.exists() && !info.isWritable())
+                throw EDatabaseError(
+                    QStringLiteral("The data files of %1 cannot be created: %2 cannot be written")
+                        .arg(folder, path),
+                    BtrieveStatus::AccessDenied);
+        }
+    }
+
+}
+
+std::vector<const TableDef*> dataFolderLayouts()
+{
+    std::vector<const TableDef*> layouts = dataFolderDefinitions(Store::Documents);
+    for (const TableDef* def : dataFolderDefinitions(Store::Workstation))
+        layouts.push_back(def);
+    return layouts;
+}
+
+QStringList createDataFiles(const QString& folder)
+{
+    checkWritable(folder);
+    return DataFolder::CreateMissingFiles(folder, dataFolderLayouts());
+}
+
+}

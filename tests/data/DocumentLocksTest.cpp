@@ -1,0 +1,103 @@
+// Document claims between real workstations: refusal with the holder's
+// session name, release, an unclaimed or foreign claim left alone, and two
+// workstations claiming one document at the same moment.
+
+#include "data/DocumentLocks.h"
+
+#include <gtest/gtest.h>
+
+#include "data/UGFDM.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/data/GfdmPeer.h"
+#include "tests/data/GfdmTestFolder.h"
+#include "tests/support/TestSupport.h"
+
+using gfdmtest::Peer;
+
+namespace {
+
+class DocumentLocksTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::freshDir(QStringLiteral("claims"));
+        gfdmtest::createWorkstationFiles(folder);
+        module = std::make_unique<TGFDM>(folder);
+        SessionUserName = QStringLiteral("ANN");
+    }
+
+    int claimCount()
+    {
+        module->UserLocks.Open();
+        const int count = module->UserLocks.RecordCount();
+        module->UserLocks.Close();
+        return count;
+    }
+
+    QString folder;
+    std::unique_ptr<TGFDM> module;
+    ScriptedDialogService script;
+};
+
+TEST_F(DocumentLocksTest, AnotherSessionsClaimRefusesWithItsNameUntilReleased)
+{
+    Peer bob(folder);
+    ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
+    ASSERT_EQ(bob.ask(QStringLiteral("claim 5 R100")), QStringLiteral("CLAIMED"));
+
+    EXPECT_THROW(module->LockDocument(
+                     DocumentType::Requisition, QStringLiteral("r100"), QStringLiteral("Requisition")),
+        EAbort);
+    EXPECT_EQ(script.messages(),
+        QStringList {
+            QStringLiteral("The current Requisition is being processed on another workstation by user "
+                           "BOB.\nYou cannot commit it at this time.") });
+
+    // Releasing what this session never claimed leaves Bob's claim.
+    module->UnlockDocument(DocumentType::Requisition, QStringLiteral("R100"));
+    EXPECT_EQ(claimCount(), 1);
+
+    ASSERT_EQ(bob.ask(QStringLiteral("unlock 5 R100")), QStringLiteral("OK"));
+    module->LockDocument(DocumentType::Requisition, QStringLiteral("R100"), QStringLiteral("Requisition"));
+    module->LockDocument(DocumentType::Requisition, QStringLiteral("R100"), QStringLiteral("Requisition"));
+    EXPECT_EQ(claimCount(), 1);
+    EXPECT_EQ(bob.ask(QStringLiteral("claim 5 R100")), QStringLiteral("HELD ANN"));
+
+    module->UnlockDocument(DocumentType::Requisition, QStringLiteral("R100"));
+    EXPECT_EQ(claimCount(), 0);
+    EXPECT_EQ(script.messages().size(), 1);
+}
+
+TEST_F(DocumentLocksTest, OfTwoSimultaneousClaimsExactlyOneWins)
+{
+    Peer bob(folder);
+    Peer cid(folder);
+    ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
+    ASSERT_EQ(cid.ask(QStringLiteral("register CID")), QStringLiteral("CID"));
+    for (int round = 0; round < 25; ++round) {
+        const QString command = QStringLiteral("claim 1 P%1").arg(round);
+        bob.tell(command);
+        cid.tell(command);
+        const QString bobAnswer = bob.answer();
+        const QString cidAnswer = cid.answer();
+        const bool bobWon = bobAnswer == QLatin1String("CLAIMED");
+        EXPECT_EQ(
+            bobWon ? cidAnswer : bobAnswer, bobWon ? QStringLiteral("HELD BOB") : QStringLiteral("HELD CID"))
+            << "round " << round << ": " << QString(bobAnswer + u' ' + cidAnswer).toStdString();
+        EXPECT_TRUE(bobWon || cidAnswer == QLatin1String("CLAIMED"))
+            << QString(bobAnswer + u' ' + cidAnswer).toStdString();
+    }
+    EXPECT_EQ(claimCount(), 25);
+}
+
+TEST_F(DocumentLocksTest, DocumentIdsAndTheBlankReceipt)
+{
+    EXPECT_EQ(
+        ChangeOrderDocumentId(QStringLiteral("  1042 "), QStringLiteral(" 3")), QStringLiteral("1042-3"));
+    EXPECT_EQ(SupplierInvoiceDocumentId(QStringLiteral("ACME "), QStringLiteral(" INV-7 ")),
+        QStringLiteral("ACME-INV-7"));
+    EXPECT_EQ(module->ClaimDocument(DocumentType::Receipt, QStringLiteral("   ")), std::nullopt);
+    EXPECT_EQ(claimCount(), 0);
+}
+
+}

@@ -1,0 +1,261 @@
+#include "data/Uutils.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Errors.h"
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& content, QFile::Permissions extra = {})
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
+    file.write(content);
+    file.close();
+    if (extra)
+        file.setPermissions(file.permissions() | extra);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString messageOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return QString();
+}
+
+}
+
+TEST(Uutils, TextTests)
+{
+    EXPECT_EQ(StripSpaces(QStringLiteral(" A 1\tB  ")), QStringLiteral("A1\tB"));
+
+    const std::vector<std::pair<QString, bool>> numeric = {
+        { "12.5", true },
+        { " -3 ", true },
+        { "1e3", true },
+        { "0", true },
+        { "", false },
+        { "1,000", false },
+        { "12a", false },
+        { "inf", false },
+        { "nan", false },
+    };
+    for (const auto& [text, expected] : numeric)
+        EXPECT_EQ(IsNumeric(text), expected) << text.toStdString();
+
+    const std::vector<std::pair<QString, bool>> whole = {
+        { " 123 ", true },
+        { "$(5)", true },
+        { "007", true },
+        { "12.5", false },
+        { "-3", false },
+        { "$", false },
+        { "", false },
+        { "   ", false },
+        { "1 2", false },
+        { "12a", false },
+        { "+4", false },
+        { "4/5", false },
+        { "4\\5", false },
+        { "2*3", false },
+    };
+    for (const auto& [text, expected] : whole)
+        EXPECT_EQ(IsWholeNumber(text), expected) << text.toStdString();
+
+    EXPECT_TRUE(IsPlausibleDate(QDate(1990, 1, 1)));
+    EXPECT_FALSE(IsPlausibleDate(QDate(1989, 12, 31)));
+    EXPECT_FALSE(IsPlausibleDate(QDate()));
+}
+
+TEST(Uutils, RightJustifiedTyping)
+{
+    struct PressCase {
+        QString text;
+        int length, width;
+        QChar key;
+        QString expected;
+    };
+    const std::vector<PressCase> presses = {
+        { "", 10, 12, QLatin1Char('7'), " 7" },
+        { " 7", 10, 12, QLatin1Char('8'), "78" },
+        { "", 1, 27, QLatin1Char('A'), QString(25, QLatin1Char(' ')) + "A" },
+        { "", 1, 28, QLatin1Char('A'), "" }, // 27 blanks is beyond any host code
+        { "", 12, 12, QLatin1Char('A'), "" },
+        { "ABC", 12, 12, QLatin1Char('D'), "ABC" },
+        { "", 12, 10, QLatin1Char('A'), "" },
+        // The entry keeps at most 31 characters.
+        { QString(40, QLatin1Char('x')), 10, 25, QLatin1Char('9'), QString(30, QLatin1Char('x')) + "9" },
+    };
+    for (const PressCase& c : presses)
+        EXPECT_EQ(RightJustifyKeyPress(c.text, c.length, c.width, c.key), c.expected)
+            << c.text.toStdString() << " " << c.length << "/" << c.width;
+
+    struct UpCase {
+        QString text;
+        int length, width, key;
+        QString expected;
+    };
+    const std::vector<UpCase> ups = {
+        { "X7", 10, 12, Qt::Key_7, " 7" },
+        { "X7", 10, 12, Qt::Key_Backspace, "" },
+        { "X7", 10, 12, Qt::Key_Delete, "" },
+        { "", 10, 12, Qt::Key_7, "" },
+        { "X7", 12, 12, Qt::Key_Backspace, "X7" },
+    };
+    for (const UpCase& c : ups)
+        EXPECT_EQ(RightJustifyKeyUp(c.text, c.length, c.width, c.key), c.expected) << c.text.toStdString();
+
+    EXPECT_EQ(RightJustifyPadding(QStringLiteral("ab"), 6, 10), QStringLiteral("    "));
+    EXPECT_EQ(RightJustifyPadding(QStringLiteral("ab"), 10, 10), QStringLiteral("ab"));
+    EXPECT_EQ(RightJustifyPadding(QStringLiteral("ab"), 1, 30), QStringLiteral("ab"));
+}
+
+TEST(Uutils, CopyFileToPathIntoFoldersAndFiles)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("copy"));
+    const QString source = folder + QStringLiteral("/db.ver");
+    // Exactly one buffer, then a partial one: both boundaries of the copy loop.
+    const QByteArray content = QByteArray(8192, 'a') + QByteArray("tail");
+    writeFile(source, content);
+    const QString target = testsupport::freshDir(QStringLiteral("target"));
+
+    for (const QString& destination : QStringList { target, target + "/", target + "\\" }) {
+        QFile::remove(target + QStringLiteral("/db.ver"));
+        CopyFileToPath(source, destination);
+        EXPECT_EQ(readFile(target + QStringLiteral("/db.ver")), content) << destination.toStdString();
+        EXPECT_EQ(QDir(target).entryList(QDir::Files), QStringList { QStringLiteral("db.ver") });
+    }
+
+    writeFile(folder + QStringLiteral("/small"), QByteArray(8192, 'b'));
+    CopyFileToPath(folder + QStringLiteral("/small"), target + QStringLiteral("/db.ver"));
+    EXPECT_EQ(readFile(target + QStringLiteral("/db.ver")), QByteArray(8192, 'b'));
+}
+
+TEST(Uutils, CopyFileToPathFailures)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("copyfail"));
+    const QString missing = folder + QStringLiteral("/missing.txt");
+    EXPECT_EQ(
+        messageOf([&] { CopyFileToPath(missing, folder); }), QStringLiteral("Cannot open file ") + missing);
+
+    const QString source = folder + QStringLiteral("/a.txt");
+    writeFile(source, "keep me");
+    const QString badTarget = folder + QStringLiteral("/no/such/folder/b.txt");
+    EXPECT_EQ(messageOf([&] { CopyFileToPath(source, badTarget); }),
+        QStringLiteral("Cannot create file ") + badTarget);
+
+    // Copying a file onto itself must not wipe it.
+    EXPECT_EQ(
+        messageOf([&] { CopyFileToPath(source, folder); }), QStringLiteral("Cannot create file ") + source);
+    EXPECT_EQ(readFile(source), QByteArray("keep me"));
+}
+
+TEST(Uutils, FileAttributes)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("attributes"));
+    const QString plain = folder + QStringLiteral("/plain.txt");
+    const QString hidden = folder + QStringLiteral("/.hidden");
+    const QString readOnly = folder + QStringLiteral("/locked.txt");
+    writeFile(plain, "x");
+    writeFile(hidden, "x");
+    writeFile(readOnly, "x");
+    QFile::setPermissions(readOnly, QFile::ReadOwner);
+
+    struct Case {
+        QString file;
+        int mask;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        { plain, FileAttribute::Archive, true },
+        { plain, FileAttribute::ReadOnly, false },
+        { plain, 0, true },
+        { hidden, FileAttribute::Hidden | FileAttribute::Archive, true },
+        { folder, FileAttribute::Directory, true },
+        { folder, FileAttribute::Directory | FileAttribute::Archive, false },
+        { folder + QStringLiteral("/missing"), FileAttribute::Archive, false },
+        { folder + QStringLiteral("/missing"), 0, true },
+    };
+    // Root may write anything, so the read-only case only holds for other users.
+    if (!QFileInfo(readOnly).isWritable()) {
+        EXPECT_TRUE(FileHasAttributes(readOnly, FileAttribute::ReadOnly | FileAttribute::Archive));
+    }
+    for (const Case& c : cases)
+        EXPECT_EQ(FileHasAttributes(c.file, c.mask), c.expected) << c.file.toStdString() << " " << c.mask;
+}
+
+TEST(Uutils, FileVersionsComeFromTheBuildAndFromVersionFiles)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("versions"));
+    const QString installed = folder + QStringLiteral("/qzcommon");
+    const QString older = folder + QStringLiteral("/older");
+    const QString bare = folder + QStringLiteral("/bare");
+    const QString garbled = folder + QStringLiteral("/garbled");
+    for (const QString& program : { installed, older, bare, garbled })
+        writeFile(program, "program");
+    writeFile(installed + QStringLiteral(".version"), ProgramFileVersion().toUtf8() + "\n");
+    writeFile(older + QStringLiteral(".version"), "8.2\n");
+    writeFile(garbled + QStringLiteral(".version"), "version eight\n");
+
+    const QString self = QCoreApplication::applicationFilePath();
+    EXPECT_EQ(ProgramFileVersion().split(QLatin1Char('.')).size(), 4);
+    EXPECT_EQ(FileVersion(self), ProgramFileVersion());
+    EXPECT_EQ(FileVersion(older), QStringLiteral("8.2.0.0"));
+    EXPECT_EQ(FileVersion(bare), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(FileVersion(garbled), QStringLiteral("0.0.0.0"));
+    EXPECT_EQ(FileVersion(folder + QStringLiteral("/missing")), QStringLiteral("0.0.0.0"));
+
+    EXPECT_FALSE(FileVersionsDiffer(self, installed));
+    EXPECT_TRUE(FileVersionsDiffer(self, older));
+    EXPECT_FALSE(FileVersionsDiffer(bare, garbled));
+    EXPECT_TRUE(FileVersionsDiffer(bare, older));
+}
+
+TEST(Uutils, ShellExecuteStartsProgramsWithAnArgumentVector)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("shell"));
+    const QString program = folder + QStringLiteral("/kqap");
+    writeFile(program, "#!/bin/sh\nexit 0\n", QFile::ExeOwner);
+    // A document that carries the executable bit is still opened, not run.
+    const QString document = folder + QStringLiteral("/Rejects.txt");
+    writeFile(document, "rejected lines\n", QFile::ExeOwner);
+
+    RecordingDesktopLauncher launcher;
+    ShellExecuteFile(program, QStringLiteral(" mti 3160 JSMITH \"pass word\" 10;rm -rf"), folder);
+    ShellExecuteFile(document, QStringLiteral("ignored"), folder);
+    ShellExecuteFile(QStringLiteral("https://example.com/help"), QString(), QString());
+    ShellExecuteFile(QStringLiteral("sh"), QStringLiteral("-c true"), QString());
+
+    const auto& requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].kind, LaunchKind::Program);
+    EXPECT_EQ(requests[0].target, program);
+    EXPECT_EQ(requests[0].arguments, (QStringList { "mti", "3160", "JSMITH", "pass word", "10;rm", "-rf" }));
+    EXPECT_EQ(requests[0].workingFolder, folder);
+    EXPECT_EQ(requests[1].kind, LaunchKind::Document);
+    EXPECT_EQ(requests[1].target, document);
+    EXPECT_EQ(requests[2].kind, LaunchKind::Document);
+    EXPECT_EQ(requests[2].target, QStringLiteral("https://example.com/help"));
+    EXPECT_EQ(requests[3].kind, LaunchKind::Program);
+    EXPECT_TRUE(requests[3].target.endsWith(QStringLiteral("/sh")));
+    EXPECT_EQ(requests[3].arguments, (QStringList { "-c", "true" }));
+
+    launcher.failNext(QStringLiteral("The file x does not exist."));
+    EXPECT_EQ(messageOf([] { ShellExecuteFile(QStringLiteral("x"), QString(), QString()); }),
+        QStringLiteral("The file x does not exist."));
+}

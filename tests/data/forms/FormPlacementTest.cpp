@@ -1,0 +1,126 @@
+#include "data/forms/FormPlacement.h"
+
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <gtest/gtest.h>
+
+#include "platform/settings/Registry.h"
+#include "platform/ui/MdiWindows.h"
+
+namespace {
+
+struct Stored {
+    std::optional<int> top, left, height, width;
+};
+
+void store(const QWidget& form, const Stored& values)
+{
+    TRegistry registry;
+    registry.DeleteKey(FormPlacementKey(form));
+    registry.OpenKey(FormPlacementKey(form), true);
+    const auto write = [&](const char* name, std::optional<int> value) {
+        if (value)
+            registry.WriteInteger(QString::fromLatin1(name), *value);
+    };
+    write("Top", values.top);
+    write("Left", values.left);
+    write("Height", values.height);
+    write("Width", values.width);
+}
+
+class FormPlacementTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        main.setCentralWidget(area);
+        main.resize(800, 600);
+        main.show();
+    }
+    void TearDown() override { DefaultFormWidth = DefaultFormHeight = DefaultFormLeft = 0; }
+
+    QWidget* childForm(const QString& name)
+    {
+        auto* form = new QWidget;
+        form->setObjectName(name);
+        AddMdiChild(*area, form);
+        return form;
+    }
+
+    QMainWindow main;
+    QMdiArea* area = new QMdiArea;
+};
+
+}
+
+TEST_F(FormPlacementTest, KeyIsTheProgramAndTheFormName)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("POEntry"));
+    EXPECT_EQ(FormPlacementKey(form), QStringLiteral("\\Software\\Quorvel\\test_data_forms\\POEntry"));
+}
+
+TEST_F(FormPlacementTest, ChildWindowsAreCutToFitTheMainWindow)
+{
+    struct Case {
+        Stored stored;
+        QRect expected;
+    };
+    // Main window 800 x 600: a child may reach down to 500 and right to 770.
+    const std::vector<Case> cases = {
+        { { 100, 50, 550, 800 }, QRect(50, 100, 720, 400) },
+        { { 20, 30, 300, 400 }, QRect(30, 20, 400, 300) },
+        { { -5, -20, 200, 300 }, QRect(0, 0, 300, 200) },
+        { {}, QRect(10, 0, 600, 400) }, // never placed: the defaults
+        { { std::nullopt, 200, std::nullopt, std::nullopt }, QRect(200, 0, 570, 400) },
+    };
+    for (const Case& c : cases) {
+        QWidget* form = childForm(QStringLiteral("Clamped"));
+        store(*form, c.stored);
+        RestoreFormPlacement(*form);
+        EXPECT_EQ(MdiFrameOf(form)->geometry(), c.expected);
+        delete MdiFrameOf(form);
+    }
+}
+
+TEST_F(FormPlacementTest, FormsSetTheirOwnDefaultSize)
+{
+    DefaultFormWidth = 405;
+    DefaultFormHeight = 405;
+    DefaultFormLeft = 40;
+    QWidget* form = childForm(QStringLiteral("TaxDistribution"));
+    TRegistry().DeleteKey(FormPlacementKey(*form));
+    RestoreFormPlacement(*form);
+    EXPECT_EQ(MdiFrameOf(form)->geometry(), QRect(40, 0, 405, 405));
+}
+
+TEST_F(FormPlacementTest, SavedPlacementComesBackAndAMaximisedFormKeepsItsLastSize)
+{
+    QWidget* form = childForm(QStringLiteral("RoundTrip"));
+    TRegistry().DeleteKey(FormPlacementKey(*form));
+    ShowMdiChild(*area, form);
+    MdiFrameOf(form)->setGeometry(15, 25, 300, 200);
+    SaveFormPlacement(*form);
+    MdiFrameOf(form)->showMaximized();
+    SaveFormPlacement(*form);
+    delete MdiFrameOf(form);
+
+    QWidget* again = childForm(QStringLiteral("RoundTrip"));
+    RestoreFormPlacement(*again);
+    EXPECT_TRUE(MdiFrameOf(again)->windowState() & Qt::WindowMaximized);
+    ShowMdiChild(*area, again);
+    EXPECT_TRUE(MdiFrameOf(again)->isMaximized());
+    MdiFrameOf(again)->showNormal();
+    EXPECT_EQ(MdiFrameOf(again)->geometry(), QRect(15, 25, 300, 200));
+}
+
+TEST_F(FormPlacementTest, TopLevelWindowsAreNotCut)
+{
+    QWidget form;
+    form.setObjectName(QStringLiteral("Dialog"));
+    store(form, { 700, 900, 900, 1200 });
+    RestoreFormPlacement(form);
+    EXPECT_EQ(form.pos(), QPoint(900, 700));
+    EXPECT_EQ(form.size(), QSize(1200, 900));
+}

@@ -1,0 +1,114 @@
+#include "data/forms/FormUtils.h"
+#include "data/forms/UDestDlg.h"
+#include "data/forms/UExportGrid.h"
+#include "data/forms/UShowHide.h"
+
+#include <QGroupBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/RichText.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/support/TestSupport.h"
+
+TEST(DestDlg, OkStoresTheChosenFolderWithOneTrailingSeparator)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("exports"));
+    DestinationFolder.clear();
+    {
+        TDestDlg dialog;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Destination"));
+        dialog.SetFolder(folder);
+        EXPECT_EQ(dialog.SelectedFolder(), folder);
+        CaptureForReview(dialog, QStringLiteral("DestDlg"));
+        dialog.reject();
+        EXPECT_EQ(DestinationFolder, QString()) << "cancel keeps the last choice";
+        dialog.accept();
+    }
+    EXPECT_EQ(DestinationFolder, folder + QStringLiteral("/"));
+
+    TDestDlg root;
+    root.SetFolder(QStringLiteral("/"));
+    root.accept();
+    EXPECT_EQ(DestinationFolder, QStringLiteral("/"));
+}
+
+TEST(ExportGridDialog, OffersClipboardAndHtmlFirst)
+{
+    TExportGridDialog dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Export Grid"));
+    EXPECT_EQ(dialog.ExportTo->title(), QStringLiteral("Export to "));
+    EXPECT_EQ(dialog.FileFormat->title(), QStringLiteral("File Format"));
+    EXPECT_EQ(dialog.Target(), ExportTarget::Clipboard);
+    EXPECT_EQ(dialog.Format(), GridExportFormat::Html);
+    dialog.SetTarget(ExportTarget::File);
+    dialog.SetFormat(GridExportFormat::Sylk);
+    EXPECT_EQ(dialog.Target(), ExportTarget::File);
+    EXPECT_EQ(dialog.Format(), GridExportFormat::Sylk);
+
+    int topic = 0;
+    const HelpViewerInstallation viewer([&](int context) { topic = context; });
+    dialog.HelpBtn->click();
+    EXPECT_EQ(topic, 8050);
+    CaptureForReview(dialog, QStringLiteral("ExportGridDialog"));
+}
+
+TEST(ShowHideDialog, KeepsEachLineAndTheUsersTicks)
+{
+    const std::vector<ShowHideLine> lines = ShowHideLines({
+        { "itemcode", "Item Code", 1, true },
+        { "job", "Job", 2, false },
+        { "extra", "Extra", 2, false },
+    });
+    TShowHide dialog;
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Show/Hide Columns"));
+    dialog.SetLines(lines);
+    ASSERT_EQ(dialog.CheckList->count(), 3);
+    EXPECT_EQ(dialog.CheckList->item(1)->text(), QStringLiteral("Job*"));
+    EXPECT_FALSE(dialog.CheckList->item(2)->flags() & Qt::ItemIsEnabled);
+    dialog.CheckList->item(1)->setCheckState(Qt::Checked);
+
+    const std::vector<ShowHideLine> chosen = dialog.Lines();
+    ASSERT_EQ(chosen.size(), 3u);
+    EXPECT_EQ(chosen[1].text, lines[1].text);
+    EXPECT_TRUE(chosen[1].checked);
+    EXPECT_FALSE(chosen[2].enabled);
+    CaptureForReview(dialog, QStringLiteral("ShowHide"));
+}
+
+TEST(SendMailTo, AwkwardVendorNamesCannotBreakTheLink)
+{
+    ScriptedDialogService script;
+    RecordingDesktopLauncher launcher;
+    SendMailTo(QStringLiteral("buyer@example.com"), QStringLiteral("Order Approvals Advice"),
+        { QStringLiteral("Vendor: Smith & Sons #2 (100% ok?)"), QStringLiteral("Order 5001") });
+
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_EQ(launcher.requests()[0].target,
+        QStringLiteral(
+            "mailto:buyer@example.com?subject=Order%20Approvals%20Advice"
+            "&body=Vendor%3A%20Smith%20%26%20Sons%20%232%20%28100%25%20ok%3F%29%0D%0AOrder%205001"));
+    EXPECT_EQ(script.messages(), QStringList());
+
+    launcher.failNext(QStringLiteral("The program xdg-email could not be started."));
+    SendMailTo(QStringLiteral("Unknown"), QStringLiteral("Advice"), {});
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Auto method failed.") });
+}
+
+TEST(RichTextToPlain, RichTextLosesItsMarkupAndPlainTextStays)
+{
+    QTextDocument document;
+    document.setHtml(QStringLiteral("<p><b>Bolts</b> M12</p><p>zinc &amp; <i>nuts</i></p>"));
+    const QString stored = StoredRichText(document);
+    EXPECT_TRUE(IsStoredRichText(stored));
+    EXPECT_EQ(RichTextToPlain(stored), QStringLiteral("Bolts M12\nzinc & nuts"));
+    EXPECT_EQ(
+        RichTextToPlain(QStringLiteral("<5mm> plain & simple")), QStringLiteral("<5mm> plain & simple"));
+    EXPECT_EQ(RichTextToPlain(QString()), QString());
+}

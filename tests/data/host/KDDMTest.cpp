@@ -1,0 +1,175 @@
+// The host bridge on the host stand-in's sample company: the real core
+// library loaded by path and the stand-in vendor session.
+
+#include "data/host/KDDM.h"
+
+#include <gtest/gtest.h>
+
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
+#include "host/StandInVendorSession.h"
+#include "host/sample/SampleInstallation.h"
+#include "platform/settings/Registry.h"
+#include "tables/TableDefinitions.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const QString DemoCredential = QStringLiteral("Tr0wel&Level");
+
+class HostBridgeOnSample : public ::testing::Test {
+protected:
+    SampleInstallation install(bool security = true, const QStringList& missing = {})
+    {
+        InstallTableDefinitions();
+        SampleInstallationOptions o;
+        o.root = testsupport::freshDir(QStringLiteral("host"));
+        o.company.demoCredential = DemoCredential;
+        o.company.viewerCredential = QStringLiteral("viewer-pass");
+        o.company.security = security;
+        o.company.missingLedgers = missing;
+        o.emptyDataTemplate = false;
+        return SampleInstallation::create(o);
+    }
+
+    std::unique_ptr<TKQ> bridge(const SampleInstallation& sample, const QString& user, const QString& credential)
+    {
+        HostBridgeSetup setup;
+        setup.hostLibraryPath = QStringLiteral(KQXCORE_PATH);
+        setup.vendorApplicationId = sample.vendorApplicationId;
+        setup.dataRoot = sample.companyFolder;
+        setup.companyFolder = sample.companyFolder + QLatin1Char('/');
+        setup.hostUserId = user;
+        setup.userCredential = credential;
+        setup.userId = user;
+        setup.showError = [this](const QString& m) { shown << m; };
+        setup.requestEnd = [this] { endRequested = true; };
+        return std::make_unique<TKQ>(setup, std::make_unique<StandInVendorSession>());
+    }
+
+    QStringList shown;
+    bool endRequested = false;
+};
+
+bool rights() { return MayAddVendors && MayEnterAPInvoices && MayAddJobs && MayAddExtras && MayAddCostCodes; }
+bool noRights() { return !MayAddVendors && !MayEnterAPInvoices && !MayAddJobs && !MayAddExtras && !MayAddCostCodes; }
+
+TEST_F(HostBridgeOnSample, CreationReadsCompanyFormatsAndLedgers)
+{
+    const SampleInstallation sample = install(true, {QStringLiteral("APM"), QStringLiteral("BLI"),
+        QStringLiteral("BLS"), QStringLiteral("EQS"), QStringLiteral("TXM"), QStringLiteral("ABM")});
+    APLedgerMissing = false;
+    auto kq = bridge(sample, QStringLiteral("DEMO"), DemoCredential);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(endRequested);
+    EXPECT_EQ(KQ, kq.get());
+    EXPECT_EQ(CompanyName, QStringLiteral("Harbour Ridge Builders Inc."));
+    EXPECT_TRUE(rights());
+    EXPECT_TRUE(APLedgerMissing);
+    EXPECT_TRUE(JCPresent);
+    EXPECT_EQ(CodeMasks.JobEditMask, QStringLiteral("AAAAAA\\-AAAA;0;_"));
+    EXPECT_EQ(CodeMasks.CostCodeEditMask, QStringLiteral("AAAAAAA\\-AA\\-AAA;0;_"));
+    EXPECT_EQ(CodeMasks.JobCodeMinLength, 5);
+    EXPECT_EQ(JobTerm, QStringLiteral("Job"));
+    EXPECT_EQ(KQJCDM->JOBS1.FieldByName(QStringLiteral("JOB")).EditMask(), CodeMasks.JobEditMask);
+
+    TRegistry aliases;
+    EXPECT_TRUE(aliases.KeyExists(QStringLiteral("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\JCM")));
+    EXPECT_FALSE(aliases.KeyExists(QStringLiteral("\\SOFTWARE\\Titan\\Btrieve\\Aliases\\APM")));
+}
+
+TEST_F(HostBridgeOnSample, RightsComeFromTheHostEvenWithoutCredential)
+{
+    const SampleInstallation sample = install(true, {QStringLiteral("APM"), QStringLiteral("BLI"),
+        QStringLiteral("BLS"), QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"),
+        QStringLiteral("TXM"), QStringLiteral("ABM")});
+    // A wrong (empty) credential: the host refuses the user; nothing is granted.
+    auto refused = bridge(sample, QStringLiteral("DEMO"), QString());
+    EXPECT_EQ(shown.value(0), QStringLiteral("Could not retrieve Company details from KQMain"));
+    EXPECT_TRUE(noRights());
+    refused.reset();
+
+    auto viewer = bridge(sample, QStringLiteral("VIEWER"), QStringLiteral("viewer-pass"));
+    EXPECT_TRUE(noRights());
+}
+
+TEST_F(HostBridgeOnSample, WithSecurityOffTheHostAllowsEverything)
+{
+    const SampleInstallation sample = install(false, {QStringLiteral("APM"), QStringLiteral("BLI"),
+        QStringLiteral("BLS"), QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"),
+        QStringLiteral("TXM"), QStringLiteral("ABM")});
+    auto kq = bridge(sample, QStringLiteral("ANYONE"), QString());
+    EXPECT_TRUE(rights());
+}
+
+TEST_F(HostBridgeOnSample, JobCostWritesNeedTheHostsOwnerNames)
+{
+    const SampleInstallation sample = install(true, {QStringLiteral("APM"), QStringLiteral("BLI"),
+        QStringLiteral("BLS"), QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("GLM"),
+        QStringLiteral("TXM"), QStringLiteral("ABM")});
+    auto kq = bridge(sample, QStringLiteral("DEMO"), DemoCredential);
+    KQJCDM->JOBS1.Open();
+    const QString job = KQJCDM->JOBS1.FieldByName(QStringLiteral("JOB")).AsString();
+    // Without the owner name the host file is read-only.
+    EXPECT_FALSE(KQJCDM->EXTRAS.CanModify());
+    EXPECT_TRUE(KQJCDM->AppendExtra(job, QStringLiteral("77"), QStringLiteral("Annex")));
+    EXPECT_EQ(KQJCDM->ExtraExists(job, QStringLiteral("77")), 1);
+    EXPECT_FALSE(KQJCDM->EXTRAS.TableName().contains(QLatin1String("Owner"), Qt::CaseInsensitive));
+}
+
+TEST_F(HostBridgeOnSample, LedgerModulesReadTheSampleLedgers)
+{
+    const SampleInstallation sample = install();
+    auto kq = bridge(sample, QStringLiteral("DEMO"), DemoCredential);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(TaxInUse);
+    EXPECT_EQ(APTaxUse, 2);
+    EXPECT_EQ(APDefaultTaxGroup, QStringLiteral("ORT"));
+    ASSERT_NE(KQAPDM, nullptr);
+    TKQAPDM& ap = *KQAPDM;
+    const QString v200 = FormatVendor(QStringLiteral("200"));
+    const QString v310 = FormatVendor(QStringLiteral("310"));
+
+    // The invoice number is formatted by RightJustifyCode15 (digits justified, others kept).
+    EXPECT_TRUE(ap.HostInvoiceExists(v200, QStringLiteral("4471")));
+    EXPECT_FALSE(ap.HostInvoiceExists(v200, QStringLiteral("4472")));
+    EXPECT_TRUE(ap.HostInvoiceExists(QStringLiteral("ACME"), QStringLiteral("A-20931")));
+    EXPECT_TRUE(ap.HostInvoiceExists(v200, QStringLiteral("4471"))); // the range was cancelled
+
+    const struct {
+        QString vendor, sendVia, email;
+    } cases[] = {
+        {v200, QStringLiteral("E-Mail"), QStringLiteral("orders@cascade-readymix.example")},
+        {v310, QStringLiteral("Fax"), QStringLiteral("estimating@nwsteel.example")},
+        {QStringLiteral("PACELEC"), QStringLiteral("Print"), QString()},
+        {QStringLiteral("acme"), QString(), QString()}, // case matters
+        {FormatVendor(QStringLiteral("900")), QString(), QString()}, // no address-book company
+        {QStringLiteral("NOSUCH"), QString(), QString()},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ap.VendorSendVia(c.vendor), c.sendVia) << c.vendor.toStdString();
+        EXPECT_EQ(ap.VendorEmail(c.vendor), c.email) << c.vendor.toStdString();
+    }
+
+    EXPECT_EQ(ap.VendorByCompanyId(QStringLiteral("AB-ACME")), QStringLiteral("ACME"));
+    EXPECT_EQ(ap.VendorByCompanyId(QStringLiteral("AB-CITY")), QString());
+    EXPECT_EQ(ap.VendorEmail(QStringLiteral("ACME")), QStringLiteral("sales@acmelumber.example"));
+
+    EXPECT_EQ(ap.VendorDefaultCategory(QStringLiteral("ACME"), QStringLiteral("keep")), QStringLiteral("MAT"));
+    EXPECT_EQ(ap.VendorDefaultCategory(QStringLiteral("NOSUCH"), QStringLiteral("keep")), QStringLiteral("keep"));
+    EXPECT_EQ(ap.VendorDefaultCostCode(QStringLiteral("PACELEC"), QStringLiteral("keep")), QString());
+    EXPECT_EQ(ap.VendorDefaultCostCode(QStringLiteral("NOSUCH"), QStringLiteral("keep")), QStringLiteral("keep"));
+
+    // The general ledger: the first prefix of the deepest level in use (B here) and the suspense account.
+    EXPECT_EQ(DefaultGLPrefix.trimmed(), QStringLiteral("0110"));
+    EXPECT_TRUE(SuspenseAccount.contains(QLatin1String("99999"))) << SuspenseAccount.toStdString();
+
+    ASSERT_NE(KQTXDM, nullptr);
+    KQTXDM->TAXGROUPS.Open();
+    EXPECT_EQ(TaxInUse, !KQTXDM->TAXGROUPS.IsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "platform/ui/DBGrid.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "platform/db/Field.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/DataSetPeek.h"
+#include "platform/ui/GridLayoutStore.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/platform/ui/OrdersFixture.h"
+
+using uitest::OrdersFixture;
+
+namespace {
+
+const QStringList orderColumns {
+    "ponumber\t12\tPO Number",
+    "supplier\t10\tVendor\tF\tVendor Information",
+    "amount\t12\tAmount\tF\tVendor Information",
+    "committed\t6\tCommit ?",
+};
+
+struct GridForm {
+    TDBGrid grid;
+    explicit GridForm(OrdersFixture& data, const QStringList& columns = orderColumns)
+    {
+        grid.SetDataSource(&data.source);
+        grid.SetSelected(columns);
+        grid.resize(600, 300);
+        grid.show();
+        QApplication::processEvents();
+    }
+    QString cell(int row, const char* field)
+    {
+        return grid.Model().index(row, grid.Model().ColumnOf(QString::fromLatin1(field))).data().toString();
+    }
+};
+
+}
+
+TEST(DBGrid, HundredThousandRecordsScrollWithoutReadingThemAll)
+{
+    constexpr int records = 100000;
+    OrdersFixture data(0);
+    {
+        TransactionGuard transaction(data.database);
+        for (int i = 0; i < records; ++i)
+            data.add(
+                QStringLiteral("P%1").arg(i, 6, 10, QLatin1Char('0')), QStringLiteral("S%1").arg(i % 7), i);
+        transaction.Commit();
+    }
+    data.orders.First();
+    int scrolls = 0;
+    data.orders.AfterScroll = [&](TDataSet&) { ++scrolls; };
+
+    GridForm form(data);
+    EXPECT_EQ(form.grid.Model().rowCount(), records);
+    EXPECT_LT(form.grid.Model().RecordsRead(), 200);
+
+    for (const int row : { 50000, 99999, 12345 }) {
+        form.grid.View().scrollTo(form.grid.Model().index(row, 0));
+        form.grid.View().viewport()->repaint();
+        EXPECT_EQ(form.cell(row, "ponumber"), QStringLiteral("P%1").arg(row, 6, 10, QLatin1Char('0')));
+    }
+    EXPECT_LT(form.grid.Model().RecordsRead(), 1000) << "only the pages shown are read";
+    EXPECT_EQ(scrolls, 0) << "painting never scrolls the data set in the business rules' eyes";
+    EXPECT_EQ(data.current(), QStringLiteral("P000000"));
+
+    // Moving in the grid is a real scroll of the data set.
+    form.grid.View().setCurrentIndex(form.grid.Model().index(99999, 0));
+    EXPECT_EQ(data.current(), QStringLiteral("P099999"));
+    EXPECT_EQ(scrolls, 1);
+    data.orders.SetRecNo(70001);
+    EXPECT_EQ(form.grid.View().currentIndex().row(), 70000);
+}
+
+TEST(DBGrid, PeekingLeavesTheDataSetAsItWas)
+{
+    OrdersFixture data(5);
+    data.orders.Last();
+    data.orders.Next();
+    ASSERT_TRUE(data.orders.Eof());
+    QStringList seen;
+    EXPECT_EQ(PeekRecords(data.orders, 1, 10, [&](int) { seen << data.current(); }), 4);
+    EXPECT_EQ(seen, (QStringList { "P2", "P3", "P4", "P5" }));
+    EXPECT_TRUE(data.orders.Eof());
+    EXPECT_EQ(data.current(), QStringLiteral("P5"));
+
+    // A record being edited is never posted for a look at the others.
+    data.orders.Edit();
+    data.orders.FieldByName("supplier").SetAsString("CHANGED");
+    EXPECT_EQ(PeekRecords(data.orders, 0, 10, [&](int) {}), 0);
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsEdit);
+}
+
+TEST(DBGrid, CellsEditTheCurrentRecord)
+{
+    OrdersFixture data(3);
+    GridForm form(data);
+    DataSetModel& model = form.grid.Model();
+    EXPECT_EQ(form.cell(1, "supplier"), QStringLiteral("S2"));
+    EXPECT_EQ(model.index(0, 2).data(Qt::TextAlignmentRole).toInt() & Qt::AlignRight, int(Qt::AlignRight));
+
+    ASSERT_TRUE(model.setData(model.index(1, model.ColumnOf("supplier")), QStringLiteral("NEWV")));
+    EXPECT_EQ(data.current(), QStringLiteral("P2"));
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(form.cell(1, "supplier"), QStringLiteral("NEWV")) << "the edit shows before it is posted";
+    EXPECT_EQ(model.headerData(1, Qt::Vertical).toString(), QStringLiteral("\u270E"));
+    form.grid.View().setCurrentIndex(model.index(2, 0)); // leaving the row posts it
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsBrowse);
+    data.orders.Prior();
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("NEWV"));
+
+    // Down on the last row appends; the new record shows as the last row.
+    data.orders.Last();
+    form.grid.View().setFocus();
+    QTest::keyClick(&form.grid.View(), Qt::Key_Down);
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsInsert);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(form.grid.View().currentIndex().row(), 3);
+    QTest::keyClick(&form.grid.View(), Qt::Key_Escape);
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(model.rowCount(), 3);
+
+    // Ctrl+Delete asks first.
+    ScriptedDialogService script;
+    script.answer(DialogButton::Cancel, QStringLiteral("Delete record?")).answer(DialogButton::Ok);
+    QTest::keyClick(&form.grid.View(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(data.orders.RecordCount(), 3);
+    QTest::keyClick(&form.grid.View(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(data.orders.RecordCount(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+}
+
+TEST(DBGrid, ReadOnlyColumnsFieldsAndGrids)
+{
+    OrdersFixture data(2);
+    GridForm form(data, { "ponumber\t12\tPO Number\tT", "supplier\t10\tVendor", "amount\t10\tAmount" });
+    DataSetModel& model = form.grid.Model();
+    EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    data.orders.FieldByName("amount").SetReadOnly(true);
+    EXPECT_FALSE(model.flags(model.index(0, 2)) & Qt::ItemIsEditable);
+    form.grid.SetReadOnly(true);
+    EXPECT_FALSE(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(model.setData(model.index(0, 1), QStringLiteral("X")));
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsBrowse);
+}
+
+TEST(DBGrid, CheckBoxPictureColourAndFooterColumns)
+{
+    OrdersFixture data(3);
+    GridForm form(data);
+    form.grid.SetControlType({ "committed;CheckBox;True;False" });
+    DataSetModel& model = form.grid.Model();
+    const QModelIndex commit = model.index(0, model.ColumnOf("committed"));
+    EXPECT_EQ(commit.data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_TRUE(model.flags(commit) & Qt::ItemIsUserCheckable);
+    ASSERT_TRUE(model.setData(commit, Qt::Checked, Qt::CheckStateRole));
+    data.orders.Post();
+    EXPECT_TRUE(data.orders.FieldByName("committed").AsBoolean());
+    EXPECT_EQ(commit.data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+
+    form.grid.SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
+        if (field == QLatin1String("supplier") && row.Text("supplier") == QLatin1String("S2"))
+            text = Qt::red;
+    });
+    EXPECT_EQ(
+        model.index(1, model.ColumnOf("supplier")).data(Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_FALSE(model.index(0, model.ColumnOf("supplier")).data(Qt::ForegroundRole).isValid());
+
+    form.grid.SetColumnPicture("ponumber", [](const GridRow& row) {
+        return row.Text("ponumber") == QLatin1String("P3") ? QIcon::fromTheme("dialog-information") : QIcon();
+    });
+    EXPECT_EQ(model.index(0, 0).data().toString(), QString()) << "a picture column shows no text";
+
+    form.grid.SetShowFooter(true);
+    form.grid.SetColumnFooter("amount", QStringLiteral("63.00"));
+    EXPECT_EQ(form.grid.ColumnFooter("amount"), QStringLiteral("63.00"));
+    form.grid.SetTitleLines(2);
+    CaptureForReview(form.grid, QStringLiteral("DBGrid"));
+}
+
+TEST(DBGrid, LayoutIsKeptPerUserWithNewFieldsAdded)
+{
+    OrdersFixture data(3);
+    const QString path = QStringLiteral("Software\\Quorvel\\PO");
+    const QString key = GridLayoutKey(path, QStringLiteral("TestOrderGrid"));
+    TRegistry().DeleteKey(key);
+    std::vector<GridColumn> chosen;
+    {
+        GridForm form(data);
+        form.grid.SetLayoutKey(path, QStringLiteral("TestOrderGrid"));
+        EXPECT_FALSE(form.grid.LoadLayout());
+        EXPECT_FALSE(GridLayoutExists(key));
+        // The user drops the amount, widens the vendor and moves it first:
+        // the grid saves as the user goes.
+        form.grid.SetSelected({ orderColumns[0], orderColumns[1], orderColumns[3] });
+        QHeaderView* header = form.grid.View().horizontalHeader();
+        header->resizeSection(1, header->sectionSize(1) * 2);
+        header->moveSection(1, 0);
+        chosen = form.grid.Columns();
+    }
+    ASSERT_TRUE(GridLayoutExists(key));
+    EXPECT_EQ(chosen[0].fieldName, QStringLiteral("supplier"));
+    EXPECT_GT(chosen[0].width, 10);
+
+    GridForm again(data);
+    again.grid.SetLayoutKey(path, QStringLiteral("TestOrderGrid"));
+    ASSERT_TRUE(again.grid.LoadLayout());
+    EXPECT_EQ(again.grid.Columns(), chosen) << "the removed column stays away";
+
+    // A field the program did not have when the layout was saved is added.
+    TRegistry registry;
+    registry.OpenKey(key, true);
+    registry.WriteString(QStringLiteral("Fields"), QStringLiteral("ponumber;;supplier;;amount;;committed"));
+    GridForm later(data, orderColumns + QStringList { "qty\t5\tQty" });
+    later.grid.SetLayoutKey(path, QStringLiteral("TestOrderGrid"));
+    ASSERT_TRUE(later.grid.LoadLayout());
+    QStringList fields;
+    for (const GridColumn& column : later.grid.Columns())
+        fields << column.fieldName;
+    EXPECT_EQ(fields, (QStringList { "supplier", "ponumber", "committed", "qty" }));
+}
+
+TEST(DBGrid, MultiSelectAndTitleButtons)
+{
+    OrdersFixture data(4);
+    GridForm form(data);
+    form.grid.SetMultiSelect(true);
+    QItemSelectionModel* selection = form.grid.View().selectionModel();
+    selection->select(form.grid.Model().index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    selection->select(form.grid.Model().index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const std::vector<TBookmark> rows = form.grid.SelectedRows();
+    ASSERT_EQ(rows.size(), 2u);
+    data.orders.GotoBookmark(rows[0]);
+    EXPECT_EQ(data.current(), QStringLiteral("P1"));
+    data.orders.GotoBookmark(rows[1]);
+    EXPECT_EQ(data.current(), QStringLiteral("P3"));
+    form.grid.ClearSelection();
+    EXPECT_TRUE(form.grid.SelectedRows().empty());
+
+    QStringList clicked;
+    form.grid.OnTitleButtonClick = [&](const QString& field) { clicked << field; };
+    Q_EMIT form.grid.View().horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, QStringList()) << "titles are not buttons unless asked";
+    form.grid.TitleButtons = true;
+    Q_EMIT form.grid.View().horizontalHeader()->sectionClicked(1);
+    EXPECT_EQ(clicked, QStringList { "supplier" });
+
+    const int normal = form.grid.View().verticalHeader()->defaultSectionSize();
+    form.grid.SetRowHeightPercent(200);
+    EXPECT_EQ(form.grid.View().verticalHeader()->defaultSectionSize(), normal * 2);
+    form.grid.SetRowHeightPercent(50);
+    EXPECT_EQ(form.grid.View().verticalHeader()->defaultSectionSize(), normal) << "never below 100 percent";
+}

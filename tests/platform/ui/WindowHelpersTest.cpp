@@ -1,0 +1,162 @@
+#include "platform/ui/HourglassCursor.h"
+#include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+struct Form {
+    QWidget window;
+    QLineEdit* edit = new QLineEdit(&window);
+    Form() { (new QVBoxLayout(&window))->addWidget(edit); }
+};
+
+}
+
+TEST(KeyPreview, BoundKeysReachTheWindowBeforeItsControls)
+{
+    Form form;
+    KeyPreview preview(&form.window);
+    QStringList seen;
+    preview.bind(
+        Qt::Key_F3, [&] { seen << QStringLiteral("F3 released"); }, KeyMoment::Release);
+    preview.bind(Qt::Key_F11, [&] { seen << QStringLiteral("F11"); });
+    preview.bind(
+        Qt::Key_F7, [&] { seen << QStringLiteral("shift F7"); }, KeyMoment::Press, Qt::ShiftModifier);
+
+    QTest::keyPress(form.edit, Qt::Key_F3);
+    EXPECT_EQ(seen, QStringList()) << "F3 acts on release only";
+    QTest::keyRelease(form.edit, Qt::Key_F3);
+    QTest::keyClick(form.edit, Qt::Key_F11);
+    QTest::keyClick(form.edit, Qt::Key_F7); // without Shift: not bound
+    QTest::keyClick(form.edit, Qt::Key_F7, Qt::ShiftModifier);
+    EXPECT_EQ(seen, (QStringList { "F3 released", "F11", "shift F7" }));
+
+    // Keys nobody bound reach the control.
+    QTest::keyClicks(form.edit, QStringLiteral("ab"));
+    EXPECT_EQ(form.edit->text(), QStringLiteral("ab"));
+
+    // Another window is not previewed.
+    Form other;
+    QTest::keyClick(other.edit, Qt::Key_F11);
+    EXPECT_EQ(seen.size(), 3);
+}
+
+TEST(KeyPreview, ADeclinedKeyReachesTheFocusedControl)
+{
+    Form form;
+    KeyPreview preview(&form.window);
+    int pickers = 0;
+    bool hasPicker = false;
+    preview.bindIf(Qt::Key_F4, [&] {
+        if (hasPicker)
+            ++pickers;
+        return hasPicker;
+    });
+    int reachedEdit = 0;
+    struct Counter : QObject {
+        int& count;
+        explicit Counter(int& c)
+            : count(c)
+        {
+        }
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(e)->key() == Qt::Key_F4)
+                ++count;
+            return false;
+        }
+    } counter(reachedEdit);
+    form.edit->installEventFilter(&counter);
+
+    QTest::keyClick(form.edit, Qt::Key_F4);
+    hasPicker = true;
+    QTest::keyClick(form.edit, Qt::Key_F4);
+    EXPECT_EQ(pickers, 1);
+    EXPECT_EQ(reachedEdit, 1);
+}
+
+TEST(MdiWindows, ASingleInstanceWindowIsBroughtToTheFrontInsteadOfOpenedTwice)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(800, 600);
+    main.show();
+
+    SingleWindowSlot slot;
+    int created = 0;
+    const auto choose = [&] {
+        if (slot.BringToFront())
+            return;
+        ++created;
+        auto* form = new QWidget;
+        form->setWindowTitle(QStringLiteral("Purchase Order Entry"));
+        slot.Set(ShowMdiChild(*area, form));
+    };
+    choose();
+    ShowMdiChild(*area, new QWidget); // another window comes in front
+    MdiFrameOf(slot.Window())->showMinimized();
+    choose();
+
+    EXPECT_EQ(created, 1);
+    ASSERT_TRUE(slot.IsOpen());
+    EXPECT_EQ(area->activeSubWindow(), MdiFrameOf(slot.Window()));
+    EXPECT_FALSE(MdiFrameOf(slot.Window())->isMinimized());
+    EXPECT_EQ(MdiFrameOf(slot.Window())->windowTitle(), QStringLiteral("Purchase Order Entry"));
+
+    // Closing the window clears the flag; the next choice opens a new one.
+    slot.Window()->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(slot.IsOpen());
+    choose();
+    EXPECT_EQ(created, 2);
+}
+
+TEST(WindowHelpers, HourglassLastsForItsScope)
+{
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        HourglassCursor outer;
+        {
+            HourglassCursor inner;
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(WindowHelpers, WindowsRenderOffscreenToPng)
+{
+    Form form;
+    form.edit->setText(QStringLiteral("offscreen"));
+    form.window.resize(240, 80);
+    const QString folder = testsupport::freshDir(QStringLiteral("shots"));
+
+    SaveWindowImage(form.window, folder + QStringLiteral("/form.png"));
+    const QImage image(folder + QStringLiteral("/form.png"));
+    EXPECT_EQ(image.size(), QSize(240, 80));
+
+    qunsetenv("QZ_SCREENSHOT_DIR");
+    EXPECT_EQ(CaptureForReview(form.window, QStringLiteral("form")), QString());
+    qputenv("QZ_SCREENSHOT_DIR", (folder + QStringLiteral("/review")).toUtf8());
+    EXPECT_EQ(
+        CaptureForReview(form.window, QStringLiteral("form")), folder + QStringLiteral("/review/form.png"));
+    qunsetenv("QZ_SCREENSHOT_DIR");
+    EXPECT_FALSE(QImage(folder + QStringLiteral("/review/form.png")).isNull());
+}

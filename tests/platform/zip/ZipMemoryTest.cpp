@@ -1,0 +1,37 @@
+#include "platform/zip/Zip.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Errors.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+TEST(ZipMemory, WritesAndReadsPartsByNameIgnoringCase)
+{
+    const auto archive = zip::writeArchive({ { QStringLiteral("[Content_Types].xml"), "<Types/>" },
+        { QStringLiteral("xl/workbook.xml"), QByteArray(100000, 'w') } });
+    const zip::ZipReader reader(archive, QStringLiteral("book.xlsx"));
+    EXPECT_EQ(reader.entryNames(), QStringList({ "[Content_Types].xml", "xl/workbook.xml" }));
+    EXPECT_TRUE(reader.contains(QStringLiteral("XL/Workbook.xml")));
+    EXPECT_FALSE(reader.contains(QStringLiteral("xl/styles.xml")));
+    EXPECT_EQ(reader.read(QStringLiteral("[content_types].xml"), 100), QByteArray("<Types/>"));
+    EXPECT_EQ(reader.read(QStringLiteral("xl/workbook.xml"), 100000).size(), 100000);
+}
+
+TEST(ZipMemory, BoundsAndErrors)
+{
+    const auto archive = zip::writeArchive({ { QStringLiteral("big.xml"), QByteArray(70000, 'b') } });
+    const zip::ZipReader reader(archive, QStringLiteral("book.xlsx"));
+    try {
+        reader.read(QStringLiteral("big.xml"), 69999);
+        FAIL() << "an oversized part was read";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("The part \"big.xml\" of \"book.xlsx\" is larger than 69999 bytes."));
+    }
+    EXPECT_THROW(reader.read(QStringLiteral("missing.xml"), 10), Exception);
+    EXPECT_THROW(zip::ZipReader("not a zip", QStringLiteral("x.xlsx")), Exception);
+    EXPECT_THROW(zip::ZipReader(archive.left(archive.size() / 2), QStringLiteral("cut.xlsx")), Exception);
+}
+
+}

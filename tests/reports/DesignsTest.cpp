@@ -1,0 +1,222 @@
+#include "designs/Designs.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/db/DataFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/report/Design.h"
+#include "platform/report/PrinterService.h"
+#include "platform/report/ReportError.h"
+#include "platform/report/ReportRun.h"
+#include "platform/report/TableRowSource.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "reports/UCRPEDM.h"
+#include "tables/TableDefinitions.h"
+#include "tests/platform/report/PdfText.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+// Every file the shipped designs read.
+const QStringList kTables = { "POHEADER", "PODETAIL", "POVAR", "POVARDET", "RECHEADER", "RECTRANS",
+    "APINHEAD", "APINTRANS", "ICTRANS", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH", "ICTFRS",
+    "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL" };
+
+QString dataFolder()
+{
+    InstallTableDefinitions();
+    const QString folder = testsupport::freshDir("data");
+    for (const QString& name : kTables)
+        DataFolder::CreateFile(folder, *tables::findDefinition(name));
+    return folder;
+}
+
+void append(TtbDatabase& database, const QString& table, const QVariantMap& values)
+{
+    TtbTable file(&database);
+    file.SetTableName(table);
+    file.Open();
+    file.Append();
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        file.FieldByName(it.key()).SetValue(it.value());
+    file.Post();
+}
+
+// A small company: order 000123 with three lines and order 000124, and
+// change order 1 of order 000123.
+void addOrders(const QString& folder)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    append(database, "POHEADER",
+        { { "ponumber", "000123" }, { "supplier", "GRANITE" }, { "supname", "Granite Supply Co" },
+            { "supadd1", "12 Quarry Road" }, { "supadd3", "Springfield" }, { "supaddstate", "IL" },
+            { "supaddzip", "62701" }, { "podate", QDate(2024, 5, 3) }, { "deliverydate", QDate(2024, 5, 20) },
+            { "job", "100200" }, { "jobadd1", "Riverside Tower site" }, { "requestedby", "J. Carter" },
+            { "shipvia", "Vendor truck" }, { "taxtotal", 123.2 }, { "poorigamount", 1540.0 },
+            { "porevisedamt", 1690.0 }, { "pohnote", "Deliver to gate 2 before 10 am." } });
+    append(database, "POHEADER",
+        { { "ponumber", "000124" }, { "supplier", "OTHER" }, { "supname", "Other Vendor" },
+            { "podate", QDate(2024, 5, 4) } });
+    const auto line = [&](int number, int poline, const QString& item, const QString& description, double qty,
+                          const QString& unit, double rate) {
+        append(database, "PODETAIL",
+            { { "polineno", number }, { "ponumber", poline > 0 ? "000123" : "000124" },
+                { "poline", std::abs(poline) }, { "itemcode", item }, { "shortdescription", description },
+                { "origqtyordered", qty }, { "unitofmeasure", unit }, { "unitrate", rate },
+                { "origextendedvalue", qty * rate }, { "job", "100200" }, { "costcode", "03-100" } });
+    };
+    line(1, 2, "REBAR-12", "Rebar 12 mm x 6 m", 40, "EA", 7.25);
+    line(2, 1, "CEM-50", "Portland cement 50 kg", 100, "BAG", 12.5);
+    line(3, 3, "TIE-WIRE", "Tie wire 1.6 mm", 2, "ROLL", 0.125);
+    line(4, -1, "SAND", "Washed sand", 5, "T", 30);
+    append(database, "POVAR",
+        { { "ponumber", "000123" }, { "povarno", "    1" }, { "povardate", QDate(2024, 5, 10) },
+            { "vardesc", "Additional rebar for level 3" }, { "povaramount", 150.0 }, { "taxtotal", 12.0 } });
+    append(database, "POVARDET",
+        { { "ponumber", "000123" }, { "povarno", "    1" }, { "polineno", 1 }, { "poline", 2 },
+            { "qtyordered", 20.0 }, { "unitrate", 7.5 }, { "extendedvalue", 150.0 },
+            { "unitofmeasure", "EA" } });
+}
+
+// A value for each parameter type, as the print dialogs pass them.
+QString sampleValue(report::ParameterType type)
+{
+    switch (type) {
+    case report::ParameterType::Date:
+        return "2024,5,3";
+    case report::ParameterType::Boolean:
+        return "False";
+    case report::ParameterType::String:
+        return "000123";
+    default:
+        return "1";
+    }
+}
+
+class ShippedDesigns : public ::testing::Test {
+protected:
+    ShippedDesigns()
+        : printers_({ "Office" }, "Office")
+    {
+        data_ = dataFolder();
+        reportFolder_ = testsupport::freshDir("Report") + '/';
+        designs::InstallDesigns(reportFolder_);
+        module_ = std::make_unique<TCRPEDM>(std::make_shared<report::TableRowSource>(data_));
+        module_->Settings.ReportFolder = reportFolder_;
+        module_->Settings.DataFolder = data_;
+        module_->Settings.CompanyName = "O'Neil \"Best\" Builders";
+        module_->Settings.CompanyAddress1 = "1 Main Street";
+        module_->Settings.CompanyCity = "Springfield";
+        module_->Settings.CompanyPhone = "555-0100";
+        module_->Settings.JobFormat
+            = HostCodeFormat { { 3, 3, 0 }, { "-", "" }, { "[1 to 3]", "[4 to 6]", "[7 to 6]" } };
+    }
+
+    // Prints a design to PDF through the module, as a print dialog does.
+    QString printToPdf(const QString& design, const QHash<QString, QString>& parameters)
+    {
+        module_->ReportDesignName = design;
+        module_->LoadReportPrinterDefaults(design);
+        module_->Crpe1.ReportName = reportFolder_ + design;
+        for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
+            module_->Crpe1.SetParameter(it.key(), it.value());
+        const QString path = reportFolder_ + QString("out%1.pdf").arg(++outputs_);
+        dialogs_.saveFile(path);
+        module_->RunReport(2, 8, true, false);
+        return testsupport::pdfText(path);
+    }
+
+    report::RecordingPrinterService printers_;
+    ScriptedDialogService dialogs_;
+    QString data_;
+    QString reportFolder_;
+    std::unique_ptr<TCRPEDM> module_;
+    int outputs_ = 0;
+};
+
+}
+
+TEST(Designs, InstallKeepsTheCompanysOwnDesigns)
+{
+    const QStringList names = designs::ShippedDesignNames();
+    for (const char* expected : { "PO Purchase Order.crs", "PO Order Fax.crs", "PO Change Order.crs",
+             "PO Change Order Fax.crs", "PO Blanket Order.crs", "PO Unit Rate Order.crs",
+             "PO Subcontract Order.crs", "PO Order Receipt.crs", "PO Subcontract payment.crs",
+             "PO APInvoice.crs", "PO Posting Journal.crs", "PO AP Posting Journal.crs",
+             "PO Import Audit List.crs", "IV Receipts Posting Journal.crs", "IV Issues Posting Journal.crs",
+             "IV Transfers Posting Journal.crs", "IV Transfers Shipping Docs.crs",
+             "IV Item Physical Count Variation.crs", "IV Post Physical.crs", "IV Post to JC.crs",
+             "IV Repost to JC.crs", "IV Import Issues.crs", "IV Billing Posting Journal.crs",
+             "IV Requisition Report.crs", "IV Requisition Picking.crs" })
+        EXPECT_TRUE(names.contains(expected)) << expected;
+
+    const QString folder = testsupport::freshDir("Report") + "/sub";
+    EXPECT_EQ(designs::InstallDesigns(folder), names);
+    QFile own(folder + "/po purchase order.CRS");
+    ASSERT_TRUE(QFile::rename(folder + "/PO Purchase Order.crs", own.fileName()));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write("{}");
+    own.close();
+    EXPECT_TRUE(designs::InstallDesigns(folder).isEmpty());
+    EXPECT_EQ(QFileInfo(own.fileName()).size(), 2);
+    EXPECT_EQ(designs::InstallDesigns(folder, true).size(), names.size());
+    EXPECT_FALSE(QFile::exists(folder + "/PO Purchase Order.crs"));
+    EXPECT_GT(QFileInfo(own.fileName()).size(), 2);
+}
+
+TEST_F(ShippedDesigns, EveryDesignRunsAgainstTheProgramsFiles)
+{
+    addOrders(data_);
+    report::TableRowSource source(data_);
+    for (const QString& name : designs::ShippedDesignNames()) {
+        SCOPED_TRACE(name.toStdString());
+        report::Design design = report::loadDesign(reportFolder_ + name);
+        EXPECT_FALSE(design.title.isEmpty());
+        EXPECT_FALSE(design.keywords.isEmpty());
+        report::RunRequest request;
+        for (const report::DesignParameter& parameter : design.parameters)
+            request.parameters.insert(parameter.name, sampleValue(parameter.type));
+        request.parameters.insert("CONumber", "    1");
+        try {
+            const report::RenderedReport report = report::runReport(design, source, request);
+            EXPECT_GE(report.pages.size(), 1u);
+        } catch (const report::EReportError& error) {
+            ADD_FAILURE() << error.message().toStdString();
+        }
+    }
+}
+
+TEST_F(ShippedDesigns, PurchaseOrderPrintsNumberVendorLinesAndTotals)
+{
+    addOrders(data_);
+    const QString text = printToPdf("PO Purchase Order.crs", { { "PONumber", "000123" } });
+    for (const char* expected : { "PURCHASE ORDER", "O'Neil \"Best\" Builders", "000123", "05/03/2024",
+             "Granite Supply Co", "12 Quarry Road", "Springfield IL 62701", "Riverside Tower site",
+             "J. Carter", "CEM-50", "Portland cement 50 kg", "100.00", "BAG", "12.50", "1,250.00", "REBAR-12",
+             "7.25", "290.00", "TIE-WIRE", "0.1250", "0.25", "100-200 / 03-100", "Subtotal", "1,540.25",
+             "123.20", "Order Total", "1,663.45", "Deliver to gate 2 before 10 am.", "1 of 1" })
+        EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
+    // Lines in line order, and nothing of the other order.
+    EXPECT_LT(text.indexOf("CEM-50"), text.indexOf("REBAR-12"));
+    EXPECT_LT(text.indexOf("REBAR-12"), text.indexOf("TIE-WIRE"));
+    EXPECT_FALSE(text.contains("Washed sand"));
+    EXPECT_FALSE(text.contains("Other Vendor"));
+}
+
+TEST_F(ShippedDesigns, ChangeOrderPrintsItsLinesAgainstTheOrder)
+{
+    addOrders(data_);
+    const QString text
+        = printToPdf("PO Change Order.crs", { { "PONumber", "000123" }, { "CONumber", "    1" } });
+    for (const char* expected :
+        { "CHANGE ORDER", "000123", "Additional rebar for level 3", "Granite Supply Co", "REBAR-12",
+            "Rebar 12 mm x 6 m", "20.00", "7.5000", "150.00", "12.00", "1,690.00", "1,540.00" })
+        EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
+    EXPECT_FALSE(text.contains("CEM-50"));
+}

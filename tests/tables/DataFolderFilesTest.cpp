@@ -1,0 +1,233 @@
+#include "tables/DataFolderFiles.h"
+
+#include <set>
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Store.h"
+#include "platform/db/Table.h"
+#include "tables/TableDefinitions.h"
+#include "tables/TableMap.h"
+#include "tests/support/TestSupport.h"
+
+// A new data folder's files: every own layout in its store, the dictionary
+// agreeing with the compiled definitions, and a second call that adds only
+// what is missing.
+
+namespace {
+
+QStringList ownNames()
+{
+    QStringList names;
+    for (const TableDef* def : tables::dataFolderLayouts())
+        names << def->name;
+    return names;
+}
+
+int recordCount(TtbDatabase& database, const QString& tableName)
+{
+    TtbTable table(&database);
+    table.SetTableName(tableName);
+    table.Open();
+    return table.RecordCount();
+}
+
+void appendRecord(
+    TtbDatabase& database, const QString& tableName, const QString& field, const QVariant& value)
+{
+    TtbTable table(&database);
+    table.SetTableName(tableName);
+    table.Open();
+    table.Append();
+    table.FieldByName(field).SetValue(value);
+    table.Post();
+}
+
+std::string describe(const FieldDef& f)
+{
+    return QStringLiteral("%1 #%2 type %3/%4 size %5 dec/bit %6 at %7 len %8 btrieve %9")
+        .arg(f.name)
+        .arg(f.number)
+        .arg(int(f.logicalType))
+        .arg(f.subtype)
+        .arg(f.size)
+        .arg(f.decimalsOrBit)
+        .arg(f.offset)
+        .arg(f.length)
+        .arg(int(f.btrieveType))
+        .toStdString();
+}
+
+std::string describe(const KeyDef& k)
+{
+    QString text = QStringLiteral("key %1 %2:").arg(k.number).arg(k.unique ? "unique" : "dup");
+    for (const KeySegment& s : k.segments)
+        text += QStringLiteral(" %1%2%3").arg(
+            s.field.toLower(), s.caseInsensitive ? "/i" : "", s.descending ? "/d" : "");
+    return text.toStdString();
+}
+
+// Fields or keys as comparable lines, so a mismatch shows the differing ones.
+template <typename Items> std::vector<std::string> described(const Items& items)
+{
+    std::vector<std::string> lines;
+    for (const auto& item : items)
+        lines.push_back(describe(item));
+    return lines;
+}
+
+class DataFolderFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { InstallTableDefinitions(); }
+};
+
+TEST_F(DataFolderFilesTest, ANewFolderGetsEveryOwnFile)
+{
+    const QString folder = QDir(testsupport::freshDir()).filePath(QStringLiteral("PVData/QZData"));
+    EXPECT_EQ(tables::createDataFiles(folder), ownNames());
+    EXPECT_EQ(DataFolder::FileNames(folder), ownNames());
+    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("FILE.DDF")));
+    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("icclassdisc")));
+    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("APIADCHG.DAT")));
+    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("UserLock.dat")));
+    // The earlier item class file is only read from old folders by the upgrade.
+    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("ICCAT")));
+    // Host ledger and service-management layouts live in the host's folders.
+    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("MASTER_GLM_R1")));
+    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("PARTS")));
+
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    for (const TableDef* def : tables::dataFolderLayouts()) {
+        SCOPED_TRACE(def->name.toStdString());
+        EXPECT_EQ(recordCount(database, def->name), 0);
+    }
+}
+
+TEST_F(DataFolderFilesTest, TheDictionaryAgreesWithTheCompiledDefinitions)
+{
+    const QString folder = testsupport::freshDir();
+    tables::createDataFiles(folder);
+
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable ddf(&database);
+    ddf.SetTableName(QStringLiteral("FILE.DDF"));
+    ddf.Open();
+    std::set<std::pair<QString, QString>> listed;
+    for (; !ddf.Eof(); ddf.Next())
+        listed.emplace(ddf.FieldByName(QStringLiteral("Xf$Name")).AsString(),
+            ddf.FieldByName(QStringLiteral("Xf$Loc")).AsString());
+    std::set<std::pair<QString, QString>> expected;
+    for (const TableDef* def : tables::dataFolderLayouts())
+        expected.emplace(def->name, def->fileName);
+    EXPECT_EQ(listed, expected);
+
+    db::Store documents(QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+        db::StoreKind::Documents, false, 1000, nullptr);
+    db::Dictionary dictionary(documents.sql());
+    for (const TableDef* def : tables::dataFolderLayouts()) {
+        SCOPED_TRACE(def->name.toStdString());
+        const auto stored = dictionary.find(def->name);
+        ASSERT_NE(stored, nullptr);
+        EXPECT_EQ(stored->location, def->fileName);
+        EXPECT_EQ(stored->store == db::StoreKind::Workstation,
+            tables::storeOf(def->name) == tables::Store::Workstation);
+        EXPECT_FALSE(stored->hasOwner);
+        EXPECT_EQ(described(stored->def.fields), described(def->fields));
+        EXPECT_EQ(described(stored->def.keys), described(def->keys));
+    }
+}
+
+TEST_F(DataFolderFilesTest, AddsOnlyTheMissingFilesAndKeepsTheirRecords)
+{
+    const QString folder = testsupport::freshDir();
+    DataFolder::CreateFile(folder, *tables::findDefinition(QStringLiteral("POCTRL")));
+    DataFolder::CreateFile(folder, *tables::findDefinition(QStringLiteral("USERS")));
+    {
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        appendRecord(database, QStringLiteral("POCTRL"), QStringLiteral("ponextno"), 4711);
+        appendRecord(database, QStringLiteral("USERS"), QStringLiteral("userid"), QStringLiteral("ANNA"));
+    }
+
+    QStringList missing = ownNames();
+    missing.removeAll(QStringLiteral("POCTRL"));
+    missing.removeAll(QStringLiteral("USERS"));
+    EXPECT_EQ(tables::createDataFiles(folder), missing);
+    EXPECT_EQ(tables::createDataFiles(folder), QStringList());
+
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable poctrl(&database);
+    poctrl.SetTableName(QStringLiteral("POCTRL"));
+    poctrl.Open();
+    EXPECT_EQ(poctrl.RecordCount(), 1);
+    EXPECT_EQ(poctrl.FieldByName(QStringLiteral("ponextno")).AsInteger(), 4711);
+    TtbTable users(&database);
+    users.SetTableName(QStringLiteral("USERS"));
+    users.Open();
+    EXPECT_EQ(users.RecordCount(), 1);
+    EXPECT_EQ(users.FieldByName(QStringLiteral("userid")).AsString(), QStringLiteral("ANNA"));
+}
+
+TEST_F(DataFolderFilesTest, AFolderThatCannotHoldTheFilesIsADatabaseError)
+{
+    const QString parent = testsupport::freshDir();
+    QFile blocker(QDir(parent).filePath(QStringLiteral("QZData")));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QStringList unusable = { blocker.fileName(), blocker.fileName() + QStringLiteral("/below") };
+    for (const QString& folder : unusable) {
+        SCOPED_TRACE(folder.toStdString());
+        try {
+            tables::createDataFiles(folder);
+            FAIL() << "files were created in an unusable folder";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.status(), BtrieveStatus::IoError);
+            EXPECT_TRUE(e.message().contains(folder)) << e.what();
+        }
+    }
+
+    const QString damaged = testsupport::freshDir();
+    QFile store(QDir(damaged).filePath(QLatin1String(DataFolder::kDocumentsStore)));
+    ASSERT_TRUE(store.open(QIODevice::WriteOnly));
+    store.write(QByteArray(4096, 'x'));
+    store.close();
+    try {
+        tables::createDataFiles(damaged);
+        FAIL() << "files were added to a damaged store";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::NotAValidFile);
+    }
+    EXPECT_EQ(QFileInfo(store.fileName()).size(), 4096);
+}
+
+TEST_F(DataFolderFilesTest, AReadOnlyFolderIsNamedInTheError)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    const QString folder = testsupport::freshDir();
+    const QFileDevice::Permissions readOnly = QFileDevice::ReadOwner | QFileDevice::ExeOwner;
+    ASSERT_TRUE(QFile::setPermissions(folder, readOnly));
+    try {
+        tables::createDataFiles(folder);
+        ADD_FAILURE() << "files were created in a read-only folder";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::AccessDenied);
+        EXPECT_TRUE(e.message().contains(folder)) << e.what();
+    }
+    QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
+    EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+}
