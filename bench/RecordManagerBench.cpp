@@ -253,7 +253,11 @@ void NextScan100k_Layer(benchmark::State& state)
     LayerTable layer(filledFolder());
     TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
     TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
+    // Memory is measured from the second pass on: the first one fills
+    // SQLite's page cache (bounded by the connection's cache_size), after
+    // which whatever grows would be the data set's own.
     long growth = 0;
+    bool warm = false;
     for (auto _ : state) {
         const long before = residentKb();
         qint64 length = 0;
@@ -262,9 +266,10 @@ void NextScan100k_Layer(benchmark::State& state)
         for (layer.table.First(); !layer.table.Eof(); layer.table.Next()) {
             length += number.AsString().size();
             sum += amount.AsFloat();
-            if (++seen % 10000 == 0)
+            if (++seen % 10000 == 0 && warm)
                 growth = std::max(growth, residentKb() - before);
         }
+        warm = true;
         benchmark::DoNotOptimize(sum + double(length));
         if (seen != kRecords)
             state.SkipWithError("scan missed records");

@@ -150,10 +150,10 @@ void Cursor::setConstraint(const SqlCondition& condition)
 {
     const QString lower = QLatin1String(kLowerBound);
     const QString upper = QLatin1String(kUpperBound);
-    const QString plain = QString(condition.sql).remove(lower).remove(upper);
-    if (plain != constraint_.sql)
+    if (condition.sql != markedSql_)
         statementByShape_.clear();
-    constraint_ = {plain, condition.params};
+    markedSql_ = condition.sql;
+    constraint_ = {QString(condition.sql).remove(lower).remove(upper), condition.params};
     // A unary + makes a term useless for choosing an index range.
     forwardSql_ = QString(condition.sql).replace(lower, QStringLiteral("+")).remove(upper);
     backwardSql_ = QString(condition.sql).remove(lower).replace(upper, QStringLiteral("+"));

@@ -99,13 +99,10 @@ public:
     static constexpr auto kLowerBound = "{lower}";
     static constexpr auto kUpperBound = "{upper}";
     const SqlCondition& constraint() const { return constraint_; }
-    // Batch column of order segment i.
-    int orderColumn(int segment) const { return orderColumns_[std::size_t(segment)]; }
 
     // The columns a batch holds: the fields, then index columns that are not
     // among them.
     const std::vector<CursorColumn>& columns() const { return selectColumns_; }
-    int fieldColumnCount() const { return int(fieldColumns_.size()); }
     // A batch of one record from column values (one per column, stored
     // form), as a write just stored them.
     BatchPtr rowOf(const std::vector<QVariant>& values, qint64 recordId) const;
@@ -156,6 +153,7 @@ private:
     std::vector<CursorColumn> selectColumns_;
     std::vector<OrderSegment> order_;
     std::vector<int> orderColumns_;
+    QString markedSql_;         // as given, with the bound markers
     SqlCondition constraint_;   // markers removed
     QString forwardSql_;        // lower bound kept out of the index choice
     QString backwardSql_;       // upper bound kept out of the index choice

@@ -16,6 +16,16 @@
 // orders duplicates by insertion. Stores run in rollback-journal mode with full
 // synchronous writes and no memory mapping, since several processes write them.
 //
+// Between workstations: Edit and Delete lock the record (status 84 for the
+// others), a busy store fails a write with status 84 after the database's busy
+// timeout, and every open table holds its file open shared, so an exclusive
+// open (status 85 otherwise) proves that no other program has the file open:
+// the "only workstation" test opens USERCURR exclusively, which works because
+// every running program keeps USERCURR open. All locks die with their process.
+//
+// Data sets, databases and folders are used from one thread (the program's
+// main thread); nothing here is safe to share between threads.
+//
 // The parts, bottom up:
 //   Sqlite       connection, statements, SQLite errors -> EDatabaseError status
 //   FieldCodec   field values <-> columns, with the checks of each type

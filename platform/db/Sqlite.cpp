@@ -145,11 +145,6 @@ void SqlStatement::reset()
     sqlite3_clear_bindings(statement_);
 }
 
-int SqlStatement::columnCount() const
-{
-    return sqlite3_column_count(statement_);
-}
-
 int SqlStatement::columnType(int column) const
 {
     return sqlite3_column_type(statement_, column);

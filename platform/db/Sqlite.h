@@ -42,7 +42,6 @@ public:
     // Resets the statement and clears its bindings; releases any read lock.
     void reset();
 
-    int columnCount() const;
     int columnType(int column) const; // SQLITE_INTEGER, SQLITE_FLOAT, SQLITE_TEXT, SQLITE_NULL ...
     qint64 columnInt(int column) const;
     double columnDouble(int column) const;
