@@ -15,6 +15,7 @@
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/ProgramVersion.h"
+#include "data/Sessions.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
@@ -252,8 +253,13 @@ void TMainForm::OpenCompanyData()
         ToolBarStrip->setVisible(true);
         Orders1->setEnabled(true);
         Inventory1->setEnabled(true);
-        // The first workstation in resets the locks here, and this
-        // workstation's session is registered (TGFDM).
+        // Users, locks and sessions live beside the company data; a reopened
+        // company keeps this workstation's one session.
+        if (GFDM == nullptr) {
+            GFDM = new TGFDM(Paths::FindCaseInsensitive(DataFolder));
+            ResetLocksIfFirstSession(*GFDM);
+            RegisterSession(*GFDM, UserID);
+        }
         ApplyUserRights();
         statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
     } else if (!ShutdownRequested) {
@@ -505,8 +511,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // This workstation's session row is removed here (TGFDM) before the
-    // central data module goes.
+    // The session row goes before the central data module.
+    if (GFDM != nullptr) {
+        UnregisterSession(*GFDM);
+        delete GFDM;
+        GFDM = nullptr;
+    }
     FreeDataModules();
     event->accept();
 }
