@@ -1,4 +1,5 @@
 #include "platform/os/XdgDesktopLauncher.h"
+#include "platform/report/window/QtPrinterService.h"
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
 #include "shell/ProgramEntry.h"
@@ -10,5 +11,7 @@ int main(int argc, char** argv)
     const DialogServiceInstallation dialogInstallation(dialogService);
     XdgDesktopLauncher launcher;
     const DesktopLauncherInstallation launcherInstallation(launcher);
+    report::QtPrinterService printerService;
+    const report::PrinterServiceInstallation printerInstallation(printerService);
     return RunProgramEntry();
 }
