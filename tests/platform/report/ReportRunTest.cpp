@@ -168,7 +168,7 @@ TEST(ReportRun, EachGroupStartsAPageAndCountsItsOwnPages)
     MemoryRowSource source = orderData();
     QStringList words;
     for (int i = 1; i <= 200; ++i)
-        words << QString("Line%1 of the specification text").arg(i);
+        words << QString("Line%1 of the long memo text").arg(i);
     source.addRecord("PODETAIL",
         { { "ponumber", "000122" }, { "poline", 2 }, { "itemcode", "SPEC" },
             { "description", words.join('\n') }, { "origqtyordered", 1.0 } });
