@@ -319,6 +319,9 @@ private:
     db::BatchPtr writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const;
 
     // navigation (DataSetNavigation.cpp)
+    // Changes the index by name or by field list (the other one blank); an index
+    // that cannot be applied leaves the previous one in force.
+    void switchIndex(const QString& name, const QString& fieldNames);
     void applyIndex();
     void rebuildConstraint();
     db::SqlCondition rangeCondition() const;

@@ -217,36 +217,22 @@ void TDataSet::applyIndex()
 
 void TDataSet::SetIndexName(const QString& name)
 {
-    const QString previousName = indexName_;
-    const QString previousFields = indexFieldNames_;
-    if (Active())
-        CheckBrowseMode();
-    indexName_ = name;
-    indexFieldNames_.clear();
-    if (!Active())
-        return;
-    try {
-        applyIndex();
-    } catch (...) {
-        indexName_ = previousName;
-        indexFieldNames_ = previousFields;
-        throw;
-    }
-    range_.reset();
-    linkValues_ = masterValues();
-    rebuildConstraint();
-    positionFirst();
-    notify(TDataSource::Event::DataSetChanged);
+    switchIndex(name, QString());
 }
 
 void TDataSet::SetIndexFieldNames(const QString& names)
+{
+    switchIndex(QString(), names);
+}
+
+void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
 {
     const QString previousName = indexName_;
     const QString previousFields = indexFieldNames_;
     if (Active())
         CheckBrowseMode();
-    indexFieldNames_ = names;
-    indexName_.clear();
+    indexName_ = name;
+    indexFieldNames_ = fieldNames;
     if (!Active())
         return;
     try {
