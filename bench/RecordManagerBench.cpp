@@ -170,6 +170,16 @@ struct LayerTable {
     }
 };
 
+// The text of a column as the layer hands it out. The length is read only
+// after columnText has set it: as two arguments of one call the order of the
+// two reads would be unspecified, and an empty string would be decoded.
+QString textOf(const db::SqlStatement& statement, int column)
+{
+    int bytes = 0;
+    const char* text = statement.columnText(column, &bytes);
+    return QString::fromUtf8(text, bytes);
+}
+
 long residentKb()
 {
     std::ifstream statm("/proc/self/statm");
@@ -287,8 +297,7 @@ void NextScan100k_Raw(benchmark::State& state)
         double sum = 0;
         db::StatementScope statement(scan);
         while (statement->step()) {
-            int bytes = 0;
-            length += QString::fromUtf8(statement->columnText(0, &bytes), bytes).size();
+            length += textOf(*statement, 0).size();
             sum += statement->columnDouble(2);
         }
         benchmark::DoNotOptimize(sum + double(length));
@@ -328,10 +337,8 @@ void RecordScan100k_Raw(benchmark::State& state)
         double sum = 0;
         db::StatementScope statement(scan);
         while (statement->step()) {
-            for (int column : {0, 1, 4}) {
-                int bytes = 0;
-                total += QString::fromUtf8(statement->columnText(column, &bytes), bytes).size();
-            }
+            for (int column : {0, 1, 4})
+                total += textOf(*statement, column).size();
             total += statement->columnInt(3) + QDate::fromJulianDay(statement->columnInt(5)).day();
             sum += statement->columnDouble(2);
         }
@@ -374,8 +381,7 @@ void RangeScan10k_Raw(benchmark::State& state)
         statement->bindText(1, QByteArrayLiteral("S050"));
         statement->bindText(2, QByteArrayLiteral("S059"));
         while (statement->step()) {
-            int bytes = 0;
-            length += QString::fromUtf8(statement->columnText(0, &bytes), bytes).size();
+            length += textOf(*statement, 0).size();
             sum += statement->columnDouble(2);
         }
         benchmark::DoNotOptimize(sum + double(length));
