@@ -125,7 +125,13 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
         // Without the companion libraries their commands stay hidden.
         EXPECT_FALSE(form.Command(QStringLiteral("po23"))->isVisible());
         EXPECT_FALSE(form.Command(QStringLiteral("sys10"))->isVisible());
+        const bool orders = ModeKey == QLatin1String("orders");
+        form.Command(orders ? QStringLiteral("po1") : QStringLiteral("ic1"))->trigger();
         CaptureForReview(form, QStringLiteral("main-window-") + ModeKey.toLower());
+        QMenu* tasks = orders ? form.TasksPO : form.TasksIC;
+        CaptureForReview(*tasks, QStringLiteral("main-menu-tasks-") + ModeKey.toLower());
+        tasks->hide();
+        closeChildren(form);
     }
     // Item by item as the menus list them.
     QStringList tasks;
