@@ -44,20 +44,6 @@ const QString upgradeNeeded
     = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
 const QString setupTableFailed = QStringLiteral("The Company setup table could not be opened.\r");
 
-QAction* addCommand(QMenu* menu, const char* name, const char* caption)
-{
-    QAction* action = menu->addAction(QString::fromUtf8(caption));
-    action->setObjectName(QString::fromUtf8(name));
-    return action;
-}
-
-QMenu* addMenu(QMenuBar* bar, const char* name, const char* caption)
-{
-    QMenu* menu = bar->addMenu(QString::fromUtf8(caption));
-    menu->setObjectName(QString::fromUtf8(name));
-    return menu;
-}
-
 void setMenuVisible(QMenu* menu, bool visible) { menu->menuAction()->setVisible(visible); }
 
 }
@@ -267,62 +253,6 @@ void TMainForm::OpenCompanyData()
     }
 }
 
-void TMainForm::ApplyUserRights()
-{
-    // Without a user id nobody can be told apart: every governed command is
-    // disabled, as for a user without rights.
-    if (UserID.isEmpty()) {
-        DisableAllCommands();
-        return;
-    }
-    TtbDatabase users;
-    users.SetAliasName(QStringLiteral("QZData"));
-    TtbTable USERS(&users);
-    USERS.SetTableName(QStringLiteral("USERS"));
-    TtbTable USERGROUP(&users);
-    USERGROUP.SetTableName(QStringLiteral("USERGROUP"));
-    USERS.Open();
-    USERGROUP.Open();
-    if (USERS.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive)) {
-        if (USERS.FieldByName(QStringLiteral("administrator")).AsBoolean())
-            return;
-        const QString group = USERS.FieldByName(QStringLiteral("group")).AsString();
-        if (group.isEmpty() || !USERGROUP.Locate(QStringLiteral("group"), group, loCaseInsensitive)) {
-            DisableAllCommands();
-            return;
-        }
-        for (QAction* action : findChildren<QAction*>()) {
-            const QString name = action->objectName().toLower();
-            for (const auto& [prefix, right] :
-                { std::pair { "sy", "s" }, std::pair { "po", "p" }, std::pair { "ic", "i" } }) {
-                bool numbered = false;
-                const int number = name.mid(2).toInt(&numbered);
-                const QString field = QLatin1String(right) + QString::number(number);
-                if (name.startsWith(QLatin1String(prefix)) && numbered && USERGROUP.FindField(field))
-                    action->setEnabled(USERGROUP.FieldByName(field).AsBoolean());
-            }
-        }
-        return;
-    }
-    const bool first = USERS.IsEmpty();
-    USERS.Append();
-    USERS.FieldByName(QStringLiteral("userid")).SetAsString(UserID);
-    USERS.FieldByName(QStringLiteral("administrator")).SetAsBoolean(first);
-    USERS.Post();
-    if (!first)
-        DisableAllCommands();
-}
-
-void TMainForm::DisableAllCommands()
-{
-    for (QAction* action : findChildren<QAction*>()) {
-        const QString name = action->objectName().toLower();
-        if (name.startsWith(QLatin1String("sy")) || name.startsWith(QLatin1String("po"))
-            || name.startsWith(QLatin1String("ic")))
-            action->setEnabled(false);
-    }
-}
-
 void TMainForm::RunRequiredUpgrade()
 {
     // The upgrade window clears NoDataMode when it closes and reopens the
@@ -335,8 +265,8 @@ void TMainForm::OpenWithoutData()
     FreeDataModules();
     sy2->setVisible(false);
     statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
-    for (QMenu* menu : { Tasks1, Setup1, Inquiry1, Reports1, View1 })
-        setMenuVisible(menu, false);
+    HideViewMenus();
+    setMenuVisible(View1, false);
     setMenuVisible(SysTools, true);
     for (QAction* action : SysTools->actions())
         action->setVisible(action == sy9 || action == sy1);
@@ -437,7 +367,8 @@ void TMainForm::ImportOnlyActivate()
     sy1->setVisible(false);
     sy2->setVisible(false);
     Sy8->setVisible(false);
-    for (QMenu* menu : { Edit1, View1, Tasks1, Setup1, Reports1, Inquiry1 })
+    HideViewMenus();
+    for (QMenu* menu : { Edit1, View1 })
         setMenuVisible(menu, false);
     ToolBarStrip->setVisible(false);
     setMenuVisible(Import1, true);
@@ -450,34 +381,6 @@ void TMainForm::ImportOnlyActivate()
         return;
     importDone_ = true;
     QTimer::singleShot(0, this, &QWidget::close);
-}
-
-void TMainForm::CreateMenus()
-{
-    File1 = addMenu(menuBar(), "File1", "&File");
-    Exit1 = addCommand(File1, "Exit1", "E&xit");
-    connect(Exit1, &QAction::triggered, this, &QWidget::close);
-    Edit1 = addMenu(menuBar(), "Edit1", "&Edit");
-    View1 = addMenu(menuBar(), "View1", "&View");
-    Orders1 = addCommand(View1, "Orders", "&Orders");
-    Inventory1 = addCommand(View1, "Inventory", "&Inventory");
-    connect(Orders1, &QAction::triggered, this, [] { ModeKey = QStringLiteral("orders"); });
-    connect(Inventory1, &QAction::triggered, this, [] { ModeKey = QStringLiteral("Inventory"); });
-    Tasks1 = addMenu(menuBar(), "Tasks1", "&Tasks");
-    Setup1 = addMenu(menuBar(), "Setup1", "&Setup");
-    Inquiry1 = addMenu(menuBar(), "Inquiry1", "&Inquiry");
-    Reports1 = addMenu(menuBar(), "Reports1", "&Reports");
-    SysTools = addMenu(menuBar(), "SysTools", "T&ools");
-    sy1 = addCommand(SysTools, "sy1", "&Data Folder Settings");
-    connect(sy1, &QAction::triggered, this, &TMainForm::sy1Click);
-    sy2 = addCommand(SysTools, "sy2", "&Custom Descriptions");
-    Sy8 = addCommand(SysTools, "Sy8", "&Open Data Folder");
-    sy9 = addCommand(SysTools, "sy9", "&File Tools");
-    Code1 = addMenu(menuBar(), "Code1", "&Code");
-    Import1 = addMenu(menuBar(), "Import", "I&mport");
-    setMenuVisible(Import1, false);
-    ToolBarStrip = addToolBar(QStringLiteral("Tool bar"));
-    ToolBarStrip->setObjectName(QStringLiteral("ToolBarStrip"));
 }
 
 void TMainForm::CreateStatusBar()

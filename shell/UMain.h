@@ -9,10 +9,14 @@
 // empty-data archive.
 
 #include <optional>
+#include <vector>
 
+#include <QHash>
 #include <QMainWindow>
+#include <QSet>
 
 #include "platform/ui/ApplicationErrors.h"
+#include "platform/ui/MdiWindows.h"
 #include "shell/StartupArguments.h"
 
 class QAction;
@@ -20,6 +24,7 @@ class QLabel;
 class QMdiArea;
 class QMenu;
 class QToolBar;
+struct MenuCommand;
 
 // Set while the program data are missing or need an upgrade (restricted start).
 extern bool NoDataMode;
@@ -52,8 +57,42 @@ public:
     bool CreateDataFiles();
     // The data upgrade, when the data need it (shown once the upgrade window exists).
     void RunRequiredUpgrade();
+    // --- menus, rights and commands (MainMenus.cpp, MainCommands.cpp) ---
     // Disables every command governed by a right.
     void DisableAllCommands();
+    // Enables each governed command when granted holds its right, disables
+    // it otherwise.
+    void ApplyGroupRights(const QSet<QString>& granted);
+    // The action of a command by its short code or name (exact case, as the
+    // menus name them: "po1", "Sy3", "JobFormat1"); nullptr when none.
+    QAction* Command(const QString& name) const;
+    // A menu or submenu by name ("TasksPO", "MoveDataPO"); nullptr when none.
+    QMenu* Menu(const QString& name) const;
+    // Runs a command as its menu item does, also when the item is hidden or
+    // disabled. Errors (a window that cannot be created, a companion library
+    // that fails) are thrown to the caller; refusals are shown and end the
+    // command.
+    void ExecuteCommand(const QString& name);
+
+    // Open-window counters of the task windows. The main window counts a
+    // window down itself when the window goes away.
+    void app1Open();
+    void App1Close();
+    void App2Open();
+    void App2Close();
+    int OpenTaskCount1 = 0;
+    int OpenTaskCount2 = 0;
+
+    // Whether the single-instance window of that flag ("POEntryOpen") is open.
+    bool WindowOpen(const QString& flag) const;
+    // The open window of that flag or, for the windows guarded by a posting
+    // flag, of that window class ("TPostPO"); nullptr when none.
+    QWidget* OpenWindow(const QString& flagOrClass) const;
+
+    // The host-code formatter: put a raw code into EnteredCode, trigger
+    // JobFormat1, JobCCFormat1 or GLFormat1 and read FormattedCode.
+    QString EnteredCode;
+    QString FormattedCode;
 
     // Whether the company data were opened by the last OpenCompanyData.
     bool DataOpened() const { return dataOpened_; }
@@ -63,10 +102,14 @@ public:
     QMenu* Code1 = nullptr;
     QMenu* SysTools = nullptr;
     QMenu* Import1 = nullptr;
-    QMenu* Tasks1 = nullptr;
-    QMenu* Setup1 = nullptr;
-    QMenu* Inquiry1 = nullptr;
-    QMenu* Reports1 = nullptr;
+    QMenu* TasksPO = nullptr;
+    QMenu* TasksIC = nullptr;
+    QMenu* POSetup = nullptr;
+    QMenu* IVSetup = nullptr;
+    QMenu* InquiryPO = nullptr;
+    QMenu* InquiryIC = nullptr;
+    QMenu* ReportsPO = nullptr;
+    QMenu* ReportsIC = nullptr;
     QMenu* Edit1 = nullptr;
     QAction* sy1 = nullptr;
     QAction* sy2 = nullptr;
@@ -88,6 +131,26 @@ private:
     void FormActivate();
     void ImportOnlyActivate();
     void CreateMenus();
+    void AddMenuCommands(QMenu* menu, const std::vector<MenuCommand>& commands);
+    void HideViewMenus();
+    void ShowView(bool orders);
+    void ShowCompanionCommands();
+    void ListChildWindows();
+    void RecordCommandRights();
+    void RunCommand(const MenuCommand& command);
+    void RunSpecialCommand(const MenuCommand& command);
+    bool PassesChecks(const MenuCommand& command);
+    bool PassesPostingFlag(const MenuCommand& command);
+    void OpenSingleWindow(const MenuCommand& command);
+    QWidget* CreateTaskWindow(const MenuCommand& command);
+    void ShowTaskWindow(const MenuCommand& command);
+    void RunModalWindow(const MenuCommand& command);
+    void CallCompanion(const MenuCommand& command);
+    void OpenChosenFile(const QString& startFolder, const QString& filter);
+    void UpgradeFilesClick();
+    void FileToolsClick();
+    void DataFolderSettingsClick();
+    bool ChildWindowOpen() const;
     void CreateStatusBar();
     void ReadHostFolders();
     void CheckHostVersion();
@@ -111,4 +174,9 @@ private:
     bool dataOpened_ = false;
     bool shown_ = false;
     bool importDone_ = false;
+    QHash<QString, QAction*> commands_;
+    QHash<QString, QMenu*> menus_;
+    // Single-instance windows by flag, and the windows guarded by a posting
+    // flag by window class.
+    QHash<QString, SingleWindowSlot> openWindows_;
 };

@@ -229,7 +229,7 @@ TEST_F(MainFormTest, RestrictedStartThenDataCreation)
     TMainForm form(argumentsFor("po"));
     form.show();
     EXPECT_TRUE(NoDataMode);
-    EXPECT_FALSE(menuShown(form.Tasks1));
+    EXPECT_FALSE(menuShown(form.TasksPO));
     EXPECT_FALSE(menuShown(form.View1));
     EXPECT_TRUE(form.sy9->isVisible());
     EXPECT_FALSE(form.sy2->isVisible());
@@ -272,7 +272,7 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         activate(form);
         EXPECT_EQ(form.isVisible(), !closes) << kind;
         EXPECT_TRUE(menuShown(form.Import1));
-        EXPECT_FALSE(menuShown(form.Tasks1));
+        EXPECT_FALSE(menuShown(form.TasksPO));
     }
     // Without data the import is not started and the window stays.
     writeFile(dataFolder + QStringLiteral("db.ver"), "1.0.0\n");

@@ -1,0 +1,42 @@
+#pragma once
+// The windows the main window's commands open, by window class. A subsystem
+// whose window exists registers a factory for it once at program start, and
+// every command that opens that window (Enter Requisitions of both views,
+// Item of both Setup menus) opens it from then on:
+//
+//     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
+//
+// A command whose window is not registered opens TNotBuiltWindow, a child
+// window that names the capability this build does not have yet, so that
+// every command of the menus can be chosen.
+
+#include <functional>
+
+#include <QString>
+#include <QWidget>
+
+// Creates the command's window with owner as the parent it may use (the
+// main window); the main window shows it as a child window, or modally when
+// the command is modal and the window is a QDialog. May throw: the
+// command's opening is then undone and the error reaches the user.
+using TaskWindowFactory = std::function<QWidget*(QWidget* owner)>;
+
+// Registers factory for windowClass (the class name the menu catalogue
+// gives, exact case) in place of any earlier one; an empty factory removes
+// the registration.
+void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory);
+
+// The factory registered for windowClass, or an empty function.
+TaskWindowFactory FindTaskWindow(const QString& windowClass);
+
+// The stand-in window of a command whose window is not built yet.
+class TNotBuiltWindow final : public QWidget {
+    Q_OBJECT
+public:
+    // capability: the command as the user knows it ("Enter Orders");
+    // windowClass: the window it stands in for ("TPOEntry").
+    TNotBuiltWindow(const QString& capability, const QString& windowClass, QWidget* parent = nullptr);
+
+    // "<capability> is not available in this version yet."
+    static QString MessageFor(const QString& capability);
+};

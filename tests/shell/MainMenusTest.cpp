@@ -1,0 +1,392 @@
+// The main window's menus on a sample company: the two views, the rights of
+// the user, single-instance windows, posting-flag refusals, the shell
+// commands and the hidden code formatter.
+
+#include "shell/UMain.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include "data/PostingFlags.h"
+#include "data/ProgramVersion.h"
+#include "data/UGFDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "host/sample/SampleInstallation.h"
+#include "platform/core/Errors.h"
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "shell/TaskWindows.h"
+#include "shell/UAbout.h"
+#include "shell/UserRights.h"
+#include "tests/data/GfdmTestFolder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+StartupArguments argumentsFor(const char* mode, const char* user = "DEMO")
+{
+    return StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QString::fromUtf8(mode),
+        QStringLiteral("Splash"), QString::fromUtf8(user), QStringLiteral("secret") });
+}
+
+bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
+
+// A sample host company with the program's data; the company folder is the
+// current folder, as when the host starts the program.
+class MainMenusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousFolder_ = QDir::currentPath();
+        SampleInstallationOptions options;
+        options.root = testsupport::freshDir(QStringLiteral("host"));
+        options.company.demoCredential = QStringLiteral("secret");
+        for (const char* code : { "APM", "BLI", "BLS", "EQM", "EQS", "GLM", "JCM", "TXM", "ABM" })
+            options.company.missingLedgers << QString::fromLatin1(code);
+        options.dataVersion = ProgramVersion();
+        host = SampleInstallation::create(options);
+        QDir::setCurrent(host.companyFolder);
+        dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
+        CompanyName = QStringLiteral("Harbour Builders");
+        MayEnterAPInvoices = true;
+    }
+    void TearDown() override
+    {
+        // The workstation module outlives a main window that was never closed.
+        delete GFDM;
+        GFDM = nullptr;
+        QDir::setCurrent(previousFolder_);
+        CompanyName.clear();
+    }
+
+    QList<QMdiSubWindow*> children(const TMainForm& form) const { return form.mdiArea()->subWindowList(); }
+    void closeChildren(const TMainForm& form) const
+    {
+        for (QMdiSubWindow* child : children(form))
+            child->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ScriptedDialogService script;
+    RecordingDesktopLauncher launcher;
+    SampleInstallation host;
+    QString dataFolder;
+
+private:
+    QString previousFolder_;
+};
+
+}
+
+TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
+{
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    struct View {
+        const char* item;
+        const char* title;
+        const char* modeKey;
+        std::vector<const char*> shown;
+        std::vector<const char*> hidden;
+    };
+    const std::vector<View> views = {
+        { "Orders", "Harbour Builders - Purchasing", "orders",
+            { "TasksPO", "POSetup", "InquiryPO", "ReportsPO", "MoveDataPO", "po17", "po21", "po22", "po34" },
+            { "TasksIC", "IVSetup", "InquiryIC", "ReportsIC", "Movedataic", "ic18", "ic20", "View" } },
+        { "Inventory", "Harbour Builders - Inventory", "Inventory",
+            { "TasksIC", "IVSetup", "InquiryIC", "ReportsIC", "Movedataic", "ic18", "ic20", "po34" },
+            { "TasksPO", "POSetup", "InquiryPO", "ReportsPO", "MoveDataPO", "po17", "po21", "po22", "View" } },
+    };
+    const auto visible = [&](const char* name) {
+        const QString key = QString::fromUtf8(name);
+        return form.Menu(key) != nullptr ? menuShown(form.Menu(key)) : form.Command(key)->isVisible();
+    };
+    for (const View& view : views) {
+        form.Command(QString::fromUtf8(view.item))->trigger();
+        EXPECT_EQ(form.windowTitle(), QString::fromUtf8(view.title));
+        EXPECT_EQ(ModeKey, QString::fromUtf8(view.modeKey));
+        for (const char* name : view.shown)
+            EXPECT_TRUE(visible(name)) << view.item << " " << name;
+        for (const char* name : view.hidden)
+            EXPECT_FALSE(visible(name)) << view.item << " " << name;
+        EXPECT_TRUE(menuShown(form.SysTools));
+        EXPECT_FALSE(menuShown(form.Code1));
+        // Without the companion libraries their commands stay hidden.
+        EXPECT_FALSE(form.Command(QStringLiteral("po23"))->isVisible());
+        EXPECT_FALSE(form.Command(QStringLiteral("sys10"))->isVisible());
+        const bool orders = ModeKey == QLatin1String("orders");
+        form.Command(orders ? QStringLiteral("po1") : QStringLiteral("ic1"))->trigger();
+        CaptureForReview(form, QStringLiteral("main-window-") + ModeKey.toLower());
+        QMenu* tasks = orders ? form.TasksPO : form.TasksIC;
+        CaptureForReview(*tasks, QStringLiteral("main-menu-tasks-") + ModeKey.toLower());
+        tasks->hide();
+        closeChildren(form);
+    }
+    // Item by item as the menus list them.
+    QStringList tasks;
+    for (QAction* action : form.TasksPO->actions())
+        if (!action->isSeparator())
+            tasks << action->text();
+    EXPECT_EQ(tasks,
+        QStringList({ "Enter &Orders", "&Process Pending Orders", "Enter &Change Orders",
+            "Enter Re&turn Authorities", "Enter Re&quisitions", "Administer &Mobile Orders", "Enter &Receipts",
+            "Enter &Invoices", "Send Orders to &Job Cost", "Send Invoices to &Accounts Payable", "Close Orders" }));
+    EXPECT_EQ(form.Command(QStringLiteral("sy9"))->text(), QStringLiteral("File &Tools "));
+    EXPECT_EQ(form.Command(QStringLiteral("ic18"))->statusTip(), QStringLiteral("Import Issues from text file "));
+}
+
+TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
+{
+    {
+        TMainForm first(argumentsFor("po", "DEMO"));
+    }
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERGROUP"),
+        { QStringLiteral("group"), QStringLiteral("p1"), QStringLiteral("s3"), QStringLiteral("s7"),
+            QStringLiteral("p21") },
+        { { QStringLiteral("BUYERS"), true, true, true, true } });
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERS"), { QStringLiteral("userid"), QStringLiteral("group") },
+        { { QStringLiteral("ANN"), QStringLiteral("Buyers") } });
+
+    struct Case {
+        const char* user;
+        std::vector<const char*> enabled;
+        std::vector<const char*> disabled;
+    };
+    const std::vector<Case> cases = {
+        { "DEMO", { "po1", "po5", "po34", "Sy3", "Sy7", "ic9", "sy1" }, {} },
+        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "po37" }, { "po5", "po34", "po8", "ic9", "sy1", "sy2" } },
+        // Added without rights: Import Receipts follows its right like every other command.
+        { "STRANGER", { "Email1", "PrintFiles" }, { "po1", "po34", "Sy3", "Sy7", "IC33", "sy9" } },
+    };
+    for (const Case& c : cases) {
+        TMainForm form(argumentsFor("po", c.user));
+        for (const char* name : c.enabled) {
+            EXPECT_TRUE(form.Command(QLatin1String(name))->isEnabled()) << c.user << " " << name;
+            EXPECT_TRUE(UserHasRight(QLatin1String(name))) << c.user << " " << name;
+        }
+        for (const char* name : c.disabled) {
+            EXPECT_FALSE(form.Command(QLatin1String(name))->isEnabled()) << c.user << " " << name;
+            EXPECT_FALSE(UserHasRight(QLatin1String(name))) << c.user << " " << name;
+        }
+    }
+}
+
+TEST_F(MainMenusTest, SingleInstanceWindowsComeToTheFront)
+{
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    form.Command(QStringLiteral("po1"))->trigger();
+    form.Command(QStringLiteral("po7"))->trigger();
+    ASSERT_EQ(children(form).size(), 2);
+    EXPECT_EQ(form.OpenTaskCount1, 1);
+    EXPECT_EQ(form.OpenTaskCount2, 1);
+    const auto* placeholder = form.OpenWindow(QStringLiteral("POEntryOpen"))->findChild<QLabel*>();
+    EXPECT_EQ(placeholder->text(), QStringLiteral("\"Enter Orders\" is not available in this version yet."));
+
+    form.Command(QStringLiteral("po1"))->trigger();
+    EXPECT_EQ(children(form).size(), 2);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow()->widget(), form.OpenWindow(QStringLiteral("POEntryOpen")));
+    EXPECT_EQ(form.OpenTaskCount1, 1);
+
+    // Both views' Enter Requisitions share one window.
+    form.Command(QStringLiteral("PO33"))->trigger();
+    form.Command(QStringLiteral("IC33"))->trigger();
+    EXPECT_EQ(children(form).size(), 3);
+    EXPECT_EQ(form.OpenTaskCount1, 2);
+
+    // Closed, the window is gone from its flag and counter; the next choice opens a new one.
+    MdiFrameOf(form.OpenWindow(QStringLiteral("POEntryOpen")))->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(form.WindowOpen(QStringLiteral("POEntryOpen")));
+    EXPECT_EQ(form.OpenTaskCount1, 1);
+    form.Command(QStringLiteral("po1"))->trigger();
+    EXPECT_TRUE(form.WindowOpen(QStringLiteral("POEntryOpen")));
+    EXPECT_EQ(children(form).size(), 3);
+    closeChildren(form);
+}
+
+TEST_F(MainMenusTest, AWindowThatFailsToOpenLeavesItsCommandWorking)
+{
+    TMainForm form(argumentsFor("po"));
+    RegisterTaskWindow(QStringLiteral("TPOEntry"),
+        [](QWidget*) -> QWidget* { throw Exception(QStringLiteral("Order entry could not start")); });
+    EXPECT_THROW(form.ExecuteCommand(QStringLiteral("po1")), Exception);
+    EXPECT_FALSE(form.WindowOpen(QStringLiteral("POEntryOpen")));
+    EXPECT_EQ(form.OpenTaskCount1, 0);
+
+    RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget*) { return new QLabel(QStringLiteral("orders")); });
+    form.ExecuteCommand(QStringLiteral("po1"));
+    EXPECT_TRUE(form.WindowOpen(QStringLiteral("POEntryOpen")));
+    EXPECT_EQ(qobject_cast<QLabel*>(form.OpenWindow(QStringLiteral("POEntryOpen")))->text(), QStringLiteral("orders"));
+    RegisterTaskWindow(QStringLiteral("TPOEntry"), {});
+    closeChildren(form);
+}
+
+TEST_F(MainMenusTest, PostingFlagsRefuseOrBringTheOwnWindowForward)
+{
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    // Set by another workstation: refused, nothing opens.
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendOrders));
+    form.Command(QStringLiteral("po5"))->trigger();
+    EXPECT_EQ(script.messages(), QStringList { PostingFlagRefusal(PostingFlag::SendOrders) });
+    EXPECT_TRUE(children(form).isEmpty());
+
+    // Free: the window opens (and claims the flag itself); chosen again it comes forward.
+    ReleasePostingFlag(*GFDM, PostingFlag::SendOrders);
+    form.Command(QStringLiteral("po5"))->trigger();
+    ASSERT_EQ(children(form).size(), 1);
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendOrders));
+    form.Command(QStringLiteral("po1"))->trigger();
+    form.Command(QStringLiteral("po5"))->trigger();
+    EXPECT_EQ(children(form).size(), 2);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow()->widget(), form.OpenWindow(QStringLiteral("TPostPO")));
+    EXPECT_EQ(script.messages().size(), 1);
+
+    // The order imports and the data-folder settings only refuse.
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::DataFolderSettings));
+    form.Command(QStringLiteral("po17"))->trigger();
+    form.Command(QStringLiteral("ImportCSVOrders"))->trigger();
+    form.Command(QStringLiteral("sy1"))->trigger();
+    EXPECT_EQ(script.messages().mid(1),
+        QStringList({ PostingFlagRefusal(PostingFlag::ImportOrders), PostingFlagRefusal(PostingFlag::ImportOrders),
+            PostingFlagRefusal(PostingFlag::DataFolderSettings) }));
+    ReleasePostingFlag(*GFDM, PostingFlag::DataFolderSettings);
+
+    // Single-workstation tools refuse while a child window is open.
+    for (const char* name : { "sy1", "Sy5", "sy9" })
+        form.Command(QLatin1String(name))->trigger();
+    EXPECT_EQ(script.messages().mid(4),
+        QStringList({ "You still have active windows open.  Please close them\nbefore attempting to make changes "
+                      "to the Data Folder Settings",
+            "You still have active windows open.  Please close them before attempting to upgrade.",
+            "You still have active windows open.  Please close them before attempting to use file tools." }));
+    EXPECT_EQ(children(form).size(), 2);
+    closeChildren(form);
+}
+
+TEST_F(MainMenusTest, InvoicesNeedTheHostRight)
+{
+    MayEnterAPInvoices = false;
+    TMainForm form(argumentsFor("po"));
+    form.Command(QStringLiteral("po4"))->trigger();
+    form.Command(QStringLiteral("po6"))->trigger();
+    EXPECT_EQ(script.messages(),
+        QStringList({ "You do not have permission to enter invoices.\nYou must be granted permission in KQ "
+                      "Accounts Payable",
+            "You do not have permission to post invoices.\nYou must be granted permission in KQ Accounts "
+            "Payable" }));
+    EXPECT_TRUE(children(form).isEmpty());
+}
+
+TEST_F(MainMenusTest, TheHiddenCodeMenuFormatsHostCodes)
+{
+    TMainForm form(argumentsFor("po"));
+    EXPECT_FALSE(form.Code1->menuAction()->isVisible());
+    struct Case {
+        const char* item;
+        const char* entered;
+        QString formatted;
+    };
+    const std::vector<Case> cases = {
+        { "JobFormat1", "12-345", FormatJob(QStringLiteral("12-345")) },
+        { "JobCCFormat1", "01.100", FormatCostCode(QStringLiteral("01.100")) },
+        { "GLFormat1", "1000-00", FormatGLAccount(QStringLiteral("1000-00")) },
+        // The equipment items leave the previous result.
+        { "EquipFormat1", "E-1", FormatGLAccount(QStringLiteral("1000-00")) },
+        { "EquipCCFormat1", "E-1", FormatGLAccount(QStringLiteral("1000-00")) },
+    };
+    for (const Case& c : cases) {
+        form.EnteredCode = QString::fromUtf8(c.entered);
+        form.Command(QString::fromUtf8(c.item))->trigger();
+        EXPECT_EQ(form.FormattedCode, c.formatted) << c.item;
+    }
+    EXPECT_EQ(FormatJob(QStringLiteral("12-345")), QStringLiteral("     12345"));
+}
+
+TEST_F(MainMenusTest, ShellCommandsGoThroughTheDesktop)
+{
+    TMainForm form(argumentsFor("po"));
+    PrintFileFolder = host.companyFolder;
+    script.openFile(host.companyFolder + QStringLiteral("/report.txt"));
+    script.openFile(host.companyFolder + QStringLiteral("/missing.pdf"));
+    script.openFile(std::nullopt);
+    form.Command(QStringLiteral("PrintFiles"))->trigger();
+    launcher.failNext(QStringLiteral("no such file"));
+    form.Command(QStringLiteral("PrintFiles"))->trigger();
+    form.Command(QStringLiteral("PrintFiles"))->trigger();
+    form.Command(QStringLiteral("Email1"))->trigger();
+    form.Command(QStringLiteral("Calculator1"))->trigger();
+
+    ASSERT_EQ(script.shown().size(), 4u);
+    EXPECT_EQ(script.shown()[0].filter, QStringLiteral("Documents|*.TXT;*.RTF;*.CSV;*.XLS;*.DOC;*.WK3;*.HTM;*.HTML;*.PDF"));
+    EXPECT_EQ(script.shown()[0].startFolder, host.companyFolder);
+    EXPECT_EQ(script.shown()[2].text, QStringLiteral("Unable to open file ") + host.companyFolder + QStringLiteral("/missing.pdf"));
+    const auto& requests = launcher.requests();
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[0].target, host.companyFolder + QStringLiteral("/report.txt"));
+    EXPECT_EQ(requests[2].kind, LaunchKind::Document);
+    EXPECT_EQ(requests[2].target, QStringLiteral("mailto:"));
+    EXPECT_EQ(requests[3].kind, LaunchKind::Program);
+    EXPECT_EQ(requests[3].arguments, QStringList());
+    PrintFileFolder.clear();
+}
+
+TEST_F(MainMenusTest, CompanionLibrariesAreCalledWhenPresent)
+{
+    TMainForm form(argumentsFor("po"));
+    ASSERT_FALSE(HostSharedFolder.isEmpty());
+    EXPECT_THROW(
+        {
+            try {
+                form.ExecuteCommand(QStringLiteral("po23"));
+            } catch (const Exception& error) {
+                EXPECT_EQ(error.message(), QStringLiteral("Unable To load QZPalm.dll"));
+                throw;
+            }
+        },
+        Exception);
+
+    ASSERT_TRUE(QFile::copy(QStringLiteral(COMPANION_LIBRARY), HostSharedFolder + QStringLiteral("/QZPalm.dll")));
+    form.Command(QStringLiteral("Orders"))->trigger();
+    EXPECT_TRUE(form.Command(QStringLiteral("po23"))->isVisible());
+    EXPECT_TRUE(form.Command(QStringLiteral("sys10"))->isVisible());
+    EXPECT_FALSE(form.Command(QStringLiteral("sy10"))->isVisible());
+    form.Command(QStringLiteral("sys10"))->trigger();
+    QFile calls(QStringLiteral("companion-calls.txt"));
+    ASSERT_TRUE(calls.open(QIODevice::ReadOnly));
+    const QStringList fields = QString::fromUtf8(calls.readAll()).trimmed().split(QLatin1Char('|'));
+    ASSERT_EQ(fields.size(), 7);
+    EXPECT_EQ(fields[0], QStringLiteral("show_barcode"));
+    EXPECT_EQ(fields[3], CompanyFolder);
+    EXPECT_EQ(fields[4], HostSystemFolder);
+    EXPECT_EQ(fields.mid(5), QStringList({ "DEMO", "secret" }));
+
+    // An entry the library does not have is the loader's error.
+    EXPECT_THROW(form.ExecuteCommand(QStringLiteral("ic34")), Exception);
+}
+
+TEST_F(MainMenusTest, TheAboutBoxOfEachView)
+{
+    SessionUserName = QStringLiteral("DEMO1");
+    for (const auto& [orders, product] : { std::pair { true, "Purchasing" }, std::pair { false, "Inventory" } }) {
+        TAboutBox box(orders);
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("About ") + QString::fromUtf8(product));
+        EXPECT_EQ(box.ProductName->text(), QString::fromUtf8(product));
+        EXPECT_EQ(box.CurrentUser->text(), QStringLiteral("Current User ID : DEMO1"));
+        EXPECT_FALSE(box.Version->text().isEmpty());
+    }
+    SessionUserName.clear();
+}
