@@ -18,21 +18,6 @@ namespace {
 
 const QString controlInUse = QStringLiteral("The control file is currently in use. Please try again later.");
 
-QString typeField(int orderType, const char* suffix)
-{
-    return QStringLiteral("po") + QString::number(orderType) + QLatin1String(suffix);
-}
-
-QString nextNumberField(int orderType)
-{
-    return orderType == 1 ? QStringLiteral("ponextno") : typeField(orderType, "nextno");
-}
-
-QString methodField(int orderType)
-{
-    return orderType == 1 ? QStringLiteral("poassignmeth") : typeField(orderType, "assignmeth");
-}
-
 int methodCount(int orderType) { return orderType == 1 ? 4 : 5; }
 
 QString numberText(qint64 value) { return QString::number(value); }
@@ -88,11 +73,11 @@ std::optional<SettingsRefusal> checkNumbering(int orderType, const OrderNumberin
     if (prefixSet && separatorSet && sizeSet) {
         if (integerOf(numbering.size) >= numbering.nextNumber.trimmed().length())
             return std::nullopt;
-        return SettingsRefusal { ControlPage::OrderNumberAssignment, typeField(orderType, "segsize"),
+        return SettingsRefusal { ControlPage::OrderNumberAssignment, OrderTypeField(orderType, "segsize"),
             QStringLiteral("The next order number is bigger than the increment size.\r"
                            "This is not a valid configuration.") };
     }
-    return SettingsRefusal { ControlPage::OrderNumberAssignment, typeField(orderType, "prefix"),
+    return SettingsRefusal { ControlPage::OrderNumberAssignment, OrderTypeField(orderType, "prefix"),
         QStringLiteral("Prefix, Separator and the Increment must all either be setup or all blank.\r"
                        "This is not a valid configuration.") };
 }
@@ -135,6 +120,21 @@ QStringList SeparatorChoices()
     return { QStringLiteral("/"), QStringLiteral("\\"), QStringLiteral("-"), QStringLiteral("_") };
 }
 
+QString OrderTypeField(int orderType, const char* suffix)
+{
+    return QStringLiteral("po") + QString::number(orderType) + QLatin1String(suffix);
+}
+
+QString NextNumberField(int orderType)
+{
+    return orderType == 1 ? QStringLiteral("ponextno") : OrderTypeField(orderType, "nextno");
+}
+
+QString MethodField(int orderType)
+{
+    return orderType == 1 ? QStringLiteral("poassignmeth") : OrderTypeField(orderType, "assignmeth");
+}
+
 bool NumberingEditable(int orderType, int method) { return orderType == 1 ? method == 1 : method == 5; }
 
 void ApplyNumberingMethod(int orderType, OrderNumbering& numbering)
@@ -163,12 +163,12 @@ POControlValues ReadPOControl(TtbTable& poctrl)
     const auto integer = [&](const QString& name) { return poctrl.FieldByName(name).AsLargeInt(); };
     for (int type = 1; type <= 4; ++type) {
         OrderNumbering& numbering = values.types[std::size_t(type - 1)];
-        const qint64 method = integer(methodField(type));
+        const qint64 method = integer(MethodField(type));
         numbering.method = method >= 1 && method <= methodCount(type) ? int(method) : 1;
-        numbering.nextNumber = numberText(integer(nextNumberField(type)));
-        numbering.prefix = text(typeField(type, "prefix"));
-        numbering.separator = text(typeField(type, "sep"));
-        numbering.size = numberText(integer(typeField(type, "segsize")));
+        numbering.nextNumber = numberText(integer(NextNumberField(type)));
+        numbering.prefix = text(OrderTypeField(type, "prefix"));
+        numbering.separator = text(OrderTypeField(type, "sep"));
+        numbering.size = numberText(integer(OrderTypeField(type, "segsize")));
         ApplyNumberingMethod(type, numbering);
         values.usepo[std::size_t(type - 1)] = flag(QStringLiteral("usepo") + QString::number(type));
         const qint64 level = integer(QStringLiteral("subins") + QString::number(type));
@@ -229,7 +229,7 @@ std::optional<SettingsRefusal> CheckPOControl(const POControlValues& values)
             return refusal;
     for (int type = 1; type <= 4; ++type)
         if (values.types[std::size_t(type - 1)].prefix == QLatin1String("RA"))
-            return SettingsRefusal { ControlPage::OrderNumberAssignment, typeField(type, "prefix"),
+            return SettingsRefusal { ControlPage::OrderNumberAssignment, OrderTypeField(type, "prefix"),
                 QStringLiteral("Prefix can not be \"RA\". This is reservered for Return Authorizations.") };
     return std::nullopt;
 }
@@ -257,11 +257,11 @@ void WritePOControl(TtbTable& poctrl, const POControlValues& values)
     };
     for (int type = 1; type <= 4; ++type) {
         const OrderNumbering& numbering = values.types[std::size_t(type - 1)];
-        setNumberWhenGiven(nextNumberField(type), numbering.nextNumber);
-        poctrl.FieldByName(methodField(type)).SetAsInteger(numbering.method);
-        setText(typeField(type, "prefix"), numbering.prefix);
-        setText(typeField(type, "sep"), numbering.separator);
-        poctrl.FieldByName(typeField(type, "segsize"))
+        setNumberWhenGiven(NextNumberField(type), numbering.nextNumber);
+        poctrl.FieldByName(MethodField(type)).SetAsInteger(numbering.method);
+        setText(OrderTypeField(type, "prefix"), numbering.prefix);
+        setText(OrderTypeField(type, "sep"), numbering.separator);
+        poctrl.FieldByName(OrderTypeField(type, "segsize"))
             .SetAsInteger(blank(numbering.size) ? 0 : integerOf(numbering.size));
         setFlag(QStringLiteral("usepo") + QString::number(type), values.usepo[std::size_t(type - 1)]);
         poctrl.FieldByName(QStringLiteral("subins") + QString::number(type))

@@ -77,6 +77,13 @@ QStringList InsuranceLevelNames();
 // The only characters a separator list offers and accepts.
 QStringList SeparatorChoices();
 
+// POCTRL's field names of order type 1-4: OrderTypeField(2, "prefix") is
+// "po2prefix"; the next number and method of type 1 are "ponextno" and
+// "poassignmeth", of the others "poNnextno" and "poNassignmeth".
+QString OrderTypeField(int orderType, const char* suffix);
+QString NextNumberField(int orderType);
+QString MethodField(int orderType);
+
 // Whether prefix, separator and size (and for types 2-4 the next number) of
 // the type may be edited under method: type 1 with "Use PO Next Number",
 // types 2-4 with their own next number (method 5).
