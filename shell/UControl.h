@@ -1,0 +1,90 @@
+#pragma once
+// TControlForm, "Data Folder Settings": the window over the company-wide
+// settings of the data set. CONTROL is edited through controls bound to
+// TQZDM::Control; the POCTRL values, the requisition mappings and the report
+// sub-menus are plain controls copied to and from ControlSettingsEditor,
+// which holds every rule (ControlSettingsRules.h). The window shows the pages
+// of the current mode only.
+
+#include <functional>
+
+#include <QDialog>
+
+#include "data/UQZDM.h"
+#include "shell/ControlSettingsRules.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+class TGFDM;
+
+class TControlForm final : public QDialog {
+    Q_OBJECT
+public:
+    // The menu command: claims the settings lock (a lock held elsewhere is
+    // refused with its message), shows the editor modally over the open
+    // company data (QZDM, GFDM) and frees it. Returns whether it closed with OK.
+    // An opening failure is thrown after the lock is released again.
+    static bool Execute(QWidget* parent);
+
+    // Assumes the caller holds the settings lock (ControlSettingsEditor::ClaimLock);
+    // the form releases it when it closes or is destroyed. Runs the opening
+    // steps; throws what they throw (the lock then released).
+    TControlForm(TQZDM& data, TGFDM& users, QWidget* parent = nullptr);
+    ~TControlForm() override;
+
+    // OK: checks and saves; a refusal shows its page, focuses its control and
+    // shows its message; a failed save is shown; either leaves the form open.
+    void OKBtnClick();
+
+    // Whether the user may maintain locations (the main menu's location
+    // commands of either view enabled). Unset: not allowed.
+    std::function<bool()> CanMaintainLocations;
+    // Opens location maintenance; ShowLocationMaintenance unless replaced.
+    std::function<void(QWidget* owner)> OpenLocationMaintenance;
+
+    ControlSettingsEditor& Editor() { return editor_; }
+    // The page of that caption, visible or not; null when there is none.
+    QWidget* Page(const QString& caption) const;
+    // The captions of the visible pages, in tab order.
+    QStringList VisiblePages() const;
+
+    QTabWidget* PageControl = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
+
+    void done(int result) override;
+
+private:
+    void BuildPages();
+    void ShowPagesOfMode();
+    void LoadUnboundControls();
+    void CollectUnboundControls();
+    void UpdateNumberingControls(int orderType);
+    void UpdateDependentControls();
+    void RefreshLocations();
+    void LocationButtonClick();
+    void PickFolder(const QString& field);
+    void PickMacro(const QString& field);
+    bool PressPickerOfFocus();
+    void FinishEditing();
+
+    QWidget* BuildPOSettings();
+    QWidget* BuildInsurance();
+    QWidget* BuildFileLocations();
+    QWidget* BuildGLAccounts();
+    QWidget* BuildInterface();
+    QWidget* BuildOrderTypes();
+    QWidget* BuildNumberAssignment();
+    QWidget* BuildAutoCO();
+    QWidget* BuildReportMenus();
+    QWidget* BuildSMIntegration();
+
+    TQZDM& data_;
+    ControlSettingsEditor editor_;
+    TDataSource dsControl_;
+    bool finished_ = false;
+};

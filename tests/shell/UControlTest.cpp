@@ -1,0 +1,205 @@
+// The settings window driven offscreen over a real data folder: pages by
+// view, a refused OK, the folder picker, the settings lock and the location
+// button.
+
+#include "shell/UControl.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "data/FolderSettings.h"
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/host/KQGlobals.h"
+#include "platform/db/Alias.h"
+#include "platform/report/PrinterService.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
+#include "tests/data/DataFixture.h"
+#include "tests/support/TestSupport.h"
+
+using datafixture::AppendRecord;
+using datafixture::FirstValue;
+
+namespace {
+
+class ControlFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = testsupport::freshDir(QStringLiteral("qzdata")) + QLatin1Char('/');
+        datafixture::CreateEmptyDataFolder(folder);
+        WriteAlias(QStringLiteral("QZData"), folder);
+        DataFolder = folder;
+        CompanyFolder = QStringLiteral("/company/");
+        ModeKey = QStringLiteral("orders");
+        UserID = QStringLiteral("JSMITH");
+        SMPresent = false;
+        AppendRecord(folder, QStringLiteral("control"),
+            { { QStringLiteral("exporttextfile"), QStringLiteral("/exports/") },
+                { QStringLiteral("macrofilelocation"), QStringLiteral("/macros/") } });
+        AppendRecord(folder, QStringLiteral("poctrl"),
+            { { QStringLiteral("usepo1"), true }, { QStringLiteral("ponextno"), 12 },
+                { QStringLiteral("po2assignmeth"), 5 }, { QStringLiteral("po2nextno"), 40 } });
+    }
+    void TearDown() override
+    {
+        GFDM = nullptr;
+        QZDM.reset();
+        workstation.reset();
+    }
+
+    std::unique_ptr<TControlForm> openForm()
+    {
+        if (!QZDM)
+            QZDM = std::make_unique<TQZDM>();
+        if (!workstation) {
+            workstation = std::make_unique<TGFDM>(folder);
+            GFDM = workstation.get();
+        }
+        EXPECT_TRUE(ControlSettingsEditor::ClaimLock(*workstation));
+        return std::make_unique<TControlForm>(*QZDM, *workstation);
+    }
+
+    QVariant stored(const char* table, const char* field)
+    {
+        return FirstValue(folder, QLatin1String(table), QLatin1String(field));
+    }
+
+    template <class Widget>
+    static Widget* control(TControlForm& form, const char* name)
+    {
+        auto* widget = form.findChild<Widget*>(QLatin1String(name));
+        EXPECT_NE(widget, nullptr) << name;
+        return widget;
+    }
+
+    ScriptedDialogService script;
+    report::RecordingPrinterService printerList { { QStringLiteral("Office"), QStringLiteral("Fax Line") } };
+    QString folder;
+    std::unique_ptr<TGFDM> workstation;
+};
+
+}
+
+TEST_F(ControlFormTest, ShowsThePagesOfTheView)
+{
+    auto form = openForm();
+    EXPECT_EQ(form->VisiblePages(),
+        (QStringList { QStringLiteral("PO Settings"), QStringLiteral("Subcontract Insurance Controls"),
+            QStringLiteral("File Locations"), QStringLiteral("Order Types"), QStringLiteral("Order Number Assignment"),
+            QStringLiteral("Auto CO Options"), QStringLiteral("Report Sub-Menus") }));
+    EXPECT_EQ(control<QLineEdit>(*form, "ponextno")->text(), QStringLiteral("12"));
+    EXPECT_EQ(control<QLineEdit>(*form, "po2nextno")->text(), QStringLiteral("40"));
+    EXPECT_EQ(control<QComboBox>(*form, "faxname")->count(), 2);
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Order Number Assignment")));
+    CaptureForReview(*form, QStringLiteral("control-form-purchasing"));
+    form.reset();
+
+    ModeKey = QStringLiteral("INVENTORY");
+    SMPresent = true;
+    form = openForm();
+    EXPECT_EQ(form->VisiblePages(),
+        (QStringList { QStringLiteral("File Locations"), QStringLiteral("GL Stock Accounts"),
+            QStringLiteral("Sernavo Interface Settings"), QStringLiteral("SM Integration") }));
+    CaptureForReview(*form, QStringLiteral("control-form-inventory"));
+    EXPECT_EQ(script.messages(), QStringList());
+}
+
+TEST_F(ControlFormTest, ChoosingAnotherMethodClearsAndLocksTheNumbering)
+{
+    auto form = openForm();
+    auto* method = control<QComboBox>(*form, "po2assignmeth");
+    auto* next = control<QLineEdit>(*form, "po2nextno");
+    auto* prefix = control<QLineEdit>(*form, "po2prefix");
+    EXPECT_TRUE(prefix->isEnabled());
+    prefix->setText(QStringLiteral("BL"));
+    method->setCurrentIndex(1);
+    EXPECT_EQ(next->text() + prefix->text(), QString());
+    EXPECT_FALSE(next->isEnabled());
+    EXPECT_FALSE(prefix->isEnabled());
+}
+
+TEST_F(ControlFormTest, ARefusedOkShowsItsPageAndSavesNothing)
+{
+    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    auto form = openForm();
+    form->show();
+    control<QCheckBox>(*form, "usepo2")->setChecked(true);
+    control<QLineEdit>(*form, "po1prefix")->setText(QStringLiteral("AB"));
+    form->Editor().SetDefaultLocation(QStringLiteral("MAIN"));
+    form->OKBtnClick();
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral("Prefix, Separator and the Increment must all either be setup or all "
+                                     "blank.\rThis is not a valid configuration.") });
+    EXPECT_EQ(form->PageControl->tabText(form->PageControl->currentIndex()),
+        QStringLiteral("Order Number Assignment"));
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(stored("poctrl", "usepo2").toBool(), false);
+    EXPECT_EQ(stored("control", "defaultlocation").toString(), QString());
+
+    control<QLineEdit>(*form, "po1prefix")->clear();
+    form->OKBtnClick();
+    EXPECT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(stored("poctrl", "usepo2").toBool(), true);
+    EXPECT_EQ(stored("control", "defaultlocation").toString(), QStringLiteral("MAIN"));
+    EXPECT_FALSE(PostingFlagSet(*workstation, PostingFlag::DataFolderSettings));
+}
+
+TEST_F(ControlFormTest, ACancelledFolderPickerChangesNothing)
+{
+    auto form = openForm();
+    QPushButton* button = control<QPushButton>(*form, "exporttextfileBtn");
+    script.folder(std::nullopt);
+    button->click();
+    EXPECT_EQ(QZDM->Control.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/exports/"));
+
+    // A chosen folder waits for OK: Cancel leaves the stored one.
+    script.folder(QStringLiteral("/data/out"));
+    button->click();
+    EXPECT_EQ(QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/data/out/"));
+    form->reject();
+    EXPECT_EQ(form->result(), QDialog::Rejected);
+    EXPECT_EQ(stored("control", "exporttextfile").toString(), QStringLiteral("/exports/"));
+    EXPECT_EQ(script.shown().at(0).startFolder, QStringLiteral("/company/"));
+}
+
+TEST_F(ControlFormTest, TheLockHeldElsewhereRefusesTheCommand)
+{
+    QZDM = std::make_unique<TQZDM>();
+    workstation = std::make_unique<TGFDM>(folder);
+    GFDM = workstation.get();
+    TGFDM other(folder);
+    ASSERT_TRUE(ClaimPostingFlag(other, PostingFlag::DataFolderSettings));
+    EXPECT_FALSE(TControlForm::Execute(nullptr));
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
+                                     "currently accessing it.") });
+}
+
+TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
+{
+    auto form = openForm();
+    QPushButton* button = control<QPushButton>(*form, "LocationBtn");
+    button->click();
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral("Your security settings do not allow the creation of new locations") });
+
+    form->CanMaintainLocations = [] { return true; };
+    form->OpenLocationMaintenance = [this](QWidget*) {
+        AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("YARD") } });
+    };
+    button->click();
+    EXPECT_EQ(control<QComboBox>(*form, "LocationPicker")->count(), 1);
+
+    // With a location on file, closing without a default one is refused.
+    form->reject();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Default Stock Location can not be blank"));
+    EXPECT_TRUE(PostingFlagSet(*workstation, PostingFlag::DataFolderSettings));
+}
