@@ -339,9 +339,11 @@ bool TDataSet::readInteger(const TField& field, qint64* value) const
 
 QVariant TDataSet::oldFieldValue(const TField& field) const
 {
-    if (field.FieldKind() == TFieldKind::fkData && state_ == TDataSetState::dsEdit && field.storedIndex() >= 0)
+    // Calculated fields read the old values of the record being edited too.
+    const TDataSetState state = state_ == TDataSetState::dsCalcFields ? stateBeforeCalc_ : state_;
+    if (field.FieldKind() == TFieldKind::fkData && state == TDataSetState::dsEdit && field.storedIndex() >= 0)
         return original_[std::size_t(field.storedIndex())];
-    if (state_ == TDataSetState::dsInsert)
+    if (state == TDataSetState::dsInsert)
         return {};
     return fieldValue(field);
 }

@@ -1,0 +1,305 @@
+#include "data/OrderNumbering.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "data/ControlSettings.h"
+#include "data/DocumentLocks.h"
+#include "data/FolderSettings.h"
+#include "data/LockHandler.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "platform/core/Errors.h"
+
+QString NumberingJob;
+
+namespace {
+
+constexpr int maxOrderNumberLength = 12;
+const QString orderNumberField = QStringLiteral("ponumber");
+
+void requireModules()
+{
+    if (!QZDM || !GFDM)
+        throw Exception(QStringLiteral("Order numbers cannot be drawn before the company data are open."));
+}
+
+// A table of its own for one generator call, so that the data module's shared
+// tables keep their position, index and range.
+class OwnTable final {
+public:
+    OwnTable(TtbDatabase& database, const char* tableName)
+        : table(&database)
+    {
+        table.SetTableName(QLatin1String(tableName));
+        table.Open();
+    }
+    ~OwnTable() { table.Close(); }
+    OwnTable(const OwnTable&) = delete;
+    OwnTable& operator=(const OwnTable&) = delete;
+
+    TtbTable table;
+};
+
+// The value of the digits of text alone (none: 0).
+qint64 digitValue(const QString& text)
+{
+    QString digits;
+    for (const QChar c : text)
+        if (c.isDigit())
+            digits += c;
+    return digits.isEmpty() ? 0 : digits.toLongLong();
+}
+
+// Tests candidates against every place a number can be in use, and claims a
+// free one for this session.
+class CandidateProbe final {
+public:
+    explicit CandidateProbe(bool skip)
+        : headers_(QZDM->KQDATA, "poheader")
+        , history_(QZDM->KQDATA, "HistPOH")
+    {
+        if (!skip && JCPresent && KQJCDM) {
+            commitments_ = &KQJCDM->COMMITMENTS;
+            if (commitments_->Active())
+                commitments_->Refresh();
+            else
+                commitments_->Open();
+        }
+    }
+
+    TtbTable& headers() { return headers_.table; }
+
+    // True when the candidate is free and now claimed by this session (or was
+    // already); false when it is taken.
+    bool claimIfFree(const QString& candidate)
+    {
+        if (stored(candidate))
+            return false;
+        switch (claimState(candidate)) {
+        case Claim::Other:
+            return false;
+        case Claim::Own:
+            return true;
+        case Claim::None:
+            break;
+        }
+        if (GFDM->ClaimDocument(DocumentType::PurchaseOrder, candidate))
+            return false;
+        // Another workstation may have stored the number and released its claim
+        // between the look-up above and our claim: look again now that the
+        // claim keeps everyone else out.
+        if (stored(candidate)) {
+            GFDM->UnlockDocument(DocumentType::PurchaseOrder, candidate);
+            return false;
+        }
+        return true;
+    }
+
+private:
+    enum class Claim { None, Own, Other };
+
+    bool stored(const QString& candidate)
+    {
+        return headers_.table.FindKey({ candidate }) || history_.table.FindKey({ candidate })
+            || (commitments_ && commitments_->FindKey({ RightJustifyCode12(candidate) }));
+    }
+
+    static Claim claimState(const QString& candidate)
+    {
+        TtbTable& locks = GFDM->UserLocks;
+        const TableScope scope(locks);
+        if (!locks.FindKey({ DocumentType::PurchaseOrder, candidate }))
+            return Claim::None;
+        return locks.FieldByName(QStringLiteral("userid")).AsString() == SessionUserName ? Claim::Own
+                                                                                          : Claim::Other;
+    }
+
+    OwnTable headers_;
+    OwnTable history_;
+    TtbTable* commitments_ = nullptr;
+};
+
+// The increment after the orders numbered lead...: only when an order is
+// numbered exactly lead; 0 otherwise.
+qint64 lastIncrementOf(TtbTable& headers, const QString& lead, int incrementLength)
+{
+    if (!headers.FindKey({ lead }))
+        return 0;
+    QString last;
+    for (; !headers.Eof(); headers.Next()) {
+        const QString number = headers.FieldByName(orderNumberField).AsString();
+        if (!number.startsWith(lead, Qt::CaseInsensitive))
+            break;
+        last = number;
+    }
+    return digitValue(last.mid(lead.size(), incrementLength));
+}
+
+QString padded(qint64 increment, int length)
+{
+    return QString(QString(maxOrderNumberLength, QLatin1Char('0')) + QString::number(increment)).right(length);
+}
+
+// Draws a prefixed number from a counter and moves the counter one past it
+// (past counter - 1 when the number's increment is not a whole number).
+QString drawFromCounter(const QString& prefix, const QString& separator, int incrementLength, qint64 counter,
+    bool skip, const std::function<void(qint64)>& storeCounter)
+{
+    qint64 last = counter - 1;
+    const QString number = NextOrderNumberWithPrefix(prefix, separator, incrementLength, last, skip);
+    const QString increment = number.mid(prefix.trimmed().size() + separator.size(), maxOrderNumberLength);
+    if (IsWholeNumber(increment))
+        last = digitValue(increment);
+    storeCounter(last + 1);
+    return number;
+}
+
+// Writes a counter into the current record of table, retrying while another
+// workstation holds the record.
+void writeCounter(TtbTable& table, const QString& field, qint64 value)
+{
+    table.OnEditError = table.OnPostError = LockedRecordHandler(QStringLiteral("order number counter"));
+    table.Edit();
+    table.FieldByName(field).SetAsInteger(value);
+    table.Post();
+    LockRetryCount = 0;
+}
+
+struct TypeSettings {
+    const char* counter;
+    const char* prefix;
+    const char* separator;
+    const char* segmentSize;
+};
+
+const TypeSettings typeSettings[] = {
+    { "ponextno", "po1prefix", "po1sep", "po1segsize" },
+    { "po2nextno", "po2prefix", "po2sep", "po2segsize" },
+    { "po3nextno", "po3prefix", "po3sep", "po3segsize" },
+    { "po4nextno", "po4prefix", "po4sep", "po4segsize" },
+};
+
+QString text(const TtbTable& table, const char* field) { return table.FieldByName(QLatin1String(field)).AsString(); }
+qint64 integer(const TtbTable& table, const char* field)
+{
+    return table.FieldByName(QLatin1String(field)).AsLargeInt();
+}
+
+// Draws from a USERS or LOCATION record found by key (or falls back to
+// type 1 numbering when the record, its prefix or the CONTROL settings are missing).
+QString drawFromRecord(TtbDatabase& database, const char* tableName, const QString& key, const char* separatorField,
+    const char* lengthField, bool skip)
+{
+    QString separator;
+    int length = 0;
+    {
+        OwnTable control(QZDM->KQDATA, "control");
+        control.table.First();
+        separator = text(control.table, separatorField);
+        length = int(integer(control.table, lengthField));
+    }
+    OwnTable record(database, tableName);
+    if (!record.table.FindKey({ key }))
+        return NextOrderNumber(1, skip);
+    const QString prefix = text(record.table, "poprefix");
+    if (prefix.trimmed().isEmpty() || separator.isEmpty() || length <= 0)
+        return NextOrderNumber(1, skip);
+    return drawFromCounter(prefix, separator, length, integer(record.table, "nextpono"), skip,
+        [&record, &key](qint64 next) {
+            if (!record.table.FindKey({ key }))
+                throw Exception(QStringLiteral("The record of ") + key + QStringLiteral(" was deleted while its order number was drawn."));
+            writeCounter(record.table, QStringLiteral("nextpono"), next);
+        });
+}
+
+}
+
+QString FormatOrderSequence(qint64 number)
+{
+    return QString(QStringLiteral("000000") + QString::number(number)).right(6);
+}
+
+QString NextOrderNumberWithPrefix(
+    const QString& prefix, const QString& separator, int incrementLength, qint64 startNumber, bool skip)
+{
+    requireModules();
+    CandidateProbe probe(skip);
+    const QString lead = prefix.trimmed() + separator;
+    const int length = std::min(incrementLength, maxOrderNumberLength - int(lead.size()));
+    qint64 increment = startNumber >= 1 ? startNumber + 1 : lastIncrementOf(probe.headers(), lead, length) + 1;
+    const QString first = lead + padded(increment, length);
+    for (int tries = 0; tries < kOrderNumberProbeLimit; ++tries, ++increment) {
+        const QString candidate = lead + padded(increment, length);
+        if (probe.claimIfFree(candidate))
+            return candidate;
+    }
+    throw Exception(QStringLiteral("No free order number was found: the ") + QString::number(kOrderNumberProbeLimit)
+        + QStringLiteral(" numbers from ") + first
+        + QStringLiteral(" on are all in use. Check the order numbering settings."));
+}
+
+QString NextOrderNumber(int orderType, bool skip)
+{
+    requireModules();
+    const int type = std::max(orderType, 1);
+    if (type > int(std::size(typeSettings)))
+        throw Exception(QStringLiteral("Unknown order type ") + QString::number(orderType) + QLatin1Char('.'));
+    const TypeSettings& settings = typeSettings[type - 1];
+    OwnTable control(QZDM->KQDATA, "poctrl");
+    control.table.First();
+    const qint64 counter = integer(control.table, settings.counter);
+    const QString prefix = text(control.table, settings.prefix);
+    const QString counterField = QLatin1String(settings.counter);
+    const auto storeCounter
+        = [&control, &counterField](qint64 next) { writeCounter(control.table, counterField, next); };
+    if (!prefix.trimmed().isEmpty())
+        return drawFromCounter(prefix, text(control.table, settings.separator),
+            int(integer(control.table, settings.segmentSize)), counter, skip, storeCounter);
+
+    // The purchase-order sequence without prefix has no probe limit: a counter
+    // set back below many existing orders must still reach a free number.
+    CandidateProbe probe(skip);
+    qint64 last = counter - 1;
+    while (!probe.claimIfFree(FormatOrderSequence(last + 1)))
+        ++last;
+    storeCounter(last + 1);
+    return FormatOrderSequence(last + 1);
+}
+
+QString NextJobOrderNumber(const QString& job, bool skip)
+{
+    requireModules();
+    NumberingJob = job;
+    QString separator;
+    {
+        OwnTable control(QZDM->KQDATA, "poctrl");
+        control.table.First();
+        separator = text(control.table, "jobsep");
+    }
+    const int length = JobIncLength.trimmed().toInt();
+    if (!separator.isEmpty() && length > 0 && JCPresent)
+        return NextOrderNumberWithPrefix(job.trimmed(), separator, length, 0, skip);
+    return NextOrderNumber(1, skip);
+}
+
+QString NextUserOrderNumber(bool skip)
+{
+    requireModules();
+    if (UserID.trimmed().isEmpty())
+        return NextOrderNumber(1, skip);
+    return drawFromRecord(GFDM->GFDATA, "users", UserID, "userseparator", "userincrement", skip);
+}
+
+QString NextLocationOrderNumber(const QString& location, bool skip)
+{
+    requireModules();
+    if (location.trimmed().isEmpty())
+        return NextOrderNumber(1, skip);
+    return drawFromRecord(QZDM->KQDATA, "location", location, "locseparator", "locincrement", skip);
+}

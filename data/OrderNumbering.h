@@ -1,0 +1,60 @@
+#pragma once
+// Order numbering: the four generators of new order numbers and the engine
+// they share. A number is at most 12 characters: a prefix, a one-character
+// separator and a zero-padded increment, or six digits for the purchase-order
+// sequence without prefix. A candidate is taken while an order header, a
+// history order header, a host commitment (with host job cost in use and the
+// skip flag clear) or another session's claim of type 1 in USERLOCKS has it.
+//
+// A free candidate is claimed for this session (USERLOCKS, document type 1)
+// before it is handed out, so two workstations drawing at once never receive
+// the same number. The caller stores the order under it and releases the
+// claim (TGFDM::UnlockDocument) when it is done with the order; until then the
+// same session drawing again receives the same number.
+//
+// Every generator assumes QZDM and GFDM exist and SessionUserName is set; the
+// host commitments are read through KQJCDM when JCPresent. None shows a
+// message: failures are exceptions.
+
+#include <QString>
+
+// The job last given to NextJobOrderNumber; read by the builders of order headers.
+extern QString NumberingJob;
+
+// Taken candidates probed before a generator with a prefix gives up.
+inline constexpr int kOrderNumberProbeLimit = 10000;
+
+// The last 6 characters of "000000" followed by number (120 -> "000120").
+QString FormatOrderSequence(qint64 number);
+
+// The engine. The trimmed prefix and the separator lead the number; the
+// increment length is cut so that the whole stays within 12 characters.
+// start >= 1: the first increment is start + 1. start <= 0: when an order is
+// numbered exactly prefix + separator, the increment follows the last order
+// number (in key order) that begins with them, else it starts at 1.
+// Returns the first free candidate, claimed for this session.
+// Throws Exception when kOrderNumberProbeLimit candidates in a row are taken;
+// EDatabaseError when a file cannot be read or the claim cannot be written.
+QString NextOrderNumberWithPrefix(
+    const QString& prefix, const QString& separator, int incrementLength, qint64 startNumber, bool skip);
+
+// The next number of an order type (1-4; 0 or less counts as 1) from the
+// type's counter, prefix, separator and segment size in POCTRL. With a prefix
+// the counter ends one above the number given, without one equal to it.
+// Throws Exception for a type above 4 or as NextOrderNumberWithPrefix;
+// EDatabaseError when POCTRL cannot be read or written.
+QString NextOrderNumber(int orderType, bool skip);
+
+// Sets NumberingJob to job. With POCTRL jobsep set, JobIncLength above 0 and
+// host job cost in use, the number is the trimmed job, the separator and the
+// next increment after the job's existing orders; otherwise NextOrderNumber(1).
+QString NextJobOrderNumber(const QString& job, bool skip);
+
+// The next number of the current UserID from its USERS poprefix and nextpono
+// and CONTROL userseparator and userincrement (nextpono is moved on); without
+// a user id, a user record, a prefix, a separator or a length: NextOrderNumber(1).
+QString NextUserOrderNumber(bool skip);
+
+// As NextUserOrderNumber for the stock location's LOCATION record, with
+// CONTROL locseparator and locincrement.
+QString NextLocationOrderNumber(const QString& location, bool skip);

@@ -1,0 +1,304 @@
+#include "data/OrderNumbering.h"
+
+#include <functional>
+#include <set>
+
+#include <QProcess>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include "data/DocumentLocks.h"
+#include "data/FolderSettings.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tables/TableMap.h"
+#include "tests/data/DataFixture.h"
+#include "tests/data/NumberingModules.h"
+#include "tests/data/host/HostLedgerFixture.h"
+#include "tests/support/TestSupport.h"
+
+using datafixture::AppendRecord;
+using datafixture::FirstValue;
+
+namespace {
+
+const QString session = QStringLiteral("JSMITH");
+
+QString str(const char* text) { return QString::fromLatin1(text); }
+
+class OrderNumberingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserID = session;
+        JCPresent = false;
+        KQJCDM = nullptr;
+        NumberingJob.clear();
+    }
+    void TearDown() override
+    {
+        modules.reset();
+        JCPresent = false;
+        KQJCDM = nullptr;
+    }
+
+    // A fresh data folder with the control records; the modules are opened on it.
+    void openFolder(const QVariantMap& poctrl, const QVariantMap& control = {})
+    {
+        modules.reset();
+        folder = testsupport::freshDir(QStringLiteral("numbering")) + QLatin1Char('/');
+        datafixture::CreateEmptyDataFolder(folder);
+        AppendRecord(folder, str("poctrl"), poctrl);
+        AppendRecord(folder, str("control"), control);
+        modules = std::make_unique<numberingtest::NumberingModules>(folder, session);
+    }
+    void addOrders(const char* table, const QStringList& numbers)
+    {
+        for (const QString& number : numbers)
+            AppendRecord(folder, str(table), { { str("ponumber"), number } });
+    }
+    void claimForOtherSession(const QStringList& numbers)
+    {
+        for (const QString& number : numbers)
+            AppendRecord(folder, str("userlocks"),
+                { { str("userid"), str("OTHER") }, { str("doctype"), DocumentType::PurchaseOrder },
+                    { str("docid"), number } });
+    }
+    QString claimHolder(const QString& number)
+    {
+        TtbTable locks(&GFDM->GFDATA);
+        locks.SetTableName(str("userlocks"));
+        locks.Open();
+        return locks.FindKey({ DocumentType::PurchaseOrder, number })
+            ? locks.FieldByName(str("userid")).AsString()
+            : QString();
+    }
+
+    ScriptedDialogService dialogs;
+    QString folder;
+    std::unique_ptr<numberingtest::NumberingModules> modules;
+};
+
+struct NumberingCase {
+    const char* description;
+    QVariantMap poctrl;
+    QVariantMap control;
+    QVariantMap user; // the USERS record of JSMITH, when any
+    QVariantMap location; // one LOCATION record, when any
+    QStringList headers;
+    QStringList history;
+    QStringList claimedByOthers;
+    bool jcPresent = false;
+    std::function<QString()> draw;
+    QString expected;
+    // The counter afterwards: table, field, value (no table: not checked).
+    const char* counterTable = nullptr;
+    const char* counterField = nullptr;
+    qint64 counter = 0;
+};
+
+QVariantMap userRecord(const char* prefix, int nextNumber)
+{
+    return { { str("userid"), session }, { str("poprefix"), str(prefix) }, { str("nextpono"), nextNumber } };
+}
+
+QVariantMap separators(const char* userSeparator, int userLength, const char* locationSeparator, int locationLength)
+{
+    return { { str("userseparator"), str(userSeparator) }, { str("userincrement"), userLength },
+        { str("locseparator"), str(locationSeparator) }, { str("locincrement"), locationLength } };
+}
+
+}
+
+TEST_F(OrderNumberingTest, MethodsWithPrefixesSkipsAndSizes)
+{
+    const QVariantMap type1At120 = { { str("ponextno"), 120 } };
+    const std::vector<NumberingCase> cases = {
+        { "engine: the increment is cut to fit 12 characters", type1At120, {}, {}, {}, {}, {}, {}, false,
+            [] { return NextOrderNumberWithPrefix(str("AB"), str("-"), 10, 41, false); }, str("AB-000000042") },
+        { "engine: without an order numbered P/ the increment starts at 1", type1At120, {}, {}, {},
+            { str("P/0007"), str("P/0009") }, {}, {}, false,
+            [] { return NextOrderNumberWithPrefix(str(" P "), str("/"), 4, 0, false); }, str("P/0001") },
+        { "engine: after the last order of P/", type1At120, {}, {}, {},
+            { str("P/"), str("P/0007"), str("P/0009"), str("Q/0100") }, {}, {}, false,
+            [] { return NextOrderNumberWithPrefix(str("P"), str("/"), 4, 0, false); }, str("P/0010") },
+        { "type 2: a stored number is skipped, the counter ends one above",
+            { { str("po2nextno"), 15 }, { str("po2prefix"), str("S") }, { str("po2sep"), str("-") },
+                { str("po2segsize"), 4 } },
+            {}, {}, {}, { str("S-0015") }, {}, {}, false, [] { return NextOrderNumber(2, false); }, str("S-0016"),
+            "poctrl", "po2nextno", 17 },
+        { "type 1 without prefix: the counter stays on the number", type1At120, {}, {}, {}, {}, {}, {}, false,
+            [] { return NextOrderNumber(1, false); }, str("000120"), "poctrl", "ponextno", 120 },
+        { "type 0 counts as 1; history and other sessions' claims are skipped", type1At120, {}, {}, {},
+            { str("000121") }, { str("000120") }, { str("000122") }, false, [] { return NextOrderNumber(0, false); },
+            str("000123"), "poctrl", "ponextno", 123 },
+        { "type 3: a counter of 1 starts from the existing orders",
+            { { str("po3nextno"), 1 }, { str("po3prefix"), str("U") }, { str("po3sep"), str("/") },
+                { str("po3segsize"), 3 } },
+            {}, {}, {}, {}, { str("U/001") }, {}, false, [] { return NextOrderNumber(3, false); }, str("U/002"),
+            "poctrl", "po3nextno", 3 },
+        { "type 4: a segment size beyond 12 characters is cut",
+            { { str("po4nextno"), 7 }, { str("po4prefix"), str("SC") }, { str("po4sep"), str("#") },
+                { str("po4segsize"), 12 } },
+            {}, {}, {}, {}, {}, {}, false, [] { return NextOrderNumber(4, false); }, str("SC#000000007"),
+            "poctrl", "po4nextno", 8 },
+        { "job: the job's own sequence after its orders",
+            { { str("jobsep"), str("-") }, { str("jobinclength"), 3 } }, {}, {}, {},
+            { str("1200-"), str("1200-004") }, {}, {}, true,
+            [] { return NextJobOrderNumber(str(" 1200 "), false); }, str("1200-005") },
+        { "job: without host job cost the purchase-order sequence",
+            { { str("ponextno"), 5 }, { str("jobsep"), str("-") }, { str("jobinclength"), 3 } }, {}, {}, {}, {}, {},
+            {}, false, [] { return NextJobOrderNumber(str("1200"), false); }, str("000005") },
+        { "job: without a separator the purchase-order sequence",
+            { { str("ponextno"), 5 }, { str("jobinclength"), 3 } }, {}, {}, {}, {}, {}, {}, true,
+            [] { return NextJobOrderNumber(str("1200"), false); }, str("000005") },
+        { "user: prefix, separator and length of the settings", type1At120, separators("/", 4, "", 0),
+            userRecord("JS", 8), {}, { str("JS/0008") }, {}, {}, false, [] { return NextUserOrderNumber(false); },
+            str("JS/0009"), "users", "nextpono", 10 },
+        { "user: without prefix the purchase-order sequence", type1At120, separators("/", 4, "", 0),
+            userRecord("", 8), {}, {}, {}, {}, false, [] { return NextUserOrderNumber(false); }, str("000120") },
+        { "user: an increment length of 0 gives the purchase-order sequence", type1At120,
+            separators("/", 0, "", 0), userRecord("JS", 8), {}, {}, {}, {}, false,
+            [] { return NextUserOrderNumber(false); }, str("000120") },
+        { "user: an empty separator gives the purchase-order sequence", type1At120, separators("", 4, "", 0),
+            userRecord("JS", 8), {}, {}, {}, {}, false, [] { return NextUserOrderNumber(false); }, str("000120") },
+        { "location: prefix, separator and length of the settings", type1At120, separators("", 0, "-", 5), {},
+            { { str("location"), str("MAIN") }, { str("poprefix"), str("MN") }, { str("nextpono"), 3 } }, {}, {},
+            { str("MN-00003") }, false, [] { return NextLocationOrderNumber(str("main"), false); },
+            str("MN-00004"), "location", "nextpono", 5 },
+        { "location: an unknown location gives the purchase-order sequence", type1At120,
+            separators("", 0, "-", 5), {},
+            { { str("location"), str("MAIN") }, { str("poprefix"), str("MN") }, { str("nextpono"), 3 } }, {}, {},
+            {}, false, [] { return NextLocationOrderNumber(str("YARD"), false); }, str("000120") },
+    };
+    for (const NumberingCase& c : cases) {
+        SCOPED_TRACE(c.description);
+        openFolder(c.poctrl, c.control);
+        if (!c.user.isEmpty())
+            AppendRecord(folder, str("users"), c.user);
+        if (!c.location.isEmpty())
+            AppendRecord(folder, str("location"), c.location);
+        addOrders("poheader", c.headers);
+        addOrders("histpoh", c.history);
+        claimForOtherSession(c.claimedByOthers);
+        JCPresent = c.jcPresent;
+
+        const QString number = c.draw();
+
+        EXPECT_EQ(number, c.expected);
+        EXPECT_EQ(claimHolder(number), session);
+        if (c.counterTable)
+            EXPECT_EQ(FirstValue(folder, str(c.counterTable), str(c.counterField)).toLongLong(), c.counter);
+    }
+}
+
+TEST_F(OrderNumberingTest, JobNumberIsLeftForTheHeaderBuilders)
+{
+    openFolder({ { str("ponextno"), 5 } });
+    NextJobOrderNumber(str("1200"), false);
+    EXPECT_EQ(NumberingJob, str("1200"));
+}
+
+TEST_F(OrderNumberingTest, UndrawnNumberIsGivenAgainUntilStored)
+{
+    openFolder({ { str("ponextno"), 1 } });
+    EXPECT_EQ(NextOrderNumber(1, false), str("000001"));
+    EXPECT_EQ(NextOrderNumber(1, false), str("000001"));
+    numberingtest::StoreOrder(str("000001"));
+    EXPECT_EQ(NextOrderNumber(1, false), str("000002"));
+    EXPECT_EQ(claimHolder(str("000001")), QString());
+}
+
+TEST_F(OrderNumberingTest, FailsAfterTenThousandTakenCandidates)
+{
+    openFolder({ { str("ponextno"), 1 } });
+    {
+        TransactionGuard guard(QZDM->KQDATA);
+        TtbTable headers(&QZDM->KQDATA);
+        headers.SetTableName(str("poheader"));
+        headers.Open();
+        // Every four-digit increment is taken, so the candidates wrap round to
+        // numbers in use: none may be handed out.
+        for (int n = 0; n < 10000; ++n) {
+            headers.Append();
+            headers.FieldByName(str("ponumber")).SetAsString(QStringLiteral("Q-%1").arg(n, 4, 10, QLatin1Char('0')));
+            headers.Post();
+        }
+        guard.Commit();
+    }
+    try {
+        NextOrderNumberWithPrefix(str("Q"), str("-"), 4, 0, false);
+        FAIL() << "a number was handed out";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(),
+            str("No free order number was found: the 10000 numbers from Q-0001 on are all in use. "
+                "Check the order numbering settings."));
+    }
+    EXPECT_EQ(claimHolder(str("Q-0001")), QString());
+}
+
+TEST_F(OrderNumberingTest, HostCommitmentsAreSkippedUnlessTheSkipFlagIsSet)
+{
+    const QString company = createJobCostLedger();
+    TtbDatabase jcm;
+    jcm.SetDirectory(company + str("PVData/master_JCM"));
+    {
+        TtbTable commitments(&jcm);
+        commitments.SetTableName(tables::hostTableName(company, str("MASTER_JCM_R12"), str("owner-r12")));
+        commitments.Open();
+        commitments.Append();
+        commitments.FieldByName(str("SUB")).SetAsString(RightJustifyCode12(str("000120")));
+        commitments.Post();
+        commitments.Append();
+        commitments.FieldByName(str("SUB")).SetAsString(str("c-7"));
+        commitments.Post();
+    }
+    FixtureSession hostSession;
+    TKQJCDM jobCost(jcm, hostSession, company, [](const QString& message) { FAIL() << message.toStdString(); });
+    ASSERT_TRUE(JCPresent);
+    KQJCDM = &jobCost;
+
+    openFolder({ { str("ponextno"), 120 }, { str("po2nextno"), 7 }, { str("po2prefix"), str("C") },
+        { str("po2sep"), str("-") }, { str("po2segsize"), 1 } });
+    JCPresent = true;
+    EXPECT_EQ(NextOrderNumber(1, true), str("000120"));
+    EXPECT_FALSE(jobCost.COMMITMENTS.Active());
+    EXPECT_EQ(NextOrderNumber(1, false), str("000121"));
+    // Compared without regard to case.
+    EXPECT_EQ(NextOrderNumber(2, false), str("C-8"));
+}
+
+TEST_F(OrderNumberingTest, TwoWorkstationsNeverDrawTheSameNumber)
+{
+    openFolder({ { str("ponextno"), 1 }, { str("po2nextno"), 1 }, { str("po2prefix"), str("B") },
+        { str("po2sep"), str("-") }, { str("po2segsize"), 5 } });
+    modules.reset();
+    for (const char* type : { "1", "2" }) {
+        SCOPED_TRACE(type);
+        std::vector<std::unique_ptr<QProcess>> peers;
+        for (const char* name : { "WS1", "WS2" }) {
+            auto peer = std::make_unique<QProcess>();
+            peer->start(str(ORDER_NUMBERING_PEER), { folder, str(name), str("200"), str(type) });
+            ASSERT_TRUE(peer->waitForStarted());
+            peers.push_back(std::move(peer));
+        }
+        QStringList numbers;
+        for (auto& peer : peers) {
+            ASSERT_TRUE(peer->waitForFinished(120000));
+            const QString output = QString::fromUtf8(peer->readAllStandardOutput());
+            EXPECT_EQ(peer->exitCode(), 0) << output.toStdString();
+            numbers << output.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        }
+        EXPECT_EQ(numbers.size(), 400);
+        EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 400);
+    }
+    EXPECT_EQ(datafixture::RecordCount(folder, str("poheader")), 800);
+    EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
+}

@@ -1,0 +1,89 @@
+#include "orders/UPOEntryPONoAssign.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/TypeSelectionFolder.h"
+
+using typeselectiontest::rights;
+
+namespace {
+
+QString str(const char* text) { return QString::fromLatin1(text); }
+
+class PONoAssignDialog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        UserID = str("JSMITH");
+        CtlDefaultLocation.clear();
+    }
+    void TearDown() override { modules.reset(); }
+
+    ScriptedDialogService dialogs;
+    std::unique_ptr<numberingtest::NumberingModules> modules;
+};
+
+}
+
+TEST_F(PONoAssignDialog, LocationPanelPresetFromTheSavedDefault)
+{
+    modules = typeselectiontest::openFolder({ 1 }, { 2, 1, 1, 1 }, rights({ 1 }, 1));
+    TPOEntryPONoAssign probe(nullptr, {});
+    probe.LocationCombo().SetValue(str("MAIN"));
+    probe.SaveDefaultLocation();
+
+    TPOEntryPONoAssign dialog(nullptr, {});
+    EXPECT_TRUE(dialog.LocationPanel().isVisibleTo(&dialog));
+    EXPECT_FALSE(dialog.JobPanel().isVisibleTo(&dialog));
+    EXPECT_EQ(dialog.LocationCombo().text(), str("MAIN"));
+    EXPECT_EQ(dialog.TypeButtons().buttons().size(), 1);
+    EXPECT_FALSE(dialog.JobLookupButton().isEnabled());
+
+    dialog.show();
+    dialog.LocationCombo().SetValue(QString());
+    EXPECT_THROW(dialog.AcceptSelection(), orders::EOrderTypeEntry);
+    EXPECT_EQ(dialog.focusWidget(), &dialog.LocationCombo());
+    EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+
+    dialog.LocationCombo().SetValue(str("MAIN"));
+    dialog.AcceptSelection();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
+    EXPECT_EQ(dialog.Result().NewOrderNumber, str("MN-0002"));
+    EXPECT_EQ(dialog.Result().NewOrderLocation, str("MAIN"));
+}
+
+TEST_F(PONoAssignDialog, ChoosingAnotherTypeSwitchesThePanels)
+{
+    modules = typeselectiontest::openFolder({ 1, 2 }, { 1, 4, 1, 1 }, rights({ 1, 2 }, 1),
+        { { str("jobsep"), str("-") }, { str("jobinclength"), 3 } });
+    TPOEntryPONoAssign dialog(nullptr, {});
+    EXPECT_FALSE(dialog.JobPanel().isVisibleTo(&dialog));
+    dialog.TypeButtons().button(2)->click();
+    EXPECT_TRUE(dialog.JobPanel().isVisibleTo(&dialog));
+    dialog.TypeButtons().button(1)->click();
+    EXPECT_FALSE(dialog.JobPanel().isVisibleTo(&dialog));
+}
+
+TEST_F(PONoAssignDialog, ClosesWithoutShowingOrRefuses)
+{
+    modules = typeselectiontest::openFolder({ 1 }, { 1, 1, 1, 1 }, rights({ 1 }, 0));
+    TPOEntryPONoAssign single(nullptr, {});
+    EXPECT_EQ(single.Execute(), int(QDialog::Accepted));
+    EXPECT_FALSE(single.isVisible());
+    EXPECT_EQ(single.Result().NewOrderNumber, str("000040"));
+
+    UserID = str("NOBODY");
+    TPOEntryPONoAssign refused(nullptr, {});
+    EXPECT_EQ(refused.Execute(), int(QDialog::Rejected));
+    EXPECT_EQ(dialogs.messages(),
+        QStringList({ str("The current user's security settings do not allow the creation of new orders.") }));
+}
