@@ -1,0 +1,127 @@
+#pragma once
+// TPOEntry: "Enter Orders", the child window in which a buyer creates orders,
+// keys their lines and commits them. The window is thin: its header rules,
+// tables and state live in POEntryData (the window is that class's view);
+// the window lays out the pages, binds the controls, maps keys and buttons to
+// the rules, keeps the totals bar and saves its settings.
+//
+// One instance at a time (POEntryOpen): OpenPOEntry brings an open one to the
+// front.
+
+#include <memory>
+
+#include <QWidget>
+
+#include "orders/POEntryData.h"
+#include "platform/ui/MdiWindows.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMdiArea;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QToolBar;
+class QWidget;
+class TDBDateEdit;
+class TDBEdit;
+class TDBGrid;
+class TDBLookupCombo;
+
+// The main window's open flag of order entry.
+extern SingleWindowSlot POEntryOpen;
+
+class TPOEntry final : public QWidget, public POEntryView {
+    Q_OBJECT
+public:
+    // Creation: placement, the data and its tables, the user's settings, the
+    // captions and columns, the blank order. Throws what opening the tables throws.
+    explicit TPOEntry(QWidget* parent = nullptr);
+    ~TPOEntry() override;
+
+    POEntryData& Data() { return *data_; }
+
+    // The buttons' and keys' operations, callable without clicking.
+    void NewClick();
+    void FinishClick();
+    void NotesClick();
+    void SwitchTotalsBar();
+    void SaveDefaultLocationClick();
+    // The order-number box: a typed text on Enter or on leaving it.
+    void OrderNumberEntered();
+
+    // POEntryView
+    void ShowGeneralPage() override;
+    void FocusOrderNumber(bool selectText) override;
+    void FocusVendor() override;
+    void ShowOrderNumber(const QString& text) override;
+    void SetNewButtonsEnabled(bool enabled) override;
+    void ShowTypePanels(const QString& potype) override;
+    void ShowFooterTotals(double value, double tax) override;
+    void EnableEntry() override;
+
+    // Controls read by the tests and by the dialogs of other screens.
+    QTabWidget* Pages = nullptr;
+    TDBLookupCombo* PONumber = nullptr;
+    QPushButton* NewBtn = nullptr;
+    TDBEdit* Vendor = nullptr;
+    QComboBox* OrderType = nullptr;
+    QWidget* BlanketPanel = nullptr;
+    QLabel* BlanketBalance = nullptr;
+    QWidget* PriceListBox = nullptr;
+    TDBEdit* TaxGroup = nullptr;
+    TDBEdit* Job = nullptr;
+    TDBGrid* PODetailGrid = nullptr;
+    QWidget* TotalsBar = nullptr;
+    QLabel* OrderTotal = nullptr;
+    QLabel* TaxTotal = nullptr;
+    QToolBar* Tools = nullptr;
+    QAction* FinishAction = nullptr;
+    QAction* NewAction = nullptr;
+    QAction* FirstAction = nullptr;
+    QAction* PriorAction = nullptr;
+    QAction* NextAction = nullptr;
+    QAction* LastAction = nullptr;
+    // Opened by the dialogs of printing, approvals, commit, delete, detail and
+    // copy, which connect to these actions.
+    QAction* PrintAction = nullptr;
+    QAction* ApprovalsAction = nullptr;
+    QAction* CommitAction = nullptr;
+    QAction* DeleteAction = nullptr;
+    QAction* DetailAction = nullptr;
+    QAction* CopyAction = nullptr;
+    QAction* NotesAction = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* CreateGeneralPage();
+    QWidget* CreateDefaultsPage();
+    void CreateToolBar();
+    void CreateGrid();
+    void CreateTotalsBar();
+    void BindKeys();
+    void ApplyCaptions();
+    void FormActivate();
+    void OrderTypeChosen(int index);
+    void ShowStatusTexts();
+    TDBEdit* AddEdit(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
+        TDataSource* source = nullptr);
+
+    std::unique_ptr<POEntryData> data_;
+    QLabel* statusText_ = nullptr;
+    QLabel* typeName_ = nullptr;
+    QLabel* approvalText_ = nullptr;
+    QLabel* requisitionCaption_ = nullptr;
+    TDataSource* dsPOHMisc_ = nullptr;
+    class QFormLayout* priceListForm_ = nullptr;
+    bool totalsShown_ = true;
+    bool closing_ = false;
+};
+
+// Opens order entry in area, or brings the open one to the front.
+QWidget* OpenPOEntry(QMdiArea& area);

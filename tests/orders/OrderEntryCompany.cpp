@@ -1,0 +1,110 @@
+#include "tests/orders/OrderEntryCompany.h"
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/ProgramVersion.h"
+#include "data/Sessions.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KDDM.h"
+#include "host/StandInVendorSession.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Alias.h"
+#include "tables/TableDefinitions.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+const QString credential = QStringLiteral("Tr0wel&Level");
+
+void setFields(TDataSet& table, const QVariantMap& values)
+{
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.FieldByName(it.key()).SetValue(it.value());
+}
+
+}
+
+OrderEntryCompany::OrderEntryCompany()
+{
+    InstallTableDefinitions();
+    SampleInstallationOptions options;
+    options.root = testsupport::freshDir(QStringLiteral("host"));
+    options.company.demoCredential = credential;
+    options.company.viewerCredential = QStringLiteral("viewer-pass");
+    options.emptyDataTemplate = false;
+    options.dataVersion = ProgramVersion();
+    sample = SampleInstallation::create(options);
+
+    DataRoot = sample.companyFolder;
+    CompanyFolder = sample.companyFolder + QLatin1Char('/');
+    DataFolder = CompanyFolder + QStringLiteral("PVData/Qzdata/");
+    HostSystemFolder = sample.systemFolder + QLatin1Char('/');
+    dataFolder = DataFolder;
+    UserID = QStringLiteral("DEMO");
+    HostUserID = UserID;
+    WriteAlias(QStringLiteral("QZData"), DataFolder);
+
+    HostBridgeSetup setup;
+    setup.hostLibraryPath = QStringLiteral(KQXCORE_PATH);
+    setup.vendorApplicationId = sample.vendorApplicationId;
+    setup.dataRoot = sample.companyFolder;
+    setup.companyFolder = CompanyFolder;
+    setup.hostUserId = UserID;
+    setup.userCredential = credential;
+    setup.userId = UserID;
+    setup.showError = [](const QString& message) { throw Exception(message); };
+    setup.requestEnd = [] { throw Exception(QStringLiteral("The host bridge asked to end.")); };
+    bridge_ = std::make_unique<TKQ>(setup, std::make_unique<StandInVendorSession>());
+
+    QZDM = std::make_unique<TQZDM>();
+    GFDM = new TGFDM(DataFolder);
+    ResetLocksIfFirstSession(*GFDM);
+    RegisterSession(*GFDM, UserID);
+    const TableScope users(GFDM->Users);
+    GFDM->Users.Append();
+    setFields(GFDM->Users,
+        { { QStringLiteral("userid"), UserID }, { QStringLiteral("administrator"), true },
+            { QStringLiteral("allowpochg"), true }, { QStringLiteral("approvalID"), QStringLiteral("DEMOAPP") },
+            { QStringLiteral("potype1"), true }, { QStringLiteral("potype2"), true },
+            { QStringLiteral("potype3"), true }, { QStringLiteral("potype4"), true } });
+    GFDM->Users.Post();
+}
+
+OrderEntryCompany::~OrderEntryCompany()
+{
+    if (GFDM != nullptr) {
+        UnregisterSession(*GFDM);
+        delete GFDM;
+        GFDM = nullptr;
+    }
+    QZDM.reset();
+    bridge_.reset();
+}
+
+void OrderEntryCompany::setUser(const QVariantMap& values)
+{
+    const TableScope users(GFDM->Users);
+    GFDM->Users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive);
+    GFDM->Users.Edit();
+    setFields(GFDM->Users, values);
+    GFDM->Users.Post();
+}
+
+void OrderEntryCompany::setOrderControl(const QVariantMap& values)
+{
+    const TableScope control(QZDM->POCtl);
+    QZDM->POCtl.First();
+    QZDM->POCtl.Edit();
+    setFields(QZDM->POCtl, values);
+    QZDM->POCtl.Post();
+}
+
+void OrderEntryCompany::appendOrder(const QVariantMap& values)
+{
+    const TableScope orders(QZDM->POH);
+    QZDM->POH.Append();
+    setFields(QZDM->POH, values);
+    QZDM->POH.Post();
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The sample company opened as the program opens it, for the order entry
+// tests: the host stand-in's installation with every ledger and the
+// purchasing data folder, the host bridge on the real core library, the
+// central data module and the users-and-locks module with this process
+// registered as a workstation of user DEMO.
+
+#include <memory>
+
+#include <QString>
+#include <QVariantMap>
+
+#include "host/sample/SampleInstallation.h"
+
+class TKQ;
+
+class OrderEntryCompany final {
+public:
+    // Builds the company in a fresh folder and opens it. Throws Exception
+    // when a step fails.
+    OrderEntryCompany();
+    ~OrderEntryCompany();
+    OrderEntryCompany(const OrderEntryCompany&) = delete;
+    OrderEntryCompany& operator=(const OrderEntryCompany&) = delete;
+
+    // Sets fields of user DEMO's USERS record.
+    void setUser(const QVariantMap& values);
+    // Sets fields of the POCTRL record.
+    void setOrderControl(const QVariantMap& values);
+    // Appends an order header with these fields.
+    void appendOrder(const QVariantMap& values);
+
+    SampleInstallation sample;
+    QString dataFolder;
+
+private:
+    std::unique_ptr<TKQ> bridge_;
+};

@@ -1,0 +1,90 @@
+#include "orders/UPOEntry.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+class POEntryWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+
+    int lockRows()
+    {
+        const TableScope locks(GFDM->UserLocks);
+        return GFDM->UserLocks.RecordCount();
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QMdiArea area;
+};
+
+TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
+{
+    area.resize(900, 640);
+    area.show();
+    QWidget* opened = OpenPOEntry(area);
+    auto* window = qobject_cast<TPOEntry*>(opened);
+    ASSERT_NE(window, nullptr);
+    // One instance: opening again brings the same window.
+    EXPECT_EQ(OpenPOEntry(area), opened);
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Enter Orders"));
+    EXPECT_TRUE(window->Data().HeaderInserting());
+    EXPECT_EQ(window->Pages->currentIndex(), 0);
+
+    QTest::keyClick(window->PONumber, Qt::Key_F11);
+    ASSERT_TRUE(window->Data().NewOrderMode);
+    const QString number = window->Data().AssignedOrderNumber;
+    EXPECT_EQ(window->PONumber->text(), number);
+    EXPECT_FALSE(window->NewBtn->isEnabled());
+
+    window->Data().POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
+    window->Data().POHeader.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("Footing concrete"));
+    window->Data().POHeader.Post();
+    EXPECT_TRUE(window->NewBtn->isEnabled());
+    EXPECT_EQ(lockRows(), 1);
+    CaptureForReview(*window, QStringLiteral("po-entry"));
+    {
+        const TableScope orders(QZDM->POH);
+        ASSERT_TRUE(QZDM->POH.FindKey({ number }));
+        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supplier")).AsString(), FormatVendor(QStringLiteral("200")));
+        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supname")).AsString(),
+            QStringLiteral("Cascade Ready-Mix - Plant 2"));
+        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("postatus")).AsInteger(), 1);
+    }
+
+    window->NotesClick();
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("The notes dialog is not built yet.") });
+
+    // The totals bar switched off is remembered.
+    window->SwitchTotalsBar();
+    EXPECT_TRUE(window->TotalsBar->isHidden());
+    QTest::keyClick(window->PONumber, Qt::Key_F3);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(POEntryOpen.IsOpen());
+    EXPECT_EQ(lockRows(), 0);
+    EXPECT_FALSE(POEntryData::TotalsBarSetting());
+}
+
+}
