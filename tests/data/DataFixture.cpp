@@ -56,6 +56,23 @@ void AppendRecord(const QString& folder, const QString& logicalName, const QVari
     table.Post();
 }
 
+void AppendRecords(const QString& folder, const std::vector<FixtureRecord>& records)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    for (const FixtureRecord& record : records) {
+        TtbTable table(&database);
+        table.SetTableName(record.logicalName);
+        table.Open();
+        table.Append();
+        for (auto it = record.values.begin(); it != record.values.end(); ++it)
+            table.FieldByName(it.key()).SetValue(it.value());
+        table.Post();
+    }
+    transaction.Commit();
+}
+
 int RecordCount(const QString& folder, const QString& logicalName)
 {
     TtbDatabase database;

@@ -1,6 +1,8 @@
 #pragma once
 // Small data folders for tests of the data modules and of start-up.
 
+#include <vector>
+
 #include <QString>
 #include <QVariantMap>
 
@@ -13,6 +15,16 @@ void CreateEmptyDataFolder(const QString& folder);
 // Appends one record to the data folder's file of that logical name, with the
 // given field values (other fields at their defaults).
 void AppendRecord(const QString& folder, const QString& logicalName, const QVariantMap& values);
+
+// One record for AppendRecords: the file's logical name and field values.
+struct FixtureRecord {
+    QString logicalName;
+    QVariantMap values;
+};
+
+// Appends the records in order, in one transaction (much faster than one
+// AppendRecord each).
+void AppendRecords(const QString& folder, const std::vector<FixtureRecord>& records);
 
 // The number of records of the file.
 int RecordCount(const QString& folder, const QString& logicalName);

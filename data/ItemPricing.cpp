@@ -1,0 +1,272 @@
+#include "data/ItemPricing.h"
+
+#include <array>
+
+#include <QVariantList>
+
+#include "data/Money.h"
+#include "data/UQZDM.h"
+
+namespace {
+
+void OpenWhenClosed(TtbTable& table)
+{
+    if (!table.Active())
+        table.Open();
+}
+
+double Number(const TDataSet& table, const QString& field) { return table.FieldByName(field).AsFloat(); }
+
+QString Numbered(const char* prefix, int level, const char* suffix = "")
+{
+    return QLatin1String(prefix) + QString::number(level) + QLatin1String(suffix);
+}
+
+// The break level a quantity reaches: level 1 when the first break is set and
+// reached, then one level up for each next break that is above the one before
+// and reached. A break not above the one before ends the climb, so unused
+// breaks (0) stop it.
+template <std::size_t N>
+int BreakLevel(const std::array<double, N>& breaks, double quantity)
+{
+    int level = breaks[0] > 0 && breaks[0] <= quantity ? 1 : 0;
+    for (std::size_t k = 1; k < N; ++k)
+        if (level == int(k) && breaks[k - 1] < breaks[k] && breaks[k] <= quantity)
+            level = int(k) + 1;
+    return level;
+}
+
+bool ValidOn(const TDataSet& table, const QString& startField, const QString& endField, const QDate& date)
+{
+    const QDate start = table.FieldByName(startField).AsDate();
+    const QDate end = table.FieldByName(endField).AsDate();
+    return (!start.isValid() || start <= date) && (!end.isValid() || end >= date);
+}
+
+// The price of a price-list row for the quantity (the item is current in Items).
+double PriceListPrice(const TtbTable& prices, const TtbTable& items, double quantity)
+{
+    const double buyPrice = Number(prices, QStringLiteral("unitbuyprice"));
+    if (Number(prices, QStringLiteral("break1")) == 0 || quantity == 0)
+        return buyPrice - buyPrice * Number(prices, QStringLiteral("baseratedisc")) / 100;
+    std::array<double, 6> breaks {};
+    for (int k = 1; k <= 6; ++k)
+        breaks[std::size_t(k - 1)] = Number(prices, Numbered("break", k));
+    const int level = BreakLevel(breaks, quantity);
+    if (level == 0)
+        return buyPrice;
+    if (prices.FieldByName(QStringLiteral("breaktype")).AsInteger() == 1)
+        return Number(prices, Numbered("break", level, "price"));
+    double base = 0;
+    switch (prices.FieldByName(QStringLiteral("basepricefield")).AsInteger()) {
+    case 1: base = buyPrice; break;
+    case 2: base = Number(items, QStringLiteral("m1")); break;
+    case 3: base = Number(items, QStringLiteral("m2")); break;
+    case 4: base = Number(items, QStringLiteral("d1")); break;
+    case 5: base = Number(items, QStringLiteral("d2")); break;
+    default: return 0;
+    }
+    return base - base * Number(prices, Numbered("break", level, "disc")) / 100;
+}
+
+// The class discount of the price list for the current item on the date, or 0.
+double ClassDiscountPrice(TtbTable& discounts, const TtbTable& items, const QString& priceList, const QDate& date,
+    double quantity)
+{
+    OpenWhenClosed(discounts);
+    discounts.SetIndexFieldNames(QStringLiteral("pricelist;class"));
+    const QVariantList key { priceList, items.FieldByName(QStringLiteral("class")).AsString() };
+    discounts.SetRange(key, key);
+    double price = 0;
+    for (discounts.First(); !discounts.Eof(); discounts.Next()) {
+        if (!ValidOn(discounts, QStringLiteral("startdate"), QStringLiteral("enddate"), date))
+            continue;
+        std::array<double, 5> breaks {};
+        for (int k = 1; k <= 5; ++k)
+            breaks[std::size_t(k - 1)] = Number(discounts, Numbered("breakqty", k));
+        const int level = BreakLevel(breaks, quantity);
+        double base = 0;
+        switch (discounts.FieldByName(QStringLiteral("discbase")).AsInteger()) {
+        case 1: base = Number(items, QStringLiteral("m1")); break;
+        case 2: base = Number(items, QStringLiteral("m2")); break;
+        case 3: base = Number(items, QStringLiteral("d1")); break;
+        case 4: base = Number(items, QStringLiteral("d2")); break;
+        default: break;
+        }
+        price = base - base * Number(discounts, Numbered("disc", level)) / 100;
+        break;
+    }
+    discounts.CancelRange();
+    return price;
+}
+
+double ContractPrice(TtbTable& contracts, const QString& item, const QString& location, const QString& vendor,
+    const QDate& date)
+{
+    OpenWhenClosed(contracts);
+    contracts.SetIndexFieldNames(QStringLiteral("ItemCode;Location;Supplier"));
+    const QVariantList key { item, location, vendor };
+    contracts.SetRange(key, key);
+    double price = 0;
+    for (contracts.First(); !contracts.Eof(); contracts.Next())
+        if (ValidOn(contracts, QStringLiteral("StartDate"), QStringLiteral("EndDate"), date)) {
+            price = Number(contracts, QStringLiteral("ContractPrice"));
+            break;
+        }
+    contracts.CancelRange();
+    return price;
+}
+
+bool LocateItem(TQZDM& module, const QString& itemCode)
+{
+    OpenWhenClosed(module.Items);
+    return module.Items.Locate(QStringLiteral("itemcode"), itemCode, loCaseInsensitive);
+}
+
+// The conversion factor of the item's unit, or 0 when the item has no such unit.
+double UnitFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
+{
+    OpenWhenClosed(module.UOM2);
+    if (!module.UOM2.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { itemCode, unitOfMeasure },
+            loCaseInsensitive))
+        return 0;
+    return Number(module.UOM2, QStringLiteral("conversionfactor"));
+}
+
+// The first price list row of the (job, vendor) pair, or empty.
+QString PriceListOf(TtbTable& jobPrices, const QString& job, const QString& vendor)
+{
+    if (!jobPrices.Locate(QStringLiteral("job;vendor"), QVariantList { job, vendor }, loCaseInsensitive))
+        return {};
+    return jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
+}
+
+QString ItemCode(TQZDM& module, const QString& itemCode, const QString& field, const QString& currentCode)
+{
+    if (!LocateItem(module, itemCode))
+        return currentCode;
+    const QString code = module.Items.FieldByName(field).AsString();
+    return code.isEmpty() ? currentCode : code;
+}
+
+}
+
+double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor, const QString& location,
+    const QString& unitOfMeasure, const QString&, const QString& priceList, const QDate& date, double quantity,
+    double defaultPrice)
+{
+    if (itemCode.isEmpty())
+        return defaultPrice;
+    double price = 0;
+    if (LocateItem(module, itemCode)) {
+        if (!priceList.isEmpty()) {
+            OpenWhenClosed(module.ICPrices);
+            if (module.ICPrices.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { priceList, itemCode },
+                    loCaseInsensitive))
+                price = PriceListPrice(module.ICPrices, module.Items, quantity);
+            else
+                price = ClassDiscountPrice(module.icclassdisc, module.Items, priceList, date, quantity);
+        }
+        if (price == 0)
+            price = ContractPrice(module.ICContract, itemCode, location, vendor, date);
+        if (price == 0) {
+            OpenWhenClosed(module.SupplierItems);
+            if (module.SupplierItems.Locate(
+                    QStringLiteral("itemcode;supplier"), QVariantList { itemCode, vendor }, loCaseInsensitive))
+                price = Number(module.SupplierItems, QStringLiteral("mostrecentprice"));
+        }
+        if (price == 0)
+            price = Number(module.Items, QStringLiteral("mostrecentcost"));
+    }
+    const double factor = UnitFactor(module, itemCode, unitOfMeasure);
+    if (factor != 0)
+        price *= factor;
+    return price == 0 ? defaultPrice : price;
+}
+
+QString FindJobPriceList(TQZDM& module, const QString& vendor, const QString& job)
+{
+    TtbTable& jobPrices = module.jobpricelist;
+    if (jobPrices.Active())
+        jobPrices.Refresh();
+    else
+        jobPrices.Open();
+    const bool hasVendor = !vendor.trimmed().isEmpty();
+    const bool hasJob = !job.trimmed().isEmpty();
+    QString priceList;
+    if (hasVendor && hasJob)
+        priceList = PriceListOf(jobPrices, job, vendor);
+    if (priceList.isEmpty() && hasJob)
+        priceList = PriceListOf(jobPrices, job, QString());
+    if (priceList.isEmpty() && hasVendor)
+        priceList = PriceListOf(jobPrices, QString(), vendor);
+    return priceList;
+}
+
+double UOMConversionFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
+{
+    if (itemCode.isEmpty() || unitOfMeasure.isEmpty() || !LocateItem(module, itemCode))
+        return 0;
+    if (module.Items.FieldByName(QStringLiteral("stockinguom")).AsString() == unitOfMeasure)
+        return 1;
+    return UnitFactor(module, itemCode, unitOfMeasure);
+}
+
+double CalcRetention(TQZDM& module, const QString& retentionRule, double lineValue, double valueToDate,
+    double thisAmount)
+{
+    TtbTable& rules = module.Retentions;
+    OpenWhenClosed(rules);
+    if (!rules.Locate(QStringLiteral("retrulecode"), retentionRule, loCaseInsensitive))
+        return 0;
+    const double rate = Number(rules, QStringLiteral("parameter1")) / 100;
+    const double share = Number(rules, QStringLiteral("parameter2"));
+    const double thresholdShare = share == 0 ? 1.0 : share / 100;
+    const double laterRate = Number(rules, QStringLiteral("parameter3")) / 100;
+    const double threshold = lineValue * thresholdShare;
+    const double cap = threshold * rate;
+    const auto held = [&](double amount) {
+        return amount < threshold ? amount * rate : std::max(cap, amount * laterRate);
+    };
+    const double retention = held(valueToDate + thisAmount) - held(valueToDate);
+    return retention > 0 ? RoundCurrency(retention) : 0;
+}
+
+qint64 NextPOLineNo(TQZDM& module)
+{
+    TtbTable& control = module.POCtl;
+    const bool wasOpen = control.Active();
+    if (wasOpen)
+        control.Refresh();
+    else
+        control.Open();
+    qint64 lineNo = 0;
+    try {
+        control.First();
+        control.Edit();
+        lineNo = control.FieldByName(QStringLiteral("ponextlineno")).AsLargeInt() + 1;
+        control.FieldByName(QStringLiteral("ponextlineno")).SetAsInteger(lineNo);
+        control.Post();
+    } catch (...) {
+        // A failed store must not leave the control record claimed for the
+        // next caller's edit.
+        if (control.State() == TDataSetState::dsEdit || control.State() == TDataSetState::dsInsert)
+            control.Cancel();
+        if (!wasOpen)
+            control.Close();
+        throw;
+    }
+    if (!wasOpen)
+        control.Close();
+    return lineNo;
+}
+
+QString ItemDefaultCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode)
+{
+    return ItemCode(module, itemCode, QStringLiteral("defaultcostcode"), currentCode);
+}
+
+QString ItemDefaultEqCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode)
+{
+    return ItemCode(module, itemCode, QStringLiteral("defaulteqcostcode"), currentCode);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Item pricing, units and retention: the one routine that proposes the unit
+// price of a line on every document, the unit factors, the price list of a job
+// and vendor, the retention held on an amount received, the item's default
+// cost codes and the allocator of order line ids. They read the item, price
+// and unit files through the table components of the central data module.
+// None shows a message; a missing record gives 0, the caller's default or
+// an unchanged value as each contract says. Lookups by key ignore letter case.
+
+#include <QDate>
+#include <QString>
+
+class TQZDM;
+
+// The unit price of an item for a vendor at a stock location in a unit, on a
+// date, for a quantity in stocking units. The first source that gives a price
+// decides: the price list's row for the item (its quantity breaks, fixed or as
+// discounts off a base price), else the class discount of the price list,
+// else a contract of (item, location, vendor) valid on the date, else the
+// vendor's most recent price, else the item's most recent cost; the price is
+// then multiplied by the unit's conversion factor when the item has that unit
+// with a non-zero factor. An empty item code, an item not on file or a price
+// of 0 from every source returns defaultPrice. The job is not consulted.
+// Throws EDatabaseError when a file cannot be read.
+double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor, const QString& location,
+    const QString& unitOfMeasure, const QString& job, const QString& priceList, const QDate& date, double quantity,
+    double defaultPrice);
+
+// The price list of a job and vendor: the row for both, else the row for the
+// job with a blank vendor, else the row for the vendor with a blank job; empty
+// when none applies. Throws EDatabaseError when the file cannot be read.
+QString FindJobPriceList(TQZDM& module, const QString& vendor, const QString& job);
+
+// Stocking units in one unitOfMeasure of the item: 1 for the item's stocking
+// unit (compared exactly), else the conversion factor of the item's unit; 0
+// when either argument is empty, the item is not on file or has no such unit.
+// Throws EDatabaseError when a file cannot be read.
+double UOMConversionFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure);
+
+// The retention the rule holds on thisAmount received against a line of
+// lineValue when valueToDate was received before. The rule's first parameter
+// is the rate in percent, the second the share of the line value (percent,
+// 0 meaning all of it) from which the third rate applies, with the first
+// rate's retention on that share as the least held. Returns the increase of
+// the held amount, never negative, rounded to four decimals (a tie to the
+// even digit); 0 for a rule not on file. Throws EDatabaseError when the rule
+// file cannot be read.
+double CalcRetention(TQZDM& module, const QString& retentionRule, double lineValue, double valueToDate,
+    double thisAmount);
+
+// Allocates an order line id: adds 1 to the counter of the order control
+// record, stores it and returns the new value (a stored 57 gives 58 and
+// stores 58). The only allocator of order line ids. A record held by another
+// workstation goes to the control table's edit error handler. Throws
+// EDatabaseError when the control record cannot be written.
+qint64 NextPOLineNo(TQZDM& module);
+
+// The item's default cost code (equipment cost code); currentCode when the
+// item is not on file or its default is empty. Throws EDatabaseError when
+// the item file cannot be read.
+QString ItemDefaultCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode);
+QString ItemDefaultEqCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode);

@@ -1,0 +1,10 @@
+#pragma once
+// Rounding of money amounts. Amounts are kept as double; the currency fields
+// of the files hold four decimals, and a value brought to them rounds a tie to
+// the even last digit, as the host's currency type does.
+
+// value rounded to four decimals, a tie going to the even last digit. A value
+// within a few units of the last place of double precision from a tie counts
+// as the tie, so 0.00005 (stored a hair below or above) rounds to 0.0000 and
+// 0.00015 to 0.0002.
+double RoundCurrency(double value);

@@ -1,0 +1,134 @@
+#pragma once
+// The rules of an order line, without any window: defaults of a new line,
+// the guards of committed, voided and approved orders, the check and the
+// derivations of each field, the price lookup with quantity breaks, the ten
+// checks before a line is stored, and the header totals every stored or
+// deleted line refreshes. The order entry window (and the order card) lend
+// their header and line data sets and their flags, call Attach once, and
+// supply the hooks of what lives elsewhere (the order lock, the host's
+// account and tax rules, column focus, the item-set offer, the footer).
+//
+// In copy mode (lines appended by copy or item set) the code checks refuse
+// nothing: a code that does not exist is replaced by the marker "ERROR",
+// which blocks the commit until it is corrected.
+
+#include <functional>
+#include <optional>
+
+#include <QString>
+#include <QVariantMap>
+
+#include "orders/POEntryFlags.h"
+#include "platform/db/DataSet.h"
+
+class TQZDM;
+
+struct POLineHooks {
+    // Claims the order for this session or refuses (throws).
+    std::function<void()> LockOrder;
+    // The GL account and tax group the host rules give a line (all the line's
+    // codes are read from the line data set).
+    std::function<QString(const TDataSet& line)> DefaultGLAccount;
+    std::function<QString(const TDataSet& line)> DefaultTaxGroup;
+    // Whether a host code exists: field is the line field ("job", "extra",
+    // "costcode", "category", "equipment", "equipcostcode", "glaccount",
+    // "taxgroup"), value as entered. Used by copy mode and the account check.
+    std::function<bool(const QString& field, const QString& value)> HostCodeExists;
+    // The rate of a host tax group, nothing when it is not one.
+    std::function<std::optional<double>(const QString& taxGroup)> TaxGroupRate;
+    // The host's budget check of a job line before it is stored (may warn, ask or refuse).
+    std::function<void(const TDataSet& line)> CheckJobBudget;
+    // Puts the focus on a line column / makes it visible.
+    std::function<void(const QString& field)> FocusLineColumn;
+    std::function<void(const QString& field)> ShowLineColumn;
+    // After a line with a new item is stored: offer the item's set.
+    std::function<void(const QString& itemCode)> OfferItemSet;
+    // The grid footer: value, tax and gross value of the order.
+    std::function<void(double value, double tax, double gross)> UpdateFooter;
+    // The item entry right and the New Item dialog: adds the item with the
+    // code preset and returns whether it was added. Empty: the user has no
+    // right to add items.
+    std::function<bool(const QString& itemCode)> AddItem;
+    // Plain text of a line description (rich text stripped when in use).
+    std::function<QString(const QString& description)> PlainDescription;
+};
+
+class POLineRules final {
+public:
+    // module: the central data module (items, prices, units, stock files);
+    // header: POHEADER on the current order; lines: its PODETAIL lines
+    // (ranged on the order, line-id order). All live as long as this object.
+    POLineRules(TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineHooks hooks = {});
+
+    // Installs the handlers below on the line data set and its fields.
+    void Attach();
+
+    // Line events.
+    void PODetailNewRecord(TDataSet& line);
+    void PODetailBeforeInsert(TDataSet& line);
+    void PODetailBeforeEdit(TDataSet& line);
+    void PODetailBeforePost(TDataSet& line);
+    void PODetailAfterPost(TDataSet& line);
+    void PODetailBeforeCancel(TDataSet& line);
+    void PODetailBeforeDelete(TDataSet& line);
+    void PODetailAfterDelete(TDataSet& line);
+
+    // Field checks (may refuse) and change handlers.
+    void PODetailjobChange(TField& field);
+    void PODetailextraChange(TField& field);
+    void PODetailitemcodeValidate(TField& field);
+    void PODetailitemcodeChange(TField& field);
+    void PODetailorigqtyorderedValidate(TField& field);
+    void PODetailorigqtyorderedChange(TField& field);
+    void PODetailunitsinsumChange(TField& field);
+    void PODetailunitofmeasureChange(TField& field);
+    void PODetailunitrateValidate(TField& field);
+    void PODetailunitrateChange(TField& field);
+    void PODetailorigextendedvalueChange(TField& field);
+    void PODetailtaxgroupValidate(TField& field);
+    void PODetailtaxgroupChange(TField& field);
+    void PODetailtaxamountChange(TField& field);
+    void PODetailconversionfactorValidate(TField& field);
+    void PODetailconversionfactorChange(TField& field);
+    void PODetaillocationValidate(TField& field);
+    void PODetaillocationChange(TField& field);
+    void PODetailstandardtextcodeChange(TField& field);
+    void PODetailretentioncodeValidate(TField& field);
+    // Copy mode: the check and change of a host code field.
+    void CopyModeCodeValidate(TField& field);
+    void CopyModeCodeChange(TField& field);
+
+    // Header totals from the lines; nothing while RecalcEnabled is off.
+    void RecalcOrderTotals();
+    void DefaultLineAccount();
+    void DefaultLineTaxGroup();
+    // The unit price of the current line (price list of the job and vendor,
+    // else the order's own price list).
+    double LookupLinePrice();
+
+    // The values of every field of the last stored line (carried values).
+    const QVariantMap& LastLineValues() const { return lastLineValues_; }
+
+private:
+    bool InCopyMode() const { return flags_.CopyModeFlag && !flags_.SnapshotFlag; }
+    void RefuseChangesToOrder(bool checkApproval);
+    void RepriceForQuantityBreaks();
+    QString OrderPriceList();
+    double HeaderNumber(const char* field) const;
+    QString HeaderText(const char* field) const;
+    QString LineText(const char* field) const;
+    double LineNumber(const char* field) const;
+    void SetLine(const char* field, const QVariant& value);
+    void RefuseInColumn(const char* field, const QString& message);
+    void SumLinesIntoHeader();
+    void ReplaceUsedLineId(TDataSet& line);
+
+    TQZDM& module_;
+    TDataSet& header_;
+    TDataSet& lines_;
+    POEntryFlags& flags_;
+    POLineHooks hooks_;
+    QVariantMap lastLineValues_;
+    // Copy mode: the fields whose value was found missing by their check.
+    QStringList markPending_;
+};

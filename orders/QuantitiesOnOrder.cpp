@@ -1,0 +1,37 @@
+#include "orders/QuantitiesOnOrder.h"
+
+#include <QVariantList>
+
+QuantitiesOnOrder::QuantitiesOnOrder(TtbDatabase& database)
+    : items_(&database)
+    , itemLocations_(&database)
+{
+    items_.SetTableName(QStringLiteral("itmmastr"));
+    itemLocations_.SetTableName(QStringLiteral("itemlocs"));
+    itemLocations_.SetIndexFieldNames(QStringLiteral("itemcode;location"));
+}
+
+void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, double units)
+{
+    if (!items_.Active())
+        items_.Open();
+    if (!itemLocations_.Active())
+        itemLocations_.Open();
+    if (items_.Locate(QStringLiteral("itemcode"), itemCode, loCaseInsensitive)) {
+        items_.Edit();
+        TField& onOrder = items_.FieldByName(QStringLiteral("quantityonorder"));
+        onOrder.SetAsFloat(onOrder.AsFloat() + units);
+        items_.Post();
+    }
+    if (itemLocations_.FindKey(QVariantList { itemCode, location })) {
+        itemLocations_.Edit();
+        TField& onOrder = itemLocations_.FieldByName(QStringLiteral("qtyonorder"));
+        onOrder.SetAsFloat(onOrder.AsFloat() + units);
+    } else {
+        itemLocations_.Append();
+        itemLocations_.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode);
+        itemLocations_.FieldByName(QStringLiteral("location")).SetAsString(location);
+        itemLocations_.FieldByName(QStringLiteral("qtyonorder")).SetAsFloat(units);
+    }
+    itemLocations_.Post();
+}

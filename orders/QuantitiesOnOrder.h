@@ -1,0 +1,26 @@
+#pragma once
+// The quantities on order of stock items, kept on the item (ITMMASTR
+// quantityonorder) and on the item at each stock location (ITEMLOCS
+// qtyonorder). Committing an order raises them by the stocking units of its
+// stock lines, uncommitting lowers them; both run inside the caller's
+// transaction on the documents database, record by record.
+
+#include <QString>
+
+#include "platform/db/Table.h"
+
+class QuantitiesOnOrder final {
+public:
+    // Tables on database, opened on first use and closed with the object.
+    explicit QuantitiesOnOrder(TtbDatabase& database);
+
+    // Adds units (negative to lower) to the item's quantity on order when the
+    // item is on file, and to the quantity on order of (item, location),
+    // appending that row with units when it is missing. Throws EDatabaseError
+    // when a file cannot be written; the caller's transaction then rolls back.
+    void Add(const QString& itemCode, const QString& location, double units);
+
+private:
+    TtbTable items_;
+    TtbTable itemLocations_;
+};
