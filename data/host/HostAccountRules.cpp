@@ -5,6 +5,7 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OpenIfClosed.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQGLDM.h"
@@ -17,12 +18,6 @@ QString IntercompanyReceivableAccount;
 namespace {
 
 bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
-
-void openIfClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
 
 template <typename Module> Module& module(Module* instance, const char* what)
 {

@@ -10,6 +10,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OpenIfClosed.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
@@ -19,12 +20,6 @@ namespace {
 
 // Order lines waiting to be sent to the host carry this posting sequence.
 constexpr int AwaitingPosting = 9999999;
-
-void openIfClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
 
 double roundToStorage(double amount) { return std::round(amount * 10000.0) / 10000.0; }
 

@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "data/host/KQGlobals.h"
+#include "data/host/OpenIfClosed.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DataFolder.h"
@@ -14,12 +15,6 @@ TEMDATA* EMDATA = nullptr;
 namespace {
 
 const QString WorkOrderField = QStringLiteral("wonumber");
-
-void openIfClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "data/host/UKQAPDM.h"
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/OpenIfClosed.h"
 #include "data/host/UKQABDM.h"
 #include "host/VendorSession.h"
 #include "platform/core/Errors.h"
@@ -11,12 +12,6 @@ TKQAPDM* KQAPDM = nullptr;
 namespace {
 
 const QString VendorOrder = QStringLiteral("VENDOR");
-
-void openIfClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
 
 } // namespace
 

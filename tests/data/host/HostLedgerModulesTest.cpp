@@ -94,14 +94,18 @@ TEST_F(HostBridgeOnSample, WorkOrderCostsFollowTheirTransactions)
     };
 
     // A first cost on an open work order puts it and its service in progress.
-    em.WOTrans.Open();
-    em.WOTrans.Append();
-    em.WOTrans.FieldByName(QStringLiteral("wonumber")).SetAsString(QStringLiteral("WO-1002"));
-    em.WOTrans.FieldByName(QStringLiteral("trantype")).SetAsInteger(2);
-    em.WOTrans.FieldByName(QStringLiteral("trandate")).SetValue(QDate(2024, 4, 2));
-    em.WOTrans.FieldByName(QStringLiteral("amount")).SetAsFloat(120.5);
-    em.WOTrans.FieldByName(QStringLiteral("TransLineNo")).SetAsInteger(5);
-    em.WOTrans.Post();
+    auto addTransaction = [&em](const QString& number, int type, const QDate& date, double amount, int line) {
+        if (!em.WOTrans.Active())
+            em.WOTrans.Open();
+        em.WOTrans.Append();
+        em.WOTrans.FieldByName(QStringLiteral("wonumber")).SetAsString(number);
+        em.WOTrans.FieldByName(QStringLiteral("trantype")).SetAsInteger(type);
+        em.WOTrans.FieldByName(QStringLiteral("trandate")).SetValue(date);
+        em.WOTrans.FieldByName(QStringLiteral("amount")).SetAsFloat(amount);
+        em.WOTrans.FieldByName(QStringLiteral("TransLineNo")).SetAsInteger(line);
+        em.WOTrans.Post();
+    };
+    addTransaction(QStringLiteral("WO-1002"), 2, QDate(2024, 4, 2), 120.5, 5);
     TtbTable* wo = workOrder(QStringLiteral("WO-1002"));
     EXPECT_EQ(wo->FieldByName(QStringLiteral("ivcost")).AsFloat(), 120.5);
     EXPECT_EQ(wo->FieldByName(QStringLiteral("apcost")).AsFloat(), 0.0);
@@ -121,13 +125,7 @@ TEST_F(HostBridgeOnSample, WorkOrderCostsFollowTheirTransactions)
     EXPECT_EQ(wo->FieldByName(QStringLiteral("inprogressdate")).AsDate(), QDate(2024, 4, 2));
 
     // Costs of several kinds and dates on a work order in progress.
-    em.WOTrans.Append();
-    em.WOTrans.FieldByName(QStringLiteral("wonumber")).SetAsString(QStringLiteral("WO-1001"));
-    em.WOTrans.FieldByName(QStringLiteral("trantype")).SetAsInteger(1);
-    em.WOTrans.FieldByName(QStringLiteral("trandate")).SetValue(QDate(2024, 2, 28));
-    em.WOTrans.FieldByName(QStringLiteral("amount")).SetAsFloat(50);
-    em.WOTrans.FieldByName(QStringLiteral("TransLineNo")).SetAsInteger(6);
-    em.WOTrans.Post();
+    addTransaction(QStringLiteral("WO-1001"), 1, QDate(2024, 2, 28), 50, 6);
     wo = workOrder(QStringLiteral("WO-1001"));
     EXPECT_EQ(wo->FieldByName(QStringLiteral("apcost")).AsFloat(), 300.0);
     EXPECT_EQ(wo->FieldByName(QStringLiteral("prcost")).AsFloat(), 180.0);
