@@ -1,7 +1,6 @@
 #include "data/host/HostKeyFormat.h"
 
-#include <QLocale>
-
+#include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
 
 namespace {
@@ -19,7 +18,7 @@ QString codeKey(const QString& text, bool upper, int width)
 // Digit codes are keys of fixed width; anything else is kept as typed.
 QString wholeNumberKey(const QString& text, int width)
 {
-    if (isBlank(text) || !IsWholeNumberCode(text))
+    if (isBlank(text) || !IsWholeNumber(text))
         return text;
     return RightJustify(text.trimmed(), width);
 }
@@ -44,28 +43,6 @@ QString LettersAndDigits(const QString& text)
             kept += c;
     }
     return kept;
-}
-
-bool IsNumericCode(const QString& text)
-{
-    bool ok = false;
-    QLocale::c().toDouble(text.trimmed(), &ok);
-    return ok;
-}
-
-bool IsWholeNumberCode(const QString& text)
-{
-    for (const QChar excluded : QStringLiteral("-/\\.*+"))
-        if (text.contains(excluded))
-            return false;
-    bool hasDigit = false;
-    for (const QChar c : text.trimmed()) {
-        if (c.unicode() >= '0' && c.unicode() <= '9')
-            hasDigit = true;
-        else if (c != QLatin1Char('$') && c != QLatin1Char('(') && c != QLatin1Char(')'))
-            return false;
-    }
-    return hasDigit;
 }
 
 QString FormatGLAccount(const QString& account)
@@ -108,7 +85,7 @@ QString FormatExtra(const QString& extra)
 {
     if (isBlank(extra))
         return {};
-    if (IsWholeNumberCode(extra))
+    if (IsWholeNumber(extra))
         return RightJustify(extra.trimmed(), 10);
     return HostCodeFormat.extraUpper ? extra.toUpper() : extra;
 }
@@ -117,7 +94,7 @@ QString FormatCategory(const QString& category)
 {
     if (isBlank(category))
         return category;
-    if (IsNumericCode(category))
+    if (IsNumeric(category))
         return RightJustify(category.trimmed(), 3);
     return HostCodeFormat.categoryUpper ? category.toUpper() : category;
 }
@@ -126,7 +103,7 @@ QString FormatVendor(const QString& vendor)
 {
     if (isBlank(vendor))
         return {};
-    if (IsWholeNumberCode(vendor))
+    if (IsWholeNumber(vendor))
         return RightJustify(vendor.trimmed(), 10);
     return vendor.trimmed();
 }

@@ -5,7 +5,8 @@
 // letters and digits and right-justified; vendors, extras, categories, tax
 // groups and order numbers only when they are made of digits. The upper-case
 // flags and GL prefix lengths come from the global HostCodeFormat that the host
-// bridge fills. Blank means empty after trimming.
+// bridge fills. Blank means empty after trimming; whole numbers and numeric
+// texts are those of IsWholeNumber and IsNumeric (data/Uutils.h).
 
 #include <QString>
 
@@ -13,12 +14,6 @@
 QString RightJustify(const QString& text, int width);
 // text without every character but 0-9, A-Z and a-z.
 QString LettersAndDigits(const QString& text);
-// True when text converts to a floating-point number (blanks around allowed).
-bool IsNumericCode(const QString& text);
-// True when text holds none of "- / \ . * +" and, trimmed, is not empty and
-// consists of digits and "$ ( )" with at least one digit.
-bool IsWholeNumberCode(const QString& text);
-
 // Letters and digits, right-justified to 25; blank: empty.
 QString FormatGLAccount(const QString& account);
 // Letters and digits, right-justified to 10; blank: ten blanks.

@@ -1,8 +1,11 @@
 #include "data/host/HostVendorEntry.h"
 
+#include "data/FolderSettings.h"
 #include "host/HostTaskCommand.h"
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/settings/Paths.h"
+#include "platform/settings/Registry.h"
 
 void AddVendorInHost(const QString& apProgram, const QString& companyFolder, const QString& hostUserId,
     const QString& credential, const QString& vendor)
@@ -10,4 +13,13 @@ void AddVendorInHost(const QString& apProgram, const QString& companyFolder, con
     desktopLauncher().startProgram(
         apProgram, HostTaskCommand::vendorEntry(hostUserId, credential, vendor), companyFolder);
     throw EAbort();
+}
+
+void AddVendorInHost(const QString& vendor)
+{
+    QString program = AccountsPayableProgramDefault;
+    TRegistry settings(RegistryRoot::LocalMachine);
+    if (settings.OpenKeyReadOnly(HostTaskCommand::SettingsKey) && settings.ValueExists(AccountsPayableProgramValue))
+        program = settings.ReadString(AccountsPayableProgramValue);
+    AddVendorInHost(Paths::JoinPath(HostSystemFolder, program), CompanyFolder, HostUserID, UserCredential, vendor);
 }

@@ -8,9 +8,19 @@
 
 #include <QString>
 
+// The machine-wide setting (below HostTaskCommand's settings key) naming the
+// Accounts Payable program file, relative to the host system folder.
+inline const QString AccountsPayableProgramValue = QStringLiteral("Accounts Payable Program");
+inline const QString AccountsPayableProgramDefault = QStringLiteral("kqap");
+
 // Starts the Accounts Payable program (apProgram, an installation setting)
 // on the vendor entry in companyFolder, without waiting, then ends the
 // caller's step silently (throws EAbort). Throws Exception when the program
 // cannot be started.
 [[noreturn]] void AddVendorInHost(const QString& apProgram, const QString& companyFolder, const QString& hostUserId,
     const QString& credential, const QString& vendor);
+
+// The same for the signed-in user: the program of the setting above in
+// HostSystemFolder, started in CompanyFolder with HostUserID and
+// UserCredential.
+[[noreturn]] void AddVendorInHost(const QString& vendor);

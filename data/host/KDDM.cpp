@@ -1,14 +1,18 @@
 #include "data/host/KDDM.h"
 
 #include "data/host/HostBridgeSteps.h"
-#include "host/VendorSession.h"
 #include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
 #include "data/host/UKQABDM.h"
 #include "data/host/UKQAPDM.h"
+#include "data/host/UKQBLDM.h"
+#include "data/host/UKQEQDM.h"
 #include "data/host/UKQGLDM.h"
 #include "data/host/UKQJCDM.h"
+#include "data/host/UKQSMDM.h"
 #include "data/host/UKQTXDM.h"
+#include "host/VendorSession.h"
 #include "platform/core/Errors.h"
 
 TKQ* KQ = nullptr;
@@ -28,6 +32,7 @@ TKQ::TKQ(HostBridgeSetup setup, std::unique_ptr<VendorSession> session)
     StartHostLibrary();
     WriteLedgerAliases(*host_, setup_.companyFolder);
     CreateLedgerDatabases();
+    CreateWorkOrderModule();
     CreateLedgerModules();
     ReadControlValues();
     BuildCodeMasks();
@@ -40,6 +45,12 @@ TKQ::~TKQ()
         KQ = nullptr;
     if (KQJCDM == jobCost_.get())
         KQJCDM = nullptr;
+    if (KQEQDM == equipment_.get())
+        KQEQDM = nullptr;
+    if (KQBLDM == billing_.get())
+        KQBLDM = nullptr;
+    if (KQSMDM == serviceManagement_.get())
+        KQSMDM = nullptr;
     if (KQGLDM == generalLedger_.get())
         KQGLDM = nullptr;
     if (KQAPDM == payables_.get())
@@ -49,10 +60,14 @@ TKQ::~TKQ()
     if (KQABDM == addressBook_.get())
         KQABDM = nullptr;
     jobCost_.reset();
+    equipment_.reset();
     generalLedger_.reset();
     payables_.reset();
     tax_.reset();
+    billing_.reset();
+    serviceManagement_.reset();
     addressBook_.reset();
+    workOrders_.reset();
 }
 
 TtbDatabase& TKQ::Database(const QString& code)
@@ -98,12 +113,30 @@ void TKQ::CreateLedgerDatabases()
     }
 }
 
+void TKQ::CreateWorkOrderModule()
+{
+    workOrders_ = std::make_unique<TEMDATA>();
+    try {
+        workOrders_->ConnectEMData(setup_.companyFolder);
+    } catch (const Exception& e) {
+        // A damaged work-order store leaves equipment maintenance off; the
+        // rest of the host is still usable.
+        EMPresent = false;
+        setup_.showError(e.message());
+    }
+}
+
 void TKQ::CreateLedgerModules()
 {
-    jobCost_ = std::make_unique<TKQJCDM>(Database(QStringLiteral("JCM")), *session_,
-        LedgerBaseFolder(*host_, QStringLiteral("JCM"), setup_.companyFolder), setup_.showError);
+    auto base = [this](const char* code) {
+        return LedgerBaseFolder(*host_, QString::fromLatin1(code), setup_.companyFolder);
+    };
+    jobCost_ = std::make_unique<TKQJCDM>(Database(QStringLiteral("JCM")), *session_, base("JCM"), setup_.showError);
     jobCost_->OperatorId = setup_.userId;
     KQJCDM = jobCost_.get();
+    equipment_ = std::make_unique<TKQEQDM>(Database(QStringLiteral("EQM")), Database(QStringLiteral("EQS")),
+        *session_, base("EQM"), base("EQS"), setup_.showError);
+    KQEQDM = equipment_.get();
     generalLedger_ = std::make_unique<TKQGLDM>(Database(QStringLiteral("GLM")), *session_,
         LedgerBaseFolder(*host_, QStringLiteral("GLM"), setup_.companyFolder), setup_.showError);
     KQGLDM = generalLedger_.get();
@@ -117,6 +150,11 @@ void TKQ::CreateLedgerModules()
     tax_ = std::make_unique<TKQTXDM>(Database(QStringLiteral("TXM")), *session_,
         LedgerBaseFolder(*host_, QStringLiteral("TXM"), setup_.companyFolder), setup_.showError);
     KQTXDM = tax_.get();
+    billing_ = std::make_unique<TKQBLDM>(Database(QStringLiteral("BLI")), Database(QStringLiteral("BLS")),
+        *session_, base("BLI"), base("BLS"), setup_.showError);
+    KQBLDM = billing_.get();
+    serviceManagement_ = std::make_unique<TKQSMDM>(Database(QStringLiteral("SMD")));
+    KQSMDM = serviceManagement_.get();
 }
 
 // The first prefix of the deepest prefix level the GL format uses.
@@ -135,13 +173,23 @@ QString TKQ::firstDeepestPrefix()
 void TKQ::ReadControlValues()
 {
     try {
+        if (EQPresent) {
+            equipment_->EQUIPMENT.Open();
+            EQPresent = !equipment_->EQUIPMENT.IsEmpty();
+        }
         if (GLPresent)
             DefaultGLPrefix = firstDeepestPrefix();
-        TtbTable& glControl = generalLedger_->GLFC;
-        glControl.Open();
-        SuspenseAccount = glControl.FieldByName(QStringLiteral("SPSACCT")).AsString();
-        if (SuspenseAccount.trimmed().isEmpty())
-            setup_.showError(QStringLiteral("Suspense Account not set."));
+        // A company without a general ledger has no GL control to read: that
+        // is no reason to refuse the rest of the host.
+        if (LedgerDirectoryExists(generalLedger_->HostGLFolder, QStringLiteral("master_GLM"))) {
+            TtbTable& glControl = generalLedger_->GLFC;
+            glControl.Open();
+            SuspenseAccount = glControl.FieldByName(QStringLiteral("SPSACCT")).AsString();
+            if (SuspenseAccount.trimmed().isEmpty())
+                setup_.showError(QStringLiteral("Suspense Account not set."));
+        } else {
+            SuspenseAccount.clear();
+        }
         if (JCPresent) {
             TKQJCDM& jc = *jobCost_;
             jc.JOBS1.Open();
@@ -181,19 +229,25 @@ void TKQ::BuildCodeMasks()
 {
     ReadHostTerms(*host_);
     CodeMasks = ::BuildCodeMasks(HostCodeFormat);
-    if (!JCPresent)
-        return;
     try {
-        TKQJCDM& jc = *jobCost_;
         auto mask = [](TtbTable& table, const char* field, const QString& editMask) {
             table.PrepareFields();
             table.FieldByName(QString::fromLatin1(field)).SetEditMask(editMask);
         };
-        mask(jc.JOBS1, "JOB", CodeMasks.JobEditMask);
-        mask(jc.JOBS2, "JOB", CodeMasks.JobEditMask);
-        mask(jc.costcodes, "PHASE", CodeMasks.CostCodeEditMask);
-        mask(jc.JCCostcodes, "PHASE", CodeMasks.CostCodeEditMask);
-        mask(jc.STDCOSTCODES, "SPHASE", CodeMasks.CostCodeEditMask);
+        if (JCPresent) {
+            TKQJCDM& jc = *jobCost_;
+            mask(jc.JOBS1, "JOB", CodeMasks.JobEditMask);
+            mask(jc.JOBS2, "JOB", CodeMasks.JobEditMask);
+            mask(jc.costcodes, "PHASE", CodeMasks.CostCodeEditMask);
+            mask(jc.JCCostcodes, "PHASE", CodeMasks.CostCodeEditMask);
+            mask(jc.STDCOSTCODES, "SPHASE", CodeMasks.CostCodeEditMask);
+        }
+        if (EQPresent) {
+            mask(equipment_->EQUIPMENT, "EQUIP", CodeMasks.EquipEditMask);
+            // The standard equipment ledger may be missing beside a present one.
+            if (LedgerDirectoryExists(equipment_->HostEQSFolder, QStringLiteral("standard_EQS")))
+                mask(equipment_->EQSTDCOSTCODES, "SCCODE", CodeMasks.EqCostCodeEditMask);
+        }
     } catch (const Exception& e) {
         setup_.showError(QStringLiteral("Cannot access network table. ") + e.message());
         setup_.requestEnd();

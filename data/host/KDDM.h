@@ -4,8 +4,9 @@
 // begin the vendor session; start the host core library with the user's host
 // identity and read the company, code formats, print and export folders and
 // rights; write the ledger aliases; create the ledger database components;
-// create the ledger modules; read the host control values; build the code
-// masks and terms. What it learns goes into the globals of KQGlobals.h.
+// create the equipment-maintenance work-order module and connect it; create
+// the ledger modules; read the host control values; build the code masks and
+// terms. What it learns goes into the globals of KQGlobals.h.
 
 #include <QString>
 
@@ -17,10 +18,14 @@
 
 class HostLibrary;
 class VendorSession;
+class TEMDATA;
 class TKQABDM;
 class TKQAPDM;
+class TKQBLDM;
+class TKQEQDM;
 class TKQGLDM;
 class TKQJCDM;
+class TKQSMDM;
 class TKQTXDM;
 
 // Everything the bridge is created from.
@@ -59,6 +64,7 @@ public:
 private:
     void StartHostLibrary();
     void CreateLedgerDatabases();
+    void CreateWorkOrderModule();
     void CreateLedgerModules();
     void ReadControlValues();
     QString firstDeepestPrefix();
@@ -68,11 +74,17 @@ private:
     std::unique_ptr<VendorSession> session_;
     std::unique_ptr<HostLibrary> host_;
     std::map<QString, std::unique_ptr<TtbDatabase>> databases_;
+    // The work orders live as long as the bridge: each opening of the company
+    // data replaces both.
+    std::unique_ptr<TEMDATA> workOrders_;
     std::unique_ptr<TKQJCDM> jobCost_;
+    std::unique_ptr<TKQEQDM> equipment_;
     std::unique_ptr<TKQGLDM> generalLedger_;
     std::unique_ptr<TKQABDM> addressBook_;
     std::unique_ptr<TKQAPDM> payables_;
     std::unique_ptr<TKQTXDM> tax_;
+    std::unique_ptr<TKQBLDM> billing_;
+    std::unique_ptr<TKQSMDM> serviceManagement_;
 };
 
 extern TKQ* KQ;

@@ -1,11 +1,13 @@
 #include "data/host/KQDll.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <array>
 
 #include "platform/core/Errors.h"
+#include "platform/settings/Paths.h"
 
 namespace {
 
@@ -112,4 +114,9 @@ QString LedgerBaseFolder(HostLibrary& host, const QString& code, const QString& 
 {
     const QString folder = host.HostLedgerFolder(code);
     return folder == QStringLiteral("default") ? companyFolder : folder;
+}
+
+bool LedgerDirectoryExists(const QString& baseFolder, const QString& directory)
+{
+    return QFileInfo(Paths::FindCaseInsensitive(baseFolder + QStringLiteral("PVData/") + directory)).isDir();
 }

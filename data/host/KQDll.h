@@ -62,3 +62,7 @@ private:
 
 // The folder answered for code, or companyFolder when the host says "default".
 QString LedgerBaseFolder(HostLibrary& host, const QString& code, const QString& companyFolder);
+
+// Whether baseFolder (ends with a separator) holds the ledger directory
+// "PVData/" + directory, whatever the letter case of its names on disk.
+bool LedgerDirectoryExists(const QString& baseFolder, const QString& directory);

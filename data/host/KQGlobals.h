@@ -39,6 +39,8 @@ extern bool GLLedgerMissing;
 // host billing-line file: the billing module then does not open that file in
 // the vendor session itself.
 extern bool BillingWriteActive;
+// The name the billing update itself uses for the same flag.
+inline bool& BillingOwnerNameInUse = BillingWriteActive;
 
 extern int APTaxUse;
 extern QString APDefaultTaxGroup;

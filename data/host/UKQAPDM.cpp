@@ -1,6 +1,7 @@
 #include "data/host/UKQAPDM.h"
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/OpenIfClosed.h"
 #include "data/host/UKQABDM.h"
 #include "host/VendorSession.h"
 #include "platform/core/Errors.h"
@@ -11,12 +12,6 @@ TKQAPDM* KQAPDM = nullptr;
 namespace {
 
 const QString VendorOrder = QStringLiteral("VENDOR");
-
-void openIfClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
 
 } // namespace
 
@@ -37,6 +32,11 @@ TKQAPDM::TKQAPDM(TtbDatabase& apm, VendorSession& session, TKQABDM& addressBook,
         = [this](TDataSet&) { newInvoiceFile_ = session_.openDataFile(HostAPFolder + QStringLiteral("new.api")); };
     APINVOICES.SetIndexFieldNames(QStringLiteral("OIVND;OIINV"));
     KQSUPPLIERS.SetIndexFieldNames(VendorOrder);
+    for (TClientDataSet* list : {&suppliers, &InqSuppliers}) {
+        list->SetProvider(&SupplierProvider);
+        list->LogChanges = false;
+    }
+    suppliers.SetIndexFieldNames(VendorOrder);
     HostAPFolder = apBaseFolder;
     HostReportPathAP = apBaseFolder + QStringLiteral("PVData/master_APM/");
     HostReportPathNewAPI = apBaseFolder + QStringLiteral("PVData/new_API/");
@@ -50,6 +50,8 @@ TKQAPDM::TKQAPDM(TtbDatabase& apm, VendorSession& session, TKQABDM& addressBook,
 
 TKQAPDM::~TKQAPDM()
 {
+    suppliers.Close();
+    InqSuppliers.Close();
     for (TtbTable* table : {&APINVOICES, &KQSUPPLIERS, &NewKQSuppliers, &Approvals, &APMH2, &New_API_R1, &APInvAttach})
         table->Close();
 }

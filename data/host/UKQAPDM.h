@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/db/ClientDataSet.h"
 #include "platform/db/Table.h"
 
 class TKQABDM;
@@ -30,6 +31,10 @@ public:
     // APINVOICES is ordered "OIVND;OIINV", KQSUPPLIERS by "VENDOR";
     // APInvAttach is "APM_ATTACH_1" through the AP database's dictionary.
     TtbTable APINVOICES, KQSUPPLIERS, NewKQSuppliers, Approvals, APMH2, New_API_R1, APInvAttach;
+    // The in-memory vendor lists of the pickers and inquiries, both read from
+    // KQSUPPLIERS when opened (or refreshed); suppliers is ordered by "VENDOR".
+    TDataSetProvider SupplierProvider{&KQSUPPLIERS};
+    TClientDataSet suppliers, InqSuppliers;
 
     // True when the AP invoice file holds the vendor (as passed) with the
     // invoice number RightJustifyCode15(invoice). Errors: Titan errors of

@@ -1,5 +1,6 @@
 #include "data/host/UKQGLDM.h"
 
+#include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
 #include "host/VendorSession.h"
 #include "platform/core/Errors.h"
@@ -31,7 +32,9 @@ TKQGLDM::TKQGLDM(TtbDatabase& glm, VendorSession& session, const QString& glBase
         GLFC.SetTableName(name("MASTER_GLM_H1"));
         HostGLFolder = glBaseFolder;
         HostReportPathGL = glBaseFolder + QStringLiteral("PVData/master_GLM/");
-        GLPresent = HostCodeFormat.glAccount.length(1) != 0;
+        // Prefixes are read only from a general ledger that is there.
+        GLPresent = HostCodeFormat.glAccount.length(1) != 0
+            && LedgerDirectoryExists(glBaseFolder, QStringLiteral("master_GLM"));
     } catch (const Exception& e) {
         showError(QStringLiteral("Could not set the TableName property for at least one of the GL tables ")
             + e.message());

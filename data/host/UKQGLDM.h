@@ -17,7 +17,7 @@ class TKQGLDM final {
 public:
     // Names the tables below the GL ledger's base folder (glBaseFolder ends
     // with a separator) and sets GLPresent to whether the host's GL format has
-    // a level-A prefix; opening GLPA sets GLPresent again to whether it holds
+    // a level-A prefix and the GL ledger directory exists; opening GLPA sets GLPresent again to whether it holds
     // prefixes. A naming failure is shown through showError and leaves
     // GLPresent as it was. Reads HostCodeFormat, so runs after the formats.
     TKQGLDM(TtbDatabase& glm, VendorSession& session, const QString& glBaseFolder,

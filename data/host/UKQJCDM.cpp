@@ -1,11 +1,11 @@
 #include "data/host/UKQJCDM.h"
 
 #include <QDate>
-#include <QFileInfo>
 #include <QTime>
 
 #include "data/host/HostKeyFormat.h"
 #include "host/VendorSession.h"
+#include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/OwnerNameWrite.h"
 #include "platform/core/Errors.h"
@@ -54,7 +54,8 @@ TKQJCDM::TKQJCDM(TtbDatabase& jcm, VendorSession& session, const QString& jcBase
     , showError_(std::move(showError))
 {
     for (TtbTable* table : {&JOBS1, &JOBS2, &EXTRAS, &costcodes, &JCCostcodes, &CATEGORIES, &COMMITMENTS,
-             &COMMITMENTITEMS, &CHANGEORDERS, &CHANGEORDERITEMS, &STDCOSTCODES, &STDCATEGORIES, &JOBCONTROL}) {
+             &COMMITMENTITEMS, &CHANGEORDERS, &CHANGEORDERITEMS, &STDCOSTCODES, &STDCATEGORIES, &JOBCONTROL,
+             &cdsjcc}) {
         table->SetDatabase(&jcm_);
         table->BeforeOpen = [this](TDataSet& set) { openDataFileBeforeOpen(set); };
     }
@@ -65,13 +66,22 @@ TKQJCDM::TKQJCDM(TtbDatabase& jcm, VendorSession& session, const QString& jcBase
     JCCostcodes.SetIndexFieldNames(QStringLiteral("PJOB;PEXTRA;PHASE"));
     JCCostcodes.SetFilter(QStringLiteral("PGPHASE = 0"));
     JCCostcodes.SetFiltered(true);
+    JCCostcodes.SetMasterSource(&dsJobs);
+    JCCostcodes.SetMasterFields(QStringLiteral("JOB"));
+    cdsextras.LogChanges = false;
+    cdsextras.AddFieldDef(QStringLiteral("XJOB"), TFieldType::ftString, 10);
+    cdsextras.AddFieldDef(QStringLiteral("EXTRA"), TFieldType::ftString, 10);
+    cdsjcc.SetIndexFieldNames(QStringLiteral("PJOB;PEXTRA;PHASE"));
+    cdsjcc.SetMasterSource(&dsCdsExtras);
+    cdsjcc.SetMasterFields(QStringLiteral("XJOB;EXTRA"));
+    cdsjcc.SetFilter(QStringLiteral("PGPHASE = 0"));
     STDCOSTCODES.SetFilter(QStringLiteral("SPGPHAS = 0"));
     STDCOSTCODES.SetFiltered(true);
     try {
         nameTables(jcBaseFolder);
         HostReportPathJC = jcBaseFolder + QStringLiteral("PVData/master_JCM/");
         HostJCFolder = jcBaseFolder;
-        JCPresent = QFileInfo(jcBaseFolder + QStringLiteral("PVData/master_JCM")).isDir();
+        JCPresent = LedgerDirectoryExists(jcBaseFolder, QStringLiteral("master_JCM"));
     } catch (const Exception& e) {
         showError_(QStringLiteral("Could not set the TableName property for at least one of the JC tables ")
             + e.message());
@@ -80,6 +90,8 @@ TKQJCDM::TKQJCDM(TtbDatabase& jcm, VendorSession& session, const QString& jcBase
 
 TKQJCDM::~TKQJCDM()
 {
+    cdsjcc.Close();
+    cdsextras.Close();
     for (TtbTable* table : {&JOBS1, &JOBS2, &EXTRAS, &costcodes, &JCCostcodes, &CATEGORIES, &COMMITMENTS,
              &COMMITMENTITEMS, &CHANGEORDERS, &CHANGEORDERITEMS, &STDCOSTCODES, &STDCATEGORIES, &JOBCONTROL})
         table->Close();
@@ -95,6 +107,7 @@ void TKQJCDM::nameTables(const QString& base)
     EXTRAS.SetTableName(name("MASTER_JCM_R2"));
     costcodes.SetTableName(name("MASTER_JCM_R3"));
     JCCostcodes.SetTableName(name("MASTER_JCM_R3"));
+    cdsjcc.SetTableName(name("MASTER_JCM_R3"));
     CATEGORIES.SetTableName(name("MASTER_JCM_R4"));
     COMMITMENTS.SetTableName(name("MASTER_JCM_R12"));
     COMMITMENTITEMS.SetTableName(name("MASTER_JCM_R13"));
@@ -258,7 +271,7 @@ bool TKQJCDM::AddCostCode(const QString& job, const QString& extra, const QStrin
     }
 
     const QString dataFile = HostJCFolder + QStringLiteral("Master.JCM");
-    return runWrite(QStringLiteral("Could not add Cost Code."), [&] {
+    const bool added = runWrite(QStringLiteral("Could not add Cost Code."), [&] {
         STDCOSTCODES.SetFiltered(false);
         reopen(STDCOSTCODES);
         costcodes.SetFiltered(false);
@@ -307,6 +320,29 @@ bool TKQJCDM::AddCostCode(const QString& job, const QString& extra, const QStrin
             }
         });
     });
+    if (added && cdsjcc.Active())
+        cdsjcc.Refresh();
+    return added;
+}
+
+void TKQJCDM::FilterJobCostCodes(const QString& job, const QString& extra)
+{
+    if (job.trimmed().isEmpty())
+        throw Exception(
+            QStringLiteral("You must enter a job number before attempting to select a ") + CostCodeTerm);
+    cdsjcc.SetIndexFieldNames(QStringLiteral("PJOB;PEXTRA;PHASE"));
+    if (!cdsextras.Active())
+        cdsextras.CreateDataSet();
+    const QString fJob = FormatJob(job);
+    const QString fExtra = FormatExtra(extra);
+    if (!cdsextras.Locate(QStringLiteral("XJOB;EXTRA"), QVariantList{fJob, fExtra})) {
+        cdsextras.Append();
+        cdsextras.FieldByName(QStringLiteral("XJOB")).SetAsString(fJob);
+        cdsextras.FieldByName(QStringLiteral("EXTRA")).SetAsString(fExtra);
+        cdsextras.Post();
+    }
+    cdsjcc.SetFiltered(true);
+    reopen(cdsjcc);
 }
 
 bool TKQJCDM::CreateCategory(const QString& job, const QString& extra, const QString& costCode, const QString& category)

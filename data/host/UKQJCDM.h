@@ -13,6 +13,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/db/ClientDataSet.h"
+#include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 
 class VendorDataFile;
@@ -53,6 +55,15 @@ public:
 
     TtbTable JOBS1, JOBS2, EXTRAS, costcodes, JCCostcodes, CATEGORIES, COMMITMENTS, COMMITMENTITEMS,
         CHANGEORDERS, CHANGEORDERITEMS, STDCOSTCODES, STDCATEGORIES, JOBCONTROL;
+    TDataSource dsJobs{&JOBS1};
+    TDataSource dsExtras{&EXTRAS};
+    TDataSource dsCostCodes{&costcodes};
+    // The (job, extra) pairs the cost-code picker was prepared for (XJOB,
+    // EXTRA; kept in memory only), and the non-group cost codes of the
+    // current pair.
+    TClientDataSet cdsextras;
+    TDataSource dsCdsExtras{&cdsextras};
+    TtbTable cdsjcc;
 
     // Asked by AddCostCode for a code that is not a standard cost code (the
     // "Add New Cost Code" dialog); no answer cancels the operation.
@@ -68,6 +79,13 @@ public:
     // Throws Exception "Cost code must not be a group cost code." when the
     // standard record found carries another code than the formatted one.
     int CheckStdCostCode(const QString& costCode);
+
+    // Prepares cdsjcc for the cost-code picker: the (job, extra) pair becomes
+    // the current record of cdsextras (appended when missing) and cdsjcc
+    // holds that job's non-group cost codes. Throws Exception "You must enter
+    // a job number before attempting to select a " + CostCodeTerm for a
+    // blank job.
+    void FilterJobCostCodes(const QString& job, const QString& extra);
 
     // Appends the extra (record type 2) and raises the job's JEXTRAS from 1
     // to 2 (record type 1). False after "Could not add Extra.".

@@ -1,7 +1,6 @@
 #include "data/host/UKQTXDM.h"
 
-#include <QFileInfo>
-
+#include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
 #include "host/VendorSession.h"
 #include "platform/core/Errors.h"
@@ -25,7 +24,7 @@ TKQTXDM::TKQTXDM(TtbDatabase& txm, VendorSession& session, const QString& txBase
         TAXGROUPS.SetTableName(tables::hostTableName(txBaseFolder, QStringLiteral("MASTER_TXM_R2")));
         TaxType.SetTableName(tables::hostTableName(txBaseFolder, QStringLiteral("MASTER_TXM_R1")));
         HostTXFolder = txBaseFolder;
-        TaxInUse = QFileInfo(txBaseFolder + QStringLiteral("PVData/master_TXM")).isDir();
+        TaxInUse = LedgerDirectoryExists(txBaseFolder, QStringLiteral("master_TXM"));
     } catch (const Exception& e) {
         showError(QStringLiteral("Could not set the TableName property for at least one of the TX tables ")
             + e.message());

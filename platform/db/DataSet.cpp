@@ -159,6 +159,8 @@ void TDataSet::Open()
         range_.reset();
         state_ = TDataSetState::dsBrowse;
         applyIndex();
+        // A detail opened after its master starts on the master's record.
+        linkValues_ = masterValues();
         if (filtered_)
             compileFilter();
         rebuildConstraint();

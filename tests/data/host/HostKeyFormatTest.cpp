@@ -104,13 +104,4 @@ TEST_F(HostKeyFormat, GLPrefixWidthFromTheDeepestLevel)
     EXPECT_EQ(FormatGLPrefix(QStringLiteral(" 1")).size(), 22);
 }
 
-TEST_F(HostKeyFormat, WholeNumbers)
-{
-    EXPECT_TRUE(IsWholeNumberCode(QStringLiteral(" 123 ")));
-    EXPECT_TRUE(IsWholeNumberCode(QStringLiteral("$(5)")));
-    EXPECT_FALSE(IsWholeNumberCode(QStringLiteral("12.5")));
-    EXPECT_FALSE(IsWholeNumberCode(QStringLiteral("-3")));
-    EXPECT_FALSE(IsWholeNumberCode(QStringLiteral("$")));
-}
-
 } // namespace

@@ -10,49 +10,10 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
-#include "host/StandInVendorSession.h"
-#include "host/sample/SampleInstallation.h"
 #include "platform/settings/Registry.h"
-#include "tables/TableDefinitions.h"
-#include "tests/support/TestSupport.h"
+#include "tests/data/host/SampleBridge.h"
 
 namespace {
-
-const QString DemoCredential = QStringLiteral("Tr0wel&Level");
-
-class HostBridgeOnSample : public ::testing::Test {
-protected:
-    SampleInstallation install(bool security = true, const QStringList& missing = {})
-    {
-        InstallTableDefinitions();
-        SampleInstallationOptions o;
-        o.root = testsupport::freshDir(QStringLiteral("host"));
-        o.company.demoCredential = DemoCredential;
-        o.company.viewerCredential = QStringLiteral("viewer-pass");
-        o.company.security = security;
-        o.company.missingLedgers = missing;
-        o.emptyDataTemplate = false;
-        return SampleInstallation::create(o);
-    }
-
-    std::unique_ptr<TKQ> bridge(const SampleInstallation& sample, const QString& user, const QString& credential)
-    {
-        HostBridgeSetup setup;
-        setup.hostLibraryPath = QStringLiteral(KQXCORE_PATH);
-        setup.vendorApplicationId = sample.vendorApplicationId;
-        setup.dataRoot = sample.companyFolder;
-        setup.companyFolder = sample.companyFolder + QLatin1Char('/');
-        setup.hostUserId = user;
-        setup.userCredential = credential;
-        setup.userId = user;
-        setup.showError = [this](const QString& m) { shown << m; };
-        setup.requestEnd = [this] { endRequested = true; };
-        return std::make_unique<TKQ>(setup, std::make_unique<StandInVendorSession>());
-    }
-
-    QStringList shown;
-    bool endRequested = false;
-};
 
 bool rights() { return MayAddVendors && MayEnterAPInvoices && MayAddJobs && MayAddExtras && MayAddCostCodes; }
 bool noRights() { return !MayAddVendors && !MayEnterAPInvoices && !MayAddJobs && !MayAddExtras && !MayAddCostCodes; }
@@ -94,6 +55,22 @@ TEST_F(HostBridgeOnSample, RightsComeFromTheHostEvenWithoutCredential)
 
     auto viewer = bridge(sample, QStringLiteral("VIEWER"), QStringLiteral("viewer-pass"));
     EXPECT_TRUE(noRights());
+}
+
+TEST_F(HostBridgeOnSample, MissingGeneralLedgerLeavesTheRestUsable)
+{
+    const SampleInstallation sample = install(true, {QStringLiteral("GLM")});
+    GLLedgerMissing = false;
+    auto kq = demoBridge(sample);
+    EXPECT_TRUE(shown.isEmpty()) << shown.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(endRequested);
+    EXPECT_TRUE(GLLedgerMissing);
+    EXPECT_FALSE(GLPresent);
+    EXPECT_EQ(SuspenseAccount, QString());
+    // The control values after the general ledger were still read.
+    EXPECT_TRUE(JCPresent);
+    EXPECT_EQ(JCAccountSource, 5);
+    EXPECT_EQ(APDefaultTaxGroup, QStringLiteral("ORT"));
 }
 
 TEST_F(HostBridgeOnSample, WithSecurityOffTheHostAllowsEverything)
@@ -153,6 +130,11 @@ TEST_F(HostBridgeOnSample, LedgerModulesReadTheSampleLedgers)
         EXPECT_EQ(ap.VendorSendVia(c.vendor), c.sendVia) << c.vendor.toStdString();
         EXPECT_EQ(ap.VendorEmail(c.vendor), c.email) << c.vendor.toStdString();
     }
+
+    // The in-memory vendor list, in vendor order.
+    ap.suppliers.Open();
+    EXPECT_EQ(ap.suppliers.RecordCount(), 6);
+    EXPECT_EQ(ap.suppliers.FieldByName(QStringLiteral("VENDOR")).AsString(), v200);
 
     EXPECT_EQ(ap.VendorByCompanyId(QStringLiteral("AB-ACME")), QStringLiteral("ACME"));
     EXPECT_EQ(ap.VendorByCompanyId(QStringLiteral("AB-CITY")), QString());

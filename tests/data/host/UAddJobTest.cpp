@@ -1,12 +1,18 @@
 #include "data/host/forms/UAddJob.h"
 
 #include "data/host/forms/UAddExtra.h"
+#include "data/host/forms/UAddJCC.h"
+
+#include <QAbstractButton>
+#include <QButtonGroup>
+#include <QGroupBox>
 
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/db/Database.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -79,6 +85,46 @@ TEST_F(AddJobDialog, AddExtraCancelledOrAdded)
     EXPECT_TRUE(CreateExtra(*module, QStringLiteral("300"), QStringLiteral("4")));
     EXPECT_EQ(module->ExtraExists(QStringLiteral("300"), QStringLiteral("4")), 1);
     ShowAddExtra = saved;
+}
+
+TEST_F(AddJobDialog, NewCostCodeIsDescribedOrCancelledAsAWhole)
+{
+    const HostCodeFormats savedFormat = HostCodeFormat;
+    HostCodeFormat.costCode = CodeSegmentFormat{{12, 0, 0, 0}, {}};
+    StdCategoriesExist = true;
+    JCAccountSource = 1;
+    const auto saved = ShowAddJCC;
+
+    ShowAddJCC = [](TAddJCC& dialog) {
+        EXPECT_FALSE(dialog.costCode->isEnabled());
+        EXPECT_TRUE(dialog.costTypeBox->isHidden()); // standard categories carry the cost type
+        EXPECT_TRUE(dialog.costAccount->isHidden()); // accounts come from the job
+        // OK without a description keeps the dialog open.
+        dialog.OKClick();
+        EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
+        return int(QDialog::Rejected);
+    };
+    EXPECT_FALSE(CreateCostCode(*module, QStringLiteral("300"), QString(), QStringLiteral("500")));
+    EXPECT_EQ(module->CostCodeExists(QStringLiteral("300"), QString(), QStringLiteral("500")), 3);
+    EXPECT_EQ(script.messages(),
+        QStringList({QStringLiteral("Description cannot be blank."), QStringLiteral("Could not add Cost Code.")}));
+
+    ShowAddJCC = [](TAddJCC& dialog) {
+        dialog.description->setText(QStringLiteral("Gravel"));
+        dialog.productionUnit->setText(QStringLiteral("ton"));
+        dialog.costType->button(1)->setChecked(true);
+        dialog.OKClick();
+        return dialog.result();
+    };
+    EXPECT_TRUE(CreateCostCode(*module, QStringLiteral("300"), QString(), QStringLiteral("500")));
+    module->costcodes.SetFiltered(false);
+    ASSERT_TRUE(module->costcodes.Locate(QStringLiteral("PHASE"), FormatCostCode(QStringLiteral("500"))));
+    EXPECT_EQ(module->costcodes.FieldByName(QStringLiteral("PDESC")).AsString(), QStringLiteral("Gravel"));
+    EXPECT_EQ(module->costcodes.FieldByName(QStringLiteral("PUDESC")).AsString(), QStringLiteral("ton"));
+    EXPECT_EQ(module->costcodes.FieldByName(QStringLiteral("PCTYPE")).AsInteger(), 2);
+
+    ShowAddJCC = saved;
+    HostCodeFormat = savedFormat;
 }
 
 } // namespace

@@ -232,4 +232,37 @@ TEST_F(JobCostWrites, CheckJobCategoryAnswers)
     EXPECT_EQ(CheckJobCategory(*module, QStringLiteral("100"), QString(), QStringLiteral("100200300400"), QStringLiteral("Q")), 4);
 }
 
+TEST_F(JobCostWrites, CostCodePickerHoldsTheNonGroupCodesOfOneJobAndExtra)
+{
+    const QString job = FormatJob(QStringLiteral("100"));
+    const QString extra = FormatExtra(QStringLiteral("2"));
+    seed("MASTER_JCM_R3",
+        {{"PJOB", job, "PEXTRA", extra, "PHASE", FormatCostCode(QStringLiteral("100000000000")), "PGPHASE", 1},
+            {"PJOB", job, "PEXTRA", extra, "PHASE", FormatCostCode(QStringLiteral("100200300400")), "PGPHASE", 0},
+            {"PJOB", job, "PEXTRA", QString(), "PHASE", FormatCostCode(QStringLiteral("100200300401")), "PGPHASE", 0},
+            {"PJOB", FormatJob(QStringLiteral("200")), "PEXTRA", extra, "PHASE",
+                FormatCostCode(QStringLiteral("100200300402")), "PGPHASE", 0}});
+    CostCodeTerm = QStringLiteral("Phase");
+    try {
+        module->FilterJobCostCodes(QStringLiteral(" "), QString());
+        ADD_FAILURE() << "a blank job was accepted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("You must enter a job number before attempting to select a Phase"));
+    }
+    auto codes = [this] {
+        QStringList result;
+        for (module->cdsjcc.First(); !module->cdsjcc.Eof(); module->cdsjcc.Next())
+            result << module->cdsjcc.FieldByName(QStringLiteral("PHASE")).AsString().trimmed();
+        return result;
+    };
+    module->FilterJobCostCodes(QStringLiteral("100"), QStringLiteral("2"));
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("100200300400")}));
+    module->FilterJobCostCodes(QStringLiteral("100"), QString());
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("100200300401")}));
+    // A pair met before is not listed twice.
+    module->FilterJobCostCodes(QStringLiteral("100"), QStringLiteral("2"));
+    EXPECT_EQ(codes(), QStringList({QStringLiteral("100200300400")}));
+    EXPECT_EQ(module->cdsextras.RecordCount(), 2);
+}
+
 } // namespace

@@ -1,0 +1,11 @@
+#pragma once
+// The host rules read ledger tables that may or may not be open already; a
+// table opened here stays open for the next reader.
+
+#include "platform/db/DataSet.h"
+
+inline void openIfClosed(TDataSet& table)
+{
+    if (!table.Active())
+        table.Open();
+}
