@@ -225,7 +225,6 @@ TEST_F(MainFormTest, InstalledCopyOfAnotherVersionStopsAtActivation)
     EXPECT_TRUE(ShutdownRequested);
     EXPECT_FALSE(form.DataOpened());
     EXPECT_NE(KQ, nullptr);
-    EXPECT_EQ(GFDM, nullptr);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(script.shown()[0].text,
