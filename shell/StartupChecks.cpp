@@ -1,11 +1,8 @@
 #include "shell/StartupChecks.h"
 
-#include <QCoreApplication>
 #include <QFile>
-#include <QFileInfo>
 #include <QTextStream>
 
-#include "data/ProgramVersion.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DataFolder.h"
 #include "platform/settings/IniFile.h"
@@ -52,15 +49,6 @@ std::optional<QString> ReadFirstLine(const QString& path)
         throw Exception(QStringLiteral("Cannot read ") + path + QStringLiteral(": ") + file.errorString());
     QTextStream stream(&file);
     return stream.readLine();
-}
-
-bool InstalledCopyDiffers(const QString& installedCopy)
-{
-    const QString copy = QFileInfo(installedCopy).canonicalFilePath();
-    if (!copy.isEmpty() && copy == QFileInfo(QCoreApplication::applicationFilePath()).canonicalFilePath())
-        return false;
-    const std::optional<QString> version = ReadFirstLine(installedCopy + QStringLiteral(".version"));
-    return !version || version->trimmed() != ProgramFullVersion();
 }
 
 bool HostVersionSupported(const QString& firstLine)

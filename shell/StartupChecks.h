@@ -1,6 +1,6 @@
 #pragma once
-// The display-free checks of start-up: host settings files, the installed
-// copy's version, the data version in db.ver and the host's version.
+// The display-free checks of start-up: host settings files, the data version
+// in db.ver and the host's version.
 
 #include <optional>
 
@@ -17,12 +17,6 @@ int HostDateStyle(const QString& hostSystemFolder, const QString& companyFolder)
 // The first line of a text file (empty for an empty file), or nothing when the
 // file does not exist. Throws Exception when it exists but cannot be read.
 std::optional<QString> ReadFirstLine(const QString& path);
-
-// Whether the installed copy of the program differs in version from the
-// running program: the installed copy's version is the first line of the
-// version file beside it (its name + ".version"); the running program itself
-// (also through a link) never differs. A copy without version file differs.
-bool InstalledCopyDiffers(const QString& installedCopy);
 
 // Whether a host version line starts with 8.0 to 8.3.
 bool HostVersionSupported(const QString& firstLine);

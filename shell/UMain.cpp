@@ -14,10 +14,15 @@
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
+#include "data/PostingFlags.h"
 #include "data/ProgramVersion.h"
 #include "data/Sessions.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/forms/FormPlacement.h"
+#include "data/host/KDDM.h"
+#include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
 #include "platform/db/FormatSettings.h"
@@ -26,9 +31,12 @@
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
 #include "platform/zip/Zip.h"
+#include "shell/CompanyOpening.h"
 #include "shell/ErrorLog.h"
 #include "shell/ProgramSettings.h"
+#include "shell/ReportModuleSetup.h"
 #include "shell/StartupChecks.h"
+#include "shell/StartupHandOffs.h"
 #include "tables/TableDefinitions.h"
 
 bool NoDataMode = false;
@@ -39,6 +47,8 @@ namespace {
 // The window's size before a stored placement exists.
 constexpr int defaultWidth = 687;
 constexpr int defaultHeight = 525;
+// The window's own message that creates the report module after the first showing.
+constexpr int createReportEngineMessage = 0x40A;
 
 const QString upgradeNeeded
     = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
@@ -71,10 +81,13 @@ void TMainForm::FormCreate()
     InstallTableDefinitions();
     LoadFolderAndUserSettings(arguments_, QDir::currentPath());
     RemoveEmptyAliases();
-    resize(defaultWidth, defaultHeight);
+    DefaultFormHeight = defaultHeight;
+    DefaultFormWidth = defaultWidth;
+    RestoreFormPlacement(*this);
 
     NoDataMode = false;
     ReadHostFolders();
+    HelpFile = HelpFileFor(HostSystemFolder, arguments_.startupMode());
     WriteDataAlias();
     if (!DataFileExists(DataFolder, QStringLiteral("Control.dat"))
         || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
@@ -82,7 +95,8 @@ void TMainForm::FormCreate()
 
     ShutdownRequested = false;
     const QString installedCopy = FileIn(HostSystemFolder, QStringLiteral("QZcommon"));
-    if (!HostSystemFolder.isEmpty() && QFile::exists(installedCopy) && InstalledCopyDiffers(installedCopy)) {
+    if (!HostSystemFolder.isEmpty() && QFile::exists(installedCopy)
+        && FileVersionsDiffer(QCoreApplication::applicationFilePath(), installedCopy)) {
         dialogs().error(QStringLiteral("The installed version differs from the version installed in your "
                                        "accounting System folder.\r")
             + QStringLiteral("You must perform a workstation install before continuing."));
@@ -155,7 +169,22 @@ void TMainForm::CheckHostVersion()
                                          "may not work with this release."));
 }
 
-void TMainForm::FreeDataModules() { QZDM.reset(); }
+void TMainForm::FreeDataModules()
+{
+    QZDM.reset();
+    hostBridge_.reset();
+}
+
+void TMainForm::RecreateHostBridge()
+{
+    FreeDataModules();
+    hostBridge_ = CreateHostBridge([this] {
+        ShutdownRequested = true;
+        // Once the window is up no activation may come to close it.
+        if (isVisible())
+            QTimer::singleShot(0, this, &QWidget::close);
+    });
+}
 
 void TMainForm::HideRestrictedMenus(bool tools)
 {
@@ -170,8 +199,7 @@ void TMainForm::HideRestrictedMenus(bool tools)
 void TMainForm::OpenCompanyData()
 {
     dataOpened_ = false;
-    FreeDataModules();
-    // The host bridge TKQ is created anew here, before the data version is checked.
+    RecreateHostBridge();
     if (!ShutdownRequested) {
         try {
             switch (CompareDataVersion(DataFolder, ProgramVersion())) {
@@ -239,6 +267,10 @@ void TMainForm::OpenCompanyData()
         ToolBarStrip->setVisible(true);
         Orders1->setEnabled(true);
         Inventory1->setEnabled(true);
+        for (const QString& message : MissingLedgerMessages(APLedgerMissing, GLLedgerMissing)) {
+            dialogs().error(message);
+            DisableAllCommands();
+        }
         // Users, locks and sessions live beside the company data; a reopened
         // company keeps this workstation's one session.
         if (GFDM == nullptr) {
@@ -248,6 +280,7 @@ void TMainForm::OpenCompanyData()
         }
         ApplyUserRights();
         statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
+        UpdateReportSettings();
     } else if (!ShutdownRequested) {
         RunRequiredUpgrade();
     }
@@ -255,14 +288,15 @@ void TMainForm::OpenCompanyData()
 
 void TMainForm::RunRequiredUpgrade()
 {
-    // The upgrade window clears NoDataMode when it closes and reopens the
-    // data after a successful upgrade.
+    // No upgrade runs, so the data stay unusable: NoDataMode and the
+    // restricted commands stay as they are.
+    ShowUpgradeNotAvailable();
 }
 
 void TMainForm::OpenWithoutData()
 {
     dataOpened_ = false;
-    FreeDataModules();
+    RecreateHostBridge();
     sy2->setVisible(false);
     statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
     HideViewMenus();
@@ -337,13 +371,18 @@ void TMainForm::showEvent(QShowEvent* event)
 
 void TMainForm::FormShow()
 {
-    // Host modules that are not installed hide their commands here, as the
-    // host bridge reports them; the report engine (TCRPEDM) is created once
-    // the window is on the screen.
+    HideAbsentModuleItems(*this, InstalledHostModules());
+    ApplyChangeOrderTerm(*this, ChangeOrderTerm);
+    // The report module is made once the window is on the screen.
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(QEvent::User + createReportEngineMessage)));
 }
 
 bool TMainForm::event(QEvent* event)
 {
+    if (event->type() == QEvent::User + createReportEngineMessage) {
+        CreateReportModule(*this);
+        return true;
+    }
     const bool result = QMainWindow::event(event);
     if (event->type() == QEvent::WindowActivate)
         FormActivate();
@@ -375,11 +414,16 @@ void TMainForm::ImportOnlyActivate()
     // Without opened data there is nothing to import into.
     if (!dataOpened_ || !QZDM || importDone_)
         return;
-    QZDM->Items.Open();
+    OpenImportLookups(*QZDM);
+    setWindowTitle(QStringLiteral("Import Orders from Buyout - ") + CompanyName);
     const QString kind = arguments_.importKind.toLower();
     if (kind != QLatin1String("csv") && kind != QLatin1String("xml"))
         return;
     importDone_ = true;
+    OpenOrderImportTables(*QZDM);
+    ShowOrderImportNotBuilt(kind, arguments_.importFile);
+    if (GFDM != nullptr)
+        ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders);
     QTimer::singleShot(0, this, &QWidget::close);
 }
 
@@ -421,5 +465,12 @@ void TMainForm::closeEvent(QCloseEvent* event)
         GFDM = nullptr;
     }
     FreeDataModules();
+    try {
+        SaveFormPlacement(*this);
+    } catch (const ERegistryException& error) {
+        // A placement that cannot be kept is no failure of the session; the
+        // next start falls back to the default size.
+        qWarning("The window placement could not be saved: %s", qUtf8Printable(error.message()));
+    }
     event->accept();
 }

@@ -8,6 +8,7 @@
 // only the file tools, from which a new data folder is made out of the host's
 // empty-data archive.
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,7 @@ class QMdiArea;
 class QMenu;
 class QToolBar;
 struct MenuCommand;
+class TKQ;
 
 // Set while the program data are missing or need an upgrade (restricted start).
 extern bool NoDataMode;
@@ -55,7 +57,8 @@ public:
     // Makes a new data folder from the host's empty-data archive. Returns
     // whether the data files are in place (a failure has been shown).
     bool CreateDataFiles();
-    // The data upgrade, when the data need it (shown once the upgrade window exists).
+    // The data upgrade, when the data need it; this version performs none and
+    // says so, and the restricted start stays.
     void RunRequiredUpgrade();
     // --- menus, rights and commands (MainMenus.cpp, MainCommands.cpp) ---
     // Disables every command governed by a right.
@@ -161,12 +164,14 @@ private:
     void ApplyDateStyle();
     void sy1Click();
     void FreeDataModules();
+    void RecreateHostBridge();
 
     StartupArguments arguments_;
     // A member, so that the handler is removed also when start-up fails
     // half-way through the constructor.
     std::optional<ExceptionHandlerInstallation> exceptionHandler_;
     QMdiArea* mdiArea_ = nullptr;
+    std::unique_ptr<TKQ> hostBridge_;
     QMenu* File1 = nullptr;
     QAction* Exit1 = nullptr;
     QLabel* statusPanel1_ = nullptr;

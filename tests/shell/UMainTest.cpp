@@ -1,5 +1,9 @@
 #include "shell/UMain.h"
 
+// Before the host globals, whose variable HostCodeFormat hides the report
+// settings' type of that name.
+#include "reports/UCRPEDM.h"
+
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -17,7 +21,12 @@
 
 #include "data/ProgramVersion.h"
 #include "data/UGFDM.h"
+#include "data/ControlSettings.h"
+#include "data/PostingFlags.h"
 #include "data/UQZDM.h"
+#include "data/host/KDDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQGLDM.h"
 #include "host/sample/SampleInstallation.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
@@ -54,22 +63,42 @@ void writeFile(const QString& path, const QByteArray& content)
 
 const QString upgradeNeeded
     = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
+const QString noUpgradeHere = QStringLiteral("Your data files need an upgrade that this version of the program "
+                                             "cannot perform.\rOnly the file tools are available until the data "
+                                             "files have been upgraded.");
 
-// A sample host installation without ledgers; the company folder is the
-// current folder, as when the host starts the program.
+QStringList codes(std::initializer_list<const char*> names)
+{
+    QStringList result;
+    for (const char* name : names)
+        result << QString::fromLatin1(name);
+    return result;
+}
+
+// A sample host installation with the payables and general ledgers only;
+// the company folder is the current folder, as when the host starts the
+// program.
 class MainFormTest : public ::testing::Test {
 protected:
-    void SetUp() override { previousFolder_ = QDir::currentPath(); }
+    void SetUp() override
+    {
+        previousFolder_ = QDir::currentPath();
+        // The bridge only ever sets these; each test starts from a host with both.
+        APLedgerMissing = false;
+        GLLedgerMissing = false;
+    }
     void TearDown() override { QDir::setCurrent(previousFolder_); }
 
-    void install(bool withData, bool withArchive = false)
+    void install(bool withData, bool withArchive = false,
+        const QStringList& missingLedgers = codes({ "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" }))
     {
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
         options.company.viewerCredential = QStringLiteral("viewer");
-        for (const char* code : { "APM", "BLI", "BLS", "EQM", "EQS", "GLM", "JCM", "TXM", "ABM" })
-            options.company.missingLedgers << QString::fromLatin1(code);
+        options.company.missingLedgers = missingLedgers;
+        options.coreLibrary = QStringLiteral(KQXCORE_PATH);
+        options.company.security = hostSecurity;
         options.emptyDataTemplate = withArchive;
         if (withData)
             options.dataVersion = ProgramVersion();
@@ -79,6 +108,8 @@ protected:
     }
 
     ScriptedDialogService script;
+    // With the host's security on, only its users with their credentials get in.
+    bool hostSecurity = true;
     SampleInstallation host;
     QString dataFolder;
 
@@ -120,6 +151,7 @@ TEST_F(MainFormTest, FullStartOpensTheCompanyData)
 
 TEST_F(MainFormTest, UsersWithoutRightsAndWithoutId)
 {
+    hostSecurity = false;
     install(true);
     {
         TMainForm first(argumentsFor("po", "DEMO"));
@@ -160,8 +192,8 @@ TEST_F(MainFormTest, DataVersionCases)
         TMainForm form(argumentsFor("po"));
         EXPECT_EQ(form.DataOpened(), c.opened) << c.dbVer.constData();
         EXPECT_EQ(NoDataMode, !c.opened);
-        EXPECT_EQ(
-            script.messages().mid(before), c.message.isEmpty() ? QStringList() : QStringList { c.message });
+        const QStringList expected = c.message.isEmpty() ? QStringList() : QStringList { c.message, noUpgradeHere };
+        EXPECT_EQ(script.messages().mid(before), expected);
         if (!c.opened)
             EXPECT_FALSE(form.sy1->isVisible());
     }
@@ -192,6 +224,7 @@ TEST_F(MainFormTest, InstalledCopyOfAnotherVersionStopsAtActivation)
     TMainForm form(argumentsFor("po"));
     EXPECT_TRUE(ShutdownRequested);
     EXPECT_FALSE(form.DataOpened());
+    EXPECT_NE(KQ, nullptr);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(script.shown()[0].text,
@@ -216,8 +249,10 @@ TEST_F(MainFormTest, HostMissingAndOldHostVersion)
         QStringLiteral("This version is designed for accounting Versions 8.0 to 8.3 and may not work with "
                        "this release."));
 
+    // Without the host there is no host core library to open the company
+    // with: start-up fails and the program entry ends the program.
     TRegistry(RegistryRoot::LocalMachine).DeleteKey(QStringLiteral("Software\\Korrindale\\General"));
-    TMainForm form(argumentsFor("po"));
+    EXPECT_THROW(TMainForm form(argumentsFor("po")), Exception);
     EXPECT_EQ(script.messages().at(1),
         QStringLiteral("Korrindale Office does not appear to be installed. Please check that it is.\r"
                        "If this problem persists please contact support."));
@@ -269,10 +304,24 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
         TMainForm form(argumentsFor(
             "bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
+        ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
+        const size_t before = script.shown().size();
         activate(form);
         EXPECT_EQ(form.isVisible(), !closes) << kind;
         EXPECT_TRUE(menuShown(form.Import1));
         EXPECT_FALSE(menuShown(form.TasksPO));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Import Orders from Buyout - Harbour Ridge Builders Inc."));
+        // The closed window took its users-and-locks module with it.
+        TGFDM flags(Paths::FindCaseInsensitive(dataFolder));
+        EXPECT_EQ(PostingFlagSet(flags, PostingFlag::ImportOrders), !closes) << kind;
+        ReleasePostingFlag(flags, PostingFlag::ImportOrders);
+        if (closes) {
+            ASSERT_EQ(script.shown().size(), before + 1) << kind;
+            EXPECT_EQ(script.shown().back().caption,
+                QString::fromUtf8(kind).toLower() == QLatin1String("csv") ? QStringLiteral("Import CSV Orders")
+                                                                           : QStringLiteral("Import XML Orders"));
+            EXPECT_TRUE(script.shown().back().text.endsWith(QStringLiteral("The file orders.csv was not imported.")));
+        }
     }
     // Without data the import is not started and the window stays.
     writeFile(dataFolder + QStringLiteral("db.ver"), "1.0.0\n");
@@ -326,7 +375,7 @@ TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
 {
     FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
     FormatSettings::SetLongTimeFormat(QStringLiteral("hh:mm:ss AP"));
-    QDir::setCurrent(testsupport::freshDir(QStringLiteral("company")));
+    install(false);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("PVData/Qzdata")));
     TMainForm form(StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
         QStringLiteral("Splash"), QStringLiteral("ann"), QStringLiteral("pw42") }));
@@ -345,6 +394,78 @@ TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
         "^\\d\\d/\\d\\d/\\d{4}  \\d\\d:\\d\\d:\\d\\d [AP]M   ann1   Host refused ann/\\*\\*\\*\\*\\*\\r$"));
     EXPECT_TRUE(format.match(line).hasMatch()) << line.toStdString();
     SessionUserName.clear();
+}
+
+TEST_F(MainFormTest, ReportModuleComesOnceAfterTheFirstShowing)
+{
+    install(true);
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_EQ(CRPEDM, nullptr);
+        activate(form);
+        ASSERT_NE(CRPEDM, nullptr);
+        TCRPEDM* const first = CRPEDM;
+        const ReportSettings& settings = CRPEDM->Settings;
+        EXPECT_EQ(settings.CompanyName, QStringLiteral("Harbour Ridge Builders Inc."));
+        EXPECT_EQ(settings.DataFolder, DataFolder);
+        EXPECT_EQ(settings.ReportFolder, ReportFolder);
+        EXPECT_FALSE(settings.ReportFolder.isEmpty());
+        EXPECT_EQ(settings.GLFormat.SegmentLengths, HostCodeFormat.glAccount.lengths);
+        EXPECT_EQ(settings.GLFormat.SegmentRanges, CodeMasks.GLSegmentRanges);
+        EXPECT_EQ(settings.GLFormat.Separators.size(), HostCodeFormat.glAccount.segmentCount() - 1);
+        EXPECT_EQ(settings.HostReportPathGL, KQGLDM->HostReportPathGL);
+        EXPECT_EQ(settings.Format.shortDateFormat, QStringLiteral("MM/dd/yyyy"));
+
+        // Reopening the company refreshes the settings of the same module.
+        CRPEDM->Settings.CompanyName.clear();
+        form.hide();
+        activate(form);
+        form.OpenCompanyData();
+        EXPECT_EQ(CRPEDM, first);
+        EXPECT_EQ(CRPEDM->Settings.CompanyName, QStringLiteral("Harbour Ridge Builders Inc."));
+    }
+    EXPECT_EQ(CRPEDM, nullptr);
+}
+
+TEST_F(MainFormTest, MissingHostLedgers)
+{
+    // Without payables the data open with every command disabled, even for
+    // the administrator.
+    install(true, false, codes({ "APM", "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" }));
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_TRUE(form.DataOpened());
+        EXPECT_FALSE(form.sy1->isEnabled());
+        ASSERT_EQ(script.shown().size(), 1u);
+        EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
+        EXPECT_EQ(script.shown()[0].text,
+            QStringLiteral("Accounts Payable master files do not exist.\rThese must be created before proceeding."));
+    }
+    // Without the general ledger the host cannot be used: the host's message,
+    // no company data and the window closes on activation.
+    install(true, false, codes({ "GLM", "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" }));
+    const size_t before = script.shown().size();
+    TMainForm form(argumentsFor("po"));
+    EXPECT_FALSE(form.DataOpened());
+    EXPECT_TRUE(ShutdownRequested);
+    ASSERT_GT(script.shown().size(), before);
+    EXPECT_TRUE(script.shown()[before].text.startsWith(QStringLiteral("Could not open the accounting Tables.")));
+    activate(form);
+    EXPECT_FALSE(form.isVisible());
+}
+
+TEST_F(MainFormTest, WindowPlacementIsKeptBetweenSessions)
+{
+    install(true);
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_EQ(form.size(), QSize(687, 525));
+        form.show();
+        form.resize(800, 600);
+        form.close();
+    }
+    TMainForm form(argumentsFor("po"));
+    EXPECT_EQ(form.size(), QSize(800, 600));
 }
 
 TEST(StartupChecks, DateStylesAndHostVersions)

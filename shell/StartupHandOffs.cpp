@@ -1,0 +1,50 @@
+#include "shell/StartupHandOffs.h"
+
+#include "platform/os/DesktopLauncher.h"
+#include "platform/settings/Paths.h"
+#include "platform/ui/DialogService.h"
+
+QString HelpFile;
+
+QString HelpFileFor(const QString& hostSystemFolder, StartupMode mode)
+{
+    const QString folder = hostSystemFolder.isEmpty() ? QStringLiteral("/") : hostSystemFolder;
+    const QString relative = mode == StartupMode::Purchasing ? QStringLiteral("Winhelp/PO.hlp")
+                                                             : QStringLiteral("WINHELP/IV.hlp");
+    return Paths::FindCaseInsensitive(Paths::JoinPath(folder, relative));
+}
+
+void OpenHelpFile() { desktopLauncher().openDocument(HelpFile); }
+
+void ShowUpgradeNotAvailable()
+{
+    dialogs().information(QStringLiteral("Your data files need an upgrade that this version of the program "
+                                         "cannot perform.\rOnly the file tools are available until the data "
+                                         "files have been upgraded."));
+}
+
+namespace {
+
+QString importCaption(const QString& importKind)
+{
+    return importKind.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("Import XML Orders")
+        : QStringLiteral("Import CSV Orders");
+}
+
+}
+
+QString OrderImportNotBuiltMessage(const QString& importKind, const QString& importFile)
+{
+    QString message
+        = importCaption(importKind) + QStringLiteral(" is not part of this version of the program.");
+    if (!importFile.trimmed().isEmpty())
+        message += QStringLiteral("\rThe file ") + importFile + QStringLiteral(" was not imported.");
+    return message;
+}
+
+void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFile)
+{
+    dialogs().message({ MessageKind::Information, OrderImportNotBuiltMessage(importKind, importFile),
+        importCaption(importKind), DialogButton::Ok, DialogButton::None });
+}

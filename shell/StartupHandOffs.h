@@ -1,0 +1,32 @@
+#pragma once
+// Where start-up hands over to parts of the program that come with later
+// versions, and the help file it sets.
+
+#include <QString>
+
+#include "shell/StartupArguments.h"
+
+// The program's help file: set at start-up from the host system folder
+// (HelpFileFor), opened by OpenHelpFile.
+extern QString HelpFile;
+
+// hostSystemFolder + "/Winhelp/PO.hlp" in Purchasing, "/WINHELP/IV.hlp" in
+// every other mode (found whatever the case of the names). An empty host
+// folder puts the file below the root folder.
+QString HelpFileFor(const QString& hostSystemFolder, StartupMode mode);
+
+// Opens HelpFile with the desktop's program for it. Throws Exception when it
+// does not exist or cannot be opened.
+void OpenHelpFile();
+
+// The data need an upgrade, and this version cannot perform one: says so. The
+// restricted start stays as it is.
+void ShowUpgradeNotAvailable();
+
+// The message of ShowOrderImportNotBuilt.
+QString OrderImportNotBuiltMessage(const QString& importKind, const QString& importFile);
+
+// The import-only mode's order import of importKind ("csv" or "xml", any
+// case) is not part of this version: a window says which import is missing and
+// that importFile was not imported.
+void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFile);
