@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QStandardPaths>
 
@@ -61,11 +63,21 @@ QString calculatorProgram()
     return candidates.first();
 }
 
-// Calls the method (a slot such as "cut") of the focused control, when it has one.
-void editFocused(const char* method)
+// Hands the edit key to the focused control, which cuts, copies, pastes or
+// deletes as it does when the key is typed there (the menu's shortcut has
+// taken the key from it). The command is disabled meanwhile, or the key
+// would reach its shortcut again.
+void editFocused(QAction& command, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (QWidget* focused = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focused, method);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr)
+        return;
+    command.setEnabled(false);
+    const auto enableAgain = qScopeGuard([&command] { command.setEnabled(true); });
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(focused, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(focused, &release);
 }
 
 }
@@ -146,13 +158,13 @@ void TMainForm::RunSpecialCommand(const MenuCommand& command)
     else if (name == QLatin1String("Exit1"))
         close();
     else if (name == QLatin1String("Cut1"))
-        editFocused("cut");
+        editFocused(*Command(name), Qt::Key_X, Qt::ControlModifier);
     else if (name == QLatin1String("Copy1"))
-        editFocused("copy");
+        editFocused(*Command(name), Qt::Key_C, Qt::ControlModifier);
     else if (name == QLatin1String("Paste1"))
-        editFocused("paste");
+        editFocused(*Command(name), Qt::Key_V, Qt::ControlModifier);
     else if (name == QLatin1String("Delete1"))
-        editFocused("del");
+        editFocused(*Command(name), Qt::Key_Delete, Qt::NoModifier);
     else if (name == QLatin1String("Orders"))
         ShowView(true);
     else if (name == QLatin1String("Inventory"))

@@ -5,11 +5,13 @@
 #include "shell/UMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -389,4 +391,27 @@ TEST_F(MainMenusTest, TheAboutBoxOfEachView)
         EXPECT_FALSE(box.Version->text().isEmpty());
     }
     SessionUserName.clear();
+}
+
+TEST_F(MainMenusTest, EditCommandsActOnTheFocusedControl)
+{
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto* edit = new QLineEdit(QStringLiteral("xyz"));
+    ShowMdiChild(*form.mdiArea(), edit);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    edit->setCursorPosition(0);
+    form.Command(QStringLiteral("Delete1"))->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("yz"));
+    edit->selectAll();
+    form.Command(QStringLiteral("Cut1"))->trigger();
+    EXPECT_EQ(edit->text(), QString());
+    form.Command(QStringLiteral("Paste1"))->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("yz"));
+    EXPECT_TRUE(form.Command(QStringLiteral("Cut1"))->isEnabled());
+    closeChildren(form);
 }
