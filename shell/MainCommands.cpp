@@ -118,11 +118,13 @@ void TMainForm::RunCommand(const MenuCommand& command)
 bool TMainForm::PassesChecks(const MenuCommand& command)
 {
     if (command.name == QLatin1String("po4") && !MayEnterAPInvoices) {
-        dialogs().showMessage(QStringLiteral("You do not have permission to enter invoices.\n") + noInvoiceRight);
+        dialogs().showMessage(
+            QStringLiteral("You do not have permission to enter invoices.\n") + noInvoiceRight);
         return false;
     }
     if (command.name == QLatin1String("po6") && !MayEnterAPInvoices) {
-        dialogs().showMessage(QStringLiteral("You do not have permission to post invoices.\n") + noInvoiceRight);
+        dialogs().showMessage(
+            QStringLiteral("You do not have permission to post invoices.\n") + noInvoiceRight);
         return false;
     }
     return command.postingFlag == 0 || PassesPostingFlag(command);
@@ -221,7 +223,8 @@ void TMainForm::UpgradeFilesClick()
         return;
     }
     if (SessionCount(workstationFiles()) >= 2) {
-        dialogs().showMessage(otherSessions + QStringLiteral("Please exit all other sessions before upgrading."));
+        dialogs().showMessage(
+            otherSessions + QStringLiteral("Please exit all other sessions before upgrading."));
         return;
     }
     RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
@@ -288,7 +291,8 @@ QWidget* TMainForm::CreateTaskWindow(const MenuCommand& command)
     if (const TaskWindowFactory factory = FindTaskWindow(command.window)) {
         QWidget* window = factory(this);
         if (window == nullptr)
-            throw Exception(QStringLiteral("The window ") + command.window + QStringLiteral(" could not be created."));
+            throw Exception(
+                QStringLiteral("The window ") + command.window + QStringLiteral(" could not be created."));
         return window;
     }
     return new TNotBuiltWindow(PlainCaption(command.caption), command.window);
@@ -350,7 +354,8 @@ void TMainForm::CallCompanion(const MenuCommand& command)
 {
     const QString apFolder = KQAPDM != nullptr ? KQAPDM->HostAPFolder : QString();
     if (command.library == QLatin1String("QZTraser.dll")) {
-        CallCompanionEntry(command.library, command.entry, { apFolder, CompanyFolder, HostUserID, UserCredential });
+        CallCompanionEntry(
+            command.library, command.entry, { apFolder, CompanyFolder, HostUserID, UserCredential });
         return;
     }
     const QString jcFolder = KQJCDM != nullptr ? KQJCDM->HostJCFolder : QString();
