@@ -59,11 +59,11 @@ void CallCompanionEntry(const QString& library, const QString& entry, const QStr
     for (const QString& argument : arguments)
         texts.push_back(argument.toLocal8Bit());
     if (texts.size() == 4) {
-        reinterpret_cast<FourStrings>(function)(texts[0].constData(), texts[1].constData(), texts[2].constData(),
-            texts[3].constData());
+        reinterpret_cast<FourStrings>(function)(
+            texts[0].constData(), texts[1].constData(), texts[2].constData(), texts[3].constData());
     } else if (texts.size() == 6) {
-        reinterpret_cast<SixStrings>(function)(texts[0].constData(), texts[1].constData(), texts[2].constData(),
-            texts[3].constData(), texts[4].constData(), texts[5].constData());
+        reinterpret_cast<SixStrings>(function)(texts[0].constData(), texts[1].constData(),
+            texts[2].constData(), texts[3].constData(), texts[4].constData(), texts[5].constData());
     } else {
         throw Exception(QStringLiteral("A companion entry takes four or six arguments, not ")
             + QString::number(texts.size()));

@@ -10,6 +10,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QKeyEvent>
+#include <QScopeGuard>
 #include <QMdiArea>
 #include <QStandardPaths>
 
@@ -61,11 +63,21 @@ QString calculatorProgram()
     return candidates.first();
 }
 
-// Calls the method (a slot such as "cut") of the focused control, when it has one.
-void editFocused(const char* method)
+// Hands the edit key to the focused control, which cuts, copies, pastes or
+// deletes as it does when the key is typed there (the menu's shortcut has
+// taken the key from it). The command is disabled meanwhile, or the key
+// would reach its shortcut again.
+void editFocused(QAction& command, Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
-    if (QWidget* focused = QApplication::focusWidget())
-        QMetaObject::invokeMethod(focused, method);
+    QWidget* focused = QApplication::focusWidget();
+    if (focused == nullptr)
+        return;
+    command.setEnabled(false);
+    const auto enableAgain = qScopeGuard([&command] { command.setEnabled(true); });
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QCoreApplication::sendEvent(focused, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, modifiers);
+    QCoreApplication::sendEvent(focused, &release);
 }
 
 }
@@ -106,11 +118,13 @@ void TMainForm::RunCommand(const MenuCommand& command)
 bool TMainForm::PassesChecks(const MenuCommand& command)
 {
     if (command.name == QLatin1String("po4") && !MayEnterAPInvoices) {
-        dialogs().showMessage(QStringLiteral("You do not have permission to enter invoices.\n") + noInvoiceRight);
+        dialogs().showMessage(
+            QStringLiteral("You do not have permission to enter invoices.\n") + noInvoiceRight);
         return false;
     }
     if (command.name == QLatin1String("po6") && !MayEnterAPInvoices) {
-        dialogs().showMessage(QStringLiteral("You do not have permission to post invoices.\n") + noInvoiceRight);
+        dialogs().showMessage(
+            QStringLiteral("You do not have permission to post invoices.\n") + noInvoiceRight);
         return false;
     }
     return command.postingFlag == 0 || PassesPostingFlag(command);
@@ -146,13 +160,13 @@ void TMainForm::RunSpecialCommand(const MenuCommand& command)
     else if (name == QLatin1String("Exit1"))
         close();
     else if (name == QLatin1String("Cut1"))
-        editFocused("cut");
+        editFocused(*Command(name), Qt::Key_X, Qt::ControlModifier);
     else if (name == QLatin1String("Copy1"))
-        editFocused("copy");
+        editFocused(*Command(name), Qt::Key_C, Qt::ControlModifier);
     else if (name == QLatin1String("Paste1"))
-        editFocused("paste");
+        editFocused(*Command(name), Qt::Key_V, Qt::ControlModifier);
     else if (name == QLatin1String("Delete1"))
-        editFocused("del");
+        editFocused(*Command(name), Qt::Key_Delete, Qt::NoModifier);
     else if (name == QLatin1String("Orders"))
         ShowView(true);
     else if (name == QLatin1String("Inventory"))
@@ -209,7 +223,8 @@ void TMainForm::UpgradeFilesClick()
         return;
     }
     if (SessionCount(workstationFiles()) >= 2) {
-        dialogs().showMessage(otherSessions + QStringLiteral("Please exit all other sessions before upgrading."));
+        dialogs().showMessage(
+            otherSessions + QStringLiteral("Please exit all other sessions before upgrading."));
         return;
     }
     RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
@@ -276,7 +291,8 @@ QWidget* TMainForm::CreateTaskWindow(const MenuCommand& command)
     if (const TaskWindowFactory factory = FindTaskWindow(command.window)) {
         QWidget* window = factory(this);
         if (window == nullptr)
-            throw Exception(QStringLiteral("The window ") + command.window + QStringLiteral(" could not be created."));
+            throw Exception(
+                QStringLiteral("The window ") + command.window + QStringLiteral(" could not be created."));
         return window;
     }
     return new TNotBuiltWindow(PlainCaption(command.caption), command.window);
@@ -338,7 +354,8 @@ void TMainForm::CallCompanion(const MenuCommand& command)
 {
     const QString apFolder = KQAPDM != nullptr ? KQAPDM->HostAPFolder : QString();
     if (command.library == QLatin1String("QZTraser.dll")) {
-        CallCompanionEntry(command.library, command.entry, { apFolder, CompanyFolder, HostUserID, UserCredential });
+        CallCompanionEntry(
+            command.library, command.entry, { apFolder, CompanyFolder, HostUserID, UserCredential });
         return;
     }
     const QString jcFolder = KQJCDM != nullptr ? KQJCDM->HostJCFolder : QString();

@@ -109,8 +109,8 @@ QMenu* TMainForm::Menu(const QString& name) const { return menus_.value(name); }
 
 void TMainForm::HideViewMenus()
 {
-    for (const char* name : { "TasksPO", "TasksIC", "POSetup", "IVSetup", "InquiryPO", "InquiryIC", "ReportsPO",
-             "ReportsIC", "MoveDataPO", "Movedataic" })
+    for (const char* name : { "TasksPO", "TasksIC", "POSetup", "IVSetup", "InquiryPO", "InquiryIC",
+             "ReportsPO", "ReportsIC", "MoveDataPO", "Movedataic" })
         setMenuShown(Menu(QLatin1String(name)), false);
 }
 
@@ -130,7 +130,8 @@ void TMainForm::ShowView(bool orders)
     setMenuShown(SysTools, true);
 
     if (!ChangeOrderTerm.trimmed().isEmpty())
-        Command(QStringLiteral("po2"))->setText(QStringLiteral("Enter ") + ChangeOrderTerm + QStringLiteral("s"));
+        Command(QStringLiteral("po2"))
+            ->setText(QStringLiteral("Enter ") + ChangeOrderTerm + QStringLiteral("s"));
     ShowCompanionCommands();
     setWindowTitle(CompanyName + (orders ? QStringLiteral(" - Purchasing") : QStringLiteral(" - Inventory")));
     ModeKey = orders ? QStringLiteral("orders") : QStringLiteral("Inventory");

@@ -34,8 +34,8 @@ MenuCommand modal(const char* name, const char* caption, const char* right, cons
     return command(name, caption, right, Opening::Modal, window);
 }
 
-MenuCommand single(
-    const char* name, const char* caption, const char* right, const char* window, const char* flag, int counter)
+MenuCommand single(const char* name, const char* caption, const char* right, const char* window,
+    const char* flag, int counter)
 {
     MenuCommand result = command(name, caption, right, Opening::Single, window);
     result.singleFlag = QString::fromUtf8(flag);
@@ -43,8 +43,8 @@ MenuCommand single(
     return result;
 }
 
-MenuCommand companion(const char* name, const char* caption, const char* right, const QString& library,
-    const char* entry)
+MenuCommand companion(
+    const char* name, const char* caption, const char* right, const QString& library, const char* entry)
 {
     MenuCommand result = command(name, caption, right, Opening::Companion);
     result.library = library;
@@ -106,8 +106,8 @@ std::vector<MenuDefinition> buildCatalogue()
     menus.push_back(menu("Edit1", "Edit", Both,
         { special("Cut1", "Cu&t"), special("Copy1", "&Copy"), special("Paste1", "&Paste"),
             special("Delete1", "&Delete") }));
-    menus.push_back(menu("View", "Vi&ew", Both,
-        { special("Orders", "&Orders"), special("Inventory", "In&ventory") }));
+    menus.push_back(
+        menu("View", "Vi&ew", Both, { special("Orders", "&Orders"), special("Inventory", "In&ventory") }));
     menus.push_back(menu("TasksIC", "&Tasks", Inventory,
         {
             single("ic1", "Enter Stock &Receipts", "i1", "TICRecptCtrl", "ICRecptCtrlOpen", 2),
@@ -135,8 +135,8 @@ std::vector<MenuDefinition> buildCatalogue()
             guarded(2, child("po6", "Send Invoices to &Accounts Payable", "p6", "TPostAPIF")),
             separated(child("po27", "Close Orders", "p27", "TPOClose")),
         }));
-    menus.push_back(menu("importIV", "Import", Both, { command("ImportTRASERItems1", "Import TRA-SER Items") },
-        true));
+    menus.push_back(
+        menu("importIV", "Import", Both, { command("ImportTRASERItems1", "Import TRA-SER Items") }, true));
     menus.push_back(menu("Import", "I&mport", Both,
         {
             modal("ImportXMLOrders", "Import XML Orders", "", "TBuyout"),
@@ -184,8 +184,10 @@ std::vector<MenuDefinition> buildCatalogue()
             child("IC17", "Issues by Job", "i17", "TICIssuesbyJob"),
             child("IC19", "Issues by Equipment", "i19", "TIssuesbyEquip"),
         }));
-    menus.push_back(menu("ReportsPO", "&Reports", Orders, { modal("Sy3", "Report Manager", "s3", "TCustomReports") }));
-    menus.push_back(menu("ReportsIC", "&Reports", Inventory, { modal("Sy7", "Report Manager", "s3", "TCustomReports") }));
+    menus.push_back(
+        menu("ReportsPO", "&Reports", Orders, { modal("Sy3", "Report Manager", "s3", "TCustomReports") }));
+    menus.push_back(
+        menu("ReportsIC", "&Reports", Inventory, { modal("Sy7", "Report Manager", "s3", "TCustomReports") }));
 
     MenuCommand importIssues = inView(Inventory, modal("ic18", "Import &Issues", "i18", "TImportIssues"));
     importIssues.hint = QStringLiteral("Import Issues from text file ");
@@ -216,8 +218,8 @@ std::vector<MenuDefinition> buildCatalogue()
             modal("sy6", "&Customize", "s6", "TToolbarForm"),
             hidden(command("sy20", "Add/Remove &Add On's")),
         }));
-    menus.push_back(menu("Window", "&Window", Both,
-        { special("Tile1", "&Tile"), special("Cascade1", "&Cascade") }));
+    menus.push_back(
+        menu("Window", "&Window", Both, { special("Tile1", "&Tile"), special("Cascade1", "&Cascade") }));
     menus.push_back(menu("Help1", "&Help", Both,
         {
             special("contents", "Help Topics"),
@@ -237,8 +239,7 @@ std::vector<MenuDefinition> buildCatalogue()
     return menus;
 }
 
-template <typename Visit>
-void forEachCommand(const std::vector<MenuCommand>& commands, const Visit& visit)
+template <typename Visit> void forEachCommand(const std::vector<MenuCommand>& commands, const Visit& visit)
 {
     for (const MenuCommand& item : commands) {
         visit(item);
@@ -246,8 +247,7 @@ void forEachCommand(const std::vector<MenuCommand>& commands, const Visit& visit
     }
 }
 
-template <typename Visit>
-void forEachCommand(const Visit& visit)
+template <typename Visit> void forEachCommand(const Visit& visit)
 {
     for (const MenuDefinition& definition : MainMenuCatalogue())
         forEachCommand(definition.commands, visit);

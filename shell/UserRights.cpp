@@ -49,7 +49,8 @@ UserRights ResolveUserRights(TGFDM& module, const QString& userId)
 QSet<QString> GrantedRights(TDataSet& group)
 {
     QSet<QString> granted;
-    for (const auto& [prefix, count] : { std::pair { "s", 20 }, std::pair { "p", 50 }, std::pair { "i", 50 } }) {
+    for (const auto& [prefix, count] :
+        { std::pair { "s", 20 }, std::pair { "p", 50 }, std::pair { "i", 50 } }) {
         for (int number = 1; number <= count; ++number) {
             const QString right = QLatin1String(prefix) + QString::number(number);
             if (group.FieldByName(right).AsBoolean())
@@ -59,7 +60,10 @@ QSet<QString> GrantedRights(TDataSet& group)
     return granted;
 }
 
-void RecordCommandRight(const QString& command, bool enabled) { recordedRights().insert(command.toLower(), enabled); }
+void RecordCommandRight(const QString& command, bool enabled)
+{
+    recordedRights().insert(command.toLower(), enabled);
+}
 
 bool UserHasRight(const QString& command)
 {

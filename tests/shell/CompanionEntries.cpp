@@ -37,5 +37,4 @@ __attribute__((visibility("default"))) void show_barcode(
     const char* const arguments[] = { a, b, c, d, e, f };
     record("show_barcode", arguments, 6);
 }
-
 }

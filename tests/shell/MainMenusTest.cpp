@@ -5,11 +5,13 @@
 #include "shell/UMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +20,7 @@
 
 #include "data/PostingFlags.h"
 #include "data/ProgramVersion.h"
+#include "data/Sessions.h"
 #include "data/UGFDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -106,7 +109,8 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
             { "TasksIC", "IVSetup", "InquiryIC", "ReportsIC", "Movedataic", "ic18", "ic20", "View" } },
         { "Inventory", "Harbour Builders - Inventory", "Inventory",
             { "TasksIC", "IVSetup", "InquiryIC", "ReportsIC", "Movedataic", "ic18", "ic20", "po34" },
-            { "TasksPO", "POSetup", "InquiryPO", "ReportsPO", "MoveDataPO", "po17", "po21", "po22", "View" } },
+            { "TasksPO", "POSetup", "InquiryPO", "ReportsPO", "MoveDataPO", "po17", "po21", "po22",
+                "View" } },
     };
     const auto visible = [&](const char* name) {
         const QString key = QString::fromUtf8(name);
@@ -139,11 +143,13 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
         if (!action->isSeparator())
             tasks << action->text();
     EXPECT_EQ(tasks,
-        QStringList({ "Enter &Orders", "&Process Pending Orders", "Enter &Change Orders",
-            "Enter Re&turn Authorities", "Enter Re&quisitions", "Administer &Mobile Orders", "Enter &Receipts",
-            "Enter &Invoices", "Send Orders to &Job Cost", "Send Invoices to &Accounts Payable", "Close Orders" }));
+        QStringList(
+            { "Enter &Orders", "&Process Pending Orders", "Enter &Change Orders", "Enter Re&turn Authorities",
+                "Enter Re&quisitions", "Administer &Mobile Orders", "Enter &Receipts", "Enter &Invoices",
+                "Send Orders to &Job Cost", "Send Invoices to &Accounts Payable", "Close Orders" }));
     EXPECT_EQ(form.Command(QStringLiteral("sy9"))->text(), QStringLiteral("File &Tools "));
-    EXPECT_EQ(form.Command(QStringLiteral("ic18"))->statusTip(), QStringLiteral("Import Issues from text file "));
+    EXPECT_EQ(
+        form.Command(QStringLiteral("ic18"))->statusTip(), QStringLiteral("Import Issues from text file "));
 }
 
 TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
@@ -155,7 +161,8 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
         { QStringLiteral("group"), QStringLiteral("p1"), QStringLiteral("s3"), QStringLiteral("s7"),
             QStringLiteral("p21") },
         { { QStringLiteral("BUYERS"), true, true, true, true } });
-    gfdmtest::appendRows(dataFolder, QStringLiteral("USERS"), { QStringLiteral("userid"), QStringLiteral("group") },
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERS"),
+        { QStringLiteral("userid"), QStringLiteral("group") },
         { { QStringLiteral("ANN"), QStringLiteral("Buyers") } });
 
     struct Case {
@@ -165,7 +172,8 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
     };
     const std::vector<Case> cases = {
         { "DEMO", { "po1", "po5", "po34", "Sy3", "Sy7", "ic9", "sy1" }, {} },
-        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "po37" }, { "po5", "po34", "po8", "ic9", "sy1", "sy2" } },
+        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "po37" },
+            { "po5", "po34", "po8", "ic9", "sy1", "sy2" } },
         // Added without rights: Import Receipts follows its right like every other command.
         { "STRANGER", { "Email1", "PrintFiles" }, { "po1", "po34", "Sy3", "Sy7", "IC33", "sy9" } },
     };
@@ -225,10 +233,12 @@ TEST_F(MainMenusTest, AWindowThatFailsToOpenLeavesItsCommandWorking)
     EXPECT_FALSE(form.WindowOpen(QStringLiteral("POEntryOpen")));
     EXPECT_EQ(form.OpenTaskCount1, 0);
 
-    RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget*) { return new QLabel(QStringLiteral("orders")); });
+    RegisterTaskWindow(
+        QStringLiteral("TPOEntry"), [](QWidget*) { return new QLabel(QStringLiteral("orders")); });
     form.ExecuteCommand(QStringLiteral("po1"));
     EXPECT_TRUE(form.WindowOpen(QStringLiteral("POEntryOpen")));
-    EXPECT_EQ(qobject_cast<QLabel*>(form.OpenWindow(QStringLiteral("POEntryOpen")))->text(), QStringLiteral("orders"));
+    EXPECT_EQ(qobject_cast<QLabel*>(form.OpenWindow(QStringLiteral("POEntryOpen")))->text(),
+        QStringLiteral("orders"));
     RegisterTaskWindow(QStringLiteral("TPOEntry"), {});
     closeChildren(form);
 }
@@ -261,15 +271,17 @@ TEST_F(MainMenusTest, PostingFlagsRefuseOrBringTheOwnWindowForward)
     form.Command(QStringLiteral("ImportCSVOrders"))->trigger();
     form.Command(QStringLiteral("sy1"))->trigger();
     EXPECT_EQ(script.messages().mid(1),
-        QStringList({ PostingFlagRefusal(PostingFlag::ImportOrders), PostingFlagRefusal(PostingFlag::ImportOrders),
-            PostingFlagRefusal(PostingFlag::DataFolderSettings) }));
+        QStringList(
+            { PostingFlagRefusal(PostingFlag::ImportOrders), PostingFlagRefusal(PostingFlag::ImportOrders),
+                PostingFlagRefusal(PostingFlag::DataFolderSettings) }));
     ReleasePostingFlag(*GFDM, PostingFlag::DataFolderSettings);
 
     // Single-workstation tools refuse while a child window is open.
     for (const char* name : { "sy1", "Sy5", "sy9" })
         form.Command(QLatin1String(name))->trigger();
     EXPECT_EQ(script.messages().mid(4),
-        QStringList({ "You still have active windows open.  Please close them\nbefore attempting to make changes "
+        QStringList({ "You still have active windows open.  Please close them\nbefore attempting to make "
+                      "changes "
                       "to the Data Folder Settings",
             "You still have active windows open.  Please close them before attempting to upgrade.",
             "You still have active windows open.  Please close them before attempting to use file tools." }));
@@ -331,9 +343,11 @@ TEST_F(MainMenusTest, ShellCommandsGoThroughTheDesktop)
     form.Command(QStringLiteral("Calculator1"))->trigger();
 
     ASSERT_EQ(script.shown().size(), 4u);
-    EXPECT_EQ(script.shown()[0].filter, QStringLiteral("Documents|*.TXT;*.RTF;*.CSV;*.XLS;*.DOC;*.WK3;*.HTM;*.HTML;*.PDF"));
+    EXPECT_EQ(script.shown()[0].filter,
+        QStringLiteral("Documents|*.TXT;*.RTF;*.CSV;*.XLS;*.DOC;*.WK3;*.HTM;*.HTML;*.PDF"));
     EXPECT_EQ(script.shown()[0].startFolder, host.companyFolder);
-    EXPECT_EQ(script.shown()[2].text, QStringLiteral("Unable to open file ") + host.companyFolder + QStringLiteral("/missing.pdf"));
+    EXPECT_EQ(script.shown()[2].text,
+        QStringLiteral("Unable to open file ") + host.companyFolder + QStringLiteral("/missing.pdf"));
     const auto& requests = launcher.requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].target, host.companyFolder + QStringLiteral("/report.txt"));
@@ -359,7 +373,8 @@ TEST_F(MainMenusTest, CompanionLibrariesAreCalledWhenPresent)
         },
         Exception);
 
-    ASSERT_TRUE(QFile::copy(QStringLiteral(COMPANION_LIBRARY), HostSharedFolder + QStringLiteral("/QZPalm.dll")));
+    ASSERT_TRUE(
+        QFile::copy(QStringLiteral(COMPANION_LIBRARY), HostSharedFolder + QStringLiteral("/QZPalm.dll")));
     form.Command(QStringLiteral("Orders"))->trigger();
     EXPECT_TRUE(form.Command(QStringLiteral("po23"))->isVisible());
     EXPECT_TRUE(form.Command(QStringLiteral("sys10"))->isVisible());
@@ -381,7 +396,8 @@ TEST_F(MainMenusTest, CompanionLibrariesAreCalledWhenPresent)
 TEST_F(MainMenusTest, TheAboutBoxOfEachView)
 {
     SessionUserName = QStringLiteral("DEMO1");
-    for (const auto& [orders, product] : { std::pair { true, "Purchasing" }, std::pair { false, "Inventory" } }) {
+    for (const auto& [orders, product] :
+        { std::pair { true, "Purchasing" }, std::pair { false, "Inventory" } }) {
         TAboutBox box(orders);
         EXPECT_EQ(box.windowTitle(), QStringLiteral("About ") + QString::fromUtf8(product));
         EXPECT_EQ(box.ProductName->text(), QString::fromUtf8(product));
@@ -389,4 +405,44 @@ TEST_F(MainMenusTest, TheAboutBoxOfEachView)
         EXPECT_FALSE(box.Version->text().isEmpty());
     }
     SessionUserName.clear();
+}
+
+TEST_F(MainMenusTest, EditCommandsActOnTheFocusedControl)
+{
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    QApplication::setActiveWindow(&form);
+    auto* edit = new QLineEdit(QStringLiteral("xyz"));
+    ShowMdiChild(*form.mdiArea(), edit);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), edit);
+
+    edit->setCursorPosition(0);
+    form.Command(QStringLiteral("Delete1"))->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("yz"));
+    edit->selectAll();
+    form.Command(QStringLiteral("Cut1"))->trigger();
+    EXPECT_EQ(edit->text(), QString());
+    form.Command(QStringLiteral("Paste1"))->trigger();
+    EXPECT_EQ(edit->text(), QStringLiteral("yz"));
+    EXPECT_TRUE(form.Command(QStringLiteral("Cut1"))->isEnabled());
+    closeChildren(form);
+}
+
+TEST_F(MainMenusTest, SingleWorkstationToolsRefuseWhileOthersAreIn)
+{
+    TMainForm form(argumentsFor("po"));
+    // Another workstation's session; this one's name is put back afterwards.
+    const QString ownSession = SessionUserName;
+    RegisterSession(*GFDM, QStringLiteral("OTHER"));
+    SessionUserName = ownSession;
+    form.Command(QStringLiteral("Sy5"))->trigger();
+    form.Command(QStringLiteral("sy9"))->trigger();
+    EXPECT_EQ(script.messages(),
+        QStringList({ "There are currently other users accessing the system.\rPlease exit all other sessions "
+                      "before upgrading.",
+            "There are currently other users accessing the system.\rPlease exit all other sessions before "
+            "using file tools." }));
+    EXPECT_TRUE(children(form).isEmpty());
 }

@@ -19,7 +19,8 @@ namespace {
 // ic<n> -> i<n>, whatever the case of the code.
 QString rightNamedBy(const QString& command)
 {
-    static const QRegularExpression code(QStringLiteral("^(sy|po|ic)(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression code(
+        QStringLiteral("^(sy|po|ic)(\\d+)$"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch match = code.match(command);
     return match.hasMatch() ? match.captured(1).left(1).toLower() + match.captured(2) : QString();
 }
@@ -34,11 +35,12 @@ TEST(MenuCatalogue, EachGovernedCommandFollowsTheRightItsCodeNames)
         const QString expected = (name == QLatin1String("Sy7")) ? QStringLiteral("s3") : rightNamedBy(name);
         EXPECT_EQ(RightOfCommand(name), expected) << name.toStdString();
     }
-    for (const char* name : { "po1", "po34", "po36", "ic20", "IC33", "Sy3", "Sy7", "sy1", "sy9", "po21", "po22",
-             "po23", "po24", "Sy8" })
+    for (const char* name : { "po1", "po34", "po36", "ic20", "IC33", "Sy3", "Sy7", "sy1", "sy9", "po21",
+             "po22", "po23", "po24", "Sy8" })
         EXPECT_TRUE(governed.contains(QLatin1String(name))) << name;
     // Companion items and the other tools that no right governs.
-    for (const char* name : { "po37", "IC30", "ic34", "sy10", "sys10", "Email1", "PrintFiles", "ImportCSVOrders" })
+    for (const char* name :
+        { "po37", "IC30", "ic34", "sy10", "sys10", "Email1", "PrintFiles", "ImportCSVOrders" })
         EXPECT_EQ(RightOfCommand(QLatin1String(name)), QString()) << name;
     // No command is governed by s7, s10..s20, p37.., i21..i32 or i34..
     for (const QString& name : governed) {
@@ -65,12 +67,13 @@ TEST(MenuCatalogue, NamesAreUniqueAndCaptionsPlain)
     names.sort();
     EXPECT_EQ(names.removeDuplicates(), 0);
 
-    for (const auto& [caption, plain] :
-        { std::pair { "Enter &Orders", "Enter Orders" }, std::pair { "&Job && Vendor Price List ...", "Job & Vendor Price List" },
-            std::pair { "Documents...", "Documents" }, std::pair { "Import CO's", "Import CO's" } })
+    for (const auto& [caption, plain] : { std::pair { "Enter &Orders", "Enter Orders" },
+             std::pair { "&Job && Vendor Price List ...", "Job & Vendor Price List" },
+             std::pair { "Documents...", "Documents" }, std::pair { "Import CO's", "Import CO's" } })
         EXPECT_EQ(PlainCaption(QString::fromUtf8(caption)), QString::fromUtf8(plain));
     ASSERT_NE(FindMenuCommand(QStringLiteral("PO33")), nullptr);
-    EXPECT_EQ(FindMenuCommand(QStringLiteral("PO33"))->singleFlag, FindMenuCommand(QStringLiteral("IC33"))->singleFlag);
+    EXPECT_EQ(FindMenuCommand(QStringLiteral("PO33"))->singleFlag,
+        FindMenuCommand(QStringLiteral("IC33"))->singleFlag);
     EXPECT_EQ(FindMenuCommand(QStringLiteral("po33")), nullptr);
 }
 
@@ -83,13 +86,15 @@ TEST(UserRights, WhoTheUserIsDecidesTheRights)
     const UserRights first = ResolveUserRights(module, QStringLiteral("FIRST"));
     EXPECT_TRUE(first.all);
 
-    gfdmtest::appendRows(folder, QStringLiteral("USERGROUP"), { QStringLiteral("group"), QStringLiteral("p1"),
-        QStringLiteral("s3"), QStringLiteral("i33") },
+    gfdmtest::appendRows(folder, QStringLiteral("USERGROUP"),
+        { QStringLiteral("group"), QStringLiteral("p1"), QStringLiteral("s3"), QStringLiteral("i33") },
         { { QStringLiteral("BUYERS"), true, true, true } });
     gfdmtest::appendRows(folder, QStringLiteral("USERS"),
         { QStringLiteral("userid"), QStringLiteral("group"), QStringLiteral("administrator") },
-        { { QStringLiteral("ADMIN"), QString(), true }, { QStringLiteral("ann"), QStringLiteral("buyers"), false },
-            { QStringLiteral("NOGROUP"), QString(), false }, { QStringLiteral("LOST"), QStringLiteral("GONE"), false } });
+        { { QStringLiteral("ADMIN"), QString(), true },
+            { QStringLiteral("ann"), QStringLiteral("buyers"), false },
+            { QStringLiteral("NOGROUP"), QString(), false },
+            { QStringLiteral("LOST"), QStringLiteral("GONE"), false } });
 
     struct Case {
         const char* user;
