@@ -9,6 +9,8 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Paths.h"
@@ -317,6 +319,14 @@ QStringList RequisitionMappingNames(TtbTable& sysdesc)
     return names;
 }
 
+QString TaxGroupRefusal(const QString& value, const QStringList& groups)
+{
+    if (blank(value) || groups.contains(value, Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("\"") + value
+        + QStringLiteral("\" is not a valid tax group. Please select from the drop down list.");
+}
+
 QStringList ReportMenuGroups(TtbTable& rmenu)
 {
     const TableScope scope(rmenu);
@@ -365,6 +375,22 @@ void ControlSettingsEditor::OpenEditor()
     requisitionMappings = RequisitionMappingNames(data_.sysdesc);
     ReadRequisitionMappings();
     menuGroups = ReportMenuGroups(users_.RTable);
+    ReadTaxGroups();
+}
+
+void ControlSettingsEditor::ReadTaxGroups()
+{
+    if (!TaxInUse || !KQTXDM)
+        return;
+    TtbTable& groups = KQTXDM->TAXGROUPS;
+    const TableScope scope(groups);
+    for (groups.First(); !groups.Eof(); groups.Next())
+        taxGroups << groups.FieldByName(QStringLiteral("GGROUP")).AsString();
+    data_.Control.FieldByName(QStringLiteral("defaulttaxgrp")).OnValidate = [this](TField& field) {
+        const QString refusal = TaxGroupRefusal(field.AsString(), taxGroups);
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+    };
 }
 
 void ControlSettingsEditor::OpenControl()
@@ -481,6 +507,7 @@ void ControlSettingsEditor::CloseEditor()
         }
     };
     attempt([&] {
+        data_.Control.FieldByName(QStringLiteral("defaulttaxgrp")).OnValidate = nullptr;
         if (data_.Control.Active() && inEdit(data_.Control))
             data_.Control.Cancel();
     });
