@@ -338,7 +338,6 @@ QStringList ReportMenuGroups(TtbTable& rmenu)
         if (!groups.contains(group))
             groups << group;
     }
-    rmenu.SetFiltered(false);
     return groups;
 }
 
@@ -374,7 +373,10 @@ void ControlSettingsEditor::OpenEditor()
     po = ReadPOControl(data_.POCtl);
     requisitionMappings = RequisitionMappingNames(data_.sysdesc);
     ReadRequisitionMappings();
-    menuGroups = ReportMenuGroups(users_.RTable);
+    // A table of its own: the filter must not reach the report menu's users.
+    TtbTable rmenu(&users_.GFDATA);
+    rmenu.SetTableName(QStringLiteral("rmenu"));
+    menuGroups = ReportMenuGroups(rmenu);
     ReadTaxGroups();
 }
 

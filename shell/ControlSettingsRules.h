@@ -125,7 +125,7 @@ QStringList RequisitionMappingNames(TtbTable& sysdesc);
 QString TaxGroupRefusal(const QString& value, const QStringList& groups);
 
 // The distinct report menu groups of order reports (RMENU rows of type 1), in
-// table order.
+// table order. Leaves rmenu filtered on that type.
 QStringList ReportMenuGroups(TtbTable& rmenu);
 
 // The editor's state between opening and closing, over the open company data.

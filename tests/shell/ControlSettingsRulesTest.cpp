@@ -200,7 +200,12 @@ TEST_F(ControlSettingsRulesTest, OpeningFillsBlankFoldersOnly)
     AppendRecord(folder, QStringLiteral("poctrl"),
         { { QStringLiteral("usepo2"), true }, { QStringLiteral("po2assignmeth"), 9 },
             { QStringLiteral("subins3"), 0 }, { QStringLiteral("po2nextno"), 17 } });
+    for (const auto& [type, group] : { std::pair { 1, "Orders" }, std::pair { 2, "Stock" },
+             std::pair { 1, "Subcontracts" }, std::pair { 1, "Orders" } })
+        AppendRecord(folder, QStringLiteral("rmenu"),
+            { { QStringLiteral("rtype"), type }, { QStringLiteral("menugroup"), QLatin1String(group) } });
     openEditor();
+    EXPECT_EQ(editor->menuGroups, (QStringList { QStringLiteral("Orders"), QStringLiteral("Subcontracts") }));
     EXPECT_EQ(stored("control", "exporttextfile").toString(), QStringLiteral("/exports/"));
     EXPECT_EQ(stored("control", "macrofilelocation").toString(), CompanyFolder);
     EXPECT_EQ(stored("control", "nextreceiptno").toInt(), 40);
