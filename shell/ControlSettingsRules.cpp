@@ -9,6 +9,8 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/settings/Paths.h"
@@ -317,6 +319,14 @@ QStringList RequisitionMappingNames(TtbTable& sysdesc)
     return names;
 }
 
+QString TaxGroupRefusal(const QString& value, const QStringList& groups)
+{
+    if (blank(value) || groups.contains(value, Qt::CaseInsensitive))
+        return {};
+    return QStringLiteral("\"") + value
+        + QStringLiteral("\" is not a valid tax group. Please select from the drop down list.");
+}
+
 QStringList ReportMenuGroups(TtbTable& rmenu)
 {
     const TableScope scope(rmenu);
@@ -328,7 +338,6 @@ QStringList ReportMenuGroups(TtbTable& rmenu)
         if (!groups.contains(group))
             groups << group;
     }
-    rmenu.SetFiltered(false);
     return groups;
 }
 
@@ -364,7 +373,26 @@ void ControlSettingsEditor::OpenEditor()
     po = ReadPOControl(data_.POCtl);
     requisitionMappings = RequisitionMappingNames(data_.sysdesc);
     ReadRequisitionMappings();
-    menuGroups = ReportMenuGroups(users_.RTable);
+    // A table of its own: the filter must not reach the report menu's users.
+    TtbTable rmenu(&users_.GFDATA);
+    rmenu.SetTableName(QStringLiteral("rmenu"));
+    menuGroups = ReportMenuGroups(rmenu);
+    ReadTaxGroups();
+}
+
+void ControlSettingsEditor::ReadTaxGroups()
+{
+    if (!TaxInUse || !KQTXDM)
+        return;
+    TtbTable& groups = KQTXDM->TAXGROUPS;
+    const TableScope scope(groups);
+    for (groups.First(); !groups.Eof(); groups.Next())
+        taxGroups << groups.FieldByName(QStringLiteral("GGROUP")).AsString();
+    data_.Control.FieldByName(QStringLiteral("defaulttaxgrp")).OnValidate = [this](TField& field) {
+        const QString refusal = TaxGroupRefusal(field.AsString(), taxGroups);
+        if (!refusal.isEmpty())
+            throw Exception(refusal);
+    };
 }
 
 void ControlSettingsEditor::OpenControl()
@@ -481,6 +509,7 @@ void ControlSettingsEditor::CloseEditor()
         }
     };
     attempt([&] {
+        data_.Control.FieldByName(QStringLiteral("defaulttaxgrp")).OnValidate = nullptr;
         if (data_.Control.Active() && inEdit(data_.Control))
             data_.Control.Cancel();
     });

@@ -120,8 +120,12 @@ void CleanUserOrderTypeRights(TtbTable& users, const std::array<bool, 4>& usepo)
 // "Location" and the twelve WBS captions of SYSDESC.
 QStringList RequisitionMappingNames(TtbTable& sysdesc);
 
+// The refusal of a default tax group outside the host's groups, empty when
+// the value is blank or one of groups.
+QString TaxGroupRefusal(const QString& value, const QStringList& groups);
+
 // The distinct report menu groups of order reports (RMENU rows of type 1), in
-// table order.
+// table order. Leaves rmenu filtered on that type.
 QStringList ReportMenuGroups(TtbTable& rmenu);
 
 // The editor's state between opening and closing, over the open company data.
@@ -143,7 +147,9 @@ public:
     // The opening steps: opens CONTROL (its record created when missing) and
     // fills the blank folders with CompanyFolder, opens the location list, reads
     // the insurance captions, POCTRL, the requisition mappings and the report
-    // menu groups. A failure of the CONTROL step is shown as "The control
+    // menu groups, and with the host tax interface on the host's tax groups,
+    // which CONTROL's defaulttaxgrp must then be one of (TaxGroupRefusal
+    // raised as an Exception when the field is set). A failure of the CONTROL step is shown as "The control
     // file is currently in use..." and the opening goes on; any other failure
     // throws.
     void OpenEditor();
@@ -174,12 +180,15 @@ public:
     int reqpouser2 = -1;
     QStringList requisitionMappings;
     QStringList menuGroups;
+    // The host's tax groups (GGROUP); empty without the host tax interface.
+    QStringList taxGroups;
     // SYSDESC instype1-4.
     std::array<QString, 4> insuranceTypes;
 
 private:
     void OpenControl();
     void ReadRequisitionMappings();
+    void ReadTaxGroups();
     void Save();
 
     TQZDM& data_;

@@ -80,7 +80,11 @@ QWidget* TControlForm::BuildPOSettings()
     addRow(numbers, QStringLiteral("Next Order No"), digitsEdit(QStringLiteral("ponextno"), 6));
     addRow(numbers, QStringLiteral("Next Receipt No"), boundEdit(&dsControl_, "nextreceiptno"));
     addRow(numbers, QStringLiteral("Next Return Authority No"), digitsEdit(QStringLiteral("ranextno"), 9));
-    TDBEdit* taxGroup = boundEdit(&dsControl_, "defaulttaxgrp");
+    auto* taxGroup = named(new TDBComboBox, QStringLiteral("defaulttaxgrp"));
+    taxGroup->SetItems(editor_.taxGroups);
+    taxGroup->SetFreeText(true);
+    taxGroup->SetDataSource(&dsControl_);
+    taxGroup->SetDataField(QStringLiteral("defaulttaxgrp"));
     addRow(numbers, QStringLiteral("Default Tax Group"), taxGroup);
     numbers->labelForField(taxGroup)->setEnabled(TaxInUse);
     taxGroup->setEnabled(TaxInUse);

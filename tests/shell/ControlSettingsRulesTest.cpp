@@ -6,16 +6,13 @@
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
-#include "data/FolderSettings.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
-#include "platform/db/Alias.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "tests/data/DataFixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/shell/SettingsDataFolder.h"
 
 using datafixture::AppendRecord;
 using datafixture::FirstValue;
@@ -26,13 +23,7 @@ class ControlSettingsRulesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = testsupport::freshDir(QStringLiteral("qzdata")) + QLatin1Char('/');
-        datafixture::CreateEmptyDataFolder(folder);
-        WriteAlias(QStringLiteral("QZData"), folder);
-        DataFolder = folder;
-        CompanyFolder = QStringLiteral("/company/");
-        ModeKey = QStringLiteral("orders");
-        UserID = QStringLiteral("JSMITH");
+        folder = settingstest::createDataFolder();
     }
     void TearDown() override
     {
@@ -62,6 +53,15 @@ protected:
             { { QStringLiteral("userid"), QLatin1String(id) }, { QStringLiteral("defaultpotype"), defaultType },
                 { QStringLiteral("potype1"), true }, { QStringLiteral("potype2"), true },
                 { QStringLiteral("potype3"), true }, { QStringLiteral("potype4"), true } });
+    }
+
+    // Order types 1 and 2 in use, next order 12; ANNE defaults to type 2.
+    void twoTypesAndAUserOfTheSecond()
+    {
+        AppendRecord(folder, QStringLiteral("poctrl"),
+            { { QStringLiteral("usepo1"), true }, { QStringLiteral("usepo2"), true },
+                { QStringLiteral("ponextno"), 12 } });
+        addUser("ANNE", 2);
     }
 
     ScriptedDialogService script;
@@ -200,7 +200,12 @@ TEST_F(ControlSettingsRulesTest, OpeningFillsBlankFoldersOnly)
     AppendRecord(folder, QStringLiteral("poctrl"),
         { { QStringLiteral("usepo2"), true }, { QStringLiteral("po2assignmeth"), 9 },
             { QStringLiteral("subins3"), 0 }, { QStringLiteral("po2nextno"), 17 } });
+    for (const auto& [type, group] : { std::pair { 1, "Orders" }, std::pair { 2, "Stock" },
+             std::pair { 1, "Subcontracts" }, std::pair { 1, "Orders" } })
+        AppendRecord(folder, QStringLiteral("rmenu"),
+            { { QStringLiteral("rtype"), type }, { QStringLiteral("menugroup"), QLatin1String(group) } });
     openEditor();
+    EXPECT_EQ(editor->menuGroups, (QStringList { QStringLiteral("Orders"), QStringLiteral("Subcontracts") }));
     EXPECT_EQ(stored("control", "exporttextfile").toString(), QStringLiteral("/exports/"));
     EXPECT_EQ(stored("control", "macrofilelocation").toString(), CompanyFolder);
     EXPECT_EQ(stored("control", "nextreceiptno").toInt(), 40);
@@ -216,10 +221,7 @@ TEST_F(ControlSettingsRulesTest, OpeningFillsBlankFoldersOnly)
 TEST_F(ControlSettingsRulesTest, ARefusedOkWritesNothing)
 {
     AppendRecord(folder, QStringLiteral("control"), { { QStringLiteral("exporttextfile"), QStringLiteral("/e/") } });
-    AppendRecord(folder, QStringLiteral("poctrl"),
-        { { QStringLiteral("usepo1"), true }, { QStringLiteral("usepo2"), true },
-            { QStringLiteral("ponextno"), 12 } });
-    addUser("ANNE", 2);
+    twoTypesAndAUserOfTheSecond();
     openEditor();
     // Numbering fine, order type 2 dropped, but no default location.
     editor->po.usepo[1] = false;
@@ -284,10 +286,7 @@ TEST_F(ControlSettingsRulesTest, AnAcceptedOkWritesEveryRecordAndCleansRights)
 TEST_F(ControlSettingsRulesTest, AFailedWriteOnOkLeavesEveryFileAsItWas)
 {
     AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
-    AppendRecord(folder, QStringLiteral("poctrl"),
-        { { QStringLiteral("usepo1"), true }, { QStringLiteral("usepo2"), true },
-            { QStringLiteral("ponextno"), 12 } });
-    addUser("ANNE", 2);
+    twoTypesAndAUserOfTheSecond();
     openEditor();
     editor->po.usepo[1] = false;
     editor->po.types[0].nextNumber = QStringLiteral("99");
@@ -317,4 +316,13 @@ TEST_F(ControlSettingsRulesTest, TheLockRefusesASecondEditorAndClosingIsRefusedW
     EXPECT_TRUE(editor->CloseRefused());
     editor->CloseEditor();
     EXPECT_TRUE(ControlSettingsEditor::ClaimLock(*other));
+}
+
+TEST(ControlSettingsChecks, DefaultTaxGroupMustBeAHostGroup)
+{
+    const QStringList groups { QStringLiteral("GST"), QStringLiteral("PST") };
+    EXPECT_EQ(TaxGroupRefusal(QStringLiteral("XYZ"), groups),
+        QStringLiteral("\"XYZ\" is not a valid tax group. Please select from the drop down list."));
+    EXPECT_EQ(TaxGroupRefusal(QStringLiteral("gst"), groups), QString());
+    EXPECT_EQ(TaxGroupRefusal(QString(), groups), QString());
 }

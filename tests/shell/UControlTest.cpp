@@ -12,16 +12,13 @@
 
 #include <gtest/gtest.h>
 
-#include "data/FolderSettings.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/host/KQGlobals.h"
-#include "platform/db/Alias.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
-#include "tests/data/DataFixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/shell/SettingsDataFolder.h"
 
 using datafixture::AppendRecord;
 using datafixture::FirstValue;
@@ -32,13 +29,7 @@ class ControlFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        folder = testsupport::freshDir(QStringLiteral("qzdata")) + QLatin1Char('/');
-        datafixture::CreateEmptyDataFolder(folder);
-        WriteAlias(QStringLiteral("QZData"), folder);
-        DataFolder = folder;
-        CompanyFolder = QStringLiteral("/company/");
-        ModeKey = QStringLiteral("orders");
-        UserID = QStringLiteral("JSMITH");
+        folder = settingstest::createDataFolder();
         SMPresent = false;
         AppendRecord(folder, QStringLiteral("control"),
             { { QStringLiteral("exporttextfile"), QStringLiteral("/exports/") },
