@@ -15,27 +15,8 @@
 #include "platform/ui/DBChoices.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DialogService.h"
+#include "shell/BoundControls.h"
 #include "shell/UserAdmin.h"
-
-namespace {
-
-template <typename Control> Control* bound(QWidget* parent, TDataSource& source, const QString& field)
-{
-    auto* control = new Control(parent);
-    control->setObjectName(field);
-    control->SetDataSource(&source);
-    control->SetDataField(field);
-    return control;
-}
-
-TDBCheckBox* boundBox(QWidget* parent, TDataSource& source, const QString& field, const QString& caption)
-{
-    auto* box = bound<TDBCheckBox>(parent, source, field);
-    box->setText(caption);
-    return box;
-}
-
-}
 
 TUserPOOptions::TUserPOOptions(
     TtbTable& users, TDataSource& usersSource, const std::array<bool, 4>& companyUses, QWidget* parent)
@@ -50,30 +31,30 @@ TUserPOOptions::TUserPOOptions(
     setWindowTitle(QStringLiteral("Order Options"));
 
     auto* orderPage = new QWidget(Pages);
-    DefaultType = bound<TDBComboBox>(orderPage, source_, QStringLiteral("defaultpotype"));
+    DefaultType = BoundControl<TDBComboBox>(orderPage, source_, QStringLiteral("defaultpotype"));
     auto* orderForm = new QFormLayout;
     orderForm->addRow(QStringLiteral("Default Order Type"), DefaultType);
     auto* orderColumn = new QVBoxLayout(orderPage);
     orderColumn->addLayout(orderForm);
-    orderColumn->addWidget(boundBox(
+    orderColumn->addWidget(BoundCheckBox(
         orderPage, source_, QStringLiteral("allowpochg"), QStringLiteral("Allow Order Type Change")));
-    orderColumn->addWidget(boundBox(
+    orderColumn->addWidget(BoundCheckBox(
         orderPage, source_, QStringLiteral("pooverride"), QStringLiteral("Disallow Number Override")));
-    orderColumn->addWidget(boundBox(orderPage, source_, QStringLiteral("printucpo"),
+    orderColumn->addWidget(BoundCheckBox(orderPage, source_, QStringLiteral("printucpo"),
         QStringLiteral("Allow Print of Uncommitted Orders")));
     auto* numbering = new QGroupBox(QStringLiteral("Order Number Control"), orderPage);
     auto* numberingForm = new QFormLayout(numbering);
     numberingForm->addRow(
-        QStringLiteral("Next Order"), bound<TDBEdit>(numbering, source_, QStringLiteral("nextpono")));
+        QStringLiteral("Next Order"), BoundControl<TDBEdit>(numbering, source_, QStringLiteral("nextpono")));
     numberingForm->addRow(
-        QStringLiteral("Prefix"), bound<TDBEdit>(numbering, source_, QStringLiteral("poprefix")));
+        QStringLiteral("Prefix"), BoundControl<TDBEdit>(numbering, source_, QStringLiteral("poprefix")));
     orderColumn->addWidget(numbering);
     auto* types = new QGroupBox(QStringLiteral("Order Type Controls"), orderPage);
     auto* typesColumn = new QVBoxLayout(types);
     const char* allowCaptions[] = { "Allow Purchase Orders", "Allow Blanket Orders", "Allow Unit Rate Orders",
         "Allow Subcontract Orders" };
     for (int n = 0; n < 4; ++n) {
-        AllowType[std::size_t(n)] = boundBox(
+        AllowType[std::size_t(n)] = BoundCheckBox(
             types, source_, QStringLiteral("potype%1").arg(n + 1), QLatin1String(allowCaptions[n]));
         AllowType[std::size_t(n)]->setEnabled(companyUses_[std::size_t(n)]);
         connect(AllowType[std::size_t(n)], &QCheckBox::clicked, this, &TUserPOOptions::RebuildDefaultTypes);
@@ -88,7 +69,8 @@ TUserPOOptions::TUserPOOptions(
         "Unit Rate Order Format", "Subcontract Order Format" };
     const char* overrideFields[] = { "podesignchg", "podesign2chg", "podesign3chg", "podesign4chg" };
     for (int n = 0; n < 4; ++n) {
-        Format[std::size_t(n)] = bound<TDBEdit>(formatPage, source_, QStringLiteral("poformat%1").arg(n + 1));
+        Format[std::size_t(n)]
+            = BoundControl<TDBEdit>(formatPage, source_, QStringLiteral("poformat%1").arg(n + 1));
         FormatButton[std::size_t(n)] = new QPushButton(QStringLiteral("..."), formatPage);
         FormatButton[std::size_t(n)]->setObjectName(QStringLiteral("FormatButton%1").arg(n + 1));
         FormatButton[std::size_t(n)]->setFixedWidth(28);
@@ -97,7 +79,7 @@ TUserPOOptions::TUserPOOptions(
         auto* row = new QHBoxLayout;
         row->addWidget(Format[std::size_t(n)]);
         row->addWidget(FormatButton[std::size_t(n)]);
-        row->addWidget(boundBox(
+        row->addWidget(BoundCheckBox(
             formatPage, source_, QLatin1String(overrideFields[n]), QStringLiteral("Allow Override")));
         formatGrid->addRow(QLatin1String(formatCaptions[n]), row);
     }
@@ -109,7 +91,7 @@ TUserPOOptions::TUserPOOptions(
         "Unit Rate Order Rate Override Limit ", "Subcontract Line Override Limit " };
     for (int n = 0; n < 4; ++n) {
         OverrideLimit[std::size_t(n)]
-            = bound<TDBEdit>(receiptPage, source_, QStringLiteral("po%1oramt").arg(n + 1));
+            = BoundControl<TDBEdit>(receiptPage, source_, QStringLiteral("po%1oramt").arg(n + 1));
         receiptForm->addRow(QLatin1String(limitCaptions[n]), OverrideLimit[std::size_t(n)]);
     }
     Pages->addTab(receiptPage, QStringLiteral("Receipt Controls"));

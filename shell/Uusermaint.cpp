@@ -29,6 +29,7 @@
 #include "shell/UGroups.h"
 #include "shell/UUserNew.h"
 #include "shell/UUserPOOptions.h"
+#include "shell/BoundControls.h"
 #include "shell/UserAdmin.h"
 
 namespace {
@@ -38,22 +39,6 @@ constexpr int userImage = 0;
 constexpr int administratorImage = 1;
 
 SingleWindowSlot userSettingsSlot;
-
-template <typename Control> Control* bound(QWidget* parent, TDataSource& source, const char* field)
-{
-    auto* control = new Control(parent);
-    control->setObjectName(QLatin1String(field));
-    control->SetDataSource(&source);
-    control->SetDataField(QLatin1String(field));
-    return control;
-}
-
-TDBCheckBox* boundBox(QWidget* parent, TDataSource& source, const char* field, const char* caption)
-{
-    auto* box = bound<TDBCheckBox>(parent, source, field);
-    box->setText(QLatin1String(caption));
-    return box;
-}
 
 }
 
@@ -99,21 +84,22 @@ Tusermaint::Tusermaint(TGFDM& gfdm, const std::array<bool, 4>& companyUses, QWid
     UserTree->SetLevels({ TreeLevel { &DSUsers, { QStringLiteral("userid") } } });
 
     auto* fields = new QGroupBox(this);
-    Group = bound<TDBLookupCombo>(fields, DSUsers, "group");
+    Group = BoundControl<TDBLookupCombo>(fields, DSUsers, "group");
     Group->SetLookupSource(&DSGroups);
     Group->LookupField = QStringLiteral("group");
     Group->SetSelected({ QStringLiteral("group\t10\tGroup") });
-    POApprovalLimit = bound<TDBEdit>(fields, DSUsers, "poapplmt");
-    COApprovalLimit = bound<TDBEdit>(fields, DSUsers, "povarapplmt");
-    EstimateLimit = bound<TDBEdit>(fields, DSUsers, "estapplmt");
+    POApprovalLimit = BoundControl<TDBEdit>(fields, DSUsers, "poapplmt");
+    COApprovalLimit = BoundControl<TDBEdit>(fields, DSUsers, "povarapplmt");
+    EstimateLimit = BoundControl<TDBEdit>(fields, DSUsers, "estapplmt");
     EstimateLimit->setEnabled(UseEstOverrun);
-    HideValues = boundBox(fields, DSUsers, "hidevalues", "Hide Receipt Values");
-    Administrator = boundBox(fields, DSUsers, "administrator", "Administrator");
-    ApprovalID = bound<TDBEdit>(fields, DSUsers, "approvalID");
-    Email = bound<TDBEdit>(fields, DSUsers, "email");
-    ReqAllowPO = boundBox(fields, DSUsers, "reqallowpo", "Allow creation of orders from requisitions");
-    ReqAllowIssue = boundBox(fields, DSUsers, "reqallowissue", "Allow creation of issues from requisitions");
-    CommitLimit = bound<TDBEdit>(fields, DSUsers, "pocommitlmt");
+    HideValues = BoundCheckBox(fields, DSUsers, "hidevalues", "Hide Receipt Values");
+    Administrator = BoundCheckBox(fields, DSUsers, "administrator", "Administrator");
+    ApprovalID = BoundControl<TDBEdit>(fields, DSUsers, "approvalID");
+    Email = BoundControl<TDBEdit>(fields, DSUsers, "email");
+    ReqAllowPO = BoundCheckBox(fields, DSUsers, "reqallowpo", "Allow creation of orders from requisitions");
+    ReqAllowIssue
+        = BoundCheckBox(fields, DSUsers, "reqallowissue", "Allow creation of issues from requisitions");
+    CommitLimit = BoundControl<TDBEdit>(fields, DSUsers, "pocommitlmt");
     CommitLimit->setEnabled(UseAdvancedApproval);
     CommitLimit->setToolTip(QStringLiteral("Advanced Approval System Commitment Limit"));
     auto* form = new QFormLayout(fields);
