@@ -12,20 +12,20 @@ namespace {
 using enum EntryGrid;
 
 const std::vector<EntryGridInfo> grids {
-    { PODetail, QStringLiteral("Purchase Order Entry"), QStringLiteral("PODETAIL"), QStringLiteral("PODetail"),
-        QStringLiteral("PODetail") },
-    { POVarDetail, QStringLiteral("Change Order Entry"), QStringLiteral("PODETAIL"), QStringLiteral("povardetail"),
-        QStringLiteral("POVarDetail") },
+    { PODetail, QStringLiteral("Purchase Order Entry"), QStringLiteral("PODETAIL"),
+        QStringLiteral("PODetail"), QStringLiteral("PODetail") },
+    { POVarDetail, QStringLiteral("Change Order Entry"), QStringLiteral("PODETAIL"),
+        QStringLiteral("povardetail"), QStringLiteral("POVarDetail") },
     { PORecDetail, QStringLiteral("Receipt Entry - Receiving"), QStringLiteral("PODETAIL"),
         QStringLiteral("PORecDetail"), QStringLiteral("POrecDetail") },
-    { RecAddons, QStringLiteral("Receipt Entry - Addons"), QStringLiteral("RECADDCHG"), QStringLiteral("RecAddons"),
-        QStringLiteral("RecAddons") },
+    { RecAddons, QStringLiteral("Receipt Entry - Addons"), QStringLiteral("RECADDCHG"),
+        QStringLiteral("RecAddons"), QStringLiteral("RecAddons") },
     { RecTrans, QStringLiteral("Invoice Entry - Confirm Receipt"), QStringLiteral("RECTRANS"),
         QStringLiteral("rectrans"), QStringLiteral("RECTRANS") },
     { APInTrans, QStringLiteral("Invoice Entry - Invoice Detail"), QStringLiteral("APINTRANS"),
         QStringLiteral("APInTrans"), QStringLiteral("apintrans") },
-    { RADetail, QStringLiteral("Return Authorities Entry"), QStringLiteral("RADETAIL"), QStringLiteral("radetail"),
-        QStringLiteral("RADetail") },
+    { RADetail, QStringLiteral("Return Authorities Entry"), QStringLiteral("RADETAIL"),
+        QStringLiteral("radetail"), QStringLiteral("RADetail") },
     { ReqDetail, QStringLiteral("Requisitions"), QStringLiteral("REQDETAIL"), QStringLiteral("ReqDetail"),
         QStringLiteral("reqDetail") },
 };
@@ -42,37 +42,48 @@ const char* offeredFields(EntryGrid grid)
     case POVarDetail:
         return "RevQty qtythistran thistranunitrate valuethistran RevVal job:2 extra:2 costcode:2 category:2 "
                "itemcode:4 location:4 glaccount standardtextcode retentioncode deliverydate equipment:3 "
-               "equipcostcode:3 convfactthistran s1 s2 m1 i1 supplieritemcode uomthistran COTaxValue RevTaxVal "
+               "equipcostcode:3 convfactthistran s1 s2 m1 i1 supplieritemcode uomthistran COTaxValue "
+               "RevTaxVal "
                "requisitionno taxgroup taxrate unitofmeasure polineno povarid";
     case PORecDetail:
         return "description revqtyordered qtythistran uomthistran revextendedvalue thistranunitrate qtyrecd "
                "itemcode glaccount taxamount revtaxamount taxgroup unitofmeasure valuereceived location "
                "supplieritemcode linestatus requisitionno job:2 extra:2 costcode:2 category:2 origqtyordered "
-               "poline unitrate conversionfactor ponumber origextendedvalue GrossValue retentioncode equipment:3 "
-               "equipcostcode:3 standardtextcode deliverydate unitsinsum unitsrecinsum s1 s2 m1 i1 prvprcntcmplt "
+               "poline unitrate conversionfactor ponumber origextendedvalue GrossValue retentioncode "
+               "equipment:3 "
+               "equipcostcode:3 standardtextcode deliverydate unitsinsum unitsrecinsum s1 s2 m1 i1 "
+               "prvprcntcmplt "
                "PercentThisTran";
     case RecAddons:
-        return "job:2 extra:2 costcode:2 category:2 itemcode:4 location:4 equipment:3 equipcostcode:3 description "
+        return "job:2 extra:2 costcode:2 category:2 itemcode:4 location:4 equipment:3 equipcostcode:3 "
+               "description "
                "addchgaccount units:4 unitrate:4 uom:4 taxgroup addchgprorate taxamt addchgcode altsupcode "
                "unitsinsum altsupinvoice altsupinvdate altsupacctdate";
     case RecTrans:
-        return "origpoqty qtyreceived origpovalue valuereceived confirmedvalue Description job:2 costcode:2 extra:2 "
+        return "origpoqty qtyreceived origpovalue valuereceived confirmedvalue Description job:2 costcode:2 "
+               "extra:2 "
                "category:2 itemcode location confirmedqty equipment:3 equipcostcode:3 complete confirmedrate "
                "confirmedtaxamount glaccount taxamount taxgroup retentioncode retentionamt retentionoverride "
                "ponumber confirmed recnumber prorateamount altsupprorate approvalid SupplierItemCode";
     case APInTrans:
-        return "job:2 extra:2 costcode:2 category:2 ItemCode:4 location:4 equipment:3 equipcostcode:3 description "
-               "QtyReceived:4 uom:4 rate:4 ProrateAmount glaccount recprorate taxgroup tax retention proratetaxamt "
+        return "job:2 extra:2 costcode:2 category:2 ItemCode:4 location:4 equipment:3 equipcostcode:3 "
+               "description "
+               "QtyReceived:4 uom:4 rate:4 ProrateAmount glaccount recprorate taxgroup tax retention "
+               "proratetaxamt "
                "approvalid ReceiptNo PONumber recadsupprorate altsupprorate retentionrule qtyinsum convfact "
                "Supplier InvoiceNo SupplierItemCode";
     case RADetail:
-        return "location:4 itemcode:4 job:2 extra:2 costcode:2 category:2 equipment:3 equipcostcode:3 account "
-               "quantity uom rate amount description taxgroup taxamount rduser1 rduser2 rduser3 rduser4 ponumber";
+        return "location:4 itemcode:4 job:2 extra:2 costcode:2 category:2 equipment:3 equipcostcode:3 "
+               "account "
+               "quantity uom rate amount description taxgroup taxamount rduser1 rduser2 rduser3 rduser4 "
+               "ponumber";
     case ReqDetail:
         return "vendor description itemcode:5 location:5 QtyOnHand job:2 extra:2 costcode:2 category:2 "
                "origqtyordered unitofmeasure:5 conversionfactor unitrate origextendedvalue equipment:3 "
-               "equipcostcode:3 deliverydate ponumber retentioncode glaccount taxgroup standardtextcode LocInJob "
-               "WBS1 WBS2 WBS3 WBS4 WBS5 WBS6 WBS7 WBS8 WBS9 WBS10 WBS11 WBS12 supplieritemcode Estimate EstVar "
+               "equipcostcode:3 deliverydate ponumber retentioncode glaccount taxgroup standardtextcode "
+               "LocInJob "
+               "WBS1 WBS2 WBS3 WBS4 WBS5 WBS6 WBS7 WBS8 WBS9 WBS10 WBS11 WBS12 supplieritemcode Estimate "
+               "EstVar "
                "RXPhaseCode:4 RXItemCode:4 RXBomClass:4 RXBomPos:4 RXLuCode:4 RxItemCat:4 taxamount";
     }
     return "";
@@ -99,10 +110,7 @@ bool isAnyOf(const QString& fieldName, std::initializer_list<const char*> names)
 }
 
 // The grids whose account, item and code captions follow the company's terms.
-bool takesAccountAndItemCaptions(EntryGrid grid)
-{
-    return grid != RADetail && grid != ReqDetail;
-}
+bool takesAccountAndItemCaptions(EntryGrid grid) { return grid != RADetail && grid != ReqDetail; }
 
 bool takesOrderLineCaptions(EntryGrid grid)
 {
@@ -114,7 +122,8 @@ bool isFollower(const QString& fieldName)
     return isAnyOf(fieldName, { "extra", "costcode", "category", "equipcostcode", "location" });
 }
 
-void setFollowers(std::vector<GridDefaultsEntry>& entries, std::initializer_list<const char*> names, bool checked)
+void setFollowers(
+    std::vector<GridDefaultsEntry>& entries, std::initializer_list<const char*> names, bool checked)
 {
     for (GridDefaultsEntry& entry : entries)
         if (isAnyOf(entry.fieldName, names))
@@ -123,25 +132,17 @@ void setFollowers(std::vector<GridDefaultsEntry>& entries, std::initializer_list
 
 }
 
-const std::vector<EntryGridInfo>& EntryGrids()
-{
-    return grids;
-}
+const std::vector<EntryGridInfo>& EntryGrids() { return grids; }
 
-const EntryGridInfo& EntryGridInfoOf(EntryGrid grid)
-{
-    return grids.at(std::size_t(grid));
-}
+const EntryGridInfo& EntryGridInfoOf(EntryGrid grid) { return grids.at(std::size_t(grid)); }
 
-QString GridDefaultsFileName(const QString& dataFolder)
-{
-    return dataFolder + QStringLiteral("PO.ini");
-}
+QString GridDefaultsFileName(const QString& dataFolder) { return dataFolder + QStringLiteral("PO.ini"); }
 
 std::vector<OfferedColumn> OfferedColumns(EntryGrid grid)
 {
     std::vector<OfferedColumn> columns;
-    for (const QString& token : QString::fromLatin1(offeredFields(grid)).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString& token :
+        QString::fromLatin1(offeredFields(grid)).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         const QString name = token.section(QLatin1Char(':'), 0, 0);
         const int tag = token.contains(QLatin1Char(':')) ? token.section(QLatin1Char(':'), 1).toInt() : 1;
         columns.push_back({ name, designLabel(name), tag });
@@ -192,8 +193,9 @@ void WithdrawMissingFeatures(std::vector<OfferedColumn>& columns, const GridHost
     std::erase_if(columns, [&](const OfferedColumn& column) {
         const QString& name = column.fieldName;
         if (!features.taxInterface
-            && isAnyOf(name, { "taxamount", "taxgroup", "tax", "taxrate", "CoTaxValue", "RevTaxValue", "RevTaxVal",
-                "RevTaxAmount", "taxamt", "proratetaxamount", "confirmedtaxamount", "proratetaxamt" }))
+            && isAnyOf(name,
+                { "taxamount", "taxgroup", "tax", "taxrate", "CoTaxValue", "RevTaxValue", "RevTaxVal",
+                    "RevTaxAmount", "taxamt", "proratetaxamount", "confirmedtaxamount", "proratetaxamt" }))
             return true;
         if (!features.extras && is(name, "extra"))
             return true;
@@ -213,12 +215,13 @@ std::vector<GridDefaultsEntry> GridDefaultsEntries(
         savedLabels << line.section(QLatin1Char('='), 1);
     std::vector<GridDefaultsEntry> entries;
     for (const OfferedColumn& column : columns)
-        entries.push_back(
-            { column.fieldName, column.label, !isFollower(column.fieldName), savedLabels.contains(column.label) });
+        entries.push_back({ column.fieldName, column.label, !isFollower(column.fieldName),
+            savedLabels.contains(column.label) });
     return entries;
 }
 
-void TickGridDefault(std::vector<GridDefaultsEntry>& entries, int index, bool checked, const GridLabelTerms& terms)
+void TickGridDefault(
+    std::vector<GridDefaultsEntry>& entries, int index, bool checked, const GridLabelTerms& terms)
 {
     GridDefaultsEntry& entry = entries.at(std::size_t(index));
     entry.checked = checked;

@@ -96,7 +96,8 @@ void WithdrawMissingFeatures(std::vector<OfferedColumn>& columns, const GridHost
 struct GridDefaultsEntry {
     QString fieldName;
     QString label;
-    bool enabled = true; // followers (extra, costcode, category, equipcostcode, location) are ticked for the user
+    bool enabled
+        = true; // followers (extra, costcode, category, equipcostcode, location) are ticked for the user
     bool checked = false;
 };
 
@@ -110,7 +111,8 @@ std::vector<GridDefaultsEntry> GridDefaultsEntries(
 // Ticks or unticks entries[index] and its followers: the job-term entry
 // takes extra, costcode and category with it; the equipment-term entry
 // equipcostcode; an entry labelled "item" or "item code" (any case) location.
-void TickGridDefault(std::vector<GridDefaultsEntry>& entries, int index, bool checked, const GridLabelTerms& terms);
+void TickGridDefault(
+    std::vector<GridDefaultsEntry>& entries, int index, bool checked, const GridLabelTerms& terms);
 
 // SaveGridDefaults: erases the grid's section, then writes key = field name,
 // value = label for each ticked entry in order. Other sections stay. Throws

@@ -45,10 +45,7 @@ const QString designField = QStringLiteral("designname");
 
 }
 
-const std::array<JournalKind, JournalKindCount>& JournalKinds()
-{
-    return kinds;
-}
+const std::array<JournalKind, JournalKindCount>& JournalKinds() { return kinds; }
 
 QString JournalCaption(int jrnid, const QString& apinvuserrpt)
 {

@@ -17,7 +17,8 @@ using enum MailEvent;
 // kept them, so the defaults keep them too.
 const std::array<MailTextField, MailTextCount> mailTexts { {
     { OrderApproval, "poappoval", "Order No. %P for %V requires  your approval" },
-    { ChangeOrderApproval, "coapproval", "Change Order No. %C on Order No. %P for %V requires  your approval" },
+    { ChangeOrderApproval, "coapproval",
+        "Change Order No. %C on Order No. %P for %V requires  your approval" },
     { ApprovedAndCommitted, "approvalreply",
         "Order No. %P for %V has been approved and commited and is ready for sending" },
     { OrderReadyToCommit, "pocommit", "Order No. %P for %V has been approved and is ready to commit" },
@@ -27,10 +28,7 @@ const std::array<MailTextField, MailTextCount> mailTexts { {
     { ChangeOrderRejected, "coreject", "Change Order No. %C on Order No. %P for %V has been rejected" },
 } };
 
-const MailTextField& fieldOf(MailEvent event)
-{
-    return mailTexts[std::size_t(event)];
-}
+const MailTextField& fieldOf(MailEvent event) { return mailTexts[std::size_t(event)]; }
 
 // The captions filled when blank, field by field.
 std::vector<std::pair<QString, QString>> defaultCaptions()
@@ -57,7 +55,8 @@ std::vector<std::pair<QString, QString>> defaultCaptions()
     };
     const auto numbered = [&](const char* field, const char* caption, int count) {
         for (int n = 1; n <= count; ++n)
-            captions.emplace_back(QLatin1String(field) + QString::number(n), QLatin1String(caption) + QString::number(n));
+            captions.emplace_back(
+                QLatin1String(field) + QString::number(n), QLatin1String(caption) + QString::number(n));
     };
     numbered("icuser", "IV User ", 9);
     numbered("pouser", "PO User ", 4);
@@ -86,15 +85,12 @@ void editOrAppend(TtbTable& table)
 
 }
 
-const std::array<MailTextField, MailTextCount>& MailTextFields()
-{
-    return mailTexts;
-}
+const std::array<MailTextField, MailTextCount>& MailTextFields() { return mailTexts; }
 
 QString ExpandMailText(const QString& text, const MailTextValues& values)
 {
-    static const QRegularExpression placeholder(QStringLiteral("%([PCIVNJ])"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression placeholder(
+        QStringLiteral("%([PCIVNJ])"), QRegularExpression::CaseInsensitiveOption);
     QString expanded;
     qsizetype copied = 0;
     auto matches = placeholder.globalMatch(text);
@@ -155,7 +151,8 @@ void FillCompanyTextDefaults(TtbTable& sysdesc, TtbTable& poemail)
         poemail.First();
         editOrAppend(poemail);
         for (const MailTextField& text : mailTexts)
-            fillBlank(poemail.FieldByName(QLatin1String(text.fieldName)), QString::fromLatin1(text.defaultText));
+            fillBlank(
+                poemail.FieldByName(QLatin1String(text.fieldName)), QString::fromLatin1(text.defaultText));
         poemail.Post();
         sysdesc.Post();
     } catch (...) {

@@ -52,18 +52,33 @@ TEST_F(CompanyTexts, FreshFolderShowsDefaultsAndOkWritesAll28Rows)
             { QStringLiteral("povarfaxfmt"), QStringLiteral("Own CO Fax.crs") } });
     const JournalDesignSet designs = load();
     const std::map<int, QString> expected {
-        { 1, QStringLiteral("Own Order.crs") }, { 2, QString() }, { 3, QString() },
-        { 4, QStringLiteral("Own CO Fax.crs") }, { 5, QString() }, { 6, QString() },
-        { 7, QStringLiteral("PO Order Receipt.crs") }, { 8, QStringLiteral("PO Subcontract payment.crs") },
-        { 9, QStringLiteral("PO APInvoice.crs") }, { 10, QStringLiteral("PO Posting Journal.crs") },
-        { 11, QStringLiteral("PO AP Posting Journal.crs") }, { 12, QStringLiteral("PO Import Audit List.crs") },
-        { 13, QStringLiteral("IV Receipts Posting Journal.crs") }, { 14, QStringLiteral("IV Issues Posting Journal.crs") },
-        { 15, QStringLiteral("IV Transfers Posting Journal.crs") }, { 16, QStringLiteral("IV Transfers Shipping Docs.crs") },
-        { 17, QStringLiteral("IV Item Physical Count Variation.crs") }, { 18, QStringLiteral("IV Post Physical.crs") },
-        { 19, QStringLiteral("IV Post to JC.crs") }, { 20, QStringLiteral("IV Repost to JC.crs") },
-        { 21, QStringLiteral("IV Import Issues.crs") }, { 22, QStringLiteral("IV Billing Posting Journal.crs") },
-        { 23, QString() }, { 24, QString() }, { 25, QString() },
-        { 26, QStringLiteral("IV Requisition Report.crs") }, { 27, QStringLiteral("IV Requisition Picking.crs") },
+        { 1, QStringLiteral("Own Order.crs") },
+        { 2, QString() },
+        { 3, QString() },
+        { 4, QStringLiteral("Own CO Fax.crs") },
+        { 5, QString() },
+        { 6, QString() },
+        { 7, QStringLiteral("PO Order Receipt.crs") },
+        { 8, QStringLiteral("PO Subcontract payment.crs") },
+        { 9, QStringLiteral("PO APInvoice.crs") },
+        { 10, QStringLiteral("PO Posting Journal.crs") },
+        { 11, QStringLiteral("PO AP Posting Journal.crs") },
+        { 12, QStringLiteral("PO Import Audit List.crs") },
+        { 13, QStringLiteral("IV Receipts Posting Journal.crs") },
+        { 14, QStringLiteral("IV Issues Posting Journal.crs") },
+        { 15, QStringLiteral("IV Transfers Posting Journal.crs") },
+        { 16, QStringLiteral("IV Transfers Shipping Docs.crs") },
+        { 17, QStringLiteral("IV Item Physical Count Variation.crs") },
+        { 18, QStringLiteral("IV Post Physical.crs") },
+        { 19, QStringLiteral("IV Post to JC.crs") },
+        { 20, QStringLiteral("IV Repost to JC.crs") },
+        { 21, QStringLiteral("IV Import Issues.crs") },
+        { 22, QStringLiteral("IV Billing Posting Journal.crs") },
+        { 23, QString() },
+        { 24, QString() },
+        { 25, QString() },
+        { 26, QStringLiteral("IV Requisition Report.crs") },
+        { 27, QStringLiteral("IV Requisition Picking.crs") },
         { 28, QString() },
     };
     for (const auto& [jrnid, design] : expected)
@@ -81,9 +96,11 @@ TEST_F(CompanyTexts, StoredDesignsWinAndSavingAgainEditsTheRows)
         { { QStringLiteral("poorderfmt"), QStringLiteral("Control Order.crs") },
             { QStringLiteral("subpayfmt"), QStringLiteral("Control Claim.crs") } });
     datafixture::AppendRecord(folder, QStringLiteral("SYSJRNLS"),
-        { { QStringLiteral("jrnid"), 1 }, { QStringLiteral("designname"), QStringLiteral("Stored Order.crs") } });
+        { { QStringLiteral("jrnid"), 1 },
+            { QStringLiteral("designname"), QStringLiteral("Stored Order.crs") } });
     datafixture::AppendRecord(folder, QStringLiteral("SYSJRNLS"),
-        { { QStringLiteral("jrnid"), 7 }, { QStringLiteral("designname"), QStringLiteral("Stored Receipt.crs") } });
+        { { QStringLiteral("jrnid"), 7 },
+            { QStringLiteral("designname"), QStringLiteral("Stored Receipt.crs") } });
     JournalDesignSet designs = load();
     EXPECT_EQ(designs[0], QStringLiteral("Stored Order.crs"));
     EXPECT_EQ(designs[6], QStringLiteral("Stored Receipt.crs"));
@@ -113,9 +130,11 @@ TEST_F(CompanyTexts, OpeningFillsBlankMailTextsAndCaptionsWithoutOverwriting)
     FillCompanyTextDefaults(sysdesc, poemail);
     EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("POEMAIL")), 1);
     for (const MailTextField& text : MailTextFields())
-        EXPECT_EQ(datafixture::FirstValue(folder, QStringLiteral("POEMAIL"), QLatin1String(text.fieldName)).toString(),
+        EXPECT_EQ(datafixture::FirstValue(folder, QStringLiteral("POEMAIL"), QLatin1String(text.fieldName))
+                      .toString(),
             QString::fromLatin1(text.defaultText));
-    EXPECT_EQ(MailText(poemail, MailEvent::OrderApproval), QStringLiteral("Order No. %P for %V requires  your approval"));
+    EXPECT_EQ(MailText(poemail, MailEvent::OrderApproval),
+        QStringLiteral("Order No. %P for %V requires  your approval"));
 
     // The user empties one text and rewrites another; captions likewise.
     poemail.Open();
@@ -135,7 +154,8 @@ TEST_F(CompanyTexts, OpeningFillsBlankMailTextsAndCaptionsWithoutOverwriting)
 
     FillCompanyTextDefaults(sysdesc, poemail);
     EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("POEMAIL")), 1);
-    EXPECT_EQ(MailText(poemail, MailEvent::OrderRejected), QStringLiteral("Order No. %P for %V has been rejected"));
+    EXPECT_EQ(
+        MailText(poemail, MailEvent::OrderRejected), QStringLiteral("Order No. %P for %V has been rejected"));
     EXPECT_EQ(MailText(poemail, MailEvent::OrderReadyToCommit), QStringLiteral("Ready: %P"));
     const auto caption = [&](const char* field) {
         return datafixture::FirstValue(folder, QStringLiteral("SYSDESC"), QLatin1String(field));
@@ -154,8 +174,8 @@ TEST_F(CompanyTexts, OpeningFillsBlankMailTextsAndCaptionsWithoutOverwriting)
 
 TEST(MailTextExpansion, PlaceholdersInAnyCaseInOnePass)
 {
-    MailTextValues order { QStringLiteral(" PO-100 "), std::nullopt, QStringLiteral("DEMO"), QStringLiteral("V1 "),
-        QStringLiteral("Smith & Sons %J"), QStringLiteral(" J-7") };
+    MailTextValues order { QStringLiteral(" PO-100 "), std::nullopt, QStringLiteral("DEMO"),
+        QStringLiteral("V1 "), QStringLiteral("Smith & Sons %J"), QStringLiteral(" J-7") };
     struct Case {
         const char* text;
         const char* expected;
@@ -179,12 +199,14 @@ TEST(MailTextExpansion, TheMailLinkCarriesTheTextWhole)
     const MailTextValues values { QStringLiteral("PO#7"), std::nullopt, QString(), QStringLiteral("V1"),
         QStringLiteral("Smith & Sons?"), QString() };
     const QString body = ExpandMailText(QStringLiteral("%P for %N"), values);
-    SendMailTo(QStringLiteral("buyer@example.com"), QStringLiteral("Order %1").arg(values.orderNumber), { body });
+    SendMailTo(
+        QStringLiteral("buyer@example.com"), QStringLiteral("Order %1").arg(values.orderNumber), { body });
     ASSERT_EQ(launcher.requests().size(), std::size_t(1));
     const QUrl link(launcher.requests().front().target);
     EXPECT_EQ(link.scheme(), QStringLiteral("mailto"));
     const QString query = link.query(QUrl::FullyEncoded);
-    EXPECT_TRUE(query.endsWith(QStringLiteral("&body=PO%237%20for%20Smith%20%26%20Sons%3F"))) << query.toStdString();
+    EXPECT_TRUE(query.endsWith(QStringLiteral("&body=PO%237%20for%20Smith%20%26%20Sons%3F")))
+        << query.toStdString();
 }
 
 }

@@ -53,9 +53,10 @@ QStringList checkedFields(const std::vector<GridDefaultsEntry>& entries)
 
 TEST(GridDefaults, EightGridsOfferTheirColumns)
 {
-    const std::map<EntryGrid, std::size_t> counts { { EntryGrid::PODetail, 28 }, { EntryGrid::POVarDetail, 32 },
-        { EntryGrid::PORecDetail, 42 }, { EntryGrid::RecAddons, 22 }, { EntryGrid::RecTrans, 31 },
-        { EntryGrid::APInTrans, 30 }, { EntryGrid::RADetail, 21 }, { EntryGrid::ReqDetail, 45 } };
+    const std::map<EntryGrid, std::size_t> counts { { EntryGrid::PODetail, 28 },
+        { EntryGrid::POVarDetail, 32 }, { EntryGrid::PORecDetail, 42 }, { EntryGrid::RecAddons, 22 },
+        { EntryGrid::RecTrans, 31 }, { EntryGrid::APInTrans, 30 }, { EntryGrid::RADetail, 21 },
+        { EntryGrid::ReqDetail, 45 } };
     ASSERT_EQ(EntryGrids().size(), std::size_t(8));
     EXPECT_EQ(EntryGrids().front().listEntry, QStringLiteral("Purchase Order Entry"));
     for (const auto& [grid, count] : counts)
@@ -99,7 +100,8 @@ TEST(GridDefaults, PageWritesTickedColumnsAndTheGridShowsThemIgnoringStaleKeys)
 
     const QStringList shown { "job", "extra", "costcode", "category", "itemcode", "location", "taxamount" };
     EXPECT_EQ(ini.ReadSection(QStringLiteral("PODetail")), shown);
-    EXPECT_EQ(ini.ReadString(QStringLiteral("PODetail"), QStringLiteral("extra"), QString()), QStringLiteral("Phase"));
+    EXPECT_EQ(ini.ReadString(QStringLiteral("PODetail"), QStringLiteral("extra"), QString()),
+        QStringLiteral("Phase"));
     EXPECT_EQ(ini.ReadSection(QStringLiteral("RecAddons")), QStringList { QStringLiteral("units") });
     EXPECT_EQ(checkedFields(GridDefaultsEntries(ini, EntryGrid::PODetail, columns)), shown);
 
