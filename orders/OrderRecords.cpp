@@ -100,6 +100,12 @@ void CalcOrderLineFields(TDataSet& lines)
     lines.FieldByName(field("Notes")).SetAsInteger(lines.FieldByName(field("notesflag")).AsBoolean() ? 1 : 0);
 }
 
+QString InsuranceFieldPrefix(int group)
+{
+    static const QStringList prefixes = { field("sgl"), field("sat"), field("swc"), field("sum") };
+    return prefixes.value(group - 1);
+}
+
 const QStringList& ErrorMarkerFields()
 {
     static const QStringList fields = { field("job"), field("extra"), field("costcode"), field("category"),

@@ -81,6 +81,13 @@ void AddOrderLineCalcFields(TDataSet& lines);
 // line), GrossValue = value + tax, Notes = 1 when notesflag is set, else 0.
 void CalcOrderLineFields(TDataSet& lines);
 
+// The POHEADSD field names of an insurance group begin with its prefix
+// ("sgl" + "co", "pcy", "effd", "expd", "lim"), numbered as the settings
+// POCTRL subins1..subins4 and the captions InsuranceType1..4 are: 1 general
+// liability "sgl", 2 automobile "sat", 3 workers compensation "swc", 4
+// umbrella "sum". Empty for any other group.
+QString InsuranceFieldPrefix(int group);
+
 // The text copying puts into a line's code fields when the copied code does
 // not exist; the order cannot be committed while a line carries it.
 inline const QString kErrorMarker = QStringLiteral("ERROR");

@@ -48,6 +48,14 @@ TEST(OrderRecords, OrderTypeDescriptions)
     EXPECT_EQ(OrderTypeCode(OrderType::Subcontract), QStringLiteral("4"));
 }
 
+TEST(OrderRecords, InsuranceGroupsNameTheirSubcontractFields)
+{
+    const std::pair<int, const char*> cases[] = { { 0, "" }, { 1, "sgl" }, { 2, "sat" }, { 3, "swc" }, { 4, "sum" },
+        { 5, "" } };
+    for (const auto& [group, prefix] : cases)
+        EXPECT_EQ(InsuranceFieldPrefix(group), QString::fromLatin1(prefix)) << group;
+}
+
 TEST(OrderRecords, PickerStatusLastTrueTestWins)
 {
     struct Case {
