@@ -753,7 +753,9 @@ void POEntryData::POHeaderAfterCancel(TDataSet&)
 
 void POEntryData::POHeaderBeforeScroll(TDataSet& header)
 {
-    if (header.State() == TDataSetState::dsBrowse && !header.IsEmpty())
+    // Leaving a shown order (browsed or being edited) releases its lock row;
+    // a new order's number stays claimed until it is posted or cancelled.
+    if (header.State() != TDataSetState::dsInsert && !header.IsEmpty())
         UnlockOrderNumber(text(header, "ponumber"));
 }
 
