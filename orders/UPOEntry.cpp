@@ -51,6 +51,16 @@ template <typename Step> void guarded(Step step)
     }
 }
 
+// A page's two columns of captioned controls.
+std::pair<QFormLayout*, QFormLayout*> twoColumns(QGridLayout& grid)
+{
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    grid.addLayout(left, 0, 0);
+    grid.addLayout(right, 0, 1);
+    return { left, right };
+}
+
 QString money(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 QString statusName(int status)
@@ -153,10 +163,7 @@ QWidget* TPOEntry::CreateGeneralPage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    grid->addLayout(left, 0, 0);
-    grid->addLayout(right, 0, 1);
+    const auto [left, right] = twoColumns(*grid);
 
     auto* numberRow = new QHBoxLayout;
     PONumber = new TDBLookupCombo(page);
@@ -250,10 +257,7 @@ QWidget* TPOEntry::CreateDefaultsPage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    grid->addLayout(left, 0, 0);
-    grid->addLayout(right, 0, 1);
+    const auto [left, right] = twoColumns(*grid);
     TaxGroup = AddEdit(page, left, QStringLiteral("Tax Group"), QStringLiteral("taxgroup"));
     if (HostCodeFormat.taxGroupUpper)
         TaxGroup->SetCharCase(TEditCharCase::ecUpperCase);
