@@ -116,31 +116,24 @@ void POEntryData::SetUpTables(TtbDatabase& database)
         table->SetDatabase(&database);
     POHeader.Name = QStringLiteral("POHeader");
     POHeader.SetTableName(QStringLiteral("poheader"));
-    PODetail.Name = QStringLiteral("PODetail");
-    PODetail.SetTableName(QStringLiteral("podetail"));
+    // The tables that follow the order shown, by its number.
+    const auto detail = [this](TtbTable& table, const char* name, const char* file, const char* index) {
+        table.Name = QLatin1String(name);
+        table.SetTableName(QLatin1String(file));
+        table.SetIndexName(QLatin1String(index));
+        table.SetMasterSource(&dsPOHeader);
+        table.SetMasterFields(ponumberField);
+    };
+    detail(PODTotals, "PODTotals", "podetail", " 1 - ponumber");
+    detail(poheadsd, "poheadsd", "poheadsd", " 0 - ponumber");
+    detail(pohmisc, "pohmisc", "pohmisc", " 0 - ponumber");
+    detail(PODetail, "PODetail", "podetail", " 1 - ponumber");
     PODetail.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
-    PODetail.SetMasterSource(&dsPOHeader);
-    PODetail.SetMasterFields(ponumberField);
-    PODTotals.Name = QStringLiteral("PODTotals");
-    PODTotals.SetTableName(QStringLiteral("podetail"));
-    PODTotals.SetIndexName(QStringLiteral(" 1 - ponumber"));
-    PODTotals.SetMasterSource(&dsPOHeader);
-    PODTotals.SetMasterFields(ponumberField);
     ListPO.Name = QStringLiteral("ListPO");
     ListPO.SetTableName(QStringLiteral("poheader"));
     ListPO.SetReadOnly(true);
     ListPO.SetFilter(QStringLiteral("Committed=False and Voided=False"));
     ListPO.SetFiltered(true);
-    poheadsd.Name = QStringLiteral("poheadsd");
-    poheadsd.SetTableName(QStringLiteral("poheadsd"));
-    poheadsd.SetIndexName(QStringLiteral(" 0 - ponumber"));
-    poheadsd.SetMasterSource(&dsPOHeader);
-    poheadsd.SetMasterFields(ponumberField);
-    pohmisc.Name = QStringLiteral("pohmisc");
-    pohmisc.SetTableName(QStringLiteral("pohmisc"));
-    pohmisc.SetIndexName(QStringLiteral(" 0 - ponumber"));
-    pohmisc.SetMasterSource(&dsPOHeader);
-    pohmisc.SetMasterFields(ponumberField);
     APVShipTo.Name = QStringLiteral("APVShipTo");
     APVShipTo.SetTableName(QStringLiteral("apvshipto"));
     APVShipTo.SetIndexName(QStringLiteral(" 0 - vendorid+shiptocode"));
@@ -753,7 +746,9 @@ void POEntryData::POHeaderAfterCancel(TDataSet&)
 
 void POEntryData::POHeaderBeforeScroll(TDataSet& header)
 {
-    if (header.State() == TDataSetState::dsBrowse && !header.IsEmpty())
+    // Leaving a shown order (browsed or being edited) releases its lock row;
+    // a new order's number stays claimed until it is posted or cancelled.
+    if (header.State() != TDataSetState::dsInsert && !header.IsEmpty())
         UnlockOrderNumber(text(header, "ponumber"));
 }
 

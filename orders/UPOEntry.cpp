@@ -21,6 +21,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBDateEdit.h"
@@ -29,7 +30,9 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/LookupDialog.h"
 
 SingleWindowSlot POEntryOpen;
 
@@ -46,6 +49,16 @@ template <typename Step> void guarded(Step step)
     } catch (...) {
         handleApplicationException(std::current_exception());
     }
+}
+
+// A page's two columns of captioned controls.
+std::pair<QFormLayout*, QFormLayout*> twoColumns(QGridLayout& grid)
+{
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    grid.addLayout(left, 0, 0);
+    grid.addLayout(right, 0, 1);
+    return { left, right };
 }
 
 QString money(double value) { return QLocale::c().toString(value, 'f', 2); }
@@ -150,10 +163,7 @@ QWidget* TPOEntry::CreateGeneralPage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    grid->addLayout(left, 0, 0);
-    grid->addLayout(right, 0, 1);
+    const auto [left, right] = twoColumns(*grid);
 
     auto* numberRow = new QHBoxLayout;
     PONumber = new TDBLookupCombo(page);
@@ -170,8 +180,11 @@ QWidget* TPOEntry::CreateGeneralPage()
     connect(PONumber, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderNumberEntered(); }); });
     NewBtn = new QPushButton(QStringLiteral("New"), page);
     connect(NewBtn, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
+    auto* searchBtn = new QPushButton(QStringLiteral("Search"), page);
+    connect(searchBtn, &QPushButton::clicked, this, [this] { guarded([this] { SearchClick(); }); });
     numberRow->addWidget(PONumber);
     numberRow->addWidget(NewBtn);
+    numberRow->addWidget(searchBtn);
     left->addRow(QStringLiteral("PO Number"), numberRow);
 
     auto* vendorRow = new QHBoxLayout;
@@ -182,7 +195,7 @@ QWidget* TPOEntry::CreateGeneralPage()
         Vendor->SetCharCase(TEditCharCase::ecUpperCase);
     auto* vendorPicker = new QPushButton(QStringLiteral("..."), page);
     vendorPicker->setMaximumWidth(30);
-    connect(vendorPicker, &QPushButton::clicked, this, [this] { guarded([this] { data_->VendorPickerCheck(); }); });
+    connect(vendorPicker, &QPushButton::clicked, this, [this] { guarded([this] { VendorPickerClick(); }); });
     vendorRow->addWidget(Vendor);
     vendorRow->addWidget(vendorPicker);
     left->addRow(QStringLiteral("Vendor"), vendorRow);
@@ -244,10 +257,7 @@ QWidget* TPOEntry::CreateDefaultsPage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    grid->addLayout(left, 0, 0);
-    grid->addLayout(right, 0, 1);
+    const auto [left, right] = twoColumns(*grid);
     TaxGroup = AddEdit(page, left, QStringLiteral("Tax Group"), QStringLiteral("taxgroup"));
     if (HostCodeFormat.taxGroupUpper)
         TaxGroup->SetCharCase(TEditCharCase::ecUpperCase);
@@ -351,10 +361,15 @@ void TPOEntry::BindKeys()
     keys->bind(Qt::Key_F8, [this] { guarded([this] { data_->GoNext(); }); });
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
     keys->bindIf(Qt::Key_F4, [this] {
-        if (focusWidget() != PONumber)
-            return false;
-        PONumber->DropDown();
-        return true;
+        if (focusWidget() == PONumber) {
+            PONumber->DropDown();
+            return true;
+        }
+        if (focusWidget() == Vendor) {
+            guarded([this] { VendorPickerClick(); });
+            return true;
+        }
+        return false;
     });
 }
 
@@ -403,6 +418,60 @@ void TPOEntry::OrderNumberEntered()
     data_->OrderNumberExit(typed);
 }
 
+void TPOEntry::SearchClick()
+{
+    data_->OrderListDropDown();
+    TLookupDialog search(this);
+    search.setWindowTitle(QStringLiteral("Order Search"));
+    search.SetLookupSource(&data_->dsListPO);
+    search.Grid->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"), QStringLiteral("potype\t6\tOrder Type"),
+        QStringLiteral("postatus\t6\tStatus"), QStringLiteral("podate\t10\tOrder Date"),
+        QStringLiteral("supplier\t10\tVendor"), QStringLiteral("supname\t30\tName"),
+        QStringLiteral("requisitionno\t10\tRequisition No"), QStringLiteral("requestedby\t12\tRequested By"),
+        QStringLiteral("job\t10\tJob") });
+    // Jobs and vendors are stored right-justified: a typed code is sought
+    // again with blanks in front of it.
+    TDBGrid* grid = search.Grid;
+    search.Search = [grid](TDataSet& list, const QString& text) {
+        const QString field = grid->SelectedField();
+        if (field == QLatin1String("job"))
+            return SearchWithLeadingBlanks(list, field, text, 11);
+        if (field == QLatin1String("supplier"))
+            return SearchWithLeadingBlanks(list, field, text, 13);
+        return SearchPartial(list, field.isEmpty() ? QStringLiteral("ponumber") : field, text);
+    };
+    auto* first = new QPushButton(QStringLiteral("Goto &First "), &search);
+    auto* last = new QPushButton(QStringLiteral("Goto &Last"), &search);
+    connect(first, &QPushButton::clicked, &search, [this] { data_->ListPO.First(); });
+    connect(last, &QPushButton::clicked, &search, [this] { data_->ListPO.Last(); });
+    search.layout()->addWidget(first);
+    search.layout()->addWidget(last);
+    if (search.exec() == QDialog::Accepted && !data_->ListPO.IsEmpty())
+        data_->ShowOrder(data_->ListPO.FieldByName(QStringLiteral("ponumber")).AsString());
+}
+
+void TPOEntry::VendorPickerClick()
+{
+    data_->VendorPickerCheck();
+    if (KQAPDM == nullptr)
+        return;
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    if (!vendors.Active())
+        vendors.Open();
+    TDataSource source(&vendors);
+    TLookupDialog picker(this);
+    picker.setWindowTitle(QStringLiteral("Vendors"));
+    picker.SetLookupSource(&source);
+    picker.Grid->SetSelected({ QStringLiteral("VENDOR\t10\tVendor"), QStringLiteral("VNAME\t30\tName") });
+    picker.Search = [](TDataSet& list, const QString& text) {
+        return SearchRightJustified(list, QStringLiteral("VENDOR"), text, 10);
+    };
+    if (picker.exec() != QDialog::Accepted || vendors.IsEmpty())
+        return;
+    data_->POHeader.Edit();
+    data_->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(vendors.FieldByName(QStringLiteral("VENDOR")).AsString());
+}
+
 void TPOEntry::FinishClick()
 {
     if (data_->Finish())
@@ -438,7 +507,9 @@ void TPOEntry::OrderTypeChosen(int index)
 void TPOEntry::ShowStatusTexts()
 {
     const TDataSet& header = data_->POHeader;
-    statusText_->setText(statusName(header.FieldByName(QStringLiteral("postatus")).AsInteger()));
+    const int status = header.FieldByName(QStringLiteral("postatus")).AsInteger();
+    statusText_->setText(statusName(status));
+    CommitAction->setText(status == 2 ? QStringLiteral("Unco&mmit") : QStringLiteral("&Commit"));
     approvalText_->setText(approvalName(header.FieldByName(QStringLiteral("approvalstate")).AsInteger()));
     const QString potype = header.FieldByName(QStringLiteral("potype")).AsString().trimmed();
     const int offered = OrderType->findData(potype);

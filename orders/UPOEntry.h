@@ -45,6 +45,10 @@ public:
     // The buttons' and keys' operations, callable without clicking.
     void NewClick();
     void FinishClick();
+    // The order search over the uncommitted orders; the chosen one is shown.
+    void SearchClick();
+    // The vendor picker ("..." and F4 in the vendor entry).
+    void VendorPickerClick();
     void NotesClick();
     void SwitchTotalsBar();
     void SaveDefaultLocationClick();

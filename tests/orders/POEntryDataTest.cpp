@@ -367,6 +367,8 @@ TEST_F(POEntryDataTest, AnOrderHeldByAnotherWorkstationIsRefusedUntilReleased)
 {
     company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("P1") },
         { QStringLiteral("supplier"), FormatVendor(QStringLiteral("200")) }, { QStringLiteral("postatus"), 1 } });
+    company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("P2") },
+        { QStringLiteral("supplier"), FormatVendor(QStringLiteral("310")) }, { QStringLiteral("postatus"), 1 } });
     gfdmtest::Peer peer(company.dataFolder);
     ASSERT_EQ(peer.ask(QStringLiteral("register CLERK")), QStringLiteral("CLERK"));
     ASSERT_EQ(peer.ask(QStringLiteral("claim 1 P1")), QStringLiteral("CLAIMED"));
@@ -383,14 +385,21 @@ TEST_F(POEntryDataTest, AnOrderHeldByAnotherWorkstationIsRefusedUntilReleased)
     EXPECT_EQ(entry->POHeader.State(), TDataSetState::dsBrowse);
     ASSERT_EQ(peer.ask(QStringLiteral("unlock 1 P1")), QStringLiteral("OK"));
 
-    // Now this workstation edits it and holds it until the window closes.
+    // Now this workstation edits it and holds it until it moves to another order.
     entry->POHeader.Edit();
     entry->POHeader.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("Edited"));
-    entry->POHeader.Post();
     EXPECT_EQ(peer.ask(QStringLiteral("claim 1 P1")), QStringLiteral("HELD ") + SessionUserName);
+    entry->ShowOrder(QStringLiteral("P2"));
+    EXPECT_EQ(stored(QStringLiteral("P1"), "podesc"), QStringLiteral("Edited"));
+    EXPECT_EQ(peer.ask(QStringLiteral("claim 1 P1")), QStringLiteral("CLAIMED"));
+
+    // Or until the window closes.
+    entry->POHeader.Edit();
+    EXPECT_EQ(peer.ask(QStringLiteral("claim 1 P2")), QStringLiteral("HELD ") + SessionUserName);
+    entry->POHeader.Cancel();
     entry->CloseDown();
     entry.reset();
-    EXPECT_EQ(peer.ask(QStringLiteral("claim 1 P1")), QStringLiteral("CLAIMED"));
+    EXPECT_EQ(peer.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
 }
 
 }
