@@ -414,6 +414,15 @@ void POLineRules::RepriceForQuantityBreaks()
 
 // --- field rules -------------------------------------------------------------------
 
+bool POLineRules::MarkedInCopyMode(TField& field)
+{
+    if (markPending_.removeAll(field.FieldName()) > 0) {
+        field.SetAsString(errorMarker);
+        return true;
+    }
+    return InCopyMode();
+}
+
 void POLineRules::CopyModeCodeValidate(TField& field)
 {
     markPending_.removeAll(field.FieldName());
@@ -463,11 +472,7 @@ void POLineRules::CopyModeCodeChange(TField& field)
 
 void POLineRules::PODetailjobChange(TField& field)
 {
-    if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
-        return;
-    }
-    if (InCopyMode())
+    if (MarkedInCopyMode(field))
         return;
     const QString keyForm = FormatJob(field.AsString());
     if (field.AsString() != keyForm) {
@@ -486,11 +491,7 @@ void POLineRules::PODetailjobChange(TField& field)
 
 void POLineRules::PODetailextraChange(TField& field)
 {
-    if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
-        return;
-    }
-    if (InCopyMode())
+    if (MarkedInCopyMode(field))
         return;
     const QString text = field.AsString();
     if (!Blank(text) && text != FormatExtra(text)) {
@@ -537,11 +538,7 @@ void POLineRules::PODetailitemcodeValidate(TField& field)
 
 void POLineRules::PODetailitemcodeChange(TField& field)
 {
-    if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
-        return;
-    }
-    if (InCopyMode())
+    if (MarkedInCopyMode(field))
         return;
     const QString item = field.AsString();
     TtbTable& items = module_.Items;

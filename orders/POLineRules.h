@@ -127,6 +127,9 @@ public:
 private:
     bool InCopyMode() const { return flags_.CopyModeFlag && !flags_.SnapshotFlag; }
     void RefuseChangesToOrder(bool checkApproval);
+    // Copy mode: writes "ERROR" when the field's check found its code
+    // missing; true when the change handler has nothing more to do.
+    bool MarkedInCopyMode(TField& field);
     void RepriceForQuantityBreaks();
     QString OrderPriceList();
     double HeaderNumber(const char* field) const;

@@ -10,6 +10,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/DataFixture.h"
+#include "tests/orders/OrderTables.h"
 #include "tests/support/TestSupport.h"
 
 using datafixture::RecordCount;
@@ -56,14 +57,7 @@ protected:
         QZDM = std::make_unique<TQZDM>();
         header.SetDatabase(&QZDM->KQDATA);
         lines.SetDatabase(&QZDM->KQDATA);
-        header.SetTableName(QStringLiteral("poheader"));
-        header.SetIndexFieldNames(QStringLiteral("ponumber"));
-        header.Open();
-        ASSERT_TRUE(header.FindKey({ QStringLiteral("100") }));
-        lines.SetTableName(QStringLiteral("podetail"));
-        lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
-        lines.Open();
-        lines.SetRange({ QStringLiteral("100") }, { QStringLiteral("100") });
+        OpenOrderTables(header, lines, QStringLiteral("100"));
         hooks.FocusLineColumn = [this](const QString& field) { focused << field; };
         hooks.DefaultGLAccount = [](const TDataSet&) { return QStringLiteral("5000"); };
         rules = std::make_unique<POLineRules>(*QZDM, header, lines, flags, hooks);
