@@ -10,6 +10,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineKind.h"
+#include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
@@ -61,6 +62,7 @@ void POLineRules::Attach()
     lines_.OnNewRecord = bind(&POLineRules::PODetailNewRecord);
     lines_.BeforeInsert = bind(&POLineRules::PODetailBeforeInsert);
     lines_.BeforeEdit = bind(&POLineRules::PODetailBeforeEdit);
+    lines_.AfterInsert = bind(&POLineRules::PODetailAfterInsert);
     lines_.BeforePost = bind(&POLineRules::PODetailBeforePost);
     lines_.AfterPost = bind(&POLineRules::PODetailAfterPost);
     lines_.BeforeCancel = bind(&POLineRules::PODetailBeforeCancel);
@@ -117,6 +119,9 @@ void POLineRules::RefuseInColumn(const char* field, const QString& message)
 void POLineRules::PODetailNewRecord(TDataSet&)
 {
     flags_.ItemSetPending = false;
+    // A line set is a detail of its header; one appended by code belongs to it too.
+    if (LineText("ponumber").isEmpty())
+        SetLine("ponumber", HeaderText("ponumber"));
     SetLine("polineno", NextPOLineNo(module_));
     SetLine("deliverydate", header_.FieldByName(QStringLiteral("deliverydate")).Value());
     SetLine("conversionfactor", 1.0);
@@ -127,15 +132,8 @@ void POLineRules::PODetailNewRecord(TDataSet&)
 
 void POLineRules::RefuseChangesToOrder(bool checkApproval)
 {
-    if (!checkApproval || !UseAdvancedApproval)
-        return;
-    const int approvalState = header_.FieldByName(QStringLiteral("approvalstate")).AsInteger();
-    if (approvalState == 1)
-        throw Exception(QStringLiteral("A request for approval has been sent for this order and therefore it "
-                                       "cannot be modified at this time."));
-    if (approvalState == 3)
-        throw Exception(QStringLiteral(
-            "This order has been approved for commitment and therefore it cannot be modified at this time."));
+    if (checkApproval && UseAdvancedApproval)
+        orders::RefuseByApprovalState(header_.FieldByName(QStringLiteral("approvalstate")).AsInteger());
 }
 
 void POLineRules::PODetailBeforeInsert(TDataSet&)
@@ -172,14 +170,8 @@ void POLineRules::PODetailBeforeDelete(TDataSet& line)
             throw Exception(committedMessage);
         RefuseChangesToOrder(true);
     }
-    TtbTable scratch(&module_.KQDATA);
-    scratch.SetTableName(QStringLiteral("podetscr"));
-    scratch.SetIndexFieldNames(QStringLiteral("polineno"));
-    scratch.Open();
-    const QVariantList lineId { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() };
-    scratch.SetRange(lineId, lineId);
-    while (!scratch.IsEmpty())
-        scratch.Delete();
+    orders::DeleteRows(
+        module_.KQDATA, "podetscr", "polineno", { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() });
 }
 
 void POLineRules::PODetailBeforeCancel(TDataSet& line)
@@ -187,14 +179,8 @@ void POLineRules::PODetailBeforeCancel(TDataSet& line)
     flags_.ItemSetPending = false;
     if (line.State() != TDataSetState::dsInsert)
         return;
-    TtbTable scratch(&module_.KQDATA);
-    scratch.SetTableName(QStringLiteral("podetscr"));
-    scratch.SetIndexFieldNames(QStringLiteral("polineno"));
-    scratch.Open();
-    const QVariantList lineId { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() };
-    scratch.SetRange(lineId, lineId);
-    while (!scratch.IsEmpty())
-        scratch.Delete();
+    orders::DeleteRows(
+        module_.KQDATA, "podetscr", "polineno", { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() });
 }
 
 void POLineRules::ReplaceUsedLineId(TDataSet& line)
@@ -279,8 +265,8 @@ void POLineRules::PODetailAfterPost(TDataSet&)
         flags_.ItemSetPending = false;
         TtbTable& sets = module_.icItmset;
         OpenWhenClosed(sets);
-        if (sets.Locate(QStringLiteral("itemcode"), LineText("itemcode"), loCaseInsensitive) && hooks_.OfferItemSet)
-            hooks_.OfferItemSet(LineText("itemcode"));
+        if (sets.Locate(QStringLiteral("itemcode"), LineText("itemcode"), loCaseInsensitive))
+            AddItemSetLines();
     }
 }
 
@@ -428,6 +414,15 @@ void POLineRules::RepriceForQuantityBreaks()
 
 // --- field rules -------------------------------------------------------------------
 
+bool POLineRules::MarkedInCopyMode(TField& field)
+{
+    if (markPending_.removeAll(field.FieldName()) > 0) {
+        field.SetAsString(errorMarker);
+        return true;
+    }
+    return InCopyMode();
+}
+
 void POLineRules::CopyModeCodeValidate(TField& field)
 {
     markPending_.removeAll(field.FieldName());
@@ -477,11 +472,7 @@ void POLineRules::CopyModeCodeChange(TField& field)
 
 void POLineRules::PODetailjobChange(TField& field)
 {
-    if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
-        return;
-    }
-    if (InCopyMode())
+    if (MarkedInCopyMode(field))
         return;
     const QString keyForm = FormatJob(field.AsString());
     if (field.AsString() != keyForm) {
@@ -500,11 +491,7 @@ void POLineRules::PODetailjobChange(TField& field)
 
 void POLineRules::PODetailextraChange(TField& field)
 {
-    if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
-        return;
-    }
-    if (InCopyMode())
+    if (MarkedInCopyMode(field))
         return;
     const QString text = field.AsString();
     if (!Blank(text) && text != FormatExtra(text)) {
@@ -551,11 +538,7 @@ void POLineRules::PODetailitemcodeValidate(TField& field)
 
 void POLineRules::PODetailitemcodeChange(TField& field)
 {
-    if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
-        return;
-    }
-    if (InCopyMode())
+    if (MarkedInCopyMode(field))
         return;
     const QString item = field.AsString();
     TtbTable& items = module_.Items;

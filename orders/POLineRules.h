@@ -41,8 +41,15 @@ struct POLineHooks {
     // Puts the focus on a line column / makes it visible.
     std::function<void(const QString& field)> FocusLineColumn;
     std::function<void(const QString& field)> ShowLineColumn;
-    // After a line with a new item is stored: offer the item's set.
-    std::function<void(const QString& itemCode)> OfferItemSet;
+    // Before the components of an item set are appended to a job line: makes
+    // sure the job (with its extra) has each component's cost code and
+    // category in the host. A code still missing afterwards is marked "ERROR"
+    // on the component line.
+    std::function<void(const QString& job, const QString& extra, const QString& costCode, const QString& category)>
+        PrepareSetCostCode;
+    // The fields carried down from the last stored line into a new one (the
+    // grid columns marked "*").
+    std::function<QStringList()> CarriedFields;
     // The grid footer: value, tax and gross value of the order.
     std::function<void(double value, double tax, double gross)> UpdateFooter;
     // The item entry right and the New Item dialog: adds the item with the
@@ -67,6 +74,7 @@ public:
     void PODetailNewRecord(TDataSet& line);
     void PODetailBeforeInsert(TDataSet& line);
     void PODetailBeforeEdit(TDataSet& line);
+    void PODetailAfterInsert(TDataSet& line);
     void PODetailBeforePost(TDataSet& line);
     void PODetailAfterPost(TDataSet& line);
     void PODetailBeforeCancel(TDataSet& line);
@@ -106,12 +114,22 @@ public:
     // else the order's own price list).
     double LookupLinePrice();
 
+    // After a line whose item has a set was stored: asks, then appends the
+    // set's components as lines in one transaction, each at the set quantity
+    // times the stored line's stocking units, in the item's order unit when
+    // that quantity is a whole number of it. A failure rolls back every
+    // component line and shows the copying message; the set item's line stays.
+    void AddItemSetLines();
+
     // The values of every field of the last stored line (carried values).
     const QVariantMap& LastLineValues() const { return lastLineValues_; }
 
 private:
     bool InCopyMode() const { return flags_.CopyModeFlag && !flags_.SnapshotFlag; }
     void RefuseChangesToOrder(bool checkApproval);
+    // Copy mode: writes "ERROR" when the field's check found its code
+    // missing; true when the change handler has nothing more to do.
+    bool MarkedInCopyMode(TField& field);
     void RepriceForQuantityBreaks();
     QString OrderPriceList();
     double HeaderNumber(const char* field) const;
@@ -122,6 +140,7 @@ private:
     void RefuseInColumn(const char* field, const QString& message);
     void SumLinesIntoHeader();
     void ReplaceUsedLineId(TDataSet& line);
+    void AppendSetComponent(const QVariantMap& stored, const QString& component, double setQuantity);
 
     TQZDM& module_;
     TDataSet& header_;

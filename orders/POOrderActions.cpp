@@ -11,6 +11,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "orders/LineKind.h"
+#include "orders/OrderRows.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
@@ -38,29 +39,6 @@ bool StockLine(const TDataSet& line)
 {
     return orders::lineKindOf(Text(line, "job"), Text(line, "equipment"), Text(line, "itemcode"))
         == orders::LineKind::Stock;
-}
-
-// The approval-state refusals of a change to the order under advanced approval.
-void RefuseByApprovalState(int approvalState)
-{
-    if (approvalState == 1)
-        throw Exception(QStringLiteral("A request for approval has been sent for this order and therefore it "
-                                       "cannot be modified at this time."));
-    if (approvalState == 3)
-        throw Exception(QStringLiteral(
-            "This order has been approved for commitment and therefore it cannot be modified at this time."));
-}
-
-// Deletes every row of the file whose key fields hold the values.
-void DeleteRows(TtbDatabase& database, const char* file, const char* keyFields, const QVariantList& values)
-{
-    TtbTable table(&database);
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(QLatin1String(keyFields));
-    table.Open();
-    table.SetRange(values, values);
-    while (!table.IsEmpty())
-        table.Delete();
 }
 
 }
@@ -374,22 +352,15 @@ void POOrderActions::WriteCommit()
 
 void POOrderActions::Reread()
 {
-    // After a rollback the buffers still hold what was written inside the
-    // transaction: drop pending edits and read the stored records again.
-    for (TDataSet* dataSet : { &lines_, &header_ }) {
-        if (Editing(*dataSet))
-            dataSet->Cancel();
-        while (dataSet->ControlsDisabled())
-            dataSet->EnableControls();
-        dataSet->Refresh();
-    }
+    orders::RereadAfterRollback(lines_);
+    orders::RereadAfterRollback(header_);
 }
 
 POOrderActions::Outcome POOrderActions::DeleteOrder()
 {
     StorePendingEdits();
     if (UseAdvancedApproval)
-        RefuseByApprovalState(header_.FieldByName(QStringLiteral("approvalstate")).AsInteger());
+        orders::RefuseByApprovalState(header_.FieldByName(QStringLiteral("approvalstate")).AsInteger());
     if (header_.FieldByName(QStringLiteral("committed")).AsBoolean()) {
         dialogs().showMessage(QStringLiteral("This order has been committed and cannot be deleted"));
         return Outcome::Declined;
@@ -405,12 +376,12 @@ POOrderActions::Outcome POOrderActions::DeleteOrder()
             while (!lines_.IsEmpty()) {
                 const QVariantList lineId { lines_.FieldByName(QStringLiteral("polineno")).AsLargeInt() };
                 for (const char* file : { "podetscr", "podetnt", "podtatch" })
-                    DeleteRows(database_, file, "polineno", lineId);
+                    orders::DeleteRows(database_, file, "polineno", lineId);
                 lines_.Delete();
             }
             lines_.EnableControls();
             for (const char* file : { "poheadsd", "pohmisc", "pohatch" })
-                DeleteRows(database_, file, "ponumber", { orderNumber });
+                orders::DeleteRows(database_, file, "ponumber", { orderNumber });
             header_.Delete();
             transaction.Commit();
         } catch (const Exception&) {

@@ -10,6 +10,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/DataFixture.h"
+#include "tests/orders/OrderTables.h"
 #include "tests/support/TestSupport.h"
 
 using datafixture::RecordCount;
@@ -42,6 +43,11 @@ protected:
                 { "icpricelist",
                     { { "pricelistcode", "PL1" }, { "itemcode", "BOX1" }, { "unitbuyprice", 2 }, { "break1", 100 },
                         { "break1price", 1.5 }, { "breaktype", 1 } } },
+                { "itmmastr",
+                    { { "itemcode", "SET1" }, { "itemdescription", "Fixing kit" }, { "class", "CL" },
+                        { "stockinguom", "EA" }, { "mostrecentcost", 10 } } },
+                { "icitmset", { { "itemcode", "SET1" }, { "setitem", "BOX1" }, { "setqty", 2 } } },
+                { "icitmset", { { "itemcode", "SET1" }, { "setitem", "NB" }, { "setqty", 1 } } },
                 { "pohmisc", { { "ponumber", "100" }, { "pricelist", "PL1" } } },
                 { "poheader",
                     { { "ponumber", "100" }, { "potype", "1" }, { "postatus", 1 }, { "supplier", "V1" },
@@ -51,14 +57,7 @@ protected:
         QZDM = std::make_unique<TQZDM>();
         header.SetDatabase(&QZDM->KQDATA);
         lines.SetDatabase(&QZDM->KQDATA);
-        header.SetTableName(QStringLiteral("poheader"));
-        header.SetIndexFieldNames(QStringLiteral("ponumber"));
-        header.Open();
-        ASSERT_TRUE(header.FindKey({ QStringLiteral("100") }));
-        lines.SetTableName(QStringLiteral("podetail"));
-        lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
-        lines.Open();
-        lines.SetRange({ QStringLiteral("100") }, { QStringLiteral("100") });
+        OpenOrderTables(header, lines, QStringLiteral("100"));
         hooks.FocusLineColumn = [this](const QString& field) { focused << field; };
         hooks.DefaultGLAccount = [](const TDataSet&) { return QStringLiteral("5000"); };
         rules = std::make_unique<POLineRules>(*QZDM, header, lines, flags, hooks);
@@ -250,4 +249,59 @@ TEST_F(LineRulesTest, CommittedAndVoidedOrdersRefuseLineChanges)
     } catch (const Exception& error) {
         EXPECT_EQ(error.message(), QStringLiteral("This order has been Voided and cannot be varied."));
     }
+}
+
+TEST_F(LineRulesTest, ItemSetComponentsBecomeLinesInTheirOrderUnit)
+{
+    script.answer(DialogButton::Ok, QStringLiteral("Item SET1 has associated items."));
+    newLine({ { "itemcode", "SET1" }, { "origqtyordered", 5 } });
+    lines.Post();
+
+    EXPECT_EQ(RecordCount(folder, QStringLiteral("podetail")), 3);
+    // 2 x 5 units of BOX1 are one box of 10; 1 x 5 of NB stays in units.
+    lines.First();
+    lines.Next();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("itemcode")).AsString(), QStringLiteral("BOX1"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("BOX"));
+    EXPECT_EQ(line("origqtyordered"), 1.0);
+    EXPECT_EQ(line("unitsinsum"), 10.0);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("location")).AsString(), QStringLiteral("MAIN"));
+    lines.Next();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("itemcode")).AsString(), QStringLiteral("NB"));
+    EXPECT_EQ(line("origqtyordered"), 5.0);
+    EXPECT_FALSE(flags.AddingSetLines);
+    EXPECT_EQ(script.pendingSteps(), 0);
+}
+
+TEST_F(LineRulesTest, ItemSetThatCannotBeStoredRollsBackItsComponents)
+{
+    header.Edit();
+    header.FieldByName(QStringLiteral("potype")).SetAsString(QStringLiteral("2"));
+    header.FieldByName(QStringLiteral("blanketamt")).SetAsFloat(60);
+    header.Post();
+    script.answer(DialogButton::Ok, QStringLiteral("Item SET1 has associated items."));
+    newLine({ { "itemcode", "SET1" }, { "origqtyordered", 5 } });
+    lines.Post();
+
+    EXPECT_EQ(RecordCount(folder, QStringLiteral("podetail")), 1);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("An error has occurred during copying.  Your database has been rolled back.\rPlease Check "
+                       "the configuration of your set and try again."));
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 50.0);
+}
+
+TEST_F(LineRulesTest, CarriedColumnsStartANewLineWithTheLastStoredValues)
+{
+    hooks.CarriedFields = [] { return QStringList { QStringLiteral("location"), QStringLiteral("retentioncode") }; };
+    rules = std::make_unique<POLineRules>(*QZDM, header, lines, flags, hooks);
+    rules->Attach();
+    newLine({ { "description", "first" } });
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("location")).AsString(), QString());
+    lines.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("MAIN"));
+    lines.Post();
+    newLine({});
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("location")).AsString(), QStringLiteral("MAIN"));
+    EXPECT_FALSE(flags.CopyModeFlag);
+    EXPECT_FALSE(flags.SnapshotFlag);
+    lines.Cancel();
 }

@@ -14,6 +14,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableMap.h"
 #include "tests/data/DataFixture.h"
+#include "tests/orders/OrderTables.h"
 #include "tests/data/host/HostLedgerFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -57,14 +58,7 @@ protected:
             });
         gfdm = std::make_unique<TGFDM>(folder);
         database.SetDirectory(folder);
-        header.SetTableName(QStringLiteral("poheader"));
-        header.SetIndexFieldNames(QStringLiteral("ponumber"));
-        header.Open();
-        ASSERT_TRUE(header.FindKey({ QStringLiteral("100") }));
-        lines.SetTableName(QStringLiteral("podetail"));
-        lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
-        lines.Open();
-        lines.SetRange({ QStringLiteral("100") }, { QStringLiteral("100") });
+        OpenOrderTables(header, lines, QStringLiteral("100"));
     }
     void TearDown() override
     {

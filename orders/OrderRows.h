@@ -1,0 +1,27 @@
+#pragma once
+// Small pieces shared by the order line rules and the order actions.
+
+#include <QString>
+#include <QVariantList>
+
+class TDataSet;
+class TtbDatabase;
+
+namespace orders {
+
+// Deletes every row of the file whose leading key fields (";"-separated)
+// hold values, inside the caller's transaction when one is open. Throws
+// EDatabaseError when the file cannot be read or written.
+void DeleteRows(TtbDatabase& database, const char* file, const char* keyFields, const QVariantList& values);
+
+// After a rollback a data set's buffers still hold what was written inside
+// the transaction: drops a pending edit, resumes the display and reads the
+// stored records again. Throws EDatabaseError when the file cannot be read.
+void RereadAfterRollback(TDataSet& dataSet);
+
+// Under advanced approval, an order whose request is out (state 1) or that
+// was approved for commitment (state 3) cannot be changed: throws Exception
+// with the state's message; other states pass.
+void RefuseByApprovalState(int approvalState);
+
+}
