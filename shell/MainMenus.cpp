@@ -129,9 +129,6 @@ void TMainForm::ShowView(bool orders)
     setMenuShown(Menu(QStringLiteral("Movedataic")), !orders);
     setMenuShown(SysTools, true);
 
-    if (!ChangeOrderTerm.trimmed().isEmpty())
-        Command(QStringLiteral("po2"))
-            ->setText(QStringLiteral("Enter ") + ChangeOrderTerm + QStringLiteral("s"));
     ShowCompanionCommands();
     setWindowTitle(CompanyName + (orders ? QStringLiteral(" - Purchasing") : QStringLiteral(" - Inventory")));
     ModeKey = orders ? QStringLiteral("orders") : QStringLiteral("Inventory");

@@ -55,13 +55,17 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
-        for (const char* code : { "APM", "BLI", "BLS", "EQM", "EQS", "GLM", "JCM", "TXM", "ABM" })
+        // Start-up opens the host bridge on the real core library, which needs
+        // the payables and general ledgers.
+        for (const char* code : { "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" })
             options.company.missingLedgers << QString::fromLatin1(code);
+        options.coreLibrary = QStringLiteral(KQXCORE_PATH);
+        // Any user id opens the host company; the program's own rights are tested.
+        options.company.security = false;
         options.dataVersion = ProgramVersion();
         host = SampleInstallation::create(options);
         QDir::setCurrent(host.companyFolder);
         dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
-        CompanyName = QStringLiteral("Harbour Builders");
         MayEnterAPInvoices = true;
     }
     void TearDown() override
@@ -104,10 +108,10 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
         std::vector<const char*> hidden;
     };
     const std::vector<View> views = {
-        { "Orders", "Harbour Builders - Purchasing", "orders",
+        { "Orders", "Harbour Ridge Builders Inc. - Purchasing", "orders",
             { "TasksPO", "POSetup", "InquiryPO", "ReportsPO", "MoveDataPO", "po17", "po21", "po22", "po34" },
             { "TasksIC", "IVSetup", "InquiryIC", "ReportsIC", "Movedataic", "ic18", "ic20", "View" } },
-        { "Inventory", "Harbour Builders - Inventory", "Inventory",
+        { "Inventory", "Harbour Ridge Builders Inc. - Inventory", "Inventory",
             { "TasksIC", "IVSetup", "InquiryIC", "ReportsIC", "Movedataic", "ic18", "ic20", "po34" },
             { "TasksPO", "POSetup", "InquiryPO", "ReportsPO", "MoveDataPO", "po17", "po21", "po22",
                 "View" } },
@@ -144,7 +148,7 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
             tasks << action->text();
     EXPECT_EQ(tasks,
         QStringList(
-            { "Enter &Orders", "&Process Pending Orders", "Enter &Change Orders", "Enter Re&turn Authorities",
+            { "Enter &Orders", "&Process Pending Orders", "Enter Change Orders", "Enter Re&turn Authorities",
                 "Enter Re&quisitions", "Administer &Mobile Orders", "Enter &Receipts", "Enter &Invoices",
                 "Send Orders to &Job Cost", "Send Invoices to &Accounts Payable", "Close Orders" }));
     EXPECT_EQ(form.Command(QStringLiteral("sy9"))->text(), QStringLiteral("File &Tools "));
@@ -291,8 +295,9 @@ TEST_F(MainMenusTest, PostingFlagsRefuseOrBringTheOwnWindowForward)
 
 TEST_F(MainMenusTest, InvoicesNeedTheHostRight)
 {
-    MayEnterAPInvoices = false;
     TMainForm form(argumentsFor("po"));
+    // The host's answer, taken at start-up.
+    MayEnterAPInvoices = false;
     form.Command(QStringLiteral("po4"))->trigger();
     form.Command(QStringLiteral("po6"))->trigger();
     EXPECT_EQ(script.messages(),

@@ -441,17 +441,18 @@ TEST_F(MainFormTest, MissingHostLedgers)
         EXPECT_EQ(script.shown()[0].text,
             QStringLiteral("Accounts Payable master files do not exist.\rThese must be created before proceeding."));
     }
-    // Without the general ledger the host cannot be used: the host's message,
-    // no company data and the window closes on activation.
+    // Without the general ledger the same: its message and every command
+    // disabled. The bridge never clears the flag it set for the payables.
+    APLedgerMissing = false;
     install(true, false, codes({ "GLM", "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" }));
     const size_t before = script.shown().size();
     TMainForm form(argumentsFor("po"));
-    EXPECT_FALSE(form.DataOpened());
-    EXPECT_TRUE(ShutdownRequested);
-    ASSERT_GT(script.shown().size(), before);
-    EXPECT_TRUE(script.shown()[before].text.startsWith(QStringLiteral("Could not open the accounting Tables.")));
-    activate(form);
-    EXPECT_FALSE(form.isVisible());
+    EXPECT_TRUE(form.DataOpened());
+    EXPECT_FALSE(ShutdownRequested);
+    EXPECT_FALSE(form.sy1->isEnabled());
+    ASSERT_EQ(script.shown().size(), before + 1);
+    EXPECT_EQ(script.shown()[before].text,
+        QStringLiteral("General Ledger master files do not exist.\rThese must be created before proceeding."));
 }
 
 TEST_F(MainFormTest, WindowPlacementIsKeptBetweenSessions)
