@@ -1,8 +1,46 @@
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "orders/UPOEntry.h"
+#include "platform/core/Errors.h"
 #include "platform/os/XdgDesktopLauncher.h"
 #include "platform/report/window/QtPrinterService.h"
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
+#include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
+#include "shell/TaskWindows.h"
+#include "shell/UControl.h"
+#include "shell/Uusermaint.h"
+
+namespace {
+
+// The windows of this build that the main window's commands open; every
+// other command opens its placeholder. The windows guarded by a posting flag
+// claim it here and release it when they close.
+void RegisterTaskWindows()
+{
+    RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
+    RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {
+        if (!ControlSettingsEditor::ClaimLock(*GFDM))
+            throw EAbort();
+        return new TControlForm(*QZDM, *GFDM, owner);
+    });
+    RegisterTaskWindow(QStringLiteral("Tusermaint"), [](QWidget*) -> QWidget* {
+        if (!ClaimPostingFlag(*GFDM, PostingFlag::UserSettings)) {
+            dialogs().information(PostingFlagRefusal(PostingFlag::UserSettings));
+            throw EAbort();
+        }
+        try {
+            return new Tusermaint(*GFDM, CompanyOrderTypes());
+        } catch (...) {
+            ReleasePostingFlag(*GFDM, PostingFlag::UserSettings);
+            throw;
+        }
+    });
+}
+
+}
 
 int main(int argc, char** argv)
 {
@@ -13,5 +51,6 @@ int main(int argc, char** argv)
     const DesktopLauncherInstallation launcherInstallation(launcher);
     report::QtPrinterService printerService;
     const report::PrinterServiceInstallation printerInstallation(printerService);
+    RegisterTaskWindows();
     return RunProgramEntry();
 }

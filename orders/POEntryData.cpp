@@ -8,6 +8,8 @@
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
+#include "data/ItemPricing.h"
+#include "data/OrderNumbering.h"
 #include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -88,7 +90,9 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
 {
     SetUpTables(database);
     SetUpHandlers();
-    NextOrderNumber = [this] { return DefaultNextOrderNumber(); };
+    // The purchase-order sequence, claimed for this session before it is
+    // handed out.
+    NextOrderNumber = [] { return ::NextOrderNumber(1, false); };
     SelectOrderType = [](POEntryData& entry, const QString& typedNumber) {
         OrderTypeChoice choice;
         choice.accepted = true;
@@ -98,8 +102,21 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
                                                          : OrderTypeCodeOf(entry.OrderTypeList.value(0));
         return choice;
     };
-    FindJobPriceList = [](const QString&, const QString&) { return QString(); };
+    FindJobPriceList = [](const QString& vendor, const QString& job) {
+        return ::FindJobPriceList(*QZDM, vendor, job);
+    };
+    AttachLineRules = [this](POEntryData&) {
+        POLineHooks hooks;
+        hooks.LockOrder = [this] { LockOrder(); };
+        hooks.UpdateFooter = [this](double value, double tax, double) { view_.ShowFooterTotals(value, tax); };
+        LineRules = std::make_unique<POLineRules>(*QZDM, POHeader, PODetail, LineFlags, std::move(hooks));
+        LineRules->Attach();
+    };
     RecalcOrderTotals = [this](POEntryData&) {
+        if (LineRules != nullptr) {
+            LineRules->RecalcOrderTotals();
+            return;
+        }
         view_.ShowFooterTotals(fieldOf(POHeader, "poorigamount").AsFloat(), fieldOf(POHeader, "taxtotal").AsFloat());
     };
     AddVendor = [](const QString& vendor) {
@@ -335,16 +352,6 @@ void POEntryData::RefreshTables()
     for (TtbTable* table : { &ListPO, &PODetail, &pohmisc, &APVShipTo })
         if (table->Active() && table->State() == TDataSetState::dsBrowse)
             table->Refresh();
-}
-
-QString POEntryData::DefaultNextOrderNumber()
-{
-    ListPO.Refresh();
-    for (int candidate = POHeader.RecordCount() + 1;; ++candidate) {
-        const QString number = QString::number(candidate);
-        if (!OrderExists(number))
-            return number;
-    }
 }
 
 // --- the order-number box ------------------------------------------------------------

@@ -21,6 +21,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
+#include "orders/POEntryFlags.h"
+#include "orders/POLineRules.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 
@@ -86,10 +90,12 @@ public:
     std::function<QString()> NextOrderNumber;
     // The price list of the vendor on the job; default: none.
     std::function<QString(const QString& vendor, const QString& job)> FindJobPriceList;
-    // Called once the tables are open: the line rules attach their handlers.
+    // Called once the tables are open. Default: the order line rules
+    // (LineRules) attach their handlers to PODetail.
     std::function<void(POEntryData& entry)> AttachLineRules;
     // The totals of the order into the header and the footer while the
-    // totals bar is hidden. Default: the footer shows the header's totals.
+    // totals bar is hidden. Default: the line rules' totals, or the header's
+    // totals before the line rules are attached.
     std::function<void(POEntryData& entry)> RecalcOrderTotals;
     // The vendor details dialog for a one-time vendor; default: nothing.
     std::function<void(POEntryData& entry)> OpenVendorDetails;
@@ -97,6 +103,10 @@ public:
     // EAbort). Default: AddVendorInHost with the program "kqap" of the host
     // system folder.
     std::function<void(const QString& vendor)> AddVendor;
+
+    // The order line rules and the flags they share with the window.
+    POEntryFlags LineFlags;
+    std::unique_ptr<POLineRules> LineRules;
 
     // --- state --------------------------------------------------------------
     bool NumberOverrideAllowed = true;
@@ -230,7 +240,6 @@ private:
     void SetMiscField(const QString& field, const QString& value);
     void CopyVendorAddress(const QString& vendor);
     void ApplyJobPriceList(bool onlyWhenDifferent);
-    QString DefaultNextOrderNumber();
 
     POEntryView& view_;
     // The orders whose lock rows this session holds: the one shown and, while

@@ -22,6 +22,7 @@
 #include "data/forms/FormPlacement.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "orders/UPOEntryPONoAssign.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBDateEdit.h"
@@ -115,6 +116,20 @@ TPOEntry::TPOEntry(QWidget* parent)
 
     data_ = std::make_unique<POEntryData>(QZDM->KQDATA, *this);
     data_->NewOrderLocation.clear();
+    data_->SelectOrderType = [this](POEntryData&, const QString& typedNumber) {
+        TPOEntryPONoAssign selection(this, typedNumber);
+        OrderTypeChoice choice;
+        if (selection.Execute() != QDialog::Accepted)
+            return choice;
+        const orders::OrderTypeResult& result = selection.Result();
+        choice.accepted = true;
+        choice.NewOrderNumber = result.NewOrderNumber;
+        choice.NewOrderType = QString::number(result.NewOrderType);
+        choice.NewOrderLocation = result.NewOrderLocation;
+        choice.NumberingJob = result.NumberingJob;
+        choice.OrderNumberAssigned = result.OrderNumberAssigned;
+        return choice;
+    };
 
     auto* layout = new QVBoxLayout(this);
     CreateToolBar();
