@@ -1,5 +1,7 @@
 #include "orders/UPOEntry.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -17,19 +19,25 @@
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
+#include "data/GridColumnChoice.h"
+#include "data/GridDefaults.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "orders/LineColumns.h"
 #include "orders/UPOEntryPONoAssign.h"
 #include "platform/core/Errors.h"
+#include "platform/settings/Registry.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/KeyPreview.h"
@@ -85,20 +93,105 @@ QString approvalName(int state)
     }
 }
 
-// The line grid's columns until the user keeps a layout of his own.
-const QStringList defaultLineColumns {
-    QStringLiteral("poline\t4\tLine No"),
-    QStringLiteral("itemcode\t15\tItem"),
-    QStringLiteral("job\t10\tJob"),
-    QStringLiteral("costcode\t12\tCost Code"),
-    QStringLiteral("category\t4\tCategory"),
-    QStringLiteral("glaccount\t15\tAccount"),
-    QStringLiteral("origqtyordered\t8\tQuantity"),
-    QStringLiteral("unitofmeasure\t6\tUOM"),
-    QStringLiteral("unitrate\t10\tRate"),
-    QStringLiteral("origextendedvalue\t12\tValue"),
-    QStringLiteral("taxamount\t10\tTax"),
+// The labels of the line fields; the code, item, retainage and user-field
+// columns take the company's words over these (lineLabelTerms).
+const std::pair<const char*, const char*> lineLabels[] = {
+    { "poline", "Line No" },
+    { "standardtextcode", "Std Text" },
+    { "description", "Description" },
+    { "glaccount", "Account" },
+    { "taxgroup", "Tax Group" },
+    { "unitofmeasure", "UOM" },
+    { "location", "Location" },
+    { "taxamount", "Tax" },
+    { "taxrate", "Tax Percent" },
+    { "emwoid", "Work Order ID" },
+    { "polineno", "Scratch Pad" },
+    { "origqtyordered", "Quantity" },
+    { "unitrate", "Rate" },
+    { "origextendedvalue", "Value" },
+    { "deliverydate", "Delivery Date" },
+    { "supplieritemcode", "Vendor Item Code" },
+    { "unitsinsum", "Units in SUM" },
+    { "GrossValue", "Gross Value" },
+    { "job", "job" },
+    { "extra", "extra" },
+    { "costcode", "costcode" },
+    { "category", "category" },
+    { "equipment", "equipment" },
+    { "equipcostcode", "equipcostcode" },
+    { "itemcode", "Item" },
+    { "retentioncode", "retentioncode" },
+    { "s1", "s1" },
+    { "s2", "s2" },
+    { "m1", "m1" },
+    { "i1", "i1" },
 };
+
+// The host's terms and the company's custom descriptions (SYSDESC) for the
+// line labels; an empty custom description keeps the design label.
+GridLabelTerms lineLabelTerms()
+{
+    GridLabelTerms terms { JobTerm, ExtraTerm, CostCodeTerm, CategoryTerm, EquipmentTerm, EqCostCodeTerm,
+        QStringLiteral("Item"), QStringLiteral("Retainage"),
+        { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("m1"), QStringLiteral("i1") } };
+    const TableScope captions(QZDM->sysdesc);
+    QZDM->sysdesc.First();
+    if (QZDM->sysdesc.IsEmpty())
+        return terms;
+    auto take = [](QString& term, const QString& field) {
+        const QString text = QZDM->sysdesc.FieldByName(field).AsString().trimmed();
+        if (!text.isEmpty())
+            term = text;
+    };
+    take(terms.itemCode, QStringLiteral("itemcoden"));
+    take(terms.retainage, QStringLiteral("retainagen"));
+    for (int n = 0; n < 4; ++n)
+        take(terms.detailUser[n], QStringLiteral("podetusr%1").arg(n + 1));
+    return terms;
+}
+
+// The edit masks of the code columns follow the host's code formats.
+void setLineEditMasks(TDataSet& lines)
+{
+    const std::pair<const char*, QString> masks[] = {
+        { "job", CodeMasks.JobEditMask },
+        { "costcode", CodeMasks.CostCodeEditMask },
+        { "equipment", CodeMasks.EquipEditMask },
+        { "equipcostcode", CodeMasks.EqCostCodeEditMask },
+        { "glaccount", CodeMasks.GLAccountEditMask },
+    };
+    for (const auto& [name, mask] : masks)
+        if (TField* field = lines.FindField(QLatin1String(name)))
+            field->SetEditMask(mask);
+}
+
+// The display widths of the code columns follow the host's code lengths.
+void setLineCodeWidths(TDataSet& lines)
+{
+    const std::pair<const char*, int> widths[] = {
+        { "job", CodeMasks.CodeDisplayWidth.job },
+        { "costcode", CodeMasks.CodeDisplayWidth.costCode },
+        { "equipment", CodeMasks.CodeDisplayWidth.equipment },
+        { "equipcostcode", CodeMasks.CodeDisplayWidth.eqCostCode },
+        { "glaccount", CodeMasks.CodeDisplayWidth.glAccount },
+        { "category", 4 },
+    };
+    for (const auto& [name, width] : widths)
+        if (TField* field = lines.FindField(QLatin1String(name)); field && width > 0)
+            field->SetDisplayWidth(width);
+}
+
+// The numeric entry pictures of the line grid.
+void setLinePictures(TDBGrid& grid)
+{
+    const QString quantity = QStringLiteral("[-]*11[#][.[#][#][#][#]]");
+    grid.SetPictureMask(QStringLiteral("origqtyordered"), quantity);
+    grid.SetPictureMask(QStringLiteral("unitrate"), quantity);
+    grid.SetPictureMask(QStringLiteral("origextendedvalue"), QStringLiteral("[-]*8[#][.]*4[#]"));
+    grid.SetPictureMask(QStringLiteral("i1"), QStringLiteral("*10[#]"));
+    grid.SetPictureMask(QStringLiteral("m1"), QStringLiteral("*10[#][.]*2[#]"));
+}
 
 }
 
@@ -161,6 +254,8 @@ TPOEntry::TPOEntry(QWidget* parent)
     if (UseAdvancedApproval)
         ApprovalsAction->setToolTip(QStringLiteral("Change approval status."));
     ApplyCaptions();
+    PrepareLineFields();
+    ShowLineColumns();
     BindKeys();
     ShowGeneralPage();
     ShowOrderNumber(data_->POHeader.FieldByName(QStringLiteral("ponumber")).AsString());
@@ -347,9 +442,128 @@ void TPOEntry::CreateGrid()
     auto* menu = new QMenu(PODetailGrid);
     menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
     menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
+    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
     PODetailGrid->SetPopupMenu(menu);
-    if (!PODetailGrid->LoadLayout())
-        PODetailGrid->SetSelected(defaultLineColumns);
+    PODetailGrid->SetTitleLines(2);
+    PODetailGrid->TitleButtons = true;
+    PODetailGrid->OnTitleButtonClick
+        = [this](const QString& fieldName) { guarded([this, fieldName] { LineTitleClick(fieldName); }); };
+    PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
+    setLinePictures(*PODetailGrid);
+}
+
+// The line fields as the grid offers them: column groups, labels in the
+// company's words, code masks and widths, and the columns of host features
+// not in use taken out of the offer.
+void TPOEntry::PrepareLineFields()
+{
+    TDataSet& lines = data_->PODetail;
+    SetOfferedColumnTags(lines, EntryGrid::PODetail);
+    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PODetail);
+    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    for (const OfferedColumn& column : OfferedColumns(EntryGrid::PODetail)) {
+        const bool kept = std::any_of(offered.begin(), offered.end(),
+            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
+        TField* field = lines.FindField(column.fieldName);
+        if (field && !kept) {
+            field->SetTag(LineColumnGroup::NotOffered);
+            field->SetVisible(false);
+        }
+    }
+    if (TField* workOrder = lines.FindField(QStringLiteral("emwoid")))
+        workOrder->SetTag(EMPresent ? LineColumnGroup::EquipmentCodes : LineColumnGroup::NotOffered);
+
+    std::vector<OfferedColumn> labels;
+    for (const auto& [name, label] : lineLabels)
+        labels.push_back({ QLatin1String(name), QLatin1String(label), 1 });
+    const GridLabelTerms terms = lineLabelTerms();
+    LabelOfferedColumns(labels, EntryGrid::PODetail, terms);
+    for (const OfferedColumn& column : labels)
+        if (TField* field = lines.FindField(column.fieldName))
+            field->SetDisplayLabel(column.label);
+    StripCarryDownMarks();
+    setLineEditMasks(lines);
+    setLineCodeWidths(lines);
+    {
+        const TableScope captions(QZDM->sysdesc);
+        QZDM->sysdesc.First();
+        const int itemWidth
+            = QZDM->sysdesc.IsEmpty() ? 0 : QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger();
+        if (TField* item = lines.FindField(QStringLiteral("itemcode")); item && itemWidth > 0)
+            item->SetDisplayWidth(itemWidth);
+    }
+    ReplaceRichEditColumns(*this, UseRichText);
+}
+
+// Carry-down marks live only while the window is open.
+void TPOEntry::StripCarryDownMarks()
+{
+    TDataSet& lines = data_->PODetail;
+    for (int i = 0; i < lines.FieldCount(); ++i) {
+        TField& field = lines.Fields(i);
+        if (field.DisplayLabel().startsWith(QLatin1Char('*')))
+            field.SetDisplayLabel(field.DisplayLabel().mid(1));
+    }
+}
+
+void TPOEntry::ApplyIniColumns()
+{
+    TDataSet& lines = data_->PODetail;
+    // The design shows the description among the fields no group offers.
+    for (int i = 0; i < lines.FieldCount(); ++i) {
+        TField& field = lines.Fields(i);
+        if (field.Tag() == LineColumnGroup::NotOffered)
+            field.SetVisible(field.FieldName() == QLatin1String("description"));
+    }
+    ApplyGridDefaults(lines, DefaultLineColumns(DataFolder));
+    RebuildGridColumns(*this);
+    SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
+}
+
+void TPOEntry::ResetColumnsClick()
+{
+    TRegistry().DeleteKey(PODetailGrid->LayoutKey());
+    TDataSet& lines = data_->PODetail;
+    for (int i = 0; i < lines.FieldCount(); ++i)
+        if (lines.Fields(i).Tag() != LineColumnGroup::NotOffered)
+            lines.Fields(i).SetVisible(false);
+    ApplyIniColumns();
+}
+
+void TPOEntry::LineTitleClick(const QString& fieldName)
+{
+    if (fieldName == QLatin1String("polineno"))
+        return;
+    ToggleCarryDownColumn(*PODetailGrid, fieldName, EQPresent);
+    // The item's unit and location follow its mark.
+    if (fieldName == QLatin1String("itemcode")) {
+        const TField* item = data_->PODetail.FindField(fieldName);
+        const bool marked = item && IsCarryDownTitle(item->DisplayLabel());
+        for (const char* follower : { "unitofmeasure", "location" }) {
+            const TField* field = data_->PODetail.FindField(QLatin1String(follower));
+            if (field && IsCarryDownTitle(field->DisplayLabel()) != marked)
+                ToggleCarryDownColumn(*PODetailGrid, QLatin1String(follower), EQPresent);
+        }
+    }
+    SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
+}
+
+// Shows the saved layout of the line grid, or the company's default columns
+// when the user has none.
+void TPOEntry::ShowLineColumns()
+{
+    if (!PODetailGrid->LoadLayout()) {
+        ApplyIniColumns();
+        return;
+    }
+    TDataSet& lines = data_->PODetail;
+    QStringList shown;
+    for (const GridColumn& column : PODetailGrid->Columns())
+        shown << column.fieldName.toLower();
+    for (int i = 0; i < lines.FieldCount(); ++i)
+        lines.Fields(i).SetVisible(shown.contains(lines.Fields(i).FieldName().toLower()));
+    SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
 }
 
 void TPOEntry::CreateTotalsBar()
@@ -622,8 +836,8 @@ void TPOEntry::closeEvent(QCloseEvent* event)
 {
     try {
         data_->CloseDown();
-        if (PODetailGrid->Columns().empty() == false)
-            PODetailGrid->SaveLayout();
+        StripCarryDownMarks();
+        SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
         POEntryData::SaveTotalsBarSetting(totalsShown_);
     } catch (...) {
         event->ignore();

@@ -52,6 +52,14 @@ public:
     void NotesClick();
     void SwitchTotalsBar();
     void SaveDefaultLocationClick();
+    // The company's default line columns (PO.ini) replace the grid's
+    // columns; the grid's layout is saved.
+    void ApplyIniColumns();
+    // "Reset Columns": forgets the user's saved line layout and returns to
+    // the company's default columns.
+    void ResetColumnsClick();
+    // A click on a line column's title toggles its carry-down mark.
+    void LineTitleClick(const QString& fieldName);
     // The order-number box: a typed text on Enter or on leaving it.
     void OrderNumberEntered();
 
@@ -107,6 +115,9 @@ private:
     QWidget* CreateDefaultsPage();
     void CreateToolBar();
     void CreateGrid();
+    void PrepareLineFields();
+    void StripCarryDownMarks();
+    void ShowLineColumns();
     void CreateTotalsBar();
     void BindKeys();
     void ApplyCaptions();

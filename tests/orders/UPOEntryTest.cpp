@@ -11,12 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "data/TableScope.h"
+#include "data/GridDefaults.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -85,6 +89,66 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     EXPECT_FALSE(POEntryOpen.IsOpen());
     EXPECT_EQ(lockRows(), 0);
     EXPECT_FALSE(POEntryData::TotalsBarSetting());
+}
+
+
+// The company's default line columns (PO.ini) as the grid of a new window
+// shows them, in the company's words; "Reset Columns" returns to them after
+// the user changed the layout, and carry-down marks do not outlive the window.
+TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
+{
+    {
+        TIniFile ini(GridDefaultsFileName(company.dataFolder));
+        for (const char* key : { "job", "costcode", "itemcode", "origqtyordered", "unitrate", "origextendedvalue",
+                 "nosuchfield" })
+            ini.WriteString(QStringLiteral("PODetail"), QLatin1String(key), QLatin1String(key));
+    }
+    area.resize(1000, 640);
+    area.show();
+    auto* window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(window, nullptr);
+    TDBGrid& grid = *window->PODetailGrid;
+    auto fieldsShown = [&grid] {
+        QStringList fields;
+        for (const GridColumn& column : grid.Columns())
+            fields << column.fieldName;
+        return fields;
+    };
+    auto titleOf = [&grid](const QString& fieldName) {
+        for (const GridColumn& column : grid.Columns())
+            if (column.fieldName == fieldName)
+                return column.title;
+        return QString();
+    };
+    const QStringList defaults = fieldsShown();
+    // Listed fields in the grid's field order; the unknown key is ignored and
+    // the description is part of every layout.
+    EXPECT_EQ(defaults,
+        QStringList({ "origqtyordered", "unitrate", "origextendedvalue", "job", "costcode", "itemcode",
+            "description" }));
+    EXPECT_EQ(titleOf(QStringLiteral("job")), JobTerm);
+    EXPECT_EQ(titleOf(QStringLiteral("costcode")), CostCodeTerm);
+    EXPECT_EQ(titleOf(QStringLiteral("origqtyordered")), QStringLiteral("Quantity"));
+    EXPECT_EQ(window->Data().PODetail.FieldByName(QStringLiteral("job")).EditMask(), CodeMasks.JobEditMask);
+    EXPECT_TRUE(GridLayoutExists(grid.LayoutKey()));
+    CaptureForReview(*window, QStringLiteral("po-entry-default-columns"));
+
+    // Marking the cost code marks its family; the marks are in the titles.
+    window->LineTitleClick(QStringLiteral("costcode"));
+    EXPECT_EQ(titleOf(QStringLiteral("job")), QStringLiteral("*") + JobTerm);
+
+    // The user's own layout, then "Reset Columns".
+    grid.SetSelected({ QStringLiteral("description\t30\tDescription") });
+    grid.SaveLayout();
+    window->ResetColumnsClick();
+    EXPECT_EQ(fieldsShown(), defaults);
+
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto* again = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Data().PODetail.FieldByName(QStringLiteral("job")).DisplayLabel(), JobTerm);
+    again->close();
 }
 
 }
