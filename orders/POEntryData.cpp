@@ -140,11 +140,13 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
             return LineHostCodeExists(field, value, text(PODetail, "job"));
         };
         hooks.TaxGroupRate = [](const QString& group) { return HostTaxGroupRate(group); };
+        // The amounts the line had when it was last stored are what the host already counts.
         hooks.CheckJobBudget = [](const TDataSet& line) {
+            const TField& value = fieldOf(line, "origextendedvalue");
+            const TField& tax = fieldOf(line, "taxamount");
             CheckJobBudget(text(line, "job"), text(line, "extra"), text(line, "costcode"), text(line, "category"),
-                text(line, "taxgroup"), fieldOf(line, "origextendedvalue").AsFloat(),
-                fieldOf(line, "prepostamt").AsFloat(), fieldOf(line, "taxamount").AsFloat(),
-                fieldOf(line, "preposttaxamt").AsFloat());
+                text(line, "taxgroup"), value.AsFloat(), value.OldValue().toDouble(), tax.AsFloat(),
+                tax.OldValue().toDouble());
         };
         LineRules = std::make_unique<POLineRules>(*QZDM, POHeader, PODetail, LineFlags, std::move(hooks));
         LineRules->Attach();

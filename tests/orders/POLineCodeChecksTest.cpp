@@ -143,3 +143,27 @@ TEST_F(POLineCodeChecksTest, AStandardCostCodeIsAddedToTheJobAfterAskingUnlessTh
 }
 
 }
+
+namespace {
+
+TEST_F(POLineCodeChecksTest, AJobLineTakesItsAccountAndTaxGroupFromTheHost)
+{
+    enter({ "job", QStringLiteral("24-1002") });
+    enter({ "costcode", QStringLiteral("03-30-100") });
+    script.answerEvery(QStringLiteral("Add category"), DialogButton::Yes);
+    enter({ "category", QStringLiteral("MAT") });
+    line("origextendedvalue").SetAsFloat(200);
+    // Materials of the job: the cost type's account of account group A, the job's materials tax group.
+    EXPECT_EQ(line("glaccount").AsString(), FormatGLAccount(QStringLiteral("01-10-52000.00")));
+    EXPECT_EQ(line("taxgroup").AsString(), QStringLiteral("ORT"));
+    EXPECT_EQ(line("taxamount").AsFloat(), 15.0);
+
+    // Stored through the host's budget and account checks.
+    line("description").SetAsString(QStringLiteral("Rebar"));
+    entry->PODetail.Post();
+    EXPECT_EQ(entry->PODetail.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(entry->POHeader.FieldByName(QStringLiteral("taxtotal")).AsFloat(), 15.0);
+    entry->PODetail.Append();
+}
+
+}
