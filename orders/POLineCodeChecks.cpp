@@ -33,12 +33,15 @@ bool POLineRules::HostHas(const QString& field, const QString& code) const
     return !hooks_.HostCodeExists || hooks_.HostCodeExists(field, code);
 }
 
-void POLineRules::CheckTypedOrKeyForm(const QString& typed, const QString& keyForm, bool typedExists,
-    bool keyFormExists, const QString& missingMessage)
+void POLineRules::CheckTypedOrKeyForm(
+    const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage)
 {
-    formattedCode_ = typedExists ? typed : keyForm;
-    if (!typedExists && !keyFormExists)
-        throw Exception(missingMessage);
+    formattedCode_ = typed;
+    if (!HostHas(field, typed)) {
+        formattedCode_ = keyForm;
+        if (!HostHas(field, keyForm))
+            throw Exception(missingMessage);
+    }
     flags_.ReformatPending = true;
 }
 
@@ -168,10 +171,7 @@ void POLineRules::PODetailequipmentValidate(TField& field)
         return;
     if (!Blank(LineText("job")))
         throw Exception(jobLineMessage);
-    const auto exists = [this](const QString& code) { return HostHas(QStringLiteral("equipment"), code); };
-    const bool typedExists = exists(typed);
-    CheckTypedOrKeyForm(typed, FormatEquipment(typed), typedExists,
-        !typedExists && exists(FormatEquipment(typed)), QStringLiteral("Equipment does not exist!"));
+    CheckTypedOrKeyForm(field.FieldName(), typed, FormatEquipment(typed), QStringLiteral("Equipment does not exist!"));
 }
 
 void POLineRules::PODetailequipcostcodeValidate(TField& field)
@@ -186,10 +186,8 @@ void POLineRules::PODetailequipcostcodeValidate(TField& field)
         throw Exception(jobLineMessage);
     if (Blank(LineText("equipment")))
         throw Exception(QStringLiteral("You need to have an Equipment code first."));
-    const auto exists = [this](const QString& code) { return HostHas(QStringLiteral("equipcostcode"), code); };
-    const bool typedExists = exists(typed);
-    CheckTypedOrKeyForm(typed, FormatEquipCostCode(typed), typedExists,
-        !typedExists && exists(FormatEquipCostCode(typed)), QStringLiteral("Equipment Cost Code does not exist!"));
+    CheckTypedOrKeyForm(
+        field.FieldName(), typed, FormatEquipCostCode(typed), QStringLiteral("Equipment Cost Code does not exist!"));
 }
 
 void POLineRules::PODetailglaccountValidate(TField& field)
@@ -200,9 +198,7 @@ void POLineRules::PODetailglaccountValidate(TField& field)
     const QString typed = field.AsString();
     if (typed.isEmpty())
         return;
-    const auto exists = [this](const QString& code) { return HostHas(QStringLiteral("glaccount"), code); };
-    const bool typedExists = exists(typed);
     const QString keyForm = FormatGLAccount(typed);
-    CheckTypedOrKeyForm(typed, keyForm, typedExists, !typedExists && exists(keyForm),
-        QStringLiteral("Account ") + keyForm + QStringLiteral(" does not exist!"));
+    CheckTypedOrKeyForm(
+        field.FieldName(), typed, keyForm, QStringLiteral("Account ") + keyForm + QStringLiteral(" does not exist!"));
 }

@@ -153,8 +153,8 @@ private:
     bool HostHas(const QString& field, const QString& code) const;
     // Normal mode: a code found as typed stays, else its key form must exist;
     // the change handler then writes the key form (ReformatPending).
-    void CheckTypedOrKeyForm(const QString& typed, const QString& keyForm, bool typedExists, bool keyFormExists,
-        const QString& missingMessage);
+    void CheckTypedOrKeyForm(
+        const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage);
     // The change handler's part of CheckTypedOrKeyForm: true when it rewrote the field.
     bool WriteKeyForm(TField& field);
     void CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode);
