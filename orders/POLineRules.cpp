@@ -9,6 +9,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQEQDM.h"
 #include "orders/LineKind.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
@@ -43,6 +44,14 @@ void OpenWhenClosed(TtbTable& table)
 }
 
 bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The description of the standard equipment cost code the check just found.
+QString StandardEquipCostCodeDescription()
+{
+    if (KQEQDM == nullptr || !KQEQDM->EQSTDCOSTCODES.Active() || KQEQDM->EQSTDCOSTCODES.IsEmpty())
+        return {};
+    return KQEQDM->EQSTDCOSTCODES.FieldByName(QStringLiteral("SCDESC")).AsString();
+}
 
 }
 
@@ -89,11 +98,14 @@ void POLineRules::Attach()
     on("location", &POLineRules::PODetaillocationValidate, &POLineRules::PODetaillocationChange);
     on("standardtextcode", nullptr, &POLineRules::PODetailstandardtextcodeChange);
     on("retentioncode", &POLineRules::PODetailretentioncodeValidate, nullptr);
-    on("job", &POLineRules::CopyModeCodeValidate, &POLineRules::PODetailjobChange);
+    on("job", &POLineRules::PODetailjobValidate, &POLineRules::PODetailjobChange);
     on("extra", &POLineRules::CopyModeCodeValidate, &POLineRules::PODetailextraChange);
     on("taxgroup", &POLineRules::PODetailtaxgroupValidate, &POLineRules::PODetailtaxgroupChange);
-    for (const char* name : { "costcode", "category", "equipment", "equipcostcode", "glaccount" })
-        on(name, &POLineRules::CopyModeCodeValidate, &POLineRules::CopyModeCodeChange);
+    on("costcode", &POLineRules::PODetailcostcodeValidate, &POLineRules::CopyModeCodeChange);
+    on("category", &POLineRules::PODetailcategoryValidate, &POLineRules::CopyModeCodeChange);
+    on("equipment", &POLineRules::PODetailequipmentValidate, &POLineRules::CopyModeCodeChange);
+    on("equipcostcode", &POLineRules::PODetailequipcostcodeValidate, &POLineRules::CopyModeCodeChange);
+    on("glaccount", &POLineRules::PODetailglaccountValidate, &POLineRules::CopyModeCodeChange);
 }
 
 // --- small accessors ---------------------------------------------------------------
@@ -464,6 +476,10 @@ void POLineRules::CopyModeCodeChange(TField& field)
         return;
     if (name == QLatin1String("equipment") && Blank(field.AsString()))
         SetLine("equipcostcode", QString());
+    if (name == QLatin1String("equipcostcode") && flags_.ReformatPending && Blank(LineText("description")))
+        SetLine("description", StandardEquipCostCodeDescription());
+    if (WriteKeyForm(field))
+        return;
     if (name == QLatin1String("equipcostcode") && !flags_.ClearingCodes) {
         DefaultLineAccount();
         DefaultLineTaxGroup();

@@ -56,6 +56,9 @@ struct POLineHooks {
     // code preset and returns whether it was added. Empty: the user has no
     // right to add items.
     std::function<bool(const QString& itemCode)> AddItem;
+    // The Add New Job dialog with the job code preset (key form); false when
+    // it was cancelled or the job was not added.
+    std::function<bool(const QString& job)> AddJob;
     // Plain text of a line description (rich text stripped when in use).
     std::function<QString(const QString& description)> PlainDescription;
 };
@@ -82,7 +85,13 @@ public:
     void PODetailAfterDelete(TDataSet& line);
 
     // Field checks (may refuse) and change handlers.
+    void PODetailjobValidate(TField& field);
     void PODetailjobChange(TField& field);
+    void PODetailcostcodeValidate(TField& field);
+    void PODetailcategoryValidate(TField& field);
+    void PODetailequipmentValidate(TField& field);
+    void PODetailequipcostcodeValidate(TField& field);
+    void PODetailglaccountValidate(TField& field);
     void PODetailextraChange(TField& field);
     void PODetailitemcodeValidate(TField& field);
     void PODetailitemcodeChange(TField& field);
@@ -140,6 +149,15 @@ private:
     void RefuseInColumn(const char* field, const QString& message);
     void SumLinesIntoHeader();
     void ReplaceUsedLineId(TDataSet& line);
+    // Whether the host has the code; true when there is no host to ask.
+    bool HostHas(const QString& field, const QString& code) const;
+    // Normal mode: a code found as typed stays, else its key form must exist;
+    // the change handler then writes the key form (ReformatPending).
+    void CheckTypedOrKeyForm(
+        const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage);
+    // The change handler's part of CheckTypedOrKeyForm: true when it rewrote the field.
+    bool WriteKeyForm(TField& field);
+    void CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode);
     void AppendSetComponent(const QVariantMap& stored, const QString& component, double setQuantity);
 
     TQZDM& module_;
@@ -150,4 +168,6 @@ private:
     QVariantMap lastLineValues_;
     // Copy mode: the fields whose value was found missing by their check.
     QStringList markPending_;
+    // The key form a check found for the code being entered.
+    QString formattedCode_;
 };

@@ -148,8 +148,6 @@ TEST_F(LineRulesTest, ChecksBeforeStoringRefuseWithTheirMessages)
             "costcode" },
         { "equipment without its cost code", { { "equipment", "EQ1" }, { "description", "x" } },
             "Equipment Cost Code cannot be blank", "equipcostcode" },
-        { "equipment cost code alone", { { "equipcostcode", "100" }, { "description", "x" } },
-            "Equipment Code cannot be blank", {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -164,6 +162,16 @@ TEST_F(LineRulesTest, ChecksBeforeStoringRefuseWithTheirMessages)
         EXPECT_EQ(focused, c.focus.isEmpty() ? QStringList() : QStringList { c.focus });
         lines.Cancel();
     }
+
+    // An equipment cost code alone is refused as it is entered.
+    newLine({ { "description", "x" } });
+    try {
+        lines.FieldByName(QStringLiteral("equipcostcode")).SetAsString(QStringLiteral("100"));
+        ADD_FAILURE() << "accepted";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("You need to have an Equipment code first."));
+    }
+    lines.Cancel();
 
     // Too large a value is refused at the quantity.
     newLine({ { "description", "x" }, { "unitrate", 1000 } });

@@ -1,0 +1,56 @@
+#include "orders/LineHostCodes.h"
+
+#include "data/host/HostKeyFormat.h"
+#include "data/host/OpenIfClosed.h"
+#include "data/host/UKQEQDM.h"
+#include "data/host/UKQGLDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Table.h"
+
+namespace {
+
+template <typename Module> Module& ledger(Module* instance, const char* what)
+{
+    if (instance == nullptr)
+        throw Exception(QStringLiteral("The host ") + QLatin1String(what) + QStringLiteral(" is not open."));
+    return *instance;
+}
+
+bool found(TtbTable& table, const char* keyField, const QString& key)
+{
+    openIfClosed(table);
+    return table.Locate(QLatin1String(keyField), key, loCaseInsensitive);
+}
+
+}
+
+bool LineHostCodeExists(const QString& field, const QString& value, const QString& job)
+{
+    if (field == QLatin1String("job"))
+        return ledger(KQJCDM, "job cost ledger").JobExists(value) == 1;
+    if (field == QLatin1String("extra"))
+        return ledger(KQJCDM, "job cost ledger").ExtraExists(FormatJob(job), FormatExtra(value)) == 1;
+    if (field == QLatin1String("costcode"))
+        return found(ledger(KQJCDM, "job cost ledger").STDCOSTCODES, "SPHASE", value);
+    if (field == QLatin1String("category"))
+        return found(ledger(KQJCDM, "job cost ledger").STDCATEGORIES, "SCAT", value);
+    if (field == QLatin1String("equipment"))
+        return found(ledger(KQEQDM, "equipment ledger").EQUIPMENT, "EQUIP", value);
+    if (field == QLatin1String("equipcostcode"))
+        return found(ledger(KQEQDM, "equipment ledger").EQSTDCOSTCODES, "SCCODE", value);
+    if (field == QLatin1String("glaccount"))
+        return found(ledger(KQGLDM, "general ledger").GLACCOUNTS, "AACCT", value);
+    if (field == QLatin1String("taxgroup"))
+        return HostTaxGroupRate(value).has_value();
+    throw Exception(QStringLiteral("No host code is kept in the line field ") + field + QLatin1Char('.'));
+}
+
+std::optional<double> HostTaxGroupRate(const QString& taxGroup)
+{
+    TtbTable& groups = ledger(KQTXDM, "tax ledger").TAXGROUPS;
+    if (!found(groups, "GGROUP", FormatTaxGroup(taxGroup)))
+        return std::nullopt;
+    return groups.FieldByName(QStringLiteral("GRATE")).AsFloat();
+}

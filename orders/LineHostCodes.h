@@ -1,0 +1,24 @@
+#pragma once
+// The host look-ups of an order line's codes: whether a code exists in the
+// host ledger it belongs to (the marks of copied lines and the account check
+// before a line is stored), and the rate of a host tax group. They read the
+// ledger modules the host bridge opened; a ledger that is not open throws.
+
+#include <optional>
+
+#include <QString>
+
+// Whether value, as entered on a line, exists in the host: "job" in the jobs
+// (key form), "extra" as (FormatJob(job), FormatExtra(value)) in the extras,
+// "costcode" in the standard cost codes, "category" in the standard
+// categories, "equipment" in the equipment, "equipcostcode" in the standard
+// equipment cost codes, "glaccount" in the GL accounts and "taxgroup" (key
+// form) in the tax groups. Letter case is ignored. Throws Exception for
+// another field name or a ledger that is not open; the record manager's
+// errors reach the caller.
+bool LineHostCodeExists(const QString& field, const QString& value, const QString& job);
+
+// The rate (GRATE) of the host tax group FormatTaxGroup(taxGroup); nothing
+// when the host has no such group. Throws Exception when the tax ledger is
+// not open.
+std::optional<double> HostTaxGroupRate(const QString& taxGroup);

@@ -1,0 +1,204 @@
+// The checks of an order line's host codes as they are typed: job, cost code,
+// category, equipment, equipment cost code and GL account. Codes are kept in
+// the host's key form; a code found only in key form is rewritten by the
+// field's change handler. In copy mode the checks only mark missing codes.
+
+#include "orders/POLineRules.h"
+
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/OpenIfClosed.h"
+#include "data/host/UKQEQDM.h"
+#include "data/host/UKQJCDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+
+namespace {
+
+const QString jobLineMessage = QStringLiteral("This is a Job line and therefore cannot be used for equipment.");
+constexpr int highestOpenJobStatus = 2;
+
+bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// Job-cost codes are checked against the host's ledger when one is open.
+bool JobCostOpen() { return KQJCDM != nullptr; }
+TKQJCDM& JobCost() { return *KQJCDM; }
+
+}
+
+bool POLineRules::HostHas(const QString& field, const QString& code) const
+{
+    return !hooks_.HostCodeExists || hooks_.HostCodeExists(field, code);
+}
+
+void POLineRules::CheckTypedOrKeyForm(
+    const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage)
+{
+    formattedCode_ = typed;
+    if (!HostHas(field, typed)) {
+        formattedCode_ = keyForm;
+        if (!HostHas(field, keyForm))
+            throw Exception(missingMessage);
+    }
+    flags_.ReformatPending = true;
+}
+
+bool POLineRules::WriteKeyForm(TField& field)
+{
+    if (!flags_.ReformatPending)
+        return false;
+    flags_.ReformatPending = false;
+    if (field.AsString() == formattedCode_)
+        return false;
+    field.SetAsString(formattedCode_);
+    return true;
+}
+
+void POLineRules::PODetailjobValidate(TField& field)
+{
+    CopyModeCodeValidate(field);
+    if (InCopyMode())
+        return;
+    const QString keyForm = FormatJob(field.AsString());
+    if (Blank(keyForm))
+        return;
+    if (!Blank(LineText("equipment")))
+        throw Exception(QStringLiteral("This is an equipment line and therefore cannot contain job information"));
+    if (!JobCostOpen())
+        return;
+    TtbTable& jobs = JobCost().JOBS2;
+    openIfClosed(jobs);
+    if (jobs.FindKey({ keyForm })) {
+        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > highestOpenJobStatus)
+            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
+        return;
+    }
+    const qsizetype digits = LettersAndDigits(keyForm).size();
+    if (digits < CodeMasks.JobCodeMinLength)
+        throw Exception(QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
+    if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
+        throw Exception(QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
+    if (!MayAddJobs)
+        throw Exception(QStringLiteral("Job does not exist!"));
+    if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + keyForm + QStringLiteral(" is not set up.") + u'\r'
+            + QStringLiteral("Do you want to add this job?"))
+        || !hooks_.AddJob || !hooks_.AddJob(keyForm))
+        throw EAbort();
+}
+
+void POLineRules::CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode)
+{
+    // The job-cost module has shown why a code could not be added.
+    if (!JobCost().AddCostCode(job, extra, costCode))
+        throw EAbort();
+}
+
+void POLineRules::PODetailcostcodeValidate(TField& field)
+{
+    CopyModeCodeValidate(field);
+    if (InCopyMode() || Blank(field.AsString()))
+        return;
+    const QString job = LineText("job");
+    if (Blank(job))
+        RefuseInColumn("job", QStringLiteral("You cannot enter a costcode without a job."));
+    if (!JobCostOpen())
+        return;
+    const QString extra = LineText("extra");
+    const QString code = field.AsString().trimmed();
+    TKQJCDM& jobCost = JobCost();
+    if (jobCost.CostCodeExists(job, extra, code) == 1)
+        return;
+    if (!MayAddCostCodes)
+        throw Exception(QStringLiteral("Cost Code does not exist!"));
+    // Throws the group cost code message itself.
+    if (jobCost.CheckStdCostCode(code) != 3) {
+        if (flags_.ItemCostCodeAccepted) {
+            flags_.ItemCostCodeAccepted = false;
+        } else if (!dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code
+                           + QStringLiteral(" is not valid for this job.") + u'\r'
+                           + QStringLiteral("Do you want to add it from the standard list?"),
+                       MessageKind::Warning)) {
+            throw EAbort();
+        }
+        CreateJobCostCode(job, extra, code);
+        return;
+    }
+    if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
+        throw Exception(QStringLiteral("Not enough characters in Cost Code ") + code);
+    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + code + QStringLiteral(" is not valid for Job ")
+            + job.trimmed() + u'.' + u'\r' + QStringLiteral("Would you like to add it.")))
+        throw EAbort();
+    CreateJobCostCode(job, extra, code);
+}
+
+void POLineRules::PODetailcategoryValidate(TField& field)
+{
+    CopyModeCodeValidate(field);
+    if (InCopyMode() || Blank(field.AsString()))
+        return;
+    const QString job = LineText("job");
+    if (job.isEmpty())
+        throw Exception(QStringLiteral("You cannot enter a category without a job."));
+    if (!JobCostOpen())
+        return;
+    const QString extra = LineText("extra");
+    const QString costCode = LineText("costcode");
+    const QString category = field.AsString();
+    switch (CheckJobCategory(JobCost(), job, extra, costCode, category)) {
+    case 1:
+    case 3:
+        return;
+    case 2:
+        if (!dialogs().confirmYesNo(
+                QStringLiteral("Add category ") + category + QStringLiteral(" from standard category list?"))
+            || !JobCost().CreateCategory(job, extra, costCode, FormatCategory(category)))
+            throw EAbort();
+        return;
+    default:
+        throw Exception(QStringLiteral("Invalid Category. Please use a standard category."));
+    }
+}
+
+void POLineRules::PODetailequipmentValidate(TField& field)
+{
+    CopyModeCodeValidate(field);
+    if (InCopyMode())
+        return;
+    const QString typed = field.AsString();
+    if (Blank(typed))
+        return;
+    if (!Blank(LineText("job")))
+        throw Exception(jobLineMessage);
+    CheckTypedOrKeyForm(field.FieldName(), typed, FormatEquipment(typed), QStringLiteral("Equipment does not exist!"));
+}
+
+void POLineRules::PODetailequipcostcodeValidate(TField& field)
+{
+    CopyModeCodeValidate(field);
+    if (InCopyMode())
+        return;
+    const QString typed = field.AsString();
+    if (Blank(typed))
+        return;
+    if (!Blank(LineText("job")))
+        throw Exception(jobLineMessage);
+    if (Blank(LineText("equipment")))
+        throw Exception(QStringLiteral("You need to have an Equipment code first."));
+    CheckTypedOrKeyForm(
+        field.FieldName(), typed, FormatEquipCostCode(typed), QStringLiteral("Equipment Cost Code does not exist!"));
+}
+
+void POLineRules::PODetailglaccountValidate(TField& field)
+{
+    CopyModeCodeValidate(field);
+    if (InCopyMode())
+        return;
+    const QString typed = field.AsString();
+    if (typed.isEmpty())
+        return;
+    const QString keyForm = FormatGLAccount(typed);
+    CheckTypedOrKeyForm(
+        field.FieldName(), typed, keyForm, QStringLiteral("Account ") + keyForm + QStringLiteral(" does not exist!"));
+}
