@@ -148,6 +148,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
                 text(line, "taxgroup"), value.AsFloat(), value.OldValue().toDouble(), tax.AsFloat(),
                 tax.OldValue().toDouble());
         };
+        hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };
         LineRules = std::make_unique<POLineRules>(*QZDM, POHeader, PODetail, LineFlags, std::move(hooks));
         LineRules->Attach();
     };

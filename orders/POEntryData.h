@@ -103,6 +103,9 @@ public:
     // EAbort). Default: AddVendorInHost with the program "kqap" of the host
     // system folder.
     std::function<void(const QString& vendor)> AddVendor;
+    // Offers to add a job typed on a line that the host lacks; whether it was
+    // added. Default: none (the job is not added).
+    std::function<bool(const QString& job)> AddJob;
 
     // The order line rules and the flags they share with the window.
     POEntryFlags LineFlags;

@@ -27,6 +27,8 @@
 #include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddJob.h"
 #include "orders/LineColumns.h"
 #include "orders/UPOEntryPONoAssign.h"
 #include "platform/core/Errors.h"
@@ -209,6 +211,13 @@ TPOEntry::TPOEntry(QWidget* parent)
 
     data_ = std::make_unique<POEntryData>(QZDM->KQDATA, *this);
     data_->NewOrderLocation.clear();
+    data_->AddJob = [this](const QString& job) {
+        if (KQJCDM == nullptr)
+            return false;
+        NewJobCode = job;
+        TAddJob dialog(*KQJCDM, this);
+        return dialog.exec() == QDialog::Accepted;
+    };
     data_->SelectOrderType = [this](POEntryData&, const QString& typedNumber) {
         TPOEntryPONoAssign selection(this, typedNumber);
         OrderTypeChoice choice;
