@@ -97,8 +97,7 @@ void POLineRules::CreateJobCostCode(const QString& job, const QString& extra, co
 
 void POLineRules::PODetailcostcodeValidate(TField& field)
 {
-    CopyModeCodeValidate(field);
-    if (InCopyMode() || Blank(field.AsString()))
+    if (!TypedCodeToCheck(field))
         return;
     const QString job = LineText("job");
     if (Blank(job))
@@ -135,8 +134,7 @@ void POLineRules::PODetailcostcodeValidate(TField& field)
 
 void POLineRules::PODetailcategoryValidate(TField& field)
 {
-    CopyModeCodeValidate(field);
-    if (InCopyMode() || Blank(field.AsString()))
+    if (!TypedCodeToCheck(field))
         return;
     const QString job = LineText("job");
     if (job.isEmpty())
@@ -161,14 +159,17 @@ void POLineRules::PODetailcategoryValidate(TField& field)
     }
 }
 
-void POLineRules::PODetailequipmentValidate(TField& field)
+bool POLineRules::TypedCodeToCheck(TField& field)
 {
     CopyModeCodeValidate(field);
-    if (InCopyMode())
+    return !InCopyMode() && !Blank(field.AsString());
+}
+
+void POLineRules::PODetailequipmentValidate(TField& field)
+{
+    if (!TypedCodeToCheck(field))
         return;
     const QString typed = field.AsString();
-    if (Blank(typed))
-        return;
     if (!Blank(LineText("job")))
         throw Exception(jobLineMessage);
     CheckTypedOrKeyForm(field.FieldName(), typed, FormatEquipment(typed), QStringLiteral("Equipment does not exist!"));
@@ -176,12 +177,9 @@ void POLineRules::PODetailequipmentValidate(TField& field)
 
 void POLineRules::PODetailequipcostcodeValidate(TField& field)
 {
-    CopyModeCodeValidate(field);
-    if (InCopyMode())
+    if (!TypedCodeToCheck(field))
         return;
     const QString typed = field.AsString();
-    if (Blank(typed))
-        return;
     if (!Blank(LineText("job")))
         throw Exception(jobLineMessage);
     if (Blank(LineText("equipment")))

@@ -113,6 +113,9 @@ public:
     void PODetailretentioncodeValidate(TField& field);
     // Copy mode: the check and change of a host code field.
     void CopyModeCodeValidate(TField& field);
+    // Marks the code in copy mode; whether a typed code is left to check
+    // against the host (not in copy mode, not blank).
+    bool TypedCodeToCheck(TField& field);
     void CopyModeCodeChange(TField& field);
 
     // Header totals from the lines; nothing while RecalcEnabled is off.
