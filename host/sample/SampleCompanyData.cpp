@@ -11,6 +11,7 @@
 #include "host/HostLedgerFiles.h"
 #include "host/sample/SampleDictionaryFiles.h"
 #include "host/sample/SampleLedgers.h"
+#include "host/sample/SampleStock.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DataFolder.h"
 #include "platform/db/Database.h"
@@ -151,6 +152,8 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion)
                 { QStringLiteral("shiptophone"), QString::fromLatin1(s.phone) },
                 { QStringLiteral("shiptoemail"), QString::fromLatin1(s.email) } } });
     writeByName(folder, QStringLiteral("APVSHIPTO"), shipTo);
+    for (const SampleStock::DataFile& file : SampleStock::files())
+        writeByName(folder, file.name, file.records);
 
     QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));
     const QByteArray line = dataVersion.toUtf8() + "\r\n";

@@ -33,8 +33,8 @@ void createEmptyDataFolder(const QString& folder);
 void writeEmptyDataTemplate(const QString& archivePath);
 
 // The company's own data folder for the purchasing system (PVData/Qzdata):
-// empty data files, the vendors' ship-to addresses, and db.ver holding
-// dataVersion.
+// empty data files, the vendors' ship-to addresses, the stock of
+// SampleStock.h, and db.ver holding dataVersion.
 void writeDataFolder(const QString& companyFolder, const QString& dataVersion);
 
 }
