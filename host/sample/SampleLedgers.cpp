@@ -68,13 +68,13 @@ namespace {
         { "OTH", "Other", 6, "EA" },
     };
 
-    // Cost accounts by cost type, for account groups A, B and C.
+    // Cost accounts by cost type (1 Labor .. 6 Other), for account groups A, B and C.
     QString costAccount(int costType, int group)
     {
         static const char* const bases[]
-            = { "51000.00", "51000.00", "52000.00", "53000.00", "54000.00", "55000.00", "56000.00" };
+            = { "53000.00", "51000.00", "52000.00", "54000.00", "55000.00", "56000.00" };
         static const char* const prefixes[] = { "01-10-", "01-10-", "01-20-" };
-        return glAccount(QString::fromLatin1(prefixes[group]) + QString::fromLatin1(bases[costType]));
+        return glAccount(QString::fromLatin1(prefixes[group]) + QString::fromLatin1(bases[costType - 1]));
     }
 
     std::vector<SampleRecord> standardCostCodes()

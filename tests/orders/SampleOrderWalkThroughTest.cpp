@@ -92,7 +92,7 @@ TEST_F(SampleOrderWalkThroughTest, AStockJobEquipmentAndAccountLineAreEnteredAnd
     type("unitrate", 6.85);
     EXPECT_EQ(text("job"), FormatJob(QStringLiteral("24-1002")));
     EXPECT_EQ(text("costcode"), FormatCostCode(QStringLiteral("06-10-100")));
-    EXPECT_EQ(text("glaccount"), FormatGLAccount(QStringLiteral("01-10-52000.00")));
+    EXPECT_EQ(text("glaccount"), FormatGLAccount(QStringLiteral("01-10-51000.00")));
     EXPECT_EQ(number("origextendedvalue"), 822.0);
     entry.PODetail.Post();
 
