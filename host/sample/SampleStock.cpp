@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "host/HostKeys.h"
+#include "platform/core/Errors.h"
 
 namespace SampleStock {
 
@@ -110,7 +111,7 @@ namespace {
         for (const ItemDef& item : Items)
             if (qstrcmp(item.code, code) == 0)
                 return item;
-        return Items[0];
+        throw Exception(QStringLiteral("The sample stock names an item it lacks: %1").arg(text(code)));
     }
 
     double onHand(const char* item)
