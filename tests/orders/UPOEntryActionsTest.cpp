@@ -4,16 +4,23 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QTest>
+
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "data/GridDefaults.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "platform/db/Table.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -180,6 +187,59 @@ TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
     EXPECT_EQ(standInsOpen(),
         QStringList({ QStringLiteral("TPOEntryApprovals"), QStringLiteral("TPOEntryApprovals"),
             QStringLiteral("TPOEntryPrintDialog"), QStringLiteral("TPOEntryCopyPO"), QStringLiteral("TPODetailZoom") }));
+}
+
+// The README's walk-through in the window: F11 on the sample company, vendor
+// ACME, a stock, a job, an equipment and an account line, Commit. The window
+// before the commit is the README's picture.
+TEST_F(POEntryActionsTest, SampleOrderIsEnteredAndCommittedInTheWindow)
+{
+    // The line columns a buyer picks with "Show/Hide Columns", as company defaults.
+    {
+        TIniFile ini(GridDefaultsFileName(company.dataFolder));
+        for (const char* key : { "itemcode", "location", "job", "costcode", "category", "equipment", "equipcostcode",
+                 "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
+            ini.WriteString(QStringLiteral("PODetail"), QLatin1String(key), QLatin1String(key));
+    }
+    area.resize(1280, 720);
+    window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(window, nullptr);
+    MdiFrameOf(window)->showMaximized();
+    QTest::keyClick(window->PONumber, Qt::Key_F11);
+    ASSERT_TRUE(window->Data().NewOrderMode);
+    const QString number = window->Data().AssignedOrderNumber;
+    TDataSet& header = window->Data().POHeader;
+    header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    header.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("Cedar Hills framing and yard stock"));
+    header.Post();
+
+    using Typed = std::vector<std::pair<const char*, QVariant>>;
+    const std::vector<Typed> lines {
+        { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "location", QStringLiteral("MAIN") },
+            { "origqtyordered", 12 } },
+        { { "job", QStringLiteral("24-1002") }, { "costcode", QStringLiteral("06-10-100") },
+            { "category", QStringLiteral("MAT") }, { "description", QStringLiteral("2x6x10 SPF framing lumber") },
+            { "origqtyordered", 120 }, { "unitrate", 6.85 } },
+        { { "equipment", QStringLiteral("EXC-002") }, { "equipcostcode", QStringLiteral("01-20") },
+            { "itemcode", QStringLiteral("GREASE-EP2") }, { "origqtyordered", 2 } },
+        { { "glaccount", QStringLiteral("01-10-55000.00") },
+            { "description", QStringLiteral("Safety signs and barricade tape") }, { "origextendedvalue", 150 } },
+    };
+    TDataSet& detail = window->Data().PODetail;
+    for (const Typed& line : lines) {
+        detail.Append();
+        for (const auto& [field, value] : line)
+            detail.FieldByName(QLatin1String(field)).SetValue(value);
+        detail.Post();
+    }
+    EXPECT_EQ(detail.RecordCount(), 4);
+    EXPECT_EQ(window->OrderTotal->text(), QStringLiteral("1316.00"));
+    CaptureForReview(*window, QStringLiteral("enter-orders-sample-order"));
+
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    window->CommitAction->trigger();
+    EXPECT_EQ(stored(number), std::make_pair(2, true));
+    EXPECT_EQ(window->CommitAction->text(), QStringLiteral("Unco&mmit"));
 }
 
 }
