@@ -73,15 +73,17 @@ POOrderHooks TPOEntry::OrderHooks(bool& orderClaimed)
         data_->UnlockOrder();
         data_->POHeader.Insert();
     };
-    hooks.RefreshFormTables = [this] { RefreshFormTables({ &data_->POHeader, &data_->ListPO, &data_->APVShipTo }); };
+    hooks.RefreshFormTables = [this] {
+        RefreshFormTables({ &data_->POHeader, &data_->ListPO, &data_->APVShipTo });
+    };
     return hooks;
 }
 
 void TPOEntry::CommitClick()
 {
     bool orderClaimed = false;
-    POOrderActions actions(QZDM->KQDATA, data_->POHeader, data_->PODetail, data_->LineFlags, *GFDM,
-        OrderHooks(orderClaimed));
+    POOrderActions actions(
+        QZDM->KQDATA, data_->POHeader, data_->PODetail, data_->LineFlags, *GFDM, OrderHooks(orderClaimed));
     // The action releases the order's claim row when it ends; the window's
     // data forgets the claim too, so that the next change claims it again.
     try {
@@ -98,12 +100,15 @@ void TPOEntry::CommitClick()
 void TPOEntry::DeleteClick()
 {
     bool orderClaimed = false;
-    POOrderActions actions(QZDM->KQDATA, data_->POHeader, data_->PODetail, data_->LineFlags, *GFDM,
-        OrderHooks(orderClaimed));
+    POOrderActions actions(
+        QZDM->KQDATA, data_->POHeader, data_->PODetail, data_->LineFlags, *GFDM, OrderHooks(orderClaimed));
     actions.DeleteOrder();
 }
 
-void TPOEntry::ApprovalsClick() { OpenNotBuilt(QStringLiteral("Approvals"), QStringLiteral("TPOEntryApprovals")); }
+void TPOEntry::ApprovalsClick()
+{
+    OpenNotBuilt(QStringLiteral("Approvals"), QStringLiteral("TPOEntryApprovals"));
+}
 
 void TPOEntry::PrintClick()
 {

@@ -44,8 +44,9 @@ protected:
     // A pending order of vendor 200 with one line of value.
     void appendOrder(const QString& number, const QVariantMap& more = {})
     {
-        QVariantMap values { { QStringLiteral("ponumber"), number }, { QStringLiteral("potype"), QStringLiteral("1") },
-            { QStringLiteral("postatus"), 1 }, { QStringLiteral("supplier"), FormatVendor(QStringLiteral("200")) },
+        QVariantMap values { { QStringLiteral("ponumber"), number },
+            { QStringLiteral("potype"), QStringLiteral("1") }, { QStringLiteral("postatus"), 1 },
+            { QStringLiteral("supplier"), FormatVendor(QStringLiteral("200")) },
             { QStringLiteral("podate"), QDate(2026, 3, 10) }, { QStringLiteral("poorigamount"), 250.0 } };
         values.insert(more);
         company.appendOrder(values);
@@ -106,7 +107,8 @@ protected:
 TEST_F(POEntryActionsTest, CommitAndUncommitFollowTheShownOrder)
 {
     appendOrder(QStringLiteral("5001"));
-    appendOrder(QStringLiteral("5002"), { { QStringLiteral("postatus"), 2 }, { QStringLiteral("committed"), true } });
+    appendOrder(
+        QStringLiteral("5002"), { { QStringLiteral("postatus"), 2 }, { QStringLiteral("committed"), true } });
     openOn(QStringLiteral("5001"));
     EXPECT_EQ(window->CommitAction->text(), QStringLiteral("&Commit"));
     window->Data().ShowOrder(QStringLiteral("5002"));
@@ -186,7 +188,8 @@ TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
     QTest::keyClick(window->PONumber, Qt::Key_F6);
     EXPECT_EQ(standInsOpen(),
         QStringList({ QStringLiteral("TPOEntryApprovals"), QStringLiteral("TPOEntryApprovals"),
-            QStringLiteral("TPOEntryPrintDialog"), QStringLiteral("TPOEntryCopyPO"), QStringLiteral("TPODetailZoom") }));
+            QStringLiteral("TPOEntryPrintDialog"), QStringLiteral("TPOEntryCopyPO"),
+            QStringLiteral("TPODetailZoom") }));
 }
 
 // The README's walk-through in the window: F11 on the sample company, vendor
@@ -197,8 +200,9 @@ TEST_F(POEntryActionsTest, SampleOrderIsEnteredAndCommittedInTheWindow)
     // The line columns a buyer picks with "Show/Hide Columns", as company defaults.
     {
         TIniFile ini(GridDefaultsFileName(company.dataFolder));
-        for (const char* key : { "itemcode", "location", "job", "costcode", "category", "equipment", "equipcostcode",
-                 "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
+        for (const char* key :
+            { "itemcode", "location", "job", "costcode", "category", "equipment", "equipcostcode",
+                "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
             ini.WriteString(QStringLiteral("PODetail"), QLatin1String(key), QLatin1String(key));
     }
     area.resize(1280, 720);
@@ -210,7 +214,8 @@ TEST_F(POEntryActionsTest, SampleOrderIsEnteredAndCommittedInTheWindow)
     const QString number = window->Data().AssignedOrderNumber;
     TDataSet& header = window->Data().POHeader;
     header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
-    header.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("Cedar Hills framing and yard stock"));
+    header.FieldByName(QStringLiteral("podesc"))
+        .SetAsString(QStringLiteral("Cedar Hills framing and yard stock"));
     header.Post();
 
     using Typed = std::vector<std::pair<const char*, QVariant>>;
@@ -218,12 +223,14 @@ TEST_F(POEntryActionsTest, SampleOrderIsEnteredAndCommittedInTheWindow)
         { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "location", QStringLiteral("MAIN") },
             { "origqtyordered", 12 } },
         { { "job", QStringLiteral("24-1002") }, { "costcode", QStringLiteral("06-10-100") },
-            { "category", QStringLiteral("MAT") }, { "description", QStringLiteral("2x6x10 SPF framing lumber") },
-            { "origqtyordered", 120 }, { "unitrate", 6.85 } },
+            { "category", QStringLiteral("MAT") },
+            { "description", QStringLiteral("2x6x10 SPF framing lumber") }, { "origqtyordered", 120 },
+            { "unitrate", 6.85 } },
         { { "equipment", QStringLiteral("EXC-002") }, { "equipcostcode", QStringLiteral("01-20") },
             { "itemcode", QStringLiteral("GREASE-EP2") }, { "origqtyordered", 2 } },
         { { "glaccount", QStringLiteral("01-10-55000.00") },
-            { "description", QStringLiteral("Safety signs and barricade tape") }, { "origextendedvalue", 150 } },
+            { "description", QStringLiteral("Safety signs and barricade tape") },
+            { "origextendedvalue", 150 } },
     };
     TDataSet& detail = window->Data().PODetail;
     for (const Typed& line : lines) {
