@@ -19,6 +19,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "platform/db/Table.h"
 #include "platform/settings/IniFile.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -42,7 +43,8 @@ protected:
     }
 
     // A pending order of vendor 200 with one line of value.
-    void appendOrder(const QString& number, const QVariantMap& more = {})
+    // lineGLAccount: the account of its line.
+    void appendOrder(const QString& number, const QVariantMap& more = {}, const QString& lineGLAccount = {})
     {
         QVariantMap values { { QStringLiteral("ponumber"), number },
             { QStringLiteral("potype"), QStringLiteral("1") }, { QStringLiteral("postatus"), 1 },
@@ -58,6 +60,7 @@ protected:
         lines.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
         lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Tie wire"));
         lines.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(250);
+        lines.FieldByName(QStringLiteral("glaccount")).SetAsString(lineGLAccount);
         lines.Post();
     }
 
@@ -162,6 +165,24 @@ TEST_F(POEntryActionsTest, DeleteLeavesABlankOrderAndRefusalsAreShown)
     window->CommitAction->trigger();
     EXPECT_EQ(script.messages().last(), QStringLiteral("Order has been voided and cannot be committed"));
     EXPECT_EQ(stored(QStringLiteral("5004")), std::make_pair(1, false));
+
+    // A line marked "ERROR" refuses the commit and brings its column into the grid.
+    appendOrder(QStringLiteral("5006"), {}, QStringLiteral("ERROR"));
+    window->Data().ShowOrder(QStringLiteral("5006"));
+    const auto gridShows = [this](const QString& field) {
+        for (const GridColumn& column : window->PODetailGrid->Columns())
+            if (column.fieldName == field)
+                return true;
+        return false;
+    };
+    ASSERT_FALSE(gridShows(QStringLiteral("glaccount")));
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    window->CommitAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
+    EXPECT_TRUE(gridShows(QStringLiteral("glaccount")));
+    EXPECT_EQ(stored(QStringLiteral("5006")), std::make_pair(1, false));
+    EXPECT_EQ(lockRows(), 0);
 }
 
 // The buttons of screens this build does not have open their stand-in
