@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include "orders/POEntryData.h"
+#include "orders/POOrderActions.h"
+#include "platform/ui/FieldDataLink.h"
 #include "platform/ui/MdiWindows.h"
 
 class QAction;
@@ -62,6 +64,16 @@ public:
     void LineTitleClick(const QString& fieldName);
     // The order-number box: a typed text on Enter or on leaving it.
     void OrderNumberEntered();
+    // The tool bar's order actions: Commit/Uncommit and Delete of the order
+    // shown (POOrderActions, with this window's pages, focus, line columns
+    // and order lock); Approvals, Print (an order with a number and a
+    // vendor, stored first), Detail (F6) and Copy open their windows.
+    void CommitClick();
+    void DeleteClick();
+    void ApprovalsClick();
+    void PrintClick();
+    void DetailClick();
+    void CopyClick();
 
     // POEntryView
     void ShowGeneralPage() override;
@@ -95,8 +107,6 @@ public:
     QAction* PriorAction = nullptr;
     QAction* NextAction = nullptr;
     QAction* LastAction = nullptr;
-    // Opened by the dialogs of printing, approvals, commit, delete, detail and
-    // copy, which connect to these actions.
     QAction* PrintAction = nullptr;
     QAction* ApprovalsAction = nullptr;
     QAction* CommitAction = nullptr;
@@ -114,6 +124,12 @@ private:
     QWidget* CreateGeneralPage();
     QWidget* CreateDefaultsPage();
     void CreateToolBar();
+    void ConnectOrderActions();
+    // The hooks of the order actions; orderClaimed turns true once the
+    // action has claimed the order.
+    POOrderHooks OrderHooks(bool& orderClaimed);
+    // The stand-in of a window this build does not have yet.
+    void OpenNotBuilt(const QString& capability, const QString& windowClass);
     void CreateGrid();
     void PrepareLineFields();
     void StripCarryDownMarks();
@@ -136,6 +152,8 @@ private:
     class QFormLayout* priceListForm_ = nullptr;
     bool totalsShown_ = true;
     bool closing_ = false;
+    // Declared last: it unlinks from the header's data source before the data goes.
+    FieldDataLink statusLink_;
 };
 
 // Opens order entry in area, or brings the open one to the front.
