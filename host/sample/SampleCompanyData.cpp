@@ -16,6 +16,7 @@
 #include "platform/db/DataFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/settings/IniFile.h"
 #include "platform/settings/Paths.h"
 #include "platform/zip/Zip.h"
 #include "tables/TableDefinitions.h"
@@ -154,6 +155,14 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     writeByName(folder, QStringLiteral("APVSHIPTO"), shipTo);
     for (const SampleStock::DataFile& file : SampleStock::files())
         writeByName(folder, file.name, file.records);
+    // The company's default order line columns, so a first order shows the
+    // codes of every kind of line without the buyer choosing columns.
+    {
+        TIniFile defaults(Paths::JoinPath(folder, QStringLiteral("PO.ini")));
+        for (const char* field : { "itemcode", "location", "job", "costcode", "category", "equipment",
+                 "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
+            defaults.WriteString(QStringLiteral("PODetail"), QLatin1String(field), QLatin1String(field));
+    }
     // Commits are checked against the buyer's limits, which a user added at
     // start-up does not have (0): the demo user may commit ordinary orders.
     writeByName(folder, QStringLiteral("USERS"),

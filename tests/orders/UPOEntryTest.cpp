@@ -1,5 +1,6 @@
 #include "orders/UPOEntry.h"
 
+#include <QFile>
 #include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
@@ -97,6 +98,8 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
 // the user changed the layout, and carry-down marks do not outlive the window.
 TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
 {
+    // This company's own defaults, instead of the sample's.
+    QFile::remove(GridDefaultsFileName(company.dataFolder));
     {
         TIniFile ini(GridDefaultsFileName(company.dataFolder));
         for (const char* key : { "job", "costcode", "itemcode", "origqtyordered", "unitrate", "origextendedvalue",
