@@ -106,6 +106,12 @@ public:
     // Offers to add a job typed on a line that the host lacks; whether it was
     // added. Default: none (the job is not added).
     std::function<bool(const QString& job)> AddJob;
+    std::function<bool(const QString& job, const QString& extra)> AddExtra;
+
+    // What the line rules ask of the window (column focus, carried fields,
+    // item entry, plain descriptions); set before Open, the data hooks are
+    // added to them when the line rules attach.
+    POLineHooks LineHooks;
 
     // The order line rules and the flags they share with the window.
     POEntryFlags LineFlags;

@@ -218,6 +218,7 @@ TPOEntry::TPOEntry(QWidget* parent)
         TAddJob dialog(*KQJCDM, this);
         return dialog.exec() == QDialog::Accepted;
     };
+    SetLineHooks();
     data_->SelectOrderType = [this](POEntryData&, const QString& typedNumber) {
         TPOEntryPONoAssign selection(this, typedNumber);
         OrderTypeChoice choice;
@@ -242,6 +243,7 @@ TPOEntry::TPOEntry(QWidget* parent)
     connect(Pages, &QTabWidget::tabBarClicked, this, [this](int) { guarded([this] { data_->PageChanging(); }); });
     layout->addWidget(Pages);
     CreateGrid();
+    layout->addWidget(CreateRowHeightButtons());
     layout->addWidget(PODetailGrid, 1);
     CreateTotalsBar();
     layout->addWidget(TotalsBar);
@@ -448,18 +450,14 @@ void TPOEntry::CreateGrid()
     PODetailGrid->setObjectName(QStringLiteral("PODetailgrid"));
     PODetailGrid->SetDataSource(&data_->dsPODetail);
     PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("POEntryPODetailgrid"));
-    auto* menu = new QMenu(PODetailGrid);
-    menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
-    menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
-    connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
-    PODetailGrid->SetPopupMenu(menu);
+    PODetailGrid->SetPopupMenu(CreateLinePopupMenu());
     PODetailGrid->SetTitleLines(2);
     PODetailGrid->TitleButtons = true;
     PODetailGrid->OnTitleButtonClick
         = [this](const QString& fieldName) { guarded([this, fieldName] { LineTitleClick(fieldName); }); };
     PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
     setLinePictures(*PODetailGrid);
+    SetUpLineGrid();
 }
 
 // The line fields as the grid offers them: column groups, labels in the
@@ -599,6 +597,10 @@ void TPOEntry::BindKeys()
     keys->bind(Qt::Key_F8, [this] { guarded([this] { data_->GoNext(); }); });
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
     keys->bindIf(Qt::Key_F4, [this] {
+        if (GridHasFocus()) {
+            guarded([this] { LineColumnF4(); });
+            return true;
+        }
         if (focusWidget() == PONumber) {
             PONumber->DropDown();
             return true;
@@ -609,6 +611,17 @@ void TPOEntry::BindKeys()
         }
         return false;
     });
+    const auto inGrid = [this](void (TPOEntry::*step)()) {
+        return [this, step] {
+            if (!GridHasFocus())
+                return false;
+            guarded([this, step] { (this->*step)(); });
+            return true;
+        };
+    };
+    keys->bindIf(Qt::Key_F5, inGrid(&TPOEntry::LineItemTreeKey));
+    keys->bindIf(Qt::Key_F6, inGrid(&TPOEntry::LineDetailKey));
+    keys->bindIf(Qt::Key_F1, inGrid(&TPOEntry::LineHelpKey));
 }
 
 void TPOEntry::ApplyCaptions()

@@ -8,14 +8,18 @@
 // One instance at a time (POEntryOpen): OpenPOEntry brings an open one to the
 // front.
 
+#include <functional>
 #include <memory>
 
+#include <QDialog>
 #include <QWidget>
 
 #include "orders/POEntryData.h"
 #include "platform/ui/MdiWindows.h"
 
 class QAction;
+class QColor;
+class GridRow;
 class QComboBox;
 class QLabel;
 class QMdiArea;
@@ -63,6 +67,34 @@ public:
     // The order-number box: a typed text on Enter or on leaving it.
     void OrderNumberEntered();
 
+    // --- the line grid (UPOEntryGrid.cpp) ---
+    // F4 in the grid: the picker, list or editor of the current column.
+    void LineColumnF4();
+    // F5 in the grid: the item tree picker on the item column.
+    void LineItemTreeKey();
+    // F6 in the grid: the line detail.
+    void LineDetailKey();
+    // F1 in the grid: shows the help topic of the current column.
+    void LineHelpKey();
+    // The help topic of a line column; 0 for a column without its own.
+    static int LineColumnHelpContext(const QString& field);
+    // The colours of a line cell: codes marked "ERROR" in red; blank codes
+    // drawn without their mask's separators.
+    static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
+    // The line fields carried down into a new line (titles marked "*").
+    QStringList CarriedLineFields() const;
+    // "Delete Line": deletes the current line, or cancels one being inserted.
+    void DeleteLineClick();
+    // "Edit Items" is offered on the item column to users with the item
+    // entry right; it opens the item master.
+    bool EditItemsOffered() const;
+    void EditItemsClick();
+    // Opens the stand-in window of a screen this build does not have yet,
+    // beside the window (a child window of its area when it is one).
+    QWidget* OpenNotBuilt(const QString& capability, const QString& windowClass);
+    // Shows the modal dialogs of the grid (pickers, memo); tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
+
     // POEntryView
     void ShowGeneralPage() override;
     void FocusOrderNumber(bool selectText) override;
@@ -104,6 +136,9 @@ public:
     QAction* DetailAction = nullptr;
     QAction* CopyAction = nullptr;
     QAction* NotesAction = nullptr;
+    QAction* EditItemsAction = nullptr;
+    class QToolButton* IncreaseRowHeightBtn = nullptr;
+    class QToolButton* ReduceRowHeightBtn = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -124,6 +159,15 @@ private:
     void FormActivate();
     void OrderTypeChosen(int index);
     void ShowStatusTexts();
+    // UPOEntryGrid.cpp
+    void SetLineHooks();
+    void SetUpLineGrid();
+    QMenu* CreateLinePopupMenu();
+    QWidget* CreateRowHeightButtons();
+    void ShowLineColumn(const QString& field);
+    bool GridHasFocus() const;
+    void EditLineDescription();
+    void EquipmentLookup();
     TDBEdit* AddEdit(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
         TDataSource* source = nullptr);
 
