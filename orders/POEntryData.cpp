@@ -42,6 +42,27 @@ void setText(TDataSet& table, const char* name, const QString& value) { fieldOf(
 
 bool blank(const QString& value) { return value.trimmed().isEmpty(); }
 
+// Makes sure the job (with its extra) has the cost code and category an
+// item-set component line is about to carry.
+void PrepareJobForSetComponent(
+    const QString& job, const QString& extra, const QString& costCode, const QString& category)
+{
+    if (KQJCDM == nullptr)
+        return;
+    TKQJCDM& jobCost = *KQJCDM;
+    try {
+        jobCost.CATEGORIES.SetFiltered(false);
+        if (jobCost.CATEGORIES.Active())
+            jobCost.CATEGORIES.Refresh();
+        if (jobCost.CostCodeExists(job, extra, costCode) != 1)
+            jobCost.AddCostCode(job, extra, costCode);
+        if (StdCategoriesExist && CheckJobCategory(jobCost, job, extra, costCode, category) != 1)
+            jobCost.CreateCategory(job, extra, costCode, FormatCategory(category));
+    } catch (const Exception&) {
+        // Ignored by rule: a code still missing is marked "ERROR" on the component line.
+    }
+}
+
 QString jobCostMessage(const QString& number)
 {
     return QStringLiteral("Order ") + number
@@ -149,6 +170,9 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
                 tax.OldValue().toDouble());
         };
         hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };
+        hooks.AddExtra
+            = [this](const QString& job, const QString& extra) { return AddExtra && AddExtra(job, extra); };
+        hooks.PrepareSetCostCode = PrepareJobForSetComponent;
         LineRules = std::make_unique<POLineRules>(*QZDM, POHeader, PODetail, LineFlags, std::move(hooks));
         LineRules->Attach();
     };

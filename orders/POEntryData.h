@@ -11,7 +11,8 @@
 // the order type selection and the order numbering (SelectOrderType,
 // NextOrderNumber), the job price list of pricing (FindJobPriceList), the line
 // rules (AttachLineRules, RecalcOrderTotals), the vendor details dialog
-// (OpenVendorDetails) and the host's vendor entry (AddVendor).
+// (OpenVendorDetails), the host's vendor entry (AddVendor) and the host's
+// job and extra dialogs (AddJob, AddExtra).
 //
 // Every refusal is an exception whose message the user sees (Exception), or a
 // silent EAbort after a question; the record keeps its previous value.
@@ -106,6 +107,8 @@ public:
     // Offers to add a job typed on a line that the host lacks; whether it was
     // added. Default: none (the job is not added).
     std::function<bool(const QString& job)> AddJob;
+    // Offers to add an extra (key form) of a line's job that the host lacks;
+    // whether it was added. Default: none (the extra is not added).
     std::function<bool(const QString& job, const QString& extra)> AddExtra;
 
     // What the line rules ask of the window (column focus, carried fields,

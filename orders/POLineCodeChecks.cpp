@@ -1,5 +1,6 @@
-// The checks of an order line's host codes as they are typed: job, cost code,
-// category, equipment, equipment cost code and GL account. Codes are kept in
+// The checks of an order line's host codes as they are typed: job, extra,
+// cost code, category, equipment, equipment cost code, GL account and work
+// order. Codes are kept in
 // the host's key form; a code found only in key form is rewritten by the
 // field's change handler. In copy mode the checks only mark missing codes.
 
@@ -10,6 +11,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/OpenIfClosed.h"
 #include "data/host/UKQEQDM.h"
+#include "data/host/UEMDATA.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
@@ -26,6 +28,16 @@ bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 bool JobCostOpen() { return KQJCDM != nullptr; }
 TKQJCDM& JobCost() { return *KQJCDM; }
 
+// Work orders are numbered by the equipment-maintenance module; the number
+// must match exactly. Leaves the work order current when found.
+bool WorkOrderFound(const QString& number)
+{
+    TtbTable& workOrders = EMDATA->WoHeader;
+    openIfClosed(workOrders);
+    return workOrders.Locate(QStringLiteral("wonumber"), number);
+}
+
+bool WorkOrdersInUse() { return EMPresent && EMDATA != nullptr; }
 }
 
 bool POLineRules::HostHas(const QString& field, const QString& code) const
@@ -88,6 +100,28 @@ void POLineRules::PODetailjobValidate(TField& field)
         throw EAbort();
 }
 
+void POLineRules::PODetailextraValidate(TField& field)
+{
+    if (!TypedCodeToCheck(field))
+        return;
+    const QString job = LineText("job");
+    if (Blank(job))
+        throw Exception(QStringLiteral("You cannot enter an extra without a job."));
+    if (!JobCostOpen())
+        return;
+    const QString extra = field.AsString();
+    if (JobCost().ExtraExists(job, extra) == 1)
+        return;
+    if (!MayAddExtras)
+        throw Exception(QStringLiteral("Extra not valid for this Job."));
+    // The extra dialog has shown why an extra could not be added.
+    if (!dialogs().confirmOkCancel(
+            QStringLiteral("Extra ") + extra + QStringLiteral(" does not exist do you want to add it?"),
+            MessageKind::Information)
+        || !hooks_.AddExtra || !hooks_.AddExtra(job, FormatExtra(extra)))
+        throw EAbort();
+}
+
 void POLineRules::CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode)
 {
     // The job-cost module has shown why a code could not be added.
@@ -130,6 +164,25 @@ void POLineRules::PODetailcostcodeValidate(TField& field)
             + job.trimmed() + u'.' + u'\r' + QStringLiteral("Would you like to add it.")))
         throw EAbort();
     CreateJobCostCode(job, extra, code);
+}
+
+void POLineRules::OfferDefaultCostCode(const QString& code, bool mayAsk)
+{
+    if (!JobCostOpen() || JobCost().CostCodeExists(LineText("job"), LineText("extra"), code) == 1) {
+        SetLine("costcode", code);
+        return;
+    }
+    if (!mayAsk)
+        return;
+    if (dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code.trimmed()
+                + QStringLiteral(" is not valid for this job.") + u'\r'
+                + QStringLiteral("Do you want to add it from the standard list?"),
+            MessageKind::Warning)) {
+        flags_.ItemCostCodeAccepted = true;
+        SetLine("costcode", code);
+    } else {
+        flags_.ItemCostCodeAccepted = false;
+    }
 }
 
 void POLineRules::PODetailcategoryValidate(TField& field)
@@ -199,4 +252,27 @@ void POLineRules::PODetailglaccountValidate(TField& field)
     const QString keyForm = FormatGLAccount(typed);
     CheckTypedOrKeyForm(
         field.FieldName(), typed, keyForm, QStringLiteral("Account ") + keyForm + QStringLiteral(" does not exist!"));
+}
+
+void POLineRules::PODetailemwoidValidate(TField& field)
+{
+    const QString number = field.AsString();
+    if (!WorkOrdersInUse() || number.isEmpty())
+        return;
+    if (!InCopyMode() && !Blank(LineText("job")))
+        throw Exception(jobLineMessage);
+    // Copied lines are refused too: a work order is never marked "ERROR".
+    if (!WorkOrderFound(number))
+        throw Exception(QStringLiteral("This is not a valid Work Order ID number"));
+}
+
+void POLineRules::PODetailemwoidChange(TField& field)
+{
+    if (!WorkOrdersInUse() || field.AsString().isEmpty() || !WorkOrderFound(field.AsString()))
+        return;
+    const TtbTable& workOrder = EMDATA->WoHeader;
+    const QString equipment = workOrder.FieldByName(QStringLiteral("equipment")).AsString();
+    const QString equipCostCode = workOrder.FieldByName(QStringLiteral("equipcostcode")).AsString();
+    SetLine("equipment", equipment);
+    SetLine("equipcostcode", equipCostCode);
 }

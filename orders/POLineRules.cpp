@@ -99,7 +99,8 @@ void POLineRules::Attach()
     on("standardtextcode", nullptr, &POLineRules::PODetailstandardtextcodeChange);
     on("retentioncode", &POLineRules::PODetailretentioncodeValidate, nullptr);
     on("job", &POLineRules::PODetailjobValidate, &POLineRules::PODetailjobChange);
-    on("extra", &POLineRules::CopyModeCodeValidate, &POLineRules::PODetailextraChange);
+    on("extra", &POLineRules::PODetailextraValidate, &POLineRules::PODetailextraChange);
+    on("emwoid", &POLineRules::PODetailemwoidValidate, &POLineRules::PODetailemwoidChange);
     on("taxgroup", &POLineRules::PODetailtaxgroupValidate, &POLineRules::PODetailtaxgroupChange);
     on("costcode", &POLineRules::PODetailcostcodeValidate, &POLineRules::CopyModeCodeChange);
     on("category", &POLineRules::PODetailcategoryValidate, &POLineRules::CopyModeCodeChange);
@@ -590,6 +591,11 @@ void POLineRules::PODetailitemcodeChange(TField& field)
         OpenWhenClosed(classes);
         if (!classes.Locate(QStringLiteral("class"), itemText("class"), loCaseInsensitive))
             dialogs().warning(QStringLiteral("Warning! This item has an invalid class."));
+        if (!Blank(LineText("job")) && Blank(LineText("costcode"))) {
+            const QString costCode = ItemDefaultCostCode(module_, item, QString());
+            if (!Blank(costCode))
+                OfferDefaultCostCode(costCode, true);
+        }
         if (!Blank(LineText("equipment")) && Blank(LineText("equipcostcode")))
             SetLine("equipcostcode", ItemDefaultEqCostCode(module_, item, LineText("equipcostcode")));
         TtbTable& vendorItems = module_.SupplierItems;

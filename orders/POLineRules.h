@@ -59,6 +59,9 @@ struct POLineHooks {
     // The Add New Job dialog with the job code preset (key form); false when
     // it was cancelled or the job was not added.
     std::function<bool(const QString& job)> AddJob;
+    // The Add Extra dialog for a new extra (key form) of the job; false when
+    // it was cancelled or the extra was not added.
+    std::function<bool(const QString& job, const QString& extra)> AddExtra;
     // Plain text of a line description (rich text stripped when in use).
     std::function<QString(const QString& description)> PlainDescription;
 };
@@ -92,7 +95,11 @@ public:
     void PODetailequipmentValidate(TField& field);
     void PODetailequipcostcodeValidate(TField& field);
     void PODetailglaccountValidate(TField& field);
+    void PODetailextraValidate(TField& field);
     void PODetailextraChange(TField& field);
+    // The work order (with the equipment-maintenance module only).
+    void PODetailemwoidValidate(TField& field);
+    void PODetailemwoidChange(TField& field);
     void PODetailitemcodeValidate(TField& field);
     void PODetailitemcodeChange(TField& field);
     void PODetailorigqtyorderedValidate(TField& field);
@@ -117,6 +124,20 @@ public:
     // against the host (not in copy mode, not blank).
     bool TypedCodeToCheck(TField& field);
     void CopyModeCodeChange(TField& field);
+
+    // Column-enter defaults: the window calls these when the focus enters the
+    // category, cost-code or equipment cost-code column of the current line.
+    // Category: the line enters edit state; with a cost code, an empty
+    // description takes the host cost code's description and a blank category
+    // the vendor's default category. Cost code (job line without one): the
+    // item's default cost code, else the vendor's, taken when the job has it,
+    // else offered from the standard list (MayAddCostCodes). Equipment cost
+    // code (item and equipment, no code): the item's default equipment cost
+    // code when the host has it as a standard one. Refusals of the field
+    // checks reach the caller.
+    void CategoryColumnEnter();
+    void CostCodeColumnEnter();
+    void EquipCostCodeColumnEnter();
 
     // Header totals from the lines; nothing while RecalcEnabled is off.
     void RecalcOrderTotals();
@@ -161,6 +182,10 @@ private:
     // The change handler's part of CheckTypedOrKeyForm: true when it rewrote the field.
     bool WriteKeyForm(TField& field);
     void CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode);
+    // A default cost code for a job line: taken when the job (with its extra)
+    // has it; otherwise, when mayAsk, offered from the standard list (Yes
+    // accepts it for the cost-code check, No clears that acceptance).
+    void OfferDefaultCostCode(const QString& code, bool mayAsk);
     void AppendSetComponent(const QVariantMap& stored, const QString& component, double setQuantity);
 
     TQZDM& module_;

@@ -74,6 +74,9 @@ public:
     void LineItemTreeKey();
     // F6 in the grid: the line detail.
     void LineDetailKey();
+    // The focus entered a line column: the defaults of the category, cost
+    // code and equipment cost code columns (POLineRules).
+    void LineColumnEnter(const QString& field);
     // F1 in the grid: shows the help topic of the current column.
     void LineHelpKey();
     // The help topic of a line column; 0 for a column without its own.

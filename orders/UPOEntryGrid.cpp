@@ -224,6 +224,8 @@ void TPOEntry::SetUpLineGrid()
         if (TField* field = lines.FindField(QLatin1String(name)))
             field->SetDisplayFormat(QLatin1String(format));
     PODetailGrid->SetCellColors(&TPOEntry::LineCellColors);
+    PODetailGrid->OnColEnter
+        = [this](const QString& field) { guardedStep([this, field] { LineColumnEnter(field); }); };
 
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
         PODetailGrid->SetColumnEditor(QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
@@ -366,6 +368,23 @@ QWidget* TPOEntry::OpenNotBuilt(const QString& capability, const QString& window
         standIn->show();
     }
     return standIn;
+}
+
+// --- column entry ----------------------------------------------------------------------------
+
+void TPOEntry::LineColumnEnter(const QString& field)
+{
+    POLineRules* rules = data_->LineRules.get();
+    const TDataSet& lines = data_->PODetail;
+    // Entering a column of an empty grid is no entry into a line.
+    if (rules == nullptr || !lines.Active() || (lines.IsEmpty() && lines.State() != TDataSetState::dsInsert))
+        return;
+    if (field == QLatin1String("category"))
+        rules->CategoryColumnEnter();
+    else if (field == QLatin1String("costcode"))
+        rules->CostCodeColumnEnter();
+    else if (field == QLatin1String("equipcostcode"))
+        rules->EquipCostCodeColumnEnter();
 }
 
 // --- colours and row height --------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -55,13 +56,13 @@ protected:
 
     // Opens order entry on a new order of vendor 200 with one line being
     // inserted, the grid showing lineColumns.
-    TPOEntry& openOnNewLine()
+    TPOEntry& openOnNewLine(const QString& vendor = QStringLiteral("200"))
     {
         window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
         EXPECT_NE(window, nullptr);
         window->NewClick();
         TDataSet& header = window->Data().POHeader;
-        header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
+        header.FieldByName(QStringLiteral("supplier")).SetAsString(vendor);
         header.Post();
         window->PODetailGrid->SetSelected(lineColumns);
         window->Data().PODetail.Append();
@@ -158,6 +159,20 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
     }
     // The description F4 put the new line into edit with one blank.
     EXPECT_EQ(entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral(" "));
+}
+
+// Moving into the cost code and category columns of a job line offers the
+// vendor's defaults and the cost code's description.
+TEST_F(POEntryGridTest, EnteringCodeColumnsOffersTheirDefaults)
+{
+    TPOEntry& entry = openOnNewLine(QStringLiteral("ACME"));
+    TDataSet& line = entry.Data().PODetail;
+    line.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
+    focusColumn(QStringLiteral("costcode"));
+    EXPECT_EQ(line.FieldByName(QStringLiteral("costcode")).AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    focusColumn(QStringLiteral("category"));
+    EXPECT_EQ(line.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("Wall Framing"));
+    EXPECT_EQ(line.FieldByName(QStringLiteral("category")).AsString(), QStringLiteral("MAT"));
 }
 
 TEST_F(POEntryGridTest, DescriptionEditorWritesTheLine)

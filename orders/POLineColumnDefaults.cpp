@@ -1,0 +1,78 @@
+// The defaults a line takes when the focus enters one of its code columns:
+// the category and description of the cost code, the item's or vendor's
+// default cost code, and the item's default equipment cost code.
+#include "orders/POLineRules.h"
+
+#include <QVariantList>
+
+#include "data/ItemPricing.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/OpenIfClosed.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "platform/db/Table.h"
+
+namespace {
+
+bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
+
+// The description (PDESC) of the job's cost code; empty when the host lacks it.
+QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode)
+{
+    if (KQJCDM == nullptr)
+        return {};
+    TtbTable& costCodes = KQJCDM->costcodes;
+    openIfClosed(costCodes);
+    if (!costCodes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"),
+            QVariantList { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) }, loCaseInsensitive))
+        return {};
+    return costCodes.FieldByName(QStringLiteral("PDESC")).AsString();
+}
+
+}
+
+void POLineRules::CategoryColumnEnter()
+{
+    lines_.Edit();
+    const QString costCode = LineText("costcode");
+    if (Blank(costCode))
+        return;
+    if (Blank(LineText("description"))) {
+        const QString description = HostCostCodeDescription(LineText("job"), LineText("extra"), costCode);
+        if (!description.isEmpty())
+            SetLine("description", description);
+    }
+    if (Blank(LineText("category")) && KQAPDM != nullptr) {
+        const QString category = KQAPDM->VendorDefaultCategory(HeaderText("supplier"), QString());
+        if (!Blank(category))
+            SetLine("category", category);
+    }
+}
+
+void POLineRules::CostCodeColumnEnter()
+{
+    if (!Blank(LineText("costcode")) || Blank(LineText("job")))
+        return;
+    QString costCode = ItemDefaultCostCode(module_, LineText("itemcode"), QString());
+    if (Blank(costCode) && KQAPDM != nullptr)
+        costCode = KQAPDM->VendorDefaultCostCode(HeaderText("supplier"), QString());
+    if (Blank(costCode))
+        return;
+    // A default is written into the line, which a grid only browsing holds read-only.
+    lines_.Edit();
+    OfferDefaultCostCode(costCode, MayAddCostCodes);
+}
+
+void POLineRules::EquipCostCodeColumnEnter()
+{
+    const QString item = LineText("itemcode");
+    if (item.isEmpty() || Blank(LineText("equipment")) || !Blank(LineText("equipcostcode")))
+        return;
+    const QString code = ItemDefaultEqCostCode(module_, item, QString());
+    const QString field = QStringLiteral("equipcostcode");
+    if (Blank(code) || !(HostHas(field, code) || HostHas(field, FormatEquipCostCode(code))))
+        return;
+    lines_.Edit();
+    SetLine("equipcostcode", code);
+}
