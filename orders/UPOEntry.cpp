@@ -39,6 +39,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/IncrementalSearch.h"
@@ -50,17 +51,6 @@ SingleWindowSlot POEntryOpen;
 namespace {
 
 constexpr int helpContext = 200;
-
-// Runs a step of a button or key; what it throws is shown the way every
-// escaped exception is (an EAbort silently).
-template <typename Step> void guarded(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-        handleApplicationException(std::current_exception());
-    }
-}
 
 // A page's two columns of captioned controls.
 std::pair<QFormLayout*, QFormLayout*> twoColumns(QGridLayout& grid)

@@ -26,8 +26,8 @@
 #include "data/host/forms/UAddExtra.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
-#include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/LookupDialog.h"
@@ -44,15 +44,6 @@ const QString itemEntryCommand = QStringLiteral("po8");
 constexpr int rowHeightStep = 100;
 constexpr int descriptionLength = 2048;
 const QString errorMarker = QStringLiteral("ERROR");
-
-template <typename Step> void guardedStep(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-        handleApplicationException(std::current_exception());
-    }
-}
 
 // The entries of a drop-down read from a table of a ledger: code and, when
 // there is one, " - " + its description. The rows are read through a table of
@@ -178,15 +169,15 @@ void TPOEntry::ShowLineColumn(const QString& field)
 QMenu* TPOEntry::CreateLinePopupMenu()
 {
     auto* menu = new QMenu(PODetailGrid);
-    menu->addAction(QStringLiteral("Delete Line"), this, [this] { guardedStep([this] { DeleteLineClick(); }); });
-    menu->addAction(QStringLiteral("Notes"), this, [this] { guardedStep([this] { NotesClick(); }); });
-    menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guardedStep([this] { SwitchTotalsBar(); }); });
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guardedStep([this] { ResetColumnsClick(); }); });
+    menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
+    menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
+    menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
+    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
     EditItemsAction
-        = menu->addAction(QStringLiteral("Edit Items"), this, [this] { guardedStep([this] { EditItemsClick(); }); });
+        = menu->addAction(QStringLiteral("Edit Items"), this, [this] { guarded([this] { EditItemsClick(); }); });
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         EditItemsAction->setVisible(EditItemsOffered());
-        guardedStep([menu] { AddGridPopupItems(*menu); });
+        guarded([menu] { AddGridPopupItems(*menu); });
     });
     return menu;
 }
@@ -225,7 +216,7 @@ void TPOEntry::SetUpLineGrid()
             field->SetDisplayFormat(QLatin1String(format));
     PODetailGrid->SetCellColors(&TPOEntry::LineCellColors);
     PODetailGrid->OnColEnter
-        = [this](const QString& field) { guardedStep([this, field] { LineColumnEnter(field); }); };
+        = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
 
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
         PODetailGrid->SetColumnEditor(QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
