@@ -59,15 +59,19 @@ ListChoices tableChoices(const TtbTable& shared, const char* codeField, const ch
         if (keep && !keep(rows))
             continue;
         const QString code = rows.FieldByName(QLatin1String(codeField)).AsString();
-        const QString description
-            = descriptionField ? rows.FieldByName(QLatin1String(descriptionField)).AsString().trimmed() : QString();
+        const QString description = descriptionField
+            ? rows.FieldByName(QLatin1String(descriptionField)).AsString().trimmed()
+            : QString();
         choices.texts << (description.isEmpty() ? code : code + QStringLiteral(" - ") + description);
         choices.values << code;
     }
     return choices;
 }
 
-bool sameCode(const QString& a, const QString& b) { return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0; }
+bool sameCode(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 struct StandIn {
     const char* field;
@@ -171,10 +175,12 @@ QMenu* TPOEntry::CreateLinePopupMenu()
     auto* menu = new QMenu(PODetailGrid);
     menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
     menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
-    menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
-    EditItemsAction
-        = menu->addAction(QStringLiteral("Edit Items"), this, [this] { guarded([this] { EditItemsClick(); }); });
+    menu->addAction(
+        QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
+    menu->addAction(
+        QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    EditItemsAction = menu->addAction(
+        QStringLiteral("Edit Items"), this, [this] { guarded([this] { EditItemsClick(); }); });
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         EditItemsAction->setVisible(EditItemsOffered());
         guarded([menu] { AddGridPopupItems(*menu); });
@@ -219,26 +225,31 @@ void TPOEntry::SetUpLineGrid()
         = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
 
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        PODetailGrid->SetColumnEditor(QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+        PODetailGrid->SetColumnEditor(
+            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
     };
     list("extra", [this] {
         if (KQJCDM == nullptr)
             return ListChoices();
         const QString job = FormatJob(data_->PODetail.FieldByName(QStringLiteral("job")).AsString());
-        return tableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC",
-            [&job](const TDataSet& extra) { return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job); });
+        return tableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+            return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
+        });
     });
     list("equipcostcode", [] {
         return KQEQDM != nullptr ? tableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
     });
-    list("glaccount",
-        [] { return KQGLDM != nullptr ? tableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices(); });
-    list("taxgroup",
-        [] { return KQTXDM != nullptr ? tableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices(); });
+    list("glaccount", [] {
+        return KQGLDM != nullptr ? tableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+    });
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? tableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    });
     list("unitofmeasure", [this] {
         const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString();
         return tableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
-            return !item.trimmed().isEmpty() && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
+            return !item.trimmed().isEmpty()
+                && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
         });
     });
     list("retentioncode", [] { return tableChoices(QZDM->Retentions, "retrulecode", "description"); });
@@ -247,7 +258,8 @@ void TPOEntry::SetUpLineGrid()
     list("location", [] { return tableChoices(QZDM->Locations, "location", "description"); });
     list("standardtextcode", [] { return tableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
     list("emwoid", [] {
-        return EMPresent && EMDATA != nullptr ? tableChoices(EMDATA->WoHeader, "wonumber", "wodesc") : ListChoices();
+        return EMPresent && EMDATA != nullptr ? tableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+                                              : ListChoices();
     });
 }
 
@@ -301,7 +313,10 @@ void TPOEntry::LineItemTreeKey()
         OpenNotBuilt(QStringLiteral("Item Lookup"), QStringLiteral("TItemTreeLookup"));
 }
 
-void TPOEntry::LineDetailKey() { OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom")); }
+void TPOEntry::LineDetailKey()
+{
+    OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom"));
+}
 
 // --- pickers -------------------------------------------------------------------------------
 
@@ -314,7 +329,8 @@ void TPOEntry::EditLineDescription()
     if (description.AsString().isEmpty())
         description.SetAsString(QStringLiteral(" "));
     const int size = description.Size() > 0 ? description.Size() : descriptionLength;
-    TMemoDialog editor(UseRichText ? QStringLiteral("Edit Rich Text") : QStringLiteral("POLine Description (F2 to Close)"),
+    TMemoDialog editor(
+        UseRichText ? QStringLiteral("Edit Rich Text") : QStringLiteral("POLine Description (F2 to Close)"),
         UseRichText, size, this);
     editor.SetText(description.AsString());
     if (RunDialog(editor) == QDialog::Accepted)
@@ -332,7 +348,8 @@ void TPOEntry::EquipmentLookup()
     TLookupDialog picker(this);
     picker.setWindowTitle(QStringLiteral("Equipment Lookup"));
     picker.SetLookupSource(&source);
-    picker.Grid->SetSelected({ QStringLiteral("EQUIP\t10\tEquipment"), QStringLiteral("EDESC\t30\tDescription") });
+    picker.Grid->SetSelected(
+        { QStringLiteral("EQUIP\t10\tEquipment"), QStringLiteral("EDESC\t30\tDescription") });
     // Equipment codes are stored right-justified: a typed code is sought
     // padded to the host's width.
     picker.Search = [](TDataSet& list, const QString& text) {
@@ -344,7 +361,8 @@ void TPOEntry::EquipmentLookup()
     TDataSet& lines = data_->PODetail;
     if (lines.State() == TDataSetState::dsBrowse)
         lines.Edit();
-    lines.FieldByName(QStringLiteral("equipment")).SetAsString(equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
+    lines.FieldByName(QStringLiteral("equipment"))
+        .SetAsString(equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
 }
 
 QWidget* TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
@@ -385,7 +403,8 @@ void TPOEntry::LineCellColors(const QString& field, const GridRow& row, QColor& 
     (void)background;
     static const QStringList markedRed
         = { "job", "costcode", "equipment", "equipcostcode", "glaccount", "taxgroup" };
-    static const QStringList hiddenWhenBlank = { "job", "equipment", "equipcostcode", "costcode", "glaccount" };
+    static const QStringList hiddenWhenBlank
+        = { "job", "equipment", "equipcostcode", "costcode", "glaccount" };
     const QString name = field.toLower();
     const QString value = row.Value(field).toString();
     if (markedRed.contains(name) && value.trimmed() == errorMarker)

@@ -1,6 +1,7 @@
 #include "orders/UPOEntry.h"
 
 #include <QComboBox>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
@@ -12,6 +13,9 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddExtra.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
@@ -144,7 +148,8 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
             opened.removeOne(before);
         EXPECT_EQ(opened, c.standIn ? QStringList { QLatin1String(c.standIn) } : QStringList());
         EXPECT_EQ(dialogs, c.dialog ? QStringList { QLatin1String(c.dialog) } : QStringList());
-        auto* list = qobject_cast<QComboBox*>(entry.PODetailGrid->View().indexWidget(entry.PODetailGrid->View().currentIndex()));
+        auto* list = qobject_cast<QComboBox*>(
+            entry.PODetailGrid->View().indexWidget(entry.PODetailGrid->View().currentIndex()));
         if (c.listValue) {
             ASSERT_NE(list, nullptr);
             bool offered = false;
@@ -158,7 +163,8 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
         }
     }
     // The description F4 put the new line into edit with one blank.
-    EXPECT_EQ(entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral(" "));
+    EXPECT_EQ(
+        entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral(" "));
 }
 
 // Moving into the cost code and category columns of a job line offers the
@@ -169,10 +175,48 @@ TEST_F(POEntryGridTest, EnteringCodeColumnsOffersTheirDefaults)
     TDataSet& line = entry.Data().PODetail;
     line.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
     focusColumn(QStringLiteral("costcode"));
-    EXPECT_EQ(line.FieldByName(QStringLiteral("costcode")).AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    EXPECT_EQ(
+        line.FieldByName(QStringLiteral("costcode")).AsString(), FormatCostCode(QStringLiteral("06-10-100")));
     focusColumn(QStringLiteral("category"));
     EXPECT_EQ(line.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("Wall Framing"));
     EXPECT_EQ(line.FieldByName(QStringLiteral("category")).AsString(), QStringLiteral("MAT"));
+}
+
+// The extra column lists the extras of the line's job; an extra the job
+// lacks is added through the host's Add Extra dialog.
+TEST_F(POEntryGridTest, ExtrasOfTheLinesJobAreListedAndAddedThroughAddExtra)
+{
+    const bool mayAdd = MayAddExtras;
+    MayAddExtras = true;
+    const QString job = QStringLiteral("24-1001");
+    TPOEntry& entry = openOnNewLine();
+    entry.PODetailGrid->SetSelected(lineColumns + QStringList { QStringLiteral("extra\t10\tExtra") });
+    TDataSet& line = entry.Data().PODetail;
+    line.FieldByName(QStringLiteral("job")).SetAsString(job);
+    focusColumn(QStringLiteral("extra"));
+    auto* list = qobject_cast<QComboBox*>(entry.PODetailGrid->DropDownCurrentCell());
+    ASSERT_NE(list, nullptr);
+    QStringList codes;
+    for (int i = 0; i < list->count(); ++i)
+        codes << list->itemText(i).section(QStringLiteral(" - "), 0, 0).trimmed();
+    EXPECT_TRUE(codes.contains(QStringLiteral("2"))) << codes.join(u',').toStdString();
+    list->hidePopup();
+    QTest::keyClick(list, Qt::Key_Escape);
+
+    QStringList described;
+    const auto previous = ShowAddExtra;
+    ShowAddExtra = [&described](TAddExtra& dialog) {
+        described << dialog.extra->text();
+        dialog.description->setText(QStringLiteral("Night works"));
+        return int(QDialog::Accepted);
+    };
+    script.answer(DialogButton::Ok, QStringLiteral("Extra 9 does not exist do you want to add it?"));
+    line.FieldByName(QStringLiteral("extra")).SetAsString(QStringLiteral("9"));
+    ShowAddExtra = previous;
+    MayAddExtras = mayAdd;
+    EXPECT_EQ(described.size(), 1);
+    EXPECT_EQ(KQJCDM->ExtraExists(job, QStringLiteral("9")), 1);
+    EXPECT_EQ(line.FieldByName(QStringLiteral("extra")).AsString(), FormatExtra(QStringLiteral("9")));
 }
 
 TEST_F(POEntryGridTest, DescriptionEditorWritesTheLine)
@@ -189,7 +233,8 @@ TEST_F(POEntryGridTest, DescriptionEditorWritesTheLine)
     };
     focusColumn(QStringLiteral("description"));
     entry.LineColumnF4();
-    EXPECT_EQ(entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("Rebar 12mm"));
+    EXPECT_EQ(entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(),
+        QStringLiteral("Rebar 12mm"));
 }
 
 // F1 shows the topic of the current column; a column without its own shows
@@ -298,7 +343,8 @@ TEST_F(POEntryGridTest, ItemEntryRightGovernsEditItemsAndAddingItems)
     RecordCommandRight(QStringLiteral("po8"), true);
     TPOEntry& allowed = openOnNewLine();
     script.answer(DialogButton::Ok, QStringLiteral("Item NOSUCH does not exist. Would you like to add it?"));
-    EXPECT_THROW(allowed.Data().PODetail.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("NOSUCH")),
+    EXPECT_THROW(
+        allowed.Data().PODetail.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("NOSUCH")),
         EAbort);
     EXPECT_EQ(standIns(), QStringList { QStringLiteral("TAddIVItem") });
 }
