@@ -482,6 +482,7 @@ void TPOEntry::PrepareLineFields()
     StripCarryDownMarks();
     setLineEditMasks(lines);
     setLineCodeWidths(lines);
+    SetLineDisplayFormats();
     {
         const TableScope captions(QZDM->sysdesc);
         QZDM->sysdesc.First();

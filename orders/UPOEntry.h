@@ -165,6 +165,7 @@ private:
     // UPOEntryGrid.cpp
     void SetLineHooks();
     void SetUpLineGrid();
+    void SetLineDisplayFormats();
     QMenu* CreateLinePopupMenu();
     QWidget* CreateRowHeightButtons();
     void ShowLineColumn(const QString& field);

@@ -209,7 +209,8 @@ QWidget* TPOEntry::CreateRowHeightButtons()
     return strip;
 }
 
-void TPOEntry::SetUpLineGrid()
+// The fields exist once the tables are open.
+void TPOEntry::SetLineDisplayFormats()
 {
     TDataSet& lines = data_->PODetail;
     const std::pair<const char*, const char*> formats[] = {
@@ -220,6 +221,10 @@ void TPOEntry::SetUpLineGrid()
     for (const auto& [name, format] : formats)
         if (TField* field = lines.FindField(QLatin1String(name)))
             field->SetDisplayFormat(QLatin1String(format));
+}
+
+void TPOEntry::SetUpLineGrid()
+{
     PODetailGrid->SetCellColors(&TPOEntry::LineCellColors);
     PODetailGrid->OnColEnter
         = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };

@@ -303,6 +303,22 @@ TEST(POEntryGridColours, ErrorCodesRedAndBlankCodesWithoutSeparators)
     }
 }
 
+TEST_F(POEntryGridTest, RateTaxPercentAndM1ShowTheirDecimals)
+{
+    TPOEntry& entry = openOnNewLine();
+    TDataSet& line = entry.Data().PODetail;
+    const std::pair<const char*, const char*> cases[] = {
+        { "unitrate", "12.5000" },
+        { "taxrate", "12.50" },
+        { "m1", "12.50" },
+        { "origqtyordered", "12.5" },
+    };
+    for (const auto& [field, shown] : cases) {
+        line.FieldByName(QLatin1String(field)).SetAsFloat(12.5);
+        EXPECT_EQ(line.FieldByName(QLatin1String(field)).DisplayText(), QLatin1String(shown)) << field;
+    }
+}
+
 TEST_F(POEntryGridTest, RowHeightButtonsStepByAHundredPercentNeverBelowOne)
 {
     TPOEntry& entry = openOnNewLine();
