@@ -415,8 +415,7 @@ void TPOEntry::CreateToolBar()
     Tools = new QToolBar(this);
     auto add = [this](const QString& caption, auto slot) {
         QAction* action = Tools->addAction(caption);
-        if constexpr (!std::is_same_v<decltype(slot), std::nullptr_t>)
-            connect(action, &QAction::triggered, this, [this, slot] { guarded([this, slot] { slot(); }); });
+        connect(action, &QAction::triggered, this, [slot] { guarded(slot); });
         return action;
     };
     FinishAction = add(QStringLiteral("&Finish"), [this] { FinishClick(); });
@@ -425,13 +424,14 @@ void TPOEntry::CreateToolBar()
     PriorAction = add(QStringLiteral("Previous"), [this] { data_->GoPrior(); });
     NextAction = add(QStringLiteral("Next"), [this] { data_->GoNext(); });
     LastAction = add(QStringLiteral("Last"), [this] { data_->GoLast(); });
-    PrintAction = add(QStringLiteral("Print"), nullptr);
-    ApprovalsAction = add(QStringLiteral("Approvals"), nullptr);
-    CommitAction = add(QStringLiteral("&Commit"), nullptr);
-    DeleteAction = add(QStringLiteral("&Delete"), nullptr);
-    DetailAction = add(QStringLiteral("Det&ail"), nullptr);
-    CopyAction = add(QStringLiteral("Cop&y"), nullptr);
+    PrintAction = add(QStringLiteral("Print"), [this] { PrintClick(); });
+    ApprovalsAction = add(QStringLiteral("Approvals"), [this] { ApprovalsClick(); });
+    CommitAction = add(QStringLiteral("&Commit"), [this] { CommitClick(); });
+    DeleteAction = add(QStringLiteral("&Delete"), [this] { DeleteClick(); });
+    DetailAction = add(QStringLiteral("Det&ail"), [this] { DetailClick(); });
+    CopyAction = add(QStringLiteral("Cop&y"), [this] { CopyClick(); });
     NotesAction = add(QStringLiteral("Notes"), [this] { NotesClick(); });
+    ConnectOrderActions();
 }
 
 void TPOEntry::CreateGrid()
@@ -587,6 +587,7 @@ void TPOEntry::BindKeys()
     keys->bind(Qt::Key_F7, [this] { guarded([this] { data_->GoPrior(); }); });
     keys->bind(Qt::Key_F8, [this] { guarded([this] { data_->GoNext(); }); });
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
+    keys->bind(Qt::Key_F6, [this] { guarded([this] { DetailClick(); }); });
     keys->bindIf(Qt::Key_F4, [this] {
         if (GridHasFocus()) {
             guarded([this] { LineColumnF4(); });
@@ -611,7 +612,6 @@ void TPOEntry::BindKeys()
         };
     };
     keys->bindIf(Qt::Key_F5, inGrid(&TPOEntry::LineItemTreeKey));
-    keys->bindIf(Qt::Key_F6, inGrid(&TPOEntry::LineDetailKey));
     keys->bindIf(Qt::Key_F1, inGrid(&TPOEntry::LineHelpKey));
 }
 
@@ -751,7 +751,6 @@ void TPOEntry::ShowStatusTexts()
     const TDataSet& header = data_->POHeader;
     const int status = header.FieldByName(QStringLiteral("postatus")).AsInteger();
     statusText_->setText(statusName(status));
-    CommitAction->setText(status == 2 ? QStringLiteral("Unco&mmit") : QStringLiteral("&Commit"));
     approvalText_->setText(approvalName(header.FieldByName(QStringLiteral("approvalstate")).AsInteger()));
     const QString potype = header.FieldByName(QStringLiteral("potype")).AsString().trimmed();
     const int offered = OrderType->findData(potype);

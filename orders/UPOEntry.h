@@ -15,6 +15,8 @@
 #include <QWidget>
 
 #include "orders/POEntryData.h"
+#include "orders/POOrderActions.h"
+#include "platform/ui/FieldDataLink.h"
 #include "platform/ui/MdiWindows.h"
 
 class QAction;
@@ -66,14 +68,22 @@ public:
     void LineTitleClick(const QString& fieldName);
     // The order-number box: a typed text on Enter or on leaving it.
     void OrderNumberEntered();
+    // The tool bar's order actions: Commit/Uncommit and Delete of the order
+    // shown (POOrderActions, with this window's pages, focus, line columns
+    // and order lock); Approvals, Print (an order with a number and a
+    // vendor, stored first), Detail (F6) and Copy open their windows.
+    void CommitClick();
+    void DeleteClick();
+    void ApprovalsClick();
+    void PrintClick();
+    void DetailClick();
+    void CopyClick();
 
     // --- the line grid (UPOEntryGrid.cpp) ---
     // F4 in the grid: the picker, list or editor of the current column.
     void LineColumnF4();
     // F5 in the grid: the item tree picker on the item column.
     void LineItemTreeKey();
-    // F6 in the grid: the line detail.
-    void LineDetailKey();
     // The focus entered a line column: the defaults of the category, cost
     // code and equipment cost code columns (POLineRules).
     void LineColumnEnter(const QString& field);
@@ -92,9 +102,6 @@ public:
     // entry right; it opens the item master.
     bool EditItemsOffered() const;
     void EditItemsClick();
-    // Opens the stand-in window of a screen this build does not have yet,
-    // beside the window (a child window of its area when it is one).
-    QWidget* OpenNotBuilt(const QString& capability, const QString& windowClass);
     // Shows the modal dialogs of the grid (pickers, memo); tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
@@ -130,8 +137,6 @@ public:
     QAction* PriorAction = nullptr;
     QAction* NextAction = nullptr;
     QAction* LastAction = nullptr;
-    // Opened by the dialogs of printing, approvals, commit, delete, detail and
-    // copy, which connect to these actions.
     QAction* PrintAction = nullptr;
     QAction* ApprovalsAction = nullptr;
     QAction* CommitAction = nullptr;
@@ -152,6 +157,12 @@ private:
     QWidget* CreateGeneralPage();
     QWidget* CreateDefaultsPage();
     void CreateToolBar();
+    void ConnectOrderActions();
+    // The hooks of the order actions; orderClaimed turns true once the
+    // action has claimed the order.
+    POOrderHooks OrderHooks(bool& orderClaimed);
+    // The stand-in of a window this build does not have yet.
+    void OpenNotBuilt(const QString& capability, const QString& windowClass);
     void CreateGrid();
     void PrepareLineFields();
     void StripCarryDownMarks();
@@ -184,6 +195,8 @@ private:
     class QFormLayout* priceListForm_ = nullptr;
     bool totalsShown_ = true;
     bool closing_ = false;
+    // Declared last: it unlinks from the header's data source before the data goes.
+    FieldDataLink statusLink_;
 };
 
 // Opens order entry in area, or brings the open one to the front.

@@ -1,13 +1,11 @@
 // The order entry window's line grid: the hooks the line rules ask of the
-// window, the pickers and lists behind F4, F5 and F6, the help topics of the
+// window, the pickers and lists behind F4 and F5, the help topics of the
 // columns, the colours of code cells, the row height and the grid's pop-up
 // menu. The rules of the lines themselves live in POLineRules.
 #include "orders/UPOEntry.h"
 
 #include <QColor>
 #include <QHBoxLayout>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QToolButton>
 
@@ -31,9 +29,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/LookupDialog.h"
-#include "platform/ui/MdiWindows.h"
 #include "platform/ui/MemoDialog.h"
-#include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -318,11 +314,6 @@ void TPOEntry::LineItemTreeKey()
         OpenNotBuilt(QStringLiteral("Item Lookup"), QStringLiteral("TItemTreeLookup"));
 }
 
-void TPOEntry::LineDetailKey()
-{
-    OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom"));
-}
-
 // --- pickers -------------------------------------------------------------------------------
 
 void TPOEntry::EditLineDescription()
@@ -368,20 +359,6 @@ void TPOEntry::EquipmentLookup()
         lines.Edit();
     lines.FieldByName(QStringLiteral("equipment"))
         .SetAsString(equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
-}
-
-QWidget* TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
-{
-    auto* standIn = new TNotBuiltWindow(capability, windowClass);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    QMdiSubWindow* frame = MdiFrameOf(this);
-    if (frame != nullptr && frame->mdiArea() != nullptr) {
-        ShowMdiChild(*frame->mdiArea(), standIn);
-    } else {
-        standIn->setParent(this, Qt::Window);
-        standIn->show();
-    }
-    return standIn;
 }
 
 // --- column entry ----------------------------------------------------------------------------

@@ -23,6 +23,8 @@
 #include "data/forms/FormPlacement.h"
 #include "data/host/KDDM.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddJCC.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
 #include "platform/db/FormatSettings.h"
@@ -184,6 +186,8 @@ void TMainForm::RecreateHostBridge()
         if (isVisible())
             QTimer::singleShot(0, this, &QWidget::close);
     });
+    if (KQJCDM != nullptr)
+        AskNewCostCodesWithDialog(*KQJCDM);
 }
 
 void TMainForm::HideRestrictedMenus(bool tools)

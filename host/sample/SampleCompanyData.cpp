@@ -11,6 +11,7 @@
 #include "host/HostLedgerFiles.h"
 #include "host/sample/SampleDictionaryFiles.h"
 #include "host/sample/SampleLedgers.h"
+#include "host/sample/SampleStock.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DataFolder.h"
 #include "platform/db/Database.h"
@@ -134,7 +135,7 @@ void writeEmptyDataTemplate(const QString& archivePath)
             QString::fromLatin1(DataFolder::kWorkstationStore) });
 }
 
-void writeDataFolder(const QString& companyFolder, const QString& dataVersion)
+void writeDataFolder(const QString& companyFolder, const QString& dataVersion, const QString& demoUser)
 {
     const QString folder = Paths::JoinPath(companyFolder, QStringLiteral("PVData/Qzdata"));
     createEmptyDataFolder(folder);
@@ -151,6 +152,16 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion)
                 { QStringLiteral("shiptophone"), QString::fromLatin1(s.phone) },
                 { QStringLiteral("shiptoemail"), QString::fromLatin1(s.email) } } });
     writeByName(folder, QStringLiteral("APVSHIPTO"), shipTo);
+    for (const SampleStock::DataFile& file : SampleStock::files())
+        writeByName(folder, file.name, file.records);
+    // Commits are checked against the buyer's limits, which a user added at
+    // start-up does not have (0): the demo user may commit ordinary orders.
+    writeByName(folder, QStringLiteral("USERS"),
+        { SampleRecord { { { QStringLiteral("userid"), demoUser }, { QStringLiteral("administrator"), true },
+            { QStringLiteral("allowpochg"), true }, { QStringLiteral("potype1"), true },
+            { QStringLiteral("potype2"), true }, { QStringLiteral("potype3"), true },
+            { QStringLiteral("potype4"), true }, { QStringLiteral("poapplmt"), 50000.0 },
+            { QStringLiteral("pocommitlmt"), 50000.0 }, { QStringLiteral("povarapplmt"), 50000.0 } } } });
 
     QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));
     const QByteArray line = dataVersion.toUtf8() + "\r\n";

@@ -33,8 +33,9 @@ void createEmptyDataFolder(const QString& folder);
 void writeEmptyDataTemplate(const QString& archivePath);
 
 // The company's own data folder for the purchasing system (PVData/Qzdata):
-// empty data files, the vendors' ship-to addresses, and db.ver holding
-// dataVersion.
-void writeDataFolder(const QString& companyFolder, const QString& dataVersion);
+// empty data files, the vendors' ship-to addresses, the stock of
+// SampleStock.h, the user record of demoUser (administrator, every order
+// type, limits for ordinary orders), and db.ver holding dataVersion.
+void writeDataFolder(const QString& companyFolder, const QString& dataVersion, const QString& demoUser);
 
 }

@@ -86,6 +86,6 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
         SampleCompanyData::writeEmptyDataTemplate(
             Paths::JoinPath(result.systemFolder, QStringLiteral("MISC/QzEpdata.epd")));
     if (!options.dataVersion.isEmpty())
-        SampleCompanyData::writeDataFolder(result.companyFolder, options.dataVersion);
+        SampleCompanyData::writeDataFolder(result.companyFolder, options.dataVersion, options.company.demoUser);
     return result;
 }

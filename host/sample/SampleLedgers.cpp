@@ -20,8 +20,6 @@ namespace {
 
     QString glBase(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 10); }
 
-    QString eqCostCode(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 12); }
-
     QString vendor(const QString& code) { return HostKeys::vendor(code); }
 
     // The stamp of records the sample "entered".
@@ -70,13 +68,13 @@ namespace {
         { "OTH", "Other", 6, "EA" },
     };
 
-    // Cost accounts by cost type, for account groups A, B and C.
+    // Cost accounts by cost type (1 Labor .. 6 Other), for account groups A, B and C.
     QString costAccount(int costType, int group)
     {
         static const char* const bases[]
-            = { "51000.00", "51000.00", "52000.00", "53000.00", "54000.00", "55000.00", "56000.00" };
+            = { "53000.00", "51000.00", "52000.00", "54000.00", "55000.00", "56000.00" };
         static const char* const prefixes[] = { "01-10-", "01-10-", "01-20-" };
-        return glAccount(QString::fromLatin1(prefixes[group]) + QString::fromLatin1(bases[costType]));
+        return glAccount(QString::fromLatin1(prefixes[group]) + QString::fromLatin1(bases[costType - 1]));
     }
 
     std::vector<SampleRecord> standardCostCodes()
@@ -404,6 +402,22 @@ namespace {
         { "99999.00", "Suspense", 1 },
     };
 
+    struct AccountPrefix {
+        const char* prefix;
+        bool companyLevel;
+    };
+
+    // The divisions' prefixes, and the companies' own: the companies balance
+    // at level A, so their balance-sheet accounts (stock, payables) are kept
+    // under the company prefix as well.
+    const AccountPrefix AccountPrefixes[] = {
+        { "01-00-", true },
+        { "01-10-", false },
+        { "01-20-", false },
+        { "02-00-", true },
+        { "02-10-", false },
+    };
+
     std::vector<SampleFile> generalLedgerFiles()
     {
         std::vector<SampleRecord> bases;
@@ -411,10 +425,11 @@ namespace {
         for (const AccountDef& a : BaseAccounts) {
             bases.push_back(record({ { "BSBASE", glBase(QString::fromLatin1(a.base)) },
                 { "BSTITLE", QString::fromLatin1(a.title) }, { "BSTYPE", a.type } }));
-            for (const char* prefix : { "01-10-", "01-20-", "02-10-" })
-                accounts.push_back(record(
-                    { { "AACCT", glAccount(QString::fromLatin1(prefix) + QString::fromLatin1(a.base)) },
-                        { "ATITLE", QString::fromLatin1(a.title) } }));
+            for (const AccountPrefix& p : AccountPrefixes)
+                if (!p.companyLevel || a.type <= 6)
+                    accounts.push_back(record(
+                        { { "AACCT", glAccount(QString::fromLatin1(p.prefix) + QString::fromLatin1(a.base)) },
+                            { "ATITLE", QString::fromLatin1(a.title) } }));
         }
         auto prefixA = [](const char* code, const char* description) {
             return record({ { "PAPRFX", rj(QString::fromLatin1(code), 10) },
@@ -494,13 +509,13 @@ namespace {
                 { "EDESC", QString::fromLatin1(u.description) }, { "ETYPE", QString::fromLatin1(u.type) },
                 { "EGLCPRE", rj(QString::fromLatin1(u.prefix), 20) } }));
             for (const auto& c : EqCostCodes)
-                costCodes.push_back(record({ { "CCCODE", eqCostCode(QString::fromLatin1(c.code)) },
+                costCodes.push_back(record({ { "CCCODE", equipmentCostCode(QString::fromLatin1(c.code)) },
                     { "CCDESC", QString::fromLatin1(c.description) } }));
         }
         std::vector<SampleRecord> standard;
         std::vector<SampleRecord> distribution;
         for (const auto& c : EqCostCodes) {
-            standard.push_back(record({ { "SCCODE", eqCostCode(QString::fromLatin1(c.code)) },
+            standard.push_back(record({ { "SCCODE", equipmentCostCode(QString::fromLatin1(c.code)) },
                 { "SCDESC", QString::fromLatin1(c.description) } }));
             distribution.push_back(
                 record({ { "CDAEKEY",
@@ -565,6 +580,8 @@ QString costCode(const QString& typed) { return rj(HostKeys::lettersAndDigits(ty
 QString glAccount(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 25); }
 
 QString equipment(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed).toUpper(), 10); }
+
+QString equipmentCostCode(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 12); }
 
 std::vector<SampleFile> files()
 {

@@ -62,14 +62,8 @@ OrderEntryCompany::OrderEntryCompany()
     GFDM = new TGFDM(DataFolder);
     ResetLocksIfFirstSession(*GFDM);
     RegisterSession(*GFDM, UserID);
-    const TableScope users(GFDM->Users);
-    GFDM->Users.Append();
-    setFields(GFDM->Users,
-        { { QStringLiteral("userid"), UserID }, { QStringLiteral("administrator"), true },
-            { QStringLiteral("allowpochg"), true }, { QStringLiteral("approvalID"), QStringLiteral("DEMOAPP") },
-            { QStringLiteral("potype1"), true }, { QStringLiteral("potype2"), true },
-            { QStringLiteral("potype3"), true }, { QStringLiteral("potype4"), true } });
-    GFDM->Users.Post();
+    // The sample's own user record: an administrator with every order type.
+    setUser({ { QStringLiteral("approvalID"), QStringLiteral("DEMOAPP") } });
 }
 
 OrderEntryCompany::~OrderEntryCompany()

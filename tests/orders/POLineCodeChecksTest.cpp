@@ -195,7 +195,7 @@ TEST_F(POLineCodeChecksTest, AJobLineTakesItsAccountAndTaxGroupFromTheHost)
     enter({ "category", QStringLiteral("MAT") });
     line("origextendedvalue").SetAsFloat(200);
     // Materials of the job: the cost type's account of account group A, the job's materials tax group.
-    EXPECT_EQ(line("glaccount").AsString(), FormatGLAccount(QStringLiteral("01-10-52000.00")));
+    EXPECT_EQ(line("glaccount").AsString(), FormatGLAccount(QStringLiteral("01-10-51000.00")));
     EXPECT_EQ(line("taxgroup").AsString(), QStringLiteral("ORT"));
     EXPECT_EQ(line("taxamount").AsFloat(), 15.0);
 

@@ -106,8 +106,8 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
         if (!locations.Active())
             locations.Open();
         locations.Append();
-        locations.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("MAIN"));
-        locations.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Main yard"));
+        locations.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("NORTHYARD"));
+        locations.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("North yard"));
         locations.Post();
     }
     TPOEntry& entry = openOnNewLine();
@@ -135,7 +135,7 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
         { "description", Qt::Key_F4, nullptr, "POLine Description (F2 to Close)", nullptr },
         { "equipment", Qt::Key_F4, nullptr, "Equipment Lookup", nullptr },
         { "taxgroup", Qt::Key_F4, nullptr, nullptr, "ORT" },
-        { "location", Qt::Key_F4, nullptr, nullptr, "MAIN" },
+        { "location", Qt::Key_F4, nullptr, nullptr, "NORTHYARD" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);

@@ -108,7 +108,7 @@ NewCostCodeDetails TAddJCC::Details() const
     return details;
 }
 
-bool CreateCostCode(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode)
+void AskNewCostCodesWithDialog(TKQJCDM& jobCost)
 {
     jobCost.AskNewCostCode = [](const QString& code) -> std::optional<NewCostCodeDetails> {
         TAddJCC dialog(code);
@@ -116,5 +116,10 @@ bool CreateCostCode(TKQJCDM& jobCost, const QString& job, const QString& extra, 
             return std::nullopt;
         return dialog.Details();
     };
+}
+
+bool CreateCostCode(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode)
+{
+    AskNewCostCodesWithDialog(jobCost);
     return jobCost.AddCostCode(job, extra, costCode);
 }

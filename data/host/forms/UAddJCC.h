@@ -41,6 +41,10 @@ public:
     QLineEdit* costAccount = nullptr;
 };
 
+// From now on the module asks "Add New Cost Code" for a code without standard
+// record (the display-free rules that add cost codes rely on it).
+void AskNewCostCodesWithDialog(TKQJCDM& jobCost);
+
 // Adds the cost code (and its missing group codes) to the host job; a code
 // without standard record is described in "Add New Cost Code", whose Cancel
 // fails the operation and rolls back (the module asks this dialog from then

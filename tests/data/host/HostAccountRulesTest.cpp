@@ -88,7 +88,7 @@ TEST_F(AccountRules, GLAccountsOfJobEquipmentItemAndVendorLines)
     // Job lines follow the job cost account rule (here: category first).
     EXPECT_EQ(DefaultGLAccount(QStringLiteral("24-1001"), QStringLiteral("1"), footings, QStringLiteral("MAT"), {}, {}, {},
                   {}, {}),
-        FormatGLAccount(QStringLiteral("01-10-52000.00")));
+        FormatGLAccount(QStringLiteral("01-10-51000.00")));
     // Equipment: the unit's prefix and the distribution table's account by cost code.
     EXPECT_EQ(EquipCostAccount(QStringLiteral("TRK-001"), FormatEquipCostCode(QStringLiteral("01-10"))),
         QStringLiteral("01105400000"));

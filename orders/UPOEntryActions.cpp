@@ -1,0 +1,143 @@
+// The order actions of the order entry window's tool bar: Commit/Uncommit and
+// Delete run the display-free rules of POOrderActions with the window's pages,
+// focus, grid columns and order lock; Approvals, Print, Detail and Copy open
+// their windows, which stand in as "not available" until those screens exist.
+
+#include "orders/UPOEntry.h"
+
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "data/ControlSettings.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/forms/GridHelpers.h"
+#include "orders/POOrderActions.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/MdiWindows.h"
+#include "shell/TaskWindows.h"
+
+namespace {
+
+bool blankField(const TDataSet& dataSet, const char* field)
+{
+    return dataSet.FieldByName(QLatin1String(field)).AsString().trimmed().isEmpty();
+}
+
+}
+
+void TPOEntry::ConnectOrderActions()
+{
+    ApprovalsAction->setToolTip(QStringLiteral("e-mail for Approval"));
+    CopyAction->setToolTip(QStringLiteral("Copy PO"));
+
+    // The caption and the status texts follow the order shown: another
+    // order, a stored or refreshed header, a changed status.
+    statusLink_.SetDataSource(&data_->dsPOHeader);
+    statusLink_.OnDataChange = [this] {
+        const TField* status = statusLink_.Field();
+        CommitAction->setText(POOrderActions::CommitCaption(status ? status->AsInteger() : 0));
+        if (status && statusText_)
+            ShowStatusTexts();
+    };
+    statusLink_.SetFieldName(QStringLiteral("postatus"));
+}
+
+POOrderHooks TPOEntry::OrderHooks(bool& orderClaimed)
+{
+    POOrderHooks hooks;
+    hooks.ShowGeneralPage = [this] { ShowGeneralPage(); };
+    hooks.FocusOrderDate = [this] {
+        for (TDBDateEdit* date : findChildren<TDBDateEdit*>())
+            if (date->DataField() == QLatin1String("podate"))
+                date->setFocus();
+    };
+    hooks.FocusOrderNumber = [this] {
+        if (!data_->Printing)
+            FocusOrderNumber(false);
+    };
+    hooks.ShowLineColumn = [this](const QString& field) {
+        data_->PODetail.FieldByName(field).SetVisible(true);
+        SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
+    };
+    hooks.RequestApproval = [this] { ApprovalsClick(); };
+    hooks.LockOrder = [this, &orderClaimed] {
+        data_->LockOrder();
+        orderClaimed = true;
+    };
+    // RefreshVendorInsurance and CheckSubcontractInsurance stay empty: the
+    // subcontract insurance pages are not part of this window yet.
+    hooks.InsertBlankOrder = [this] {
+        // The deleted order's claim goes with it.
+        data_->UnlockOrder();
+        data_->POHeader.Insert();
+    };
+    hooks.RefreshFormTables = [this] {
+        RefreshFormTables({ &data_->POHeader, &data_->ListPO, &data_->APVShipTo });
+    };
+    return hooks;
+}
+
+void TPOEntry::CommitClick()
+{
+    bool orderClaimed = false;
+    POOrderActions actions(
+        QZDM->KQDATA, data_->POHeader, data_->PODetail, data_->LineFlags, *GFDM, OrderHooks(orderClaimed));
+    // The action releases the order's claim row when it ends; the window's
+    // data forgets the claim too, so that the next change claims it again.
+    try {
+        actions.CommitOrder();
+    } catch (...) {
+        if (orderClaimed)
+            data_->UnlockOrder();
+        throw;
+    }
+    if (orderClaimed)
+        data_->UnlockOrder();
+}
+
+void TPOEntry::DeleteClick()
+{
+    bool orderClaimed = false;
+    POOrderActions actions(
+        QZDM->KQDATA, data_->POHeader, data_->PODetail, data_->LineFlags, *GFDM, OrderHooks(orderClaimed));
+    actions.DeleteOrder();
+}
+
+void TPOEntry::ApprovalsClick()
+{
+    OpenNotBuilt(QStringLiteral("Approvals"), QStringLiteral("TPOEntryApprovals"));
+}
+
+void TPOEntry::PrintClick()
+{
+    const TDataSet& header = data_->POHeader;
+    if (blankField(header, "ponumber") || blankField(header, "supplier"))
+        return;
+    // What is printed is what is stored. A failing store stops the print
+    // with its message rather than printing an order that differs from the file.
+    data_->PODetail.CheckBrowseMode();
+    data_->POHeader.CheckBrowseMode();
+    data_->poheadsd.CheckBrowseMode();
+    OpenNotBuilt(QStringLiteral("Print Order"), QStringLiteral("TPOEntryPrintDialog"));
+}
+
+void TPOEntry::DetailClick()
+{
+    OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom"));
+}
+
+void TPOEntry::CopyClick() { OpenNotBuilt(QStringLiteral("Copy PO"), QStringLiteral("TPOEntryCopyPO")); }
+
+void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
+{
+    auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
+    if (QMdiSubWindow* frame = MdiFrameOf(this); frame && frame->mdiArea()) {
+        ShowMdiChild(*frame->mdiArea(), standIn);
+        return;
+    }
+    standIn->setWindowFlag(Qt::Window);
+    standIn->setAttribute(Qt::WA_DeleteOnClose);
+    standIn->show();
+}
