@@ -139,7 +139,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
         return ::FindJobPriceList(*QZDM, vendor, job);
     };
     AttachLineRules = [this](POEntryData&) {
-        POLineHooks hooks;
+        POLineHooks hooks = LineHooks;
         hooks.LockOrder = [this] { LockOrder(); };
         hooks.UpdateFooter = [this](double value, double tax, double) { view_.ShowFooterTotals(value, tax); };
         hooks.DefaultGLAccount = [this](const TDataSet& line) {
@@ -825,6 +825,9 @@ void POEntryData::POHeaderBeforeScroll(TDataSet& header)
 
 void POEntryData::POHeaderAfterScroll(TDataSet& header)
 {
+    // Carried values come from lines of the order shown; another order
+    // starts without them.
+    LineFlags.LinePostedSinceScroll = false;
     view_.ShowGeneralPage();
     view_.ShowTypePanels(text(header, "potype").trimmed());
     view_.ShowFooterTotals(fieldOf(header, "poorigamount").AsFloat(), fieldOf(header, "taxtotal").AsFloat());

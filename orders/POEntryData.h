@@ -111,6 +111,11 @@ public:
     // whether it was added. Default: none (the extra is not added).
     std::function<bool(const QString& job, const QString& extra)> AddExtra;
 
+    // What the line rules ask of the window (column focus, carried fields,
+    // item entry, plain descriptions); set before Open, the data hooks are
+    // added to them when the line rules attach.
+    POLineHooks LineHooks;
+
     // The order line rules and the flags they share with the window.
     POEntryFlags LineFlags;
     std::unique_ptr<POLineRules> LineRules;

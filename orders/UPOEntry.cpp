@@ -39,6 +39,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/IncrementalSearch.h"
@@ -50,17 +51,6 @@ SingleWindowSlot POEntryOpen;
 namespace {
 
 constexpr int helpContext = 200;
-
-// Runs a step of a button or key; what it throws is shown the way every
-// escaped exception is (an EAbort silently).
-template <typename Step> void guarded(Step step)
-{
-    try {
-        step();
-    } catch (...) {
-        handleApplicationException(std::current_exception());
-    }
-}
 
 // A page's two columns of captioned controls.
 std::pair<QFormLayout*, QFormLayout*> twoColumns(QGridLayout& grid)
@@ -218,6 +208,7 @@ TPOEntry::TPOEntry(QWidget* parent)
         TAddJob dialog(*KQJCDM, this);
         return dialog.exec() == QDialog::Accepted;
     };
+    SetLineHooks();
     data_->SelectOrderType = [this](POEntryData&, const QString& typedNumber) {
         TPOEntryPONoAssign selection(this, typedNumber);
         OrderTypeChoice choice;
@@ -242,6 +233,7 @@ TPOEntry::TPOEntry(QWidget* parent)
     connect(Pages, &QTabWidget::tabBarClicked, this, [this](int) { guarded([this] { data_->PageChanging(); }); });
     layout->addWidget(Pages);
     CreateGrid();
+    layout->addWidget(CreateRowHeightButtons());
     layout->addWidget(PODetailGrid, 1);
     CreateTotalsBar();
     layout->addWidget(TotalsBar);
@@ -448,18 +440,14 @@ void TPOEntry::CreateGrid()
     PODetailGrid->setObjectName(QStringLiteral("PODetailgrid"));
     PODetailGrid->SetDataSource(&data_->dsPODetail);
     PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("POEntryPODetailgrid"));
-    auto* menu = new QMenu(PODetailGrid);
-    menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
-    menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
-    connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
-    PODetailGrid->SetPopupMenu(menu);
+    PODetailGrid->SetPopupMenu(CreateLinePopupMenu());
     PODetailGrid->SetTitleLines(2);
     PODetailGrid->TitleButtons = true;
     PODetailGrid->OnTitleButtonClick
         = [this](const QString& fieldName) { guarded([this, fieldName] { LineTitleClick(fieldName); }); };
     PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
     setLinePictures(*PODetailGrid);
+    SetUpLineGrid();
 }
 
 // The line fields as the grid offers them: column groups, labels in the
@@ -494,6 +482,7 @@ void TPOEntry::PrepareLineFields()
     StripCarryDownMarks();
     setLineEditMasks(lines);
     setLineCodeWidths(lines);
+    SetLineDisplayFormats();
     {
         const TableScope captions(QZDM->sysdesc);
         QZDM->sysdesc.First();
@@ -600,6 +589,10 @@ void TPOEntry::BindKeys()
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
     keys->bind(Qt::Key_F6, [this] { guarded([this] { DetailClick(); }); });
     keys->bindIf(Qt::Key_F4, [this] {
+        if (GridHasFocus()) {
+            guarded([this] { LineColumnF4(); });
+            return true;
+        }
         if (focusWidget() == PONumber) {
             PONumber->DropDown();
             return true;
@@ -610,6 +603,16 @@ void TPOEntry::BindKeys()
         }
         return false;
     });
+    const auto inGrid = [this](void (TPOEntry::*step)()) {
+        return [this, step] {
+            if (!GridHasFocus())
+                return false;
+            guarded([this, step] { (this->*step)(); });
+            return true;
+        };
+    };
+    keys->bindIf(Qt::Key_F5, inGrid(&TPOEntry::LineItemTreeKey));
+    keys->bindIf(Qt::Key_F1, inGrid(&TPOEntry::LineHelpKey));
 }
 
 void TPOEntry::ApplyCaptions()

@@ -8,8 +8,10 @@
 // One instance at a time (POEntryOpen): OpenPOEntry brings an open one to the
 // front.
 
+#include <functional>
 #include <memory>
 
+#include <QDialog>
 #include <QWidget>
 
 #include "orders/POEntryData.h"
@@ -18,6 +20,8 @@
 #include "platform/ui/MdiWindows.h"
 
 class QAction;
+class QColor;
+class GridRow;
 class QComboBox;
 class QLabel;
 class QMdiArea;
@@ -75,6 +79,32 @@ public:
     void DetailClick();
     void CopyClick();
 
+    // --- the line grid (UPOEntryGrid.cpp) ---
+    // F4 in the grid: the picker, list or editor of the current column.
+    void LineColumnF4();
+    // F5 in the grid: the item tree picker on the item column.
+    void LineItemTreeKey();
+    // The focus entered a line column: the defaults of the category, cost
+    // code and equipment cost code columns (POLineRules).
+    void LineColumnEnter(const QString& field);
+    // F1 in the grid: shows the help topic of the current column.
+    void LineHelpKey();
+    // The help topic of a line column; 0 for a column without its own.
+    static int LineColumnHelpContext(const QString& field);
+    // The colours of a line cell: codes marked "ERROR" in red; blank codes
+    // drawn without their mask's separators.
+    static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
+    // The line fields carried down into a new line (titles marked "*").
+    QStringList CarriedLineFields() const;
+    // "Delete Line": deletes the current line, or cancels one being inserted.
+    void DeleteLineClick();
+    // "Edit Items" is offered on the item column to users with the item
+    // entry right; it opens the item master.
+    bool EditItemsOffered() const;
+    void EditItemsClick();
+    // Shows the modal dialogs of the grid (pickers, memo); tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
+
     // POEntryView
     void ShowGeneralPage() override;
     void FocusOrderNumber(bool selectText) override;
@@ -114,6 +144,9 @@ public:
     QAction* DetailAction = nullptr;
     QAction* CopyAction = nullptr;
     QAction* NotesAction = nullptr;
+    QAction* EditItemsAction = nullptr;
+    class QToolButton* IncreaseRowHeightBtn = nullptr;
+    class QToolButton* ReduceRowHeightBtn = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -140,6 +173,16 @@ private:
     void FormActivate();
     void OrderTypeChosen(int index);
     void ShowStatusTexts();
+    // UPOEntryGrid.cpp
+    void SetLineHooks();
+    void SetUpLineGrid();
+    void SetLineDisplayFormats();
+    QMenu* CreateLinePopupMenu();
+    QWidget* CreateRowHeightButtons();
+    void ShowLineColumn(const QString& field);
+    bool GridHasFocus() const;
+    void EditLineDescription();
+    void EquipmentLookup();
     TDBEdit* AddEdit(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
         TDataSource* source = nullptr);
 

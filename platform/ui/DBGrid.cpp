@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
@@ -84,6 +85,8 @@ TDBGrid::TDBGrid(QWidget* parent)
     connect(model_.get(), &DataSetModel::currentRowChanged, this, &TDBGrid::followDataSet);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) { rowEntered(current.row()); });
+    connect(view_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+        [this](const QModelIndex& current) { columnEntered(current.column()); });
     connect(header_, &QHeaderView::sectionResized, this, [this] { userChangedColumns(); });
     connect(header_, &QHeaderView::sectionMoved, this, [this] { userChangedColumns(); });
     connect(header_, &QHeaderView::sectionClicked, this, [this](int logical) {
@@ -436,6 +439,33 @@ void TDBGrid::rowEntered(int row)
         followDataSet(model_->CurrentRow());
         throw;
     }
+}
+
+void TDBGrid::columnEntered(int column)
+{
+    const std::vector<GridColumn>& columns = model_->Columns();
+    const QString field
+        = column >= 0 && column < int(columns.size()) ? columns[std::size_t(column)].fieldName : QString();
+    if (field.compare(enteredField_, Qt::CaseInsensitive) == 0)
+        return;
+    enteredField_ = field;
+    if (OnColEnter && !field.isEmpty())
+        OnColEnter(field);
+}
+
+QWidget* TDBGrid::DropDownCurrentCell()
+{
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid() || !(model_->flags(current) & Qt::ItemIsEditable))
+        return nullptr;
+    QWidget* editor = view_->indexWidget(current);
+    if (editor == nullptr) {
+        view_->edit(current);
+        editor = view_->indexWidget(current);
+    }
+    if (auto* list = qobject_cast<QComboBox*>(editor))
+        list->showPopup();
+    return editor;
 }
 
 void TDBGrid::appendRecord()

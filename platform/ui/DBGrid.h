@@ -105,6 +105,13 @@ public:
     // --- current cell and selection --------------------------------------
     QString SelectedField() const;
     void SetSelectedField(const QString& fieldName);
+    // Called with the field of the current column each time the current
+    // cell moves into another column (or the column list changes under it).
+    std::function<void(const QString& fieldName)> OnColEnter;
+    // Opens the editor of the current cell (the record enters edit state
+    // when the cell is changed); an editor that is a list drops it down.
+    // Returns the editor, nullptr when the cell cannot be edited.
+    QWidget* DropDownCurrentCell();
     // The records of the selected rows (multi-select), in row order.
     std::vector<TBookmark> SelectedRows() const;
     void ClearSelection();
@@ -151,6 +158,7 @@ private:
     void userChangedColumns();
     void followDataSet(int row);
     void rowEntered(int row);
+    void columnEntered(int column);
     bool handleKey(QKeyEvent* event);
     void nextColumn();
     void appendRecord();
@@ -167,6 +175,7 @@ private:
     QString layoutKey_;
     QPointer<QMenu> popupMenu_;
     int rowHeightPercent_ = 100;
+    QString enteredField_;
     bool rowSelect_ = false;
     bool multiSelect_ = false;
     bool following_ = false;

@@ -25,8 +25,19 @@ ListColumnEditor::ListColumnEditor(QStringList texts, QStringList values, bool e
 {
 }
 
+ListColumnEditor::ListColumnEditor(std::function<ListChoices()> source, bool editable)
+    : source_(std::move(source))
+    , editable_(editable)
+{
+}
+
 QWidget* ListColumnEditor::Create(QWidget* parent)
 {
+    if (source_) {
+        ListChoices choices = source_();
+        texts_ = std::move(choices.texts);
+        values_ = std::move(choices.values);
+    }
     auto* combo = new QComboBox(parent);
     combo->setEditable(editable_);
     combo->addItems(texts_);

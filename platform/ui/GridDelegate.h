@@ -24,16 +24,27 @@ public:
     virtual QString Value(QWidget* editor) const = 0;
 };
 
+// The entries of a drop-down list: the texts shown and, when not empty, what
+// is stored for them, item by item.
+struct ListChoices {
+    QStringList texts;
+    QStringList values;
+};
+
 // A drop-down list of texts (typing free text too when editable). values,
 // when given, are what is stored for the texts, item by item.
 class ListColumnEditor final : public GridColumnEditor {
 public:
     explicit ListColumnEditor(QStringList texts, QStringList values = {}, bool editable = false);
+    // A list read afresh from source each time the editor opens (the
+    // entries depend on the record: the extras of the line's job, say).
+    explicit ListColumnEditor(std::function<ListChoices()> source, bool editable = false);
     QWidget* Create(QWidget* parent) override;
     void Load(QWidget* editor, const QString& value) override;
     QString Value(QWidget* editor) const override;
 
 private:
+    std::function<ListChoices()> source_;
     QStringList texts_;
     QStringList values_;
     bool editable_ = false;

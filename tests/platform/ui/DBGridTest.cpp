@@ -1,6 +1,7 @@
 #include "platform/ui/DBGrid.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QTableView>
 #include <QTest>
@@ -259,4 +260,38 @@ TEST(DBGrid, MultiSelectAndTitleButtons)
     EXPECT_EQ(form.grid.View().verticalHeader()->defaultSectionSize(), normal * 2);
     form.grid.SetRowHeightPercent(50);
     EXPECT_EQ(form.grid.View().verticalHeader()->defaultSectionSize(), normal) << "never below 100 percent";
+}
+
+// The window learns each column the current cell enters (once per column),
+// and F4-style drop-downs open the current cell's list, read afresh from the
+// record.
+TEST(DBGrid, ColumnEnterAndDropDownOfTheCurrentCell)
+{
+    OrdersFixture data(3);
+    GridForm form(data);
+    QStringList entered;
+    form.grid.OnColEnter = [&](const QString& field) { entered << field; };
+    DataSetModel& model = form.grid.Model();
+    form.grid.View().setCurrentIndex(model.index(0, model.ColumnOf("supplier")));
+    form.grid.View().setCurrentIndex(model.index(1, model.ColumnOf("supplier")));
+    form.grid.SetSelectedField(QStringLiteral("amount"));
+    EXPECT_EQ(entered, QStringList({ "supplier", "amount" })) << "a move within a column is no column entry";
+
+    form.grid.SetColumnEditor(QStringLiteral("supplier"), std::make_shared<ListColumnEditor>([&data] {
+        const QString current = data.orders.FieldByName("supplier").AsString();
+        return ListChoices { { current + QStringLiteral(" - current"), QStringLiteral("S9 - other") },
+            { current, QStringLiteral("S9") } };
+    }));
+    form.grid.SetSelectedField(QStringLiteral("supplier"));
+    auto* list = qobject_cast<QComboBox*>(form.grid.DropDownCurrentCell());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->itemText(0), QStringLiteral("S2 - current"));
+    EXPECT_EQ(list->currentIndex(), 0);
+    list->hidePopup();
+    list->setCurrentIndex(1);
+    form.grid.View().setCurrentIndex(model.index(1, model.ColumnOf("amount")));
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S9"));
+
+    form.grid.SetReadOnly(true);
+    EXPECT_EQ(form.grid.DropDownCurrentCell(), nullptr);
 }

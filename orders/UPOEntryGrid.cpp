@@ -1,0 +1,418 @@
+// The order entry window's line grid: the hooks the line rules ask of the
+// window, the pickers and lists behind F4 and F5, the help topics of the
+// columns, the colours of code cells, the row height and the grid's pop-up
+// menu. The rules of the lines themselves live in POLineRules.
+#include "orders/UPOEntry.h"
+
+#include <QColor>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QToolButton>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/UQZDM.h"
+#include "data/forms/FormUtils.h"
+#include "data/forms/GridHelpers.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
+#include "data/host/UKQEQDM.h"
+#include "data/host/UKQGLDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
+#include "data/host/forms/UAddExtra.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/IncrementalSearch.h"
+#include "platform/ui/LookupDialog.h"
+#include "platform/ui/MemoDialog.h"
+#include "shell/UserRights.h"
+
+namespace {
+
+// The main menu's item entry ("&Item ...") governs adding and editing items
+// from the lines.
+const QString itemEntryCommand = QStringLiteral("po8");
+constexpr int rowHeightStep = 100;
+constexpr int descriptionLength = 2048;
+const QString errorMarker = QStringLiteral("ERROR");
+
+// The entries of a drop-down read from a table of a ledger: code and, when
+// there is one, " - " + its description. The rows are read through a table of
+// their own, so the shared table's position and ranges stay as they were.
+ListChoices tableChoices(const TtbTable& shared, const char* codeField, const char* descriptionField,
+    const std::function<bool(const TDataSet&)>& keep = {})
+{
+    ListChoices choices;
+    TtbTable rows(shared.Database());
+    rows.SetTableName(shared.TableName());
+    rows.Open();
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        if (keep && !keep(rows))
+            continue;
+        const QString code = rows.FieldByName(QLatin1String(codeField)).AsString();
+        const QString description = descriptionField
+            ? rows.FieldByName(QLatin1String(descriptionField)).AsString().trimmed()
+            : QString();
+        choices.texts << (description.isEmpty() ? code : code + QStringLiteral(" - ") + description);
+        choices.values << code;
+    }
+    return choices;
+}
+
+bool sameCode(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+struct StandIn {
+    const char* field;
+    const char* capability;
+    const char* windowClass;
+};
+
+// The pickers of the code columns whose screens this build does not have yet.
+const StandIn pickerStandIns[] = {
+    { "job", "Job Lookup", "TJobLookup" },
+    { "costcode", "Cost Code Lookup", "TCostCodeLookup" },
+    { "category", "Category Lookup", "TCategoryLookup" },
+    { "itemcode", "Item Lookup", "TItemLookup" },
+    { "polineno", "Scratch Pad", "TPOScratchPad" },
+};
+
+const std::pair<const char*, int> lineHelpContexts[] = {
+    { "job", 1161 },
+    { "extra", 1161 },
+    { "costcode", 1161 },
+    { "category", 1161 },
+    { "itemcode", 1162 },
+    { "equipment", 1163 },
+    { "equipcostcode", 1163 },
+    { "standardtextcode", 1164 },
+    { "description", 1165 },
+    { "glaccount", 1166 },
+    { "origqtyordered", 1167 },
+    { "unitofmeasure", 1168 },
+    { "unitrate", 1169 },
+    { "origextendedvalue", 1170 },
+    { "taxgroup", 1171 },
+    { "s1", 1172 },
+    { "s2", 1172 },
+    { "m1", 1172 },
+    { "i1", 1172 },
+    { "poline", 1173 },
+    { "supplieritemcode", 1174 },
+    { "grossvalue", 1175 },
+    { "unitsinsum", 1176 },
+    { "taxrate", 1177 },
+    { "retentioncode", 1129 },
+    { "location", 1128 },
+    { "deliverydate", 1063 },
+    { "taxamount", 1466 },
+    { "polineno", 6100 },
+    { "notes", 94 },
+};
+
+}
+
+// --- hooks of the line rules -----------------------------------------------------------
+
+void TPOEntry::SetLineHooks()
+{
+    POLineHooks& hooks = data_->LineHooks;
+    hooks.CarriedFields = [this] { return CarriedLineFields(); };
+    hooks.FocusLineColumn = [this](const QString& field) {
+        PODetailGrid->SetSelectedField(field);
+        PODetailGrid->setFocus();
+    };
+    hooks.ShowLineColumn = [this](const QString& field) { ShowLineColumn(field); };
+    hooks.PlainDescription
+        = [](const QString& description) { return UseRichText ? RichTextToPlain(description) : description; };
+    // Without the item entry right the hook stays empty: the rules then
+    // refuse an unknown item instead of offering to add it.
+    if (UserHasRight(itemEntryCommand))
+        hooks.AddItem = [this](const QString&) {
+            OpenNotBuilt(QStringLiteral("New Item"), QStringLiteral("TAddIVItem"));
+            return false;
+        };
+    data_->AddExtra = [](const QString& job, const QString& extra) {
+        return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
+    };
+}
+
+QStringList TPOEntry::CarriedLineFields() const
+{
+    QStringList carried;
+    const TDataSet& lines = data_->PODetail;
+    for (int i = 0; i < lines.FieldCount(); ++i)
+        if (lines.Fields(i).DisplayLabel().startsWith(QLatin1Char('*')))
+            carried << lines.Fields(i).FieldName();
+    return carried;
+}
+
+void TPOEntry::ShowLineColumn(const QString& field)
+{
+    if (PODetailGrid->Model().ColumnOf(field) >= 0)
+        return;
+    if (TField* line = data_->PODetail.FindField(field)) {
+        line->SetVisible(true);
+        RebuildGridColumns(*this);
+    }
+}
+
+// --- grid set-up -------------------------------------------------------------------------
+
+QMenu* TPOEntry::CreateLinePopupMenu()
+{
+    auto* menu = new QMenu(PODetailGrid);
+    menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
+    menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
+    menu->addAction(
+        QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
+    menu->addAction(
+        QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    EditItemsAction = menu->addAction(
+        QStringLiteral("Edit Items"), this, [this] { guarded([this] { EditItemsClick(); }); });
+    connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
+        EditItemsAction->setVisible(EditItemsOffered());
+        guarded([menu] { AddGridPopupItems(*menu); });
+    });
+    return menu;
+}
+
+QWidget* TPOEntry::CreateRowHeightButtons()
+{
+    auto* strip = new QWidget(this);
+    auto* row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    IncreaseRowHeightBtn = new QToolButton(strip);
+    IncreaseRowHeightBtn->setText(QStringLiteral("+"));
+    IncreaseRowHeightBtn->setToolTip(QStringLiteral("Increase Row Height"));
+    ReduceRowHeightBtn = new QToolButton(strip);
+    ReduceRowHeightBtn->setText(QStringLiteral("-"));
+    ReduceRowHeightBtn->setToolTip(QStringLiteral("Reduce Row Height"));
+    connect(IncreaseRowHeightBtn, &QToolButton::clicked, this,
+        [this] { PODetailGrid->SetRowHeightPercent(PODetailGrid->RowHeightPercent() + rowHeightStep); });
+    connect(ReduceRowHeightBtn, &QToolButton::clicked, this,
+        [this] { PODetailGrid->SetRowHeightPercent(PODetailGrid->RowHeightPercent() - rowHeightStep); });
+    row->addWidget(IncreaseRowHeightBtn);
+    row->addWidget(ReduceRowHeightBtn);
+    row->addStretch();
+    return strip;
+}
+
+// The fields exist once the tables are open.
+void TPOEntry::SetLineDisplayFormats()
+{
+    TDataSet& lines = data_->PODetail;
+    const std::pair<const char*, const char*> formats[] = {
+        { "unitrate", "0.0000" },
+        { "taxrate", "0.00" },
+        { "m1", "0.00" },
+    };
+    for (const auto& [name, format] : formats)
+        if (TField* field = lines.FindField(QLatin1String(name)))
+            field->SetDisplayFormat(QLatin1String(format));
+}
+
+void TPOEntry::SetUpLineGrid()
+{
+    PODetailGrid->SetCellColors(&TPOEntry::LineCellColors);
+    PODetailGrid->OnColEnter
+        = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
+
+    const auto list = [this](const char* field, std::function<ListChoices()> source) {
+        PODetailGrid->SetColumnEditor(
+            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+    };
+    list("extra", [this] {
+        if (KQJCDM == nullptr)
+            return ListChoices();
+        const QString job = FormatJob(data_->PODetail.FieldByName(QStringLiteral("job")).AsString());
+        return tableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+            return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
+        });
+    });
+    list("equipcostcode", [] {
+        return KQEQDM != nullptr ? tableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
+    });
+    list("glaccount", [] {
+        return KQGLDM != nullptr ? tableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+    });
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? tableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    });
+    list("unitofmeasure", [this] {
+        const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString();
+        return tableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+            return !item.trimmed().isEmpty()
+                && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
+        });
+    });
+    list("retentioncode", [] { return tableChoices(QZDM->Retentions, "retrulecode", "description"); });
+    list("s1", [] { return tableChoices(QZDM->PODUser1, "userfield1", nullptr); });
+    list("s2", [] { return tableChoices(QZDM->PODUser2, "userfield2", nullptr); });
+    list("location", [] { return tableChoices(QZDM->Locations, "location", "description"); });
+    list("standardtextcode", [] { return tableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+    list("emwoid", [] {
+        return EMPresent && EMDATA != nullptr ? tableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+                                              : ListChoices();
+    });
+}
+
+// --- keys ---------------------------------------------------------------------------------
+
+bool TPOEntry::GridHasFocus() const
+{
+    const QWidget* focused = focusWidget();
+    return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused));
+}
+
+int TPOEntry::LineColumnHelpContext(const QString& field)
+{
+    for (const auto& [name, context] : lineHelpContexts)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return context;
+    return 0;
+}
+
+void TPOEntry::LineHelpKey()
+{
+    const int context = LineColumnHelpContext(PODetailGrid->SelectedField());
+    PODetailGrid->setProperty("helpContext", context > 0 ? context : property("helpContext").toInt());
+    ShowHelpContext(PODetailGrid->property("helpContext").toInt());
+}
+
+void TPOEntry::LineColumnF4()
+{
+    const QString field = PODetailGrid->SelectedField();
+    if (field.isEmpty())
+        return;
+    for (const StandIn& standIn : pickerStandIns)
+        if (field.compare(QLatin1String(standIn.field), Qt::CaseInsensitive) == 0) {
+            OpenNotBuilt(QLatin1String(standIn.capability), QLatin1String(standIn.windowClass));
+            return;
+        }
+    if (field == QLatin1String("description")) {
+        EditLineDescription();
+        return;
+    }
+    if (field == QLatin1String("equipment")) {
+        EquipmentLookup();
+        return;
+    }
+    PODetailGrid->DropDownCurrentCell();
+}
+
+void TPOEntry::LineItemTreeKey()
+{
+    if (PODetailGrid->SelectedField() == QLatin1String("itemcode"))
+        OpenNotBuilt(QStringLiteral("Item Lookup"), QStringLiteral("TItemTreeLookup"));
+}
+
+// --- pickers -------------------------------------------------------------------------------
+
+void TPOEntry::EditLineDescription()
+{
+    TDataSet& lines = data_->PODetail;
+    if (lines.State() == TDataSetState::dsBrowse)
+        lines.Edit();
+    TField& description = lines.FieldByName(QStringLiteral("description"));
+    if (description.AsString().isEmpty())
+        description.SetAsString(QStringLiteral(" "));
+    const int size = description.Size() > 0 ? description.Size() : descriptionLength;
+    TMemoDialog editor(
+        UseRichText ? QStringLiteral("Edit Rich Text") : QStringLiteral("POLine Description (F2 to Close)"),
+        UseRichText, size, this);
+    editor.SetText(description.AsString());
+    if (RunDialog(editor) == QDialog::Accepted)
+        description.SetAsString(editor.Text());
+}
+
+void TPOEntry::EquipmentLookup()
+{
+    if (KQEQDM == nullptr)
+        return;
+    TtbTable equipment(KQEQDM->EQUIPMENT.Database());
+    equipment.SetTableName(KQEQDM->EQUIPMENT.TableName());
+    equipment.Open();
+    TDataSource source(&equipment);
+    TLookupDialog picker(this);
+    picker.setWindowTitle(QStringLiteral("Equipment Lookup"));
+    picker.SetLookupSource(&source);
+    picker.Grid->SetSelected(
+        { QStringLiteral("EQUIP\t10\tEquipment"), QStringLiteral("EDESC\t30\tDescription") });
+    // Equipment codes are stored right-justified: a typed code is sought
+    // padded to the host's width.
+    picker.Search = [](TDataSet& list, const QString& text) {
+        return SearchRightJustified(list, QStringLiteral("EQUIP"), text, 10);
+    };
+    picker.SetSearchText(data_->PODetail.FieldByName(QStringLiteral("equipment")).AsString().trimmed());
+    if (RunDialog(picker) != QDialog::Accepted || equipment.IsEmpty())
+        return;
+    TDataSet& lines = data_->PODetail;
+    if (lines.State() == TDataSetState::dsBrowse)
+        lines.Edit();
+    lines.FieldByName(QStringLiteral("equipment"))
+        .SetAsString(equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
+}
+
+// --- column entry ----------------------------------------------------------------------------
+
+void TPOEntry::LineColumnEnter(const QString& field)
+{
+    POLineRules* rules = data_->LineRules.get();
+    const TDataSet& lines = data_->PODetail;
+    // Entering a column of an empty grid is no entry into a line.
+    if (rules == nullptr || !lines.Active() || (lines.IsEmpty() && lines.State() != TDataSetState::dsInsert))
+        return;
+    if (field == QLatin1String("category"))
+        rules->CategoryColumnEnter();
+    else if (field == QLatin1String("costcode"))
+        rules->CostCodeColumnEnter();
+    else if (field == QLatin1String("equipcostcode"))
+        rules->EquipCostCodeColumnEnter();
+}
+
+// --- colours and row height --------------------------------------------------------------------
+
+void TPOEntry::LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background)
+{
+    (void)background;
+    static const QStringList markedRed
+        = { "job", "costcode", "equipment", "equipcostcode", "glaccount", "taxgroup" };
+    static const QStringList hiddenWhenBlank
+        = { "job", "equipment", "equipcostcode", "costcode", "glaccount" };
+    const QString name = field.toLower();
+    const QString value = row.Value(field).toString();
+    if (markedRed.contains(name) && value.trimmed() == errorMarker)
+        text = Qt::red;
+    // A blank code cell would show only its mask's separators; its font
+    // takes the cell's colour so that nothing shows.
+    else if (hiddenWhenBlank.contains(name) && value.trimmed().isEmpty())
+        text = Qt::transparent;
+}
+
+// --- pop-up items -------------------------------------------------------------------------------
+
+bool TPOEntry::EditItemsOffered() const
+{
+    return PODetailGrid->SelectedField() == QLatin1String("itemcode") && UserHasRight(itemEntryCommand);
+}
+
+void TPOEntry::EditItemsClick() { OpenNotBuilt(QStringLiteral("Item"), QStringLiteral("TItemMaster")); }
+
+void TPOEntry::DeleteLineClick()
+{
+    TDataSet& lines = data_->PODetail;
+    if (lines.State() == TDataSetState::dsInsert) {
+        lines.Cancel();
+        return;
+    }
+    if (!lines.IsEmpty())
+        lines.Delete();
+}

@@ -1,0 +1,391 @@
+#include "orders/UPOEntry.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddExtra.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "shell/TaskWindows.h"
+#include "shell/UserRights.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+const QStringList lineColumns = {
+    QStringLiteral("job\t10\tJob"),
+    QStringLiteral("costcode\t12\tCost Code"),
+    QStringLiteral("category\t4\tCategory"),
+    QStringLiteral("equipment\t10\tEquipment"),
+    QStringLiteral("equipcostcode\t12\tEq Cost Code"),
+    QStringLiteral("itemcode\t12\tItem"),
+    QStringLiteral("description\t30\tDescription"),
+    QStringLiteral("glaccount\t25\tAccount"),
+    QStringLiteral("taxgroup\t6\tTax Group"),
+    QStringLiteral("location\t10\tLocation"),
+    QStringLiteral("m1\t10\tm1"),
+    QStringLiteral("polineno\t6\tScratch Pad"),
+    QStringLiteral("emwoid\t12\tWork Order ID"),
+};
+
+class POEntryGridTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        area.resize(1100, 700);
+        area.show();
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->close();
+        ForgetCommandRights();
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+
+    // Opens order entry on a new order of vendor 200 with one line being
+    // inserted, the grid showing lineColumns.
+    TPOEntry& openOnNewLine(const QString& vendor = QStringLiteral("200"))
+    {
+        window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        EXPECT_NE(window, nullptr);
+        window->NewClick();
+        TDataSet& header = window->Data().POHeader;
+        header.FieldByName(QStringLiteral("supplier")).SetAsString(vendor);
+        header.Post();
+        window->PODetailGrid->SetSelected(lineColumns);
+        window->Data().PODetail.Append();
+        return *window;
+    }
+
+    void focusColumn(const QString& field)
+    {
+        window->PODetailGrid->SetSelectedField(field);
+        window->PODetailGrid->View().setFocus();
+    }
+
+    // The stand-in windows open in the area, newest last.
+    QStringList standIns() const
+    {
+        QStringList classes;
+        for (QMdiSubWindow* frame : area.subWindowList())
+            if (auto* standIn = qobject_cast<TNotBuiltWindow*>(frame->widget()))
+                classes << standIn->objectName();
+        return classes;
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QMdiArea area;
+    TPOEntry* window = nullptr;
+};
+
+// F4 opens what the current column offers: the pickers this build does not
+// have yet open their stand-in, the code lists hold the ledgers' codes, the
+// description and the equipment open their dialogs; F5 and F6 likewise.
+TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
+{
+    {
+        TtbTable& locations = QZDM->Locations;
+        if (!locations.Active())
+            locations.Open();
+        locations.Append();
+        locations.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("NORTHYARD"));
+        locations.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("North yard"));
+        locations.Post();
+    }
+    TPOEntry& entry = openOnNewLine();
+    QStringList dialogs;
+    entry.RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+
+    struct Case {
+        const char* field;
+        int key;
+        const char* standIn; // the stand-in window class, or nullptr
+        const char* dialog; // the dialog's title, or nullptr
+        const char* listValue; // a value the column's list offers, or nullptr
+    };
+    const Case cases[] = {
+        { "job", Qt::Key_F4, "TJobLookup", nullptr, nullptr },
+        { "costcode", Qt::Key_F4, "TCostCodeLookup", nullptr, nullptr },
+        { "category", Qt::Key_F4, "TCategoryLookup", nullptr, nullptr },
+        { "itemcode", Qt::Key_F4, "TItemLookup", nullptr, nullptr },
+        { "itemcode", Qt::Key_F5, "TItemTreeLookup", nullptr, nullptr },
+        { "description", Qt::Key_F5, nullptr, nullptr, nullptr },
+        { "glaccount", Qt::Key_F6, "TPODetailZoom", nullptr, nullptr },
+        { "description", Qt::Key_F4, nullptr, "POLine Description (F2 to Close)", nullptr },
+        { "equipment", Qt::Key_F4, nullptr, "Equipment Lookup", nullptr },
+        { "taxgroup", Qt::Key_F4, nullptr, nullptr, "ORT" },
+        { "location", Qt::Key_F4, nullptr, nullptr, "NORTHYARD" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QStringList standInsBefore = standIns();
+        dialogs.clear();
+        focusColumn(QLatin1String(c.field));
+        QTest::keyClick(&entry.PODetailGrid->View(), Qt::Key(c.key));
+        QStringList opened = standIns();
+        for (const QString& before : standInsBefore)
+            opened.removeOne(before);
+        EXPECT_EQ(opened, c.standIn ? QStringList { QLatin1String(c.standIn) } : QStringList());
+        EXPECT_EQ(dialogs, c.dialog ? QStringList { QLatin1String(c.dialog) } : QStringList());
+        auto* list = qobject_cast<QComboBox*>(
+            entry.PODetailGrid->View().indexWidget(entry.PODetailGrid->View().currentIndex()));
+        if (c.listValue) {
+            ASSERT_NE(list, nullptr);
+            bool offered = false;
+            for (int i = 0; i < list->count(); ++i)
+                offered = offered || list->itemText(i).startsWith(QLatin1String(c.listValue));
+            EXPECT_TRUE(offered);
+            list->hidePopup();
+            QTest::keyClick(list, Qt::Key_Escape);
+        } else {
+            EXPECT_EQ(list, nullptr);
+        }
+    }
+    // The description F4 put the new line into edit with one blank.
+    EXPECT_EQ(
+        entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral(" "));
+}
+
+// Moving into the cost code and category columns of a job line offers the
+// vendor's defaults and the cost code's description.
+TEST_F(POEntryGridTest, EnteringCodeColumnsOffersTheirDefaults)
+{
+    TPOEntry& entry = openOnNewLine(QStringLiteral("ACME"));
+    TDataSet& line = entry.Data().PODetail;
+    line.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
+    focusColumn(QStringLiteral("costcode"));
+    EXPECT_EQ(
+        line.FieldByName(QStringLiteral("costcode")).AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    focusColumn(QStringLiteral("category"));
+    EXPECT_EQ(line.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("Wall Framing"));
+    EXPECT_EQ(line.FieldByName(QStringLiteral("category")).AsString(), QStringLiteral("MAT"));
+}
+
+// The extra column lists the extras of the line's job; an extra the job
+// lacks is added through the host's Add Extra dialog.
+TEST_F(POEntryGridTest, ExtrasOfTheLinesJobAreListedAndAddedThroughAddExtra)
+{
+    const bool mayAdd = MayAddExtras;
+    MayAddExtras = true;
+    const QString job = QStringLiteral("24-1001");
+    TPOEntry& entry = openOnNewLine();
+    entry.PODetailGrid->SetSelected(lineColumns + QStringList { QStringLiteral("extra\t10\tExtra") });
+    TDataSet& line = entry.Data().PODetail;
+    line.FieldByName(QStringLiteral("job")).SetAsString(job);
+    focusColumn(QStringLiteral("extra"));
+    auto* list = qobject_cast<QComboBox*>(entry.PODetailGrid->DropDownCurrentCell());
+    ASSERT_NE(list, nullptr);
+    QStringList codes;
+    for (int i = 0; i < list->count(); ++i)
+        codes << list->itemText(i).section(QStringLiteral(" - "), 0, 0).trimmed();
+    EXPECT_TRUE(codes.contains(QStringLiteral("2"))) << codes.join(u',').toStdString();
+    list->hidePopup();
+    QTest::keyClick(list, Qt::Key_Escape);
+
+    QStringList described;
+    const auto previous = ShowAddExtra;
+    ShowAddExtra = [&described](TAddExtra& dialog) {
+        described << dialog.extra->text();
+        dialog.description->setText(QStringLiteral("Night works"));
+        return int(QDialog::Accepted);
+    };
+    script.answer(DialogButton::Ok, QStringLiteral("Extra 9 does not exist do you want to add it?"));
+    line.FieldByName(QStringLiteral("extra")).SetAsString(QStringLiteral("9"));
+    ShowAddExtra = previous;
+    MayAddExtras = mayAdd;
+    EXPECT_EQ(described.size(), 1);
+    EXPECT_EQ(KQJCDM->ExtraExists(job, QStringLiteral("9")), 1);
+    EXPECT_EQ(line.FieldByName(QStringLiteral("extra")).AsString(), FormatExtra(QStringLiteral("9")));
+}
+
+TEST_F(POEntryGridTest, DescriptionEditorWritesTheLine)
+{
+    TPOEntry& entry = openOnNewLine();
+    entry.RunDialog = [](QDialog& dialog) {
+        auto* memo = dialog.findChild<QPlainTextEdit*>();
+        EXPECT_NE(memo, nullptr);
+        if (memo) {
+            EXPECT_EQ(memo->toPlainText(), QStringLiteral(" "));
+            memo->setPlainText(QStringLiteral("Rebar 12mm"));
+        }
+        return int(QDialog::Accepted);
+    };
+    focusColumn(QStringLiteral("description"));
+    entry.LineColumnF4();
+    EXPECT_EQ(entry.Data().PODetail.FieldByName(QStringLiteral("description")).AsString(),
+        QStringLiteral("Rebar 12mm"));
+}
+
+// F1 shows the topic of the current column; a column without its own shows
+// the window's topic.
+TEST_F(POEntryGridTest, F1ShowsTheHelpTopicOfTheCurrentColumn)
+{
+    TPOEntry& entry = openOnNewLine();
+    QList<int> shown;
+    HelpViewerInstallation viewer([&shown](int context) { shown << context; });
+    const std::pair<const char*, int> cases[] = {
+        { "job", 1161 },
+        { "category", 1161 },
+        { "itemcode", 1162 },
+        { "equipcostcode", 1163 },
+        { "description", 1165 },
+        { "glaccount", 1166 },
+        { "taxgroup", 1171 },
+        { "m1", 1172 },
+        { "location", 1128 },
+        { "polineno", 6100 },
+        { "emwoid", 200 },
+    };
+    for (const auto& [field, context] : cases) {
+        SCOPED_TRACE(field);
+        shown.clear();
+        focusColumn(QLatin1String(field));
+        QTest::keyClick(&entry.PODetailGrid->View(), Qt::Key_F1);
+        EXPECT_EQ(shown, QList<int> { context });
+    }
+}
+
+TEST(POEntryGridColours, ErrorCodesRedAndBlankCodesWithoutSeparators)
+{
+    struct Case {
+        const char* field;
+        const char* value;
+        QColor text;
+    };
+    const Case cases[] = {
+        { "job", "ERROR", Qt::red },
+        { "costcode", "ERROR", Qt::red },
+        { "equipment", "ERROR", Qt::red },
+        { "equipcostcode", "ERROR", Qt::red },
+        { "glaccount", "ERROR", Qt::red },
+        { "taxgroup", "ERROR", Qt::red },
+        { "extra", "ERROR", QColor() },
+        { "category", "ERROR", QColor() },
+        { "itemcode", "ERROR", QColor() },
+        { "job", "   ", Qt::transparent },
+        { "costcode", "", Qt::transparent },
+        { "equipment", "", Qt::transparent },
+        { "equipcostcode", "", Qt::transparent },
+        { "glaccount", "", Qt::transparent },
+        { "taxgroup", "", QColor() },
+        { "category", "", QColor() },
+        { "job", "  100", QColor() },
+    };
+    for (const Case& c : cases) {
+        GridRow row;
+        row.Set(QLatin1String(c.field), QLatin1String(c.value), QLatin1String(c.value));
+        QColor text;
+        QColor background;
+        TPOEntry::LineCellColors(QLatin1String(c.field), row, text, background);
+        EXPECT_EQ(text, c.text) << c.field << " '" << c.value << "'";
+        EXPECT_FALSE(background.isValid());
+    }
+}
+
+TEST_F(POEntryGridTest, RateTaxPercentAndM1ShowTheirDecimals)
+{
+    TPOEntry& entry = openOnNewLine();
+    TDataSet& line = entry.Data().PODetail;
+    const std::pair<const char*, const char*> cases[] = {
+        { "unitrate", "12.5000" },
+        { "taxrate", "12.50" },
+        { "m1", "12.50" },
+        { "origqtyordered", "12.5" },
+    };
+    for (const auto& [field, shown] : cases) {
+        line.FieldByName(QLatin1String(field)).SetAsFloat(12.5);
+        EXPECT_EQ(line.FieldByName(QLatin1String(field)).DisplayText(), QLatin1String(shown)) << field;
+    }
+}
+
+TEST_F(POEntryGridTest, RowHeightButtonsStepByAHundredPercentNeverBelowOne)
+{
+    TPOEntry& entry = openOnNewLine();
+    entry.IncreaseRowHeightBtn->click();
+    entry.IncreaseRowHeightBtn->click();
+    EXPECT_EQ(entry.PODetailGrid->RowHeightPercent(), 300);
+    for (int click = 0; click < 3; ++click)
+        entry.ReduceRowHeightBtn->click();
+    EXPECT_EQ(entry.PODetailGrid->RowHeightPercent(), 100);
+}
+
+// "Edit Items" needs the item column and the item entry right; the same
+// right decides whether an unknown item may be added from a line.
+TEST_F(POEntryGridTest, ItemEntryRightGovernsEditItemsAndAddingItems)
+{
+    TPOEntry& entry = openOnNewLine();
+    for (const bool right : { false, true }) {
+        RecordCommandRight(QStringLiteral("po8"), right);
+        for (const char* field : { "itemcode", "description" }) {
+            entry.PODetailGrid->SetSelectedField(QLatin1String(field));
+            EXPECT_EQ(entry.EditItemsOffered(), right && QLatin1String(field) == QLatin1String("itemcode"))
+                << field << " right " << right;
+        }
+    }
+
+    // The right as it stood when the window opened (none) refuses the item.
+    TField& item = entry.Data().PODetail.FieldByName(QStringLiteral("itemcode"));
+    EXPECT_THROW(item.SetAsString(QStringLiteral("NOSUCH")), EAbort);
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral(
+            "Item NOSUCH does not exist and current user settings do not allow adding items.") });
+    entry.close();
+    window = nullptr;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // With the right, the New Item screen is offered (its stand-in) and the
+    // item is not taken.
+    RecordCommandRight(QStringLiteral("po8"), true);
+    TPOEntry& allowed = openOnNewLine();
+    script.answer(DialogButton::Ok, QStringLiteral("Item NOSUCH does not exist. Would you like to add it?"));
+    EXPECT_THROW(
+        allowed.Data().PODetail.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("NOSUCH")),
+        EAbort);
+    EXPECT_EQ(standIns(), QStringList { QStringLiteral("TAddIVItem") });
+}
+
+// A marked column carries the value of the line stored last into each new
+// line of the order; after moving to another order the first new line
+// starts empty.
+TEST_F(POEntryGridTest, MarkedColumnsCarryTheLastStoredLine)
+{
+    TPOEntry& entry = openOnNewLine();
+    entry.LineTitleClick(QStringLiteral("description"));
+    EXPECT_EQ(entry.CarriedLineFields(), QStringList { QStringLiteral("description") });
+    TDataSet& lines = entry.Data().PODetail;
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Gravel 20mm"));
+    lines.Post();
+    lines.Append();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("Gravel 20mm"));
+    lines.Cancel();
+
+    entry.NewClick();
+    entry.Data().POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
+    entry.Data().POHeader.Post();
+    lines.Append();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(), QString());
+    lines.Cancel();
+}
+
+}
