@@ -6,6 +6,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DataSetPeek.h"
+#include "platform/ui/EditMask.h"
 #include "platform/ui/RichText.h"
 
 namespace {
@@ -39,7 +40,11 @@ GridRow ReadGridRow(const TDataSet& dataSet)
     GridRow row;
     for (int i = 0; i < dataSet.FieldCount(); ++i) {
         const TField& field = dataSet.Fields(i);
-        row.Set(field.FieldName(), field.Value(), field.DisplayText());
+        // A masked code shows with its literals, as in its editor; the
+        // stored value holds the typed characters only.
+        const QString text
+            = field.EditMask().isEmpty() ? field.DisplayText() : EditMask(field.EditMask()).Display(field.AsString());
+        row.Set(field.FieldName(), field.Value(), text);
     }
     row.Bookmark = dataSet.GetBookmark();
     return row;

@@ -295,3 +295,14 @@ TEST(DBGrid, ColumnEnterAndDropDownOfTheCurrentCell)
     form.grid.SetReadOnly(true);
     EXPECT_EQ(form.grid.DropDownCurrentCell(), nullptr);
 }
+
+// A masked code shows with its literals (the stored value holds only the
+// typed characters), and a code shorter than its mask leaves blanks.
+TEST(DBGrid, MaskedFieldsShowTheirLiterals)
+{
+    OrdersFixture data(2);
+    data.orders.FieldByName("supplier").SetEditMask(QStringLiteral("A\\-AA;0;_"));
+    GridForm form(data);
+    EXPECT_EQ(form.cell(1, "supplier"), QStringLiteral("S-2 "));
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString().size(), 2);
+}
