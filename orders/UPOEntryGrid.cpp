@@ -12,6 +12,7 @@
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/forms/FormUtils.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/HostKeyFormat.h"
@@ -62,6 +63,23 @@ ListChoices tableChoices(const TtbTable& shared, const char* codeField, const ch
         choices.values << code;
     }
     return choices;
+}
+
+// While its list is open, typing into a list of host keys fills the key from
+// the right, the way the host stores it; a code as long as its key types as
+// usual. With blankStartsAfresh a typed blank begins a new code: the text is
+// emptied before the blank enters it.
+void typeRightJustified(ListColumnEditor& editor, int codeLength, int keyWidth, bool blankStartsAfresh)
+{
+    if (codeLength == keyWidth)
+        return;
+    editor.SetTypingRule({
+        [=](const QString& text, QChar key) {
+            const bool afresh = blankStartsAfresh && key == QLatin1Char(' ');
+            return RightJustifyKeyPress(afresh ? QString() : text, codeLength, keyWidth, key);
+        },
+        [=](const QString& text, int key) { return RightJustifyKeyUp(text, codeLength, keyWidth, key); },
+    });
 }
 
 bool sameCode(const QString& a, const QString& b)
@@ -226,8 +244,9 @@ void TPOEntry::SetUpLineGrid()
         = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
 
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        PODetailGrid->SetColumnEditor(
-            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
+        PODetailGrid->SetColumnEditor(QLatin1String(field), editor);
+        return editor;
     };
     list("extra", [this] {
         if (KQJCDM == nullptr)
@@ -237,12 +256,14 @@ void TPOEntry::SetUpLineGrid()
             return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
         });
     });
-    list("equipcostcode", [] {
+    const auto equipCostCodes = list("equipcostcode", [] {
         return KQEQDM != nullptr ? tableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
     });
-    list("glaccount", [] {
+    typeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
+    const auto accounts = list("glaccount", [] {
         return KQGLDM != nullptr ? tableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });
+    typeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     list("taxgroup", [] {
         return KQTXDM != nullptr ? tableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });

@@ -1,6 +1,8 @@
 #include "platform/ui/GridDelegate.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -15,6 +17,56 @@ namespace {
 
 // Multi-line editors open taller than their cell so a few lines show.
 constexpr int multiLineRows = 5;
+
+// Keys reach the list while it is open and the line edit otherwise, so the
+// filter watches both and acts only while the list shows.
+class ListTypingFilter final : public QObject {
+public:
+    ListTypingFilter(QComboBox& combo, ListTypingRule rule)
+        : QObject(&combo)
+        , combo_(combo)
+        , rule_(std::move(rule))
+    {
+        combo.view()->installEventFilter(this);
+        combo.lineEdit()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+            return QObject::eventFilter(watched, event);
+        if (!combo_.view()->isVisible()) {
+            typed_ = false;
+            return false;
+        }
+        auto* key = static_cast<QKeyEvent*>(event);
+        // The list would otherwise replace what was typed by its highlighted
+        // entry, which typing does not move.
+        if (typed_ && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (type == QEvent::KeyPress)
+                combo_.hidePopup();
+            key->accept();
+            return true;
+        }
+        const QString text = key->text();
+        const bool printable = text.size() == 1 && text.front().isPrint();
+        if (type == QEvent::KeyPress && printable) {
+            combo_.setEditText(rule_.press(combo_.currentText(), text.front()));
+            typed_ = true;
+            return true;
+        }
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat())
+            combo_.setEditText(rule_.release(combo_.currentText(), key->key()));
+        return false;
+    }
+
+private:
+    QComboBox& combo_;
+    ListTypingRule rule_;
+    bool typed_ = false;
+};
 
 }
 
@@ -41,6 +93,8 @@ QWidget* ListColumnEditor::Create(QWidget* parent)
     auto* combo = new QComboBox(parent);
     combo->setEditable(editable_);
     combo->addItems(texts_);
+    if (editable_ && typingRule_.press)
+        new ListTypingFilter(*combo, typingRule_);
     return combo;
 }
 

@@ -31,6 +31,15 @@ struct ListChoices {
     QStringList values;
 };
 
+// How typing changes the text of an editable list while its list is open
+// (codes the host stores right-justified, say): each printable character
+// replaces the text by press(text, character) instead of being typed, and
+// each key release (no auto-repeat) then replaces it by release(text, Qt key).
+struct ListTypingRule {
+    std::function<QString(const QString& text, QChar key)> press;
+    std::function<QString(const QString& text, int key)> release;
+};
+
 // A drop-down list of texts (typing free text too when editable). values,
 // when given, are what is stored for the texts, item by item.
 class ListColumnEditor final : public GridColumnEditor {
@@ -42,9 +51,15 @@ public:
     QWidget* Create(QWidget* parent) override;
     void Load(QWidget* editor, const QString& value) override;
     QString Value(QWidget* editor) const override;
+    // Applies rule to the editors created from now on while their list is
+    // open; ignored unless the list is editable. Both functions must be set.
+    // Once the rule has changed the text, Enter closes the list keeping the
+    // text rather than taking the highlighted entry.
+    void SetTypingRule(ListTypingRule rule) { typingRule_ = std::move(rule); }
 
 private:
     std::function<ListChoices()> source_;
+    ListTypingRule typingRule_;
     QStringList texts_;
     QStringList values_;
     bool editable_ = false;

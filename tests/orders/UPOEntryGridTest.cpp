@@ -1,5 +1,6 @@
 #include "orders/UPOEntry.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -388,4 +389,29 @@ TEST_F(POEntryGridTest, MarkedColumnsCarryTheLastStoredLine)
     lines.Cancel();
 }
 
+}
+
+// While the account or equipment cost code list is open, typed characters
+// enter the code from the right: the sample company's accounts are 11 long in
+// keys of 25, its equipment cost codes 4 in 12, so an entry begun afresh keeps
+// 14 and 8 places. A blank in the equipment cost code list starts afresh.
+TEST_F(POEntryGridTest, AccountAndEquipmentCostCodeListsFillFromTheRight)
+{
+    TPOEntry& entry = openOnNewLine();
+    const auto typeInto = [&](const char* field, const QString& keys) {
+        focusColumn(QLatin1String(field));
+        auto* list = qobject_cast<QComboBox*>(entry.PODetailGrid->DropDownCurrentCell());
+        EXPECT_NE(list, nullptr);
+        if (list == nullptr)
+            return QString();
+        list->setEditText(QString());
+        QTest::keyClicks(QApplication::activePopupWidget()->focusWidget(), keys);
+        const QString text = list->currentText();
+        list->hidePopup();
+        QTest::keyClick(list, Qt::Key_Escape);
+        return text;
+    };
+    EXPECT_EQ(typeInto("glaccount", QStringLiteral("12")), QStringLiteral("            12"));
+    EXPECT_EQ(typeInto("glaccount", QStringLiteral("1 2")), QStringLiteral("           1 2"));
+    EXPECT_EQ(typeInto("equipcostcode", QStringLiteral("5 7")), QStringLiteral("       7"));
 }

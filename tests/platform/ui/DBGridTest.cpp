@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -305,4 +306,42 @@ TEST(DBGrid, MaskedFieldsShowTheirLiterals)
     GridForm form(data);
     EXPECT_EQ(form.cell(1, "supplier"), QStringLiteral("S-2 "));
     EXPECT_EQ(data.orders.FieldByName("supplier").AsString().size(), 2);
+}
+
+// While the list is open a typing rule decides the text: here characters
+// enter from the left and a Backspace release clears. Enter then closes the
+// list keeping the typed text; with the list closed keys type as usual.
+TEST(DBGrid, TypingRuleOfAnOpenList)
+{
+    OrdersFixture data(2);
+    GridForm form(data);
+    auto editor = std::make_shared<ListColumnEditor>(
+        QStringList { QStringLiteral("S1"), QStringLiteral("S2") }, QStringList {}, true);
+    editor->SetTypingRule({
+        [](const QString& text, QChar key) -> QString { return key + text; },
+        [](const QString& text, int key) { return key == Qt::Key_Backspace ? QString() : text; },
+    });
+    form.grid.SetColumnEditor(QStringLiteral("supplier"), editor);
+    form.grid.SetSelectedField(QStringLiteral("supplier"));
+    auto* list = qobject_cast<QComboBox*>(form.grid.DropDownCurrentCell());
+    ASSERT_NE(list, nullptr);
+    // An open list takes the keys itself.
+    QWidget* keys = QApplication::activePopupWidget()->focusWidget();
+    ASSERT_EQ(keys, list->view());
+
+    EXPECT_EQ(list->currentText(), QStringLiteral("S1"));
+    QTest::keyClicks(keys, QStringLiteral("ab"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("baS1"));
+    QTest::keyClick(keys, Qt::Key_Backspace);
+    EXPECT_EQ(list->currentText(), QString());
+    QTest::keyClicks(keys, QStringLiteral("xy"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_FALSE(list->view()->isVisible());
+    EXPECT_EQ(list->currentText(), QStringLiteral("yx"));
+
+    list->lineEdit()->end(false);
+    QTest::keyClicks(list->lineEdit(), QStringLiteral("z"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("yxz"));
+    form.grid.View().setCurrentIndex(form.grid.Model().index(0, form.grid.Model().ColumnOf("amount")));
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("yxz"));
 }
