@@ -23,6 +23,7 @@
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
@@ -650,6 +651,19 @@ void POEntryData::PageChanging()
 {
     if (HeaderEditing())
         POHeader.Post();
+}
+
+void POEntryData::LineGridEnter()
+{
+    if (orders::OrderStatusName(fieldOf(POHeader, "postatus").AsInteger()) != QLatin1String("Pending"))
+        return;
+    if (POHeader.State() == TDataSetState::dsInsert || POHeader.State() == TDataSetState::dsEdit)
+        POHeader.Post();
+    if (text(POHeader, "potype") == QLatin1String("4")
+        && (poheadsd.State() == TDataSetState::dsEdit || poheadsd.State() == TDataSetState::dsInsert))
+        poheadsd.Post();
+    if (PODetail.State() == TDataSetState::dsBrowse)
+        PODetail.Append();
 }
 
 bool POEntryData::Finish()

@@ -193,6 +193,11 @@ public:
     void CheckPriceList(const QString& text, const QStringList& priceLists);
     // Changing the page posts a header being inserted or edited.
     void PageChanging();
+    // The focus entering the line grid of a pending order: a header being
+    // inserted or edited is stored (with the subcontract details of a type "4"
+    // order) and a new line is appended. Throws the header's refusals (an
+    // order without number, say); no line is appended then.
+    void LineGridEnter();
 
     // Finish: returns whether the window may close.
     bool Finish();

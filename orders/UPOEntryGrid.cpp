@@ -4,6 +4,7 @@
 // menu. The rules of the lines themselves live in POLineRules.
 #include "orders/UPOEntry.h"
 
+#include <QApplication>
 #include <QColor>
 #include <QHBoxLayout>
 #include <QMenu>
@@ -242,6 +243,16 @@ void TPOEntry::SetUpLineGrid()
     PODetailGrid->SetCellColors(&TPOEntry::LineCellColors);
     PODetailGrid->OnColEnter
         = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
+    // Only a move from another control of this window enters the grid: focus
+    // coming back from a dialog, a list or another window does not.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
+        const auto inGrid = [this](QWidget* widget) {
+            return widget == PODetailGrid || PODetailGrid->isAncestorOf(widget);
+        };
+        if (from != nullptr && to != nullptr && from->window() == window() && to->window() == window()
+            && inGrid(to) && !inGrid(from))
+            guarded([this] { data_->LineGridEnter(); });
+    });
 
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
         auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);

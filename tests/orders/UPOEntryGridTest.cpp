@@ -19,6 +19,7 @@
 #include "data/host/forms/UAddExtra.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -96,6 +97,38 @@ protected:
     QMdiArea area;
     TPOEntry* window = nullptr;
 };
+
+// Moving into the grid of a pending order stores the header and starts a
+// line; an order without number is refused there and gets no line.
+TEST_F(POEntryGridTest, EnteringTheGridStoresTheOrderAndStartsALine)
+{
+    window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(&area);
+    TDataSet& header = window->Data().POHeader;
+    TDataSet& lines = window->Data().PODetail;
+    const auto enterGrid = [this] {
+        window->Vendor->setFocus();
+        window->PODetailGrid->View().setFocus();
+        QApplication::processEvents();
+    };
+
+    enterGrid();
+    EXPECT_EQ(script.messages().value(0), QStringLiteral("Order Number cannot be blank"));
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+
+    window->NewClick();
+    header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
+    enterGrid();
+    EXPECT_EQ(header.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(lines.State(), TDataSetState::dsInsert);
+    EXPECT_GT(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 0);
+    // Back from a dialog or another control inside the grid: no second line.
+    lines.Cancel();
+    window->PODetailGrid->View().setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+}
 
 // F4 opens what the current column offers: the pickers this build does not
 // have yet open their stand-in, the code lists hold the ledgers' codes, the
