@@ -77,6 +77,10 @@ void POLineRules::Attach()
     lines_.BeforeCancel = bind(&POLineRules::PODetailBeforeCancel);
     lines_.BeforeDelete = bind(&POLineRules::PODetailBeforeDelete);
     lines_.AfterDelete = bind(&POLineRules::PODetailAfterDelete);
+    // A failed store is shown to the user; a failed edit or delete travels on
+    // to the caller, whose handler reports it.
+    lines_.OnPostError = LockedRecordHandler(QStringLiteral("order line"), true, false);
+    lines_.OnEditError = lines_.OnDeleteError = LockedRecordHandler(QStringLiteral("order line"), false, false);
 
     using FieldEvent = void (POLineRules::*)(TField&);
     const auto on = [this](const char* name, FieldEvent validate, FieldEvent change) {

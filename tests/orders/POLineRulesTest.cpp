@@ -7,6 +7,7 @@
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/Alias.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/DataFixture.h"
@@ -312,4 +313,20 @@ TEST_F(LineRulesTest, CarriedColumnsStartANewLineWithTheLastStoredValues)
     EXPECT_FALSE(flags.CopyModeFlag);
     EXPECT_FALSE(flags.SnapshotFlag);
     lines.Cancel();
+}
+
+// A line whose store fails is reported to the user as an order line and
+// nothing of it is kept; the order's other lines stay as they were.
+TEST_F(LineRulesTest, AFailedStoreOfALineIsShownAndKeepsNothing)
+{
+    const int before = RecordCount(folder, "podetail");
+    newLine({ { "description", "Hinges" }, { "origextendedvalue", 5.0 } });
+    FaultInjection::FailAtWrite(1);
+    EXPECT_THROW(lines.Post(), EAbort);
+    FaultInjection::Clear();
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("An error has occurred when posting this order line")))
+        << script.messages().last().toStdString();
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(RecordCount(folder, "podetail"), before);
 }
