@@ -6,14 +6,9 @@
 
 #include "data/Money.h"
 #include "data/UQZDM.h"
+#include "platform/db/OpenIfClosed.h"
 
 namespace {
-
-void OpenWhenClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
 
 double Number(const TDataSet& table, const QString& field) { return table.FieldByName(field).AsFloat(); }
 
@@ -73,7 +68,7 @@ double PriceListPrice(const TtbTable& prices, const TtbTable& items, double quan
 double ClassDiscountPrice(TtbTable& discounts, const TtbTable& items, const QString& priceList, const QDate& date,
     double quantity)
 {
-    OpenWhenClosed(discounts);
+    openIfClosed(discounts);
     discounts.SetIndexFieldNames(QStringLiteral("pricelist;class"));
     const QVariantList key { priceList, items.FieldByName(QStringLiteral("class")).AsString() };
     discounts.SetRange(key, key);
@@ -103,7 +98,7 @@ double ClassDiscountPrice(TtbTable& discounts, const TtbTable& items, const QStr
 double ContractPrice(TtbTable& contracts, const QString& item, const QString& location, const QString& vendor,
     const QDate& date)
 {
-    OpenWhenClosed(contracts);
+    openIfClosed(contracts);
     contracts.SetIndexFieldNames(QStringLiteral("ItemCode;Location;Supplier"));
     const QVariantList key { item, location, vendor };
     contracts.SetRange(key, key);
@@ -119,14 +114,14 @@ double ContractPrice(TtbTable& contracts, const QString& item, const QString& lo
 
 bool LocateItem(TQZDM& module, const QString& itemCode)
 {
-    OpenWhenClosed(module.Items);
+    openIfClosed(module.Items);
     return module.Items.Locate(QStringLiteral("itemcode"), itemCode, loCaseInsensitive);
 }
 
 // The conversion factor of the item's unit, or 0 when the item has no such unit.
 double UnitFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
 {
-    OpenWhenClosed(module.UOM2);
+    openIfClosed(module.UOM2);
     if (!module.UOM2.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { itemCode, unitOfMeasure },
             loCaseInsensitive))
         return 0;
@@ -160,7 +155,7 @@ double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
     double price = 0;
     if (LocateItem(module, itemCode)) {
         if (!priceList.isEmpty()) {
-            OpenWhenClosed(module.ICPrices);
+            openIfClosed(module.ICPrices);
             if (module.ICPrices.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { priceList, itemCode },
                     loCaseInsensitive))
                 price = PriceListPrice(module.ICPrices, module.Items, quantity);
@@ -170,7 +165,7 @@ double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
         if (price == 0)
             price = ContractPrice(module.ICContract, itemCode, location, vendor, date);
         if (price == 0) {
-            OpenWhenClosed(module.SupplierItems);
+            openIfClosed(module.SupplierItems);
             if (module.SupplierItems.Locate(
                     QStringLiteral("itemcode;supplier"), QVariantList { itemCode, vendor }, loCaseInsensitive))
                 price = Number(module.SupplierItems, QStringLiteral("mostrecentprice"));
@@ -216,7 +211,7 @@ double CalcRetention(TQZDM& module, const QString& retentionRule, double lineVal
     double thisAmount)
 {
     TtbTable& rules = module.Retentions;
-    OpenWhenClosed(rules);
+    openIfClosed(rules);
     if (!rules.Locate(QStringLiteral("retrulecode"), retentionRule, loCaseInsensitive))
         return 0;
     const double rate = Number(rules, QStringLiteral("parameter1")) / 100;

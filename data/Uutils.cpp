@@ -98,6 +98,8 @@ bool IsNumeric(const QString& text)
     return ok && std::isfinite(value);
 }
 
+bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+
 bool IsWholeNumber(const QString& text)
 {
     for (const QChar excluded : QStringLiteral("-/\\.*+"))

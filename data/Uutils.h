@@ -21,6 +21,10 @@ QString StripSpaces(const QString& text);
 // thousands separators are not.
 bool IsNumeric(const QString& text);
 
+// True when the text is empty or holds only blanks (codes and descriptions
+// count as missing then).
+bool IsBlank(const QString& text);
+
 // True when the text holds none of "- / \ . * +" and, with blanks and control
 // characters trimmed from both ends, is not empty, consists only of digits and
 // the characters "$ ( )", and has at least one digit ("$(5)", " 123 ").

@@ -1,7 +1,7 @@
 #include "orders/LineHostCodes.h"
 
 #include "data/host/HostKeyFormat.h"
-#include "data/host/OpenIfClosed.h"
+#include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQGLDM.h"
 #include "data/host/UKQJCDM.h"

@@ -9,11 +9,12 @@
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
 #include "data/ItemPricing.h"
-#include "data/OrderNumbering.h"
 #include "data/LockHandler.h"
+#include "data/OrderNumbering.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostBudgetRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -41,7 +42,6 @@ QString text(const TDataSet& table, const char* name) { return fieldOf(table, na
 
 void setText(TDataSet& table, const char* name, const QString& value) { fieldOf(table, name).SetAsString(value); }
 
-bool blank(const QString& value) { return value.trimmed().isEmpty(); }
 
 // Makes sure the job (with its extra) has the cost code and category an
 // item-set component line is about to carry.
@@ -130,7 +130,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
     SelectOrderType = [](POEntryData& entry, const QString& typedNumber) {
         OrderTypeChoice choice;
         choice.accepted = true;
-        choice.NewOrderNumber = blank(typedNumber) ? entry.NextOrderNumber() : typedNumber.trimmed();
+        choice.NewOrderNumber = IsBlank(typedNumber) ? entry.NextOrderNumber() : typedNumber.trimmed();
         choice.OrderNumberAssigned = true;
         choice.NewOrderType = entry.DefaultOrderType > 0 ? QString::number(entry.DefaultOrderType)
                                                          : OrderTypeCodeOf(entry.OrderTypeList.value(0));
@@ -152,7 +152,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
             // The item's own group is read from the item record the rule finds
             // current; an item not on file contributes nothing.
             QString item = text(line, "itemcode");
-            if (!blank(item) && !findItem(item))
+            if (!IsBlank(item) && !findItem(item))
                 item.clear();
             return DefaultTaxGroup(text(line, "job"), text(line, "extra"), text(line, "costcode"),
                 text(line, "category"), item, text(POHeader, "taxgroup"), text(POHeader, "supplier"),
@@ -390,7 +390,7 @@ void POEntryData::InsertNewOrder(const QString& number, const QString& type)
     RefreshTables();
     view_.EnableEntry();
     view_.ShowGeneralPage();
-    if (HeaderInserting() && blank(text(POHeader, "ponumber")))
+    if (HeaderInserting() && IsBlank(text(POHeader, "ponumber")))
         CancelInsertQuietly();
     NewOrderMode = true;
     if (POHeader.State() != TDataSetState::dsBrowse)
@@ -533,7 +533,7 @@ bool POEntryData::LeaveInsertForMove()
 {
     if (!HeaderInserting())
         return false;
-    if (blank(text(POHeader, "ponumber")))
+    if (IsBlank(text(POHeader, "ponumber")))
         CancelInsertQuietly();
     else
         POHeader.Post();
@@ -601,7 +601,7 @@ void POEntryData::BlanketEnter()
 
 void POEntryData::AuthorisationEnter()
 {
-    if (blank(text(POHeader, "ponumber")))
+    if (IsBlank(text(POHeader, "ponumber")))
         throw Exception(QStringLiteral("You must enter an Order Number first"));
     if (HeaderCommitted()) {
         view_.ShowGeneralPage();
@@ -614,7 +614,7 @@ void POEntryData::VendorPickerCheck()
 {
     CheckNotCommitted(QStringLiteral("You cannot change the vendor on a committed order."));
     CheckApprovalState();
-    if (blank(text(POHeader, "ponumber"))) {
+    if (IsBlank(text(POHeader, "ponumber"))) {
         view_.ShowGeneralPage();
         view_.FocusOrderNumber(false);
         throw Exception(QStringLiteral("Order number cannot be blank."));
@@ -672,10 +672,10 @@ bool POEntryData::Finish()
     if (POHeader.State() == TDataSetState::dsEdit)
         POHeader.Post();
     if ((poheadsd.State() == TDataSetState::dsEdit || poheadsd.State() == TDataSetState::dsInsert)
-        && !blank(text(poheadsd, "ponumber")))
+        && !IsBlank(text(poheadsd, "ponumber")))
         poheadsd.Post();
     if (HeaderInserting()) {
-        if (!blank(text(POHeader, "ponumber"))
+        if (!IsBlank(text(POHeader, "ponumber"))
             && dialogs().ask(MessageKind::Confirmation, QStringLiteral("Do you wish to cancel the current order?"),
                    DialogButton::Yes | DialogButton::No)
                 != DialogButton::Yes)
@@ -767,12 +767,12 @@ void POEntryData::POHeaderBeforeEdit(TDataSet&) { LockOrder(); }
 void POEntryData::POHeaderBeforePost(TDataSet& header)
 {
     const QString number = text(header, "ponumber");
-    if (blank(number)) {
+    if (IsBlank(number)) {
         view_.ShowGeneralPage();
         view_.FocusOrderNumber(false);
         throw Exception(QStringLiteral("Order Number cannot be blank"));
     }
-    if (blank(text(header, "supplier"))) {
+    if (IsBlank(text(header, "supplier"))) {
         if (header.State() == TDataSetState::dsInsert) {
             if (dialogs().ask(MessageKind::Confirmation, QStringLiteral("Vendor is blank. Cancel the order?"),
                     DialogButton::Yes | DialogButton::No)
@@ -810,7 +810,7 @@ void POEntryData::POHeaderBeforeCancel(TDataSet& header)
     // A new order ends with its cancel, whatever its number.
     NewOrderMode = false;
     const QString number = text(header, "ponumber");
-    if (blank(number))
+    if (IsBlank(number))
         return;
     if (!quietCancel_
         && dialogs().ask(MessageKind::Confirmation, QStringLiteral("As you sure you want to cancel order ") + number,
@@ -859,7 +859,7 @@ void POEntryData::POHeadersupplierValidate(TField& field)
     CheckNotCommitted(QStringLiteral("You cannot change the vendor on a committed order."));
     CheckApprovalState();
     const QString code = field.AsString();
-    if (blank(code))
+    if (IsBlank(code))
         return;
     if (KQAPDM != nullptr && findHostRecord(KQAPDM->KQSUPPLIERS, FormatVendor(code)))
         return;
@@ -871,11 +871,11 @@ void POEntryData::POHeadersupplierValidate(TField& field)
 void POEntryData::POHeadersupplierChange(TField& field)
 {
     const QString code = field.AsString();
-    if (!blank(code) && code != FormatVendor(code)) {
+    if (!IsBlank(code) && code != FormatVendor(code)) {
         field.SetAsString(FormatVendor(code));
         return;
     }
-    if (blank(code)) {
+    if (IsBlank(code)) {
         for (const char* name : { "supname", "supadd1", "supadd2", "supadd3", "supaddstate", "supaddzip", "supfaxno" })
             setText(POHeader, name, QString());
     } else {
@@ -885,7 +885,7 @@ void POEntryData::POHeadersupplierChange(TField& field)
         setText(POHeader, "paymentterms", QString::number(fieldOf(vendors, "VPMTDAY").AsInteger()));
         if (fieldOf(vendors, "VTYPE").AsInteger() == 4 && OpenVendorDetails)
             OpenVendorDetails(*this);
-        if (blank(text(POHeader, "supemail")))
+        if (IsBlank(text(POHeader, "supemail")))
             setText(POHeader, "supemail", KQAPDM->VendorEmail(code));
     }
     ApplyJobPriceList(false);
@@ -942,7 +942,7 @@ void POEntryData::ApplyJobPriceList(bool onlyWhenDifferent)
 void POEntryData::POHeaderjobValidate(TField& field)
 {
     const QString job = field.AsString();
-    if (blank(job))
+    if (IsBlank(job))
         return;
     if (KQJCDM == nullptr || !findHostRecord(KQJCDM->JOBS1, FormatJob(job)))
         throw Exception(QStringLiteral("Job does not exist!"));
@@ -953,18 +953,18 @@ void POEntryData::POHeaderjobValidate(TField& field)
 void POEntryData::POHeaderjobChange(TField& field)
 {
     const QString job = field.AsString();
-    if (!blank(job) && job != FormatJob(job)) {
+    if (!IsBlank(job) && job != FormatJob(job)) {
         field.SetAsString(FormatJob(job));
         return;
     }
-    if (!blank(job) && KQJCDM != nullptr && findHostRecord(KQJCDM->JOBS1, job)) {
+    if (!IsBlank(job) && KQJCDM != nullptr && findHostRecord(KQJCDM->JOBS1, job)) {
         TtbTable& jobs = KQJCDM->JOBS1;
         const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
             { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
         for (const auto& [header, host] : fields)
             setText(POHeader, header, text(jobs, host));
         const QString authorisation = text(jobs, "JAUTH");
-        if (!blank(authorisation))
+        if (!IsBlank(authorisation))
             setText(POHeader, "approvalID", authorisation);
     }
     ApplyJobPriceList(true);
@@ -995,7 +995,7 @@ void POEntryData::POHeaderblanketamtValidate(TField& field)
 void POEntryData::POHeadertaxgroupValidate(TField& field)
 {
     const QString group = field.AsString();
-    if (blank(group) || !TaxInUse || KQTXDM == nullptr)
+    if (IsBlank(group) || !TaxInUse || KQTXDM == nullptr)
         return;
     if (!findHostRecord(KQTXDM->TAXGROUPS, FormatTaxGroup(group)))
         throw Exception(QStringLiteral("Invalid tax group."));
@@ -1004,7 +1004,7 @@ void POEntryData::POHeadertaxgroupValidate(TField& field)
 void POEntryData::POHeadertaxgroupChange(TField& field)
 {
     const QString group = field.AsString();
-    if (!blank(group) && group != FormatTaxGroup(group))
+    if (!IsBlank(group) && group != FormatTaxGroup(group))
         field.SetAsString(FormatTaxGroup(group));
 }
 

@@ -6,14 +6,15 @@
 
 #include "orders/POLineRules.h"
 
+#include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/OpenIfClosed.h"
-#include "data/host/UKQEQDM.h"
 #include "data/host/UEMDATA.h"
+#include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -22,7 +23,6 @@ namespace {
 const QString jobLineMessage = QStringLiteral("This is a Job line and therefore cannot be used for equipment.");
 constexpr int highestOpenJobStatus = 2;
 
-bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // Job-cost codes are checked against the host's ledger when one is open.
 bool JobCostOpen() { return KQJCDM != nullptr; }
@@ -74,9 +74,9 @@ void POLineRules::PODetailjobValidate(TField& field)
     if (InCopyMode())
         return;
     const QString keyForm = FormatJob(field.AsString());
-    if (Blank(keyForm))
+    if (IsBlank(keyForm))
         return;
-    if (!Blank(LineText("equipment")))
+    if (!IsBlank(LineText("equipment")))
         throw Exception(QStringLiteral("This is an equipment line and therefore cannot contain job information"));
     if (!JobCostOpen())
         return;
@@ -105,7 +105,7 @@ void POLineRules::PODetailextraValidate(TField& field)
     if (!TypedCodeToCheck(field))
         return;
     const QString job = LineText("job");
-    if (Blank(job))
+    if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
     if (!JobCostOpen())
         return;
@@ -134,7 +134,7 @@ void POLineRules::PODetailcostcodeValidate(TField& field)
     if (!TypedCodeToCheck(field))
         return;
     const QString job = LineText("job");
-    if (Blank(job))
+    if (IsBlank(job))
         RefuseInColumn("job", QStringLiteral("You cannot enter a costcode without a job."));
     if (!JobCostOpen())
         return;
@@ -215,7 +215,7 @@ void POLineRules::PODetailcategoryValidate(TField& field)
 bool POLineRules::TypedCodeToCheck(TField& field)
 {
     CopyModeCodeValidate(field);
-    return !InCopyMode() && !Blank(field.AsString());
+    return !InCopyMode() && !IsBlank(field.AsString());
 }
 
 void POLineRules::PODetailequipmentValidate(TField& field)
@@ -223,7 +223,7 @@ void POLineRules::PODetailequipmentValidate(TField& field)
     if (!TypedCodeToCheck(field))
         return;
     const QString typed = field.AsString();
-    if (!Blank(LineText("job")))
+    if (!IsBlank(LineText("job")))
         throw Exception(jobLineMessage);
     CheckTypedOrKeyForm(field.FieldName(), typed, FormatEquipment(typed), QStringLiteral("Equipment does not exist!"));
 }
@@ -233,9 +233,9 @@ void POLineRules::PODetailequipcostcodeValidate(TField& field)
     if (!TypedCodeToCheck(field))
         return;
     const QString typed = field.AsString();
-    if (!Blank(LineText("job")))
+    if (!IsBlank(LineText("job")))
         throw Exception(jobLineMessage);
-    if (Blank(LineText("equipment")))
+    if (IsBlank(LineText("equipment")))
         throw Exception(QStringLiteral("You need to have an Equipment code first."));
     CheckTypedOrKeyForm(
         field.FieldName(), typed, FormatEquipCostCode(typed), QStringLiteral("Equipment Cost Code does not exist!"));
@@ -259,7 +259,7 @@ void POLineRules::PODetailemwoidValidate(TField& field)
     const QString number = field.AsString();
     if (!WorkOrdersInUse() || number.isEmpty())
         return;
-    if (!InCopyMode() && !Blank(LineText("job")))
+    if (!InCopyMode() && !IsBlank(LineText("job")))
         throw Exception(jobLineMessage);
     // Copied lines are refused too: a work order is never marked "ERROR".
     if (!WorkOrderFound(number))

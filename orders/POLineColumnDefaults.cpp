@@ -6,16 +6,16 @@
 #include <QVariantList>
 
 #include "data/ItemPricing.h"
+#include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/OpenIfClosed.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
 namespace {
 
-bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The description (PDESC) of the job's cost code; empty when the host lacks it.
 QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode)
@@ -36,28 +36,28 @@ void POLineRules::CategoryColumnEnter()
 {
     lines_.Edit();
     const QString costCode = LineText("costcode");
-    if (Blank(costCode))
+    if (IsBlank(costCode))
         return;
-    if (Blank(LineText("description"))) {
+    if (IsBlank(LineText("description"))) {
         const QString description = HostCostCodeDescription(LineText("job"), LineText("extra"), costCode);
         if (!description.isEmpty())
             SetLine("description", description);
     }
-    if (Blank(LineText("category")) && KQAPDM != nullptr) {
+    if (IsBlank(LineText("category")) && KQAPDM != nullptr) {
         const QString category = KQAPDM->VendorDefaultCategory(HeaderText("supplier"), QString());
-        if (!Blank(category))
+        if (!IsBlank(category))
             SetLine("category", category);
     }
 }
 
 void POLineRules::CostCodeColumnEnter()
 {
-    if (!Blank(LineText("costcode")) || Blank(LineText("job")))
+    if (!IsBlank(LineText("costcode")) || IsBlank(LineText("job")))
         return;
     QString costCode = ItemDefaultCostCode(module_, LineText("itemcode"), QString());
-    if (Blank(costCode) && KQAPDM != nullptr)
+    if (IsBlank(costCode) && KQAPDM != nullptr)
         costCode = KQAPDM->VendorDefaultCostCode(HeaderText("supplier"), QString());
-    if (Blank(costCode))
+    if (IsBlank(costCode))
         return;
     // A default is written into the line, which a grid only browsing holds read-only.
     lines_.Edit();
@@ -67,11 +67,11 @@ void POLineRules::CostCodeColumnEnter()
 void POLineRules::EquipCostCodeColumnEnter()
 {
     const QString item = LineText("itemcode");
-    if (item.isEmpty() || Blank(LineText("equipment")) || !Blank(LineText("equipcostcode")))
+    if (item.isEmpty() || IsBlank(LineText("equipment")) || !IsBlank(LineText("equipcostcode")))
         return;
     const QString code = ItemDefaultEqCostCode(module_, item, QString());
     const QString field = QStringLiteral("equipcostcode");
-    if (Blank(code) || !(HostHas(field, code) || HostHas(field, FormatEquipCostCode(code))))
+    if (IsBlank(code) || !(HostHas(field, code) || HostHas(field, FormatEquipCostCode(code))))
         return;
     lines_.Edit();
     SetLine("equipcostcode", code);

@@ -7,12 +7,14 @@
 #include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "orders/LineKind.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -37,13 +39,6 @@ double CappedValue(double quantity, double rate)
     return value < valueCapFrom ? value : valueCap;
 }
 
-void OpenWhenClosed(TtbTable& table)
-{
-    if (!table.Active())
-        table.Open();
-}
-
-bool Blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // The description of the standard equipment cost code the check just found.
 QString StandardEquipCostCodeDescription()
@@ -223,27 +218,27 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
         return;
     const QString plain = hooks_.PlainDescription ? hooks_.PlainDescription(LineText("description"))
                                                   : LineText("description");
-    if (Blank(plain) && LineNumber("origextendedvalue") == 0 && LineNumber("taxamount") == 0
+    if (IsBlank(plain) && LineNumber("origextendedvalue") == 0 && LineNumber("taxamount") == 0
         && line.State() == TDataSetState::dsInsert) {
         line.Cancel();
         throw EAbort();
     }
     const QString job = LineText("job");
     const QString equipment = LineText("equipment");
-    if (!Blank(job)) {
-        if (Blank(LineText("costcode")))
+    if (!IsBlank(job)) {
+        if (IsBlank(LineText("costcode")))
             RefuseInColumn("costcode", QStringLiteral("Cost Code cannot be blank"));
-        if (StdCategoriesExist && Blank(LineText("category")))
+        if (StdCategoriesExist && IsBlank(LineText("category")))
             RefuseInColumn("category", QStringLiteral("Category cannot be blank"));
         if (hooks_.CheckJobBudget)
             hooks_.CheckJobBudget(line);
     }
-    if (!Blank(equipment) && LineText("equipcostcode").isEmpty())
+    if (!IsBlank(equipment) && LineText("equipcostcode").isEmpty())
         RefuseInColumn("equipcostcode", QStringLiteral("Equipment Cost Code cannot be blank"));
-    if (!Blank(LineText("equipcostcode")) && equipment.isEmpty())
+    if (!IsBlank(LineText("equipcostcode")) && equipment.isEmpty())
         throw Exception(QStringLiteral("Equipment Code cannot be blank"));
     if (orders::lineKindOf(job, equipment, LineText("itemcode")) == orders::LineKind::Stock
-        && Blank(LineText("location")))
+        && IsBlank(LineText("location")))
         throw Exception(QStringLiteral("Order lines created for items must include a valid location."));
     if (HeaderText("potype") == QLatin1String("2")
         && HeaderNumber("poorigamount") + LineNumber("origextendedvalue") - LineNumber("revextendedvalue")
@@ -253,7 +248,7 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
     SetLine("revqtyordered", LineNumber("origqtyordered"));
     SetLine("revextendedvalue", LineNumber("origextendedvalue"));
     if (LineNumber("origextendedvalue") != 0 || LineNumber("origqtyordered") != 0 || LineNumber("unitrate") != 0) {
-        if (Blank(LineText("glaccount")))
+        if (IsBlank(LineText("glaccount")))
             DefaultLineAccount();
         if (hooks_.HostCodeExists && !hooks_.HostCodeExists(QStringLiteral("glaccount"), LineText("glaccount"))) {
             if (hooks_.ShowLineColumn)
@@ -261,7 +256,7 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
             RefuseInColumn("glaccount", QStringLiteral("Invalid General Ledger Account"));
         }
     }
-    if (Blank(LineText("taxgroup")))
+    if (IsBlank(LineText("taxgroup")))
         DefaultLineTaxGroup();
     if (!flags_.AddingSetLines) {
         const FlagScope snapshot(flags_.SnapshotFlag);
@@ -281,7 +276,7 @@ void POLineRules::PODetailAfterPost(TDataSet&)
     if (flags_.ItemSetPending && !flags_.AddingSetLines) {
         flags_.ItemSetPending = false;
         TtbTable& sets = module_.icItmset;
-        OpenWhenClosed(sets);
+        openIfClosed(sets);
         if (sets.Locate(QStringLiteral("itemcode"), LineText("itemcode"), loCaseInsensitive))
             AddItemSetLines();
     }
@@ -314,7 +309,7 @@ void POLineRules::SumLinesIntoHeader()
         value += orderLines.FieldByName(QStringLiteral("origextendedvalue")).AsFloat();
         tax += orderLines.FieldByName(QStringLiteral("taxamount")).AsFloat();
         const QString job = orderLines.FieldByName(QStringLiteral("job")).AsString();
-        if (firstJob.isEmpty() && !Blank(job))
+        if (firstJob.isEmpty() && !IsBlank(job))
             firstJob = job;
     }
     if (!TaxInUse)
@@ -368,7 +363,7 @@ QString POLineRules::OrderPriceList()
 double POLineRules::LookupLinePrice()
 {
     QString priceList;
-    if (!Blank(LineText("job")))
+    if (!IsBlank(LineText("job")))
         priceList = FindJobPriceList(module_, HeaderText("supplier"), LineText("job"));
     if (priceList.isEmpty())
         priceList = OrderPriceList();
@@ -391,26 +386,26 @@ void POLineRules::RepriceForQuantityBreaks()
     // A rate typed by hand stays unless the item is priced with quantity breaks.
     QString priceList;
     TtbTable& jobPrices = module_.jobpricelist;
-    OpenWhenClosed(jobPrices);
-    if (!Blank(LineText("job")) && jobPrices.Locate(QStringLiteral("job"), LineText("job"), loCaseInsensitive))
+    openIfClosed(jobPrices);
+    if (!IsBlank(LineText("job")) && jobPrices.Locate(QStringLiteral("job"), LineText("job"), loCaseInsensitive))
         priceList = jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
     if (priceList.isEmpty())
         priceList = OrderPriceList();
     if (priceList.isEmpty())
         return;
     TtbTable& prices = module_.ICPrices;
-    OpenWhenClosed(prices);
+    openIfClosed(prices);
     if (prices.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { priceList, item }, loCaseInsensitive)) {
         if (prices.FieldByName(QStringLiteral("break1")).AsFloat() != 0)
             SetLine("unitrate", price);
         return;
     }
     TtbTable& items = module_.Items;
-    OpenWhenClosed(items);
+    openIfClosed(items);
     if (!items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
         return;
     TtbTable& discounts = module_.icclassdisc;
-    OpenWhenClosed(discounts);
+    openIfClosed(discounts);
     discounts.SetIndexFieldNames(QStringLiteral("pricelist;class"));
     const QVariantList key { priceList, items.FieldByName(QStringLiteral("class")).AsString() };
     discounts.SetRange(key, key);
@@ -446,7 +441,7 @@ void POLineRules::CopyModeCodeValidate(TField& field)
     if (!InCopyMode())
         return;
     const QString value = field.AsString();
-    if (Blank(value) || value == errorMarker)
+    if (IsBlank(value) || value == errorMarker)
         return;
     if (hooks_.HostCodeExists && !hooks_.HostCodeExists(field.FieldName(), value))
         markPending_ << field.FieldName();
@@ -463,14 +458,14 @@ void POLineRules::CopyModeCodeChange(TField& field)
         if (!InCopyMode()) {
             const QString keyForm
                 = name == QLatin1String("costcode") ? FormatCostCode(field.AsString()) : FormatCategory(field.AsString());
-            if (!Blank(field.AsString()) && field.AsString() != keyForm) {
+            if (!IsBlank(field.AsString()) && field.AsString() != keyForm) {
                 field.SetAsString(keyForm);
                 return;
             }
         }
         const bool derive = name == QLatin1String("costcode")
-            ? !StdCategoriesExist && (!Blank(field.AsString()) || Blank(LineText("job")))
-            : !Blank(field.AsString()) || Blank(LineText("job"));
+            ? !StdCategoriesExist && (!IsBlank(field.AsString()) || IsBlank(LineText("job")))
+            : !IsBlank(field.AsString()) || IsBlank(LineText("job"));
         if (derive && !flags_.ClearingCodes) {
             DefaultLineAccount();
             DefaultLineTaxGroup();
@@ -479,9 +474,9 @@ void POLineRules::CopyModeCodeChange(TField& field)
     }
     if (InCopyMode())
         return;
-    if (name == QLatin1String("equipment") && Blank(field.AsString()))
+    if (name == QLatin1String("equipment") && IsBlank(field.AsString()))
         SetLine("equipcostcode", QString());
-    if (name == QLatin1String("equipcostcode") && flags_.ReformatPending && Blank(LineText("description")))
+    if (name == QLatin1String("equipcostcode") && flags_.ReformatPending && IsBlank(LineText("description")))
         SetLine("description", StandardEquipCostCodeDescription());
     if (WriteKeyForm(field))
         return;
@@ -515,11 +510,11 @@ void POLineRules::PODetailextraChange(TField& field)
     if (MarkedInCopyMode(field))
         return;
     const QString text = field.AsString();
-    if (!Blank(text) && text != FormatExtra(text)) {
+    if (!IsBlank(text) && text != FormatExtra(text)) {
         field.SetAsString(FormatExtra(text));
         return;
     }
-    if (Blank(text) && text != text.trimmed()) {
+    if (IsBlank(text) && text != text.trimmed()) {
         field.SetAsString(text.trimmed());
         return;
     }
@@ -563,47 +558,47 @@ void POLineRules::PODetailitemcodeChange(TField& field)
         return;
     const QString item = field.AsString();
     TtbTable& items = module_.Items;
-    OpenWhenClosed(items);
+    openIfClosed(items);
     const bool found = !item.isEmpty() && items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
     const auto itemText = [&items](const char* name) { return items.FieldByName(QLatin1String(name)).AsString(); };
     if (flags_.ClearingCodes && found)
         SetLine("description", itemText("itemdescription"));
     if (found) {
         flags_.ItemSetPending = true;
-        if (Blank(LineText("location")))
+        if (IsBlank(LineText("location")))
             SetLine("location", HeaderText("stocklocation"));
-        if (Blank(LineText("location")))
+        if (IsBlank(LineText("location")))
             SetLine("location", CtlDefaultLocation);
         SetLine("description", itemText("itemdescription"));
         QString unit = itemText("defaultpouom");
         if (unit.isEmpty())
             unit = itemText("stockinguom");
         if (unit.isEmpty()) {
-            OpenWhenClosed(module_.sysdesc);
+            openIfClosed(module_.sysdesc);
             module_.sysdesc.First();
             unit = module_.sysdesc.FieldByName(QStringLiteral("podefuom")).AsString();
         }
         SetLine("unitofmeasure", unit);
         TtbTable& itemLocations = module_.ItemLocations;
-        OpenWhenClosed(itemLocations);
+        openIfClosed(itemLocations);
         if (itemLocations.Locate(QStringLiteral("itemcode;location"), QVariantList { item, LineText("location") },
                 loCaseInsensitive)
             && itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat() != 0
             && LineNumber("origqtyordered") == 0)
             SetLine("origqtyordered", itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat());
         TtbTable& classes = module_.ubICCat;
-        OpenWhenClosed(classes);
+        openIfClosed(classes);
         if (!classes.Locate(QStringLiteral("class"), itemText("class"), loCaseInsensitive))
             dialogs().warning(QStringLiteral("Warning! This item has an invalid class."));
-        if (!Blank(LineText("job")) && Blank(LineText("costcode"))) {
+        if (!IsBlank(LineText("job")) && IsBlank(LineText("costcode"))) {
             const QString costCode = ItemDefaultCostCode(module_, item, QString());
-            if (!Blank(costCode))
+            if (!IsBlank(costCode))
                 OfferDefaultCostCode(costCode, true);
         }
-        if (!Blank(LineText("equipment")) && Blank(LineText("equipcostcode")))
+        if (!IsBlank(LineText("equipment")) && IsBlank(LineText("equipcostcode")))
             SetLine("equipcostcode", ItemDefaultEqCostCode(module_, item, LineText("equipcostcode")));
         TtbTable& vendorItems = module_.SupplierItems;
-        OpenWhenClosed(vendorItems);
+        openIfClosed(vendorItems);
         if (vendorItems.Locate(QStringLiteral("itemcode;supplier"), QVariantList { item, HeaderText("supplier") },
                 loCaseInsensitive))
             SetLine("supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
@@ -611,7 +606,7 @@ void POLineRules::PODetailitemcodeChange(TField& field)
         SetLine("supplieritemcode", QString());
     }
     if (!flags_.ClearingCodes) {
-        if (Blank(LineText("job")) && Blank(LineText("equipment")))
+        if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
             DefaultLineAccount();
         DefaultLineTaxGroup();
     }
@@ -644,14 +639,14 @@ void POLineRules::PODetailunitofmeasureChange(TField& field)
         return;
     const QString item = LineText("itemcode");
     TtbTable& items = module_.Items;
-    OpenWhenClosed(items);
+    openIfClosed(items);
     if (item.isEmpty() || !items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
         return;
     SetLine("unitrate", RoundCurrency(LookupLinePrice()));
     double factor = 1.0;
     if (field.AsString() != items.FieldByName(QStringLiteral("stockinguom")).AsString()) {
         TtbTable& units = module_.UOM2;
-        OpenWhenClosed(units);
+        openIfClosed(units);
         if (units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, field.AsString() },
                 loCaseInsensitive))
             factor = units.FieldByName(QStringLiteral("conversionfactor")).AsFloat();
@@ -680,10 +675,10 @@ void POLineRules::PODetailorigextendedvalueChange(TField& field)
 {
     if (!flags_.NormalMode())
         return;
-    if (Blank(LineText("glaccount")))
+    if (IsBlank(LineText("glaccount")))
         DefaultLineAccount();
     const QString taxGroup = LineText("taxgroup");
-    if (Blank(taxGroup)) {
+    if (IsBlank(taxGroup)) {
         SetLine("taxamount", 0.0);
         return;
     }
@@ -698,7 +693,7 @@ void POLineRules::PODetailtaxgroupValidate(TField& field)
             CopyModeCodeValidate(field);
         return;
     }
-    if (!TaxInUse || Blank(field.AsString()) || !hooks_.TaxGroupRate)
+    if (!TaxInUse || IsBlank(field.AsString()) || !hooks_.TaxGroupRate)
         return;
     if (!hooks_.TaxGroupRate(FormatTaxGroup(field.AsString())))
         throw Exception(QStringLiteral("Invalid tax group."));
@@ -713,7 +708,7 @@ void POLineRules::PODetailtaxgroupChange(TField& field)
     if (!TaxInUse || !(flags_.NormalMode() || flags_.AddingSetLines))
         return;
     const QString group = field.AsString();
-    if (Blank(group)) {
+    if (IsBlank(group)) {
         SetLine("taxamount", 0.0);
         SetLine("taxrate", 0.0);
         return;
@@ -747,10 +742,10 @@ void POLineRules::PODetailconversionfactorChange(TField& field)
 void POLineRules::PODetaillocationValidate(TField& field)
 {
     const QString location = field.AsString();
-    if (Blank(location))
+    if (IsBlank(location))
         return;
     TtbTable& locations = module_.Locations;
-    OpenWhenClosed(locations);
+    openIfClosed(locations);
     if (!locations.Locate(QStringLiteral("location"), location, loCaseInsensitive))
         throw Exception(QStringLiteral("Location ") + location + QStringLiteral(" Code does not exist!"));
 }
@@ -760,11 +755,11 @@ void POLineRules::PODetaillocationChange(TField& field)
     if (!InCopyMode() && !flags_.CopyModeFlag) {
         const QString item = LineText("itemcode");
         TtbTable& items = module_.Items;
-        OpenWhenClosed(items);
+        openIfClosed(items);
         if (!item.isEmpty() && items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
             SetLine("unitrate", LookupLinePrice());
         TtbTable& itemLocations = module_.ItemLocations;
-        OpenWhenClosed(itemLocations);
+        openIfClosed(itemLocations);
         if (!field.AsString().isEmpty()
             && itemLocations.Locate(
                 QStringLiteral("itemcode;location"), QVariantList { item, field.AsString() }, loCaseInsensitive)
@@ -781,7 +776,7 @@ void POLineRules::PODetailstandardtextcodeChange(TField& field)
     if (flags_.CopyModeFlag)
         return;
     TtbTable& texts = module_.StdText;
-    OpenWhenClosed(texts);
+    openIfClosed(texts);
     if (!field.AsString().isEmpty()
         && texts.Locate(QStringLiteral("stdtextcode"), field.AsString(), loCaseInsensitive))
         SetLine("description", texts.FieldByName(QStringLiteral("stdtext")).AsString());
@@ -793,7 +788,7 @@ void POLineRules::PODetailretentioncodeValidate(TField& field)
     if (code.isEmpty())
         return;
     TtbTable& rules = module_.Retentions;
-    OpenWhenClosed(rules);
+    openIfClosed(rules);
     if (!rules.Locate(QStringLiteral("retrulecode"), code, loCaseInsensitive))
         throw Exception(code + QStringLiteral(" is not a vaild retainage code.") + QStringLiteral("\n")
             + QStringLiteral("You must select one from the drop down list."));

@@ -12,6 +12,7 @@
 #include "data/ControlSettings.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/forms/GridHelpers.h"
 #include "orders/POOrderActions.h"
 #include "platform/ui/DBDateEdit.h"
@@ -22,7 +23,7 @@ namespace {
 
 bool blankField(const TDataSet& dataSet, const char* field)
 {
-    return dataSet.FieldByName(QLatin1String(field)).AsString().trimmed().isEmpty();
+    return IsBlank(dataSet.FieldByName(QLatin1String(field)).AsString());
 }
 
 }

@@ -9,6 +9,7 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
@@ -53,7 +54,6 @@ double amountOf(const QString& text)
     return value;
 }
 
-bool blank(const QString& text) { return text.trimmed().isEmpty(); }
 
 bool usesJobSequence(const POControlValues& values)
 {
@@ -67,9 +67,9 @@ bool usesJobSequence(const POControlValues& values)
 // incrementing section can hold it.
 std::optional<SettingsRefusal> checkNumbering(int orderType, const OrderNumbering& numbering)
 {
-    const bool prefixSet = !blank(numbering.prefix);
-    const bool separatorSet = !blank(numbering.separator);
-    const bool sizeSet = !blank(numbering.size);
+    const bool prefixSet = !IsBlank(numbering.prefix);
+    const bool separatorSet = !IsBlank(numbering.separator);
+    const bool sizeSet = !IsBlank(numbering.size);
     if (!prefixSet && !separatorSet && (!sizeSet || numbering.size.trimmed() == QLatin1String("0")))
         return std::nullopt;
     if (prefixSet && separatorSet && sizeSet) {
@@ -205,7 +205,7 @@ std::optional<SettingsRefusal> CheckPOControl(const POControlValues& values)
     if (usesJobSequence(values)) {
         const QString intro = QStringLiteral("You have selected to use the job number to derive at least one "
                                              "type of order number.\rTo allow this to work you need to define ");
-        if (blank(values.jobinclength) || values.jobinclength.trimmed() == QLatin1String("0")) {
+        if (IsBlank(values.jobinclength) || values.jobinclength.trimmed() == QLatin1String("0")) {
             if (dialogs().ask(MessageKind::Warning,
                     intro
                         + QStringLiteral("the length of the incrementing section of the number.\rThis length is "
@@ -215,7 +215,7 @@ std::optional<SettingsRefusal> CheckPOControl(const POControlValues& values)
                 != DialogButton::Yes)
                 return SettingsRefusal { ControlPage::OrderTypes, QStringLiteral("jobinclength"), QString() };
         }
-        if (blank(values.jobsep)) {
+        if (IsBlank(values.jobsep)) {
             if (dialogs().ask(MessageKind::Warning,
                     intro
                         + QStringLiteral("a separator for the incrementing section of the number.\rThis separator "
@@ -238,7 +238,7 @@ std::optional<SettingsRefusal> CheckPOControl(const POControlValues& values)
 
 std::optional<SettingsRefusal> CheckDefaultLocation(const QString& defaultLocation)
 {
-    if (!blank(defaultLocation))
+    if (!IsBlank(defaultLocation))
         return std::nullopt;
     return SettingsRefusal { ControlPage::FileLocations, QStringLiteral("defaultlocation"),
         QStringLiteral("The Default Stock Location can not be blank.") };
@@ -254,7 +254,7 @@ void WritePOControl(TtbTable& poctrl, const POControlValues& values)
     };
     const auto setFlag = [&](const QString& name, bool value) { poctrl.FieldByName(name).SetAsBoolean(value); };
     const auto setNumberWhenGiven = [&](const QString& name, const QString& value) {
-        if (!blank(value))
+        if (!IsBlank(value))
             poctrl.FieldByName(name).SetAsInteger(integerOf(value));
     };
     for (int type = 1; type <= 4; ++type) {
@@ -264,7 +264,7 @@ void WritePOControl(TtbTable& poctrl, const POControlValues& values)
         setText(OrderTypeField(type, "prefix"), numbering.prefix);
         setText(OrderTypeField(type, "sep"), numbering.separator);
         poctrl.FieldByName(OrderTypeField(type, "segsize"))
-            .SetAsInteger(blank(numbering.size) ? 0 : integerOf(numbering.size));
+            .SetAsInteger(IsBlank(numbering.size) ? 0 : integerOf(numbering.size));
         setFlag(QStringLiteral("usepo") + QString::number(type), values.usepo[std::size_t(type - 1)]);
         poctrl.FieldByName(QStringLiteral("subins") + QString::number(type))
             .SetAsInteger(values.subins[std::size_t(type - 1)]);
@@ -283,9 +283,9 @@ void WritePOControl(TtbTable& poctrl, const POControlValues& values)
     setFlag(QStringLiteral("showpricelists"), values.showpricelists);
     poctrl.FieldByName(QStringLiteral("subapprvstatus")).SetAsInteger(values.commitUnapprovedSubcontractCOs ? 1 : 2);
     setFlag(QStringLiteral("showcodlg"), values.showcodlg);
-    if (!blank(values.mincovalue))
+    if (!IsBlank(values.mincovalue))
         poctrl.FieldByName(QStringLiteral("mincovalue")).SetAsFloat(amountOf(values.mincovalue));
-    if (!blank(values.maxcovalue))
+    if (!IsBlank(values.maxcovalue))
         poctrl.FieldByName(QStringLiteral("maxcovalue")).SetAsFloat(amountOf(values.maxcovalue));
     setFlag(QStringLiteral("estovrwarn"), values.estovrwarn);
     poctrl.Post();
@@ -321,7 +321,7 @@ QStringList RequisitionMappingNames(TtbTable& sysdesc)
 
 QString TaxGroupRefusal(const QString& value, const QStringList& groups)
 {
-    if (blank(value) || groups.contains(value, Qt::CaseInsensitive))
+    if (IsBlank(value) || groups.contains(value, Qt::CaseInsensitive))
         return {};
     return QStringLiteral("\"") + value
         + QStringLiteral("\" is not a valid tax group. Please select from the drop down list.");
@@ -407,13 +407,13 @@ void ControlSettingsEditor::OpenControl()
         const QStringList folders { QStringLiteral("exporttextfile"), QStringLiteral("macrofilelocation") };
         bool missing = control.IsEmpty();
         for (const QString& name : folders)
-            missing = missing || blank(control.FieldByName(name).AsString());
+            missing = missing || IsBlank(control.FieldByName(name).AsString());
         if (!missing)
             return;
         // A new data folder has no CONTROL record yet: Edit creates it.
         control.Edit();
         for (const QString& name : folders)
-            if (blank(control.FieldByName(name).AsString()))
+            if (IsBlank(control.FieldByName(name).AsString()))
                 control.FieldByName(name).SetAsString(CompanyFolder);
         control.Post();
     } catch (const Exception&) {
@@ -491,7 +491,7 @@ void ControlSettingsEditor::Save()
 bool ControlSettingsEditor::CloseRefused()
 {
     TtbTable& control = data_.Control;
-    if (!control.Active() || !blank(control.FieldByName(QStringLiteral("defaultlocation")).AsString()))
+    if (!control.Active() || !IsBlank(control.FieldByName(QStringLiteral("defaultlocation")).AsString()))
         return false;
     const TableScope scope(data_.Locations);
     return !data_.Locations.IsEmpty();

@@ -5,7 +5,7 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/OpenIfClosed.h"
+#include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQGLDM.h"

@@ -10,7 +10,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/OpenIfClosed.h"
+#include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"

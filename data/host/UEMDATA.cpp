@@ -3,7 +3,7 @@
 #include <QDate>
 
 #include "data/host/KQGlobals.h"
-#include "data/host/OpenIfClosed.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
 #include "platform/db/DataFolder.h"

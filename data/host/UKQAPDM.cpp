@@ -1,7 +1,7 @@
 #include "data/host/UKQAPDM.h"
 
 #include "data/host/HostKeyFormat.h"
-#include "data/host/OpenIfClosed.h"
+#include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQABDM.h"
 #include "host/VendorSession.h"
 #include "platform/core/Errors.h"

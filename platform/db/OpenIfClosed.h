@@ -1,6 +1,6 @@
 #pragma once
-// The host rules read ledger tables that may or may not be open already; a
-// table opened here stays open for the next reader.
+// Rules read tables that may or may not be open already; a table opened here
+// stays open for the next reader.
 
 #include "platform/db/DataSet.h"
 
