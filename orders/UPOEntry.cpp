@@ -261,6 +261,9 @@ TPOEntry::TPOEntry(QWidget* parent)
     ShowGeneralPage();
     ShowOrderNumber(data_->POHeader.FieldByName(QStringLiteral("ponumber")).AsString());
     ShowStatusTexts();
+    // The placement (a maximised window too) belongs to the child window frame.
+    if (QMdiArea* area = MdiAreaOf(parent))
+        AddMdiChild(*area, this);
     RestoreFormPlacement(*this);
 }
 
@@ -288,7 +291,7 @@ QWidget* TPOEntry::CreateGeneralPage()
         if (accepted)
             guarded([this] { data_->ShowOrder(PONumber->Value().trimmed()); });
     });
-    connect(PONumber, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderNumberEntered(); }); });
+    connect(PONumber, &TDBLookupCombo::exited, this, [this] { guarded([this] { OrderNumberEntered(); }); });
     NewBtn = new QPushButton(QStringLiteral("New"), page);
     connect(NewBtn, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
     auto* searchBtn = new QPushButton(QStringLiteral("Search"), page);
@@ -716,8 +719,11 @@ void TPOEntry::VendorPickerClick()
 
 void TPOEntry::FinishClick()
 {
-    if (data_->Finish())
-        close();
+    if (!data_->Finish())
+        return;
+    finished_ = true;
+    if (!CloseMdiChild(*this))
+        finished_ = false;
 }
 
 void TPOEntry::NotesClick()
@@ -847,6 +853,12 @@ void TPOEntry::FormActivate()
 void TPOEntry::closeEvent(QCloseEvent* event)
 {
     try {
+        // The close box and F3 end the window as Finish does: an edited header
+        // is stored (a refused post keeps the window open with its message).
+        if (!finished_ && !data_->Finish()) {
+            event->ignore();
+            return;
+        }
         data_->CloseDown();
         StripCarryDownMarks();
         SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
@@ -863,7 +875,7 @@ QWidget* OpenPOEntry(QMdiArea& area)
 {
     if (POEntryOpen.BringToFront())
         return POEntryOpen.Window();
-    auto* window = new TPOEntry();
+    auto* window = new TPOEntry(&area);
     POEntryOpen.Set(ShowMdiChild(area, window));
     return window;
 }
