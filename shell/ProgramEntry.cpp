@@ -28,7 +28,10 @@ int RunProgramEntry()
             QApplication::setApplicationDisplayName(arguments.applicationTitle());
             splash.CloseSplash();
             mainForm.show();
-            return QApplication::exec();
+            const int exitCode = QApplication::exec();
+            // A start that ended on an error (the company's folder or tables
+            // unusable, the installed copy out of date) is a failed run.
+            return ShutdownRequested ? 1 : exitCode;
         },
         StartupFailureMessage);
 }
