@@ -62,8 +62,7 @@ protected:
         return FirstValue(folder, QLatin1String(table), QLatin1String(field));
     }
 
-    template <class Widget>
-    static Widget* control(TControlForm& form, const char* name)
+    template <class Widget> static Widget* control(TControlForm& form, const char* name)
     {
         auto* widget = form.findChild<Widget*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -83,8 +82,11 @@ TEST_F(ControlFormTest, ShowsThePagesOfTheView)
     auto form = openForm();
     EXPECT_EQ(form->VisiblePages(),
         (QStringList { QStringLiteral("PO Settings"), QStringLiteral("Subcontract Insurance Controls"),
-            QStringLiteral("File Locations"), QStringLiteral("Order Types"), QStringLiteral("Order Number Assignment"),
-            QStringLiteral("Auto CO Options"), QStringLiteral("Report Sub-Menus") }));
+            QStringLiteral("File Locations"), QStringLiteral("Grid Defaults"), QStringLiteral("Order Types"),
+            QStringLiteral("Order Number Assignment"), QStringLiteral("Auto CO Options"),
+            QStringLiteral("Report Sub-Menus"), QStringLiteral("PO Formats and Journals") }));
+    // No host general ledger in this folder: the opening says so and goes on.
+    EXPECT_EQ(script.messages(), QStringList { LedgerUnavailable });
     EXPECT_EQ(control<QLineEdit>(*form, "ponextno")->text(), QStringLiteral("12"));
     EXPECT_EQ(control<QLineEdit>(*form, "po2nextno")->text(), QStringLiteral("40"));
     EXPECT_EQ(control<QComboBox>(*form, "faxname")->count(), 2);
@@ -97,9 +99,10 @@ TEST_F(ControlFormTest, ShowsThePagesOfTheView)
     form = openForm();
     EXPECT_EQ(form->VisiblePages(),
         (QStringList { QStringLiteral("File Locations"), QStringLiteral("GL Stock Accounts"),
-            QStringLiteral("Sernavo Interface Settings"), QStringLiteral("SM Integration") }));
+            QStringLiteral("Sernavo Interface Settings"), QStringLiteral("IV Journals"),
+            QStringLiteral("SM Integration") }));
     CaptureForReview(*form, QStringLiteral("control-form-inventory"));
-    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()), QStringList());
 }
 
 TEST_F(ControlFormTest, ChoosingAnotherMethodClearsAndLocksTheNumbering)
@@ -118,14 +121,15 @@ TEST_F(ControlFormTest, ChoosingAnotherMethodClearsAndLocksTheNumbering)
 
 TEST_F(ControlFormTest, ARefusedOkShowsItsPageAndSavesNothing)
 {
-    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
     auto form = openForm();
     form->show();
     control<QCheckBox>(*form, "usepo2")->setChecked(true);
     control<QLineEdit>(*form, "po1prefix")->setText(QStringLiteral("AB"));
     form->Editor().SetDefaultLocation(QStringLiteral("MAIN"));
     form->OKBtnClick();
-    EXPECT_EQ(script.messages(),
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()),
         QStringList { QStringLiteral("Prefix, Separator and the Increment must all either be setup or all "
                                      "blank.\rThis is not a valid configuration.") });
     EXPECT_EQ(form->PageControl->tabText(form->PageControl->currentIndex()),
@@ -149,16 +153,18 @@ TEST_F(ControlFormTest, ACancelledFolderPickerChangesNothing)
     script.folder(std::nullopt);
     button->click();
     EXPECT_EQ(QZDM->Control.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/exports/"));
+    EXPECT_EQ(
+        QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/exports/"));
 
     // A chosen folder waits for OK: Cancel leaves the stored one.
     script.folder(QStringLiteral("/data/out"));
     button->click();
-    EXPECT_EQ(QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/data/out/"));
+    EXPECT_EQ(
+        QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/data/out/"));
     form->reject();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(stored("control", "exporttextfile").toString(), QStringLiteral("/exports/"));
-    EXPECT_EQ(script.shown().at(0).startFolder, QStringLiteral("/company/"));
+    EXPECT_EQ(script.shown().back().startFolder, QStringLiteral("/company/"));
 }
 
 TEST_F(ControlFormTest, TheLockHeldElsewhereRefusesTheCommand)
@@ -170,8 +176,9 @@ TEST_F(ControlFormTest, TheLockHeldElsewhereRefusesTheCommand)
     ASSERT_TRUE(ClaimPostingFlag(other, PostingFlag::DataFolderSettings));
     EXPECT_FALSE(TControlForm::Execute(nullptr));
     EXPECT_EQ(script.messages(),
-        QStringList { QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
-                                     "currently accessing it.") });
+        QStringList {
+            QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
+                           "currently accessing it.") });
 }
 
 TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
@@ -179,12 +186,13 @@ TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
     auto form = openForm();
     QPushButton* button = control<QPushButton>(*form, "LocationBtn");
     button->click();
-    EXPECT_EQ(script.messages(),
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()),
         QStringList { QStringLiteral("Your security settings do not allow the creation of new locations") });
 
     form->CanMaintainLocations = [] { return true; };
     form->OpenLocationMaintenance = [this](QWidget*) {
-        AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("YARD") } });
+        AppendRecord(
+            folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("YARD") } });
     };
     button->click();
     EXPECT_EQ(control<QComboBox>(*form, "LocationPicker")->count(), 1);
