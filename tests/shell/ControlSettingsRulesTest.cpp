@@ -295,13 +295,15 @@ TEST_F(ControlSettingsRulesTest, AFailedWriteOnOkLeavesEveryFileAsItWas)
     editor->po.usepo[1] = false;
     editor->po.types[0].nextNumber = QStringLiteral("99");
     editor->SetDefaultLocation(QStringLiteral("MAIN"));
-    // POCTRL, the user and REQCTRL are written; CONTROL's write fails.
-    FaultInjection::FailAtWrite(4);
+    // POCTRL, the user, REQCTRL and the 28 journal designs are written;
+    // CONTROL's write fails.
+    FaultInjection::FailAtWrite(4 + JournalKindCount);
     EXPECT_THROW(editor->Accept(), EDatabaseError);
     FaultInjection::Clear();
     EXPECT_EQ(stored("poctrl", "ponextno").toInt(), 12);
     EXPECT_EQ(stored("users", "defaultpotype").toInt(), 2);
     EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("reqctrl")), 0);
+    EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("sysjrnls")), 0);
     EXPECT_EQ(stored("control", "defaultlocation").toString(), QString());
 }
 

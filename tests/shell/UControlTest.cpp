@@ -6,18 +6,25 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include "data/ControlSettings.h"
+#include "data/GridDefaults.h"
+#include "data/JournalDesigns.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/report/PrinterService.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
+#include "shell/UGridDefaults.h"
 #include "tests/shell/SettingsDataFolder.h"
 
 using datafixture::AppendRecord;
@@ -201,4 +208,114 @@ TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
     form->reject();
     EXPECT_EQ(script.messages().last(), QStringLiteral("Default Stock Location can not be blank"));
     EXPECT_TRUE(PostingFlagSet(*workstation, PostingFlag::DataFolderSettings));
+}
+
+TEST_F(ControlFormTest, EachOpeningFillsTheBlankMailTextsAndCaptionsOnly)
+{
+    const QString approval = QStringLiteral("Order No. %P for %V requires  your approval");
+    const QString readyToCommit
+        = QStringLiteral("Order No. %P for %V has been approved and is ready to commit");
+    auto form = openForm();
+    form->reject();
+    form.reset();
+    EXPECT_EQ(stored("poemail", "poappoval").toString(), approval);
+    EXPECT_EQ(stored("poemail", "pocommit").toString(), readyToCommit);
+    EXPECT_EQ(stored("sysdesc", "itemcoden").toString(), QStringLiteral("Item Code"));
+    EXPECT_EQ(stored("sysdesc", "instype1").toString(), QStringLiteral("General"));
+
+    // The user's own texts stay; an emptied one is filled again.
+    for (auto [table, field, value] : { std::tuple { &QZDM->PoMail, "poappoval", "Please approve %P" },
+             std::tuple { &QZDM->PoMail, "pocommit", "" },
+             std::tuple { &QZDM->sysdesc, "itemcoden", "Part No" } }) {
+        table->Open();
+        table->First();
+        table->Edit();
+        table->FieldByName(QLatin1String(field)).SetAsString(QLatin1String(value));
+        table->Post();
+        table->Close();
+    }
+    form = openForm();
+    // The captions filled at the first opening name the insurance lists at the next.
+    QStringList insuranceCaptions;
+    for (const QLabel* label :
+        form->Page(QStringLiteral("Subcontract Insurance Controls"))->findChildren<QLabel*>())
+        insuranceCaptions << label->text();
+    EXPECT_TRUE(insuranceCaptions.contains(QStringLiteral("General Insurance")))
+        << insuranceCaptions.join(", ").toStdString();
+    form->reject();
+    EXPECT_EQ(stored("poemail", "poappoval").toString(), QStringLiteral("Please approve %P"));
+    EXPECT_EQ(stored("poemail", "pocommit").toString(), readyToCommit);
+    EXPECT_EQ(stored("sysdesc", "itemcoden").toString(), QStringLiteral("Part No"));
+    EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("poemail")), 1);
+}
+
+TEST_F(ControlFormTest, AJournalDesignChosenOnEitherPageIsStoredForItsKind)
+{
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    auto form = openForm();
+    const auto field = [&](const char* name) { return control<QLineEdit>(*form, name); };
+    // Blank designs show their defaults; kinds without one stay blank.
+    EXPECT_EQ(field("pojrn7")->text(), QStringLiteral("PO Order Receipt.crs"));
+    EXPECT_EQ(field("pojrn8")->text(), QStringLiteral("PO Subcontract payment.crs"));
+    EXPECT_EQ(field("pojrn5")->text(), QString());
+    EXPECT_EQ(field("ivjrn13")->text(), QStringLiteral("IV Receipts Posting Journal.crs"));
+
+    script.openFile(QStringLiteral("/somewhere/Report/Custom PO.crs"));
+    control<QPushButton>(*form, "pojrn1Btn")->click();
+    EXPECT_EQ(script.shown().back().filter, QStringLiteral("Crystal Reports (*.crs)|*.crs"));
+    EXPECT_EQ(script.shown().back().startFolder, ReportFolder);
+    script.openFile(QStringLiteral("/somewhere/Report/Requisition.crs"));
+    control<QPushButton>(*form, "pojrn26Btn")->click();
+    EXPECT_EQ(field("ivjrn26")->text(), QStringLiteral("Requisition.crs"));
+    script.openFile(std::nullopt);
+    control<QPushButton>(*form, "pojrn2Btn")->click();
+    form->Editor().SetDefaultLocation(QStringLiteral("MAIN"));
+    form->OKBtnClick();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    form.reset();
+    EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("sysjrnls")), JournalKindCount);
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 1), QStringLiteral("Custom PO.crs"));
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 2), QString());
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 5), QString());
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 26), QStringLiteral("Requisition.crs"));
+
+    // In the Inventory view the requisition format comes from its own page.
+    ModeKey = QStringLiteral("inventory");
+    form = openForm();
+    EXPECT_EQ(field("pojrn1")->text(), QStringLiteral("Custom PO.crs"));
+    script.openFile(QStringLiteral("/somewhere/Report/Receipts.crs"));
+    control<QPushButton>(*form, "ivjrn13Btn")->click();
+    field("ivjrn26")->setText(QStringLiteral("Stores Requisition.crs"));
+    form->OKBtnClick();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 13), QStringLiteral("Receipts.crs"));
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 26), QStringLiteral("Stores Requisition.crs"));
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 1), QStringLiteral("Custom PO.crs"));
+}
+
+TEST_F(ControlFormTest, GridDefaultsAreSavedWhenThePageIsLeftAndWhenClosingOnIt)
+{
+    auto form = openForm();
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Grid Defaults")));
+    QListWidget* columns = form->GridDefaultsPage->ColumnList;
+    const auto entry = [&](const QString& label) {
+        const QList<QListWidgetItem*> found = columns->findItems(label, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    ASSERT_NE(entry(QStringLiteral("Item Code")), nullptr);
+    entry(QStringLiteral("Item Code"))->setCheckState(Qt::Checked);
+    const auto savedKeys
+        = [&] { return GridDefaultKeys(TIniFile(GridDefaultsFileName(folder)), EntryGrid::PODetail); };
+    EXPECT_EQ(savedKeys(), QStringList());
+
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("PO Settings")));
+    EXPECT_EQ(savedKeys(), (QStringList { QStringLiteral("itemcode"), QStringLiteral("location") }));
+
+    // Coming back reads the file; closing on the page saves it.
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Grid Defaults")));
+    EXPECT_EQ(entry(QStringLiteral("Item Code"))->checkState(), Qt::Checked);
+    entry(QStringLiteral("Item Code"))->setCheckState(Qt::Unchecked);
+    form->reject();
+    EXPECT_EQ(savedKeys(), QStringList());
 }
