@@ -3,12 +3,14 @@
 
 #include "shell/UControl.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
@@ -17,6 +19,7 @@
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DataSource.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
@@ -120,6 +123,26 @@ void TControlForm::ShowAccountLabel(const QString& field, const QString& descrip
                                                              : ControlPage::GLStockAccounts,
                 field);
     }
+}
+
+// An account is typed without its mask, which comes back once the entry is
+// left with an accepted value.
+bool TControlForm::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* edit = qobject_cast<TDBEdit*>(watched);
+    const bool focusIn = event->type() == QEvent::FocusIn;
+    if (edit == nullptr || (!focusIn && event->type() != QEvent::FocusOut) || !data_.Control.Active())
+        return QDialog::eventFilter(watched, event);
+    TField& field = data_.Control.FieldByName(edit->objectName());
+    if (focusIn) {
+        field.SetEditMask(QString());
+        QTimer::singleShot(0, edit, &QLineEdit::selectAll);
+        return false;
+    }
+    static_cast<QObject*>(edit)->event(event);
+    field.SetEditMask(ControlAccountMask());
+    edit->setText(EditMask(field.EditMask()).Display(field.AsString()));
+    return true;
 }
 
 void TControlForm::AccountLookupClick(const QString& field)

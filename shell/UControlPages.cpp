@@ -193,7 +193,9 @@ QWidget* TControlForm::AccountRow(const ControlAccount& account)
     auto* button = named(new QPushButton(QStringLiteral("...")), account.field + QStringLiteral("Btn"));
     connect(
         button, &QPushButton::clicked, this, [this, field = account.field] { AccountLookupClick(field); });
-    QWidget* row = withButton(boundEdit(&dsControl_, account.field.toLatin1().constData()), button);
+    TDBEdit* edit = boundEdit(&dsControl_, account.field.toLatin1().constData());
+    edit->installEventFilter(this);
+    QWidget* row = withButton(edit, button);
     row->layout()->addWidget(named(new QLabel, account.label));
     return row;
 }

@@ -4,8 +4,10 @@
 
 #include "shell/UControl.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 
@@ -103,7 +105,22 @@ TEST_F(ControlFormOnSample, StockAccountsAreHostAccountsWithTheirDescriptions)
     EXPECT_EQ(stock.AsString(), FormatGLBase(QStringLiteral("5900000")));
     EXPECT_EQ(label->text(), QStringLiteral("Inventory Adjustments"));
 
+    // The entry shows the account through the base-account mask, and
+    // without it while the user types in it.
+    QZDM->Control.Post();
+    auto* edit = form.findChild<QLineEdit*>(QStringLiteral("glstockac"));
+    form.PageControl->setCurrentWidget(form.Page(QStringLiteral("GL Stock Accounts")));
+    QApplication::setActiveWindow(&form);
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text(), stock.AsString());
+    form.findChild<QLineEdit*>(QStringLiteral("wipmaterials"))->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(edit->text().trimmed(), QStringLiteral("59000.00"));
+
     // One the host lacks is refused where it is typed.
+    QZDM->Control.Edit();
     form.PageControl->setCurrentWidget(form.Page(QStringLiteral("File Locations")));
     EXPECT_THROW(stock.SetAsString(QStringLiteral("77777.00")), EAbort);
     EXPECT_EQ(script.messages(), QStringList { AccountMissing });
