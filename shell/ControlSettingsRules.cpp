@@ -244,7 +244,8 @@ std::optional<SettingsRefusal> CheckDefaultLocation(const QString& defaultLocati
 {
     if (!IsBlank(defaultLocation))
         return std::nullopt;
-    return SettingsRefusal { ControlPage::FileLocations, QStringLiteral("defaultlocation"),
+    // The picker, where the location is chosen: the stored value beside it is read-only.
+    return SettingsRefusal { ControlPage::FileLocations, QStringLiteral("LocationPicker"),
         QStringLiteral("The Default Stock Location can not be blank.") };
 }
 

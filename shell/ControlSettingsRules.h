@@ -76,7 +76,7 @@ struct POControlValues {
 };
 
 // Why OK was refused: the page and control to show (object names as the
-// window gives its controls: "po1prefix", "po2segsize", "defaultlocation")
+// window gives its controls: "po1prefix", "po2segsize", "LocationPicker")
 // and the message; an empty message when the user declined a question.
 struct SettingsRefusal {
     QString page;

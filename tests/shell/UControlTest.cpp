@@ -204,9 +204,16 @@ TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
     button->click();
     EXPECT_EQ(control<QComboBox>(*form, "LocationPicker")->count(), 1);
 
-    // With a location on file, closing without a default one is refused.
+    // With a location on file, closing without a default one is refused on
+    // the page that holds it; so is OK.
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Order Types")));
     form->reject();
     EXPECT_EQ(script.messages().last(), QStringLiteral("Default Stock Location can not be blank"));
+    EXPECT_EQ(form->PageControl->currentWidget(), form->Page(QStringLiteral("File Locations")));
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Order Types")));
+    form->OKBtnClick();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("The Default Stock Location can not be blank."));
+    EXPECT_EQ(form->PageControl->currentWidget(), form->Page(QStringLiteral("File Locations")));
     EXPECT_TRUE(PostingFlagSet(*workstation, PostingFlag::DataFolderSettings));
 }
 
