@@ -3,11 +3,13 @@
 // window so that they build and test without a display.
 //
 // CONTROL is edited in place (the window's controls are bound to
-// TQZDM::Control); POCTRL and the two requisition mappings of REQCTRL are
-// copied into plain values when the editor opens and written back on OK.
-// OK runs every check first and only then writes: POCTRL, REQCTRL and CONTROL
-// in one KQDATA transaction, the clean-up of the users' order-type rights in
-// one GFDATA transaction, so a refused or failed OK leaves every file as it was.
+// TQZDM::Control); POCTRL, the two requisition mappings of REQCTRL and the 28
+// journal designs are copied into plain values when the editor opens and
+// written back on OK. OK runs every check first and only then writes:
+// POCTRL, REQCTRL and CONTROL in one KQDATA transaction, the clean-up of the
+// users' order-type rights and the journal designs in one GFDATA transaction,
+// so a refused or failed OK leaves every file as it was. Each opening also
+// fills the blank default captions and mail texts (MailTexts.h).
 
 #include <array>
 #include <optional>
