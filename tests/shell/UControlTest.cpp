@@ -4,6 +4,7 @@
 
 #include "shell/UControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -325,4 +327,28 @@ TEST_F(ControlFormTest, GridDefaultsAreSavedWhenThePageIsLeftAndWhenClosingOnIt)
     entry(QStringLiteral("Item Code"))->setCheckState(Qt::Unchecked);
     form->reject();
     EXPECT_EQ(savedKeys(), QStringList());
+}
+
+TEST_F(ControlFormTest, F4PressesTheButtonOfTheFocusedEntry)
+{
+    auto form = openForm();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("PO Formats and Journals")));
+    auto* design = control<QLineEdit>(*form, "pojrn9");
+    design->setFocus();
+    QCoreApplication::processEvents();
+    script.openFile(QStringLiteral("/somewhere/Invoice.crs"));
+    QTest::keyClick(design, Qt::Key_F4);
+    EXPECT_EQ(design->text(), QStringLiteral("Invoice.crs"));
+    EXPECT_EQ(script.pendingSteps(), 0);
+
+    // The macro entries answer F4 in the Inventory view only.
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("File Locations")));
+    auto* macro = control<QLineEdit>(*form, "jcdcmacro");
+    macro->setFocus();
+    QCoreApplication::processEvents();
+    const std::size_t shownBefore = script.shown().size();
+    QTest::keyClick(macro, Qt::Key_F4);
+    EXPECT_EQ(script.shown().size(), shownBefore);
 }
