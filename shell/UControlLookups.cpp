@@ -71,9 +71,9 @@ QWidget* TControlForm::BuildJournals(bool purchasingPage)
             button, &QPushButton::clicked, this, [this, jrnid = kind.jrnid] { PickJournalDesign(jrnid); });
         addRow(layout, JournalCaption(kind.jrnid, editor_.userInvoiceReport), withButton(edit, button));
     }
-    auto* scroll = new QWidget;
-    scroll->setLayout(layout);
-    return scroll;
+    auto* designs = new QWidget;
+    designs->setLayout(layout);
+    return designs;
 }
 
 void TControlForm::LoadJournalFields()
