@@ -4,6 +4,7 @@
 
 #include "data/ProgramVersion.h"
 #include "platform/ui/ApplicationErrors.h"
+#include "platform/ui/DialogService.h"
 #include "shell/Splash.h"
 #include "shell/StartupArguments.h"
 #include "shell/UMain.h"
@@ -26,7 +27,7 @@ int RunProgramEntry()
                 arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText,
                 30, 0);
             TMainForm mainForm(arguments);
-            QApplication::setApplicationDisplayName(arguments.applicationTitle());
+            SetApplicationTitle(arguments.applicationTitle());
             splash.CloseSplash();
             mainForm.show();
             const int exitCode = QApplication::exec();

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -267,6 +270,21 @@ TEST_F(POEntryClosingTest, MaximisingIsNoExitFromTheOrderNumber)
     QTest::keyClick(window->PONumber, Qt::Key_Tab);
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Order number cannot be blank.") });
     window->Data().POHeader.Cancel();
+}
+
+// At its default size the window shows the header pages, the whole tool
+// bar and a few lines below them.
+TEST_F(POEntryClosingTest, DefaultSizeLeavesRoomForLines)
+{
+    QApplication::processEvents();
+    ASSERT_EQ(MdiFrameOf(window)->size(), QSize(671, 422));
+    QTableView& lines = window->PODetailGrid->View();
+    EXPECT_GE(lines.viewport()->height(), 3 * lines.verticalHeader()->defaultSectionSize());
+    for (QAction* action : window->Tools->actions())
+        EXPECT_TRUE(window->Tools->widgetForAction(action)->isVisible()) << action->text().toStdString();
+    CaptureForReview(*window, QStringLiteral("po-entry-default-size"));
+    window->Pages->setCurrentIndex(1);
+    CaptureForReview(*window, QStringLiteral("po-entry-default-size-defaults"));
 }
 
 // A maximised window comes back maximised.

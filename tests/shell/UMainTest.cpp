@@ -369,7 +369,7 @@ TEST_F(MainFormTest, IsTheApplicationExceptionHandlerWhileItExists)
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(script.shown()[0].text, QStringLiteral("Job does not exist!"));
-    EXPECT_EQ(script.shown()[0].caption, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(script.shown()[0].caption, ApplicationTitle());
     EXPECT_EQ(script.shown()[1].caption, QString());
 }
 
