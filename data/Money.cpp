@@ -2,10 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
-double RoundCurrency(double value)
+namespace {
+
+// value × factor rounded to a whole number, a tie going to the even number.
+double roundHalfEven(double value, double factor)
 {
-    const double scaled = value * 10000.0;
+    const double scaled = value * factor;
     const double lower = std::floor(scaled);
     const double fraction = scaled - lower;
     const double tolerance = 1e-9 * std::max(1.0, std::fabs(scaled));
@@ -14,5 +19,23 @@ double RoundCurrency(double value)
         rounded = std::fmod(lower, 2.0) == 0 ? lower : lower + 1;
     else
         rounded = std::round(scaled);
-    return rounded / 10000.0;
+    return rounded / factor;
 }
+
+}
+
+double RoundCents(double value) { return roundHalfEven(value, 100.0); }
+
+double RoundCentsAwayFromZero(double value)
+{
+    const double scaled = value * 100.0;
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
+        return 0;
+    // Written with 15 significant digits, as the amount is shown, so that the
+    // binary noise of amounts such as 0.125 * 100 does not decide the tie.
+    char text[64];
+    std::snprintf(text, sizeof text, "%.15g", scaled);
+    return static_cast<double>(std::llround(std::strtod(text, nullptr))) / 100.0;
+}
+
+double RoundCurrency(double value) { return roundHalfEven(value, 10000.0); }

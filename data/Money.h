@@ -8,3 +8,11 @@
 // as the tie, so 0.00005 (stored a hair below or above) rounds to 0.0000 and
 // 0.00015 to 0.0002.
 double RoundCurrency(double value);
+
+// value rounded to whole cents, a tie going to the even cent (within the same
+// tolerance as RoundCurrency).
+double RoundCents(double value);
+
+// value rounded to whole cents, a tie going away from zero; the tax split's
+// rounding. A value beyond the range of 64-bit cents counts as 0.
+double RoundCentsAwayFromZero(double value);

@@ -1,0 +1,43 @@
+#include "receiving/ReceiptLocks.h"
+
+#include "data/DocumentLocks.h"
+#include "data/FolderSettings.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "platform/core/Errors.h"
+
+QString ReceiptInUseMessage()
+{
+    return QStringLiteral("The Current receipt is already being processed on another workstation.  "
+                          "You cannot modify it at this time.");
+}
+
+void LockReceipt(const QString& receiptNumber)
+{
+    if (receiptNumber.trimmed().isEmpty())
+        return;
+    if (GFDM->ClaimDocument(DocumentType::Receipt, receiptNumber))
+        throw Exception(ReceiptInUseMessage());
+}
+
+void UnlockReceipt(const QString& receiptNumber)
+{
+    if (!receiptNumber.trimmed().isEmpty())
+        GFDM->UnlockDocument(DocumentType::Receipt, receiptNumber);
+}
+
+void UnlockFirstReceipt()
+{
+    TtbTable& locks = GFDM->UserLocks;
+    const TableScope scope(locks);
+    for (locks.First(); !locks.Eof(); locks.Next()) {
+        if (locks.FieldByName(QStringLiteral("doctype")).AsInteger() == DocumentType::Receipt
+            && locks.FieldByName(QStringLiteral("userid"))
+                    .AsString()
+                    .compare(SessionUserName, Qt::CaseInsensitive)
+                == 0) {
+            locks.Delete();
+            return;
+        }
+    }
+}

@@ -1,0 +1,83 @@
+#include "receiving/ReceiptNumbering.h"
+
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+
+namespace {
+
+// Leaves a record claimed by Edit free again when a step fails.
+class EditGuard final {
+public:
+    explicit EditGuard(TtbTable& table)
+        : table_(table)
+    {
+    }
+    ~EditGuard()
+    {
+        if (table_.State() == TDataSetState::dsEdit || table_.State() == TDataSetState::dsInsert)
+            table_.Cancel();
+    }
+    EditGuard(const EditGuard&) = delete;
+    EditGuard& operator=(const EditGuard&) = delete;
+
+private:
+    TtbTable& table_;
+};
+
+qint64 drawLineNumber(TQZDM& module, const QString& counter)
+{
+    TtbTable& control = module.APCtl;
+    const TableScope scope(control);
+    const EditGuard guard(control);
+    control.First();
+    control.Edit();
+    TField& field = control.FieldByName(counter);
+    qint64 number = field.AsLargeInt();
+    if (number == 0)
+        number = 1;
+    field.SetAsInteger(number + 1);
+    control.Post();
+    return number;
+}
+
+}
+
+QString FormatReceiptNumber(qint64 number)
+{
+    return QString(QStringLiteral("000000") + QString::number(number)).right(6);
+}
+
+QString NextReceiptNumber(TQZDM& module)
+{
+    TtbTable receipts(&module.KQDATA);
+    receipts.SetTableName(QStringLiteral("recheader"));
+    receipts.Open();
+    TtbTable& control = module.Control;
+    const TableScope scope(control);
+    const EditGuard guard(control);
+    control.First();
+    control.Edit();
+    qint64 n = control.FieldByName(QStringLiteral("nextreceiptno")).AsLargeInt();
+    for (int tried = 0;; ++tried) {
+        if (tried == kReceiptNumberCandidates)
+            throw Exception(
+                QStringLiteral("No receipt number is free: the next %1 receipt numbers are in use. "
+                               "Set the next receipt number in the company settings.")
+                    .arg(kReceiptNumberCandidates));
+        const QString candidate = FormatReceiptNumber(n);
+        if (!receipts.FindKey({ candidate })) {
+            control.FieldByName(QStringLiteral("nextreceiptno")).SetAsInteger(n + 1);
+            control.Post();
+            return candidate;
+        }
+        ++n;
+    }
+}
+
+qint64 NextRecLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextreclineno")); }
+qint64 NextRecAddonLineNo(TQZDM& module)
+{
+    return drawLineNumber(module, QStringLiteral("nextrecaddonlineno"));
+}
+qint64 NextInvLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextinvlineno")); }

@@ -1,0 +1,31 @@
+#pragma once
+// Numbers of receipts and of the lines of receipts and invoices. None needs
+// the receipt window: the order card and posting draw line numbers too.
+//
+// Each draw claims its counter record first (putting it into edit re-reads
+// it), then reads, raises and stores it, so two workstations never receive
+// the same number. A counter held by another workstation is waited for
+// through the control file's lock handler (TQZDM).
+
+#include <QString>
+
+class TQZDM;
+
+// Candidate receipt numbers tried before numbering gives up.
+inline constexpr int kReceiptNumberCandidates = 25;
+
+// The last 6 characters of "000000" followed by number (7 -> "000007",
+// 1234567 -> "234567").
+QString FormatReceiptNumber(qint64 number);
+
+// The next free receipt number from CONTROL nextreceiptno, skipping numbers a
+// stored receipt has; the counter is left one past the number given. When all
+// kReceiptNumberCandidates candidates are taken, throws Exception and stores
+// nothing. Throws EDatabaseError when CONTROL or RECHEADER cannot be read or written.
+QString NextReceiptNumber(TQZDM& module);
+
+// The next number of the APCTL counters of receipt lines, receipt add-ons and
+// invoice lines (0 counts as 1); the counter is stored raised by one at once.
+qint64 NextRecLineNo(TQZDM& module);
+qint64 NextRecAddonLineNo(TQZDM& module);
+qint64 NextInvLineNo(TQZDM& module);
