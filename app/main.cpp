@@ -7,6 +7,7 @@
 #include "platform/report/window/QtPrinterService.h"
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
+#include "receiving/UPORec.h"
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
 #include "shell/TaskWindows.h"
@@ -22,6 +23,7 @@ namespace {
 void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
+    RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {
         if (!ControlSettingsEditor::ClaimLock(*GFDM))
             throw EAbort();

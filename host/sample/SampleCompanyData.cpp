@@ -101,8 +101,8 @@ namespace {
             "541-555-0116", "plant2@cascade-readymix.example" },
         { "ACME", "YARD", "Acme Lumber - Contractor Yard", "300 Mill Pond Rd", "Springfield", "97477",
             "541-555-0155", "yard@acmelumber.example" },
-        { "ACME", "DOWNTOWN", "Acme Lumber - Downtown Store", "12 Main St", "Eugene", "97401",
-            "541-555-0157", "downtown@acmelumber.example" },
+        { "ACME", "DOWNTOWN", "Acme Lumber - Downtown Store", "12 Main St", "Eugene", "97401", "541-555-0157",
+            "downtown@acmelumber.example" },
     };
 
 }
@@ -199,6 +199,28 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     writeByName(folder, QStringLiteral("CONTROL"),
         { SampleRecord { { { QStringLiteral("defaultlocation"), QStringLiteral("MAIN") },
             { QStringLiteral("nextreceiptno"), 1 }, { QStringLiteral("nextrequisitionno"), 1 } } } });
+    // Receiving: the vendors' terms that orders carry (code "30": net 30 days,
+    // 2 % at 10 days), the delivery conditions and the receipt user lists.
+    writeByName(folder, QStringLiteral("ARTERMS"),
+        { SampleRecord {
+              { { QStringLiteral("termscode"), QStringLiteral("30") }, { QStringLiteral("numberofdays"), 30 },
+                  { QStringLiteral("settlementdays"), 10 }, { QStringLiteral("settlementdisc"), 2.0 } } },
+            SampleRecord { { { QStringLiteral("termscode"), QStringLiteral("EOM") },
+                { QStringLiteral("eonmflag"), 1 } } } });
+    std::vector<SampleRecord> conditions;
+    int condition = 0;
+    for (const char* text : { "Good", "Damaged", "Incomplete" })
+        conditions.push_back(SampleRecord { { { QStringLiteral("code"), ++condition },
+            { QStringLiteral("description"), QString::fromLatin1(text) } } });
+    writeByName(folder, QStringLiteral("RECDELCOND"), conditions);
+    writeByName(folder, QStringLiteral("RECUSER1"),
+        { SampleRecord { { { QStringLiteral("recuser1"), QStringLiteral("DOCK") },
+              { QStringLiteral("description"), QStringLiteral("Received at the loading dock") } } },
+            SampleRecord { { { QStringLiteral("recuser1"), QStringLiteral("SITE") },
+                { QStringLiteral("description"), QStringLiteral("Delivered to the job site") } } } });
+    writeByName(folder, QStringLiteral("RECUSER2"),
+        { SampleRecord { { { QStringLiteral("recuser2"), QStringLiteral("CHECKED") },
+            { QStringLiteral("description"), QStringLiteral("Counted and checked") } } } });
     std::vector<SampleRecord> designs;
     for (const auto& [jrnid, design] : JournalDesignFiles)
         designs.push_back(SampleRecord { { { QStringLiteral("jrnid"), jrnid },
@@ -211,7 +233,10 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
             { QStringLiteral("allowpochg"), true }, { QStringLiteral("potype1"), true },
             { QStringLiteral("potype2"), true }, { QStringLiteral("potype3"), true },
             { QStringLiteral("potype4"), true }, { QStringLiteral("poapplmt"), 50000.0 },
-            { QStringLiteral("pocommitlmt"), 50000.0 }, { QStringLiteral("povarapplmt"), 50000.0 } } } });
+            { QStringLiteral("pocommitlmt"), 50000.0 }, { QStringLiteral("povarapplmt"), 50000.0 },
+            // Receipts may pass an order line by up to 100.00 in each of the four checks.
+            { QStringLiteral("po1oramt"), 100.0 }, { QStringLiteral("po2oramt"), 100.0 },
+            { QStringLiteral("po3oramt"), 100.0 }, { QStringLiteral("po4oramt"), 100.0 } } } });
 
     QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));
     const QByteArray line = dataVersion.toUtf8() + "\r\n";

@@ -1,0 +1,512 @@
+#include "receiving/PORecData.h"
+
+#include <cmath>
+#include <vector>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/LockHandler.h"
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendorEntry.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQTXDM.h"
+#include "platform/core/Errors.h"
+#include "receiving/ReceiptLocks.h"
+#include "receiving/ReceiptNumbering.h"
+#include "receiving/ReceiptSpread.h"
+#include "receiving/ReceiptTermsDates.h"
+
+namespace {
+
+TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
+double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }
+
+bool editing(const TDataSet& table)
+{
+    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
+}
+
+bool findHostVendor(const QString& vendor)
+{
+    if (KQAPDM == nullptr)
+        return false;
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    if (!vendors.Active())
+        vendors.Open();
+    if (vendors.FindKey({ vendor }))
+        return true;
+    vendors.Refresh();
+    return vendors.FindKey({ vendor });
+}
+
+// The rate of a host tax group, or nothing when the group is unknown.
+std::optional<double> taxGroupRate(const QString& group)
+{
+    if (KQTXDM == nullptr || group.trimmed().isEmpty())
+        return std::nullopt;
+    TtbTable& groups = KQTXDM->TAXGROUPS;
+    if (!groups.Active())
+        groups.Open();
+    if (!groups.Locate(QStringLiteral("GGROUP"), group, {}))
+        return std::nullopt;
+    return groups.FieldByName(QStringLiteral("GRATE")).AsFloat();
+}
+
+}
+
+QString ReceiptStatusText(bool posted, bool voided)
+{
+    if (voided)
+        return QStringLiteral("Voided");
+    return posted ? QStringLiteral("Posted") : QStringLiteral("Pending");
+}
+
+PORecData::PORecData(TtbDatabase& database, PORecView& view)
+    : view_(view)
+{
+    SetUpTables(database);
+    SetUpHandlers();
+    AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
+}
+
+void PORecData::SetUpTables(TtbDatabase& database)
+{
+    const auto table = [&database](TtbTable& t, const char* name, const char* file) {
+        t.SetDatabase(&database);
+        t.Name = QLatin1String(name);
+        t.SetTableName(QLatin1String(file));
+    };
+    table(RecHeader, "RecHeader", "recheader");
+    RecHeader.SetFilter(QStringLiteral("Posted = false and Voided = False"));
+    RecHeader.SetFiltered(true);
+    table(RH2, "RH2", "recheader");
+    RH2.SetReadOnly(true);
+    const auto detail = [&](TtbTable& t, const char* name, const char* file, const char* indexFields,
+                            TDataSource& master, const char* masterFields) {
+        table(t, name, file);
+        t.SetIndexFieldNames(QLatin1String(indexFields));
+        t.SetMasterSource(&master);
+        t.SetMasterFields(QLatin1String(masterFields));
+    };
+    detail(RecDetail, "RecDetail", "recdetail", "recnumber;ponumber", dsRecHeader, "recnumber");
+    detail(RecTrans, "RecTrans", "rectrans", "recnumber;polineno", dsRecHeader, "recnumber");
+    detail(RecAddons, "RecAddons", "recaddchg", "receiptno", dsRecHeader, "recnumber");
+    detail(RecTax, "RecTax", "rectax", "RecLineNo", dsRecTrans, "receiptlineno");
+    table(APINHead, "APINHead", "apinhead");
+    APINHead.SetReadOnly(true);
+    table(Terms, "terms", "arterms");
+    Terms.SetReadOnly(true);
+}
+
+void PORecData::SetUpHandlers()
+{
+    RecHeader.PrepareFields();
+    RecHeader.BeforeInsert = [this](TDataSet& d) { RecHeaderBeforeInsert(d); };
+    RecHeader.OnNewRecord = [this](TDataSet& d) { RecHeaderNewRecord(d); };
+    RecHeader.BeforeEdit = [this](TDataSet& d) { RecHeaderBeforeEdit(d); };
+    RecHeader.BeforePost = [this](TDataSet& d) { RecHeaderBeforePost(d); };
+    RecHeader.AfterPost = [this](TDataSet& d) { RecHeaderAfterPost(d); };
+    RecHeader.BeforeScroll = [this](TDataSet& d) { RecHeaderBeforeScroll(d); };
+    RecHeader.AfterScroll = [this](TDataSet& d) { RecHeaderAfterScroll(d); };
+    const auto handlers = [](TtbTable& table, const char* description) {
+        const auto handler = LockedRecordHandler(QLatin1String(description), false, false);
+        table.OnPostError = handler;
+        table.OnEditError = handler;
+        table.OnDeleteError = handler;
+    };
+    handlers(RecHeader, "receipt header");
+    handlers(RecDetail, "receipt detail");
+    handlers(RecTrans, "receipt transaction");
+    handlers(RecAddons, "receipt addon");
+    auto bind
+        = [this](const char* name, void (PORecData::*validate)(TField&), void (PORecData::*change)(TField&)) {
+              TField& field = fieldOf(RecHeader, name);
+              if (validate)
+                  field.OnValidate = [this, validate](TField& f) { (this->*validate)(f); };
+              if (change)
+                  field.OnChange = [this, change](TField& f) { (this->*change)(f); };
+          };
+    bind("supplier", &PORecData::RecHeadersupplierValidate, &PORecData::RecHeadersupplierChange);
+    bind("recdate", nullptr, &PORecData::RecHeaderRecDateChange);
+    bind("invoicedate", nullptr, &PORecData::RecHeaderinvoicedateChange);
+    bind("acctdate", nullptr, &PORecData::RecHeaderacctdateChange);
+    bind("reference", &PORecData::RecHeaderReferenceValidate, nullptr);
+    bind("type", &PORecData::RecHeaderTypeValidate, nullptr);
+}
+
+// --- opening and closing ----------------------------------------------------------
+
+void PORecData::Open()
+{
+    const QDate today = QDate::currentDate();
+    RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
+    ReadSettings();
+    for (TtbTable* table :
+        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &Terms })
+        table->Open();
+    RH2.Last();
+    NewReceiptPending = true;
+    RecHeader.Insert();
+}
+
+void PORecData::ReadSettings()
+{
+    {
+        const TableScope control(QZDM->POCtl);
+        QZDM->POCtl.First();
+        AutoCOPO = fieldOf(QZDM->POCtl, "autocopo").AsBoolean();
+        AutoCOSub = fieldOf(QZDM->POCtl, "autocosub").AsBoolean();
+        COAutoCommit = fieldOf(QZDM->POCtl, "autocommit").AsBoolean();
+        ShowCODlg = fieldOf(QZDM->POCtl, "showcodlg").AsBoolean();
+        MinCOValue = number(QZDM->POCtl, "mincovalue");
+        MaxAutoCOValue = number(QZDM->POCtl, "maxcovalue");
+    }
+    {
+        const TableScope captions(QZDM->sysdesc);
+        QZDM->sysdesc.First();
+        DefaultUOMText = text(QZDM->sysdesc, "podefuom").trimmed();
+    }
+    HideReceiptValues = false;
+    std::fill(std::begin(OverrideLimits), std::end(OverrideLimits), 0.0);
+    if (UserID.isEmpty())
+        return;
+    const TableScope users(GFDM->Users);
+    if (!GFDM->Users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive))
+        return;
+    HideReceiptValues = fieldOf(GFDM->Users, "hidevalues").AsBoolean();
+    for (int i = 0; i < 4; ++i)
+        OverrideLimits[i] = GFDM->Users.FieldByName(QStringLiteral("po%1oramt").arg(i + 1)).AsFloat();
+}
+
+void PORecData::CloseDown()
+{
+    if (RecHeader.Active() && editing(RecHeader)) {
+        if (text(RecHeader, "supplier").trimmed().isEmpty() && RecHeader.State() == TDataSetState::dsInsert)
+            RecHeader.Cancel();
+        else
+            RecHeader.Post();
+    }
+    UnlockFirstReceipt();
+}
+
+// --- receipts ------------------------------------------------------------------------
+
+QString PORecData::ReceiptNumber() const { return text(RecHeader, "recnumber"); }
+
+void PORecData::LockReceipt() { ::LockReceipt(ReceiptNumber()); }
+
+void PORecData::StartNewReceipt()
+{
+    if (editing(RecHeader))
+        RecHeader.Post();
+    if (RecHeader.State() != TDataSetState::dsBrowse)
+        return;
+    for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax })
+        table->Refresh();
+    NewReceiptPending = true;
+    RecHeader.Insert();
+    view_.FocusVendor();
+}
+
+void PORecData::SettleNewHeader()
+{
+    NewReceiptPending = false;
+    if (RecHeader.State() != TDataSetState::dsInsert)
+        return;
+    if (text(RecHeader, "supplier").trimmed().isEmpty() || ReceiptNumber().trimmed().isEmpty())
+        RecHeader.Cancel();
+    else
+        RecHeader.Post();
+}
+
+void PORecData::GoFirst()
+{
+    SettleNewHeader();
+    RecHeader.First();
+}
+
+void PORecData::GoPrior()
+{
+    SettleNewHeader();
+    RecHeader.Prior();
+}
+
+void PORecData::GoNext()
+{
+    SettleNewHeader();
+    RecHeader.Next();
+}
+
+void PORecData::GoLast()
+{
+    SettleNewHeader();
+    RecHeader.Last();
+}
+
+void PORecData::FindReceiptDropDown()
+{
+    NewReceiptPending = false;
+    if (RecHeader.State() == TDataSetState::dsInsert && text(RecHeader, "supplier").trimmed().isEmpty()
+        && ReceiptNumber().trimmed().isEmpty())
+        RecHeader.Cancel();
+}
+
+bool PORecData::ShowReceipt(const QString& number)
+{
+    SettleNewHeader();
+    return RecHeader.FindKey({ number });
+}
+
+// --- header handlers -------------------------------------------------------------------
+
+void PORecData::RecHeaderBeforeInsert(TDataSet&)
+{
+    if (!NewReceiptPending)
+        throw EAbort();
+}
+
+void PORecData::RecHeaderNewRecord(TDataSet& header)
+{
+    fieldOf(header, "recdate").SetValue(RememberedRecDate);
+    fieldOf(header, "invoicedate").SetValue(RememberedInvoiceDate);
+    fieldOf(header, "acctdate").SetValue(RememberedAcctDate);
+    fieldOf(header, "type").SetAsInteger(1);
+    view_.ShowReceiptNumber(QString());
+    view_.ShowReceipt();
+}
+
+void PORecData::RecHeaderBeforeEdit(TDataSet&) { LockReceipt(); }
+
+void PORecData::RecHeaderBeforePost(TDataSet& header)
+{
+    if (text(header, "supplier").trimmed().isEmpty())
+        throw Exception(QStringLiteral("Vendor cannot be blank!"));
+    if (text(header, "recnumber").trimmed().isEmpty()) {
+        const QString number = NextReceiptNumber(*QZDM);
+        fieldOf(header, "recnumber").SetAsString(number);
+        NewReceiptPending = false;
+        ::LockReceipt(number);
+        shownNumber_ = number;
+        view_.ShowReceiptNumber(number);
+    }
+}
+
+void PORecData::RecHeaderAfterPost(TDataSet&)
+{
+    RH2.Refresh();
+    view_.ShowReceipt();
+}
+
+void PORecData::RecHeaderBeforeScroll(TDataSet&)
+{
+    UnlockReceipt(shownNumber_);
+    shownNumber_.clear();
+}
+
+void PORecData::RecHeaderAfterScroll(TDataSet&)
+{
+    shownNumber_ = ReceiptNumber();
+    view_.ShowReceiptNumber(shownNumber_);
+    view_.ShowReceipt();
+}
+
+void PORecData::RecHeadersupplierValidate(TField& field)
+{
+    if (!RecDetail.IsEmpty())
+        throw Exception(QStringLiteral("You can not change the vendor whilst orders exist on the receipt."));
+    const QString code = field.AsString();
+    if (code.trimmed().isEmpty() || findHostVendor(FormatVendor(code)))
+        return;
+    if (MayAddVendors)
+        AddVendor(code);
+    throw Exception(QStringLiteral("Vendor ") + code + QStringLiteral(" not set up."));
+}
+
+void PORecData::RecHeadersupplierChange(TField& field)
+{
+    const QString code = field.AsString();
+    if (code != FormatVendor(code)) {
+        field.SetAsString(FormatVendor(code));
+        return;
+    }
+    QString name;
+    if (!code.trimmed().isEmpty() && findHostVendor(code)
+        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() != 4)
+        name = KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().left(29);
+    fieldOf(RecHeader, "vendorname").SetAsString(name);
+    SetReceiptTermsDates();
+}
+
+void PORecData::RecHeaderRecDateChange(TField& field) { RememberedRecDate = field.AsDateTime().date(); }
+
+void PORecData::RecHeaderinvoicedateChange(TField& field)
+{
+    RememberedInvoiceDate = field.AsDateTime().date();
+    fieldOf(RecHeader, "acctdate").SetValue(field.Value());
+    if (!text(RecHeader, "supplier").trimmed().isEmpty())
+        SetReceiptTermsDates();
+}
+
+void PORecData::RecHeaderacctdateChange(TField& field) { RememberedAcctDate = field.AsDateTime().date(); }
+
+void PORecData::CheckOwnInvoiceNumber(const QString& reference)
+{
+    APINHead.Refresh();
+    const QString vendor = text(RecHeader, "supplier");
+    APINHead.FindNearest({ vendor });
+    for (; !APINHead.Eof(); APINHead.Next()) {
+        if (text(APINHead, "supplier") != vendor)
+            break;
+        if (text(APINHead, "invoiceno").trimmed().compare(reference.trimmed(), Qt::CaseInsensitive) == 0)
+            throw Exception(QStringLiteral("Invoice Number already exists!"));
+    }
+}
+
+void PORecData::RecHeaderReferenceValidate(TField& field)
+{
+    const QString reference = field.AsString();
+    if (fieldOf(RecHeader, "type").AsInteger() != 3 || reference.trimmed().isEmpty())
+        return;
+    CheckOwnInvoiceNumber(reference);
+    if (KQAPDM != nullptr && KQAPDM->HostInvoiceExists(text(RecHeader, "supplier"), reference.trimmed())) {
+        field.Clear();
+        throw Exception(QStringLiteral("Invoice Number already exists in Accounts Payable!"));
+    }
+}
+
+void PORecData::RecHeaderTypeValidate(TField& field)
+{
+    const QString reference = text(RecHeader, "reference");
+    if (field.AsInteger() == 3 && !reference.trimmed().isEmpty())
+        CheckOwnInvoiceNumber(reference);
+}
+
+// --- rules ------------------------------------------------------------------------------
+
+void PORecData::SetReceiptTermsDates()
+{
+    if (RecHeader.State() == TDataSetState::dsBrowse)
+        RecHeader.Edit();
+    const QDate invoiceDate = fieldOf(RecHeader, "invoicedate").AsDateTime().date();
+    const double value = number(RecHeader, "recvalue");
+    TermsDates dates;
+    bool haveTerms = false;
+    QString termsCode;
+    if (RecDetail.Active() && !RecDetail.IsEmpty()) {
+        const TableScope orders(QZDM->POH);
+        if (QZDM->POH.FindKey({ text(RecDetail, "ponumber") }))
+            termsCode = text(QZDM->POH, "paymentterms").trimmed();
+    }
+    if (!termsCode.isEmpty()) {
+        Terms.Refresh();
+        if (Terms.FindKey({ termsCode })) {
+            haveTerms = true;
+            const PaymentTerms terms { fieldOf(Terms, "eonmflag").AsInteger() == 1,
+                fieldOf(Terms, "numberofdays").AsInteger(), fieldOf(Terms, "settlementdays").AsInteger(),
+                text(Terms, "settlementdisc") };
+            dates = DatesFromTerms(terms, invoiceDate, value);
+        }
+    }
+    if (!haveTerms) {
+        if (!findHostVendor(text(RecHeader, "supplier")))
+            return;
+        const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
+        const VendorPaymentTerms terms { fieldOf(vendor, "VPMTDAY").AsInteger(),
+            fieldOf(vendor, "VDAYTYP").AsInteger(), fieldOf(vendor, "VDSCDAY").AsInteger(),
+            text(vendor, "VDSCPCT") };
+        dates = DatesFromVendor(terms, invoiceDate, value);
+    }
+    if (dates.paydate)
+        fieldOf(RecHeader, "paydate").SetValue(*dates.paydate);
+    if (dates.discdate)
+        fieldOf(RecHeader, "discdate").SetValue(*dates.discdate);
+    if (dates.discount)
+        fieldOf(RecHeader, "discount").SetAsFloat(*dates.discount);
+}
+
+void PORecData::RecalcReceiptTotals()
+{
+    if (NewReceiptPending || ReceiptRecalcActive)
+        return;
+    ReceiptRecalcActive = true;
+    struct Reset {
+        bool& flag;
+        ~Reset() { flag = false; }
+    } reset { ReceiptRecalcActive };
+    if (editing(RecAddons))
+        RecAddons.Post();
+    // Own-vendor prorated add-ons by tax group, so that each line's share of
+    // each add-on is taxed at that add-on's rate.
+    struct Addon {
+        double amount;
+        std::optional<double> rate;
+    };
+    std::vector<Addon> ownAddons;
+    double own = 0;
+    double other = 0;
+    RecAddons.Refresh();
+    for (RecAddons.First(); !RecAddons.Eof(); RecAddons.Next()) {
+        const double amount = number(RecAddons, "addchgamt");
+        if (!text(RecAddons, "altsupcode").trimmed().isEmpty()) {
+            other += amount;
+        } else if (fieldOf(RecAddons, "addchgprorate").AsInteger() == 1) {
+            own += amount;
+            ownAddons.push_back({ amount, taxGroupRate(text(RecAddons, "taxgroup")) });
+        }
+    }
+    RecTrans.Refresh();
+    std::vector<double> values;
+    std::vector<double> ownShares;
+    std::vector<double> otherShares;
+    for (RecTrans.First(); !RecTrans.Eof(); RecTrans.Next()) {
+        values.push_back(number(RecTrans, "valuereceived"));
+        ownShares.push_back(number(RecTrans, "prorateamount"));
+        otherShares.push_back(number(RecTrans, "altsupprorate"));
+    }
+    SpreadAddonTotal(values, own, ownShares);
+    SpreadAddonTotal(values, other, otherShares);
+    // A line's tax on its prorated share: its part of each own add-on at that add-on's rate.
+    const auto shareTax = [&](std::size_t line) {
+        double tax = 0;
+        for (const Addon& addon : ownAddons)
+            if (addon.rate && own != 0)
+                tax += ownShares[line] * addon.amount / own * *addon.rate / 100.0;
+        return RoundCents(tax);
+    };
+    double recvalue = 0, taxamount = 0, retention = 0, proratetotal = 0, othertotal = 0;
+    std::size_t line = 0;
+    for (RecTrans.First(); !RecTrans.Eof(); RecTrans.Next(), ++line) {
+        const bool spread = values[line] > 0;
+        const double tax = TaxInUse ? shareTax(line) : number(RecTrans, "proratetaxamt");
+        if (spread || (TaxInUse && tax != number(RecTrans, "proratetaxamt"))) {
+            RecTrans.Edit();
+            if (spread) {
+                fieldOf(RecTrans, "prorateamount").SetAsFloat(ownShares[line]);
+                fieldOf(RecTrans, "altsupprorate").SetAsFloat(otherShares[line]);
+            }
+            if (TaxInUse)
+                fieldOf(RecTrans, "proratetaxamt").SetAsFloat(tax);
+            RecTrans.Post();
+        }
+        recvalue += values[line] + number(RecTrans, "prorateamount");
+        taxamount += number(RecTrans, "taxamount") + number(RecTrans, "proratetaxamt");
+        retention += number(RecTrans, "retentionamt");
+        proratetotal += number(RecTrans, "prorateamount");
+        othertotal += number(RecTrans, "altsupprorate");
+    }
+    if (RecHeader.State() == TDataSetState::dsBrowse)
+        RecHeader.Edit();
+    fieldOf(RecHeader, "recvalue").SetAsFloat(RoundCurrency(recvalue));
+    fieldOf(RecHeader, "taxamount").SetAsFloat(TaxInUse ? RoundCurrency(taxamount) : 0.0);
+    fieldOf(RecHeader, "retentionamt").SetAsFloat(RoundCurrency(retention));
+    fieldOf(RecHeader, "proratetotal").SetAsFloat(RoundCurrency(proratetotal));
+    fieldOf(RecHeader, "altsupproratetot").SetAsFloat(RoundCurrency(othertotal));
+    RecHeader.Post();
+}

@@ -1,0 +1,135 @@
+#pragma once
+// The receipt window's data and header rules, apart from the window: its
+// tables, state flags and remembered dates, the header handlers (numbering,
+// the receipt claim, vendor, dates, invoice number, document type), the
+// operations of its buttons and RecalcReceiptTotals. Runs without a display;
+// what the rules ask of the window goes through PORecView, whose default
+// does nothing.
+//
+// Refusals are exceptions whose message the user sees (Exception), or a
+// silent EAbort; the field keeps its previous value.
+
+#include <functional>
+
+#include <QDate>
+#include <QString>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Table.h"
+
+class TtbDatabase;
+
+// What the header rules ask of the window.
+class PORecView {
+public:
+    virtual ~PORecView() = default;
+    // The receipt box shows number; "Find Receipt" is enabled once a receipt has one.
+    virtual void ShowReceiptNumber(const QString& number) { (void)number; }
+    virtual void FocusVendor() { }
+    // The totals band and the status of the receipt shown.
+    virtual void ShowReceipt() { }
+};
+
+// "Voided", "Posted" or "Pending".
+QString ReceiptStatusText(bool posted, bool voided);
+
+class PORecData final {
+public:
+    // Assumes QZDM and GFDM exist; the host's vendors and taxes are used
+    // when their modules are present. Prepares tables and handlers; opens nothing.
+    PORecData(TtbDatabase& database, PORecView& view);
+    PORecData(const PORecData&) = delete;
+    PORecData& operator=(const PORecData&) = delete;
+
+    // RecHeader: the pending receipts; RH2: every receipt (the receipt list);
+    // RecDetail, RecTrans, RecAddons: those of the receipt shown; RecTax: the
+    // rows of the current receipt line; APINHead: the invoices (duplicate
+    // invoice numbers); Terms: the payment terms.
+    TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, Terms;
+    TDataSource dsRecHeader { &RecHeader };
+    TDataSource dsRH2 { &RH2 };
+    TDataSource dsRecDetail { &RecDetail };
+    TDataSource dsRecTrans { &RecTrans };
+
+    // The host's vendor entry for a vendor not set up (ends the change with
+    // EAbort). Default: AddVendorInHost.
+    std::function<void(const QString& vendor)> AddVendor;
+
+    // --- state ---------------------------------------------------------------
+    bool NewReceiptPending = false;
+    bool LoadingReceiptLines = false;
+    bool ReceiveAllActive = false;
+    bool ReceiptRecalcActive = false;
+    bool LineRecalcActive = false;
+    bool ReceiptZoomOpen = false;
+    bool ReceiptWindowActivated = false;
+    bool InLineCalc = false;
+    bool HideReceiptValues = false;
+    bool ReceiptPostingActive = false;
+    // The dates a new receipt starts with: the last entered.
+    QDate RememberedRecDate, RememberedInvoiceDate, RememberedAcctDate;
+    // Copied at opening for posting and automatic change orders.
+    bool AutoCOPO = false, AutoCOSub = false, COAutoCommit = false, ShowCODlg = false;
+    double MinCOValue = 0, MaxAutoCOValue = 0;
+    QString DefaultUOMText;
+    // The user's override limits of received quantities and values.
+    double OverrideLimits[4] = { 0, 0, 0, 0 };
+
+    // --- opening and closing -----------------------------------------------------
+    // Reads the settings, opens the tables and inserts a new receipt.
+    void Open();
+    // Stores a header in edit, releases this session's first receipt claim.
+    void CloseDown();
+
+    // --- receipts ---------------------------------------------------------------------
+    QString ReceiptNumber() const;
+    // Claims the receipt shown for this session (LockReceipt).
+    void LockReceipt();
+    // "Start a new receipt", "&New", F11.
+    void StartNewReceipt();
+    void GoFirst();
+    void GoPrior();
+    void GoNext();
+    void GoLast();
+    // A row of the receipt list was chosen: shows it when it is pending.
+    // Returns whether it is shown.
+    bool ShowReceipt(const QString& number);
+    // Before the receipt list drops down: a new header without vendor and
+    // number is cancelled.
+    void FindReceiptDropDown();
+
+    // --- rules ---------------------------------------------------------------------------
+    // Recomputes the receipt's totals and spreads its add-ons over its lines.
+    void RecalcReceiptTotals();
+    // paydate, discdate and discount from the terms of the order selected in
+    // the receipt's documents, else from the host vendor.
+    void SetReceiptTermsDates();
+
+private:
+    void SetUpTables(TtbDatabase& database);
+    void SetUpHandlers();
+    void ReadSettings();
+    // Leaving a header being inserted: stored with vendor and number, else cancelled.
+    void SettleNewHeader();
+
+    void RecHeaderBeforeInsert(TDataSet& header);
+    void RecHeaderNewRecord(TDataSet& header);
+    void RecHeaderBeforeEdit(TDataSet& header);
+    void RecHeaderBeforePost(TDataSet& header);
+    void RecHeaderAfterPost(TDataSet& header);
+    void RecHeaderBeforeScroll(TDataSet& header);
+    void RecHeaderAfterScroll(TDataSet& header);
+    void RecHeadersupplierValidate(TField& field);
+    void RecHeadersupplierChange(TField& field);
+    void RecHeaderRecDateChange(TField& field);
+    void RecHeaderinvoicedateChange(TField& field);
+    void RecHeaderacctdateChange(TField& field);
+    void RecHeaderReferenceValidate(TField& field);
+    void RecHeaderTypeValidate(TField& field);
+    // "Invoice Number already exists!" when the vendor has an invoice of that number (any case).
+    void CheckOwnInvoiceNumber(const QString& reference);
+
+    PORecView& view_;
+    // The receipt whose claim this session may hold (released when leaving it).
+    QString shownNumber_;
+};

@@ -1,0 +1,263 @@
+#include "receiving/UPORec.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QSplitter>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "data/UQZDM.h"
+#include "data/forms/FormPlacement.h"
+#include "data/host/KQGlobals.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/GuardedStep.h"
+#include "platform/ui/MdiWindows.h"
+#include "shell/TaskWindows.h"
+
+namespace {
+
+QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
+
+}
+
+TPORec::TPORec(QWidget* parent)
+    : QWidget(parent)
+    , data_(std::make_unique<PORecData>(QZDM->KQDATA, *this))
+{
+    setObjectName(QStringLiteral("PORec"));
+    setWindowTitle(QStringLiteral("Receipting"));
+    resize(673, 418);
+    move(2, y());
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(CreateHeader());
+    auto* centre = new QSplitter(Qt::Vertical, this);
+    Documents = new TDBGrid(centre);
+    Documents->SetDataSource(&data_->dsRecDetail);
+    Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("potype\t16\tType") });
+    Documents->SetReadOnly(true);
+    Lines = new TDBGrid(centre);
+    Lines->SetDataSource(&data_->dsRecTrans);
+    Lines->SetSelected({ QStringLiteral("ponumber\t12\tOrder"), QStringLiteral("poline\t5\tLine"),
+        QStringLiteral("description\t30\tDescription"), QStringLiteral("qtyreceived\t10\tQty Received"),
+        QStringLiteral("valuereceived\t12\tValue Received") });
+    Lines->SetReadOnly(true);
+    centre->setStretchFactor(1, 3);
+    layout->addWidget(centre, 1);
+    layout->addWidget(CreateTotals());
+    CreateToolBar();
+    layout->addWidget(Tools);
+
+    data_->Open();
+    TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
+    ReceiptTotal->setVisible(!data_->HideReceiptValues);
+    AddonsTotal->setVisible(!data_->HideReceiptValues);
+    AddVendorAddons->setVisible(!data_->HideReceiptValues);
+    if (QMdiArea* area = MdiAreaOf(parent))
+        AddMdiChild(*area, this);
+    RestoreFormPlacement(*this);
+    ShowReceipt();
+    FocusVendor();
+}
+
+TPORec::~TPORec()
+{
+    guarded([this] { SaveFormPlacement(*this); });
+}
+
+QWidget* TPORec::CreateHeader()
+{
+    auto* panel = new QWidget(this);
+    auto* columns = new QHBoxLayout(panel);
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+
+    auto* numberRow = new QHBoxLayout;
+    ReceiptNo = new TDBLookupCombo(panel);
+    ReceiptNo->SetLookupSource(&data_->dsRH2);
+    ReceiptNo->LookupField = QStringLiteral("recnumber");
+    ReceiptNo->SetSelected(
+        { QStringLiteral("recnumber\t10\tRecNumber"), QStringLiteral("recdate\t10\tRecDate"),
+            QStringLiteral("supplier\t10\tVendor"), QStringLiteral("reference\t15\tReference") });
+    ReceiptNo->OnDropDown = [this] { data_->FindReceiptDropDown(); };
+    connect(ReceiptNo, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
+        if (accepted)
+            guarded([this] { ReceiptChosen(ReceiptNo->Value().trimmed()); });
+    });
+    NewReceiptBtn = new QPushButton(QStringLiteral("Start a new receipt"), panel);
+    connect(NewReceiptBtn, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
+    FindReceiptBtn = new QPushButton(QStringLiteral("Find Receipt"), panel);
+    connect(
+        FindReceiptBtn, &QPushButton::clicked, this, [this] { guarded([this] { ReceiptNo->DropDown(); }); });
+    numberRow->addWidget(ReceiptNo);
+    numberRow->addWidget(NewReceiptBtn);
+    numberRow->addWidget(FindReceiptBtn);
+    left->addRow(QStringLiteral("Receipt No"), numberRow);
+
+    auto* vendorRow = new QHBoxLayout;
+    Vendor = new TDBEdit(panel);
+    Vendor->SetDataSource(&data_->dsRecHeader);
+    Vendor->SetDataField(QStringLiteral("supplier"));
+    VendorLstBtn = new QPushButton(QStringLiteral("..."), panel);
+    VendorLstBtn->setMaximumWidth(30);
+    connect(VendorLstBtn, &QPushButton::clicked, this, [this] {
+        guarded([this] { OpenNotBuilt(QStringLiteral("Vendor Lookup"), QStringLiteral("TVendorLookup")); });
+    });
+    VendorName = new QLabel(panel);
+    vendorRow->addWidget(Vendor);
+    vendorRow->addWidget(VendorLstBtn);
+    vendorRow->addWidget(VendorName, 1);
+    left->addRow(QStringLiteral("Vendor"), vendorRow);
+
+    auto* orderRow = new QHBoxLayout;
+    auto* addOrders = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
+    connect(addOrders, &QPushButton::clicked, this, [this] {
+        guarded([this] {
+            OpenNotBuilt(QStringLiteral("Add Orders or Returns to Receipt"), QStringLiteral("TPORecPOList"));
+        });
+    });
+    orderRow->addWidget(addOrders);
+    left->addRow(QStringLiteral("Purchase Order"), orderRow);
+
+    RecDate = new TDBDateEdit(panel);
+    RecDate->SetDataSource(&data_->dsRecHeader);
+    RecDate->SetDataField(QStringLiteral("recdate"));
+    right->addRow(QStringLiteral("Receipt Date"), RecDate);
+    DeliveredBy = new TDBEdit(panel);
+    DeliveredBy->SetDataSource(&data_->dsRecHeader);
+    DeliveredBy->SetDataField(QStringLiteral("deliveryby"));
+    right->addRow(QStringLiteral("Delivered By"), DeliveredBy);
+    Status = new QLabel(panel);
+    Status->setStyleSheet(QStringLiteral("color: red"));
+    right->addRow(QStringLiteral("Status"), Status);
+    BackorderControl = new QComboBox(panel);
+    BackorderControl->addItems(
+        { QStringLiteral("Prompt"), QStringLiteral("Always"), QStringLiteral("Never") });
+    right->addRow(QStringLiteral("Backorder Control"), BackorderControl);
+    return panel;
+}
+
+QWidget* TPORec::CreateTotals()
+{
+    auto* band = new QWidget(this);
+    auto* row = new QHBoxLayout(band);
+    const auto total = [&](const QString& caption) {
+        auto* box = new QFormLayout;
+        auto* label = new QLabel(band);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->addRow(caption, label);
+        row->addLayout(box, 1);
+        return label;
+    };
+    AddVendorAddons = total(QStringLiteral("Add Vendor Addons"));
+    AddonsTotal = total(QStringLiteral("Addons Total"));
+    TaxTotal = total(QStringLiteral("Tax Total"));
+    ReceiptTotal = total(QStringLiteral("Receipt Total"));
+    return band;
+}
+
+void TPORec::CreateToolBar()
+{
+    Tools = new QToolBar(this);
+    const auto action = [this](const QString& text, auto step) {
+        QAction* a = Tools->addAction(text);
+        connect(a, &QAction::triggered, this, [step] { guarded(step); });
+        return a;
+    };
+    const auto later = [this, &action](const QString& text, const QString& windowClass) {
+        return action(text, [this, text, windowClass] { OpenNotBuilt(text, windowClass); });
+    };
+    FinishAction = action(QStringLiteral("&Finish"), [this] { FinishClick(); });
+    FinishAction->setShortcut(Qt::Key_F3);
+    NewAction = action(QStringLiteral("&New"), [this] { NewClick(); });
+    NewAction->setShortcut(Qt::Key_F11);
+    action(QStringLiteral("First"), [this] { data_->GoFirst(); });
+    action(QStringLiteral("Prior"), [this] { data_->GoPrior(); });
+    action(QStringLiteral("Next"), [this] { data_->GoNext(); });
+    action(QStringLiteral("Last"), [this] { data_->GoLast(); });
+    later(QStringLiteral("Print Receipt"), QStringLiteral("TPORecPrint"));
+    later(QStringLiteral("Open/Close Express Receipt Window"), QStringLiteral("TPORecExpress"));
+    later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
+    later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
+    later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
+    later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
+    later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
+    later(QStringLiteral("N&ote"), QStringLiteral("TPONoteSelect"));
+}
+
+void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
+{
+    auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
+    if (QMdiSubWindow* frame = MdiFrameOf(this); frame && frame->mdiArea()) {
+        ShowMdiChild(*frame->mdiArea(), standIn);
+        return;
+    }
+    standIn->setWindowFlag(Qt::Window);
+    standIn->setAttribute(Qt::WA_DeleteOnClose);
+    standIn->show();
+}
+
+void TPORec::NewClick() { data_->StartNewReceipt(); }
+
+void TPORec::FinishClick() { CloseMdiChild(*this); }
+
+void TPORec::ReceiptChosen(const QString& number)
+{
+    if (!number.isEmpty())
+        data_->ShowReceipt(number);
+}
+
+void TPORec::ShowReceiptNumber(const QString& number)
+{
+    ReceiptNo->SetValue(number);
+    FindReceiptBtn->setEnabled(true);
+}
+
+void TPORec::FocusVendor()
+{
+    Vendor->setEnabled(true);
+    Vendor->setFocus();
+}
+
+void TPORec::ShowReceipt()
+{
+    const TtbTable& header = data_->RecHeader;
+    if (!header.Active())
+        return;
+    const auto value
+        = [&header](const char* name) { return header.FieldByName(QLatin1String(name)).AsFloat(); };
+    VendorName->setText(header.FieldByName(QStringLiteral("vendorname")).AsString());
+    Status->setText(ReceiptStatusText(header.FieldByName(QStringLiteral("posted")).AsBoolean(),
+        header.FieldByName(QStringLiteral("voided")).AsBoolean()));
+    AddVendorAddons->setText(money(value("altsupproratetot")));
+    AddonsTotal->setText(money(value("proratetotal")));
+    TaxTotal->setText(money(value("taxamount")));
+    ReceiptTotal->setText(money(value("recvalue")));
+}
+
+void TPORec::closeEvent(QCloseEvent* event)
+{
+    if (!closedDown_) {
+        try {
+            data_->CloseDown();
+            closedDown_ = true;
+        } catch (...) {
+            event->ignore();
+            handleApplicationException(std::current_exception());
+            return;
+        }
+    }
+    event->accept();
+}

@@ -1,0 +1,232 @@
+#include "receiving/PORecData.h"
+
+#include <gtest/gtest.h>
+
+#include "data/FolderSettings.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/ReceiptLocks.h"
+#include "tests/data/GfdmPeer.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+
+class RecordingView final : public PORecView {
+public:
+    void ShowReceiptNumber(const QString& number) override { receiptBox = number; }
+    QString receiptBox;
+};
+
+class PORecDataTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        data = std::make_unique<PORecData>(QZDM->KQDATA, view);
+        data->Open();
+    }
+    void TearDown() override
+    {
+        data->CloseDown();
+        data.reset();
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+    // A stored receipt of ACME, shown.
+    QString storeAcmeReceipt()
+    {
+        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        data->RecHeader.Post();
+        return data->ReceiptNumber();
+    }
+    void append(const char* table, const QVariantMap& values)
+    {
+        TtbTable file(&QZDM->KQDATA);
+        file.SetTableName(QLatin1String(table));
+        file.Open();
+        file.Append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            file.FieldByName(it.key()).SetValue(it.value());
+        file.Post();
+        file.Close();
+    }
+    std::string refusal(const std::function<void()>& step)
+    {
+        try {
+            step();
+        } catch (const Exception& error) {
+            return error.message().toStdString();
+        }
+        return {};
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    RecordingView view;
+    std::unique_ptr<PORecData> data;
+};
+
+TEST_F(PORecDataTest, ANewReceiptIsNumberedWhenFirstStoredAndTakesTheVendorsNameAndTerms)
+{
+    EXPECT_EQ(data->RecHeader.State(), TDataSetState::dsInsert);
+    EXPECT_TRUE(data->NewReceiptPending);
+    EXPECT_EQ(data->OverrideLimits[0], 100.0);
+    field(data->RecHeader, "invoicedate").SetValue(QDate(2024, 3, 1));
+    field(data->RecHeader, "supplier").SetAsString(QStringLiteral("acme"));
+    EXPECT_EQ(field(data->RecHeader, "supplier").AsString(), FormatVendor(QStringLiteral("acme")));
+    EXPECT_EQ(field(data->RecHeader, "vendorname").AsString(), QStringLiteral("Acme Lumber & Supply"));
+    // No order on the receipt: the vendor's 30 days, discount at 10 days.
+    EXPECT_EQ(field(data->RecHeader, "paydate").AsDateTime().date(), QDate(2024, 3, 31));
+    EXPECT_EQ(field(data->RecHeader, "discdate").AsDateTime().date(), QDate(2024, 3, 11));
+    EXPECT_EQ(field(data->RecHeader, "acctdate").AsDateTime().date(), QDate(2024, 3, 1));
+    field(data->RecHeader, "deliveryby").SetAsString(QStringLiteral("Dock crew"));
+    data->RecHeader.Post();
+    EXPECT_EQ(data->ReceiptNumber(), QStringLiteral("000001"));
+    EXPECT_EQ(view.receiptBox, QStringLiteral("000001"));
+    EXPECT_FALSE(data->NewReceiptPending);
+    EXPECT_EQ(ReceiptStatusText(false, false), QStringLiteral("Pending"));
+
+    // The next receipt starts with the dates last entered.
+    data->StartNewReceipt();
+    EXPECT_EQ(field(data->RecHeader, "invoicedate").AsDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(field(data->RecHeader, "acctdate").AsDateTime().date(), QDate(2024, 3, 1));
+    // Leaving a new receipt without a vendor drops it.
+    data->GoFirst();
+    EXPECT_EQ(data->ReceiptNumber(), QStringLiteral("000001"));
+    EXPECT_EQ(field(data->RecHeader, "deliveryby").AsString().trimmed(), QStringLiteral("Dock crew"));
+}
+
+TEST_F(PORecDataTest, VendorAndHeaderRefusals)
+{
+    const bool mayAdd = MayAddVendors;
+    MayAddVendors = false;
+    EXPECT_EQ(refusal([&] { field(data->RecHeader, "supplier").SetAsString(QStringLiteral("NOSUCH")); }),
+        "Vendor NOSUCH not set up.");
+    // A user who may add vendors is taken to the host's vendor entry instead.
+    MayAddVendors = true;
+    QString added;
+    data->AddVendor = [&added](const QString& vendor) {
+        added = vendor;
+        throw EAbort();
+    };
+    EXPECT_THROW(field(data->RecHeader, "supplier").SetAsString(QStringLiteral("NEWV")), EAbort);
+    EXPECT_EQ(added, QStringLiteral("NEWV"));
+    MayAddVendors = mayAdd;
+    EXPECT_EQ(refusal([&] { data->RecHeader.Post(); }), "Vendor cannot be blank!");
+    const QString number = storeAcmeReceipt();
+    append("recdetail", { { "recnumber", number }, { "ponumber", "P1" }, { "potype", 1 } });
+    data->RecDetail.Refresh();
+    data->RecHeader.Edit();
+    EXPECT_EQ(refusal([&] { field(data->RecHeader, "supplier").SetAsString(QStringLiteral("200")); }),
+        "You can not change the vendor whilst orders exist on the receipt.");
+    data->RecHeader.Cancel();
+}
+
+TEST_F(PORecDataTest, AnInvoiceNumberThatExistsIsRefused)
+{
+    storeAcmeReceipt();
+    append("apinhead", { { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "invoiceno", "inv-7" } });
+    data->RecHeader.Edit();
+    field(data->RecHeader, "type").SetAsInteger(3);
+    EXPECT_EQ(refusal([&] { field(data->RecHeader, "reference").SetAsString(QStringLiteral("INV-7")); }),
+        "Invoice Number already exists!");
+    EXPECT_EQ(refusal([&] { field(data->RecHeader, "reference").SetAsString(QStringLiteral("A-20931")); }),
+        "Invoice Number already exists in Accounts Payable!");
+    EXPECT_TRUE(field(data->RecHeader, "reference").AsString().trimmed().isEmpty());
+    field(data->RecHeader, "reference").SetAsString(QStringLiteral("A-1"));
+    // Turning a delivery docket with a used number into an invoice is refused too.
+    field(data->RecHeader, "type").SetAsInteger(1);
+    field(data->RecHeader, "reference").SetAsString(QStringLiteral("inv-7"));
+    EXPECT_EQ(
+        refusal([&] { field(data->RecHeader, "type").SetAsInteger(3); }), "Invoice Number already exists!");
+    data->RecHeader.Cancel();
+}
+
+TEST_F(PORecDataTest, TheTermsOfTheOrderOnTheReceiptComeFirst)
+{
+    const QString number = storeAcmeReceipt();
+    company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("T1") },
+        { QStringLiteral("supplier"), FormatVendor(QStringLiteral("ACME")) },
+        { QStringLiteral("paymentterms"), QStringLiteral("EOM") } });
+    append("recdetail", { { "recnumber", number }, { "ponumber", "T1" }, { "potype", 1 } });
+    data->RecDetail.Refresh();
+    data->RecHeader.Edit();
+    field(data->RecHeader, "invoicedate").SetValue(QDate(2023, 11, 15));
+    EXPECT_EQ(field(data->RecHeader, "paydate").AsDateTime().date(), QDate(2023, 12, 31));
+    data->RecHeader.Post();
+}
+
+TEST_F(PORecDataTest, AnotherWorkstationsClaimRefusesChangesUntilItMovesOff)
+{
+    const QString number = storeAcmeReceipt();
+    data->GoFirst();
+    gfdmtest::Peer peer(company.dataFolder);
+    ASSERT_EQ(peer.ask(QStringLiteral("register CLERK")), QStringLiteral("CLERK"));
+    // Browsing claims nothing; the first change claims the receipt.
+    ASSERT_EQ(peer.ask(QStringLiteral("claim 3 ") + number), QStringLiteral("CLAIMED"));
+    ASSERT_EQ(peer.ask(QStringLiteral("unlock 3 ") + number), QStringLiteral("OK"));
+    data->RecHeader.Edit();
+    data->RecHeader.Cancel();
+    EXPECT_EQ(peer.ask(QStringLiteral("claim 3 ") + number), QStringLiteral("HELD ") + SessionUserName);
+    // Moving off releases this workstation's claim.
+    data->StartNewReceipt();
+    ASSERT_EQ(peer.ask(QStringLiteral("claim 3 ") + number), QStringLiteral("CLAIMED"));
+    data->GoFirst();
+    EXPECT_EQ(refusal([&] { data->RecHeader.Edit(); }), ReceiptInUseMessage().toStdString());
+    ASSERT_EQ(peer.ask(QStringLiteral("unlock 3 ") + number), QStringLiteral("OK"));
+    data->RecHeader.Edit();
+    field(data->RecHeader, "deliveryby").SetAsString(QStringLiteral("Courier"));
+    data->RecHeader.Post();
+}
+
+TEST_F(PORecDataTest, TotalsSpreadAddonsAndTaxEachLinesShareAtItsAddonsGroup)
+{
+    const QString number = storeAcmeReceipt();
+    int line = 0;
+    for (const double value : { 100.0, 100.0, 100.0, -40.0 })
+        append("rectrans",
+            { { "receiptlineno", ++line }, { "recnumber", number }, { "ponumber", "P1" },
+                { "polineno", line }, { "valuereceived", value }, { "taxamount", 1.0 },
+                { "retentionamt", 0.5 } });
+    // Own-vendor prorated add-ons in two groups (7.5 % and 0 %), one billed by another vendor.
+    append("recaddchg",
+        { { "lineno", 1 }, { "receiptno", number }, { "addchgamt", 6.0 }, { "addchgprorate", 1 },
+            { "taxgroup", "ORT" } });
+    append("recaddchg",
+        { { "lineno", 2 }, { "receiptno", number }, { "addchgamt", 4.0 }, { "addchgprorate", 1 },
+            { "taxgroup", "EXEMPT" } });
+    append("recaddchg",
+        { { "lineno", 3 }, { "receiptno", number }, { "addchgamt", 30.0 }, { "addchgprorate", 0 },
+            { "altsupcode", "200" } });
+    const bool taxInUse = TaxInUse;
+    TaxInUse = true;
+    data->RecalcReceiptTotals();
+    TaxInUse = taxInUse;
+    std::vector<double> shares, taxes, others;
+    for (data->RecTrans.First(); !data->RecTrans.Eof(); data->RecTrans.Next()) {
+        shares.push_back(field(data->RecTrans, "prorateamount").AsFloat());
+        taxes.push_back(field(data->RecTrans, "proratetaxamt").AsFloat());
+        others.push_back(field(data->RecTrans, "altsupprorate").AsFloat());
+    }
+    EXPECT_EQ(shares, (std::vector<double> { 3.33, 3.33, 3.34, 0 }));
+    EXPECT_EQ(others, (std::vector<double> { 10, 10, 10, 0 }));
+    // 60 % of each share is of the ORT add-on (7.5 %), 40 % of the exempt one:
+    // 3.33 -> 0.14985 -> 0.15. Taxing the whole share at the group of the add-on
+    // read last would give 0.00, at ORT 0.25.
+    EXPECT_NEAR(taxes[0], 0.15, 0.00001);
+    EXPECT_NEAR(taxes[2], 0.15, 0.00001);
+    EXPECT_EQ(taxes[3], 0);
+    const TtbTable& header = data->RecHeader;
+    EXPECT_NEAR(field(header, "recvalue").AsFloat(), 270.0, 0.00001);
+    EXPECT_NEAR(field(header, "proratetotal").AsFloat(), 10.0, 0.00001);
+    EXPECT_NEAR(field(header, "altsupproratetot").AsFloat(), 30.0, 0.00001);
+    EXPECT_NEAR(field(header, "retentionamt").AsFloat(), 2.0, 0.00001);
+    EXPECT_NEAR(field(header, "taxamount").AsFloat(), 4.45, 0.00001);
+}
+
+}
