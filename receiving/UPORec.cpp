@@ -81,11 +81,12 @@ QWidget* TPORec::CreateHeader()
     auto* columns = new QHBoxLayout(panel);
     auto* left = new QFormLayout;
     auto* right = new QFormLayout;
-    columns->addLayout(left, 3);
-    columns->addLayout(right, 2);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 0);
 
     auto* numberRow = new QHBoxLayout;
     ReceiptNo = new TDBLookupCombo(panel);
+    ReceiptNo->setMinimumWidth(ReceiptNo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 24);
     ReceiptNo->SetLookupSource(&data_->dsRH2);
     ReceiptNo->LookupField = QStringLiteral("recnumber");
     ReceiptNo->SetSelected(
@@ -101,6 +102,8 @@ QWidget* TPORec::CreateHeader()
     FindReceiptBtn = new QPushButton(QStringLiteral("Find Receipt"), panel);
     connect(
         FindReceiptBtn, &QPushButton::clicked, this, [this] { guarded([this] { ReceiptNo->DropDown(); }); });
+    for (QPushButton* button : { NewReceiptBtn, FindReceiptBtn })
+        button->setMinimumWidth(button->sizeHint().width());
     numberRow->addWidget(ReceiptNo);
     numberRow->addWidget(NewReceiptBtn);
     numberRow->addWidget(FindReceiptBtn);
@@ -115,7 +118,14 @@ QWidget* TPORec::CreateHeader()
     connect(VendorLstBtn, &QPushButton::clicked, this, [this] {
         guarded([this] { OpenNotBuilt(QStringLiteral("Vendor Lookup"), QStringLiteral("TVendorLookup")); });
     });
-    VendorName = new QLabel(panel);
+    VendorName = new TDBEdit(panel);
+    VendorName->SetDataSource(&data_->dsRecHeader);
+    VendorName->SetDataField(QStringLiteral("vendorname"));
+    VendorName->setReadOnly(true);
+    VendorName->setFocusPolicy(Qt::NoFocus);
+    Vendor->setFixedWidth(Vendor->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMM")));
+    VendorName->setMinimumWidth(
+        VendorName->fontMetrics().horizontalAdvance(QStringLiteral("Acme Lumber & Supply Co")));
     vendorRow->addWidget(Vendor);
     vendorRow->addWidget(VendorLstBtn);
     vendorRow->addWidget(VendorName, 1);
@@ -238,7 +248,6 @@ void TPORec::ShowReceipt()
         return;
     const auto value
         = [&header](const char* name) { return header.FieldByName(QLatin1String(name)).AsFloat(); };
-    VendorName->setText(header.FieldByName(QStringLiteral("vendorname")).AsString());
     Status->setText(ReceiptStatusText(header.FieldByName(QStringLiteral("posted")).AsBoolean(),
         header.FieldByName(QStringLiteral("voided")).AsBoolean()));
     AddVendorAddons->setText(money(value("altsupproratetot")));

@@ -48,7 +48,7 @@ public:
     QPushButton* FindReceiptBtn = nullptr;
     TDBEdit* Vendor = nullptr;
     QPushButton* VendorLstBtn = nullptr;
-    QLabel* VendorName = nullptr;
+    TDBEdit* VendorName = nullptr;
     TDBDateEdit* RecDate = nullptr;
     TDBEdit* DeliveredBy = nullptr;
     QLabel* Status = nullptr;
