@@ -21,6 +21,7 @@
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
 #include "receiving/ReceiptTermsDates.h"
+#include "receiving/TaxDistribution.h"
 
 namespace {
 
@@ -99,6 +100,13 @@ void PORecData::SetUpTables(TtbDatabase& database)
     detail(RecTrans, "RecTrans", "rectrans", "recnumber;polineno", dsRecHeader, "recnumber");
     detail(RecAddons, "RecAddons", "recaddchg", "receiptno", dsRecHeader, "recnumber");
     detail(RecTax, "RecTax", "rectax", "RecLineNo", dsRecTrans, "receiptlineno");
+    // The tax type's description from the host, shown in the tax split.
+    RecTax.AddCalculatedField(QStringLiteral("Description"), TFieldType::ftString, 30);
+    RecTax.OnCalcFields = [](TDataSet& rows) {
+        rows.FieldByName(QStringLiteral("Description"))
+            .SetAsString(
+                TaxDistribution::TaxTypeDescription(rows.FieldByName(QStringLiteral("TaxType")).AsString()));
+    };
     table(APINHead, "APINHead", "apinhead");
     APINHead.SetReadOnly(true);
     table(Terms, "terms", "arterms");

@@ -1,0 +1,68 @@
+#pragma once
+// The tax split of the receipt window's current receipt line by tax type
+// (RECTAX rows), as the "DistributeTaxes" dialog works it: the distribution
+// when it opens, the pairing of the actual and liability columns while the
+// user types, the column sums and "&Finish". No widgets: the dialog is a view
+// over these rules.
+//
+// Rows are stored one by one as they are computed; the line's totals
+// (taxamountAC, taxamountLB) change only on Finish. Every row keeps
+// ActualTax + LiabilityTa = linetax. Rows of tax types that are no longer in
+// the line's group (or that the host does not know) are removed by the
+// distribution, so the rows' linetax always adds up to the line tax.
+
+#include <QString>
+
+#include "platform/db/Table.h"
+
+// "Show On Receive All", "Show On Receive", "Never Show".
+enum class TaxPrompt { ShowOnReceiveAll = 0, ShowOnReceive = 1, NeverShow = 2 };
+
+class TaxDistribution final {
+public:
+    // header: the receipt (Supplier, Posted); line: its current line; rows:
+    // the RECTAX rows of that line. Attaches the pairing rule and the entry
+    // checks to rows' ActualTax and LiabilityTa and refuses inserts the
+    // distribution does not make; the destructor detaches them.
+    TaxDistribution(TtbTable& header, TtbTable& line, TtbTable& rows);
+    ~TaxDistribution();
+    TaxDistribution(const TaxDistribution&) = delete;
+    TaxDistribution& operator=(const TaxDistribution&) = delete;
+
+    bool Posted() const;
+    // Distributes the line's tax over its group's tax types (nothing for a
+    // posted receipt). Throws what storing a row throws.
+    void Distribute();
+    // The sums of ActualTax and LiabilityTa over the line's rows (in 1/10000).
+    double ActualTotal() const;
+    double LiabilityTotal() const;
+    // "&Finish": for a receipt not posted, the sums into the line's
+    // taxamountAC and taxamountLB (the line is left in edit); the prompt is
+    // saved.
+    void Finish(TaxPrompt prompt);
+
+    // The saved prompt (\SOFTWARE\Quorvel\PO\DISTax, "prompt"); missing or
+    // unreadable: ShowOnReceiveAll.
+    static TaxPrompt SavedPrompt();
+    static void SavePrompt(TaxPrompt prompt);
+    // The description of a host tax type (blank when the host has none).
+    static QString TaxTypeDescription(const QString& type);
+
+private:
+    void ActualTaxValidate(TField& field);
+    void LiabilityTaValidate(TField& field);
+    void ActualTaxChange(TField& field);
+    void LiabilityTaChange(TField& field);
+    double Sum(const char* field) const;
+
+    TtbTable& header_;
+    TtbTable& line_;
+    TtbTable& rows_;
+    bool insertAllowed_ = false;
+    bool pairing_ = false;
+};
+
+// The single-tax rule: with the tax interface on and taxes not split by type,
+// the line's whole tax goes to taxamountLB for a vendor whose VTAXCOL is 2,
+// else to taxamountAC; the other is 0. line must be in edit.
+void ApplySingleTax(TtbTable& line, const QString& vendor);
