@@ -50,6 +50,7 @@ public:
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };
     TDataSource dsRecTrans { &RecTrans };
+    TDataSource dsRecTax { &RecTax };
 
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.

@@ -23,6 +23,8 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/DialogService.h"
+#include "receiving/UDistributeTax.h"
 #include "shell/TaskWindows.h"
 
 namespace {
@@ -52,6 +54,11 @@ TPORec::TPORec(QWidget* parent)
         QStringLiteral("description\t30\tDescription"), QStringLiteral("qtyreceived\t10\tQty Received"),
         QStringLiteral("valuereceived\t12\tValue Received") });
     Lines->SetReadOnly(true);
+    Lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    DistributeTaxesAction = new QAction(QStringLiteral("Distribute Taxes"), Lines);
+    connect(DistributeTaxesAction, &QAction::triggered, this,
+        [this] { guarded([this] { DistributeTaxesClick(); }); });
+    Lines->addAction(DistributeTaxesAction);
     centre->setStretchFactor(1, 3);
     layout->addWidget(centre, 1);
     layout->addWidget(CreateTotals());
@@ -60,6 +67,8 @@ TPORec::TPORec(QWidget* parent)
 
     data_->Open();
     TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
+    // Taxes are split by type only when the host's payables split them.
+    DistributeTaxesAction->setVisible(TaxInUse && APTaxUse == 3);
     ReceiptTotal->setVisible(!data_->HideReceiptValues);
     AddonsTotal->setVisible(!data_->HideReceiptValues);
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
@@ -222,6 +231,20 @@ void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
 void TPORec::NewClick() { data_->StartNewReceipt(); }
 
 void TPORec::FinishClick() { CloseMdiChild(*this); }
+
+void TPORec::DistributeTaxesClick()
+{
+    if (data_->RecTrans.IsEmpty()) {
+        dialogs().showMessage(
+            QStringLiteral("You must receive against this line before you can adjust the taxes"));
+        return;
+    }
+    TdistributeTax dialog(data_->RecHeader, data_->RecTrans, data_->RecTax, data_->dsRecTax, this);
+    RunDialog(dialog);
+    // Finish leaves the line's new totals in edit; they are stored with it.
+    if (data_->RecTrans.State() == TDataSetState::dsEdit)
+        data_->RecTrans.Post();
+}
 
 void TPORec::ReceiptChosen(const QString& number)
 {

@@ -6,7 +6,10 @@
 // One instance at a time: the main window's "Enter Receipts" brings an open
 // one to the front.
 
+#include <functional>
 #include <memory>
+
+#include <QDialog>
 
 #include <QWidget>
 
@@ -35,6 +38,10 @@ public:
     // The buttons' and keys' operations, callable without clicking.
     void NewClick();
     void FinishClick();
+    // "Distribute Taxes" on the current receipt line: the tax split dialog.
+    void DistributeTaxesClick();
+    // Shows the modal dialogs; tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     // A receipt chosen in the receipt list.
     void ReceiptChosen(const QString& number);
 
@@ -62,6 +69,7 @@ public:
     QToolBar* Tools = nullptr;
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
+    QAction* DistributeTaxesAction = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

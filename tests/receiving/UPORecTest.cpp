@@ -18,6 +18,12 @@
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "receiving/UDistributeTax.h"
+#include "data/host/KQGlobals.h"
+#include "platform/ui/DBGrid.h"
+#include <QButtonGroup>
+#include <QAbstractButton>
+#include <QLineEdit>
 
 namespace {
 
@@ -77,6 +83,74 @@ TEST_F(PORecWindowTest, F11VendorAndDeliveredByStoreReceipt000001AndClosingRelea
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty());
     EXPECT_EQ(receiptClaims(), 0);
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, DistributeTaxesSplitsTheCurrentLineAndFinishWritesItsTotals)
+{
+    const bool taxInUse = TaxInUse;
+    const int apTaxUse = APTaxUse;
+    TaxInUse = true;
+    APTaxUse = 3;
+    area.resize(900, 640);
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    EXPECT_TRUE(window->DistributeTaxesAction->isVisible());
+    PORecData& data = window->Data();
+
+    window->DistributeTaxesClick();
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral("You must receive against this line before you can adjust the taxes") });
+
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    data.RecHeader.Post();
+    data.RecTrans.Append();
+    const auto set = [&](const char* name, const QVariant& value) {
+        data.RecTrans.FieldByName(QLatin1String(name)).SetValue(value);
+    };
+    set("receiptlineno", 5);
+    set("recnumber", data.ReceiptNumber());
+    set("description", QStringLiteral("Plywood 3/4 CDX"));
+    set("taxgroup", QStringLiteral("ORT"));
+    set("valuereceived", 100.0);
+    set("taxamount", 7.5);
+    data.RecTrans.Post();
+
+    // Closed with the close box: the rows are stored, the line's totals stay.
+    window->RunDialog = [](QDialog& dialog) {
+        dialog.reject();
+        return 0;
+    };
+    window->DistributeTaxesClick();
+    EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("taxamountAC")).AsFloat(), 0);
+
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& split = static_cast<TdistributeTax&>(dialog);
+        EXPECT_EQ(split.LineDescription->text().trimmed(), QStringLiteral("Plywood 3/4 CDX"));
+        data.RecTax.First();
+        data.RecTax.Edit();
+        data.RecTax.FieldByName(QStringLiteral("LiabilityTa")).SetAsFloat(2);
+        data.RecTax.Post();
+        EXPECT_TRUE(
+            split.TaxGrid->ColumnFooter(QStringLiteral("ActualTax")).endsWith(QStringLiteral("5.50")));
+        EXPECT_TRUE(
+            split.TaxGrid->ColumnFooter(QStringLiteral("LiabilityTa")).endsWith(QStringLiteral("2.00")));
+        CaptureForReview(dialog, QStringLiteral("distribute-taxes"));
+        split.DistributionControl->button(2)->setChecked(true);
+        split.FinishClick();
+        return dialog.result();
+    };
+    window->DistributeTaxesClick();
+    data.RecTrans.Refresh();
+    EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("taxamountAC")).AsFloat(), 5.5);
+    EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("taxamountLB")).AsFloat(), 2);
+    EXPECT_EQ(TaxDistribution::SavedPrompt(), TaxPrompt::NeverShow);
+    window->FinishClick();
+    TaxInUse = taxInUse;
+    APTaxUse = apTaxUse;
 }
 
 }

@@ -1,0 +1,101 @@
+#include "receiving/UDistributeTax.h"
+
+#include <QButtonGroup>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "data/forms/FormPlacement.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GridLayoutStore.h"
+#include "platform/ui/GuardedStep.h"
+
+namespace {
+
+const QString gridKey = QStringLiteral("software\\po\\rectaxdis\\taxgrid");
+
+QString currency(double amount)
+{
+    const QLocale locale;
+    return locale.toCurrencyString(amount, locale.currencySymbol(), 2);
+}
+
+}
+
+TdistributeTax::TdistributeTax(
+    TtbTable& header, TtbTable& line, TtbTable& rows, TDataSource& rowsSource, QWidget* parent)
+    : QDialog(parent)
+    , rows_(rows)
+    , split_(std::make_unique<TaxDistribution>(header, line, rows))
+{
+    setObjectName(QStringLiteral("distributeTax"));
+    setWindowTitle(QStringLiteral("DistributeTaxes"));
+    resize(405, 405);
+    auto* layout = new QVBoxLayout(this);
+    auto* form = new QFormLayout;
+    LineDescription = new QLineEdit(line.FieldByName(QStringLiteral("description")).AsString(), this);
+    LineDescription->setReadOnly(true);
+    form->addRow(QStringLiteral("Line Description"), LineDescription);
+    layout->addLayout(form);
+
+    auto* control = new QGroupBox(QStringLiteral("Distribution Control"), this);
+    auto* choices = new QHBoxLayout(control);
+    DistributionControl = new QButtonGroup(this);
+    int id = 0;
+    for (const char* text : { "Show On Receive All", "Show On Receive", "Never Show" }) {
+        auto* button = new QRadioButton(QLatin1String(text), control);
+        DistributionControl->addButton(button, id++);
+        choices->addWidget(button);
+    }
+    layout->addWidget(control);
+
+    TaxGrid = new TDBGrid(this);
+    TaxGrid->SetDataSource(&rowsSource);
+    const std::vector<GridColumn> design = ParseGridColumns({ QStringLiteral("Description\t28\tDescription"),
+        QStringLiteral("ActualTax\t15\tActual"), QStringLiteral("LiabilityTa\t15\tLiability") });
+    TaxGrid->SetColumns(LoadGridLayout(gridKey, design).value_or(design));
+    TaxGrid->SetShowFooter(true);
+    layout->addWidget(TaxGrid, 1);
+
+    FinishBtn = new QPushButton(QStringLiteral("&Finish"), this);
+    FinishBtn->setDefault(true);
+    connect(FinishBtn, &QPushButton::clicked, this, [this] { guarded([this] { FinishClick(); }); });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(FinishBtn);
+    layout->addLayout(buttons);
+
+    split_->Distribute();
+    TaxGrid->SetReadOnly(split_->Posted());
+    rows_.AfterPost = [this](TDataSet&) { ShowTotals(); };
+    DistributionControl->button(static_cast<int>(TaxDistribution::SavedPrompt()))->setChecked(true);
+    ShowTotals();
+    RestoreFormPlacement(*this);
+}
+
+TdistributeTax::~TdistributeTax()
+{
+    rows_.AfterPost = nullptr;
+    guarded([this] {
+        SaveFormPlacement(*this);
+        SaveGridLayout(gridKey, TaxGrid->Columns(),
+            { QStringLiteral("Description"), QStringLiteral("ActualTax"), QStringLiteral("LiabilityTa") });
+    });
+}
+
+void TdistributeTax::ShowTotals()
+{
+    TaxGrid->SetColumnFooter(QStringLiteral("ActualTax"), currency(split_->ActualTotal()));
+    TaxGrid->SetColumnFooter(QStringLiteral("LiabilityTa"), currency(split_->LiabilityTotal()));
+}
+
+void TdistributeTax::FinishClick()
+{
+    split_->Finish(static_cast<TaxPrompt>(std::max(0, DistributionControl->checkedId())));
+    accept();
+}

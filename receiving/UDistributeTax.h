@@ -1,0 +1,42 @@
+#pragma once
+// TdistributeTax: the "DistributeTaxes" dialog over the tax split of the
+// receipt window's current line (TaxDistribution). It distributes when it is
+// created, lets the user type each type's actual or liability part, shows
+// the column sums and, on "&Finish", writes the line's totals and the
+// prompt. Closed any other way, the rows stay as distributed and edited.
+
+#include <memory>
+
+#include <QDialog>
+
+#include "receiving/TaxDistribution.h"
+
+class QButtonGroup;
+class QLineEdit;
+class QPushButton;
+class TDBGrid;
+class TDataSource;
+
+class TdistributeTax final : public QDialog {
+    Q_OBJECT
+public:
+    // header, line and rows as TaxDistribution takes them; rowsSource shows
+    // the rows in the grid. Throws what the distribution throws.
+    TdistributeTax(
+        TtbTable& header, TtbTable& line, TtbTable& rows, TDataSource& rowsSource, QWidget* parent = nullptr);
+    ~TdistributeTax() override;
+
+    // "&Finish".
+    void FinishClick();
+    // Fills the footers with the column sums.
+    void ShowTotals();
+
+    QLineEdit* LineDescription = nullptr;
+    QButtonGroup* DistributionControl = nullptr;
+    TDBGrid* TaxGrid = nullptr;
+    QPushButton* FinishBtn = nullptr;
+
+private:
+    TtbTable& rows_;
+    std::unique_ptr<TaxDistribution> split_;
+};
