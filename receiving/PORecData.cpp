@@ -159,6 +159,8 @@ void PORecData::Open()
     for (TtbTable* table :
         { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &Terms })
         table->Open();
+    for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
+        RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
     RH2.Last();
     NewReceiptPending = true;
     RecHeader.Insert();
