@@ -21,6 +21,7 @@
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
 #include "receiving/ReceiptTermsDates.h"
+#include "receiving/SubcontractInsurance.h"
 #include "receiving/TaxDistribution.h"
 
 namespace {
@@ -439,6 +440,21 @@ void PORecData::SetReceiptTermsDates()
         fieldOf(RecHeader, "discdate").SetValue(*dates.discdate);
     if (dates.discount)
         fieldOf(RecHeader, "discount").SetAsFloat(*dates.discount);
+}
+
+void PORecData::VendorLstBtnClick()
+{
+    const std::optional<QString> vendor = PickVendor();
+    if (!vendor)
+        return;
+    if (RecHeader.State() == TDataSetState::dsBrowse)
+        RecHeader.Edit();
+    fieldOf(RecHeader, "supplier").SetAsString(*vendor);
+}
+
+void PORecData::CheckSubcontractInsurance(const QString& orderNumber)
+{
+    ::CheckSubcontractInsurance(QZDM->KQDATA, orderNumber, MayEnterOrders());
 }
 
 void PORecData::RecalcReceiptTotals()

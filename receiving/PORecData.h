@@ -10,6 +10,7 @@
 // silent EAbort; the field keeps its previous value.
 
 #include <functional>
+#include <optional>
 
 #include <QDate>
 #include <QString>
@@ -55,6 +56,12 @@ public:
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.
     std::function<void(const QString& vendor)> AddVendor;
+
+    // The vendor picker ("Vendor Lookup"): the chosen vendor code, or nothing
+    // when cancelled. Default: nothing.
+    std::function<std::optional<QString>()> PickVendor = [] { return std::optional<QString>(); };
+    // The user may enter orders ("Enter &Orders" is enabled). Default: true.
+    std::function<bool()> MayEnterOrders = [] { return true; };
 
     // --- state ---------------------------------------------------------------
     bool NewReceiptPending = false;
@@ -105,6 +112,11 @@ public:
     // paydate, discdate and discount from the terms of the order selected in
     // the receipt's documents, else from the host vendor.
     void SetReceiptTermsDates();
+    // "..." beside the vendor: the picker; on OK the header is put into edit
+    // and takes the chosen vendor.
+    void VendorLstBtnClick();
+    // The insurance check of a subcontract order being added (EAbort refuses it).
+    void CheckSubcontractInsurance(const QString& orderNumber);
 
 private:
     void SetUpTables(TtbDatabase& database);

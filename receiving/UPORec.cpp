@@ -26,6 +26,7 @@
 #include "platform/ui/DialogService.h"
 #include "receiving/UDistributeTax.h"
 #include "shell/TaskWindows.h"
+#include "shell/UserRights.h"
 
 namespace {
 
@@ -65,6 +66,11 @@ TPORec::TPORec(QWidget* parent)
     CreateToolBar();
     layout->addWidget(Tools);
 
+    data_->PickVendor = [this] {
+        OpenNotBuilt(QStringLiteral("Vendor Lookup"), QStringLiteral("TVendorLookup"));
+        return std::optional<QString>();
+    };
+    data_->MayEnterOrders = [] { return UserHasRight(QStringLiteral("po1")); };
     data_->Open();
     TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
     // Taxes are split by type only when the host's payables split them.

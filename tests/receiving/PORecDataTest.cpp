@@ -10,6 +10,8 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/ReceiptLocks.h"
+#include "receiving/SubcontractInsurance.h"
+#include "data/ControlSettings.h"
 #include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -227,6 +229,69 @@ TEST_F(PORecDataTest, TotalsSpreadAddonsAndTaxEachLinesShareAtItsAddonsGroup)
     EXPECT_NEAR(field(header, "altsupproratetot").AsFloat(), 30.0, 0.00001);
     EXPECT_NEAR(field(header, "retentionamt").AsFloat(), 2.0, 0.00001);
     EXPECT_NEAR(field(header, "taxamount").AsFloat(), 4.45, 0.00001);
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, SubcontractInsuranceIsOfferedFromTheVendorAndCheckedAtTheCompanysLevels)
+{
+    company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("S1") },
+        { QStringLiteral("supplier"), FormatVendor(QStringLiteral("PACELEC")) },
+        { QStringLiteral("potype"), "4" }, { QStringLiteral("podate"), QDate(2024, 6, 1) } });
+    append("poheadsd",
+        { { "ponumber", "S1" }, { "sglco", "Old Insurer" }, { "sglpcy", "P-1" },
+            { "sglexpd", QDate(2023, 12, 31) }, { "swcco", "Fund" }, { "swcpcy", "W-1" },
+            { "swcexpd", QDate(2025, 1, 1) } });
+    const QString warning = InsuranceType1
+        + QStringLiteral(
+            " insurance details for this subcontractor are either not complete or not up to date.");
+
+    // No check: nothing is asked, nothing refused (and an order without a record is never checked).
+    company.setOrderControl({ { QStringLiteral("subins1"), 1 }, { QStringLiteral("subins3"), 1 } });
+    EXPECT_NO_THROW(CheckSubcontractInsurance(QZDM->KQDATA, QStringLiteral("S1"), false));
+    EXPECT_NO_THROW(CheckSubcontractInsurance(QZDM->KQDATA, QStringLiteral("NONE"), true));
+
+    // The vendor's cover runs later: taken on Yes, but it lapsed before the order date.
+    company.setOrderControl({ { QStringLiteral("subins1"), 2 } });
+    script.answerEvery(QStringLiteral("have changed"), DialogButton::Yes);
+    script.answer(DialogButton::Cancel, QStringLiteral("The ") + warning);
+    EXPECT_THROW(CheckSubcontractInsurance(QZDM->KQDATA, QStringLiteral("S1"), true), EAbort);
+    {
+        TtbTable insurance(&QZDM->KQDATA);
+        insurance.SetTableName(QStringLiteral("poheadsd"));
+        insurance.Open();
+        ASSERT_TRUE(insurance.FindKey({ QStringLiteral("S1") }));
+        EXPECT_EQ(field(insurance, "sglexpd").AsDateTime().date(), QDate(2024, 1, 31));
+        EXPECT_EQ(
+            field(insurance, "sglco").AsString().trimmed(), QStringLiteral("Columbia Mutual Insurance"));
+    }
+    script.answer(DialogButton::Ok, QStringLiteral("The ") + warning);
+    EXPECT_NO_THROW(CheckSubcontractInsurance(QZDM->KQDATA, QStringLiteral("S1"), false));
+
+    for (const int level : { 3, 4 }) {
+        company.setOrderControl({ { QStringLiteral("subins1"), level } });
+        script.answer(DialogButton::Ok, QStringLiteral("The ") + warning);
+        EXPECT_THROW(CheckSubcontractInsurance(QZDM->KQDATA, QStringLiteral("S1"), false), EAbort);
+    }
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, TheVendorPickersChoiceBecomesTheReceiptsVendor)
+{
+    storeAcmeReceipt();
+    data->PickVendor = [] { return std::optional<QString>(); };
+    data->VendorLstBtnClick();
+    EXPECT_EQ(data->RecHeader.State(), TDataSetState::dsBrowse);
+    data->PickVendor = [] { return std::optional<QString>(QStringLiteral("200")); };
+    data->VendorLstBtnClick();
+    EXPECT_EQ(field(data->RecHeader, "supplier").AsString(), FormatVendor(QStringLiteral("200")));
+    EXPECT_EQ(field(data->RecHeader, "vendorname").AsString(), QStringLiteral("Cascade Ready-Mix Concrete"));
+    data->RecHeader.Post();
 }
 
 }
