@@ -11,6 +11,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
+#include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendorEntry.h"
 #include "data/host/KQGlobals.h"
@@ -110,6 +111,7 @@ void PORecData::SetUpTables(TtbDatabase& database)
     };
     table(APINHead, "APINHead", "apinhead");
     APINHead.SetReadOnly(true);
+    table(APINTran, "APINTran", "apintrans");
     table(Terms, "terms", "arterms");
     Terms.SetReadOnly(true);
 }
@@ -134,6 +136,12 @@ void PORecData::SetUpHandlers()
     handlers(RecDetail, "receipt detail");
     handlers(RecTrans, "receipt transaction");
     handlers(RecAddons, "receipt addon");
+    handlers(APINHead, "Invoice Header");
+    handlers(APINTran, "invoice transaction");
+    RecTrans.OnNewRecord = [this](TDataSet& d) { RecTransNewRecord(d); };
+    RecTrans.BeforePost = [this](TDataSet& d) { RecTransBeforePost(d); };
+    APINTran.OnNewRecord = [this](TDataSet& d) { APINTranNewRecord(d); };
+    APINTran.BeforePost = [this](TDataSet& d) { APINTranBeforePost(d); };
     auto bind
         = [this](const char* name, void (PORecData::*validate)(TField&), void (PORecData::*change)(TField&)) {
               TField& field = fieldOf(RecHeader, name);
@@ -158,7 +166,7 @@ void PORecData::Open()
     RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
     ReadSettings();
     for (TtbTable* table :
-        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &Terms })
+        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &APINTran, &Terms })
         table->Open();
     for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
         RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
@@ -273,6 +281,32 @@ bool PORecData::ShowReceipt(const QString& number)
 {
     SettleNewHeader();
     return RecHeader.FindKey({ number });
+}
+
+// --- line numbers ------------------------------------------------------------------------
+
+void PORecData::RecTransNewRecord(TDataSet& line)
+{
+    fieldOf(line, "receiptlineno").SetAsInteger(NextRecLineNo(*QZDM));
+}
+
+void PORecData::RecTransBeforePost(TDataSet& line)
+{
+    if (fieldOf(line, "receiptlineno").AsLargeInt() <= 0)
+        fieldOf(line, "receiptlineno").SetAsInteger(NextRecLineNo(*QZDM));
+}
+
+void PORecData::APINTranNewRecord(TDataSet& line)
+{
+    fieldOf(line, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+}
+
+void PORecData::APINTranBeforePost(TDataSet& line)
+{
+    if (fieldOf(line, "invoicelineno").AsLargeInt() < 1)
+        fieldOf(line, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+    if (text(line, "approvalid").trimmed().isEmpty())
+        fieldOf(line, "approvalid").SetAsString(InvoiceApprover(text(line, "job"), text(line, "glaccount")));
 }
 
 // --- header handlers -------------------------------------------------------------------

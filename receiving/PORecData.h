@@ -45,8 +45,9 @@ public:
     // RecHeader: the pending receipts; RH2: every receipt (the receipt list);
     // RecDetail, RecTrans, RecAddons: those of the receipt shown; RecTax: the
     // rows of the current receipt line; APINHead: the invoices (duplicate
-    // invoice numbers); Terms: the payment terms.
-    TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, Terms;
+    // invoice numbers); APINTran: the invoice lines posting writes; Terms:
+    // the payment terms.
+    TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, APINTran, Terms;
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };
@@ -125,6 +126,12 @@ private:
     // Leaving a header being inserted: stored with vendor and number, else cancelled.
     void SettleNewHeader();
 
+    // Line numbers: a new receipt or invoice line takes the next number, and
+    // one stored without a number (below 1) takes one first.
+    void RecTransNewRecord(TDataSet& line);
+    void RecTransBeforePost(TDataSet& line);
+    void APINTranNewRecord(TDataSet& line);
+    void APINTranBeforePost(TDataSet& line);
     void RecHeaderBeforeInsert(TDataSet& header);
     void RecHeaderNewRecord(TDataSet& header);
     void RecHeaderBeforeEdit(TDataSet& header);

@@ -295,3 +295,40 @@ TEST_F(PORecDataTest, TheVendorPickersChoiceBecomesTheReceiptsVendor)
 }
 
 }
+
+namespace {
+
+TEST_F(PORecDataTest, NewReceiptAndInvoiceLinesTakeTheNextLineNumbers)
+{
+    const QString number = storeAcmeReceipt();
+    QZDM->APCtl.Open();
+    QZDM->APCtl.First();
+    QZDM->APCtl.Edit();
+    field(QZDM->APCtl, "nextreclineno").SetAsInteger(0);
+    field(QZDM->APCtl, "nextinvlineno").SetAsInteger(40);
+    QZDM->APCtl.Post();
+    QZDM->APCtl.Close();
+
+    TtbTable& lines = data->RecTrans;
+    lines.Append();
+    EXPECT_EQ(field(lines, "receiptlineno").AsInteger(), 1);
+    field(lines, "recnumber").SetAsString(number);
+    lines.Post();
+    // A line stored without a number takes the next.
+    lines.Append();
+    field(lines, "recnumber").SetAsString(number);
+    field(lines, "polineno").SetAsInteger(2);
+    field(lines, "receiptlineno").SetAsInteger(0);
+    lines.Post();
+    EXPECT_EQ(field(lines, "receiptlineno").AsInteger(), 3);
+
+    TtbTable& invoiceLines = data->APINTran;
+    invoiceLines.Append();
+    EXPECT_EQ(field(invoiceLines, "invoicelineno").AsInteger(), 40);
+    field(invoiceLines, "invoicelineno").SetAsInteger(-1);
+    field(invoiceLines, "invoiceno").SetAsString(QStringLiteral("I-1"));
+    invoiceLines.Post();
+    EXPECT_EQ(field(invoiceLines, "invoicelineno").AsInteger(), 41);
+}
+
+}
