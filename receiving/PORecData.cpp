@@ -1,6 +1,9 @@
 #include "receiving/PORecData.h"
 
 #include <cmath>
+
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <vector>
 
 #include "data/ControlSettings.h"
@@ -18,6 +21,7 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
+#include "platform/settings/Registry.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
@@ -214,6 +218,39 @@ void PORecData::CloseDown()
     }
     UnlockFirstReceipt();
 }
+
+// --- settings --------------------------------------------------------------------------------
+
+namespace {
+
+QString receiptSettingsKey()
+{
+    return QStringLiteral("\\Software\\Quorvel\\")
+        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral("\\PORec");
+}
+
+int receiptSetting(const QString& name)
+{
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(receiptSettingsKey()) || !registry.ValueExists(name))
+        return 0;
+    try {
+        return registry.ReadInteger(name);
+    } catch (const ERegistryException&) {
+        // A value that is not a number counts as never set.
+        return 0;
+    }
+}
+
+}
+
+int PORecData::BackorderSetting()
+{
+    const int choice = receiptSetting(QStringLiteral("Backorder"));
+    return choice >= 0 && choice <= 2 ? choice : 0;
+}
+
+bool PORecData::ExpressSetting() { return receiptSetting(QStringLiteral("Express")) == 1; }
 
 // --- receipts ------------------------------------------------------------------------
 

@@ -90,6 +90,12 @@ public:
     // Stores a header in edit, releases this session's first receipt claim.
     void CloseDown();
 
+    // The user's "PORec" settings: "Backorder" (the "Backorder Control"
+    // choice 0-2; 0 when missing or unreadable) and "Express" (open the
+    // express panel).
+    static int BackorderSetting();
+    static bool ExpressSetting();
+
     // --- receipts ---------------------------------------------------------------------
     QString ReceiptNumber() const;
     // Claims the receipt shown for this session (LockReceipt).

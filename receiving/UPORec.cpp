@@ -170,6 +170,7 @@ QWidget* TPORec::CreateHeader()
     BackorderControl = new QComboBox(panel);
     BackorderControl->addItems(
         { QStringLiteral("Prompt"), QStringLiteral("Always"), QStringLiteral("Never") });
+    BackorderControl->setCurrentIndex(PORecData::BackorderSetting());
     right->addRow(QStringLiteral("Backorder Control"), BackorderControl);
     return panel;
 }

@@ -1,6 +1,11 @@
 #include "receiving/PORecData.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include "platform/settings/Registry.h"
 
 #include "data/FolderSettings.h"
 #include "data/TableScope.h"
@@ -329,6 +334,27 @@ TEST_F(PORecDataTest, NewReceiptAndInvoiceLinesTakeTheNextLineNumbers)
     field(invoiceLines, "invoiceno").SetAsString(QStringLiteral("I-1"));
     invoiceLines.Post();
     EXPECT_EQ(field(invoiceLines, "invoicelineno").AsInteger(), 41);
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, TheUsersBackorderAndExpressSettings)
+{
+    EXPECT_EQ(PORecData::BackorderSetting(), 0);
+    EXPECT_FALSE(PORecData::ExpressSetting());
+    TRegistry registry;
+    registry.OpenKey(QStringLiteral("\\Software\\Quorvel\\")
+            + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+            + QStringLiteral("\\PORec"),
+        true);
+    registry.WriteInteger(QStringLiteral("Backorder"), 2);
+    registry.WriteInteger(QStringLiteral("Express"), 1);
+    EXPECT_EQ(PORecData::BackorderSetting(), 2);
+    EXPECT_TRUE(PORecData::ExpressSetting());
+    registry.WriteString(QStringLiteral("Backorder"), QStringLiteral("always"));
+    EXPECT_EQ(PORecData::BackorderSetting(), 0);
 }
 
 }
