@@ -848,6 +848,7 @@ void TPOEntry::closeEvent(QCloseEvent* event)
 {
     try {
         data_->CloseDown();
+        SendApprovalAdviceMails();
         StripCarryDownMarks();
         SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
         POEntryData::SaveTotalsBarSetting(totalsShown_);

@@ -1,7 +1,7 @@
 // The order actions of the order entry window's tool bar: Commit/Uncommit and
 // Delete run the display-free rules of POOrderActions with the window's pages,
-// focus, grid columns and order lock; Approvals, Print, Detail and Copy open
-// their windows, which stand in as "not available" until those screens exist.
+// focus, grid columns and order lock; Approvals and Print open their dialogs;
+// Detail and Copy stand in as "not available" until those screens exist.
 
 #include "orders/UPOEntry.h"
 
@@ -11,10 +11,17 @@
 
 #include "data/ControlSettings.h"
 #include "data/UGFDM.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "data/host/UKQAPDM.h"
+#include "data/FolderSettings.h"
 #include "data/Uutils.h"
 #include "data/forms/GridHelpers.h"
+#include "orders/OrderRecords.h"
 #include "orders/POOrderActions.h"
+#include "orders/UPOEntryApprovals.h"
+#include "orders/UPOEntryPrintDialog.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/MdiWindows.h"
 #include "shell/TaskWindows.h"
@@ -108,7 +115,38 @@ void TPOEntry::DeleteClick()
 
 void TPOEntry::ApprovalsClick()
 {
-    OpenNotBuilt(QStringLiteral("Approvals"), QStringLiteral("TPOEntryApprovals"));
+    TDataSet& header = data_->POHeader;
+    if (header.FieldByName(QStringLiteral("postatus")).AsInteger() != 1) {
+        dialogs().showMessage(QStringLiteral("The approvals system only operates for pending orders."));
+        return;
+    }
+    const int state = header.FieldByName(QStringLiteral("approvalstate")).AsInteger();
+    if (state == orders::ApprovalState::NotRequested || state == orders::ApprovalState::Denied) {
+        orders::RequestOrderApproval(header, AdviceMails);
+        return;
+    }
+    // Only an approver under advanced approval moves a requested order on.
+    if (state != orders::ApprovalState::Requested || !UseAdvancedApproval || UserID.isEmpty())
+        return;
+    GFDM->LoadUserApprovalLimits(UserID);
+    orders::CheckApprovalLimit(header.FieldByName(QStringLiteral("porevisedamt")).AsFloat(), POApprovalLimit);
+    TPOEntryApprovals dialog(
+        this, KQAPDM->Approvals, header.FieldByName(QStringLiteral("commitID")).AsString());
+    if (RunDialog(dialog) == QDialog::Accepted)
+        orders::ApplyApprovalDecision(header, dialog.Decision(), AdviceMails);
+}
+
+void TPOEntry::SendApprovalAdviceMails()
+{
+    if (AdviceMails.IsEmpty())
+        return;
+    TtbTable orderHeaders(&QZDM->KQDATA);
+    orderHeaders.SetTableName(QStringLiteral("poheader"));
+    TtbTable mailTexts(&QZDM->KQDATA);
+    mailTexts.SetTableName(QStringLiteral("poemail"));
+    const TableScope users(GFDM->Users);
+    orders::SendAdviceMailList(orders::ComposeAdviceMails(
+        AdviceMails, orders::AdviceWindow::OrderEntry, orderHeaders, GFDM->Users, mailTexts));
 }
 
 void TPOEntry::PrintClick()
@@ -121,7 +159,8 @@ void TPOEntry::PrintClick()
     data_->PODetail.CheckBrowseMode();
     data_->POHeader.CheckBrowseMode();
     data_->poheadsd.CheckBrowseMode();
-    OpenNotBuilt(QStringLiteral("Print Order"), QStringLiteral("TPOEntryPrintDialog"));
+    TPOEntryPrintDialog dialog(this, data_->POHeader, [this] { CommitClick(); });
+    RunDialog(dialog);
 }
 
 void TPOEntry::DetailClick()
