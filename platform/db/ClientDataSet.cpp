@@ -91,10 +91,7 @@ QVariant fieldValueOf(const FieldDef& field, const QVariant& stored)
 
 TClientDataSet::TClientDataSet() = default;
 
-TClientDataSet::~TClientDataSet()
-{
-    closeQuietly();
-}
+TClientDataSet::~TClientDataSet() { closeQuietly(); }
 
 void TClientDataSet::AddFieldDef(const QString& name, TFieldType type, int size)
 {
@@ -141,7 +138,8 @@ TableDef TClientDataSet::structure() const
     }
     for (const FieldDef& field : fieldDefs_) {
         if (def.findField(field.name))
-            fail(QStringLiteral("Field '%1' is defined twice").arg(field.name), BtrieveStatus::InvalidOperation);
+            fail(QStringLiteral("Field '%1' is defined twice").arg(field.name),
+                BtrieveStatus::InvalidOperation);
         def.fields.push_back(field);
     }
     int number = 0;
@@ -150,7 +148,8 @@ TableDef TClientDataSet::structure() const
         key.number = number++;
         key.unique = index.options.testFlag(ixUnique);
         for (const QString& field : index.fields)
-            key.segments.push_back(KeySegment{field, index.options.testFlag(ixCaseInsensitive), index.options.testFlag(ixDescending)});
+            key.segments.push_back(KeySegment {
+                field, index.options.testFlag(ixCaseInsensitive), index.options.testFlag(ixDescending) });
         def.keys.push_back(key);
     }
     return def;
@@ -160,7 +159,8 @@ TDataSet::Binding TClientDataSet::openStorage(bool prepareOnly)
 {
     const TableDef def = structure();
     if (def.fields.empty())
-        fail(QStringLiteral("No fields are defined and no provider gives them"), BtrieveStatus::InvalidOperation);
+        fail(QStringLiteral("No fields are defined and no provider gives them"),
+            BtrieveStatus::InvalidOperation);
     Binding binding;
     binding.table = kTable;
     binding.physical = def;
@@ -186,15 +186,9 @@ TDataSet::Binding TClientDataSet::openStorage(bool prepareOnly)
     return binding;
 }
 
-void TClientDataSet::closeStorage()
-{
-    store_.reset();
-}
+void TClientDataSet::closeStorage() { store_.reset(); }
 
-QString TClientDataSet::logTable() const
-{
-    return db::quoteIdentifier(kTable + QStringLiteral("$log"));
-}
+QString TClientDataSet::logTable() const { return db::quoteIdentifier(kTable + QStringLiteral("$log")); }
 
 void TClientDataSet::fillFromProvider()
 {
@@ -205,24 +199,38 @@ void TClientDataSet::fillFromProvider()
     QStringList parameters;
     for (std::size_t i = 0; i < table_.fields.size(); ++i)
         parameters << QStringLiteral("?");
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(db::quoteIdentifier(kTable), columnList(table_), parameters.join(QStringLiteral(", ")));
+    const QString insert
+        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(db::quoteIdentifier(kTable), columnList(table_), parameters.join(QStringLiteral(", ")));
     const TBookmark position = source.GetBookmark();
+    // The source's field of each column, looked up once rather than per record.
+    std::vector<const TField*> from;
+    from.reserve(table_.fields.size());
+    for (const FieldDef& field : table_.fields) {
+        const TField* sourceField = source.FindField(field.name);
+        from.push_back(sourceField && sourceField->IsStored() ? sourceField : nullptr);
+    }
+    db::SqlStatement& statement = store_->sql().cached(insert);
     source.DisableControls();
+    // One transaction for the whole copy: the private store needs no commit
+    // per record.
+    store_->sql().exec(QStringLiteral("BEGIN"));
     try {
         for (source.First(); !source.Eof(); source.Next()) {
-            db::StatementScope statement(store_->sql().cached(insert));
-            int index = 1;
-            for (const FieldDef& field : table_.fields) {
-                const TField* from = source.FindField(field.name);
-                const QVariant value = from && from->IsStored() ? from->Value() : QVariant();
-                statement->bind(index++, db::toStored(field, db::fieldTypeOf(field), value));
+            db::StatementScope row(statement);
+            for (std::size_t i = 0; i < table_.fields.size(); ++i) {
+                const FieldDef& field = table_.fields[i];
+                const QVariant value = from[i] ? from[i]->Value() : QVariant();
+                row->bind(int(i) + 1, db::toStored(field, db::fieldTypeOf(field), value));
             }
-            statement->step();
+            row->step();
         }
+        store_->sql().exec(QStringLiteral("COMMIT"));
         if (wasActive && source.BookmarkValid(position))
             source.GotoBookmark(position);
     } catch (...) {
+        if (store_->sql().inTransaction())
+            store_->sql().exec(QStringLiteral("ROLLBACK"));
         source.EnableControls();
         throw;
     }
@@ -252,33 +260,39 @@ void TClientDataSet::logOriginal(qint64 recordId, int kind)
     db::SqlConnection& sql = store_->sql();
     qint64 logged = 0;
     {
-        db::StatementScope statement(sql.cached(QStringLiteral("SELECT _qz_kind FROM %1 WHERE _qz_rid = ?").arg(logTable())));
+        db::StatementScope statement(
+            sql.cached(QStringLiteral("SELECT _qz_kind FROM %1 WHERE _qz_rid = ?").arg(logTable())));
         statement->bindInt(1, recordId);
         if (statement->step())
             logged = statement->columnInt(0);
     }
     if (kind == ChangeInserted) {
-        db::StatementScope statement(sql.cached(QStringLiteral("INSERT INTO %1 (_qz_rid, _qz_kind) VALUES (?, 1)").arg(logTable())));
+        db::StatementScope statement(
+            sql.cached(QStringLiteral("INSERT INTO %1 (_qz_rid, _qz_kind) VALUES (?, 1)").arg(logTable())));
         statement->bindInt(1, recordId);
         statement->step();
         return;
     }
     if (logged == ChangeInserted && kind == ChangeDeleted) {
-        db::StatementScope statement(sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
+        db::StatementScope statement(
+            sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
         statement->bindInt(1, recordId);
         statement->step();
         return;
     }
     if (logged != 0) {
         if (logged == ChangeModified && kind == ChangeDeleted) {
-            db::StatementScope statement(sql.cached(QStringLiteral("UPDATE %1 SET _qz_kind = 3 WHERE _qz_rid = ?").arg(logTable())));
+            db::StatementScope statement(
+                sql.cached(QStringLiteral("UPDATE %1 SET _qz_kind = 3 WHERE _qz_rid = ?").arg(logTable())));
             statement->bindInt(1, recordId);
             statement->step();
         }
         return;
     }
-    db::StatementScope statement(sql.cached(QStringLiteral("INSERT INTO %1 (_qz_rid, _qz_kind, %2) SELECT _qz_rid, ?, %2 FROM %3 WHERE _qz_rid = ?")
-                                                .arg(logTable(), columnList(table_), db::quoteIdentifier(kTable))));
+    db::StatementScope statement(
+        sql.cached(QStringLiteral(
+            "INSERT INTO %1 (_qz_rid, _qz_kind, %2) SELECT _qz_rid, ?, %2 FROM %3 WHERE _qz_rid = ?")
+                       .arg(logTable(), columnList(table_), db::quoteIdentifier(kTable))));
     statement->bindInt(1, kind);
     statement->bindInt(2, recordId);
     statement->step();
@@ -291,7 +305,8 @@ qint64 TClientDataSet::insertRecord(const std::vector<QVariant>& values)
     return recordId;
 }
 
-void TClientDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
+void TClientDataSet::updateRecord(
+    qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
 {
     logOriginal(recordId, ChangeModified);
     TDataSet::updateRecord(recordId, values, original);
@@ -315,12 +330,13 @@ std::optional<KeyDef> TClientDataSet::keyForFieldNames(const QStringList& fields
         const FieldDef* field = table_.findField(name);
         if (!field)
             return std::nullopt;
-        key.segments.push_back(KeySegment{field->name, false, false});
+        key.segments.push_back(KeySegment { field->name, false, false });
         columns << db::quoteIdentifier(field->name);
     }
-    store_->sql().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-                           .arg(db::quoteIdentifier(kTable + QStringLiteral("#") + fields.join(QLatin1Char(';')).toLower()),
-                                db::quoteIdentifier(kTable), columns.join(QStringLiteral(", "))));
+    store_->sql().exec(
+        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+            .arg(db::quoteIdentifier(kTable + QStringLiteral("#") + fields.join(QLatin1Char(';')).toLower()),
+                db::quoteIdentifier(kTable), columns.join(QStringLiteral(", "))));
     return key;
 }
 
@@ -336,7 +352,8 @@ int TClientDataSet::ChangeCount() const
 {
     if (!Active())
         return 0;
-    db::StatementScope statement(store_->sql().cached(QStringLiteral("SELECT COUNT(*) FROM %1").arg(logTable())));
+    db::StatementScope statement(
+        store_->sql().cached(QStringLiteral("SELECT COUNT(*) FROM %1").arg(logTable())));
     return statement->step() ? int(statement->columnInt(0)) : 0;
 }
 
@@ -361,10 +378,11 @@ void TClientDataSet::CancelUpdates()
     const QString table = db::quoteIdentifier(kTable);
     const QString columns = columnList(table_);
     store_->beginWrite();
-    store_->sql().exec(QStringLiteral("DELETE FROM %1 WHERE _qz_rid IN (SELECT _qz_rid FROM %2 WHERE _qz_kind IN (1, 2));"
-                                      "INSERT INTO %1 (_qz_rid, %3) SELECT _qz_rid, %3 FROM %2 WHERE _qz_kind IN (2, 3);"
-                                      "DELETE FROM %2;")
-                           .arg(table, logTable(), columns));
+    store_->sql().exec(
+        QStringLiteral("DELETE FROM %1 WHERE _qz_rid IN (SELECT _qz_rid FROM %2 WHERE _qz_kind IN (1, 2));"
+                       "INSERT INTO %1 (_qz_rid, %3) SELECT _qz_rid, %3 FROM %2 WHERE _qz_kind IN (2, 3);"
+                       "DELETE FROM %2;")
+            .arg(table, logTable(), columns));
     store_->endWrite();
     resyncAfterChange();
 }
@@ -374,16 +392,18 @@ void TClientDataSet::applyChange(qint64 recordId, int kind, const QStringList& k
     TDataSet& target = *provider_->DataSet;
     auto readRow = [this](const QString& table, qint64 id) {
         std::vector<QVariant> row;
-        db::StatementScope statement(
-            store_->sql().cached(QStringLiteral("SELECT %1 FROM %2 WHERE _qz_rid = ?").arg(columnList(table_), table)));
+        db::StatementScope statement(store_->sql().cached(
+            QStringLiteral("SELECT %1 FROM %2 WHERE _qz_rid = ?").arg(columnList(table_), table)));
         statement->bindInt(1, id);
         if (statement->step())
             for (std::size_t i = 0; i < table_.fields.size(); ++i)
                 row.push_back(fieldValueOf(table_.fields[i], statement->column(int(i))));
         return row;
     };
-    const std::vector<QVariant> current = kind == ChangeDeleted ? std::vector<QVariant>() : readRow(db::quoteIdentifier(kTable), recordId);
-    const std::vector<QVariant> original = kind == ChangeInserted ? std::vector<QVariant>() : readRow(logTable(), recordId);
+    const std::vector<QVariant> current
+        = kind == ChangeDeleted ? std::vector<QVariant>() : readRow(db::quoteIdentifier(kTable), recordId);
+    const std::vector<QVariant> original
+        = kind == ChangeInserted ? std::vector<QVariant>() : readRow(logTable(), recordId);
     auto assign = [&](bool changedOnly) {
         for (std::size_t i = 0; i < table_.fields.size(); ++i) {
             TField* field = target.FindField(table_.fields[i].name);
@@ -402,7 +422,8 @@ void TClientDataSet::applyChange(qint64 recordId, int kind, const QStringList& k
     for (const QString& name : keyFields) {
         const FieldDef* field = table_.findField(name);
         if (!field)
-            fail(QStringLiteral("The key field '%1' is not a field of the data set").arg(name), BtrieveStatus::InvalidOperation);
+            fail(QStringLiteral("The key field '%1' is not a field of the data set").arg(name),
+                BtrieveStatus::InvalidOperation);
         keys << original[std::size_t(field - table_.fields.data())];
     }
     if (!target.Locate(keyFields.join(QLatin1Char(';')), keys.size() == 1 ? keys.first() : QVariant(keys)))
@@ -433,7 +454,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         keyFields = target.IndexFields();
     std::vector<std::pair<qint64, int>> changes;
     {
-        db::StatementScope statement(store_->sql().cached(QStringLiteral("SELECT _qz_rid, _qz_kind FROM %1 ORDER BY _qz_rid").arg(logTable())));
+        db::StatementScope statement(store_->sql().cached(
+            QStringLiteral("SELECT _qz_rid, _qz_kind FROM %1 ORDER BY _qz_rid").arg(logTable())));
         while (statement->step())
             changes.emplace_back(statement->columnInt(0), int(statement->columnInt(1)));
     }
@@ -441,7 +463,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     for (const auto& [recordId, kind] : changes) {
         try {
             if (kind != ChangeInserted && keyFields.isEmpty())
-                fail(QStringLiteral("No key fields find the changed records"), BtrieveStatus::InvalidKeyNumber);
+                fail(QStringLiteral("No key fields find the changed records"),
+                    BtrieveStatus::InvalidKeyNumber);
             applyChange(recordId, kind, keyFields);
         } catch (const Exception& error) {
             if (target.State() == TDataSetState::dsEdit || target.State() == TDataSetState::dsInsert)
@@ -451,7 +474,8 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
                 break;
             continue;
         }
-        db::StatementScope statement(store_->sql().cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
+        db::StatementScope statement(
+            store_->sql().cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
         statement->bindInt(1, recordId);
         statement->step();
     }
