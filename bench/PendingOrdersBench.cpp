@@ -185,6 +185,15 @@ void commitRaw(const QString& folder, int orders)
     }
 }
 
+// The window's provider: the headers in order-number order, filtered.
+void filterHeaders(TtbTable& headers, const QString& filter)
+{
+    headers.SetTableName(QStringLiteral("poheader"));
+    headers.SetIndexFieldNames(QStringLiteral("ponumber"));
+    headers.SetFilter(filter);
+    headers.SetFiltered(true);
+}
+
 void report(benchmark::State& state, double layerMs, double rawMs, int orders)
 {
     state.SetIterationTime(layerMs / 1000);
@@ -224,10 +233,7 @@ void Fill(benchmark::State& state)
             TtbDatabase database;
             database.SetDirectory(folder);
             TtbTable headers(&database);
-            headers.SetTableName(QStringLiteral("poheader"));
-            headers.SetIndexFieldNames(QStringLiteral("ponumber"));
-            headers.SetFilter(filter);
-            headers.SetFiltered(true);
+            filterHeaders(headers, filter);
             TDataSetProvider provider(&headers);
             TClientDataSet list;
             list.SetProvider(&provider);
@@ -242,10 +248,7 @@ void Fill(benchmark::State& state)
             TtbDatabase database;
             database.SetDirectory(folder);
             TtbTable headers(&database);
-            headers.SetTableName(QStringLiteral("poheader"));
-            headers.SetIndexFieldNames(QStringLiteral("ponumber"));
-            headers.SetFilter(filter);
-            headers.SetFiltered(true);
+            filterHeaders(headers, filter);
             headers.Open();
             for (headers.First(); !headers.Eof(); headers.Next())
                 for (int f = 0; f < headers.FieldCount(); ++f)

@@ -4,8 +4,6 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPalette>
 #include <QPushButton>
@@ -31,7 +29,6 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
-#include "platform/ui/MdiWindows.h"
 #include "reports/UCRPEDM.h"
 #include "shell/TaskWindows.h"
 
@@ -634,7 +631,7 @@ void TCommitorders::DetailClick()
         dialogs().showMessage(QStringLiteral("There are no orders to show."));
         return;
     }
-    OpenNotBuilt(QStringLiteral("Purchase Order Card"), QStringLiteral("TPOCard"));
+    OpenNotBuiltWindow(*this, QStringLiteral("Purchase Order Card"), QStringLiteral("TPOCard"));
 }
 
 void TCommitorders::PrinterSetupClick()
@@ -642,18 +639,6 @@ void TCommitorders::PrinterSetupClick()
     if (CRPEDM == nullptr)
         throw Exception(QStringLiteral("The report module is not available."));
     CRPEDM->ReportPrinterSetup(ControlDesign(lastOutputKind_ == 4 ? "poorderfaxfmt" : "poorderfmt"));
-}
-
-void TCommitorders::OpenNotBuilt(const QString& capability, const QString& windowClass)
-{
-    auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
-    if (QMdiSubWindow* frame = MdiFrameOf(this); frame && frame->mdiArea()) {
-        ShowMdiChild(*frame->mdiArea(), standIn);
-        return;
-    }
-    standIn->setWindowFlag(Qt::Window);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    standIn->show();
 }
 
 void TCommitorders::closeEvent(QCloseEvent* event)

@@ -92,7 +92,6 @@ private:
     void RestoreAfterRun();
     // The statuses only a processing run writes.
     void SetRunFieldsReadOnly(bool readOnly);
-    void OpenNotBuilt(const QString& capability, const QString& windowClass);
 
     TtbTable headerView_; // the provider of the list, filtered by the selection
     TDataSetProvider provider_ { &headerView_ };

@@ -6,8 +6,6 @@
 #include "orders/UPOEntry.h"
 
 #include <QAction>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "data/ControlSettings.h"
 #include "data/UGFDM.h"
@@ -23,7 +21,6 @@
 #include "orders/UPOEntryPrintDialog.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DBDateEdit.h"
-#include "platform/ui/MdiWindows.h"
 #include "shell/TaskWindows.h"
 
 namespace {
@@ -172,12 +169,5 @@ void TPOEntry::CopyClick() { OpenNotBuilt(QStringLiteral("Copy PO"), QStringLite
 
 void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
 {
-    auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
-    if (QMdiSubWindow* frame = MdiFrameOf(this); frame && frame->mdiArea()) {
-        ShowMdiChild(*frame->mdiArea(), standIn);
-        return;
-    }
-    standIn->setWindowFlag(Qt::Window);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    standIn->show();
+    OpenNotBuiltWindow(*this, capability, windowClass);
 }

@@ -180,9 +180,8 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     // codes of every kind of line without the buyer choosing columns.
     {
         TIniFile defaults(Paths::JoinPath(folder, QStringLiteral("PO.ini")));
-        for (const char* field :
-            { "itemcode", "location", "job", "costcode", "category", "equipment", "equipcostcode",
-                "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
+        for (const char* field : { "itemcode", "location", "job", "costcode", "category", "equipment",
+                 "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
             defaults.WriteString(QStringLiteral("PODetail"), QLatin1String(field), QLatin1String(field));
     }
     // Commits are checked against the buyer's limits, which a user added at

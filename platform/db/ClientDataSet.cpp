@@ -91,7 +91,10 @@ QVariant fieldValueOf(const FieldDef& field, const QVariant& stored)
 
 TClientDataSet::TClientDataSet() = default;
 
-TClientDataSet::~TClientDataSet() { closeQuietly(); }
+TClientDataSet::~TClientDataSet()
+{
+    closeQuietly();
+}
 
 void TClientDataSet::AddFieldDef(const QString& name, TFieldType type, int size)
 {
@@ -138,8 +141,7 @@ TableDef TClientDataSet::structure() const
     }
     for (const FieldDef& field : fieldDefs_) {
         if (def.findField(field.name))
-            fail(QStringLiteral("Field '%1' is defined twice").arg(field.name),
-                BtrieveStatus::InvalidOperation);
+            fail(QStringLiteral("Field '%1' is defined twice").arg(field.name), BtrieveStatus::InvalidOperation);
         def.fields.push_back(field);
     }
     int number = 0;
@@ -148,8 +150,7 @@ TableDef TClientDataSet::structure() const
         key.number = number++;
         key.unique = index.options.testFlag(ixUnique);
         for (const QString& field : index.fields)
-            key.segments.push_back(KeySegment {
-                field, index.options.testFlag(ixCaseInsensitive), index.options.testFlag(ixDescending) });
+            key.segments.push_back(KeySegment{field, index.options.testFlag(ixCaseInsensitive), index.options.testFlag(ixDescending)});
         def.keys.push_back(key);
     }
     return def;
@@ -159,8 +160,7 @@ TDataSet::Binding TClientDataSet::openStorage(bool prepareOnly)
 {
     const TableDef def = structure();
     if (def.fields.empty())
-        fail(QStringLiteral("No fields are defined and no provider gives them"),
-            BtrieveStatus::InvalidOperation);
+        fail(QStringLiteral("No fields are defined and no provider gives them"), BtrieveStatus::InvalidOperation);
     Binding binding;
     binding.table = kTable;
     binding.physical = def;
@@ -186,9 +186,15 @@ TDataSet::Binding TClientDataSet::openStorage(bool prepareOnly)
     return binding;
 }
 
-void TClientDataSet::closeStorage() { store_.reset(); }
+void TClientDataSet::closeStorage()
+{
+    store_.reset();
+}
 
-QString TClientDataSet::logTable() const { return db::quoteIdentifier(kTable + QStringLiteral("$log")); }
+QString TClientDataSet::logTable() const
+{
+    return db::quoteIdentifier(kTable + QStringLiteral("$log"));
+}
 
 void TClientDataSet::fillFromProvider()
 {
@@ -199,9 +205,8 @@ void TClientDataSet::fillFromProvider()
     QStringList parameters;
     for (std::size_t i = 0; i < table_.fields.size(); ++i)
         parameters << QStringLiteral("?");
-    const QString insert
-        = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-              .arg(db::quoteIdentifier(kTable), columnList(table_), parameters.join(QStringLiteral(", ")));
+    const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(db::quoteIdentifier(kTable), columnList(table_), parameters.join(QStringLiteral(", ")));
     const TBookmark position = source.GetBookmark();
     // The source's field of each column, looked up once rather than per record.
     std::vector<const TField*> from;
@@ -260,39 +265,33 @@ void TClientDataSet::logOriginal(qint64 recordId, int kind)
     db::SqlConnection& sql = store_->sql();
     qint64 logged = 0;
     {
-        db::StatementScope statement(
-            sql.cached(QStringLiteral("SELECT _qz_kind FROM %1 WHERE _qz_rid = ?").arg(logTable())));
+        db::StatementScope statement(sql.cached(QStringLiteral("SELECT _qz_kind FROM %1 WHERE _qz_rid = ?").arg(logTable())));
         statement->bindInt(1, recordId);
         if (statement->step())
             logged = statement->columnInt(0);
     }
     if (kind == ChangeInserted) {
-        db::StatementScope statement(
-            sql.cached(QStringLiteral("INSERT INTO %1 (_qz_rid, _qz_kind) VALUES (?, 1)").arg(logTable())));
+        db::StatementScope statement(sql.cached(QStringLiteral("INSERT INTO %1 (_qz_rid, _qz_kind) VALUES (?, 1)").arg(logTable())));
         statement->bindInt(1, recordId);
         statement->step();
         return;
     }
     if (logged == ChangeInserted && kind == ChangeDeleted) {
-        db::StatementScope statement(
-            sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
+        db::StatementScope statement(sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
         statement->bindInt(1, recordId);
         statement->step();
         return;
     }
     if (logged != 0) {
         if (logged == ChangeModified && kind == ChangeDeleted) {
-            db::StatementScope statement(
-                sql.cached(QStringLiteral("UPDATE %1 SET _qz_kind = 3 WHERE _qz_rid = ?").arg(logTable())));
+            db::StatementScope statement(sql.cached(QStringLiteral("UPDATE %1 SET _qz_kind = 3 WHERE _qz_rid = ?").arg(logTable())));
             statement->bindInt(1, recordId);
             statement->step();
         }
         return;
     }
-    db::StatementScope statement(
-        sql.cached(QStringLiteral(
-            "INSERT INTO %1 (_qz_rid, _qz_kind, %2) SELECT _qz_rid, ?, %2 FROM %3 WHERE _qz_rid = ?")
-                       .arg(logTable(), columnList(table_), db::quoteIdentifier(kTable))));
+    db::StatementScope statement(sql.cached(QStringLiteral("INSERT INTO %1 (_qz_rid, _qz_kind, %2) SELECT _qz_rid, ?, %2 FROM %3 WHERE _qz_rid = ?")
+                                                .arg(logTable(), columnList(table_), db::quoteIdentifier(kTable))));
     statement->bindInt(1, kind);
     statement->bindInt(2, recordId);
     statement->step();
@@ -305,8 +304,7 @@ qint64 TClientDataSet::insertRecord(const std::vector<QVariant>& values)
     return recordId;
 }
 
-void TClientDataSet::updateRecord(
-    qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
+void TClientDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
 {
     logOriginal(recordId, ChangeModified);
     TDataSet::updateRecord(recordId, values, original);
@@ -330,13 +328,12 @@ std::optional<KeyDef> TClientDataSet::keyForFieldNames(const QStringList& fields
         const FieldDef* field = table_.findField(name);
         if (!field)
             return std::nullopt;
-        key.segments.push_back(KeySegment { field->name, false, false });
+        key.segments.push_back(KeySegment{field->name, false, false});
         columns << db::quoteIdentifier(field->name);
     }
-    store_->sql().exec(
-        QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
-            .arg(db::quoteIdentifier(kTable + QStringLiteral("#") + fields.join(QLatin1Char(';')).toLower()),
-                db::quoteIdentifier(kTable), columns.join(QStringLiteral(", "))));
+    store_->sql().exec(QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                           .arg(db::quoteIdentifier(kTable + QStringLiteral("#") + fields.join(QLatin1Char(';')).toLower()),
+                                db::quoteIdentifier(kTable), columns.join(QStringLiteral(", "))));
     return key;
 }
 
@@ -352,8 +349,7 @@ int TClientDataSet::ChangeCount() const
 {
     if (!Active())
         return 0;
-    db::StatementScope statement(
-        store_->sql().cached(QStringLiteral("SELECT COUNT(*) FROM %1").arg(logTable())));
+    db::StatementScope statement(store_->sql().cached(QStringLiteral("SELECT COUNT(*) FROM %1").arg(logTable())));
     return statement->step() ? int(statement->columnInt(0)) : 0;
 }
 
@@ -378,11 +374,10 @@ void TClientDataSet::CancelUpdates()
     const QString table = db::quoteIdentifier(kTable);
     const QString columns = columnList(table_);
     store_->beginWrite();
-    store_->sql().exec(
-        QStringLiteral("DELETE FROM %1 WHERE _qz_rid IN (SELECT _qz_rid FROM %2 WHERE _qz_kind IN (1, 2));"
-                       "INSERT INTO %1 (_qz_rid, %3) SELECT _qz_rid, %3 FROM %2 WHERE _qz_kind IN (2, 3);"
-                       "DELETE FROM %2;")
-            .arg(table, logTable(), columns));
+    store_->sql().exec(QStringLiteral("DELETE FROM %1 WHERE _qz_rid IN (SELECT _qz_rid FROM %2 WHERE _qz_kind IN (1, 2));"
+                                      "INSERT INTO %1 (_qz_rid, %3) SELECT _qz_rid, %3 FROM %2 WHERE _qz_kind IN (2, 3);"
+                                      "DELETE FROM %2;")
+                           .arg(table, logTable(), columns));
     store_->endWrite();
     resyncAfterChange();
 }
@@ -392,18 +387,16 @@ void TClientDataSet::applyChange(qint64 recordId, int kind, const QStringList& k
     TDataSet& target = *provider_->DataSet;
     auto readRow = [this](const QString& table, qint64 id) {
         std::vector<QVariant> row;
-        db::StatementScope statement(store_->sql().cached(
-            QStringLiteral("SELECT %1 FROM %2 WHERE _qz_rid = ?").arg(columnList(table_), table)));
+        db::StatementScope statement(
+            store_->sql().cached(QStringLiteral("SELECT %1 FROM %2 WHERE _qz_rid = ?").arg(columnList(table_), table)));
         statement->bindInt(1, id);
         if (statement->step())
             for (std::size_t i = 0; i < table_.fields.size(); ++i)
                 row.push_back(fieldValueOf(table_.fields[i], statement->column(int(i))));
         return row;
     };
-    const std::vector<QVariant> current
-        = kind == ChangeDeleted ? std::vector<QVariant>() : readRow(db::quoteIdentifier(kTable), recordId);
-    const std::vector<QVariant> original
-        = kind == ChangeInserted ? std::vector<QVariant>() : readRow(logTable(), recordId);
+    const std::vector<QVariant> current = kind == ChangeDeleted ? std::vector<QVariant>() : readRow(db::quoteIdentifier(kTable), recordId);
+    const std::vector<QVariant> original = kind == ChangeInserted ? std::vector<QVariant>() : readRow(logTable(), recordId);
     auto assign = [&](bool changedOnly) {
         for (std::size_t i = 0; i < table_.fields.size(); ++i) {
             TField* field = target.FindField(table_.fields[i].name);
@@ -422,8 +415,7 @@ void TClientDataSet::applyChange(qint64 recordId, int kind, const QStringList& k
     for (const QString& name : keyFields) {
         const FieldDef* field = table_.findField(name);
         if (!field)
-            fail(QStringLiteral("The key field '%1' is not a field of the data set").arg(name),
-                BtrieveStatus::InvalidOperation);
+            fail(QStringLiteral("The key field '%1' is not a field of the data set").arg(name), BtrieveStatus::InvalidOperation);
         keys << original[std::size_t(field - table_.fields.data())];
     }
     if (!target.Locate(keyFields.join(QLatin1Char(';')), keys.size() == 1 ? keys.first() : QVariant(keys)))
@@ -454,8 +446,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
         keyFields = target.IndexFields();
     std::vector<std::pair<qint64, int>> changes;
     {
-        db::StatementScope statement(store_->sql().cached(
-            QStringLiteral("SELECT _qz_rid, _qz_kind FROM %1 ORDER BY _qz_rid").arg(logTable())));
+        db::StatementScope statement(store_->sql().cached(QStringLiteral("SELECT _qz_rid, _qz_kind FROM %1 ORDER BY _qz_rid").arg(logTable())));
         while (statement->step())
             changes.emplace_back(statement->columnInt(0), int(statement->columnInt(1)));
     }
@@ -463,8 +454,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
     for (const auto& [recordId, kind] : changes) {
         try {
             if (kind != ChangeInserted && keyFields.isEmpty())
-                fail(QStringLiteral("No key fields find the changed records"),
-                    BtrieveStatus::InvalidKeyNumber);
+                fail(QStringLiteral("No key fields find the changed records"), BtrieveStatus::InvalidKeyNumber);
             applyChange(recordId, kind, keyFields);
         } catch (const Exception& error) {
             if (target.State() == TDataSetState::dsEdit || target.State() == TDataSetState::dsInsert)
@@ -474,8 +464,7 @@ int TClientDataSet::ApplyUpdates(int maxErrors)
                 break;
             continue;
         }
-        db::StatementScope statement(
-            store_->sql().cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
+        db::StatementScope statement(store_->sql().cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(logTable())));
         statement->bindInt(1, recordId);
         statement->step();
     }
