@@ -23,6 +23,7 @@
 #include "orders/OrderRecords.h"
 #include "orders/UCommitPendingIDFilter.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Filter.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GridDelegate.h"
@@ -158,7 +159,7 @@ void TCommitorders::BuildControls()
         return b;
     };
     button(QStringLiteral("&Finish"), QStringLiteral("Close Order Entry Screen"), [this] { close(); });
-    button(QStringLiteral("Filter Records "), QString(), [this] { ShowHideColumnsClick(*Grid); });
+    button(QStringLiteral("Filter Records "), QString(), [this] { FilterRecordsClick(); });
     ProcessButton = button(QStringLiteral("&Process Selected"), QStringLiteral("Process Selected Orders"),
         [this] { ProcessPendingOrders(); });
     DetailButton
@@ -439,6 +440,23 @@ int TCommitorders::ColumnHelpContext(const QString& field)
         { QStringLiteral("stocklocation"), 6637 },
     };
     return topics.value(field.toLower(), 1050);
+}
+
+void TCommitorders::FilterRecordsClick()
+{
+    const QString field = Grid->SelectedField();
+    if (field.isEmpty())
+        return;
+    const QString text = dialogs().inputBox(QStringLiteral("Filter Records"),
+        Orders.FieldByName(field).DisplayLabel() + QStringLiteral(" starts with"), filterText_);
+    filterText_ = text;
+    Orders.SetFiltered(false);
+    if (text.isEmpty())
+        return;
+    Orders.SetFilterOptions(foCaseInsensitive);
+    // The typed text is a quoted value: any quote in it stays part of it.
+    Orders.SetFilter(field + QStringLiteral(" = ") + QuotedStr(text + QLatin1Char('*')));
+    Orders.SetFiltered(true);
 }
 
 void TCommitorders::SetDefaultCommitIDClick() { defaultCommitID_ = RowText("commitID").trimmed(); }

@@ -43,6 +43,9 @@ public:
     void DetailClick();
     // "Printer &Setup".
     void PrinterSetupClick();
+    // "Filter Records ": shows the rows whose value of the current column
+    // starts with a typed text (none: every row).
+    void FilterRecordsClick();
     // "Set Default Commit ID" on the current row.
     void SetDefaultCommitIDClick();
     // F1 on a column: its help topic.
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<orders::PendingOrderCommitter> committer_;
     orders::UserPrintOptions user_;
     QString defaultCommitID_;
+    QString filterText_;
     QString lastColumn_;
     QStringList addresses_;
     int lastOutputKind_ = 2;

@@ -259,3 +259,20 @@ TEST_F(CommitordersTest, PostingFlagStopsTheRun)
     EXPECT_EQ(stored(QStringLiteral("S1"), "postatus").toInt(), 1);
     EXPECT_EQ(anchorsOnOrder(), 0);
 }
+
+// "Filter Records " keeps the rows whose current column starts with the
+// typed text, a quote included; an empty text shows every row again.
+TEST_F(CommitordersTest, FilterRecordsKeepsRowsStartingWithTheText)
+{
+    appendOrder(QStringLiteral("F1"), { { "podesc", "O'Brien yard" } });
+    appendOrder(QStringLiteral("F2"), { { "podesc", "Other yard" } });
+    open();
+    window->Grid->SetSelectedField(QStringLiteral("podesc"));
+    script.input(QStringLiteral("o'b"));
+    window->FilterRecordsClick();
+    EXPECT_EQ(window->Orders.RecordCount(), 1);
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("F1"));
+    script.input(QString());
+    window->FilterRecordsClick();
+    EXPECT_EQ(window->Orders.RecordCount(), 2);
+}
