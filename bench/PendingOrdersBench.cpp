@@ -8,7 +8,7 @@
 // order per line (appending a missing stock row), number the lines, commit
 // the header. Fill/N: the window's list of the N pending orders among 10 N
 // headers, through the client data set on the filtered header table (layer)
-// and through one SELECT of the same rows and columns (raw).
+// and through one SELECT of the same rows and the list's columns (raw).
 //
 // Each benchmark runs both sides on equal fresh copies of the data and
 // reports layer_ms, raw_ms and ratio; the time shown is the layer's. Fill
@@ -235,6 +235,7 @@ void Fill(benchmark::State& state)
             TtbTable headers(&database);
             filterHeaders(headers, filter);
             TDataSetProvider provider(&headers);
+            provider.FieldNames = orders::PendingListFields();
             TClientDataSet list;
             list.SetProvider(&provider);
             list.LogChanges = false;
@@ -258,9 +259,13 @@ void Fill(benchmark::State& state)
         timer.restart();
         {
             db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+            QStringList columns;
+            for (const QString& field : orders::PendingListFields())
+                columns << QLatin1Char('"') + field + QLatin1Char('"');
             db::StatementScope read(
-                sql.cached(QStringLiteral("SELECT * FROM \"POHEADER.DAT\" WHERE \"postatus\" = 1 ORDER BY "
-                                          "\"ponumber\" COLLATE NOCASE")));
+                sql.cached(QStringLiteral("SELECT %1 FROM \"POHEADER.DAT\" WHERE \"postatus\" = 1 "
+                                          "ORDER BY \"ponumber\" COLLATE NOCASE")
+                               .arg(columns.join(QStringLiteral(", ")))));
             int rows = 0;
             while (read->step()) {
                 for (int column = 0; column < sqlite3_column_count(read->raw()); ++column)

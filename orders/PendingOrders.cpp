@@ -48,6 +48,23 @@ QString PendingOrderFilter(bool advancedApproval, PendingSelection selection, co
     return withCode ? eitherCode + QStringLiteral(") and postatus = 1") : QStringLiteral("postatus = 1");
 }
 
+const QStringList& PendingListFields()
+{
+    static const QStringList fields { QStringLiteral("ponumber"), QStringLiteral("supemail"),
+        QStringLiteral("requisitionno"), QStringLiteral("poorigamount"), QStringLiteral("operator"),
+        QStringLiteral("approvedby"), QStringLiteral("approvalID"), QStringLiteral("job"),
+        QStringLiteral("podesc"), QStringLiteral("requestedby"), QStringLiteral("podate"),
+        QStringLiteral("supplier"), QStringLiteral("deliverydate"), QStringLiteral("supname"),
+        QStringLiteral("postatus"), QStringLiteral("approvalstate"), QStringLiteral("shipvia"),
+        QStringLiteral("supphone"), QStringLiteral("supfaxno"), QStringLiteral("supadd1"),
+        QStringLiteral("supadd2"), QStringLiteral("supadd3"), QStringLiteral("jobadd1"),
+        QStringLiteral("jobadd2"), QStringLiteral("jobadd3"), QStringLiteral("stocklocation"),
+        QStringLiteral("pouser1"), QStringLiteral("pouser2"), QStringLiteral("pouser3"),
+        QStringLiteral("pouser4"), QStringLiteral("paymentterms"), QStringLiteral("fob"),
+        QStringLiteral("commitID") };
+    return fields;
+}
+
 void LockPendingOrder(TGFDM& locks, const QString& number)
 {
     if (const std::optional<QString> holder = locks.ClaimDocument(DocumentType::PurchaseOrder, number))

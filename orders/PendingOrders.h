@@ -8,6 +8,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 #include "orders/OrderApprovals.h"
 
@@ -25,6 +26,9 @@ enum class PendingSelection { WaitingForApproval, ReadyToCommit, AllUncommitted,
 // the chosen approval code (empty: every code). The code is quoted, so a
 // code holding a quote selects exactly that code. Empty: every order.
 QString PendingOrderFilter(bool advancedApproval, PendingSelection selection, const QString& code);
+
+// The header fields the list holds.
+const QStringList& PendingListFields();
 
 // Claims the order for this session (USERLOCKS, document type 1). Throws
 // Exception "The current order is being processed on another workstation by

@@ -131,6 +131,7 @@ TCommitorders::~TCommitorders()
 
 void TCommitorders::PrepareFields()
 {
+    provider_.FieldNames = orders::PendingListFields();
     Orders.SetProvider(&provider_);
     Orders.LogChanges = false;
     for (const char* name : { "Commit", "PrintPO", "Processed", "Approve", "Decline" })

@@ -135,7 +135,8 @@ TableDef TClientDataSet::structure() const
         source.PrepareFields();
         for (int i = 0; i < source.FieldCount(); ++i) {
             const TField& field = source.Fields(i);
-            if (field.IsStored() && field.storedIndex() >= 0)
+            if (field.IsStored() && field.storedIndex() >= 0
+                && (provider_->FieldNames.isEmpty() || provider_->FieldNames.contains(field.FieldName(), Qt::CaseInsensitive)))
                 def.fields.push_back(field.Definition());
         }
     }
