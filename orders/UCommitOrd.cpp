@@ -115,7 +115,8 @@ TCommitorders::TCommitorders(QWidget* parent, std::function<int(TCommitPendingID
             approvalID = GFDM->Users.FieldByName(QStringLiteral("approvalID")).AsString();
         user_ = orders::ReadUserPrintOptions(GFDM->Users, UserID);
     }
-    TCommitPendingIDFilter selection(this, KQAPDM->Approvals, approvalID, UseAdvancedApproval);
+    TCommitPendingIDFilter selection(
+        this, KQAPDM ? &KQAPDM->Approvals : nullptr, approvalID, UseAdvancedApproval);
     const int chosen = runSelection ? runSelection(selection) : selection.exec();
     if (chosen != QDialog::Accepted)
         throw EAbort();

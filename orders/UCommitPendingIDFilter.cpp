@@ -11,15 +11,15 @@
 #include "platform/ui/DBLookupCombo.h"
 
 TCommitPendingIDFilter::TCommitPendingIDFilter(
-    QWidget* owner, TtbTable& approvalCodes, const QString& userApprovalID, bool advancedApproval)
+    QWidget* owner, TtbTable* approvalCodes, const QString& userApprovalID, bool advancedApproval)
     : QDialog(owner)
-    , approvalCodes_(&approvalCodes)
+    , approvalCodes_(approvalCodes)
     , advancedApproval_(advancedApproval)
 {
     setObjectName(QStringLiteral("CommitPendingIDFilter"));
     setWindowTitle(QStringLiteral("Document Selection"));
-    if (!approvalCodes.Active())
-        approvalCodes.Open();
+    if (approvalCodes && !approvalCodes->Active())
+        approvalCodes->Open();
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     UserID = new TDBLookupCombo(this);

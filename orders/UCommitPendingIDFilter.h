@@ -16,11 +16,12 @@ class TtbTable;
 class TCommitPendingIDFilter final : public QDialog {
     Q_OBJECT
 public:
-    // approvalCodes: the host's approval codes (opened here when closed);
+    // approvalCodes: the host's approval codes (opened here when closed;
+    // none without the host's payables ledger: codes are typed);
     // userApprovalID: the current user's USERS approvalID, preset.
     // advancedApproval decides the options offered.
     TCommitPendingIDFilter(
-        QWidget* owner, TtbTable& approvalCodes, const QString& userApprovalID, bool advancedApproval);
+        QWidget* owner, TtbTable* approvalCodes, const QString& userApprovalID, bool advancedApproval);
     ~TCommitPendingIDFilter() override;
 
     orders::PendingSelection Selection() const;

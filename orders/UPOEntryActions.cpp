@@ -127,8 +127,8 @@ void TPOEntry::ApprovalsClick()
         return;
     GFDM->LoadUserApprovalLimits(UserID);
     orders::CheckApprovalLimit(header.FieldByName(QStringLiteral("porevisedamt")).AsFloat(), POApprovalLimit);
-    TPOEntryApprovals dialog(
-        this, KQAPDM->Approvals, header.FieldByName(QStringLiteral("commitID")).AsString());
+    TPOEntryApprovals dialog(this, KQAPDM ? &KQAPDM->Approvals : nullptr,
+        header.FieldByName(QStringLiteral("commitID")).AsString());
     if (RunDialog(dialog) == QDialog::Accepted)
         orders::ApplyApprovalDecision(header, dialog.Decision(), AdviceMails);
 }

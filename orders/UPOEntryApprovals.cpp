@@ -13,14 +13,14 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBLookupCombo.h"
 
-TPOEntryApprovals::TPOEntryApprovals(QWidget* owner, TtbTable& approvalCodes, const QString& commitID)
+TPOEntryApprovals::TPOEntryApprovals(QWidget* owner, TtbTable* approvalCodes, const QString& commitID)
     : QDialog(owner)
-    , approvalCodes_(&approvalCodes)
+    , approvalCodes_(approvalCodes)
 {
     setObjectName(QStringLiteral("POEntryApprovals"));
     setWindowTitle(QStringLiteral("POEntryApprovals"));
-    if (!approvalCodes.Active())
-        approvalCodes.Open();
+    if (approvalCodes && !approvalCodes->Active())
+        approvalCodes->Open();
     auto* layout = new QVBoxLayout(this);
 
     auto* choice = new QGroupBox(QStringLiteral("Approve or Deny Order"), this);

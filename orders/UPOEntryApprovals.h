@@ -19,8 +19,9 @@ class TPOEntryApprovals final : public QDialog {
     Q_OBJECT
 public:
     // approvalCodes: the host's approval codes (AUTH, ANAME), opened here
-    // when closed. commitID: the order's Commitment ID, preset.
-    TPOEntryApprovals(QWidget* owner, TtbTable& approvalCodes, const QString& commitID);
+    // when closed; none without the host's payables ledger (codes are
+    // typed). commitID: the order's Commitment ID, preset.
+    TPOEntryApprovals(QWidget* owner, TtbTable* approvalCodes, const QString& commitID);
     ~TPOEntryApprovals() override;
 
     // The OK button: "Approve" with an empty Commitment ID throws Exception
