@@ -19,6 +19,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "orders/OrderRecords.h"
 #include "orders/UCommitPendingIDFilter.h"
@@ -255,6 +256,19 @@ void TCommitorders::SetFieldRules()
         = [this](TField& field) { ApprovalChange(field, "Decline"); };
     Orders.FieldByName(QStringLiteral("Decline")).OnChange
         = [this](TField& field) { ApprovalChange(field, "Approve"); };
+    // Jobs show in the host's job format; the user fields carry the
+    // company's own captions.
+    Orders.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
+    const TableScope captions(QZDM->sysdesc);
+    if (QZDM->sysdesc.IsEmpty())
+        return;
+    QZDM->sysdesc.First();
+    for (int n = 1; n <= 4; ++n) {
+        const QString field = QStringLiteral("pouser%1").arg(n);
+        const QString caption = QZDM->sysdesc.FieldByName(field).AsString().trimmed();
+        if (!caption.isEmpty())
+            Orders.FieldByName(field).SetDisplayLabel(caption);
+    }
 }
 
 void TCommitorders::SetRunFieldsReadOnly(bool readOnly)
