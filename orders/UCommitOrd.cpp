@@ -19,7 +19,6 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
-#include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "orders/OrderRecords.h"
 #include "orders/UCommitPendingIDFilter.h"
@@ -32,6 +31,9 @@
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
 #include "reports/UCRPEDM.h"
+
+// After the report module: its settings name a type the host globals name a value.
+#include "data/host/KQGlobals.h"
 #include "shell/TaskWindows.h"
 
 namespace {

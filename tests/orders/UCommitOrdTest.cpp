@@ -18,6 +18,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/report/PrinterService.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reports/UCRPEDM.h"
