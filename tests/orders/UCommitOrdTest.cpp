@@ -37,14 +37,6 @@ protected:
         designs::InstallDesigns(reportFolder);
         CreateReportModule(owner);
         CRPEDM->Settings.ReportFolder = reportFolder;
-        TtbTable journals(&GFDM->GFDATA);
-        journals.SetTableName(QStringLiteral("sysjrnls"));
-        journals.Open();
-        journals.Append();
-        journals.FieldByName(QStringLiteral("jrnid")).SetAsInteger(1);
-        journals.FieldByName(QStringLiteral("designname"))
-            .SetAsString(QStringLiteral("PO Purchase Order.crs"));
-        journals.Post();
         company.setUser({ { "approvalID", "DEMOAPP" }, { "poapplmt", 1000.0 }, { "pocommitlmt", 1000.0 },
             { "email", "demo@example.com" } });
         TtbTable items(&QZDM->KQDATA);

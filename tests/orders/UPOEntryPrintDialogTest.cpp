@@ -44,20 +44,15 @@ protected:
         CRPEDM->Settings.ReportFolder = reportFolder;
         CRPEDM->Settings.PrintFileFolder = reportFolder;
         CRPEDM->Settings.FaxPrinterName = QStringLiteral("Fax");
-        company.setOrderControl({ { "poformmenu", "PO Forms" }, { "subformmenu", "Subcontract Forms" } });
+        company.setOrderControl({ { "poformmenu", "Test Forms" }, { "subformmenu", "Test Sub Forms" } });
         TtbTable rmenu(&GFDM->GFDATA);
         rmenu.SetTableName(QStringLiteral("rmenu"));
         for (const auto& [name, group] : std::vector<std::pair<const char*, const char*>> {
-                 { "PO Purchase Order.crs", "PO Forms" }, { "PO Blanket Order.crs", "PO Forms" },
-                 { "PO Purchase Order.crs", "PO Forms" }, { "PO Subcontract Order.crs", "Subcontract Forms" },
+                 { "PO Purchase Order.crs", "Test Forms" }, { "PO Blanket Order.crs", "Test Forms" },
+                 { "PO Purchase Order.crs", "Test Forms" }, { "PO Subcontract Order.crs", "Test Sub Forms" },
                  { "PO Order Fax.crs", "Bob's Forms" }, { "PO Unit Rate Order.crs", "Bob" } })
             append(rmenu, { { "rname", name }, { "rdesc", name }, { "menugroup", group } });
-        for (const auto& [kind, design] :
-            std::vector<std::pair<int, const char*>> { { 1, "PO Purchase Order.crs" },
-                { 24, "PO Blanket Order.crs" }, { 23, "PO Unit Rate Order.crs" },
-                { 5, "PO Subcontract Order.crs" }, { 2, "PO Order Fax.crs" } })
-            append(GFDM->sysjrnls, { { "jrnid", kind }, { "designname", design } });
-        GFDM->sysjrnls.Close();
+        // The sample company holds the shipped designs of the order journal kinds.
         company.appendOrder({ { "ponumber", "P-100" }, { "potype", "1" }, { "postatus", 1 },
             { "supplier", "ACME" }, { "supemail", "orders@acme.example" }, { "poorigamount", 500.0 } });
         header.SetTableName(QStringLiteral("poheader"));
@@ -134,7 +129,7 @@ TEST_F(PrintDialogTest, DesignChoiceFollowsTheTypeTheUserAndTheMenuGroup)
         SCOPED_TRACE(c.name);
         company.setUser(flagsOff);
         company.setUser(c.user);
-        company.setOrderControl({ { "poformmenu", "PO Forms" } });
+        company.setOrderControl({ { "poformmenu", "Test Forms" } });
         company.setOrderControl(c.control);
         header.Edit();
         header.FieldByName(QStringLiteral("potype")).SetAsString(QLatin1String(c.potype));
