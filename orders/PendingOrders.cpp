@@ -184,6 +184,17 @@ int PendingOrderCommitter::CommitPendingOrder(const QString& number, const Pendi
     return 1;
 }
 
+bool PendingOrderCommitter::ItemOnFile(const QString& itemCode)
+{
+    const QString key = itemCode.toUpper();
+    const auto known = itemsOnFile_.constFind(key);
+    if (known != itemsOnFile_.constEnd())
+        return *known;
+    const bool found = items_->Locate(QStringLiteral("itemcode"), itemCode, loCaseInsensitive);
+    itemsOnFile_.insert(key, found);
+    return found;
+}
+
 void PendingOrderCommitter::WriteCommit(const PendingCommitRules& rules)
 {
     QString firstJob;
@@ -193,8 +204,7 @@ void PendingOrderCommitter::WriteCommit(const PendingCommitRules& rules)
         if (firstJob.isEmpty() && !job.trimmed().isEmpty())
             firstJob = job;
         const QString item = Text(*lines_, "itemcode");
-        if (lineKindOf(job, Text(*lines_, "equipment"), item) == LineKind::Stock
-            && items_->Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
+        if (lineKindOf(job, Text(*lines_, "equipment"), item) == LineKind::Stock && ItemOnFile(item))
             quantities_->Add(
                 item, Text(*lines_, "location"), lines_->FieldByName(QStringLiteral("unitsinsum")).AsFloat());
         lines_->Edit();

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -55,7 +56,7 @@ struct PendingCommitRules {
 };
 
 // Commits listed orders one by one on database (the documents database).
-// The files stay open between orders.
+// The files stay open between orders; one committer serves one run.
 class PendingOrderCommitter final {
 public:
     explicit PendingOrderCommitter(TtbDatabase& database);
@@ -78,11 +79,15 @@ public:
 private:
     bool Refused(const QString& number, const PendingCommitRules& rules);
     void WriteCommit(const PendingCommitRules& rules);
+    // Whether the item master holds the item (any case), looked up once per
+    // committer: a run's orders mostly share their items.
+    bool ItemOnFile(const QString& itemCode);
 
     TtbDatabase& database_;
     std::unique_ptr<TtbTable> headers_;
     std::unique_ptr<TtbTable> lines_;
     std::unique_ptr<TtbTable> items_;
     std::unique_ptr<QuantitiesOnOrder> quantities_;
+    QHash<QString, bool> itemsOnFile_;
 };
 }

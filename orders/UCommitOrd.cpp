@@ -107,7 +107,6 @@ TCommitorders::TCommitorders(QWidget* parent, std::function<int(TCommitPendingID
     headerView_.SetIndexFieldNames(QStringLiteral("ponumber"));
     headers_.SetTableName(QStringLiteral("poheader"));
     headers_.Open();
-    committer_ = std::make_unique<orders::PendingOrderCommitter>(QZDM->KQDATA);
     PrepareFields();
     BuildControls();
 
@@ -546,11 +545,12 @@ void TCommitorders::CommitTickedOrders()
         if (GFDM->Users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive))
             rules.committerApprovalID = GFDM->Users.FieldByName(QStringLiteral("approvalID")).AsString();
     }
+    orders::PendingOrderCommitter committer(QZDM->KQDATA);
     for (Orders.First(); !Orders.Eof(); Orders.Next()) {
         if (!Orders.FieldByName(QStringLiteral("Commit")).AsBoolean() || CommitStatus() != 0)
             continue;
         const QString number = RowText("ponumber");
-        const int status = committer_->CommitPendingOrder(number, rules);
+        const int status = committer.CommitPendingOrder(number, rules);
         Orders.Edit();
         Orders.FieldByName(QStringLiteral("commitok")).SetAsInteger(status);
         if (status == 1)

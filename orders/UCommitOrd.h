@@ -100,7 +100,6 @@ private:
     TDataSetProvider provider_ { &headerView_ };
     TtbTable headers_; // the plain view used for writing
     TDataSource source_;
-    std::unique_ptr<orders::PendingOrderCommitter> committer_;
     orders::UserPrintOptions user_;
     QString defaultCommitID_;
     QString filterText_;
