@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "platform/db/Table.h"
+#include "orders/UPOEntryApprovals.h"
 #include "platform/ui/DBLookupCombo.h"
 
 TCommitPendingIDFilter::TCommitPendingIDFilter(
@@ -18,15 +19,9 @@ TCommitPendingIDFilter::TCommitPendingIDFilter(
 {
     setObjectName(QStringLiteral("CommitPendingIDFilter"));
     setWindowTitle(QStringLiteral("Document Selection"));
-    if (approvalCodes && !approvalCodes->Active())
-        approvalCodes->Open();
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    UserID = new TDBLookupCombo(this);
-    UserID->SetLookupSource(&approvalCodes_);
-    UserID->LookupField = QStringLiteral("AUTH");
-    UserID->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
-    UserID->SetValue(userApprovalID.trimmed());
+    UserID = NewApprovalCodeCombo(this, approvalCodes_, userApprovalID);
     form->addRow(QStringLiteral("User ID"), UserID);
     layout->addLayout(form);
 

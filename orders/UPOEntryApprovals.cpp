@@ -13,14 +13,24 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBLookupCombo.h"
 
+TDBLookupCombo* NewApprovalCodeCombo(QWidget* parent, TDataSource& codes, const QString& value)
+{
+    if (TDataSet* table = codes.DataSet(); table && !table->Active())
+        table->Open();
+    auto* combo = new TDBLookupCombo(parent);
+    combo->SetLookupSource(&codes);
+    combo->LookupField = QStringLiteral("AUTH");
+    combo->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
+    combo->SetValue(value.trimmed());
+    return combo;
+}
+
 TPOEntryApprovals::TPOEntryApprovals(QWidget* owner, TtbTable* approvalCodes, const QString& commitID)
     : QDialog(owner)
     , approvalCodes_(approvalCodes)
 {
     setObjectName(QStringLiteral("POEntryApprovals"));
     setWindowTitle(QStringLiteral("POEntryApprovals"));
-    if (approvalCodes && !approvalCodes->Active())
-        approvalCodes->Open();
     auto* layout = new QVBoxLayout(this);
 
     auto* choice = new QGroupBox(QStringLiteral("Approve or Deny Order"), this);
@@ -33,11 +43,7 @@ TPOEntryApprovals::TPOEntryApprovals(QWidget* owner, TtbTable* approvalCodes, co
     layout->addWidget(choice);
 
     auto* form = new QFormLayout;
-    CommitmentID = new TDBLookupCombo(this);
-    CommitmentID->SetLookupSource(&approvalCodes_);
-    CommitmentID->LookupField = QStringLiteral("AUTH");
-    CommitmentID->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
-    CommitmentID->SetValue(commitID.trimmed());
+    CommitmentID = NewApprovalCodeCombo(this, approvalCodes_, commitID);
     form->addRow(QStringLiteral("Commitment ID"), CommitmentID);
     layout->addLayout(form);
 

@@ -15,6 +15,10 @@ class QRadioButton;
 class TDBLookupCombo;
 class TtbTable;
 
+// A combo over the host's approval codes (codes: AUTH and ANAME), opened
+// when it is closed, showing value.
+TDBLookupCombo* NewApprovalCodeCombo(QWidget* parent, TDataSource& codes, const QString& value);
+
 class TPOEntryApprovals final : public QDialog {
     Q_OBJECT
 public:
