@@ -108,11 +108,11 @@ namespace {
 
     const ShipTo ShipToAddresses[] = {
         { "200", "PLANT2", "Cascade Ready-Mix - Plant 2", "88 Quarry Spur", "Springfield", "97478",
-            "(541) 555-0116", "plant2@cascade-readymix.example" },
+            "541-555-0116", "plant2@cascade-readymix.example" },
         { "ACME", "YARD", "Acme Lumber - Contractor Yard", "300 Mill Pond Rd", "Springfield", "97477",
-            "(541) 555-0155", "yard@acmelumber.example" },
+            "541-555-0155", "yard@acmelumber.example" },
         { "ACME", "DOWNTOWN", "Acme Lumber - Downtown Store", "12 Main St", "Eugene", "97401",
-            "(541) 555-0157", "downtown@acmelumber.example" },
+            "541-555-0157", "downtown@acmelumber.example" },
     };
 
 }
