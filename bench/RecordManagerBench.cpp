@@ -2,8 +2,12 @@
 // sets (Layer) and through prepared statements on the same file (Raw), in one
 // run, with the ratio Layer / Raw printed at the end for each pair.
 //
-// A table of 100,000 records: ponumber (key 0), supplier+ponumber (key 1),
-// amount, qty, descr (no key), podate. 100 suppliers of 1,000 records each.
+// The repetitions of all benchmarks run interleaved (five each unless
+// --benchmark_repetitions says otherwise), so that the two sides of a pair
+// meet the same load on a shared machine.
+//
+// A table of 100,000 records (bench/BenchTable.h), 100 suppliers of 1,000
+// records each.
 
 #include <benchmark/benchmark.h>
 
@@ -19,14 +23,19 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "platform/db/DataFolder.h"
-#include "platform/db/Sqlite.h"
+#include "bench/BenchTable.h"
 #include "platform/db/Table.h"
 
 namespace {
 
+using bench::description;
+using bench::insertRaw;
+using bench::kColumns;
+using bench::poNumber;
+using bench::storeOf;
+using bench::supplier;
+
 constexpr int kRecords = 100000;
-constexpr int kSuppliers = 100;
 
 QTemporaryDir& scratch()
 {
@@ -34,72 +43,13 @@ QTemporaryDir& scratch()
     return dir;
 }
 
-FieldDef field(const char* name, LogicalType logical, BtrieveType stored, int size, int length, int decimals = 0)
-{
-    FieldDef f;
-    f.name = QLatin1String(name);
-    f.logicalType = logical;
-    f.btrieveType = stored;
-    f.size = std::uint16_t(size);
-    f.length = std::uint16_t(length);
-    f.decimalsOrBit = std::uint16_t(decimals);
-    return f;
-}
-
-const TableDef& benchDef()
-{
-    static const TableDef def = [] {
-        TableDef d;
-        d.name = QStringLiteral("BENCH");
-        d.fileName = QStringLiteral("BENCH.DAT");
-        d.fields = {field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
-                    field("supplier", LogicalType::String, BtrieveType::String, 10, 10),
-                    field("amount", LogicalType::Float, BtrieveType::Money, 8, 8, 2),
-                    field("qty", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("descr", LogicalType::String, BtrieveType::String, 30, 30),
-                    field("podate", LogicalType::Date, BtrieveType::Date, 4, 4)};
-        KeyDef byNumber;
-        byNumber.number = 0;
-        byNumber.unique = true;
-        byNumber.segments = {KeySegment{QStringLiteral("ponumber"), true, false}};
-        KeyDef bySupplier;
-        bySupplier.number = 1;
-        bySupplier.segments = {KeySegment{QStringLiteral("supplier"), true, false}, KeySegment{QStringLiteral("ponumber"), true, false}};
-        d.keys = {byNumber, bySupplier};
-        return d;
-    }();
-    return def;
-}
-
-QString poNumber(int i)
-{
-    return QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'));
-}
-
-QString supplier(int i)
-{
-    return QStringLiteral("S%1").arg(i % kSuppliers, 3, 10, QLatin1Char('0'));
-}
-
-QString description(int i)
-{
-    return QStringLiteral("item %1").arg(i);
-}
-
 QString freshFolder()
 {
     static int count = 0;
     const QString folder = scratch().filePath(QStringLiteral("f%1").arg(++count));
-    DataFolder::CreateFile(folder, benchDef());
+    DataFolder::CreateFile(folder, bench::benchDef());
     return folder;
 }
-
-QString storeOf(const QString& folder)
-{
-    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
-}
-
-const QString kColumns = QStringLiteral("\"ponumber\", \"supplier\", \"amount\", \"qty\", \"descr\", \"podate\"");
 
 void insertThroughLayer(const QString& folder)
 {
@@ -129,31 +79,12 @@ void insertThroughLayer(const QString& folder)
     guard.Commit();
 }
 
-void insertRaw(const QString& folder)
-{
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QDate day(2024, 1, 1);
-    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    db::SqlStatement& insert = sql.cached(QStringLiteral("INSERT INTO \"BENCH.DAT\" (%1) VALUES (?, ?, ?, ?, ?, ?)").arg(kColumns));
-    for (int i = 0; i < kRecords; ++i) {
-        db::StatementScope statement(insert);
-        statement->bindText(1, poNumber(i).toUtf8());
-        statement->bindText(2, supplier(i).toUtf8());
-        statement->bindDouble(3, i * 0.25);
-        statement->bindInt(4, i % 17);
-        statement->bindText(5, description(i).toUtf8());
-        statement->bindInt(6, day.addDays(i % 365).toJulianDay());
-        statement->step();
-    }
-    sql.exec(QStringLiteral("COMMIT"));
-}
-
 // The 100,000-record folder the read benchmarks share.
 const QString& filledFolder()
 {
     static const QString folder = [] {
         const QString f = freshFolder();
-        insertRaw(f);
+        insertRaw(f, kRecords);
         return f;
     }();
     return folder;
@@ -161,7 +92,7 @@ const QString& filledFolder()
 
 struct LayerTable {
     TtbDatabase database;
-    TtbTable table{&database};
+    TtbTable table {&database};
     explicit LayerTable(const QString& folder)
     {
         database.SetDirectory(folder);
@@ -207,7 +138,7 @@ void Insert100k_Raw(benchmark::State& state)
         state.PauseTiming();
         const QString folder = freshFolder();
         state.ResumeTiming();
-        insertRaw(folder);
+        insertRaw(folder, kRecords);
     }
 }
 
@@ -471,7 +402,12 @@ private:
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
+    // Defaults first, so that the command line can override them.
+    std::vector<char*> arguments {argv[0], const_cast<char*>("--benchmark_repetitions=5"),
+                                  const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printRatios();

@@ -127,6 +127,15 @@ public:
     qint64 countBefore(const Batch& batch, int row);
     // The record at a 0-based position in order.
     BatchPtr atOffset(qint64 offset);
+    // The record distance records after (forward) or before row of batch,
+    // passing the others inside SQLite (an index walk, nothing decoded).
+    // When fewer records are there, the last (first) one, with moved telling
+    // how many were passed; moved 0 and no rows when there is none.
+    struct Skip {
+        BatchPtr batch;
+        qint64 moved = 0;
+    };
+    Skip skip(const Batch& batch, int row, bool forward, qint64 distance);
 
 private:
     enum class Comparison { Equal, After, NotBefore };

@@ -207,7 +207,7 @@ void TDataSet::closeInternal()
     bof_ = eof_ = true;
     cursor_.reset();
     insertStatement_ = nullptr;
-    updateStatement_ = nullptr;
+    updateStatements_.clear();
     written_.reset();
     closeStorage();
     binding_.store = nullptr;
@@ -231,6 +231,7 @@ bool TDataSet::IsEmpty() const
 void TDataSet::setPosition(db::BatchPtr batch, int row)
 {
     position_ = {std::move(batch), row};
+    fromStart_ = fromEnd_ = 0;
     resetCurrent();
 }
 
@@ -425,6 +426,13 @@ void TDataSet::notify(TDataSource::Event event, TField* field)
 {
     if (disableCount_ > 0)
         return;
+    if (binding_.store && (event == TDataSource::Event::DataSetScrolled || event == TDataSource::Event::DataSetChanged)) {
+        const quint64 stamp = store().changeStamp();
+        if (recordsChanged_ || stamp != notifiedStamp_)
+            event = TDataSource::Event::DataSetChanged;
+        recordsChanged_ = false;
+        notifiedStamp_ = stamp;
+    }
     const std::vector<TDataSource*> sources = dataSources_;
     for (TDataSource* source : sources)
         if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
@@ -512,24 +520,35 @@ void TDataSet::internalEdit()
 {
     const qint64 recordId = position_.batch->recordIds[std::size_t(position_.row)];
     claimRecord(recordId);
-    db::BatchPtr fresh;
-    try {
-        fresh = cursor_->record(recordId, false);
-    } catch (...) {
-        releaseRecord(recordId, false);
-        throw;
-    }
-    if (fresh->rows() == 0) {
-        releaseRecord(recordId, false);
-        fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
-    }
     // Edit works on the record as it is now, not as it was read ahead.
-    position_ = {fresh, 0};
-    resetCurrent();
+    if (!holdsCurrentRecord()) {
+        db::BatchPtr fresh;
+        try {
+            fresh = cursor_->record(recordId, false);
+        } catch (...) {
+            releaseRecord(recordId, false);
+            throw;
+        }
+        if (fresh->rows() == 0) {
+            releaseRecord(recordId, false);
+            fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+        }
+        position_ = {fresh, 0};
+        resetCurrent();
+    }
     edit_ = currentStoredValues();
     original_ = edit_;
     editRecordId_ = recordId;
     modified_ = false;
+}
+
+bool TDataSet::holdsCurrentRecord() const
+{
+    // Inside this store's write transaction no other program changes the
+    // file, so a record read in it is as read until this process writes
+    // its table.
+    const quint64 read = position_.batch->generation;
+    return store().transactionBegun() && read >= store().transactionGeneration() && read >= store().lastWrite(binding_.table);
 }
 
 void TDataSet::beginInsertAppend()
@@ -684,19 +703,24 @@ QString TDataSet::insertSql() const
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
-QString TDataSet::updateSql() const
+QString TDataSet::updateSql(const std::vector<bool>& changed) const
 {
     const QString table = db::quoteIdentifier(binding_.table);
     QStringList assignments;
-    for (const TField* field : stored_) {
-        const QString column = db::quoteIdentifier(field->FieldName());
-        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        if (!changed[i])
+            continue;
+        const QString column = db::quoteIdentifier(stored_[i]->FieldName());
+        if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc)
             assignments << QStringLiteral("%1 = COALESCE(NULLIF(?, 0), (SELECT IFNULL(MAX(%1), 0) + 1 FROM %2))").arg(column, table);
         else
             assignments << column + QStringLiteral(" = ?");
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-        .arg(table, assignments.join(QStringLiteral(", ")), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
+    const QString byId = db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)) + QStringLiteral(" = ?");
+    // Nothing changed: the statement only tells whether the record is there.
+    if (assignments.isEmpty())
+        return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, byId);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), byId);
 }
 
 std::vector<QVariant> TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
@@ -734,25 +758,39 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     written_.reset();
     std::vector<QVariant> stored = bindStored(*statement, values);
     statement->step();
-    target.endWrite();
+    target.endWrite(binding_.table);
     const qint64 recordId = target.sql().lastInsertRowId();
     written_ = writtenRow(std::move(stored), recordId, true);
     return recordId;
 }
 
-void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>&)
+void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
 {
+    // Only the fields that changed are written, so only their indexes move.
+    std::vector<QVariant> stored;
+    stored.reserve(stored_.size());
+    std::vector<bool> changed(stored_.size());
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        changed[i] = i >= original.size() || stored.back() != db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), original[i]);
+    }
+    db::SqlStatement*& prepared = updateStatements_[changed];
     db::Store& target = store();
     target.beginWrite();
-    if (!updateStatement_)
-        updateStatement_ = &target.sql().cached(updateSql(), binding_.table);
-    db::StatementScope statement(*updateStatement_);
+    if (!prepared)
+        prepared = &target.sql().cached(updateSql(changed), binding_.table);
+    db::StatementScope statement(*prepared);
     written_.reset();
-    std::vector<QVariant> stored = bindStored(*statement, values);
-    statement->bindInt(int(stored_.size()) + 1, recordId);
-    statement->step();
-    target.endWrite();
-    if (target.sql().changes() == 0)
+    int index = 1;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (changed[i])
+            statement->bind(index++, stored[i]);
+    statement->bindInt(index, recordId);
+    const bool found = statement->step();
+    const bool wrote = std::find(changed.begin(), changed.end(), true) != changed.end();
+    if (wrote)
+        target.endWrite(binding_.table);
+    if (wrote ? target.sql().changes() == 0 : !found)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
     written_ = writtenRow(std::move(stored), recordId, false);
 }
@@ -766,7 +804,7 @@ void TDataSet::deleteRecord(qint64 recordId)
         binding_.table));
     statement->bindInt(1, recordId);
     statement->step();
-    target.endWrite();
+    target.endWrite(binding_.table);
     if (target.sql().changes() == 0)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
 }
@@ -777,7 +815,7 @@ void TDataSet::emptyAll()
     db::Store& target = store();
     target.beginWrite();
     target.sql().exec(QStringLiteral("DELETE FROM ") + db::quoteIdentifier(binding_.table));
-    target.endWrite();
+    target.endWrite(binding_.table);
     setEmpty();
     bof_ = eof_ = true;
     notify(TDataSource::Event::DataSetChanged);

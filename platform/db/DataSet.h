@@ -28,6 +28,7 @@
 // set of this process to the same file discards them.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -115,14 +116,23 @@ public:
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     bool IsEmpty() const;
+    // Records passing the range, link and filter. Counted when the records
+    // may have changed since the last count (a write of this process, another
+    // workstation's commit), else the kept number.
     int RecordCount() const;
-    // Position of the current record, 1-based (0 when empty).
+    // Position of the current record, 1-based (0 when empty), among the
+    // records as this data set last read them: kept through moves, counted
+    // only after a seek (FindKey, Locate, a bookmark not near) or a change.
     int RecNo() const;
     void SetRecNo(int recNo);
     TBookmark GetBookmark() const;
     // Throws EDatabaseError status 4 when the record no longer exists or is
     // outside the range, link or filter.
     void GotoBookmark(const TBookmark& bookmark);
+    // The same, for a caller that knows the record's 1-based position among
+    // the records as they are now (a grid row): the position is kept, not
+    // counted afterwards.
+    void GotoBookmark(const TBookmark& bookmark, int recNo);
     bool BookmarkValid(const TBookmark& bookmark) const;
     // Re-reads the current record and discards what was read ahead.
     void Refresh();
@@ -305,12 +315,15 @@ private:
     void beginInsertAppend();
     void endInsertAppend();
     void internalEdit();
+    // Whether the current record as read is the record as stored now.
+    bool holdsCurrentRecord() const;
     qint64 internalPost();
     void internalDelete();
     void leaveEditState();
     void closeInternal();
     QString insertSql() const;
-    QString updateSql() const;
+    // Sets the changed fields; a statement that finds the record when none changed.
+    QString updateSql(const std::vector<bool>& changed) const;
     // Binds the stored form of values and returns it.
     std::vector<QVariant> bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
     // The record as a write just stored it, when that is known without
@@ -331,6 +344,17 @@ private:
     const FieldDef& segmentField(int segment) const;
     bool stepForward();
     bool stepBack();
+    // Moves by distance from a valid position, inside what was read ahead,
+    // record by record or by one skip in the store; returns how far it got.
+    int moveRecords(int distance);
+    // Goes to the 1-based position; false (position unchanged) when there is
+    // no such record.
+    bool positionAt(qint64 recNo);
+    // The position just reached is known: from the start and/or from the
+    // end (1 = last; 0 unknown).
+    void keepPosition(qint64 fromStart, qint64 fromEnd);
+    // RecordCount without looking at the file first.
+    qint64 keptCount() const;
     int readAhead(bool forward);
     void positionFirst();
     void positionOn(qint64 recordId);
@@ -361,6 +385,18 @@ private:
     int disableCount_ = 0;
     int batchSize_ = 1;
     bool lastForward_ = true;
+    // The current position from the start and from the end (0 unknown), as
+    // of positionStamp_ (Store::changeStamp), and the record count as of
+    // countStamp_ (-1 unknown).
+    mutable qint64 fromStart_ = 0;
+    mutable qint64 fromEnd_ = 0;
+    mutable quint64 positionStamp_ = 0;
+    mutable qint64 count_ = -1;
+    mutable quint64 countStamp_ = 0;
+    // What followers were last told the records are: a move after a change
+    // is reported as a change.
+    quint64 notifiedStamp_ = 0;
+    bool recordsChanged_ = true;
 
     QString indexName_;
     QString indexFieldNames_;
@@ -375,8 +411,24 @@ private:
     std::unique_ptr<MasterLink> masterLink_;
     std::optional<QVariantList> linkValues_;
     db::SqlStatement* insertStatement_ = nullptr;
-    db::SqlStatement* updateStatement_ = nullptr;
+    // By the fields an update sets.
+    std::map<std::vector<bool>, db::SqlStatement*> updateStatements_;
     // The record as the last insert or update wrote it, when known.
     db::BatchPtr written_;
     std::vector<TDataSource*> dataSources_;
 };
+
+// Runs walk with the data set's controls disabled (a rule walking the
+// records of a data set that a window shows); they are enabled again however
+// walk ends.
+template <typename Walk> void WithControlsDisabled(TDataSet& dataSet, Walk walk)
+{
+    dataSet.DisableControls();
+    try {
+        walk();
+    } catch (...) {
+        dataSet.EnableControls();
+        throw;
+    }
+    dataSet.EnableControls();
+}
