@@ -1,10 +1,7 @@
 // The record manager against raw SQLite: the same work done through the data
 // sets (Layer) and through prepared statements on the same file (Raw), in one
-// run, with the ratio Layer / Raw printed at the end for each pair.
-//
-// The repetitions of all benchmarks run interleaved (five each unless
-// --benchmark_repetitions says otherwise), so that the two sides of a pair
-// meet the same load on a shared machine.
+// run, interleaved, with the ratio Layer / Raw printed at the end for each
+// pair (bench/RatioReporter.h).
 //
 // A table of 100,000 records (bench/BenchTable.h), 100 suppliers of 1,000
 // records each.
@@ -24,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include "bench/BenchTable.h"
+#include "bench/RatioReporter.h"
 #include "platform/db/Table.h"
 
 namespace {
@@ -358,59 +356,10 @@ BENCHMARK(RangeScan10k_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Raw)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps the best time of each benchmark over
-// its repetitions for the ratios: on a shared machine the best run is the
-// one least disturbed by others.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            std::string name = run.benchmark_name();
-            const auto repeat = name.find("/repeats:");
-            if (repeat != std::string::npos)
-                name.erase(repeat);
-            const auto found = seconds_.find(name);
-            if (found == seconds_.end() || run.GetAdjustedRealTime() < found->second)
-                seconds_[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\n%-16s %12s %12s %8s\n", "work", "layer", "raw", "ratio");
-        for (const auto& [name, layer] : seconds_) {
-            const auto suffix = name.find("_Layer");
-            if (suffix == std::string::npos)
-                continue;
-            const std::string work = name.substr(0, suffix);
-            const auto raw = seconds_.find(work + "_Raw" + name.substr(suffix + 6));
-            if (raw != seconds_.end())
-                std::printf("%-16s %12.3f %12.3f %8.2f\n", work.c_str(), layer, raw->second, layer / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    // Defaults first, so that the command line can override them.
-    std::vector<char*> arguments {argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                                  const_cast<char*>("--benchmark_enable_random_interleaving=true")};
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv);
 }

@@ -58,12 +58,24 @@ void TDataSet::releaseRecord(qint64, bool) {}
 
 // --- fields ------------------------------------------------------------------
 
+std::size_t TDataSet::NoCaseHash::operator()(const QString& name) const
+{
+    std::size_t hash = 0;
+    for (const QChar c : name)
+        hash = hash * 31 + c.toCaseFolded().unicode();
+    return hash;
+}
+
+bool TDataSet::NoCaseEqual::operator()(const QString& a, const QString& b) const
+{
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
 TField* TDataSet::FindField(const QString& name) const
 {
-    for (const auto& field : fields_)
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return field.get();
-    return nullptr;
+    // Rules look fields up by name on every record: by hash, not by a walk.
+    const auto found = fieldsByName_.find(name);
+    return found == fieldsByName_.end() ? nullptr : found->second;
 }
 
 TField& TDataSet::FieldByName(const QString& name) const
@@ -93,6 +105,7 @@ TField& TDataSet::AddCalculatedField(const QString& name, TFieldType type, int s
     def.length = std::uint16_t(db::isTextType(type) ? size + 1 : 8);
     fields_.push_back(std::make_unique<TField>(*this, def, type, TFieldKind::fkCalculated));
     calculated_.push_back(fields_.back().get());
+    fieldsByName_[name] = fields_.back().get();
     return *fields_.back();
 }
 
@@ -102,6 +115,7 @@ TField& TDataSet::AddLookupField(const QString& name, TFieldType type, int size,
     TField& field = AddCalculatedField(name, type, size);
     fields_.back() = std::make_unique<TField>(*this, field.Definition(), type, TFieldKind::fkLookup);
     calculated_.back() = fields_.back().get();
+    fieldsByName_[name] = fields_.back().get();
     TField& lookup = *fields_.back();
     lookup.LookupDataSet = lookupDataSet;
     lookup.KeyFields = keyFields;
@@ -134,6 +148,7 @@ void TDataSet::bindFields(const Binding& binding)
             fields_.insert(fields_.begin() + std::ptrdiff_t(insertAt++),
                            std::make_unique<TField>(*this, def, db::fieldTypeOf(def), TFieldKind::fkData));
             field = fields_[insertAt - 1].get();
+            fieldsByName_[def.name] = field;
         }
         field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
         stored_.push_back(field);
@@ -155,6 +170,7 @@ void TDataSet::Open()
         for (const TField* field : stored_)
             columns.push_back({field->FieldName(), db::storageClassOf(field->Definition())});
         cursor_ = std::make_unique<db::Cursor>(*binding_.store, binding_.table, columns);
+        tableWrites_ = binding_.store->tableWrites(binding_.table);
         calcValues_.assign(calculated_.size(), QVariant());
         range_.reset();
         state_ = TDataSetState::dsBrowse;
@@ -204,6 +220,7 @@ void TDataSet::closeInternal()
     modified_ = false;
     state_ = TDataSetState::dsInactive;
     position_ = {};
+    patched_.clear();
     bof_ = eof_ = true;
     cursor_.reset();
     insertStatement_ = nullptr;
@@ -230,8 +247,27 @@ bool TDataSet::IsEmpty() const
 
 void TDataSet::setPosition(db::BatchPtr batch, int row)
 {
-    position_ = {std::move(batch), row};
+    const quint64 readAt = batch ? batch->generation : 0;
+    position_ = {std::move(batch), row, nullptr, readAt};
+    patched_.clear();
     fromStart_ = fromEnd_ = 0;
+    resetCurrent();
+}
+
+bool TDataSet::batchCurrent() const
+{
+    return std::max(*tableWrites_, store().lastRollback()) <= position_.readAt;
+}
+
+void TDataSet::enterRow(int row)
+{
+    position_.row = row;
+    position_.patch = nullptr;
+    if (!patched_.empty()) {
+        const auto found = patched_.find(position_.batch->recordIds[std::size_t(row)]);
+        if (found != patched_.end())
+            position_.patch = found->second;
+    }
     resetCurrent();
 }
 
@@ -271,7 +307,7 @@ QVariant TDataSet::decodeCell(const db::Batch& batch, int row, int column, TFiel
 
 QVariant TDataSet::decodeStored(int storedIndex) const
 {
-    return decodeCell(*position_.batch, position_.row, storedIndex, stored_[std::size_t(storedIndex)]->DataType());
+    return decodeCell(rowBatch(), rowIndex(), storedIndex, stored_[std::size_t(storedIndex)]->DataType());
 }
 
 std::vector<QVariant> TDataSet::currentStoredValues() const
@@ -311,7 +347,7 @@ int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
 {
     const int index = field.storedIndex();
     if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
-        || position_.batch->storage(index) != storage)
+        || rowBatch().storage(index) != storage)
         return -1;
     return index;
 }
@@ -320,7 +356,7 @@ bool TDataSet::readText(const TField& field, QString* text) const
 {
     const int index = browsedColumn(field, db::StorageClass::Text);
     if (index >= 0)
-        *text = position_.batch->string(position_.row, index);
+        *text = rowBatch().string(rowIndex(), index);
     return index >= 0;
 }
 
@@ -328,7 +364,7 @@ bool TDataSet::readReal(const TField& field, double* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Real);
     if (index >= 0)
-        *value = position_.batch->real(position_.row, index);
+        *value = rowBatch().real(rowIndex(), index);
     return index >= 0;
 }
 
@@ -336,7 +372,7 @@ bool TDataSet::readInteger(const TField& field, qint64* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Integer);
     if (index >= 0)
-        *value = position_.batch->integer(position_.row, index);
+        *value = rowBatch().integer(rowIndex(), index);
     return index >= 0;
 }
 
@@ -533,7 +569,8 @@ void TDataSet::internalEdit()
             releaseRecord(recordId, false);
             fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
         }
-        position_ = {fresh, 0};
+        position_ = {fresh, 0, nullptr, fresh->generation};
+        patched_.clear();
         resetCurrent();
     }
     edit_ = currentStoredValues();
@@ -547,8 +584,8 @@ bool TDataSet::holdsCurrentRecord() const
     // Inside this store's write transaction no other program changes the
     // file, so a record read in it is as read until this process writes
     // its table.
-    const quint64 read = position_.batch->generation;
-    return store().transactionBegun() && read >= store().transactionGeneration() && read >= store().lastWrite(binding_.table);
+    const quint64 read = position_.patch ? position_.patch->generation : position_.readAt;
+    return store().transactionBegun() && read >= store().transactionGeneration() && read >= std::max(*tableWrites_, store().lastRollback());
 }
 
 void TDataSet::beginInsertAppend()
@@ -616,10 +653,21 @@ void TDataSet::Post()
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
     fire(BeforePost);
+    const bool editing = state_ == TDataSetState::dsEdit;
+    writtenInPlace_ = false;
     qint64 recordId = 0;
     checkOperation([this, &recordId] { recordId = internalPost(); }, OnPostError);
     leaveEditState();
-    positionOn(recordId);
+    if (editing && writtenInPlace_ && written_ && position_.valid() && position_.batch->recordIds[std::size_t(position_.row)] == recordId) {
+        // The others in the batch are as stored and this one is as written:
+        // moving on needs no read.
+        patched_[recordId] = written_;
+        position_.patch = std::move(written_);
+        position_.readAt = *tableWrites_;
+        resetCurrent();
+    } else {
+        positionOn(recordId);
+    }
     notify(TDataSource::Event::DataSetChanged);
     fire(AfterPost);
 }
@@ -644,7 +692,7 @@ void TDataSet::Cancel()
     leaveEditState();
     if (wasEditing)
         releaseRecord(recordId, false);
-    setPosition(position_.batch, position_.row);
+    resetCurrent();
     notify(TDataSource::Event::DataSetChanged);
     fire(AfterCancel);
 }
@@ -767,13 +815,24 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
 {
     // Only the fields that changed are written, so only their indexes move.
+    // An unchanged field's stored value is the one read.
+    const bool read = position_.valid() && rowBatch().recordIds[std::size_t(rowIndex())] == recordId;
     std::vector<QVariant> stored;
     stored.reserve(stored_.size());
     std::vector<bool> changed(stored_.size());
+    bool keysKept = true;
     for (std::size_t i = 0; i < stored_.size(); ++i) {
-        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
-        changed[i] = i >= original.size() || stored.back() != db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), original[i]);
+        const FieldDef& def = stored_[i]->Definition();
+        if (read && i < original.size() && values[i] == original[i]) {
+            stored.push_back(rowBatch().value(rowIndex(), int(i)));
+            continue;
+        }
+        stored.push_back(db::toStored(def, stored_[i]->DataType(), values[i]));
+        changed[i] = i >= original.size() || stored.back() != db::toStored(def, stored_[i]->DataType(), original[i]);
+        if (changed[i])
+            keysKept = keysKept && !inOrderOrConstraint(stored_[i]->FieldName());
     }
+    const bool batchWasCurrent = position_.valid() && batchCurrent();
     db::SqlStatement*& prepared = updateStatements_[changed];
     db::Store& target = store();
     target.beginWrite();
@@ -793,6 +852,15 @@ void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values
     if (wrote ? target.sql().changes() == 0 : !found)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
     written_ = writtenRow(std::move(stored), recordId, false);
+    writtenInPlace_ = keysKept && batchWasCurrent;
+}
+
+bool TDataSet::inOrderOrConstraint(const QString& fieldName) const
+{
+    for (const db::OrderSegment& segment : cursor_->order())
+        if (segment.column.compare(fieldName, Qt::CaseInsensitive) == 0)
+            return true;
+    return cursor_->constraint().sql.contains(db::quoteIdentifier(fieldName), Qt::CaseInsensitive);
 }
 
 void TDataSet::deleteRecord(qint64 recordId)

@@ -31,6 +31,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QFlags>
@@ -286,6 +287,12 @@ private:
     struct Position {
         db::BatchPtr batch;
         int row = -1;
+        // The current record as this data set last wrote it in place, while
+        // the batch holds it as it was read.
+        db::BatchPtr patch;
+        // The generation up to which the batch holds its table's records as
+        // stored (rows rewritten in place aside).
+        quint64 readAt = 0;
         bool valid() const { return batch && row >= 0 && row < batch->rows(); }
     };
     struct Range {
@@ -300,6 +307,14 @@ private:
     void setPosition(db::BatchPtr batch, int row);
     // The current record changed: forget decoded values, recalculate.
     void resetCurrent();
+    // Where the current record's values are read.
+    const db::Batch& rowBatch() const { return position_.patch ? *position_.patch : *position_.batch; }
+    int rowIndex() const { return position_.patch ? 0 : position_.row; }
+    // Whether the batch still holds its table's records as stored, as far as
+    // the writes of this process tell.
+    bool batchCurrent() const;
+    // Makes another row of the batch current.
+    void enterRow(int row);
     void setEmpty();
     QVariant decodeStored(int storedIndex) const;
     // The batch column of a field readable straight from the browsed record
@@ -330,6 +345,9 @@ private:
     // reading it back (no AUTOINC value left to the store, no index column
     // outside the layout that an update would keep).
     db::BatchPtr writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const;
+    // Whether a change of the field may move a record in the order, or in
+    // or out of the range, link or filter.
+    bool inOrderOrConstraint(const QString& fieldName) const;
 
     // navigation (DataSetNavigation.cpp)
     // Changes the index by name or by field list (the other one blank); an index
@@ -364,14 +382,29 @@ private:
     void masterChanged();
     std::optional<QVariantList> masterValues() const;
 
+    struct NoCaseHash {
+        std::size_t operator()(const QString& name) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(const QString& a, const QString& b) const;
+    };
+
     Binding binding_;
     std::vector<std::unique_ptr<TField>> fields_;
+    std::unordered_map<QString, TField*, NoCaseHash, NoCaseEqual> fieldsByName_;
     std::vector<TField*> stored_;     // layout fields, by stored index
     std::vector<TField*> calculated_; // calculated and lookup fields
     std::unique_ptr<db::Cursor> cursor_;
     TDataSetState state_ = TDataSetState::dsInactive;
     TDataSetState stateBeforeCalc_ = TDataSetState::dsInactive;
     Position position_;
+    // Rows of the batch this data set rewrote in place, by record id.
+    std::unordered_map<qint64, db::BatchPtr> patched_;
+    // Where the store keeps the generation of this process's last write to the table.
+    const quint64* tableWrites_ = nullptr;
+    // The last update left the record where it was in the order and the
+    // range, link and filter, and the batch was current before it.
+    bool writtenInPlace_ = false;
     bool bof_ = true;
     bool eof_ = true;
     mutable std::vector<QVariant> current_;

@@ -423,9 +423,8 @@ bool TDataSet::stepForward()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (batch.generation == store().generation() && position_.row + 1 < batch.rows()) {
-        ++position_.row;
-        resetCurrent();
+    if (batchCurrent() && position_.row + 1 < batch.rows()) {
+        enterRow(position_.row + 1);
         return true;
     }
     db::BatchPtr next = cursor_->after(batch, position_.row, readAhead(true));
@@ -440,9 +439,8 @@ bool TDataSet::stepBack()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (batch.generation == store().generation() && position_.row > 0) {
-        --position_.row;
-        resetCurrent();
+    if (batchCurrent() && position_.row > 0) {
+        enterRow(position_.row - 1);
         return true;
     }
     db::BatchPtr previous = cursor_->before(batch, position_.row, readAhead(false));
@@ -580,9 +578,8 @@ int TDataSet::moveRecords(int distance)
     const db::Batch& batch = *position_.batch;
     const qint64 target = qint64(position_.row) + distance;
     int moved = 0;
-    if (batch.generation == store().generation() && target >= 0 && target < batch.rows()) {
-        position_.row = int(target);
-        resetCurrent();
+    if (batchCurrent() && target >= 0 && target < batch.rows()) {
+        enterRow(int(target));
         moved = distance;
     } else if (std::abs(distance) > stepLimit) {
         db::Cursor::Skip skip = cursor_->skip(batch, position_.row, distance > 0, std::abs(qint64(distance)));
@@ -696,7 +693,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark, int recNo)
     CheckBrowseMode();
     fire(BeforeScroll);
     // A record read ahead is reached by a move, which keeps the position.
-    if (position_.valid() && !bookmark.isNull() && position_.batch->generation == store().generation()) {
+    if (position_.valid() && !bookmark.isNull() && batchCurrent()) {
         const std::vector<qint64>& ids = position_.batch->recordIds;
         const auto found = std::find(ids.begin(), ids.end(), bookmark.recordId);
         if (found != ids.end()) {

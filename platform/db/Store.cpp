@@ -100,11 +100,10 @@ void Store::endWrite(const QString& table)
     writes_->tables[table.toLower()] = generation;
 }
 
-quint64 Store::lastWrite(const QString& table) const
+const quint64* Store::tableWrites(const QString& table)
 {
     std::lock_guard lock(writes_->mutex);
-    const auto found = writes_->tables.find(table.toLower());
-    return found == writes_->tables.end() ? 0 : found->second;
+    return &writes_->tables[table.toLower()];
 }
 
 quint64 Store::changeStamp(bool look)
@@ -134,7 +133,7 @@ void Store::rollback()
     if (!begun_)
         return;
     begun_ = false;
-    writes_->generation.fetch_add(1, std::memory_order_relaxed);
+    writes_->rollback = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     // A failed statement may already have rolled the transaction back.
     if (sql_->inTransaction())
         sql_->exec(QStringLiteral("ROLLBACK"));

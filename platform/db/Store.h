@@ -22,12 +22,14 @@ struct TransactionState {
 };
 
 // The writes of this process to one store file: a generation counter that
-// every write and rollback moves, and the generation of each table's last
-// write (tables by lower-case name).
+// every write and rollback moves, the generation of each table's last write
+// (tables by lower-case name; an entry never moves once made) and of the
+// last rollback.
 struct FileWrites {
     std::atomic<quint64> generation {1};
     std::mutex mutex;
     std::unordered_map<QString, quint64> tables;
+    quint64 rollback = 0;
 };
 
 class Store final {
@@ -56,8 +58,11 @@ public:
     // Changes with every write through any connection of this process to
     // this file, with every rollback, and when this store begins a transaction.
     quint64 generation() const { return writes_->generation.load(std::memory_order_relaxed); }
-    // The generation of the last write of this process to table (0: none).
-    quint64 lastWrite(const QString& table) const;
+    // Where the generation of this process's last write to table is kept
+    // (0: none yet); valid as long as the store.
+    const quint64* tableWrites(const QString& table);
+    // The generation of the last rollback (which may have undone any table).
+    quint64 lastRollback() const { return writes_->rollback; }
     // The generation at which this store's transaction took the file's write
     // lock: no other program changes the file from then until it ends.
     quint64 transactionGeneration() const { return transactionGeneration_; }
