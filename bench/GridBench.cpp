@@ -22,7 +22,7 @@
 
 namespace {
 
-const QStringList kColumns{
+const QStringList kColumns {
     "ponumber\t12\tPO Number",
     "supplier\t10\tVendor",
     "amount\t12\tAmount",
@@ -49,8 +49,8 @@ const QString& folderOf(int records)
 
 struct Shown {
     TtbDatabase database;
-    TtbTable table{&database};
-    TDataSource source{&table};
+    TtbTable table { &database };
+    TDataSource source { &table };
     std::unique_ptr<TDBGrid> grid;
 
     explicit Shown(int records)
@@ -96,15 +96,9 @@ void openJumpAndPage(benchmark::State& state, int records)
     }
 }
 
-void Grid_Rows100000(benchmark::State& state)
-{
-    openJumpAndPage(state, 100000);
-}
+void Grid_Rows100000(benchmark::State& state) { openJumpAndPage(state, 100000); }
 
-void Grid_Rows100(benchmark::State& state)
-{
-    openJumpAndPage(state, 100);
-}
+void Grid_Rows100(benchmark::State& state) { openJumpAndPage(state, 100); }
 
 void loop(benchmark::State& state, bool withGrid)
 {
@@ -127,15 +121,9 @@ void loop(benchmark::State& state, bool withGrid)
     }
 }
 
-void Loop_Shown(benchmark::State& state)
-{
-    loop(state, true);
-}
+void Loop_Shown(benchmark::State& state) { loop(state, true); }
 
-void Loop_Plain(benchmark::State& state)
-{
-    loop(state, false);
-}
+void Loop_Plain(benchmark::State& state) { loop(state, false); }
 
 BENCHMARK(Grid_Rows100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Grid_Rows100)->Unit(benchmark::kMillisecond);
@@ -151,5 +139,5 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     folderOf(100);
     folderOf(100000);
-    return bench::runWithRatios(argc, argv, {{"_Rows100000", "_Rows100"}, {"_Shown", "_Plain"}});
+    return bench::runWithRatios(argc, argv, { { "_Rows100000", "_Rows100" }, { "_Shown", "_Plain" } });
 }

@@ -38,7 +38,8 @@ using bench::storeOf;
 // The store table of a file.
 QString tableOf(db::SqlConnection& sql, const char* file)
 {
-    db::StatementScope statement(sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
     statement->bindText(1, QByteArray(file));
     if (!statement->step())
         throw Exception(QStringLiteral("No file ") + QLatin1String(file));
@@ -52,9 +53,11 @@ QString endState(const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const QString query = QStringLiteral(
-                              "SELECT (SELECT total(quantityonorder) FROM %1), (SELECT count(*) || ':' || total(qtyonorder) FROM %2), "
-                              "(SELECT total(poline * polineno) FROM %3), (SELECT postatus || committed || committedby FROM %4)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"), tableOf(sql, "podetail"), tableOf(sql, "poheader"));
+        "SELECT (SELECT total(quantityonorder) FROM %1), (SELECT count(*) || ':' || total(qtyonorder) FROM "
+        "%2), "
+        "(SELECT total(poline * polineno) FROM %3), (SELECT postatus || committed || committedby FROM %4)")
+                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
+                                  tableOf(sql, "podetail"), tableOf(sql, "poheader"));
     db::StatementScope statement(sql.cached(query));
     statement->step();
     QStringList parts;
@@ -81,12 +84,12 @@ void commitThroughLayer(benchmark::State& state, const QString& folder)
     header.SetTableName(QStringLiteral("poheader"));
     header.SetIndexFieldNames(QStringLiteral("ponumber"));
     header.Open();
-    header.FindKey({kOrder});
+    header.FindKey({ kOrder });
     TtbTable lines(&database);
     lines.SetTableName(QStringLiteral("podetail"));
     lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
     lines.Open();
-    lines.SetRange({kOrder}, {kOrder});
+    lines.SetRange({ kOrder }, { kOrder });
     POEntryFlags flags;
     ScriptedDialogService script;
     script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
@@ -98,31 +101,25 @@ void commitThroughLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the order was not committed");
 }
 
-void commitRaw(benchmark::State& state, const QString& folder)
+// The statements of the raw side, prepared before the timing starts.
+struct RawStatements {
+    db::SqlConnection& sql;
+    db::SqlStatement& read;
+    db::SqlStatement& addToItem;
+    db::SqlStatement& addAtLocation;
+    db::SqlStatement& appendLocation;
+    db::SqlStatement& numberLine;
+    db::SqlStatement& commitHeader;
+};
+
+// The raw writes of the commit, apart so that an instruction count can take
+// them alone (valgrind --toggle-collect='*writeCommitRaw*'); never inlined.
+[[gnu::noinline]] void writeCommitRaw(const RawStatements& raw)
 {
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString details = tableOf(sql, "podetail");
-    const QString items = tableOf(sql, "itmmastr");
-    const QString locations = tableOf(sql, "itemlocs");
-    const QString headers = tableOf(sql, "poheader");
-    db::SqlStatement& read = sql.cached(
-        QStringLiteral("SELECT _qz_rid, job, equipment, itemcode, location, unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE "
-                       "ORDER BY ponumber COLLATE NOCASE, polineno, _qz_rid")
-            .arg(details));
-    db::SqlStatement& addToItem
-        = sql.cached(QStringLiteral("UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE").arg(items));
-    db::SqlStatement& addAtLocation = sql.cached(
-        QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? COLLATE NOCASE AND location = ? COLLATE NOCASE")
-            .arg(locations));
-    db::SqlStatement& appendLocation
-        = sql.cached(QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)").arg(locations));
-    db::SqlStatement& numberLine = sql.cached(QStringLiteral("UPDATE %1 SET poline = ? WHERE _qz_rid = ?").arg(details));
-    db::SqlStatement& commitHeader = sql.cached(
-        QStringLiteral("UPDATE %1 SET committed = 1, postatus = 2, committedby = ? WHERE ponumber = ? COLLATE NOCASE").arg(headers));
+    db::SqlConnection& sql = raw.sql;
     const QByteArray order = kOrder.toUtf8();
-    state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    db::StatementScope lines(read);
+    db::StatementScope lines(raw.read);
     lines->bindText(1, order);
     qint64 number = 0;
     while (lines->step()) {
@@ -134,33 +131,63 @@ void commitRaw(benchmark::State& state, const QString& folder)
         const QByteArray location(where, bytes);
         const double units = lines->columnDouble(5);
         if (stock && !itemCode.isEmpty()) {
-            db::StatementScope add(addToItem);
+            db::StatementScope add(raw.addToItem);
             add->bindDouble(1, units);
             add->bindText(2, itemCode);
             add->step();
-            db::StatementScope atLocation(addAtLocation);
+            db::StatementScope atLocation(raw.addAtLocation);
             atLocation->bindDouble(1, units);
             atLocation->bindText(2, itemCode);
             atLocation->bindText(3, location);
             atLocation->step();
             if (sql.changes() == 0) {
-                db::StatementScope appended(appendLocation);
+                db::StatementScope appended(raw.appendLocation);
                 appended->bindText(1, itemCode);
                 appended->bindText(2, location);
                 appended->bindDouble(3, units);
                 appended->step();
             }
         }
-        db::StatementScope numbered(numberLine);
+        db::StatementScope numbered(raw.numberLine);
         numbered->bindInt(1, ++number);
         numbered->bindInt(2, lines->columnInt(0));
         numbered->step();
     }
-    db::StatementScope committed(commitHeader);
+    db::StatementScope committed(raw.commitHeader);
     committed->bindText(1, QByteArrayLiteral("BUYER"));
     committed->bindText(2, order);
     committed->step();
     sql.exec(QStringLiteral("COMMIT"));
+}
+
+void commitRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString details = tableOf(sql, "podetail");
+    const QString items = tableOf(sql, "itmmastr");
+    const QString locations = tableOf(sql, "itemlocs");
+    const QString headers = tableOf(sql, "poheader");
+    db::SqlStatement& read = sql.cached(QStringLiteral("SELECT _qz_rid, job, equipment, itemcode, location, "
+                                                       "unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE "
+                                                       "ORDER BY ponumber COLLATE NOCASE, polineno, _qz_rid")
+                                            .arg(details));
+    db::SqlStatement& addToItem = sql.cached(QStringLiteral(
+        "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
+                                                 .arg(items));
+    db::SqlStatement& addAtLocation
+        = sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? COLLATE "
+                                    "NOCASE AND location = ? COLLATE NOCASE")
+                         .arg(locations));
+    db::SqlStatement& appendLocation = sql.cached(
+        QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)").arg(locations));
+    db::SqlStatement& numberLine
+        = sql.cached(QStringLiteral("UPDATE %1 SET poline = ? WHERE _qz_rid = ?").arg(details));
+    db::SqlStatement& commitHeader = sql.cached(QStringLiteral(
+        "UPDATE %1 SET committed = 1, postatus = 2, committedby = ? WHERE ponumber = ? COLLATE NOCASE")
+                                                    .arg(headers));
+    const RawStatements raw { sql, read, addToItem, addAtLocation, appendLocation, numberLine, commitHeader };
+    state.ResumeTiming();
+    writeCommitRaw(raw);
     state.PauseTiming();
 }
 
@@ -171,8 +198,7 @@ std::map<int, QString>& expectedStates()
     return states;
 }
 
-template <void (*Commit)(benchmark::State&, const QString&)>
-void commitOrder(benchmark::State& state)
+template <void (*Commit)(benchmark::State&, const QString&)> void commitOrder(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     for (auto _ : state) {
@@ -189,20 +215,14 @@ void commitOrder(benchmark::State& state)
     state.counters["lines"] = lines;
 }
 
-void Commit_Layer(benchmark::State& state)
-{
-    commitOrder<commitThroughLayer>(state);
-}
+void Commit_Layer(benchmark::State& state) { commitOrder<commitThroughLayer>(state); }
 
-void Commit_Raw(benchmark::State& state)
-{
-    commitOrder<commitRaw>(state);
-}
+void Commit_Raw(benchmark::State& state) { commitOrder<commitRaw>(state); }
 
 void sizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : {10, 100, 1000, 10000})
+    for (const int lines : { 10, 100, 1000, 10000 })
         benchmark->Arg(lines);
 }
 

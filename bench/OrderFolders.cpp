@@ -17,52 +17,49 @@ namespace bench {
 
 namespace {
 
-const QString kLocation = QStringLiteral("MAIN");
+    const QString kLocation = QStringLiteral("MAIN");
 
-QTemporaryDir& scratch()
-{
-    static QTemporaryDir dir;
-    return dir;
-}
+    QTemporaryDir& scratch()
+    {
+        static QTemporaryDir dir;
+        return dir;
+    }
 
-QString itemCode(int i)
-{
-    return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0'));
-}
+    QString itemCode(int i) { return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')); }
 
-void copyFolder(const QString& from, const QString& to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QString& name : source.entryList(QDir::Files))
-        QFile::copy(source.filePath(name), QDir(to).filePath(name));
-}
+    void copyFolder(const QString& from, const QString& to)
+    {
+        QDir().mkpath(to);
+        const QDir source(from);
+        for (const QString& name : source.entryList(QDir::Files))
+            QFile::copy(source.filePath(name), QDir(to).filePath(name));
+    }
 
-// Every file of an empty data folder, made once (with full synchronous
-// writes that takes a few seconds).
-const QString& emptyFolder()
-{
-    static const QString folder = [] {
-        InstallTableDefinitions();
-        const QString made = scratch().filePath(QStringLiteral("empty"));
-        for (const tables::Store store : {tables::Store::Documents, tables::Store::Workstation})
-            for (const TableDef* def : tables::dataFolderDefinitions(store))
-                DataFolder::CreateFile(made, *def);
-        return made;
-    }();
-    return folder;
-}
+    // Every file of an empty data folder, made once (with full synchronous
+    // writes that takes a few seconds).
+    const QString& emptyFolder()
+    {
+        static const QString folder = [] {
+            InstallTableDefinitions();
+            const QString made = scratch().filePath(QStringLiteral("empty"));
+            for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
+                for (const TableDef* def : tables::dataFolderDefinitions(store))
+                    DataFolder::CreateFile(made, *def);
+            return made;
+        }();
+        return folder;
+    }
 
-void append(TtbDatabase& database, const QString& file, const QVariantMap& values)
-{
-    TtbTable table(&database);
-    table.SetTableName(file);
-    table.Open();
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
+    void append(TtbDatabase& database, const QString& file, const QVariantMap& values)
+    {
+        TtbTable table(&database);
+        table.SetTableName(file);
+        table.Open();
+        table.Append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            table.FieldByName(it.key()).SetValue(it.value());
+        table.Post();
+    }
 
 }
 
@@ -77,9 +74,11 @@ const QString& orderFolder(int lines)
     TtbDatabase database;
     database.SetDirectory(folder);
     TransactionGuard transaction(database);
-    append(database, QStringLiteral("users"), {{"userid", "BUYER"}, {"poapplmt", 1e12}, {"pocommitlmt", 1e12}});
+    append(database, QStringLiteral("users"),
+        { { "userid", "BUYER" }, { "poapplmt", 1e12 }, { "pocommitlmt", 1e12 } });
     append(database, QStringLiteral("poheader"),
-           {{"ponumber", kOrder}, {"potype", "1"}, {"postatus", 1}, {"podate", QDate(2026, 3, 10)}, {"poorigamount", 300}});
+        { { "ponumber", kOrder }, { "potype", "1" }, { "postatus", 1 }, { "podate", QDate(2026, 3, 10) },
+            { "poorigamount", 300 } });
     TtbTable items(&database);
     items.SetTableName(QStringLiteral("itmmastr"));
     items.Open();

@@ -26,7 +26,10 @@ struct PairTags {
 
 class RatioReporter final : public benchmark::ConsoleReporter {
 public:
-    explicit RatioReporter(std::vector<PairTags> tags) : tags_(std::move(tags)) {}
+    explicit RatioReporter(std::vector<PairTags> tags)
+        : tags_(std::move(tags))
+    {
+    }
 
     void ReportRuns(const std::vector<Run>& runs) override
     {
@@ -46,7 +49,7 @@ public:
     {
         for (const PairTags& tags : tags_) {
             std::printf("\n%-22s %12s %12s %8s %8s\n", "work", (tags.measured.substr(1) + " best").c_str(),
-                        (tags.against.substr(1) + " best").c_str(), "ratio", "median");
+                (tags.against.substr(1) + " best").c_str(), "ratio", "median");
             for (const auto& [name, measured] : seconds_) {
                 const auto at = name.find(tags.measured);
                 if (at == std::string::npos)
@@ -58,8 +61,8 @@ public:
                     continue;
                 const double best = *std::min_element(measured.begin(), measured.end());
                 const double againstBest = *std::min_element(against->second.begin(), against->second.end());
-                std::printf("%-22s %12.3f %12.3f %8.2f %8.2f\n", (head + tail).c_str(), best, againstBest, best / againstBest,
-                            median(measured) / median(against->second));
+                std::printf("%-22s %12.3f %12.3f %8.2f %8.2f\n", (head + tail).c_str(), best, againstBest,
+                    best / againstBest, median(measured) / median(against->second));
             }
         }
     }
@@ -77,11 +80,11 @@ private:
 
 // Runs the benchmarks chosen on the command line with interleaved
 // repetitions and prints the ratio table.
-inline int runWithRatios(int argc, char** argv, std::vector<PairTags> tags = {{"_Layer", "_Raw"}})
+inline int runWithRatios(int argc, char** argv, std::vector<PairTags> tags = { { "_Layer", "_Raw" } })
 {
     // Defaults first, so that the command line can override them.
-    std::vector<char*> arguments{argv[0], const_cast<char*>("--benchmark_repetitions=5"),
-                                 const_cast<char*>("--benchmark_enable_random_interleaving=true")};
+    std::vector<char*> arguments { argv[0], const_cast<char*>("--benchmark_repetitions=5"),
+        const_cast<char*>("--benchmark_enable_random_interleaving=true") };
     arguments.insert(arguments.end(), argv + 1, argv + argc);
     int count = int(arguments.size());
     benchmark::Initialize(&count, arguments.data());

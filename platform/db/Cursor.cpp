@@ -199,6 +199,48 @@ BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) con
     return batch;
 }
 
+BatchPtr Cursor::rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const
+{
+    auto batch = newBatch();
+    batch->reserve(1);
+    for (std::size_t column = 0; column < selectColumns_.size(); ++column) {
+        const bool fresh = column < written.size() && written[column];
+        quint64 word = 0;
+        switch (selectColumns_[column].storage) {
+        case StorageClass::Integer:
+            word = fresh ? quint64(values[column].toLongLong()) : quint64(base.integer(row, int(column)));
+            break;
+        case StorageClass::Real: {
+            const double value = fresh ? values[column].toDouble() : base.real(row, int(column));
+            std::memcpy(&word, &value, sizeof word);
+            break;
+        }
+        case StorageClass::Text: {
+            // Text as read is copied as it is, without decoding.
+            QByteArray utf8;
+            const char* bytes = nullptr;
+            quint32 length = 0;
+            if (fresh) {
+                utf8 = values[column].toString().toUtf8();
+                bytes = utf8.constData();
+                length = quint32(utf8.size());
+            } else {
+                const quint64 cell = base.words[std::size_t(row) * base.classes.size() + column];
+                bytes = base.text.data() + (cell >> 32);
+                length = quint32(cell & 0xffffffffu);
+            }
+            word = (quint64(batch->text.size()) << 32) | quint64(length);
+            batch->text.append(bytes, length);
+            break;
+        }
+        }
+        batch->words.push_back(word);
+    }
+    batch->recordIds.push_back(recordId);
+    batch->generation = store_.generation();
+    return batch;
+}
+
 QString Cursor::segmentExpression(int segment) const
 {
     const OrderSegment& s = order_[std::size_t(segment)];

@@ -106,6 +106,9 @@ public:
     // A batch of one record from column values (one per column, stored
     // form), as a write just stored them.
     BatchPtr rowOf(const std::vector<QVariant>& values, qint64 recordId) const;
+    // The same for a record read as row of base and then updated: the
+    // columns marked in written from values (stored form), the others as read.
+    BatchPtr rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const;
 
     BatchPtr first(int limit);
     BatchPtr last(int limit);

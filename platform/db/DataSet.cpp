@@ -61,14 +61,28 @@ void TDataSet::releaseRecord(qint64, bool) {}
 std::size_t TDataSet::NoCaseHash::operator()(const QString& name) const
 {
     std::size_t hash = 0;
-    for (const QChar c : name)
-        hash = hash * 31 + c.toCaseFolded().unicode();
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        hash = hash * 31 + (code < 0x80 ? (code >= 'A' && code <= 'Z' ? code + 32 : code) : c.toCaseFolded().unicode());
+    }
     return hash;
 }
 
 bool TDataSet::NoCaseEqual::operator()(const QString& a, const QString& b) const
 {
-    return a.compare(b, Qt::CaseInsensitive) == 0;
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')
+            return false;
+    }
+    return true;
 }
 
 TField* TDataSet::FindField(const QString& name) const
@@ -751,7 +765,7 @@ QString TDataSet::insertSql() const
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
-QString TDataSet::updateSql(const std::vector<bool>& changed) const
+QString TDataSet::updateSql(const std::vector<char>& changed) const
 {
     const QString table = db::quoteIdentifier(binding_.table);
     QStringList assignments;
@@ -815,22 +829,22 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
 {
     // Only the fields that changed are written, so only their indexes move.
-    // An unchanged field's stored value is the one read.
+    // The record as written takes the unchanged ones from the row as read.
     const bool read = position_.valid() && rowBatch().recordIds[std::size_t(rowIndex())] == recordId;
     std::vector<QVariant> stored;
     stored.reserve(stored_.size());
-    std::vector<bool> changed(stored_.size());
+    std::vector<char> changed(stored_.size());
     bool keysKept = true;
     for (std::size_t i = 0; i < stored_.size(); ++i) {
         const FieldDef& def = stored_[i]->Definition();
         if (read && i < original.size() && values[i] == original[i]) {
-            stored.push_back(rowBatch().value(rowIndex(), int(i)));
+            stored.emplace_back();
             continue;
         }
         stored.push_back(db::toStored(def, stored_[i]->DataType(), values[i]));
         changed[i] = i >= original.size() || stored.back() != db::toStored(def, stored_[i]->DataType(), original[i]);
         if (changed[i])
-            keysKept = keysKept && !inOrderOrConstraint(stored_[i]->FieldName());
+            keysKept = keysKept && !inOrderOrConstraint(int(i));
     }
     const bool batchWasCurrent = position_.valid() && batchCurrent();
     db::SqlStatement*& prepared = updateStatements_[changed];
@@ -846,21 +860,36 @@ void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values
             statement->bind(index++, stored[i]);
     statement->bindInt(index, recordId);
     const bool found = statement->step();
-    const bool wrote = std::find(changed.begin(), changed.end(), true) != changed.end();
+    const bool wrote = std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; });
     if (wrote)
         target.endWrite(binding_.table);
     if (wrote ? target.sql().changes() == 0 : !found)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
-    written_ = writtenRow(std::move(stored), recordId, false);
+    if (read) {
+        bool autoIncLeft = false;
+        for (std::size_t i = 0; i < stored_.size(); ++i)
+            autoIncLeft = autoIncLeft || (changed[i] && stored_[i]->Definition().btrieveType == BtrieveType::AutoInc && stored[i].toLongLong() == 0);
+        written_ = autoIncLeft ? nullptr : cursor_->rowOf(rowBatch(), rowIndex(), stored, changed, recordId);
+    } else {
+        written_ = writtenRow(std::move(stored), recordId, false);
+    }
     writtenInPlace_ = keysKept && batchWasCurrent;
 }
 
-bool TDataSet::inOrderOrConstraint(const QString& fieldName) const
+bool TDataSet::inOrderOrConstraint(int storedIndex) const
 {
-    for (const db::OrderSegment& segment : cursor_->order())
-        if (segment.column.compare(fieldName, Qt::CaseInsensitive) == 0)
-            return true;
-    return cursor_->constraint().sql.contains(db::quoteIdentifier(fieldName), Qt::CaseInsensitive);
+    // Worked out once per order and constraint.
+    if (placeFields_.size() != stored_.size()) {
+        placeFields_.assign(stored_.size(), 0);
+        for (std::size_t i = 0; i < stored_.size(); ++i) {
+            const QString& name = stored_[i]->FieldName();
+            bool found = cursor_->constraint().sql.contains(db::quoteIdentifier(name), Qt::CaseInsensitive);
+            for (const db::OrderSegment& segment : cursor_->order())
+                found = found || segment.column.compare(name, Qt::CaseInsensitive) == 0;
+            placeFields_[i] = found ? 1 : 0;
+        }
+    }
+    return placeFields_[std::size_t(storedIndex)] != 0;
 }
 
 void TDataSet::deleteRecord(qint64 recordId)

@@ -338,16 +338,16 @@ private:
     void closeInternal();
     QString insertSql() const;
     // Sets the changed fields; a statement that finds the record when none changed.
-    QString updateSql(const std::vector<bool>& changed) const;
+    QString updateSql(const std::vector<char>& changed) const;
     // Binds the stored form of values and returns it.
     std::vector<QVariant> bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
     // The record as a write just stored it, when that is known without
     // reading it back (no AUTOINC value left to the store, no index column
     // outside the layout that an update would keep).
     db::BatchPtr writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const;
-    // Whether a change of the field may move a record in the order, or in
-    // or out of the range, link or filter.
-    bool inOrderOrConstraint(const QString& fieldName) const;
+    // Whether a change of the stored field may move a record in the order,
+    // or in or out of the range, link or filter.
+    bool inOrderOrConstraint(int storedIndex) const;
 
     // navigation (DataSetNavigation.cpp)
     // Changes the index by name or by field list (the other one blank); an index
@@ -405,6 +405,9 @@ private:
     // The last update left the record where it was in the order and the
     // range, link and filter, and the batch was current before it.
     bool writtenInPlace_ = false;
+    // Per stored field: whether it is in the order or the constraint (empty:
+    // not worked out for the present ones).
+    mutable std::vector<char> placeFields_;
     bool bof_ = true;
     bool eof_ = true;
     mutable std::vector<QVariant> current_;
@@ -445,7 +448,7 @@ private:
     std::optional<QVariantList> linkValues_;
     db::SqlStatement* insertStatement_ = nullptr;
     // By the fields an update sets.
-    std::map<std::vector<bool>, db::SqlStatement*> updateStatements_;
+    std::map<std::vector<char>, db::SqlStatement*> updateStatements_;
     // The record as the last insert or update wrote it, when known.
     db::BatchPtr written_;
     std::vector<TDataSource*> dataSources_;

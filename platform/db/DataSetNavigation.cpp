@@ -211,6 +211,7 @@ void TDataSet::applyIndex()
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
     cursor_->setOrder(order);
+    placeFields_.clear();
     // What a write hands back follows the cursor's columns, which follow the index.
     written_.reset();
 }
@@ -325,6 +326,7 @@ void TDataSet::rebuildConstraint()
     if (filtered_)
         condition.add(filterCondition_);
     cursor_->setConstraint(condition);
+    placeFields_.clear();
     count_ = -1;
     fromStart_ = fromEnd_ = 0;
     recordsChanged_ = true;

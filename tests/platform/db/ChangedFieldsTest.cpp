@@ -18,15 +18,15 @@ using namespace dbtest;
 
 namespace {
 
-const QVariantMap kBase{
-    {"ponumber", "P-100"},
-    {"supplier", "ACME"},
-    {"amount", 250.75},
-    {"podate", QDate(2025, 6, 30)},
-    {"committed", true},
-    {"voided", false},
-    {"qty", 12},
-    {"note", "First line\nsecond line"},
+const QVariantMap kBase {
+    { "ponumber", "P-100" },
+    { "supplier", "ACME" },
+    { "amount", 250.75 },
+    { "podate", QDate(2025, 6, 30) },
+    { "committed", true },
+    { "voided", false },
+    { "qty", 12 },
+    { "note", "First line\nsecond line" },
 };
 
 QString storeOf(const QString& folder)
@@ -38,8 +38,8 @@ QString storeOf(const QString& folder)
 QVariantList storedRow(const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::StatementScope statement(sql.cached(
-        QStringLiteral("SELECT ponumber, supplier, amount, podate, committed, voided, qty, note FROM \"ORDERS.DAT\"")));
+    db::StatementScope statement(sql.cached(QStringLiteral(
+        "SELECT ponumber, supplier, amount, podate, committed, voided, qty, note FROM \"ORDERS.DAT\"")));
     QVariantList row;
     if (statement->step())
         for (int column = 0; column < 8; ++column)
@@ -51,7 +51,7 @@ QVariantList storedRow(const QString& folder)
 struct Store {
     QString folder = makeFolder(QStringLiteral("changed"));
     TtbDatabase database;
-    TtbTable orders{&database};
+    TtbTable orders { &database };
     Store()
     {
         database.SetDirectory(folder);
@@ -74,20 +74,21 @@ struct Store {
 TEST(ChangedFields, APostStoresWhatAWholeRecordWriteStores)
 {
     const QString longText = QString(2000, QLatin1Char('x'));
-    const std::vector<std::pair<const char*, QVariantMap>> cases{
-        {"nothing changed", {{"amount", 250.75}}},
-        {"text key", {{"ponumber", "P-007"}}},
-        {"key segment", {{"supplier", "Zenith"}}},
-        {"blank text", {{"supplier", ""}}},
-        {"money", {{"amount", 0.01}}},
-        {"money to zero", {{"amount", 0}}},
-        {"date", {{"podate", QDate(2026, 1, 31)}}},
-        {"blank date", {{"podate", QVariant()}}},
-        {"bit of a shared byte", {{"committed", false}, {"voided", true}}},
-        {"integer key", {{"qty", -7}}},
-        {"long memo", {{"note", longText}}},
-        {"blank memo", {{"note", ""}}},
-        {"several, with a key", {{"ponumber", "P-001"}, {"amount", 1e6}, {"note", "changed"}, {"qty", 0}}},
+    const std::vector<std::pair<const char*, QVariantMap>> cases {
+        { "nothing changed", { { "amount", 250.75 } } },
+        { "text key", { { "ponumber", "P-007" } } },
+        { "key segment", { { "supplier", "Zenith" } } },
+        { "blank text", { { "supplier", "" } } },
+        { "money", { { "amount", 0.01 } } },
+        { "money to zero", { { "amount", 0 } } },
+        { "date", { { "podate", QDate(2026, 1, 31) } } },
+        { "blank date", { { "podate", QVariant() } } },
+        { "bit of a shared byte", { { "committed", false }, { "voided", true } } },
+        { "integer key", { { "qty", -7 } } },
+        { "long memo", { { "note", longText } } },
+        { "blank memo", { { "note", "" } } },
+        { "several, with a key",
+            { { "ponumber", "P-001" }, { "amount", 1e6 }, { "note", "changed" }, { "qty", 0 } } },
     };
     for (const auto& [name, changes] : cases) {
         SCOPED_TRACE(name);
@@ -108,7 +109,9 @@ TEST(ChangedFields, APostStoresWhatAWholeRecordWriteStores)
         // And the data set shows the record as stored, where a key sends it.
         edited.orders.Refresh();
         for (auto it = whole.begin(); it != whole.end(); ++it)
-            EXPECT_EQ(edited.orders.FieldByName(it.key()).Value(), written.orders.FieldByName(it.key()).Value()) << it.key().toStdString();
+            EXPECT_EQ(
+                edited.orders.FieldByName(it.key()).Value(), written.orders.FieldByName(it.key()).Value())
+                << it.key().toStdString();
     }
 }
 
@@ -117,7 +120,7 @@ TEST(ChangedFields, AnotherProgramsChangeBeforeTheEditIsKept)
     // Another program changes one field after this one read the record,
     // before it edits another: the edit starts from the record as stored,
     // inside a transaction begun before or after the read.
-    for (const bool readInTransaction : {false, true}) {
+    for (const bool readInTransaction : { false, true }) {
         SCOPED_TRACE(readInTransaction ? "read inside the transaction" : "read before the transaction");
         Store store;
         store.append(kBase);
@@ -167,7 +170,7 @@ TEST(ChangedFields, AWalkThatEditsEveryRecordReadsBackItsOwnWrites)
     Store store;
     TransactionGuard transaction(store.database);
     for (int i = 0; i < 40; ++i)
-        store.append({{"ponumber", QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0'))}, {"qty", 0}});
+        store.append({ { "ponumber", QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')) }, { "qty", 0 } });
     int written = 0;
     for (store.orders.First(); !store.orders.Eof(); store.orders.Next()) {
         store.orders.Edit();

@@ -22,10 +22,7 @@ namespace {
 // More records than one read ahead holds, so that far moves skip in the store.
 constexpr int kRecords = 60;
 
-QString number(int i)
-{
-    return QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
-}
+QString number(int i) { return QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0')); }
 
 class PositionTest : public ::testing::Test {
 protected:
@@ -73,9 +70,9 @@ protected:
 public:
     QString folder;
     TtbDatabase database;
-    TtbTable orders{&database};
+    TtbTable orders { &database };
     TtbDatabase checkDatabase;
-    TtbTable check{&checkDatabase};
+    TtbTable check { &checkDatabase };
     // The supplier the data set's range keeps, for the walk.
     std::optional<QString> range;
 };
@@ -94,70 +91,89 @@ TEST_F(PositionTest, RecordNumbersAndCountsFollowEveryChange)
     TtbTable other(&otherDatabase);
     other.SetTableName(QStringLiteral("ORDERS"));
     other.Open();
-    auto otherAdds = [&](const char* ponumber) { add(other, QLatin1String(ponumber), QStringLiteral("S1"), 1); };
+    auto otherAdds
+        = [&](const char* ponumber) { add(other, QLatin1String(ponumber), QStringLiteral("S1"), 1); };
     auto otherDeletes = [&](const char* ponumber) {
-        ASSERT_TRUE(other.FindKey({QLatin1String(ponumber)}));
+        ASSERT_TRUE(other.FindKey({ QLatin1String(ponumber) }));
         other.Delete();
     };
 
-    const std::vector<Case> cases{
-        {"far forward", [](auto&, TtbTable& t) { t.First(), t.MoveBy(40); }, number(40)},
-        {"near back", [](auto&, TtbTable& t) { t.MoveBy(-3); }, number(37)},
-        {"far back from the last", [](auto&, TtbTable& t) { t.Last(), t.MoveBy(-45); }, number(14)},
-        {"past the end", [](auto&, TtbTable& t) {
-             EXPECT_EQ(t.MoveBy(100), 45);
-             EXPECT_TRUE(t.Eof());
-         }, number(59)},
-        {"past the beginning", [](auto&, TtbTable& t) {
-             EXPECT_EQ(t.MoveBy(-100), -59);
-             EXPECT_TRUE(t.Bof());
-         }, number(0)},
-        {"record number far", [](auto&, TtbTable& t) { t.SetRecNo(51); }, number(50)},
-        {"record number near", [](auto&, TtbTable& t) { t.SetRecNo(47); }, number(46)},
-        {"record number beyond the end stays", [](auto&, TtbTable& t) { t.SetRecNo(kRecords + 5); }, number(46)},
-        {"found by key", [](auto&, TtbTable& t) { t.FindKey({number(30)}); }, number(30)},
-        {"inserted before elsewhere", [&](auto&, TtbTable&) { otherAdds("P0005"); }, number(30)},
-        {"deleted before elsewhere", [&](auto&, TtbTable&) { otherDeletes("P001"); }, number(30)},
-        {"far forward after the changes", [](auto&, TtbTable& t) { t.MoveBy(20); }, number(50)},
-        {"inserted here", [](auto&, TtbTable& t) { add(t, QStringLiteral("P0205"), QStringLiteral("S2"), 3); }, "P0205"},
-        {"deleted here", [](auto&, TtbTable& t) { t.Delete(); }, number(21)},
-        {"deleted the last", [](auto&, TtbTable& t) { t.Last(), t.Delete(); }, number(58)},
-        {"edited key moves", [](auto&, TtbTable& t) {
-             t.FindKey({number(10)});
-             t.Edit();
-             t.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P0455"));
-             t.Post();
-         }, "P0455"},
-        {"bookmark far away", [](auto&, TtbTable& t) {
-             t.SetRecNo(5);
-             const TBookmark mark = t.GetBookmark();
-             t.Last();
-             t.GotoBookmark(mark);
-         }, QString()},
-        {"range", [](PositionTest& test, TtbTable& t) {
-             t.SetIndexFieldNames(QStringLiteral("supplier;ponumber"));
-             t.SetRange({QStringLiteral("S1")}, {QStringLiteral("S1")});
-             test.range = QStringLiteral("S1");
-             t.MoveBy(17);
-         }, QString()},
-        {"range back from its end", [](auto&, TtbTable& t) { t.Last(), t.MoveBy(-18); }, QString()},
-        {"range cancelled", [](PositionTest& test, TtbTable& t) {
-             t.CancelRange();
-             test.range.reset();
-         }, QString()},
-        {"filter", [](auto&, TtbTable& t) {
-             t.SetIndexFieldNames(QStringLiteral("ponumber"));
-             t.SetFilter(QStringLiteral("qty = 2"));
-             t.SetFiltered(true);
-             t.MoveBy(9);
-         }, QString()},
-        {"filter back past the beginning", [](auto&, TtbTable& t) { t.MoveBy(-30); }, QString()},
-        {"filtered out by an edit", [](auto&, TtbTable& t) {
-             t.MoveBy(4);
-             t.Edit();
-             t.FieldByName(QStringLiteral("qty")).SetAsInteger(3);
-             t.Post();
-         }, QString()},
+    const std::vector<Case> cases {
+        { "far forward", [](auto&, TtbTable& t) { t.First(), t.MoveBy(40); }, number(40) },
+        { "near back", [](auto&, TtbTable& t) { t.MoveBy(-3); }, number(37) },
+        { "far back from the last", [](auto&, TtbTable& t) { t.Last(), t.MoveBy(-45); }, number(14) },
+        { "past the end",
+            [](auto&, TtbTable& t) {
+                EXPECT_EQ(t.MoveBy(100), 45);
+                EXPECT_TRUE(t.Eof());
+            },
+            number(59) },
+        { "past the beginning",
+            [](auto&, TtbTable& t) {
+                EXPECT_EQ(t.MoveBy(-100), -59);
+                EXPECT_TRUE(t.Bof());
+            },
+            number(0) },
+        { "record number far", [](auto&, TtbTable& t) { t.SetRecNo(51); }, number(50) },
+        { "record number near", [](auto&, TtbTable& t) { t.SetRecNo(47); }, number(46) },
+        { "record number beyond the end stays", [](auto&, TtbTable& t) { t.SetRecNo(kRecords + 5); },
+            number(46) },
+        { "found by key", [](auto&, TtbTable& t) { t.FindKey({ number(30) }); }, number(30) },
+        { "inserted before elsewhere", [&](auto&, TtbTable&) { otherAdds("P0005"); }, number(30) },
+        { "deleted before elsewhere", [&](auto&, TtbTable&) { otherDeletes("P001"); }, number(30) },
+        { "far forward after the changes", [](auto&, TtbTable& t) { t.MoveBy(20); }, number(50) },
+        { "inserted here",
+            [](auto&, TtbTable& t) { add(t, QStringLiteral("P0205"), QStringLiteral("S2"), 3); }, "P0205" },
+        { "deleted here", [](auto&, TtbTable& t) { t.Delete(); }, number(21) },
+        { "deleted the last", [](auto&, TtbTable& t) { t.Last(), t.Delete(); }, number(58) },
+        { "edited key moves",
+            [](auto&, TtbTable& t) {
+                t.FindKey({ number(10) });
+                t.Edit();
+                t.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P0455"));
+                t.Post();
+            },
+            "P0455" },
+        { "bookmark far away",
+            [](auto&, TtbTable& t) {
+                t.SetRecNo(5);
+                const TBookmark mark = t.GetBookmark();
+                t.Last();
+                t.GotoBookmark(mark);
+            },
+            QString() },
+        { "range",
+            [](PositionTest& test, TtbTable& t) {
+                t.SetIndexFieldNames(QStringLiteral("supplier;ponumber"));
+                t.SetRange({ QStringLiteral("S1") }, { QStringLiteral("S1") });
+                test.range = QStringLiteral("S1");
+                t.MoveBy(17);
+            },
+            QString() },
+        { "range back from its end", [](auto&, TtbTable& t) { t.Last(), t.MoveBy(-18); }, QString() },
+        { "range cancelled",
+            [](PositionTest& test, TtbTable& t) {
+                t.CancelRange();
+                test.range.reset();
+            },
+            QString() },
+        { "filter",
+            [](auto&, TtbTable& t) {
+                t.SetIndexFieldNames(QStringLiteral("ponumber"));
+                t.SetFilter(QStringLiteral("qty = 2"));
+                t.SetFiltered(true);
+                t.MoveBy(9);
+            },
+            QString() },
+        { "filter back past the beginning", [](auto&, TtbTable& t) { t.MoveBy(-30); }, QString() },
+        { "filtered out by an edit",
+            [](auto&, TtbTable& t) {
+                t.MoveBy(4);
+                t.Edit();
+                t.FieldByName(QStringLiteral("qty")).SetAsInteger(3);
+                t.Post();
+            },
+            QString() },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,8 +199,8 @@ TEST_F(PositionTest, ACountSeesAnotherProgramsCommit)
 {
     orders.MoveBy(10);
     ASSERT_EQ(orders.RecordCount(), kRecords);
-    db::SqlConnection other(QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)), db::SqlConnection::Mode::OpenExisting,
-                            3000);
+    db::SqlConnection other(QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+        db::SqlConnection::Mode::OpenExisting, 3000);
     other.exec(QStringLiteral("INSERT INTO \"ORDERS.DAT\" (ponumber) VALUES ('P0001')"));
     EXPECT_EQ(orders.RecordCount(), kRecords + 1);
     orders.Refresh();
