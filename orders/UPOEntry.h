@@ -194,7 +194,9 @@ private:
     TDataSource* dsPOHMisc_ = nullptr;
     class QFormLayout* priceListForm_ = nullptr;
     bool totalsShown_ = true;
-    bool closing_ = false;
+    // Finish has stored or cancelled the order: the close that follows does
+    // not run its steps again.
+    bool finished_ = false;
     // Declared last: it unlinks from the header's data source before the data goes.
     FieldDataLink statusLink_;
 };

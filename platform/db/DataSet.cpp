@@ -558,6 +558,7 @@ void TDataSet::Edit()
         return;
     }
     checkCanModify();
+    notify(TDataSource::Event::EditingStarts);
     fire(BeforeEdit);
     checkOperation([this] { internalEdit(); }, OnEditError);
     setState(TDataSetState::dsEdit);
@@ -606,6 +607,7 @@ void TDataSet::beginInsertAppend()
 {
     CheckBrowseMode();
     checkCanModify();
+    notify(TDataSource::Event::EditingStarts);
     fire(BeforeInsert);
     fire(BeforeScroll);
 }
