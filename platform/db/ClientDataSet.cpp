@@ -379,7 +379,7 @@ void TClientDataSet::CancelUpdates()
                                       "INSERT INTO %1 (_qz_rid, %3) SELECT _qz_rid, %3 FROM %2 WHERE _qz_kind IN (2, 3);"
                                       "DELETE FROM %2;")
                            .arg(table, logTable(), columns));
-    store_->endWrite();
+    store_->endWrite(kTable);
     resyncAfterChange();
 }
 
