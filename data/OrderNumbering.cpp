@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
+#include "data/Sessions.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -106,18 +108,27 @@ private:
 
     bool stored(const QString& candidate)
     {
-        return headers_.table.FindKey({ candidate }) || history_.table.FindKey({ candidate })
-            || (commitments_ && commitments_->FindKey({ RightJustifyCode12(candidate) }));
+        return RetryBusyRead(headers_.table, QStringLiteral("order header"), [&] {
+            return headers_.table.FindKey({ candidate }) || history_.table.FindKey({ candidate })
+                || (commitments_ && commitments_->FindKey({ RightJustifyCode12(candidate) }));
+        });
     }
 
+    // A claim of a session that is gone counts as none: the claim replaces it.
     static Claim claimState(const QString& candidate)
     {
         TtbTable& locks = GFDM->UserLocks;
-        const TableScope scope(locks);
-        if (!locks.FindKey({ DocumentType::PurchaseOrder, candidate }))
+        const std::optional<QString> holder = RetryBusyRead(locks, QStringLiteral("user locks"), [&] {
+            const TableScope scope(locks);
+            return locks.FindKey({ DocumentType::PurchaseOrder, candidate })
+                ? std::optional(locks.FieldByName(QStringLiteral("userid")).AsString())
+                : std::nullopt;
+        });
+        if (!holder)
             return Claim::None;
-        return locks.FieldByName(QStringLiteral("userid")).AsString() == SessionUserName ? Claim::Own
-                                                                                          : Claim::Other;
+        if (*holder == SessionUserName)
+            return Claim::Own;
+        return SessionIsAlive(*GFDM, *holder) ? Claim::Other : Claim::None;
     }
 
     OwnTable headers_;
