@@ -68,13 +68,15 @@ std::optional<QString> TGFDM::ClaimDocument(int documentType, const QString& doc
 std::unique_ptr<TableScope> TGFDM::openClaims()
 {
     // Opening reads the first claims, so it waits out a busy store as well.
-    return RetryBusyRead(UserLocks, userLocksDescription, [this] { return std::make_unique<TableScope>(UserLocks); });
+    return RetryBusyRead(
+        UserLocks, userLocksDescription, [this] { return std::make_unique<TableScope>(UserLocks); });
 }
 
 bool TGFDM::findClaim(int documentType, const QString& documentId)
 {
-    return RetryBusyRead(
-        UserLocks, userLocksDescription, [&] { return UserLocks.FindKey({ documentType, documentId }); });
+    return RetryBusyRead(UserLocks, userLocksDescription, [&] {
+        return UserLocks.FindKey({ documentType, documentId });
+    });
 }
 
 void TGFDM::removeCurrentClaim()

@@ -22,7 +22,6 @@
 
 class TableScope;
 
-
 // The current user's limits, filled by TGFDM::LoadUserApprovalLimits.
 extern double POApprovalLimit;
 extern double COApprovalLimit;

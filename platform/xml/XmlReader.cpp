@@ -12,7 +12,8 @@ XmlReader::XmlReader(const QByteArray& data, const QString& sourceName, Namespac
     : stream_(data), sourceName_(sourceName)
 {
     if (data.size() > kMaxXmlSize)
-        fail(QStringLiteral("it holds %1 bytes, more than the %2 accepted").arg(data.size()).arg(kMaxXmlSize));
+        fail(
+            QStringLiteral("it holds %1 bytes, more than the %2 accepted").arg(data.size()).arg(kMaxXmlSize));
     stream_.setNamespaceProcessing(namespaces == Namespaces::Resolved);
     stream_.setEntityExpansionLimit(entityExpansionLimit);
 }

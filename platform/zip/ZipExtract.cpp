@@ -64,7 +64,8 @@ QString printableName(const QString& name)
 
 bool hasControlCharacter(const QString& name)
 {
-    return std::any_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+    return std::any_of(
+        name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
 }
 
 // Every entry of the archive, each checked on its own and against the others,
@@ -106,14 +107,16 @@ QList<Entry> checkedEntries(
         const QString folded = entry.relativePath.toCaseFolded();
         if (names.contains(folded) || (!entry.isFolder && folders.contains(folded)))
             refuseEntry(archivePath, targetFolder, info.name,
-                QStringLiteral("has the name of another entry (letter case aside), so both cannot be written to"));
+                QStringLiteral(
+                    "has the name of another entry (letter case aside), so both cannot be written to"));
         names.insert(folded);
         (entry.isFolder ? folders : files).insert(folded);
         for (qsizetype slash = folded.indexOf(QLatin1Char('/')); slash > 0;
              slash = folded.indexOf(QLatin1Char('/'), slash + 1)) {
             if (files.contains(folded.left(slash)))
                 refuseEntry(archivePath, targetFolder, info.name,
-                    QStringLiteral("lies in a folder named as a file of the archive, so it cannot be written to"));
+                    QStringLiteral(
+                        "lies in a folder named as a file of the archive, so it cannot be written to"));
             folders.insert(folded.left(slash));
         }
         expandedBytes += entry.size;
@@ -197,10 +200,12 @@ void writeEntry(QuaZip& archive, const QString& archivePath, const Entry& entry,
 {
     QFile target(path);
     if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Exception(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+        throw Exception(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
     readEntry(archive, archivePath, entry, [&](const QByteArray& chunk) {
         if (target.write(chunk) != chunk.size())
-            throw Exception(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+            throw Exception(
+                QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
         progress.advance(chunk.size());
     });
     if (!target.flush())
@@ -265,14 +270,16 @@ int extractAll(const QString& archivePath, const QString& targetFolder, const Ex
         if (entry.isFolder)
             continue;
         goToEntry(archive, archivePath, entry);
-        readEntry(archive, archivePath, entry, [&](const QByteArray& chunk) { progress.advance(chunk.size()); });
+        readEntry(
+            archive, archivePath, entry, [&](const QByteArray& chunk) { progress.advance(chunk.size()); });
     }
     const QDir target(targetFolder);
     if (target.exists()) {
         const auto canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
         for (const auto& entry : entries)
             if (!isInside(existingAncestor(folderOf(target, entry)), canonicalTarget))
-                refuseEntry(archivePath, targetFolder, entry.name, QStringLiteral("would be written outside"));
+                refuseEntry(
+                    archivePath, targetFolder, entry.name, QStringLiteral("would be written outside"));
     }
 
     if (!QDir().mkpath(targetFolder))

@@ -108,7 +108,8 @@ TEST_F(DocumentLocksTest, ClaimsOfASessionThatIsGoneAreFreeAtOnce)
     ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
     ASSERT_EQ(bob.ask(QStringLiteral("claim 1 P1")), QStringLiteral("CLAIMED"));
     ASSERT_EQ(bob.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
-    EXPECT_EQ(module->ClaimDocument(DocumentType::PurchaseOrder, QStringLiteral("P1")), QStringLiteral("BOB"));
+    EXPECT_EQ(
+        module->ClaimDocument(DocumentType::PurchaseOrder, QStringLiteral("P1")), QStringLiteral("BOB"));
     EXPECT_TRUE(SessionIsAlive(*module, QStringLiteral("bob")));
     EXPECT_TRUE(SessionIsAlive(*module, QStringLiteral("ANN")));
 
@@ -118,16 +119,17 @@ TEST_F(DocumentLocksTest, ClaimsOfASessionThatIsGoneAreFreeAtOnce)
     module->LockDocument(DocumentType::PurchaseOrder, QStringLiteral("P2"), QStringLiteral("order"));
     EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'|').toStdString();
     // A claim left by a session that never registered, or that was removed.
-    gfdmtest::appendRows(folder, QStringLiteral("userlocks"), { QStringLiteral("userid"), QStringLiteral("doctype"),
-        QStringLiteral("docid") }, { { QStringLiteral("GHOST"), DocumentType::Receipt, QStringLiteral("R9") } });
+    gfdmtest::appendRows(folder, QStringLiteral("userlocks"),
+        { QStringLiteral("userid"), QStringLiteral("doctype"), QStringLiteral("docid") },
+        { { QStringLiteral("GHOST"), DocumentType::Receipt, QStringLiteral("R9") } });
     EXPECT_EQ(module->ClaimDocument(DocumentType::Receipt, QStringLiteral("R9")), std::nullopt);
 
     // The claims are this session's now, once each.
     Peer cid(folder);
     ASSERT_EQ(cid.ask(QStringLiteral("register CID")), QStringLiteral("CID"));
     for (const char* document : { "1 P1", "1 P2", "3 R9" })
-        EXPECT_EQ(cid.ask(QStringLiteral("claim ") + QLatin1String(document)), QStringLiteral("HELD ANN")) << document;
+        EXPECT_EQ(cid.ask(QStringLiteral("claim ") + QLatin1String(document)), QStringLiteral("HELD ANN"))
+            << document;
     EXPECT_EQ(claimCount(), 3);
 }
-
 }

@@ -38,9 +38,11 @@ TEST(Filter, DeepNestingIsRefusedWithItsPosition)
             tooDeep + QStringLiteral(" at position %1").arg(4 * limit + 1) },
         { "brackets and not", QStringLiteral("(not ").repeated(5000) + QStringLiteral("committed"),
             tooDeep + QStringLiteral(" at position %1").arg(5 * (limit / 2) + 1) },
-        { "chains inside chains", QStringLiteral("qty = 1 and (qty = 2 or (").repeated(limit) + QStringLiteral("qty = 3"),
+        { "chains inside chains",
+            QStringLiteral("qty = 1 and (qty = 2 or (").repeated(limit) + QStringLiteral("qty = 3"),
             tooDeep },
-        { "not around a condition", QStringLiteral("not ").repeated(limit) + QStringLiteral("committed"), tooDeep },
+        { "not around a condition", QStringLiteral("not ").repeated(limit) + QStringLiteral("committed"),
+            tooDeep },
         { "20,000 and", QStringLiteral("qty = 1 and ").repeated(20000) + QStringLiteral("qty = 2"),
             QStringLiteral("more than %1 comparisons at position %2")
                 .arg(db::kMaxFilterComparisons)
@@ -52,7 +54,8 @@ TEST(Filter, DeepNestingIsRefusedWithItsPosition)
             ADD_FAILURE() << "no error for " << c.label;
         } catch (const EDatabaseError& error) {
             EXPECT_EQ(error.status(), BtrieveStatus::InvalidOperation) << c.label;
-            EXPECT_TRUE(error.message().contains(c.expected)) << c.label << ": " << error.message().right(120).toStdString();
+            EXPECT_TRUE(error.message().contains(c.expected))
+                << c.label << ": " << error.message().right(120).toStdString();
         }
     }
 }
@@ -72,14 +75,17 @@ TEST(Filter, NestingUpToTheLimitsRuns)
         { QStringLiteral("not (qty = 2 or ").repeated(limit / 2 - 1) + QStringLiteral("qty = 1")
                 + QString(limit / 2 - 1, u')'),
             0 },
-        { QStringLiteral("qty = 2 or ").repeated(db::kMaxFilterComparisons - 1) + QStringLiteral("qty = 1"), 1 },
+        { QStringLiteral("qty = 2 or ").repeated(db::kMaxFilterComparisons - 1) + QStringLiteral("qty = 1"),
+            1 },
     };
     db::SqlConnection connection(QString(), db::SqlConnection::Mode::Memory, 0);
-    connection.exec(QStringLiteral("CREATE TABLE t(qty INTEGER, committed INTEGER); INSERT INTO t VALUES (1, 1)"));
+    connection.exec(
+        QStringLiteral("CREATE TABLE t(qty INTEGER, committed INTEGER); INSERT INTO t VALUES (1, 1)"));
     for (const Case& c : cases) {
         const db::SqlCondition condition = compile(c.filter);
         db::SqlStatement statement(connection.handle(),
-            QStringLiteral("SELECT count(*) FROM t WHERE (qty >= 0) AND (qty <= 9 AND ") + condition.sql + u')',
+            QStringLiteral("SELECT count(*) FROM t WHERE (qty >= 0) AND (qty <= 9 AND ") + condition.sql
+                + u')',
             QStringLiteral("t"));
         for (int i = 0; i < condition.params.size(); ++i)
             statement.bind(i + 1, condition.params[i]);

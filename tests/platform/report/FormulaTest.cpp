@@ -192,7 +192,8 @@ TEST(Formula, DeepNestingIsRefusedWithItsPosition)
         } catch (const EReportError& error) {
             EXPECT_EQ(error.code(), ReportErrorCode::FormulaError) << c.label;
             EXPECT_EQ(error.engineText(),
-                QStringLiteral("The formula is nested more than %1 levels deep (at character %2 of the formula)")
+                QStringLiteral(
+                    "The formula is nested more than %1 levels deep (at character %2 of the formula)")
                     .arg(kMaxFormulaNesting)
                     .arg(c.character))
                 << c.label;

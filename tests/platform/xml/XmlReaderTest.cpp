@@ -94,11 +94,13 @@ QByteArray nested(int depth)
 // deep, by the reader and by the document built on it.
 TEST(XmlReader, RefusesNestingPastTheLimit)
 {
-    const QString expected = QStringLiteral("elements are nested more than %1 levels deep (line 1, column %2)")
-                                 .arg(xml::kMaxXmlDepth)
-                                 .arg(3 * (xml::kMaxXmlDepth + 1));
+    const QString expected
+        = QStringLiteral("elements are nested more than %1 levels deep (line 1, column %2)")
+              .arg(xml::kMaxXmlDepth)
+              .arg(3 * (xml::kMaxXmlDepth + 1));
     for (const int depth : { xml::kMaxXmlDepth + 1, 100000 }) {
-        EXPECT_TRUE(readAll(nested(depth)).contains(expected)) << depth << ": " << readAll(nested(depth)).toStdString();
+        EXPECT_TRUE(readAll(nested(depth)).contains(expected))
+            << depth << ": " << readAll(nested(depth)).toStdString();
         try {
             xml::parseDocument(nested(depth), QStringLiteral("input.xml"));
             ADD_FAILURE() << "document of depth " << depth << " accepted";
@@ -107,7 +109,9 @@ TEST(XmlReader, RefusesNestingPastTheLimit)
         }
     }
     EXPECT_EQ(readAll(nested(xml::kMaxXmlDepth)), QString());
-    EXPECT_EQ(xml::parseDocument(nested(xml::kMaxXmlDepth), QStringLiteral("input.xml")).documentElement().tagName(),
+    EXPECT_EQ(xml::parseDocument(nested(xml::kMaxXmlDepth), QStringLiteral("input.xml"))
+                  .documentElement()
+                  .tagName(),
         QStringLiteral("a"));
 }
 
@@ -119,7 +123,8 @@ TEST(XmlReader, RefusesDocumentsPastTheSizeLimit)
         ADD_FAILURE() << "document past the size limit accepted";
     } catch (const Exception& error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("large.xml"))) << error.message().toStdString();
-        EXPECT_TRUE(error.message().contains(QStringLiteral("more than the %1 accepted").arg(xml::kMaxXmlDocumentSize)))
+        EXPECT_TRUE(error.message().contains(
+            QStringLiteral("more than the %1 accepted").arg(xml::kMaxXmlDocumentSize)))
             << error.message().toStdString();
     }
     const QString path = testsupport::freshDir() + "/large.xml";

@@ -188,14 +188,15 @@ TEST(ZipExtract, HostileArchivesAreRefusedBeforeAnythingIsWritten)
             "entry \"evil\\x00txt.dat\" has a control character in its name" },
         { "control character in a name", makeArchive({ good, { QStringLiteral("tab\tname.dat"), "x" } }),
             "entry \"tab\\x09name.dat\" has a control character in its name" },
-        { "a file where a folder is", makeArchive({ good, { QStringLiteral("sub"), "x" }, { QStringLiteral("SUB/a"), "y" } }),
+        { "a file where a folder is",
+            makeArchive({ good, { QStringLiteral("sub"), "x" }, { QStringLiteral("SUB/a"), "y" } }),
             "entry \"SUB/a\" lies in a folder named as a file of the archive" },
         { "too many entries", makeArchive(manyEntries), "it holds more than 1000 entries." },
-        { "too large expanded",
-            makeArchive({ good, { QStringLiteral("big.dat"), QByteArray(5000, 'x') } }),
+        { "too large expanded", makeArchive({ good, { QStringLiteral("big.dat"), QByteArray(5000, 'x') } }),
             "it expands to more than 4096 bytes.", 4096 },
         { "damaged entry after a valid one",
-            patchedArchive(makeArchive({ good, { QStringLiteral("second.dat"), "SECOND-ENTRY-DATA", 0, true } }),
+            patchedArchive(
+                makeArchive({ good, { QStringLiteral("second.dat"), "SECOND-ENTRY-DATA", 0, true } }),
                 "SECOND-ENTRY-DATA", "SECOND-ENTRY-DAT4"),
             "entry \"second.dat\" of the archive" },
     };
@@ -211,9 +212,9 @@ TEST(ZipExtract, HostileArchivesAreRefusedBeforeAnythingIsWritten)
             message = error.message();
         }
         EXPECT_TRUE(message.contains(QLatin1String(c.expected))) << c.label << ": " << message.toStdString();
-        EXPECT_EQ(QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+        EXPECT_EQ(
+            QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
             << c.label;
     }
 }
-
 }
