@@ -39,10 +39,11 @@ public:
     // Whether the file named by TableName exists in its folder.
     bool Exists();
 
-    // Locks the current record for this table until it is deleted through
-    // this table or the table closes. As the lock dies with the process, a
-    // program marks a record as its own for as long as it runs (a session's
-    // row). Throws EDatabaseError status 84 when anyone else holds it.
+    // Locks the current record for this table until the table closes, or
+    // deletes or edits the record (whose end releases it). As the lock dies
+    // with the process, a program marks a record as its own for as long as
+    // it runs (a session's row). Throws EDatabaseError status 84 when anyone
+    // else holds it.
     void HoldCurrentRecord();
     // Whether the current record is locked by anyone but this table: another
     // data set of this program, or another program that is still running.
