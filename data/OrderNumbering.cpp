@@ -2,14 +2,11 @@
 
 #include <algorithm>
 #include <functional>
-#include <optional>
 
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
-#include "data/Sessions.h"
-#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -83,14 +80,8 @@ public:
     {
         if (stored(candidate))
             return false;
-        switch (claimState(candidate)) {
-        case Claim::Other:
-            return false;
-        case Claim::Own:
-            return true;
-        case Claim::None:
-            break;
-        }
+        // Taken while a running session holds it; this session's own claim
+        // and the claim of a session that is gone are this session's now.
         if (GFDM->ClaimDocument(DocumentType::PurchaseOrder, candidate))
             return false;
         // Another workstation may have stored the number and released its claim
@@ -104,31 +95,12 @@ public:
     }
 
 private:
-    enum class Claim { None, Own, Other };
-
     bool stored(const QString& candidate)
     {
         return RetryBusyRead(headers_.table, QStringLiteral("order header"), [&] {
             return headers_.table.FindKey({ candidate }) || history_.table.FindKey({ candidate })
                 || (commitments_ && commitments_->FindKey({ RightJustifyCode12(candidate) }));
         });
-    }
-
-    // A claim of a session that is gone counts as none: the claim replaces it.
-    static Claim claimState(const QString& candidate)
-    {
-        TtbTable& locks = GFDM->UserLocks;
-        const std::optional<QString> holder = RetryBusyRead(locks, QStringLiteral("user locks"), [&] {
-            const TableScope scope(locks);
-            return locks.FindKey({ DocumentType::PurchaseOrder, candidate })
-                ? std::optional(locks.FieldByName(QStringLiteral("userid")).AsString())
-                : std::nullopt;
-        });
-        if (!holder)
-            return Claim::None;
-        if (*holder == SessionUserName)
-            return Claim::Own;
-        return SessionIsAlive(*GFDM, *holder) ? Claim::Other : Claim::None;
     }
 
     OwnTable headers_;
