@@ -500,6 +500,7 @@ void TDataSet::Edit()
         return;
     }
     checkCanModify();
+    notify(TDataSource::Event::EditingStarts);
     fire(BeforeEdit);
     checkOperation([this] { internalEdit(); }, OnEditError);
     setState(TDataSetState::dsEdit);
@@ -536,6 +537,7 @@ void TDataSet::beginInsertAppend()
 {
     CheckBrowseMode();
     checkCanModify();
+    notify(TDataSource::Event::EditingStarts);
     fire(BeforeInsert);
     fire(BeforeScroll);
 }

@@ -105,6 +105,9 @@ void TDataSource::notify(Event event, TField* field)
         case Event::UpdateData:
             link->UpdateData();
             break;
+        case Event::EditingStarts:
+            link->EditingStarts();
+            break;
         }
     }
     switch (event) {
@@ -124,6 +127,8 @@ void TDataSource::notify(Event event, TField* field)
     case Event::UpdateData:
         if (OnUpdateData)
             OnUpdateData(*this);
+        break;
+    case Event::EditingStarts:
         break;
     }
 }

@@ -37,6 +37,10 @@ public:
     virtual void RecordChanged(TField* field) { (void)field; }
     // The data set entered or left edit or insert state.
     virtual void EditingChanged() {}
+    // The data set is about to enter edit or insert state and still browses
+    // its records: the last moment a follower can read the records it shows
+    // (none can be read while one is edited).
+    virtual void EditingStarts() {}
     // Before a post: write any pending edit of the control into its field.
     virtual void UpdateData() {}
 
@@ -66,7 +70,7 @@ public:
     std::function<void(TDataSource&)> OnUpdateData;
 
     // Internal: called by the data set.
-    enum class Event { ActiveChanged, DataSetChanged, RecordChanged, StateChanged, UpdateData };
+    enum class Event { ActiveChanged, DataSetChanged, RecordChanged, StateChanged, UpdateData, EditingStarts };
     void notify(Event event, TField* field = nullptr);
     void dataSetDestroyed() { dataSet_ = nullptr; }
 

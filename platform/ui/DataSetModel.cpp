@@ -72,6 +72,7 @@ public:
     }
     void RecordChanged(TField*) override { model_.recordChanged(); }
     void EditingChanged() override { model_.dataSetChanged(); }
+    void EditingStarts() override { model_.readShownRows(); }
 
 private:
     DataSetModel& model_;
@@ -360,13 +361,35 @@ void DataSetModel::updateCurrentRow()
         Q_EMIT headerDataChanged(Qt::Vertical, row, row);
 }
 
+void DataSetModel::readShownRows()
+{
+    const TDataSet* dataSet = DataSet();
+    if (!dataSet || dataSet->State() != TDataSetState::dsBrowse || rowCount_ == 0)
+        return;
+    auto [first, last]
+        = ShownRows ? ShownRows() : std::pair { currentRow_ - pageLead, currentRow_ + pageLead };
+    first = std::max(0, first);
+    last = std::min(rowCount_ - 1, last);
+    for (int row = first; row <= last; ++row)
+        if (row != currentRow_ && !cache_.count(row))
+            readPage(row);
+}
+
 void DataSetModel::dataSetChanged()
 {
-    cache_.clear();
-    cacheOrder_.clear();
     const TDataSet* dataSet = DataSet();
+    const bool editing = dataSet
+        && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
+    const int stored = dataSet ? dataSet->RecordCount() : 0;
+    // While a record is edited the others stay as they were read before the
+    // edit began (only the current row is read, from its fields).
+    if (!editing || stored != storedRows_) {
+        cache_.clear();
+        cacheOrder_.clear();
+    }
+    storedRows_ = stored;
     inserting_ = dataSet && dataSet->State() == TDataSetState::dsInsert;
-    const int rows = dataSet ? dataSet->RecordCount() + (inserting_ ? 1 : 0) : 0;
+    const int rows = stored + (inserting_ ? 1 : 0);
     // Rows come and go at the end, so the view keeps its place; the
     // dataChanged below redraws whatever moved.
     if (rows > rowCount_) {
