@@ -71,14 +71,8 @@ protected:
     // holds its session row, as OTHER's program would.
     void claimForOtherSession(const QStringList& numbers)
     {
-        if (!otherSession && !numbers.isEmpty()) {
-            AppendRecord(folder, str("usercurr"), { { str("username"), str("OTHER") } });
-            otherSession = std::make_unique<TtbTable>(&GFDM->GFDATA);
-            otherSession->SetTableName(str("usercurr"));
-            otherSession->Open();
-            ASSERT_TRUE(otherSession->FindKey({ str("OTHER") }));
-            otherSession->HoldCurrentRecord();
-        }
+        if (!otherSession && !numbers.isEmpty())
+            otherSession = datafixture::RunningSession(GFDM->GFDATA, str("OTHER"));
         for (const QString& number : numbers)
             AppendRecord(folder, str("userlocks"),
                 { { str("userid"), str("OTHER") }, { str("doctype"), DocumentType::PurchaseOrder },
