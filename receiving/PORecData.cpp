@@ -3,10 +3,12 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <vector>
 
 #include "data/ControlSettings.h"
+#include "data/GridDefaults.h"
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
@@ -21,6 +23,8 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
+#include "platform/settings/Paths.h"
+#include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
@@ -115,6 +119,7 @@ void PORecData::SetUpTables(TtbDatabase& database)
     };
     table(APINHead, "APINHead", "apinhead");
     APINHead.SetReadOnly(true);
+    detail(PODetail, "PODetail", "podetail", "ponumber;polineno", dsRecDetail, "ponumber");
     table(APINTran, "APINTran", "apintrans");
     table(Terms, "terms", "arterms");
     Terms.SetReadOnly(true);
@@ -141,6 +146,8 @@ void PORecData::SetUpHandlers()
     handlers(RecTrans, "receipt transaction");
     handlers(RecAddons, "receipt addon");
     handlers(APINHead, "Invoice Header");
+    PODetail.OnPostError = PODetail.OnEditError
+        = LockedRecordHandler(QStringLiteral("order detail"), false, false);
     handlers(APINTran, "invoice transaction");
     RecTrans.OnNewRecord = [this](TDataSet& d) { RecTransNewRecord(d); };
     RecTrans.BeforePost = [this](TDataSet& d) { RecTransBeforePost(d); };
@@ -169,8 +176,8 @@ void PORecData::Open()
     const QDate today = QDate::currentDate();
     RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
     ReadSettings();
-    for (TtbTable* table :
-        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &APINTran, &Terms })
+    for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead,
+             &APINTran, &Terms, &PODetail })
         table->Open();
     for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
         RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
@@ -242,6 +249,18 @@ int receiptSetting(const QString& name)
     }
 }
 
+}
+
+QStringList PORecData::DefaultOrderLineColumns() const
+{
+    const QString path = Paths::FindCaseInsensitive(Paths::JoinPath(DataFolder, QStringLiteral("PO.ini")));
+    if (!QFile::exists(path))
+        return {};
+    QStringList columns;
+    for (const QString& key : GridDefaultKeys(TIniFile(path), EntryGrid::PORecDetail))
+        if (PODetail.FindField(key) != nullptr)
+            columns << key;
+    return columns;
 }
 
 int PORecData::BackorderSetting()

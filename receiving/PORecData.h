@@ -47,12 +47,14 @@ public:
     // rows of the current receipt line; APINHead: the invoices (duplicate
     // invoice numbers); APINTran: the invoice lines posting writes; Terms:
     // the payment terms.
-    TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, APINTran, Terms;
+    // PODetail: the lines of the current document's order (the order-line grid).
+    TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, APINTran, Terms, PODetail;
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };
     TDataSource dsRecTrans { &RecTrans };
     TDataSource dsRecTax { &RecTax };
+    TDataSource dsPODetail { &PODetail };
 
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.
@@ -95,6 +97,10 @@ public:
     // express panel).
     static int BackorderSetting();
     static bool ExpressSetting();
+    // The company's default order-line columns of the receipt window: the
+    // fields of PO.ini section "POrecDetail" that the order lines have, in
+    // file order; empty without the file or the section.
+    QStringList DefaultOrderLineColumns() const;
 
     // --- receipts ---------------------------------------------------------------------
     QString ReceiptNumber() const;

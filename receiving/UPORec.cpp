@@ -25,6 +25,7 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/UDistributeTax.h"
+#include "platform/settings/Registry.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 
@@ -49,6 +50,14 @@ TPORec::TPORec(QWidget* parent)
     Documents->SetDataSource(&data_->dsRecDetail);
     Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("potype\t16\tType") });
     Documents->SetReadOnly(true);
+    PODetailGrid = new TDBGrid(centre);
+    PODetailGrid->SetDataSource(&data_->dsPODetail);
+    PODetailGrid->SetReadOnly(true);
+    PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
+    PODetailGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* resetColumns = new QAction(QStringLiteral("Reset Columns"), PODetailGrid);
+    connect(resetColumns, &QAction::triggered, this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    PODetailGrid->addAction(resetColumns);
     Lines = new TDBGrid(centre);
     Lines->SetDataSource(&data_->dsRecTrans);
     Lines->SetSelected({ QStringLiteral("ponumber\t12\tOrder"), QStringLiteral("poline\t5\tLine"),
@@ -61,6 +70,7 @@ TPORec::TPORec(QWidget* parent)
         [this] { guarded([this] { DistributeTaxesClick(); }); });
     Lines->addAction(DistributeTaxesAction);
     centre->setStretchFactor(1, 3);
+    centre->setStretchFactor(2, 1);
     layout->addWidget(centre, 1);
     layout->addWidget(CreateTotals());
     CreateToolBar();
@@ -72,6 +82,8 @@ TPORec::TPORec(QWidget* parent)
     };
     data_->MayEnterOrders = [] { return UserHasRight(QStringLiteral("po1")); };
     data_->Open();
+    if (!PODetailGrid->LoadLayout())
+        ApplyDefaultColumns();
     TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
     // Taxes are split by type only when the host's payables split them.
     DistributeTaxesAction->setVisible(TaxInUse && APTaxUse == 3);
@@ -117,8 +129,6 @@ QWidget* TPORec::CreateHeader()
     FindReceiptBtn = new QPushButton(QStringLiteral("Find Receipt"), panel);
     connect(
         FindReceiptBtn, &QPushButton::clicked, this, [this] { guarded([this] { ReceiptNo->DropDown(); }); });
-    for (QPushButton* button : { NewReceiptBtn, FindReceiptBtn })
-        button->setMinimumWidth(button->sizeHint().width());
     numberRow->addWidget(ReceiptNo);
     numberRow->addWidget(NewReceiptBtn);
     numberRow->addWidget(FindReceiptBtn);
@@ -139,8 +149,6 @@ QWidget* TPORec::CreateHeader()
     VendorName->setReadOnly(true);
     VendorName->setFocusPolicy(Qt::NoFocus);
     Vendor->setFixedWidth(Vendor->fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMM")));
-    VendorName->setMinimumWidth(
-        VendorName->fontMetrics().horizontalAdvance(QStringLiteral("Acme Lumber & Supply Co")));
     vendorRow->addWidget(Vendor);
     vendorRow->addWidget(VendorLstBtn);
     vendorRow->addWidget(VendorName, 1);
@@ -238,6 +246,25 @@ void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
 void TPORec::NewClick() { data_->StartNewReceipt(); }
 
 void TPORec::FinishClick() { CloseMdiChild(*this); }
+
+void TPORec::ApplyDefaultColumns()
+{
+    QStringList fields = data_->DefaultOrderLineColumns();
+    if (fields.isEmpty())
+        fields = { QStringLiteral("poline"), QStringLiteral("shortdescription"),
+            QStringLiteral("revqtyordered"), QStringLiteral("unitofmeasure"), QStringLiteral("qtyrecd"),
+            QStringLiteral("qtythistran"), QStringLiteral("valuethistran") };
+    QStringList columns;
+    for (const QString& field : fields)
+        columns << field + QStringLiteral("\t12\t") + data_->PODetail.FieldByName(field).DisplayLabel();
+    PODetailGrid->SetSelected(columns);
+}
+
+void TPORec::ResetColumnsClick()
+{
+    TRegistry().DeleteKey(PODetailGrid->LayoutKey());
+    ApplyDefaultColumns();
+}
 
 void TPORec::DistributeTaxesClick()
 {

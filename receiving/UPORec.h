@@ -38,6 +38,9 @@ public:
     // The buttons' and keys' operations, callable without clicking.
     void NewClick();
     void FinishClick();
+    // "Reset Columns": forgets the user's order-line layout and shows the
+    // company's default columns.
+    void ResetColumnsClick();
     // "Distribute Taxes" on the current receipt line: the tax split dialog.
     void DistributeTaxesClick();
     // Shows the modal dialogs; tests replace it.
@@ -61,6 +64,7 @@ public:
     QLabel* Status = nullptr;
     QComboBox* BackorderControl = nullptr;
     TDBGrid* Documents = nullptr;
+    TDBGrid* PODetailGrid = nullptr;
     TDBGrid* Lines = nullptr;
     QLabel* AddVendorAddons = nullptr;
     QLabel* AddonsTotal = nullptr;
@@ -78,6 +82,9 @@ private:
     QWidget* CreateHeader();
     QWidget* CreateTotals();
     void CreateToolBar();
+    // The order-line grid's columns: the company's defaults (PO.ini
+    // "POrecDetail"), else the grid's own.
+    void ApplyDefaultColumns();
     // A command whose screen belongs to a later version opens the shared stand-in.
     void OpenNotBuilt(const QString& capability, const QString& windowClass);
 

@@ -203,6 +203,10 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
             { "itemcode", "location", "job", "costcode", "category", "equipment", "equipcostcode",
                 "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
             defaults.WriteString(QStringLiteral("PODetail"), QLatin1String(field), QLatin1String(field));
+        // The receipt window's order lines: what was ordered, received so far and now.
+        for (const char* field : { "poline", "itemcode", "job", "costcode", "revqtyordered", "unitofmeasure",
+                 "qtyrecd", "qtythistran", "valuethistran" })
+            defaults.WriteString(QStringLiteral("POrecDetail"), QLatin1String(field), QLatin1String(field));
     }
     // The company settings a first opening of the settings editor needs: a
     // default stock location, and a design for each document and journal.

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
 
 #include "data/FolderSettings.h"
@@ -355,6 +356,26 @@ TEST_F(PORecDataTest, TheUsersBackorderAndExpressSettings)
     EXPECT_TRUE(PORecData::ExpressSetting());
     registry.WriteString(QStringLiteral("Backorder"), QStringLiteral("always"));
     EXPECT_EQ(PORecData::BackorderSetting(), 0);
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, TheCompanysDefaultOrderLineColumnsAreTheFieldsOfItsSection)
+{
+    EXPECT_EQ(data->DefaultOrderLineColumns().value(0), QStringLiteral("poline"));
+    {
+        TIniFile ini(company.dataFolder + QStringLiteral("/PO.ini"));
+        ini.EraseSection(QStringLiteral("POrecDetail"));
+        ini.WriteString(
+            QStringLiteral("POrecDetail"), QStringLiteral("qtythistran"), QStringLiteral("qtythistran"));
+        ini.WriteString(
+            QStringLiteral("POrecDetail"), QStringLiteral("nosuchfield"), QStringLiteral("nosuchfield"));
+        ini.WriteString(QStringLiteral("POrecDetail"), QStringLiteral("job"), QStringLiteral("job"));
+    }
+    EXPECT_EQ(data->DefaultOrderLineColumns(),
+        (QStringList { QStringLiteral("qtythistran"), QStringLiteral("job") }));
 }
 
 }
