@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+#include "platform/db/FormatSettings.h"
+
 #include "data/TableScope.h"
 #include "data/GridDefaults.h"
 #include "data/UGFDM.h"
@@ -65,7 +68,9 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     EXPECT_FALSE(window->NewBtn->isEnabled());
 
     window->Data().POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
-    window->Data().POHeader.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("Footing concrete"));
+    window->Data()
+        .POHeader.FieldByName(QStringLiteral("podesc"))
+        .SetAsString(QStringLiteral("Footing concrete"));
     window->Data().POHeader.Post();
     EXPECT_TRUE(window->NewBtn->isEnabled());
     EXPECT_EQ(lockRows(), 1);
@@ -73,14 +78,27 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     {
         const TableScope orders(QZDM->POH);
         ASSERT_TRUE(QZDM->POH.FindKey({ number }));
-        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supplier")).AsString(), FormatVendor(QStringLiteral("200")));
+        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supplier")).AsString(),
+            FormatVendor(QStringLiteral("200")));
         EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supname")).AsString(),
             QStringLiteral("Cascade Ready-Mix - Plant 2"));
         EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("postatus")).AsInteger(), 1);
     }
 
+    // The header note, chosen in the Note Selection, opens stamped with the
+    // date and time of this sitting.
+    QStringList shown;
+    window->RunDialog = [&shown](QDialog& dialog) {
+        shown << dialog.windowTitle();
+        return int(QDialog::Accepted);
+    };
     window->NotesClick();
-    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("The notes dialog is not built yet.") });
+    EXPECT_EQ(shown,
+        (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Note (F2 to Close)") }));
+    const QString note = window->Data().POHeader.FieldByName(QStringLiteral("pohnote")).AsString();
+    EXPECT_TRUE(note.startsWith(QDate::currentDate().toString(FormatSettings::ShortDateFormat())))
+        << note.toStdString();
+    window->Data().POHeader.Post();
 
     // The totals bar switched off is remembered.
     window->SwitchTotalsBar();
@@ -92,7 +110,6 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     EXPECT_FALSE(POEntryData::TotalsBarSetting());
 }
 
-
 // The company's default line columns (PO.ini) as the grid of a new window
 // shows them, in the company's words; "Reset Columns" returns to them after
 // the user changed the layout, and carry-down marks do not outlive the window.
@@ -102,8 +119,8 @@ TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
     QFile::remove(GridDefaultsFileName(company.dataFolder));
     {
         TIniFile ini(GridDefaultsFileName(company.dataFolder));
-        for (const char* key : { "job", "costcode", "itemcode", "origqtyordered", "unitrate", "origextendedvalue",
-                 "nosuchfield" })
+        for (const char* key : { "job", "costcode", "itemcode", "origqtyordered", "unitrate",
+                 "origextendedvalue", "nosuchfield" })
             ini.WriteString(QStringLiteral("PODetail"), QLatin1String(key), QLatin1String(key));
     }
     area.resize(1000, 640);
