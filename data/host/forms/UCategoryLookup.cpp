@@ -34,9 +34,7 @@ TCategoryLookup::TCategoryLookup(
                  } },
         { QStringLiteral("&Standard Categories"), &dsStdCategories,
             { QStringLiteral("SCAT\t8\tCategory\tF"), QStringLiteral("SCDESC\t30\tDescription\tF") },
-            [](TDataSet& categories, const QString& text) {
-                return SearchWithLeadingBlanks(categories, QStringLiteral("SCAT"), text, 15);
-            } });
+            &TCategoryLookup::SearchStdCategory });
     ChooseStartView(Categories.IsEmpty(), true);
 }
 
@@ -44,6 +42,16 @@ TCategoryLookup::~TCategoryLookup()
 {
     Categories.Close();
     StdCategories.Close();
+}
+
+bool TCategoryLookup::SearchCategory(TDataSet& categories, const QString& text)
+{
+    return SearchWithLeadingBlanks(categories, QStringLiteral("CAT"), text, 4);
+}
+
+bool TCategoryLookup::SearchStdCategory(TDataSet& categories, const QString& text)
+{
+    return SearchWithLeadingBlanks(categories, QStringLiteral("SCAT"), text, 15);
 }
 
 QString TCategoryLookup::JobCategoryFilter(const QString& job, const QString& extra, const QString& costCode)

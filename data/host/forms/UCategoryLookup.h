@@ -22,6 +22,10 @@ public:
         const QString& job, const QString& extra, const QString& costCode, QWidget* parent = nullptr);
     ~TCategoryLookup() override;
 
+    // The category as typed, then behind one to four blanks (job view) or
+    // one to fifteen (standard view).
+    static bool SearchCategory(TDataSet& categories, const QString& text);
+    static bool SearchStdCategory(TDataSet& categories, const QString& text);
     // The filter of the job view.
     static QString JobCategoryFilter(const QString& job, const QString& extra, const QString& costCode);
 

@@ -1,6 +1,7 @@
 #include "data/host/forms/UCostCodeLookup.h"
 
 #include "data/host/HostCodeFormat.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/ui/IncrementalSearch.h"
@@ -43,7 +44,12 @@ TCostCodeLookup::~TCostCodeLookup() { StdCostCodes.Close(); }
 
 bool TCostCodeLookup::SearchCostCode(TDataSet& codes, const QString& field, const QString& text)
 {
-    return SearchPartial(codes, field, text) || SearchRightJustified(codes, field, text, CostCodeKeyWidth);
+    if (SearchPartial(codes, field, text) || SearchRightJustified(codes, field, text, CostCodeKeyWidth))
+        return true;
+    // Cost-code keys hold letters and digits only: a code typed with its
+    // separators ("06-10-100") is sought by its key characters too.
+    const QString key = FormatCostCode(text).trimmed();
+    return key != text && SearchRightJustified(codes, field, key, CostCodeKeyWidth);
 }
 
 void TCostCodeLookup::done(int result)

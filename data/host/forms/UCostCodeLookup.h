@@ -23,7 +23,8 @@ public:
     ~TCostCodeLookup() override;
 
     // The code as typed, then right-justified to 12 and with one leading blank
-    // fewer each time.
+    // fewer each time; then the key characters of the text (separators
+    // dropped) right-justified likewise.
     static bool SearchCostCode(TDataSet& codes, const QString& field, const QString& text);
 
     void done(int result) override;

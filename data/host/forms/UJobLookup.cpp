@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QVBoxLayout>
 
+#include "data/host/HostKeyFormat.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/IncrementalSearch.h"
@@ -32,7 +33,13 @@ TJobLookup::~TJobLookup() { Jobs.Close(); }
 
 bool TJobLookup::SearchJob(TDataSet& jobs, const QString& text)
 {
-    return SearchWithLeadingBlanks(jobs, QStringLiteral("JOB"), text, 11);
+    const QString field = QStringLiteral("JOB");
+    if (SearchWithLeadingBlanks(jobs, field, text, 11))
+        return true;
+    // Job keys hold letters and digits only: a code typed with its
+    // separators ("24-1002") is sought by its key characters too.
+    const QString key = FormatJob(text).trimmed();
+    return key != text && SearchWithLeadingBlanks(jobs, field, key, 11);
 }
 
 void TJobLookup::ViewClosedJobsClick(bool checked) { Jobs.SetFiltered(!checked); }

@@ -21,7 +21,8 @@ public:
     explicit TJobLookup(QWidget* parent = nullptr);
     ~TJobLookup() override;
 
-    // The job as typed, then behind one to eleven blanks.
+    // The job as typed, then behind one to eleven blanks; then the same with
+    // the key characters of the text (separators dropped).
     static bool SearchJob(TDataSet& jobs, const QString& text);
     void ViewClosedJobsClick(bool checked);
 
