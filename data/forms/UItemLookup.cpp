@@ -95,7 +95,7 @@ TItemLookup::TItemLookup(QWidget* parent)
     setContextMenuPolicy(Qt::ActionsContextMenu);
     addAction(RememberLastItem);
 
-    Search = [this](TDataSet& list, const QString& text) { return SearchPartial(list, searchField_, text); };
+    Search = [this](TDataSet& list, const QString& text) { return SearchItem(list, searchField_, text); };
     connect(SearchBy, &QComboBox::activated, this, [this](int order) {
         SearchByChange(order);
         WriteDialogSetting(settingsSection, QStringLiteral("Sort"), QString::number(order));
@@ -117,6 +117,11 @@ TItemLookup::~TItemLookup()
     VendorItems.Close();
     DescribedItems.Close();
     Items.Close();
+}
+
+bool TItemLookup::SearchItem(TDataSet& list, const QString& field, const QString& text)
+{
+    return SearchPartial(list, field, text);
 }
 
 int TItemLookup::ItemCodeWidth()

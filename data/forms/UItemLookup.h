@@ -40,6 +40,10 @@ public:
     void SearchByChange(int order);
     void ShowView(ItemView view);
     ItemView CurrentView() const { return view_; }
+    // Moves list to the first item whose field begins with text, ignoring
+    // case; false (and the list unmoved) when none does. Keyed: the cost does
+    // not grow with the number of items when field leads the list's order.
+    static bool SearchItem(TDataSet& list, const QString& field, const QString& text);
     // The width of the item-code column: SYSDESC itemcodes, at least 10.
     static int ItemCodeWidth();
 
