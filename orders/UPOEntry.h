@@ -84,7 +84,12 @@ public:
     void ApprovalsClick();
     void PrintClick();
     void DetailClick();
+    // "Cop&y" (UPOEntryCopy.cpp): refuses an order that may not receive
+    // lines, picks the source order and opens the copy dialog, whose OK runs
+    // CopyOrderLines (asks whether to reprice, then POCopyOrder).
     void CopyClick();
+    void CopyOrderLines(const QString& sourceOrder, const QString& job, const QString& extra,
+        const std::function<void(int percent)>& progress);
 
     // --- the line grid (UPOEntryGrid.cpp) ---
     // F4 in the grid: the picker, list or editor of the current column.

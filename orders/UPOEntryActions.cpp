@@ -129,8 +129,6 @@ void TPOEntry::DetailClick()
     OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom"));
 }
 
-void TPOEntry::CopyClick() { OpenNotBuilt(QStringLiteral("Copy PO"), QStringLiteral("TPOEntryCopyPO")); }
-
 void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
 {
     auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
