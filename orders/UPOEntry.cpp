@@ -67,8 +67,8 @@ QString money(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 QString statusName(int status)
 {
-    static const char* const names[]
-        = { "Pending", "Committed", "Receipt in Progress", "Partially Received", "Complete", "Void" };
+    static const char* const names[] = { "Pending", "Committed", "Receipt in Progress", "Partially Received",
+        "Complete", "Void" };
     return status >= 1 && status <= 6 ? QString::fromLatin1(names[status - 1]) : QString();
 }
 
@@ -231,8 +231,7 @@ TPOEntry::TPOEntry(QWidget* parent)
     Pages = new QTabWidget(this);
     Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
     Pages->addTab(CreateDefaultsPage(), QStringLiteral("Defau&lts"));
-    connect(
-        Pages, &QTabWidget::tabBarClicked, this, [this](int) { guarded([this] { data_->PageChanging(); }); });
+    connect(Pages, &QTabWidget::tabBarClicked, this, [this](int) { guarded([this] { data_->PageChanging(); }); });
     layout->addWidget(Pages);
     CreateGrid();
     layout->addWidget(CreateRowHeightButtons());
@@ -282,16 +281,15 @@ QWidget* TPOEntry::CreateGeneralPage()
     PONumber = new TDBLookupCombo(page);
     PONumber->SetLookupSource(&data_->dsListPO);
     PONumber->LookupField = QStringLiteral("ponumber");
-    PONumber->SetSelected({ QStringLiteral("ponumber\t12\tPONumber"),
-        QStringLiteral("supplier\t10\tSupplier"), QStringLiteral("podate\t10\tPODate"),
-        QStringLiteral("postatus\t6\tStatus"), QStringLiteral("potype\t6\tOrder Type") });
+    PONumber->SetSelected({ QStringLiteral("ponumber\t12\tPONumber"), QStringLiteral("supplier\t10\tSupplier"),
+        QStringLiteral("podate\t10\tPODate"), QStringLiteral("postatus\t6\tStatus"),
+        QStringLiteral("potype\t6\tOrder Type") });
     PONumber->OnDropDown = [this] { data_->OrderListDropDown(); };
     connect(PONumber, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
             guarded([this] { data_->ShowOrder(PONumber->Value().trimmed()); });
     });
-    connect(
-        PONumber, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderNumberEntered(); }); });
+    connect(PONumber, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderNumberEntered(); }); });
     NewBtn = new QPushButton(QStringLiteral("New"), page);
     connect(NewBtn, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
     auto* searchBtn = new QPushButton(QStringLiteral("Search"), page);
@@ -331,8 +329,7 @@ QWidget* TPOEntry::CreateGeneralPage()
     location->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(location, &QWidget::customContextMenuRequested, this, [this, location](const QPoint& at) {
         QMenu menu;
-        menu.addAction(QStringLiteral("Save Default"), this,
-            [this] { guarded([this] { SaveDefaultLocationClick(); }); });
+        menu.addAction(QStringLiteral("Save Default"), this, [this] { guarded([this] { SaveDefaultLocationClick(); }); });
         menu.exec(location->mapToGlobal(at));
     });
     TDBEdit* requisition = AddEdit(page, right, QStringLiteral("Req No"), QStringLiteral("requisitionno"));
@@ -351,8 +348,7 @@ QWidget* TPOEntry::CreateGeneralPage()
 
     auto* typeRow = new QHBoxLayout;
     OrderType = new QComboBox(page);
-    connect(OrderType, &QComboBox::activated, this,
-        [this](int index) { guarded([this, index] { OrderTypeChosen(index); }); });
+    connect(OrderType, &QComboBox::activated, this, [this](int index) { guarded([this, index] { OrderTypeChosen(index); }); });
     typeName_ = new QLabel(page);
     typeRow->addWidget(OrderType);
     typeRow->addWidget(typeName_);
@@ -362,8 +358,7 @@ QWidget* TPOEntry::CreateGeneralPage()
     auto* blanket = new QFormLayout(BlanketPanel);
     AddEdit(BlanketPanel, blanket, QStringLiteral("Blanket Value"), QStringLiteral("blanketamt"))
         ->installEventFilter(this);
-    AddEdit(BlanketPanel, blanket, QStringLiteral("Used Value"), QStringLiteral("poorigamount"))
-        ->SetReadOnly(true);
+    AddEdit(BlanketPanel, blanket, QStringLiteral("Used Value"), QStringLiteral("poorigamount"))->SetReadOnly(true);
     BlanketBalance = new QLabel(BlanketPanel);
     blanket->addRow(QStringLiteral("Balance"), BlanketBalance);
     grid->addWidget(BlanketPanel, 1, 1);
@@ -392,9 +387,9 @@ QWidget* TPOEntry::CreateDefaultsPage()
         AddEdit(page, right, QString(), QLatin1String(field));
     AddEdit(page, right, QStringLiteral("State"), QStringLiteral("jobstate"));
     AddEdit(page, right, QStringLiteral("Postal Code"), QStringLiteral("jobzip"));
-    for (const auto& [caption, field] : { std::pair { "Approval ID", "approvalID" },
-             std::pair { "Operator", "operator" }, std::pair { "Approved By", "approvedby" },
-             std::pair { "Commit ID", "commitID" }, std::pair { "Committed By", "committedby" } }) {
+    for (const auto& [caption, field] : { std::pair { "Approval ID", "approvalID" }, std::pair { "Operator", "operator" },
+             std::pair { "Approved By", "approvedby" }, std::pair { "Commit ID", "commitID" },
+             std::pair { "Committed By", "committedby" } }) {
         TDBEdit* edit = AddEdit(page, right, QLatin1String(caption), QLatin1String(field));
         const QString name = QLatin1String(field);
         if (name == QLatin1String("approvalID") || name == QLatin1String("commitID"))
@@ -445,8 +440,7 @@ void TPOEntry::CreateGrid()
     PODetailGrid = new TDBGrid(this);
     PODetailGrid->setObjectName(QStringLiteral("PODetailgrid"));
     PODetailGrid->SetDataSource(&data_->dsPODetail);
-    PODetailGrid->SetLayoutKey(
-        QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("POEntryPODetailgrid"));
+    PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("POEntryPODetailgrid"));
     PODetailGrid->SetPopupMenu(CreateLinePopupMenu());
     PODetailGrid->SetTitleLines(2);
     PODetailGrid->TitleButtons = true;
@@ -493,9 +487,8 @@ void TPOEntry::PrepareLineFields()
     {
         const TableScope captions(QZDM->sysdesc);
         QZDM->sysdesc.First();
-        const int itemWidth = QZDM->sysdesc.IsEmpty()
-            ? 0
-            : QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger();
+        const int itemWidth
+            = QZDM->sysdesc.IsEmpty() ? 0 : QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger();
         if (TField* item = lines.FindField(QStringLiteral("itemcode")); item && itemWidth > 0)
             item->SetDisplayWidth(itemWidth);
     }
@@ -590,8 +583,7 @@ void TPOEntry::CreateTotalsBar()
 void TPOEntry::BindKeys()
 {
     auto* keys = new KeyPreview(this);
-    keys->bind(
-        Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
+    keys->bind(Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
     keys->bind(Qt::Key_F11, [this] { guarded([this] { NewClick(); }); });
     keys->bind(Qt::Key_F7, [this] { guarded([this] { data_->GoPrior(); }); });
     keys->bind(Qt::Key_F8, [this] { guarded([this] { data_->GoNext(); }); });
@@ -640,8 +632,7 @@ void TPOEntry::ApplyCaptions()
     for (int n = 1; n <= 4; ++n) {
         const QString caption = QZDM->sysdesc.FieldByName(QStringLiteral("pouser%1").arg(n)).AsString();
         auto* edit = findChild<TDBEdit*>(QStringLiteral("pouser%1").arg(n));
-        auto* form = edit ? qobject_cast<QFormLayout*>(edit->parentWidget()->layout()->itemAt(0)->layout())
-                          : nullptr;
+        auto* form = edit ? qobject_cast<QFormLayout*>(edit->parentWidget()->layout()->itemAt(0)->layout()) : nullptr;
         if (form && !caption.isEmpty())
             if (auto* label = qobject_cast<QLabel*>(form->labelForField(edit)))
                 label->setText(caption);
@@ -680,11 +671,11 @@ void TPOEntry::SearchClick()
     TLookupDialog search(this);
     search.setWindowTitle(QStringLiteral("Order Search"));
     search.SetLookupSource(&data_->dsListPO);
-    search.Grid->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"),
-        QStringLiteral("potype\t6\tOrder Type"), QStringLiteral("postatus\t6\tStatus"),
-        QStringLiteral("podate\t10\tOrder Date"), QStringLiteral("supplier\t10\tVendor"),
-        QStringLiteral("supname\t30\tName"), QStringLiteral("requisitionno\t10\tRequisition No"),
-        QStringLiteral("requestedby\t12\tRequested By"), QStringLiteral("job\t10\tJob") });
+    search.Grid->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"), QStringLiteral("potype\t6\tOrder Type"),
+        QStringLiteral("postatus\t6\tStatus"), QStringLiteral("podate\t10\tOrder Date"),
+        QStringLiteral("supplier\t10\tVendor"), QStringLiteral("supname\t30\tName"),
+        QStringLiteral("requisitionno\t10\tRequisition No"), QStringLiteral("requestedby\t12\tRequested By"),
+        QStringLiteral("job\t10\tJob") });
     // Jobs and vendors are stored right-justified: a typed code is sought
     // again with blanks in front of it.
     TDBGrid* grid = search.Grid;

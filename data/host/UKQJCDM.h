@@ -55,16 +55,16 @@ public:
 
     TtbTable JOBS1, JOBS2, EXTRAS, costcodes, JCCostcodes, CATEGORIES, COMMITMENTS, COMMITMENTITEMS,
         CHANGEORDERS, CHANGEORDERITEMS, STDCOSTCODES, STDCATEGORIES, JOBCONTROL;
-    TDataSource dsJobs { &JOBS1 };
-    TDataSource dsExtras { &EXTRAS };
-    TDataSource dsCostCodes { &costcodes };
+    TDataSource dsJobs{&JOBS1};
+    TDataSource dsExtras{&EXTRAS};
+    TDataSource dsCostCodes{&costcodes};
     // The (job, extra) pairs the cost-code picker was prepared for (XJOB,
     // EXTRA; kept in memory only), and the non-group cost codes of the
     // current pair.
     TClientDataSet cdsextras;
-    TDataSource dsCdsExtras { &cdsextras };
+    TDataSource dsCdsExtras{&cdsextras};
     TtbTable cdsjcc;
-    TDataSource dsCdsJcc { &cdsjcc };
+    TDataSource dsCdsJcc{&cdsjcc};
 
     // Asked by AddCostCode for a code that is not a standard cost code (the
     // "Add New Cost Code" dialog); no answer cancels the operation.
@@ -98,8 +98,7 @@ public:
     bool AddCostCode(const QString& job, const QString& extra, const QString& costCode);
     // Appends the category from its standard category. False after "Could not
     // add Category.".
-    bool CreateCategory(
-        const QString& job, const QString& extra, const QString& costCode, const QString& category);
+    bool CreateCategory(const QString& job, const QString& extra, const QString& costCode, const QString& category);
     // Writes the bought-out status of a line's category (CBTOUT, record type
     // 4) or, when the host keeps no categories (StdCategoriesExist false), of
     // its cost code (PBTOUT, record type 3): 1 when boughtOut, else 0. Codes
@@ -107,8 +106,8 @@ public:
     // not exist is left alone (false). A failed write is rolled back and
     // shows "Could not update Boughtout status Category." (or "... Cost
     // Code."), returning false.
-    bool SetBoughtOut(const QString& job, const QString& extra, const QString& costCode,
-        const QString& category, bool boughtOut);
+    bool SetBoughtOut(const QString& job, const QString& extra, const QString& costCode, const QString& category,
+        bool boughtOut);
     // Appends the job. False after "Could not add Job.".
     bool AppendJob(const NewJobDetails& job);
 
@@ -125,8 +124,8 @@ private:
     void stamp(TtbTable& table, const QString& opField, const QString& dateField, const QString& timeField);
     QString costAccountFor(const QString& job, const QString& accountA, const QString& accountB,
         const QString& accountC, TtbTable& source);
-    void appendCostCode(
-        const QString& job, const QString& extra, const QString& code, const std::function<void()>& fill);
+    void appendCostCode(const QString& job, const QString& extra, const QString& code,
+        const std::function<void()>& fill);
 
     TtbDatabase& jcm_;
     VendorSession& session_;

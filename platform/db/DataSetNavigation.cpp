@@ -102,8 +102,8 @@ db::SqlCondition TDataSet::linkCondition() const
     QStringList parts;
     for (int i = 0; i < linkValues_->size(); ++i) {
         const db::OrderSegment& segment = order[std::size_t(i)];
-        parts << db::quoteIdentifier(segment.column)
-                + (segment.noCase ? QStringLiteral(" COLLATE NOCASE") : QString()) + QStringLiteral(" = ?");
+        parts << db::quoteIdentifier(segment.column) + (segment.noCase ? QStringLiteral(" COLLATE NOCASE") : QString())
+                + QStringLiteral(" = ?");
         condition.params << linkValues_->at(i);
     }
     condition.sql = QStringLiteral("(") + parts.join(QStringLiteral(" AND ")) + QLatin1Char(')');
@@ -140,7 +140,7 @@ std::optional<KeyDef> TDataSet::keyForIndexName(const QString& name)
                          .arg(name)
                          .arg(number)
                          .arg(segmentNames(key).join(QLatin1Char('+'))),
-                    BtrieveStatus::InvalidKeyNumber);
+                     BtrieveStatus::InvalidKeyNumber);
             return key;
         }
         return std::nullopt;
@@ -169,7 +169,10 @@ QStringList TDataSet::GetIndexNames() const
     return names;
 }
 
-QStringList TDataSet::IndexFields() const { return activeKey_ ? segmentNames(*activeKey_) : QStringList(); }
+QStringList TDataSet::IndexFields() const
+{
+    return activeKey_ ? segmentNames(*activeKey_) : QStringList();
+}
 
 std::vector<db::OrderSegment> TDataSet::orderOf(const KeyDef* key) const
 {
@@ -179,11 +182,9 @@ std::vector<db::OrderSegment> TDataSet::orderOf(const KeyDef* key) const
     for (const KeySegment& segment : key->segments) {
         const FieldDef* field = binding_.physical.findField(segment.field);
         if (!field)
-            fail(QStringLiteral("Key %1 names the unknown field '%2'").arg(key->number).arg(segment.field),
-                BtrieveStatus::InvalidKeyNumber);
-        order.push_back(
-            { field->name, segment.caseInsensitive && db::storageClassOf(*field) == db::StorageClass::Text,
-                segment.descending, db::storageClassOf(*field) });
+            fail(QStringLiteral("Key %1 names the unknown field '%2'").arg(key->number).arg(segment.field), BtrieveStatus::InvalidKeyNumber);
+        order.push_back({field->name, segment.caseInsensitive && db::storageClassOf(*field) == db::StorageClass::Text, segment.descending,
+                         db::storageClassOf(*field)});
     }
     return order;
 }
@@ -199,8 +200,7 @@ void TDataSet::applyIndex()
     if (!indexFieldNames_.trimmed().isEmpty()) {
         key = keyForFieldNames(splitNames(indexFieldNames_));
         if (!key)
-            fail(QStringLiteral("No index for the fields '%1'").arg(indexFieldNames_),
-                BtrieveStatus::InvalidKeyNumber);
+            fail(QStringLiteral("No index for the fields '%1'").arg(indexFieldNames_), BtrieveStatus::InvalidKeyNumber);
     } else if (!indexName_.trimmed().isEmpty()) {
         key = keyForIndexName(indexName_);
         if (!key)
@@ -215,9 +215,15 @@ void TDataSet::applyIndex()
     written_.reset();
 }
 
-void TDataSet::SetIndexName(const QString& name) { switchIndex(name, QString()); }
+void TDataSet::SetIndexName(const QString& name)
+{
+    switchIndex(name, QString());
+}
 
-void TDataSet::SetIndexFieldNames(const QString& names) { switchIndex(QString(), names); }
+void TDataSet::SetIndexFieldNames(const QString& names)
+{
+    switchIndex(QString(), names);
+}
 
 void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
 {
@@ -246,14 +252,13 @@ void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
 QVariantList TDataSet::storedKeyValues(const QVariantList& values, const char* operation) const
 {
     if (!activeKey_)
-        fail(QStringLiteral("No index is active for %1").arg(QLatin1String(operation)),
-            BtrieveStatus::InvalidKeyNumber);
+        fail(QStringLiteral("No index is active for %1").arg(QLatin1String(operation)), BtrieveStatus::InvalidKeyNumber);
     if (std::size_t(values.size()) > activeKey_->segments.size())
         fail(QStringLiteral("%1 key values given for %2 of an index of %3 fields")
                  .arg(values.size())
                  .arg(QLatin1String(operation))
                  .arg(activeKey_->segments.size()),
-            BtrieveStatus::InvalidKeyNumber);
+             BtrieveStatus::InvalidKeyNumber);
     QVariantList stored;
     for (int i = 0; i < values.size(); ++i) {
         const FieldDef& field = segmentField(i);
@@ -279,7 +284,7 @@ db::SqlCondition TDataSet::rangeCondition() const
     };
     int equal = 0;
     while (equal < low.size() && equal < high.size() && low[equal] == high[equal]) {
-        condition.add({ expression(equal) + QStringLiteral(" = ?"), { low[equal] } });
+        condition.add({expression(equal) + QStringLiteral(" = ?"), {low[equal]}});
         ++equal;
     }
     // From the first differing segment on, the bound is lexicographic: a plain
@@ -290,21 +295,19 @@ db::SqlCondition TDataSet::rangeCondition() const
         const char* marker = lower ? db::Cursor::kLowerBound : db::Cursor::kUpperBound;
         auto op = [&](int i, bool strict) -> QString {
             const bool greater = lower != order[std::size_t(i)].descending;
-            return QString(greater ? QStringLiteral(" >") : QStringLiteral(" <"))
-                + (strict ? QStringLiteral(" ?") : QStringLiteral("= ?"));
+            return QString(greater ? QStringLiteral(" >") : QStringLiteral(" <")) + (strict ? QStringLiteral(" ?") : QStringLiteral("= ?"));
         };
-        condition.add({ expression(equal, marker) + op(equal, false), { values[equal] } });
+        condition.add({expression(equal, marker) + op(equal, false), {values[equal]}});
         if (values.size() - equal < 2)
             return;
         db::SqlCondition full;
         for (int i = int(values.size()) - 1; i >= equal; --i) {
             if (i == values.size() - 1) {
-                full = { expression(i, marker) + op(i, false), { values[i] } };
+                full = {expression(i, marker) + op(i, false), {values[i]}};
                 continue;
             }
-            full = { QStringLiteral("(%1%2 OR (%3 = ? AND %4))")
-                         .arg(expression(i, marker), op(i, true), expression(i, marker), full.sql),
-                QVariantList { values[i], values[i] } + full.params };
+            full = {QStringLiteral("(%1%2 OR (%3 = ? AND %4))").arg(expression(i, marker), op(i, true), expression(i, marker), full.sql),
+                    QVariantList{values[i], values[i]} + full.params};
         }
         condition.add(full);
     };
@@ -336,7 +339,7 @@ void TDataSet::compileFilter()
         return std::nullopt;
     };
     filterCondition_ = db::compileFilter(filter_, fieldOf, filterOptions_.testFlag(foCaseInsensitive),
-        !filterOptions_.testFlag(foNoPartialCompare));
+                                         !filterOptions_.testFlag(foNoPartialCompare));
 }
 
 void TDataSet::SetFilter(const QString& filter)
@@ -590,7 +593,10 @@ void TDataSet::SetRecNo(int recNo)
     fire(AfterScroll);
 }
 
-TBookmark TDataSet::GetBookmark() const { return TBookmark { Active() ? currentRecordId() : 0 }; }
+TBookmark TDataSet::GetBookmark() const
+{
+    return TBookmark{Active() ? currentRecordId() : 0};
+}
 
 bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
 {
@@ -677,7 +683,7 @@ void TDataSet::SetRange(const QVariantList& start, const QVariantList& end)
     CheckBrowseMode();
     storedKeyValues(start, "SetRange");
     storedKeyValues(end, "SetRange");
-    range_ = Range { start, end };
+    range_ = Range{start, end};
     rebuildConstraint();
     First();
 }
@@ -700,43 +706,36 @@ void TDataSet::CancelRange()
 
 // --- search -------------------------------------------------------------------------------
 
-db::SqlCondition TDataSet::locateCondition(
-    const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const
+db::SqlCondition TDataSet::locateCondition(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const
 {
     const QStringList names = splitNames(keyFields);
-    const QVariantList values
-        = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList { keyValues };
+    const QVariantList values = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
     if (names.isEmpty() || names.size() != values.size())
-        fail(QStringLiteral("Search on '%1' needs one value per field (%2 given)")
-                 .arg(keyFields)
-                 .arg(values.size()),
-            BtrieveStatus::InvalidOperation);
+        fail(QStringLiteral("Search on '%1' needs one value per field (%2 given)").arg(keyFields).arg(values.size()),
+             BtrieveStatus::InvalidOperation);
     db::SqlCondition condition;
     for (int i = 0; i < names.size(); ++i) {
         const TField& field = FieldByName(names[i]);
         if (!field.IsStored() || field.storedIndex() < 0)
-            fail(QStringLiteral("Cannot search on field '%1': it is not a field of the file")
-                     .arg(field.FieldName()),
-                BtrieveStatus::InvalidOperation);
+            fail(QStringLiteral("Cannot search on field '%1': it is not a field of the file").arg(field.FieldName()),
+                 BtrieveStatus::InvalidOperation);
         const QVariant stored = db::toStored(field.Definition(), field.DataType(),
-            db::toFieldValue(field.Definition(), field.DataType(), values[i], field.FieldName()));
+                                             db::toFieldValue(field.Definition(), field.DataType(), values[i], field.FieldName()));
         const QString column = db::quoteIdentifier(field.FieldName());
         if (!db::isTextType(field.DataType())) {
-            condition.add({ column + QStringLiteral(" = ?"), { stored } });
+            condition.add({column + QStringLiteral(" = ?"), {stored}});
             continue;
         }
-        const QString collation
-            = options.testFlag(loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
+        const QString collation = options.testFlag(loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
         if (options.testFlag(loPartialKey)) {
             // Every value that begins with the text sorts at or after it, so
             // the lower bound lets an index on the field seek to the first
             // candidate instead of reading the file from its start.
             if (!stored.toString().isEmpty())
-                condition.add(
-                    { QStringLiteral("%1 >= ?%2 AND substr(%1, 1, length(?)) = ?%2").arg(column, collation),
-                        { stored, stored, stored } });
+                condition.add({QStringLiteral("%1 >= ?%2 AND substr(%1, 1, length(?)) = ?%2").arg(column, collation),
+                               {stored, stored, stored}});
         } else {
-            condition.add({ column + QStringLiteral(" = ?") + collation, { stored } });
+            condition.add({column + QStringLiteral(" = ?") + collation, {stored}});
         }
     }
     return condition;
@@ -767,8 +766,7 @@ QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, c
     const QStringList results = splitNames(resultFields);
     for (const QString& name : results)
         if (!FieldByName(name).IsStored() || FieldByName(name).storedIndex() < 0)
-            fail(QStringLiteral("Cannot look up field '%1': it is not a field of the file").arg(name),
-                BtrieveStatus::InvalidOperation);
+            fail(QStringLiteral("Cannot look up field '%1': it is not a field of the file").arg(name), BtrieveStatus::InvalidOperation);
     db::BatchPtr batch = cursor_->firstWhere(condition);
     if (batch->rows() == 0)
         return {};

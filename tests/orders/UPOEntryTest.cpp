@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+
 #include "platform/db/FormatSettings.h"
 
 #include "data/TableScope.h"
@@ -68,9 +69,7 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     EXPECT_FALSE(window->NewBtn->isEnabled());
 
     window->Data().POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
-    window->Data()
-        .POHeader.FieldByName(QStringLiteral("podesc"))
-        .SetAsString(QStringLiteral("Footing concrete"));
+    window->Data().POHeader.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("Footing concrete"));
     window->Data().POHeader.Post();
     EXPECT_TRUE(window->NewBtn->isEnabled());
     EXPECT_EQ(lockRows(), 1);
@@ -78,8 +77,7 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     {
         const TableScope orders(QZDM->POH);
         ASSERT_TRUE(QZDM->POH.FindKey({ number }));
-        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supplier")).AsString(),
-            FormatVendor(QStringLiteral("200")));
+        EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supplier")).AsString(), FormatVendor(QStringLiteral("200")));
         EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("supname")).AsString(),
             QStringLiteral("Cascade Ready-Mix - Plant 2"));
         EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("postatus")).AsInteger(), 1);
@@ -93,11 +91,9 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
         return int(QDialog::Accepted);
     };
     window->NotesClick();
-    EXPECT_EQ(shown,
-        (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Note (F2 to Close)") }));
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Note (F2 to Close)") }));
     const QString note = window->Data().POHeader.FieldByName(QStringLiteral("pohnote")).AsString();
-    EXPECT_TRUE(note.startsWith(QDate::currentDate().toString(FormatSettings::ShortDateFormat())))
-        << note.toStdString();
+    EXPECT_TRUE(note.startsWith(QDate::currentDate().toString(FormatSettings::ShortDateFormat()))) << note.toStdString();
     window->Data().POHeader.Post();
 
     // The totals bar switched off is remembered.
@@ -110,6 +106,7 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
     EXPECT_FALSE(POEntryData::TotalsBarSetting());
 }
 
+
 // The company's default line columns (PO.ini) as the grid of a new window
 // shows them, in the company's words; "Reset Columns" returns to them after
 // the user changed the layout, and carry-down marks do not outlive the window.
@@ -119,8 +116,8 @@ TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
     QFile::remove(GridDefaultsFileName(company.dataFolder));
     {
         TIniFile ini(GridDefaultsFileName(company.dataFolder));
-        for (const char* key : { "job", "costcode", "itemcode", "origqtyordered", "unitrate",
-                 "origextendedvalue", "nosuchfield" })
+        for (const char* key : { "job", "costcode", "itemcode", "origqtyordered", "unitrate", "origextendedvalue",
+                 "nosuchfield" })
             ini.WriteString(QStringLiteral("PODetail"), QLatin1String(key), QLatin1String(key));
     }
     area.resize(1000, 640);
