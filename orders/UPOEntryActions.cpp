@@ -124,11 +124,6 @@ void TPOEntry::PrintClick()
     OpenNotBuilt(QStringLiteral("Print Order"), QStringLiteral("TPOEntryPrintDialog"));
 }
 
-void TPOEntry::DetailClick()
-{
-    OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom"));
-}
-
 void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
 {
     auto* standIn = new TNotBuiltWindow(capability, windowClass, this);

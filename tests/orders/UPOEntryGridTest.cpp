@@ -166,7 +166,7 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
         { "itemcode", Qt::Key_F4, nullptr, "Item Lookup", nullptr },
         { "itemcode", Qt::Key_F5, nullptr, "Item Lookup", nullptr },
         { "description", Qt::Key_F5, nullptr, nullptr, nullptr },
-        { "glaccount", Qt::Key_F6, "TPODetailZoom", nullptr, nullptr },
+        { "glaccount", Qt::Key_F6, nullptr, "Additional Information", nullptr },
         { "description", Qt::Key_F4, nullptr, "POLine Description (F2 to Close)", nullptr },
         { "equipment", Qt::Key_F4, nullptr, "Equipment Lookup", nullptr },
         { "taxgroup", Qt::Key_F4, nullptr, nullptr, "ORT" },
