@@ -10,6 +10,7 @@
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
 #include "shell/TaskWindows.h"
+#include "shell/UAdminUsers.h"
 #include "shell/UControl.h"
 #include "shell/Uusermaint.h"
 
@@ -38,6 +39,8 @@ void RegisterTaskWindows()
             throw;
         }
     });
+    RegisterTaskWindow(QStringLiteral("TAdminUsers"),
+        [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });
 }
 
 }

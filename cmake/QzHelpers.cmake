@@ -1,19 +1,167 @@
 # qz_add_test(NAME [GUI] SOURCES ... LIBS ...)
-# One GoogleTest executable per unit, registered test by test with ctest.
+# A unit's tests compile into the object library NAME, so a folder's CMakeLists can
+# still give it compile definitions and dependencies. At the end of the folder its
+# units link into one executable per kind (tests_<folder>_core, tests_<folder>_gui):
+# linking an executable per unit cost more than compiling its tests. Each test is
+# still one ctest entry, run in a process of its own.
 # GUI tests get a QApplication on the offscreen platform, so CI needs no display;
 # the others get a QCoreApplication and never link Widgets.
 include(GoogleTest)
+
 function(qz_add_test name)
   cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${ARG_SOURCES})
   if(ARG_GUI)
-    set(test_main qz_test_main_gui)
+    set(kind gui)
   else()
-    set(test_main qz_test_main_core)
+    set(kind core)
   endif()
-  target_link_libraries(${name} PRIVATE qz_options ${test_main} ${ARG_LIBS} GTest::gtest)
-  target_compile_options(${name} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC"
-    DISCOVERY_TIMEOUT 60)
+
+  # A fixture source named by several units of the folder is compiled once.
+  get_property(seen DIRECTORY PROPERTY QZ_TEST_SOURCES_${kind})
+  set(own)
+  foreach(src IN LISTS ARG_SOURCES)
+    get_filename_component(path ${src} ABSOLUTE)
+    if(path IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${path})
+    list(APPEND own ${path})
+  endforeach()
+  set_property(DIRECTORY PROPERTY QZ_TEST_SOURCES_${kind} ${seen})
+
+  add_library(${name} OBJECT ${own})
+  target_link_libraries(${name} PRIVATE qz_options qz_test_main_${kind} ${ARG_LIBS} GTest::gtest)
+  qz_use_test_pch(${name} ${kind})
+
+  set_property(DIRECTORY APPEND PROPERTY QZ_TEST_UNITS_${kind} ${name})
+  set_property(DIRECTORY APPEND PROPERTY QZ_TEST_LIBS_${kind} ${ARG_LIBS})
+  get_property(deferred DIRECTORY PROPERTY QZ_TEST_DEFERRED)
+  if(NOT deferred)
+    set_property(DIRECTORY PROPERTY QZ_TEST_DEFERRED TRUE)
+    cmake_language(DEFER CALL qz_link_folder_tests)
+  endif()
+endfunction()
+
+# Called once at the end of a test folder: one executable per kind.
+function(qz_link_folder_tests)
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" folder "${folder}")
+  foreach(kind core gui)
+    get_property(units DIRECTORY PROPERTY QZ_TEST_UNITS_${kind})
+    if(NOT units)
+      continue()
+    endif()
+    get_property(libs DIRECTORY PROPERTY QZ_TEST_LIBS_${kind})
+    list(REMOVE_DUPLICATES libs)
+    set(exe tests_${folder}_${kind})
+    add_executable(${exe})
+    set_target_properties(${exe} PROPERTIES QZ_NO_PCH TRUE AUTOMOC OFF)
+    target_link_libraries(${exe} PRIVATE qz_options qz_test_main_${kind} ${units} ${libs} GTest::gtest)
+    gtest_discover_tests(${exe}
+      PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC"
+      DISCOVERY_TIMEOUT 60)
+  endforeach()
+endfunction()
+
+# Precompiled headers of the standard library and Qt (cmake/pch), compiled four times
+# in all: once for the libraries and programs without Qt Widgets, once for those with
+# it, once for each kind of test unit; every other target reuses one of them, so the
+# build parses those headers a few times instead of once per source. No project header
+# is precompiled: editing one rebuilds only the sources that include it.
+# QZ_PCH=OFF builds without them.
+option(QZ_PCH "Use precompiled headers" ON)
+
+function(qz_use_test_pch target kind)
+  if(QZ_PCH)
+    target_precompile_headers(${target} REUSE_FROM qz_test_pch_${kind})
+  else()
+    target_compile_options(${target} PRIVATE -include ${PROJECT_SOURCE_DIR}/tests/support/QtPrinters.h)
+  endif()
+endfunction()
+
+# True in OUT when Qt6::Widgets is among the libraries TARGET links, directly or not.
+function(qz_links_widgets target out)
+  set(pending ${target})
+  set(visited)
+  set(found FALSE)
+  while(pending)
+    list(POP_FRONT pending current)
+    if(current IN_LIST visited OR NOT TARGET ${current})
+      continue()
+    endif()
+    list(APPEND visited ${current})
+    if(current STREQUAL "Qt6::Widgets")
+      set(found TRUE)
+      break()
+    endif()
+    get_target_property(type ${current} TYPE)
+    set(deps)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(direct ${current} LINK_LIBRARIES)
+      if(direct)
+        list(APPEND deps ${direct})
+      endif()
+    endif()
+    get_target_property(iface ${current} INTERFACE_LINK_LIBRARIES)
+    if(iface)
+      list(APPEND deps ${iface})
+    endif()
+    foreach(dep IN LISTS deps)
+      # Link-only wrappers name the target inside.
+      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" dep "${dep}")
+      if(NOT dep MATCHES "^\\$<")
+        list(APPEND pending ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Gives every library and program of the tree below DIR (the test units have theirs)
+# the shared precompiled headers that fit it.
+function(qz_apply_pch dir)
+  if(NOT QZ_PCH)
+    return()
+  endif()
+  if(NOT TARGET qz_pch_core)
+    file(WRITE ${PROJECT_BINARY_DIR}/pch_donor.cpp "// Compiles a shared precompiled header.\n")
+    add_library(qz_pch_core OBJECT ${PROJECT_BINARY_DIR}/pch_donor.cpp)
+    target_link_libraries(qz_pch_core PRIVATE qz_options Qt6::Core)
+    target_precompile_headers(qz_pch_core PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/Core.h)
+    add_library(qz_pch_widgets OBJECT ${PROJECT_BINARY_DIR}/pch_donor.cpp)
+    target_link_libraries(qz_pch_widgets PRIVATE qz_options Qt6::Widgets)
+    target_precompile_headers(qz_pch_widgets PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/Widgets.h)
+  endif()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    qz_apply_pch(${sub})
+  endforeach()
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    # Shared libraries compile position-independent code, which the shared headers
+    # were not compiled for; they are small.
+    if(NOT type MATCHES "^(STATIC_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(reused ${target} PRECOMPILE_HEADERS_REUSE_FROM)
+    get_target_property(own ${target} PRECOMPILE_HEADERS)
+    get_target_property(skip ${target} QZ_NO_PCH)
+    if(reused OR own OR skip)
+      continue()
+    endif()
+    # A precompiled header pays for itself only over several sources.
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "\\.cpp$")
+    list(LENGTH sources count)
+    if(count LESS 3)
+      continue()
+    endif()
+    qz_links_widgets(${target} widgets)
+    if(widgets)
+      target_precompile_headers(${target} REUSE_FROM qz_pch_widgets)
+    else()
+      target_precompile_headers(${target} REUSE_FROM qz_pch_core)
+    endif()
+  endforeach()
 endfunction()

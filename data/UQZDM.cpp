@@ -8,6 +8,7 @@
 #include "data/LockHandler.h"
 #include "data/ProgramVersion.h"
 #include "platform/core/Errors.h"
+#include "platform/ui/DialogService.h"
 #include "platform/settings/Paths.h"
 
 std::unique_ptr<TQZDM> QZDM;
@@ -213,8 +214,22 @@ void TQZDM::SetUpHandlers()
     Control.OnNewRecord = [this](TDataSet& dataSet) { ControlNewRecord(dataSet); };
     POCtl.OnNewRecord
         = [](TDataSet& dataSet) { dataSet.FieldByName(QStringLiteral("ponextno")).SetAsInteger(1); };
-    for (TtbTable* table : { &POCtl, &Control, &APCtl })
+    // Every numbering step holds a control record only for a moment: one held
+    // elsewhere is tried again rather than failing the step.
+    for (TtbTable* table : { &POCtl, &Control, &APCtl }) {
+        table->OnEditError = LockedRecordHandler(QStringLiteral("control file"), false, true);
+        table->OnPostError = LockedRecordHandler(QStringLiteral("control file"), false, false);
         table->AfterPost = [](TDataSet&) { LockRetryCount = 0; };
+    }
+    // A repeated unit is dropped after its message; any other failure reaches
+    // the caller rather than vanishing with the user's record.
+    Stduom.OnPostError = [](TDataSet& dataSet, const EDatabaseError& error, TDataAction& action) {
+        if (error.status() != BtrieveStatus::DuplicateKey)
+            return;
+        dialogs().error(QStringLiteral("Duplicate unit of measure."));
+        dataSet.Cancel();
+        action = TDataAction::daAbort;
+    };
 
     Stduom.FieldByName(QStringLiteral("unit")).OnValidate = [](TField& field) {
         TField& conversion = field.DataSet().FieldByName(QStringLiteral("defconversion"));

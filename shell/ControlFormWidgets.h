@@ -18,8 +18,7 @@ namespace controlform {
 inline const QString typeCaptions[4] = { QStringLiteral("Purchase Orders"), QStringLiteral("Blanket Orders"),
     QStringLiteral("Unit Rate Orders"), QStringLiteral("Subcontracts") };
 
-template <class Widget>
-Widget* named(Widget* widget, const QString& name)
+template <class Widget> Widget* named(Widget* widget, const QString& name)
 {
     widget->setObjectName(name);
     return widget;
@@ -28,8 +27,8 @@ Widget* named(Widget* widget, const QString& name)
 inline QLineEdit* digitsEdit(const QString& name, int digits)
 {
     auto* edit = named(new QLineEdit, name);
-    edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), edit));
+    edit->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(digits)), edit));
     return edit;
 }
 

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include "data/FolderSettings.h"
+#include "data/MailTexts.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -53,7 +54,6 @@ double amountOf(const QString& text)
         throw Exception(QStringLiteral("'") + text + QStringLiteral("' is not a valid floating point value"));
     return value;
 }
-
 
 bool usesJobSequence(const POControlValues& values)
 {
@@ -113,8 +113,10 @@ QStringList NumberingMethodNames(int orderType)
 
 QStringList InsuranceLevelNames()
 {
-    return { QStringLiteral("No Message on Orders or Receipts"), QStringLiteral("Warnings on Orders and Receipts"),
-        QStringLiteral("Warnings on Orders, Errors on Receipts"), QStringLiteral("Errors on Orders and Receipts") };
+    return { QStringLiteral("No Message on Orders or Receipts"),
+        QStringLiteral("Warnings on Orders and Receipts"),
+        QStringLiteral("Warnings on Orders, Errors on Receipts"),
+        QStringLiteral("Errors on Orders and Receipts") };
 }
 
 QStringList SeparatorChoices()
@@ -199,18 +201,19 @@ POControlValues ReadPOControl(TtbTable& poctrl)
 std::optional<SettingsRefusal> CheckPOControl(const POControlValues& values)
 {
     if (values.usepo == std::array<bool, 4> {})
-        return SettingsRefusal {
-            ControlPage::OrderTypes, QStringLiteral("usepo1"), QStringLiteral("You must select at least 1 order type")
-        };
+        return SettingsRefusal { ControlPage::OrderTypes, QStringLiteral("usepo1"),
+            QStringLiteral("You must select at least 1 order type") };
     if (usesJobSequence(values)) {
-        const QString intro = QStringLiteral("You have selected to use the job number to derive at least one "
-                                             "type of order number.\rTo allow this to work you need to define ");
+        const QString intro
+            = QStringLiteral("You have selected to use the job number to derive at least one "
+                             "type of order number.\rTo allow this to work you need to define ");
         if (IsBlank(values.jobinclength) || values.jobinclength.trimmed() == QLatin1String("0")) {
             if (dialogs().ask(MessageKind::Warning,
                     intro
-                        + QStringLiteral("the length of the incrementing section of the number.\rThis length is "
-                                         "currently set to nil which will disable this feature.  Do you want to "
-                                         "proceed?"),
+                        + QStringLiteral(
+                            "the length of the incrementing section of the number.\rThis length is "
+                            "currently set to nil which will disable this feature.  Do you want to "
+                            "proceed?"),
                     DialogButton::Yes | DialogButton::No)
                 != DialogButton::Yes)
                 return SettingsRefusal { ControlPage::OrderTypes, QStringLiteral("jobinclength"), QString() };
@@ -218,9 +221,10 @@ std::optional<SettingsRefusal> CheckPOControl(const POControlValues& values)
         if (IsBlank(values.jobsep)) {
             if (dialogs().ask(MessageKind::Warning,
                     intro
-                        + QStringLiteral("a separator for the incrementing section of the number.\rThis separator "
-                                         "is not currently set which will disable this feature.  Do you want to "
-                                         "proceed?"),
+                        + QStringLiteral(
+                            "a separator for the incrementing section of the number.\rThis separator "
+                            "is not currently set which will disable this feature.  Do you want to "
+                            "proceed?"),
                     DialogButton::Yes | DialogButton::No)
                 != DialogButton::Yes)
                 return SettingsRefusal { ControlPage::OrderTypes, QStringLiteral("jobsep"), QString() };
@@ -240,7 +244,8 @@ std::optional<SettingsRefusal> CheckDefaultLocation(const QString& defaultLocati
 {
     if (!IsBlank(defaultLocation))
         return std::nullopt;
-    return SettingsRefusal { ControlPage::FileLocations, QStringLiteral("defaultlocation"),
+    // The picker, where the location is chosen: the stored value beside it is read-only.
+    return SettingsRefusal { ControlPage::FileLocations, QStringLiteral("LocationPicker"),
         QStringLiteral("The Default Stock Location can not be blank.") };
 }
 
@@ -249,10 +254,10 @@ void WritePOControl(TtbTable& poctrl, const POControlValues& values)
     const TableScope scope(poctrl);
     poctrl.First();
     poctrl.Edit();
-    const auto setText = [&](const QString& name, const QString& value) {
-        poctrl.FieldByName(name).SetAsString(value);
-    };
-    const auto setFlag = [&](const QString& name, bool value) { poctrl.FieldByName(name).SetAsBoolean(value); };
+    const auto setText
+        = [&](const QString& name, const QString& value) { poctrl.FieldByName(name).SetAsString(value); };
+    const auto setFlag
+        = [&](const QString& name, bool value) { poctrl.FieldByName(name).SetAsBoolean(value); };
     const auto setNumberWhenGiven = [&](const QString& name, const QString& value) {
         if (!IsBlank(value))
             poctrl.FieldByName(name).SetAsInteger(integerOf(value));
@@ -281,7 +286,8 @@ void WritePOControl(TtbTable& poctrl, const POControlValues& values)
     setFlag(QStringLiteral("autocosub"), values.autocosub);
     setFlag(QStringLiteral("autocommit"), values.autocommit);
     setFlag(QStringLiteral("showpricelists"), values.showpricelists);
-    poctrl.FieldByName(QStringLiteral("subapprvstatus")).SetAsInteger(values.commitUnapprovedSubcontractCOs ? 1 : 2);
+    poctrl.FieldByName(QStringLiteral("subapprvstatus"))
+        .SetAsInteger(values.commitUnapprovedSubcontractCOs ? 1 : 2);
     setFlag(QStringLiteral("showcodlg"), values.showcodlg);
     if (!IsBlank(values.mincovalue))
         poctrl.FieldByName(QStringLiteral("mincovalue")).SetAsFloat(amountOf(values.mincovalue));
@@ -314,8 +320,9 @@ QStringList RequisitionMappingNames(TtbTable& sysdesc)
     sysdesc.First();
     QStringList names { QStringLiteral("None"), QStringLiteral("Location") };
     for (int wbs = 1; wbs <= 12; ++wbs)
-        names << (sysdesc.IsEmpty() ? QString()
-                                    : sysdesc.FieldByName(QStringLiteral("wbs") + QString::number(wbs)).AsString());
+        names << (sysdesc.IsEmpty()
+                ? QString()
+                : sysdesc.FieldByName(QStringLiteral("wbs") + QString::number(wbs)).AsString());
     return names;
 }
 
@@ -357,20 +364,31 @@ bool ControlSettingsEditor::ClaimLock(TGFDM& users)
     return false;
 }
 
-void ControlSettingsEditor::OpenEditor()
+void ControlSettingsEditor::OpenEditor(AccountLabelWriter writeLabel)
 {
+    if (!OpenAccountLookup())
+        dialogs().showMessage(LedgerUnavailable);
+    if (!writeLabel)
+        writeLabel = [](const QString&, const QString&) {};
+    InstallControlCodeRules(data_.Control, std::move(writeLabel));
+    for (const ControlAccount& account : ControlAccounts())
+        data_.Control.FieldByName(account.field).SetEditMask(ControlAccountMask());
     OpenControl();
     if (!data_.Locations.Active())
         data_.Locations.Open();
     {
         const TableScope scope(data_.sysdesc);
         data_.sysdesc.First();
+        const auto caption = [this](const QString& field) {
+            return data_.sysdesc.IsEmpty() ? QString() : data_.sysdesc.FieldByName(field).AsString();
+        };
         for (int type = 1; type <= 4; ++type)
-            insuranceTypes[std::size_t(type - 1)] = data_.sysdesc.IsEmpty()
-                ? QString()
-                : data_.sysdesc.FieldByName(QStringLiteral("instype") + QString::number(type)).AsString();
+            insuranceTypes[std::size_t(type - 1)]
+                = caption(QStringLiteral("instype") + QString::number(type));
+        userInvoiceReport = caption(QStringLiteral("apinvuserrpt"));
     }
     po = ReadPOControl(data_.POCtl);
+    journalDesigns = LoadJournalDesigns(users_.sysjrnls, data_.Control);
     requisitionMappings = RequisitionMappingNames(data_.sysdesc);
     ReadRequisitionMappings();
     // A table of its own: the filter must not reach the report menu's users.
@@ -378,6 +396,47 @@ void ControlSettingsEditor::OpenEditor()
     rmenu.SetTableName(QStringLiteral("rmenu"));
     menuGroups = ReportMenuGroups(rmenu);
     ReadTaxGroups();
+    FillCompanyTextDefaults(data_.sysdesc, data_.PoMail);
+    ReadGridTerms();
+}
+
+void ControlSettingsEditor::ReadGridTerms()
+{
+    gridTerms.job = JobTerm;
+    gridTerms.extra = ExtraTerm;
+    gridTerms.costCode = CostCodeTerm;
+    gridTerms.category = CategoryTerm;
+    gridTerms.equipment = EquipmentTerm;
+    gridTerms.eqCostCode = EqCostCodeTerm;
+    {
+        const TableScope scope(data_.sysdesc);
+        data_.sysdesc.First();
+        const auto caption
+            = [this](const QString& field) { return data_.sysdesc.FieldByName(field).AsString(); };
+        gridTerms.itemCode = caption(QStringLiteral("itemcoden"));
+        gridTerms.retainage = caption(QStringLiteral("retainagen"));
+        for (int n = 1; n <= 4; ++n)
+            gridTerms.detailUser[n - 1] = caption(QStringLiteral("podetusr") + QString::number(n));
+    }
+    gridFeatures.taxInterface = TaxInUse;
+    gridFeatures.extras = ExtrasInUse;
+    gridFeatures.standardCategories = StdCategoriesExist;
+    gridFeatures.jobCost = JCPresent;
+    gridFeatures.equipment = EQPresent;
+}
+
+void ControlSettingsEditor::ShowAccountDescriptions(const AccountLabelWriter& writeLabel)
+{
+    try {
+        for (const ControlAccount& account : ControlAccounts()) {
+            const QString value = data_.Control.FieldByName(account.field).AsString();
+            if (IsBlank(value))
+                continue;
+            writeLabel(account.field, AccountDescription(value).value_or(QString()));
+        }
+    } catch (const Exception&) {
+        dialogs().showMessage(controlInUse);
+    }
 }
 
 void ControlSettingsEditor::ReadTaxGroups()
@@ -445,7 +504,8 @@ std::optional<SettingsRefusal> ControlSettingsEditor::Accept()
             return refusal;
     if (inEdit(control))
         control.UpdateRecord();
-    if (auto refusal = CheckDefaultLocation(control.FieldByName(QStringLiteral("defaultlocation")).AsString()))
+    if (auto refusal
+        = CheckDefaultLocation(control.FieldByName(QStringLiteral("defaultlocation")).AsString()))
         return refusal;
     Save();
     return std::nullopt;
@@ -472,6 +532,7 @@ void ControlSettingsEditor::Save()
             reqctrl.FieldByName(QStringLiteral("reqpouser2")).SetAsInteger(reqpouser2);
             reqctrl.Post();
         }
+        SaveJournalDesigns(users_.sysjrnls, journalDesigns);
         // Last, so that a refusal of the record itself leaves the edit open
         // for the user to correct.
         if (inEdit(control)) {
@@ -510,6 +571,9 @@ void ControlSettingsEditor::CloseEditor()
     };
     attempt([&] {
         data_.Control.FieldByName(QStringLiteral("defaulttaxgrp")).OnValidate = nullptr;
+        RemoveControlCodeRules(data_.Control);
+        for (const ControlAccount& account : ControlAccounts())
+            data_.Control.FieldByName(account.field).SetEditMask(QString());
         if (data_.Control.Active() && inEdit(data_.Control))
             data_.Control.Cancel();
     });

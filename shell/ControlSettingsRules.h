@@ -3,17 +3,23 @@
 // window so that they build and test without a display.
 //
 // CONTROL is edited in place (the window's controls are bound to
-// TQZDM::Control); POCTRL and the two requisition mappings of REQCTRL are
-// copied into plain values when the editor opens and written back on OK.
-// OK runs every check first and only then writes: POCTRL, REQCTRL and CONTROL
-// in one KQDATA transaction, the clean-up of the users' order-type rights in
-// one GFDATA transaction, so a refused or failed OK leaves every file as it was.
+// TQZDM::Control); POCTRL, the two requisition mappings of REQCTRL and the 28
+// journal designs are copied into plain values when the editor opens and
+// written back on OK. OK runs every check first and only then writes:
+// POCTRL, REQCTRL and CONTROL in one KQDATA transaction, the clean-up of the
+// users' order-type rights and the journal designs in one GFDATA transaction,
+// so a refused or failed OK leaves every file as it was. Each opening also
+// fills the blank default captions and mail texts (MailTexts.h).
 
 #include <array>
 #include <optional>
 
 #include <QString>
 #include <QStringList>
+
+#include "data/GridDefaults.h"
+#include "data/JournalDesigns.h"
+#include "shell/ControlAccountRules.h"
 
 class TGFDM;
 class TQZDM;
@@ -24,7 +30,17 @@ namespace ControlPage {
 inline const QString OrderTypes = QStringLiteral("Order Types");
 inline const QString OrderNumberAssignment = QStringLiteral("Order Number Assignment");
 inline const QString FileLocations = QStringLiteral("File Locations");
+inline const QString GLStockAccounts = QStringLiteral("GL Stock Accounts");
+inline const QString Interface = QStringLiteral("Sernavo Interface Settings");
+inline const QString SMIntegration = QStringLiteral("SM Integration");
+inline const QString POFormats = QStringLiteral("PO Formats and Journals");
+inline const QString IVJournals = QStringLiteral("IV Journals");
+inline const QString GridDefaults = QStringLiteral("Grid Defaults");
 }
+
+// The page that holds a CONTROL field, for a refusal of its value; empty for
+// a field no page shows.
+QString PageOfControlField(const QString& field);
 
 // The numbering of one order type as the editor shows it. Texts are kept as
 // typed so that the checks see what the user sees ("" and "0" differ).
@@ -62,7 +78,7 @@ struct POControlValues {
 };
 
 // Why OK was refused: the page and control to show (object names as the
-// window gives its controls: "po1prefix", "po2segsize", "defaultlocation")
+// window gives its controls: "po1prefix", "po2segsize", "LocationPicker")
 // and the message; an empty message when the user declined a question.
 struct SettingsRefusal {
     QString page;
@@ -144,20 +160,30 @@ public:
     // be written.
     static bool ClaimLock(TGFDM& users);
 
-    // The opening steps: opens CONTROL (its record created when missing) and
-    // fills the blank folders with CompanyFolder, opens the location list, reads
-    // the insurance captions, POCTRL, the requisition mappings and the report
-    // menu groups, and with the host tax interface on the host's tax groups,
-    // which CONTROL's defaulttaxgrp must then be one of (TaxGroupRefusal
-    // raised as an Exception when the field is set). A failure of the CONTROL step is shown as "The control
-    // file is currently in use..." and the opening goes on; any other failure
-    // throws.
-    void OpenEditor();
+    // The opening steps: opens the host GL lookups (LedgerUnavailable shown
+    // when they cannot be opened) and installs the host code rules on CONTROL
+    // (ControlAccountRules.h; descriptions reach writeLabel); opens CONTROL
+    // (its record created when missing) and fills the blank folders with
+    // CompanyFolder, opens the location list, reads the insurance captions,
+    // POCTRL, the journal designs (blank ones filled with their defaults), the
+    // requisition mappings and the report menu groups, and with the host tax
+    // interface on the host's tax groups, which CONTROL's defaulttaxgrp must
+    // then be one of (TaxGroupRefusal raised as an Exception when the field is
+    // set); last fills the blank default captions and mail texts and reads the
+    // grid column labels. A failure of the CONTROL step is shown as "The
+    // control file is currently in use..." and the opening goes on; any other
+    // failure throws.
+    void OpenEditor(AccountLabelWriter writeLabel = {});
 
     // OK: every check, then every write. Returns the refusal that stopped it
     // (nothing written), nothing when all is saved. Throws EDatabaseError when
     // a write fails; then nothing is written either.
     std::optional<SettingsRefusal> Accept();
+
+    // The description labels of the nine accounts (writeLabel with each
+    // account's title, or empty when it is blank or not in the host GL). A
+    // failure is shown as "The control file is currently in use...".
+    void ShowAccountDescriptions(const AccountLabelWriter& writeLabel);
 
     // Whether closing must be refused: no default location while locations exist.
     bool CloseRefused();
@@ -184,11 +210,20 @@ public:
     QStringList taxGroups;
     // SYSDESC instype1-4.
     std::array<QString, 4> insuranceTypes;
+    // The 28 journal designs as the pages show them; saved on OK.
+    JournalDesignSet journalDesigns;
+    // SYSDESC apinvuserrpt: the caption of journal kind 28 when not blank.
+    QString userInvoiceReport;
+    // The words the default grid columns are labelled with, and the host
+    // features whose columns are offered.
+    GridLabelTerms gridTerms;
+    GridHostFeatures gridFeatures;
 
 private:
     void OpenControl();
     void ReadRequisitionMappings();
     void ReadTaxGroups();
+    void ReadGridTerms();
     void Save();
 
     TQZDM& data_;

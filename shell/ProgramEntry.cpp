@@ -23,7 +23,8 @@ int RunProgramEntry()
             const StartupArguments arguments = StartupArguments::fromCommandLine(QApplication::arguments());
             TSplash splash;
             splash.ShowSplash(QApplication::applicationDirPath() + QLatin1Char('/') + arguments.mode,
-                arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText, 30, 0);
+                arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText,
+                30, 0);
             TMainForm mainForm(arguments);
             QApplication::setApplicationDisplayName(arguments.applicationTitle());
             splash.CloseSplash();

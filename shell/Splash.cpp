@@ -22,14 +22,11 @@ void TSplash::ShowSplash(const QString& programPath, const QString& title, const
     heading->setFont(large);
     layout->addWidget(heading);
     layout->addWidget(new QLabel(text, this));
-    layout->addWidget(new QLabel(QFileInfo(programPath).fileName() + QStringLiteral("  ") + version
-            + QStringLiteral("  (c) ") + year,
+    layout->addWidget(new QLabel(
+        QFileInfo(programPath).fileName() + QStringLiteral("  ") + version + QStringLiteral("  (c) ") + year,
         this));
     show();
     QTimer::singleShot(timeoutSeconds * 1000, this, &QWidget::close);
 }
 
-void TSplash::CloseSplash()
-{
-    close();
-}
+void TSplash::CloseSplash() { close(); }

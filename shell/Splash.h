@@ -12,7 +12,7 @@ public:
     // Shows the splash: title and text large, the program's version and year
     // below. timeoutSeconds is the longest the splash stays when not closed;
     // style 0 is the only style. programPath names the program shown.
-    void ShowSplash(const QString& programPath, const QString& title, const QString& version, const QString& year,
-        const QString& text, int timeoutSeconds, int style);
+    void ShowSplash(const QString& programPath, const QString& title, const QString& version,
+        const QString& year, const QString& text, int timeoutSeconds, int style);
     void CloseSplash();
 };

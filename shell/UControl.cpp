@@ -22,6 +22,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "shell/ControlFormWidgets.h"
 #include "shell/LocationMaintenance.h"
+#include "shell/UGridDefaults.h"
 
 using namespace controlform;
 
@@ -29,11 +30,12 @@ namespace {
 
 constexpr int helpContext = 204;
 
-const QStringList purchasingPages { QStringLiteral("PO Settings"), QStringLiteral("Subcontract Insurance Controls"),
-    QStringLiteral("Order Types"), QStringLiteral("Order Number Assignment"), QStringLiteral("Auto CO Options"),
-    QStringLiteral("Report Sub-Menus") };
-const QStringList inventoryPages { QStringLiteral("GL Stock Accounts"), QStringLiteral("Sernavo Interface Settings"),
-    QStringLiteral("SM Integration") };
+const QStringList purchasingPages { QStringLiteral("PO Settings"),
+    QStringLiteral("Subcontract Insurance Controls"), ControlPage::GridDefaults, ControlPage::OrderTypes,
+    ControlPage::OrderNumberAssignment, QStringLiteral("Auto CO Options"), QStringLiteral("Report Sub-Menus"),
+    ControlPage::POFormats };
+const QStringList inventoryPages { ControlPage::GLStockAccounts, ControlPage::Interface,
+    ControlPage::IVJournals, ControlPage::SMIntegration };
 
 }
 
@@ -57,19 +59,27 @@ TControlForm::TControlForm(TQZDM& data, TGFDM& users, QWidget* parent)
     // A failed opening must not leave the lock behind: the destructor does
     // not run for a constructor that throws.
     try {
-        editor_.OpenEditor();
+        editor_.OpenEditor([this](const QString& field, const QString& description) {
+            ShowAccountLabel(field, description);
+        });
         BuildPages();
         LoadUnboundControls();
         ShowPagesOfMode();
         UpdateDependentControls();
         RefreshLocations();
+        editor_.ShowAccountDescriptions([this](const QString& field, const QString& description) {
+            for (const ControlAccount& account : ControlAccounts())
+                if (account.field == field)
+                    findChild<QLabel*>(account.label)->setText(description);
+        });
     } catch (const Exception&) {
         FinishEditing();
         throw;
     }
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { OKBtnClick(); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { OKBtnClick(); }, KeyMoment::Release);
     keys->bindIf(Qt::Key_F4, [this] { return PressPickerOfFocus(); });
     resize(640, 520);
 }
@@ -82,13 +92,17 @@ void TControlForm::BuildPages()
     PageControl->addTab(BuildPOSettings(), QStringLiteral("PO Settings"));
     PageControl->addTab(BuildInsurance(), QStringLiteral("Subcontract Insurance Controls"));
     PageControl->addTab(BuildFileLocations(), QStringLiteral("File Locations"));
-    PageControl->addTab(BuildGLAccounts(), QStringLiteral("GL Stock Accounts"));
-    PageControl->addTab(BuildInterface(), QStringLiteral("Sernavo Interface Settings"));
-    PageControl->addTab(BuildOrderTypes(), QStringLiteral("Order Types"));
-    PageControl->addTab(BuildNumberAssignment(), QStringLiteral("Order Number Assignment"));
+    PageControl->addTab(BuildGLAccounts(), ControlPage::GLStockAccounts);
+    PageControl->addTab(BuildGridDefaults(), ControlPage::GridDefaults);
+    PageControl->addTab(BuildInterface(), ControlPage::Interface);
+    PageControl->addTab(BuildOrderTypes(), ControlPage::OrderTypes);
+    PageControl->addTab(BuildNumberAssignment(), ControlPage::OrderNumberAssignment);
     PageControl->addTab(BuildAutoCO(), QStringLiteral("Auto CO Options"));
     PageControl->addTab(BuildReportMenus(), QStringLiteral("Report Sub-Menus"));
-    PageControl->addTab(BuildSMIntegration(), QStringLiteral("SM Integration"));
+    PageControl->addTab(BuildJournals(true), ControlPage::POFormats);
+    PageControl->addTab(BuildJournals(false), ControlPage::IVJournals);
+    PageControl->addTab(BuildSMIntegration(), ControlPage::SMIntegration);
+    connect(PageControl, &QTabWidget::currentChanged, this, &TControlForm::PageChanged);
 
     OKBtn = named(new QPushButton(QStringLiteral("O&K")), QStringLiteral("OKBtn"));
     CancelBtn = named(new QPushButton(QStringLiteral("&Cancel")), QStringLiteral("CancelBtn"));
@@ -125,6 +139,7 @@ void TControlForm::ShowPagesOfMode()
             break;
         }
     }
+    shownPage_ = PageControl->currentIndex();
 }
 
 QWidget* TControlForm::Page(const QString& caption) const
@@ -147,12 +162,10 @@ QStringList TControlForm::VisiblePages() const
 void TControlForm::LoadUnboundControls()
 {
     const POControlValues& po = editor_.po;
-    const auto setText = [this](const QString& name, const QString& text) {
-        findChild<QLineEdit*>(name)->setText(text);
-    };
-    const auto setCheck = [this](const QString& name, bool checked) {
-        findChild<QCheckBox*>(name)->setChecked(checked);
-    };
+    const auto setText
+        = [this](const QString& name, const QString& text) { findChild<QLineEdit*>(name)->setText(text); };
+    const auto setCheck
+        = [this](const QString& name, bool checked) { findChild<QCheckBox*>(name)->setChecked(checked); };
     const auto setChoice = [this](const QString& name, const QString& text) {
         QComboBox* list = findChild<QComboBox*>(name);
         if (list->isEditable())
@@ -169,10 +182,12 @@ void TControlForm::LoadUnboundControls()
         setChoice(OrderTypeField(type, "sep"), numbering.separator);
         setText(OrderTypeField(type, "segsize"), numbering.size);
         setCheck(QStringLiteral("usepo%1").arg(type), po.usepo[std::size_t(type - 1)]);
-        findChild<QComboBox*>(QStringLiteral("subins%1").arg(type))->setCurrentIndex(po.subins[std::size_t(type - 1)] - 1);
+        findChild<QComboBox*>(QStringLiteral("subins%1").arg(type))
+            ->setCurrentIndex(po.subins[std::size_t(type - 1)] - 1);
     }
     setText(QStringLiteral("ranextno"), po.ranextno);
-    setText(QStringLiteral("jobinclength"), po.jobinclength == QLatin1String("0") ? QString() : po.jobinclength);
+    setText(
+        QStringLiteral("jobinclength"), po.jobinclength == QLatin1String("0") ? QString() : po.jobinclength);
     setChoice(QStringLiteral("jobsep"), po.jobsep);
     setChoice(QStringLiteral("poformmenu"), po.poformmenu);
     setChoice(QStringLiteral("coformmenu"), po.coformmenu);
@@ -190,6 +205,7 @@ void TControlForm::LoadUnboundControls()
     setCheck(QStringLiteral("subapprvstatus"), po.commitUnapprovedSubcontractCOs);
     findChild<QComboBox*>(QStringLiteral("reqpouser1"))->setCurrentIndex(editor_.reqpouser1);
     findChild<QComboBox*>(QStringLiteral("reqpouser2"))->setCurrentIndex(editor_.reqpouser2);
+    LoadJournalFields();
 }
 
 void TControlForm::CollectUnboundControls()
@@ -228,13 +244,15 @@ void TControlForm::CollectUnboundControls()
     po.commitUnapprovedSubcontractCOs = checked(QStringLiteral("subapprvstatus"));
     editor_.reqpouser1 = index(QStringLiteral("reqpouser1"));
     editor_.reqpouser2 = index(QStringLiteral("reqpouser2"));
+    CollectJournalFields();
 }
 
 void TControlForm::UpdateNumberingControls(int orderType)
 {
     const int method = findChild<QComboBox*>(MethodField(orderType))->currentIndex() + 1;
     const bool editable = NumberingEditable(orderType, method);
-    QStringList names { OrderTypeField(orderType, "prefix"), OrderTypeField(orderType, "sep"), OrderTypeField(orderType, "segsize") };
+    QStringList names { OrderTypeField(orderType, "prefix"), OrderTypeField(orderType, "sep"),
+        OrderTypeField(orderType, "segsize") };
     if (orderType != 1)
         names << NextNumberField(orderType);
     for (const QString& name : names) {
@@ -257,13 +275,13 @@ void TControlForm::UpdateDependentControls()
     TtbTable& control = data_.Control;
     const bool active = control.Active() && !control.IsEmpty();
     const bool syncItems = active && control.FieldByName(QStringLiteral("syncsm")).AsBoolean();
-    for (const char* name : { "syncsmlocs", "smclearing", "smclearingLabel" })
+    for (const char* name : { "syncsmlocs", "smclearing", "smclearingBtn", "SMClearLab", "smclearingLabel" })
         findChild<QWidget*>(QLatin1String(name))->setEnabled(syncItems);
     findChild<QWidget*>(QStringLiteral("snjiissues"))->setEnabled(JCPresent);
     const bool issues = active && control.FieldByName(QStringLiteral("snjiissues")).AsBoolean();
-    for (const char* name : { "sndefaultjcc", "sndefaultjccLabel" })
+    for (const char* name : { "sndefaultjcc", "sndefaultjccBtn", "sndefaultjccLabel" })
         findChild<QWidget*>(QLatin1String(name))->setEnabled(issues);
-    for (const char* name : { "sndefaultcat", "sndefaultcatLabel" })
+    for (const char* name : { "sndefaultcat", "sndefaultcatBtn", "sndefaultcatLabel" })
         findChild<QWidget*>(QLatin1String(name))->setEnabled(issues && StdCategoriesExist);
 }
 
@@ -290,7 +308,8 @@ void TControlForm::RefreshLocations()
 void TControlForm::LocationButtonClick()
 {
     if (!CanMaintainLocations || !CanMaintainLocations()) {
-        dialogs().showMessage(QStringLiteral("Your security settings do not allow the creation of new locations"));
+        dialogs().showMessage(
+            QStringLiteral("Your security settings do not allow the creation of new locations"));
         return;
     }
     OpenLocationMaintenance(this);
@@ -318,15 +337,22 @@ bool TControlForm::PressPickerOfFocus()
     QWidget* focus = focusWidget();
     if (!focus)
         return false;
-    if (focus->objectName() == QLatin1String("LocationPicker")) {
-        static_cast<QComboBox*>(focus)->showPopup();
-        return true;
+    const QString name = focus->objectName();
+    if (name == QLatin1String("LocationPicker") || name == QLatin1String("defaulttaxgrp")) {
+        if (auto* list = qobject_cast<QComboBox*>(focus)) {
+            list->showPopup();
+            return true;
+        }
+        return false;
     }
     // The folder and macro entries answer F4 in the Inventory view only.
-    if (ControlSettingsEditor::Purchasing())
+    static const QStringList inventoryOnly { QStringLiteral("exporttextfile"),
+        QStringLiteral("macrofilelocation"), QStringLiteral("jcdcmacro"), QStringLiteral("jccmmacro"),
+        QStringLiteral("apinmacro") };
+    if (inventoryOnly.contains(name) && ControlSettingsEditor::Purchasing())
         return false;
-    auto* button = findChild<QPushButton*>(focus->objectName() + QStringLiteral("Btn"));
-    if (!button)
+    auto* button = findChild<QPushButton*>(name + QStringLiteral("Btn"));
+    if (!button || !button->isEnabled())
         return false;
     button->click();
     return true;
@@ -348,20 +374,27 @@ void TControlForm::OKBtnClick()
         accept();
         return;
     }
-    if (QWidget* page = Page(refusal->page))
-        PageControl->setCurrentWidget(page);
-    if (QWidget* control = findChild<QWidget*>(refusal->control))
-        control->setFocus();
+    ShowControl(refusal->page, refusal->control);
     if (!refusal->message.isEmpty())
         dialogs().error(refusal->message);
+}
+
+void TControlForm::ShowControl(const QString& page, const QString& control)
+{
+    if (QWidget* shown = Page(page))
+        PageControl->setCurrentWidget(shown);
+    if (QWidget* field = findChild<QWidget*>(control))
+        field->setFocus();
 }
 
 void TControlForm::done(int result)
 {
     if (result == QDialog::Rejected && editor_.CloseRefused()) {
+        ShowControl(ControlPage::FileLocations, QStringLiteral("LocationPicker"));
         dialogs().showMessage(QStringLiteral("Default Stock Location can not be blank"));
         return;
     }
+    SaveGridDefaultsOnClose();
     FinishEditing();
     QDialog::done(result);
 }

@@ -19,6 +19,7 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class TGFDM;
+class TGridDefaultsPage;
 
 class TControlForm final : public QDialog {
     Q_OBJECT
@@ -44,6 +45,12 @@ public:
     std::function<bool()> CanMaintainLocations;
     // Opens location maintenance; ShowLocationMaintenance unless replaced.
     std::function<void(QWidget* owner)> OpenLocationMaintenance;
+    // Runs the lookup dialogs of the host codes: exec() unless replaced.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
+
+    // The name of the entry of journal kind jrnid on the Purchasing page
+    // ("pojrn7") or the Inventory page ("ivjrn13"); kind 26 has both.
+    static QString JournalField(int jrnid, bool purchasingPage);
 
     ControlSettingsEditor& Editor() { return editor_; }
     // The page of that caption, visible or not; null when there is none.
@@ -55,8 +62,12 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
     QPushButton* HelpBtn = nullptr;
+    TGridDefaultsPage* GridDefaultsPage = nullptr;
 
     void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void BuildPages();
@@ -71,6 +82,15 @@ private:
     void PickMacro(const QString& field);
     bool PressPickerOfFocus();
     void FinishEditing();
+    void ShowControl(const QString& page, const QString& control);
+    void ShowAccountLabel(const QString& field, const QString& description);
+    void AccountLookupClick(const QString& field);
+    void HostCodeLookupClick(const QString& field);
+    void PickJournalDesign(int jrnid);
+    void LoadJournalFields();
+    void CollectJournalFields();
+    void PageChanged(int index);
+    void SaveGridDefaultsOnClose();
 
     QWidget* BuildPOSettings();
     QWidget* BuildInsurance();
@@ -82,9 +102,13 @@ private:
     QWidget* BuildAutoCO();
     QWidget* BuildReportMenus();
     QWidget* BuildSMIntegration();
+    QWidget* BuildJournals(bool purchasingPage);
+    QWidget* AccountRow(const ControlAccount& account);
+    QWidget* BuildGridDefaults();
 
     TQZDM& data_;
     ControlSettingsEditor editor_;
     TDataSource dsControl_;
     bool finished_ = false;
+    int shownPage_ = -1;
 };

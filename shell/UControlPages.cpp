@@ -54,7 +54,10 @@ TDBComboBox* boundSeparator(TDataSource* source, const char* field)
     return list;
 }
 
-QCheckBox* plainCheck(const QString& caption, const QString& name) { return named(new QCheckBox(caption), name); }
+QCheckBox* plainCheck(const QString& caption, const QString& name)
+{
+    return named(new QCheckBox(caption), name);
+}
 
 QWidget* page(QLayout* layout)
 {
@@ -94,10 +97,12 @@ QWidget* TControlForm::BuildPOSettings()
     boxes->addWidget(plainCheck(QStringLiteral("Force New Lines on CO's"), QStringLiteral("comodlines")));
     auto* unapproved = new QHBoxLayout;
     unapproved->addWidget(new QLabel(QStringLiteral("Commit Subcontract CO's with a ")));
-    unapproved->addWidget(plainCheck(QStringLiteral("Reporting Status of Unapproved"), QStringLiteral("subapprvstatus")));
+    unapproved->addWidget(
+        plainCheck(QStringLiteral("Reporting Status of Unapproved"), QStringLiteral("subapprvstatus")));
     unapproved->addStretch();
     boxes->addLayout(unapproved);
-    boxes->addWidget(plainCheck(QStringLiteral("Show Pricelists on Orders"), QStringLiteral("showpricelists")));
+    boxes->addWidget(
+        plainCheck(QStringLiteral("Show Pricelists on Orders"), QStringLiteral("showpricelists")));
     TDBCheckBox* unitCosts = boundCheck(&dsControl_, QStringLiteral("Send Unit Costs to JC"), "useunits");
     connect(unitCosts, &QCheckBox::clicked, this, [] { dialogs().warning(unitCostWarning); });
     boxes->addWidget(unitCosts);
@@ -105,8 +110,10 @@ QWidget* TControlForm::BuildPOSettings()
     QCheckBox* currency = plainCheck(QStringLiteral("Use Foreign Currency"), QStringLiteral("useforex"));
     currency->setEnabled(false);
     boxes->addWidget(currency);
-    boxes->addWidget(plainCheck(QStringLiteral("Show warnings on Estimate Overruns"), QStringLiteral("estovrwarn")));
-    boxes->addWidget(boundCheck(&dsControl_, QStringLiteral("Use Advanced Approval System"), "useextapprval"));
+    boxes->addWidget(
+        plainCheck(QStringLiteral("Show warnings on Estimate Overruns"), QStringLiteral("estovrwarn")));
+    boxes->addWidget(
+        boundCheck(&dsControl_, QStringLiteral("Use Advanced Approval System"), "useextapprval"));
     boxes->addWidget(boundCheck(&dsControl_, QStringLiteral("Use Rich Text Formating"), "usertf"));
 
     auto* requisitions = new QFormLayout;
@@ -139,7 +146,8 @@ QWidget* TControlForm::BuildFileLocations()
 {
     auto* layout = new QFormLayout;
     const auto macroRow = [&](const QString& caption, const char* field) {
-        auto* button = named(new QPushButton(QStringLiteral("...")), QLatin1String(field) + QStringLiteral("Btn"));
+        auto* button
+            = named(new QPushButton(QStringLiteral("...")), QLatin1String(field) + QStringLiteral("Btn"));
         connect(button, &QPushButton::clicked, this, [this, field] { PickMacro(QLatin1String(field)); });
         TDBEdit* edit = boundEdit(&dsControl_, field);
         layout->addRow(caption, withButton(edit, button));
@@ -158,10 +166,12 @@ QWidget* TControlForm::BuildFileLocations()
     auto* location = withButton(picker, newLocation);
     location->layout()->addWidget(stored);
     layout->addRow(QStringLiteral("Default Stock Location"), location);
-    layout->addRow(QString(), boundCheck(&dsControl_, QStringLiteral("Auto Import after Sending"), "autoimport"));
+    layout->addRow(
+        QString(), boundCheck(&dsControl_, QStringLiteral("Auto Import after Sending"), "autoimport"));
 
     const auto folderRow = [&](const QString& caption, const char* field) {
-        auto* button = named(new QPushButton(QStringLiteral("...")), QLatin1String(field) + QStringLiteral("Btn"));
+        auto* button
+            = named(new QPushButton(QStringLiteral("...")), QLatin1String(field) + QStringLiteral("Btn"));
         connect(button, &QPushButton::clicked, this, [this, field] { PickFolder(QLatin1String(field)); });
         layout->addRow(caption, withButton(boundEdit(&dsControl_, field), button));
     };
@@ -177,43 +187,50 @@ QWidget* TControlForm::BuildFileLocations()
     return page(layout);
 }
 
+// An account entry with its lookup button and description label.
+QWidget* TControlForm::AccountRow(const ControlAccount& account)
+{
+    auto* button = named(new QPushButton(QStringLiteral("...")), account.field + QStringLiteral("Btn"));
+    connect(
+        button, &QPushButton::clicked, this, [this, field = account.field] { AccountLookupClick(field); });
+    TDBEdit* edit = boundEdit(&dsControl_, account.field.toLatin1().constData());
+    edit->installEventFilter(this);
+    QWidget* row = withButton(edit, button);
+    row->layout()->addWidget(named(new QLabel, account.label));
+    return row;
+}
+
 QWidget* TControlForm::BuildGLAccounts()
 {
-    const std::pair<const char*, const char*> accounts[] = {
-        { "adjustmentwriteoff", "Adjustment Write-off" },
-        { "glstockac", "GL Stock Account" },
-        { "manufacturingcredit", "Transfer Cost of Inventory" },
-        { "overheadrecoveryac", "Transfer Markup" },
-        { "jobrevenue", "Default Revenue  Account" },
-        { "receiptscredit", "Receipts Credit" },
-        { "wipmaterials", "WIP Materials" },
-        { "stdcostcontra", "Standard and Last Cost Contra Account" },
-    };
     auto* layout = new QFormLayout;
-    for (const auto& [field, caption] : accounts) {
-        layout->addRow(QLatin1String(caption),
-            withButton(boundEdit(&dsControl_, field), named(new QLabel, QLatin1String(field) + QStringLiteral("Label"))));
-    }
+    for (const ControlAccount& account : ControlAccounts())
+        if (account.field != QLatin1String("smclearing"))
+            layout->addRow(account.caption, AccountRow(account));
     return page(layout);
 }
 
 QWidget* TControlForm::BuildInterface()
 {
     auto* layout = new QVBoxLayout;
-    layout->addWidget(
-        boundCheck(&dsControl_, QStringLiteral("Use invoice reference 2 field for stock location"), "usesnref1"));
+    layout->addWidget(boundCheck(
+        &dsControl_, QStringLiteral("Use invoice reference 2 field for stock location"), "usesnref1"));
     layout->addWidget(
         boundCheck(&dsControl_, QStringLiteral("Update from invoices with job references"), "snjobitems"));
     TDBCheckBox* issues = boundCheck(&dsControl_, QStringLiteral("Create job cost issues"), "snjiissues");
     connect(issues, &QCheckBox::toggled, this, &TControlForm::UpdateDependentControls);
     layout->addWidget(issues);
     auto* defaults = new QFormLayout;
-    for (const auto& [field, caption] :
-        { std::pair { "sndefaultjcc", "Default Cost Code" }, std::pair { "sndefaultcat", "Issue Category" } }) {
+    for (const auto& [field, caption] : { std::pair { "sndefaultjcc", "Default Cost Code" },
+             std::pair { "sndefaultcat", "Issue Category" } }) {
         TDBEdit* edit = boundEdit(&dsControl_, field);
-        auto* label = named(new QLabel(QLatin1String(caption)), QLatin1String(field) + QStringLiteral("Label"));
+        auto* label
+            = named(new QLabel(QLatin1String(caption)), QLatin1String(field) + QStringLiteral("Label"));
         label->setBuddy(edit);
-        defaults->addRow(label, edit);
+        auto* button
+            = named(new QPushButton(QStringLiteral("...")), QLatin1String(field) + QStringLiteral("Btn"));
+        connect(button, &QPushButton::clicked, this,
+            [this, field] { HostCodeLookupClick(QLatin1String(field)); });
+        defaults->addRow(label, withButton(edit, button));
     }
     layout->addWidget(group(QStringLiteral("Sernavo JC Issue Defaults"), defaults));
     return page(layout);
@@ -252,7 +269,8 @@ QWidget* TControlForm::BuildNumberAssignment()
     for (int type = 1; type <= 4; ++type) {
         auto* fields = new QFormLayout;
         QComboBox* method = choiceList(MethodField(type), NumberingMethodNames(type));
-        connect(method, &QComboBox::currentIndexChanged, this, [this, type] { UpdateNumberingControls(type); });
+        connect(
+            method, &QComboBox::currentIndexChanged, this, [this, type] { UpdateNumberingControls(type); });
         addRow(fields, QStringLiteral("Number Retrieval Method"), method);
         if (type != 1)
             addRow(fields, nextNumberCaptions[type - 2], digitsEdit(NextNumberField(type), 9));
@@ -260,7 +278,8 @@ QWidget* TControlForm::BuildNumberAssignment()
         prefix->setMaxLength(2);
         addRow(fields, QStringLiteral("Prefix"), prefix);
         addRow(fields, QStringLiteral("Separator"), separatorList(OrderTypeField(type, "sep")));
-        addRow(fields, QStringLiteral("Increment Section Size"), digitsEdit(OrderTypeField(type, "segsize"), 1));
+        addRow(
+            fields, QStringLiteral("Increment Section Size"), digitsEdit(OrderTypeField(type, "segsize"), 1));
         layout->addWidget(group(typeCaptions[type - 1], fields), (type - 1) / 2, (type - 1) % 2);
     }
     return page(layout);
@@ -271,11 +290,12 @@ QWidget* TControlForm::BuildAutoCO()
     auto* layout = new QFormLayout;
     layout->addRow(plainCheck(QStringLiteral("Auto Commit Change Orders"), QStringLiteral("autocommit")));
     layout->addRow(plainCheck(QStringLiteral("Show Auto Change Order Dialog"), QStringLiteral("showcodlg")));
-    layout->addRow(
-        plainCheck(QStringLiteral("Create Auto Change Orders for Purchase Orders"), QStringLiteral("autocopo")));
-    layout->addRow(
-        plainCheck(QStringLiteral("Create Auto Change Orders for Subcontract Orders"), QStringLiteral("autocosub")));
-    addRow(layout, QStringLiteral("Minimum Change Order Value to Create"), amountEdit(QStringLiteral("mincovalue")));
+    layout->addRow(plainCheck(
+        QStringLiteral("Create Auto Change Orders for Purchase Orders"), QStringLiteral("autocopo")));
+    layout->addRow(plainCheck(
+        QStringLiteral("Create Auto Change Orders for Subcontract Orders"), QStringLiteral("autocosub")));
+    addRow(layout, QStringLiteral("Minimum Change Order Value to Create"),
+        amountEdit(QStringLiteral("mincovalue")));
     addRow(layout, QStringLiteral("Maximum Value to Auto Commit"), amountEdit(QStringLiteral("maxcovalue")));
     return page(layout);
 }
@@ -284,7 +304,8 @@ QWidget* TControlForm::BuildReportMenus()
 {
     auto* layout = new QFormLayout;
     for (const auto& [name, caption] : { std::pair { "poformmenu", "Purchase Order Submenu" },
-             std::pair { "coformmenu", "Change Order Submenu" }, std::pair { "subformmenu", "Subcontract Submenu" },
+             std::pair { "coformmenu", "Change Order Submenu" },
+             std::pair { "subformmenu", "Subcontract Submenu" },
              std::pair { "raformmenu", "Return Authority Submenu" } }) {
         QComboBox* list = choiceList(QLatin1String(name), editor_.menuGroups);
         list->setEditable(true);
@@ -299,10 +320,12 @@ QWidget* TControlForm::BuildSMIntegration()
     TDBCheckBox* items = boundCheck(&dsControl_, QStringLiteral("Synchronize Items"), "syncsm");
     connect(items, &QCheckBox::toggled, this, &TControlForm::UpdateDependentControls);
     layout->addRow(items);
-    layout->addRow(boundCheck(&dsControl_, QStringLiteral("Synchronize Locations, Quantities and Costs"), "syncsmlocs"));
-    TDBEdit* clearing = boundEdit(&dsControl_, "smclearing");
-    auto* label = named(new QLabel(QStringLiteral("SM Clearing Account")), QStringLiteral("smclearingLabel"));
-    label->setBuddy(clearing);
-    layout->addRow(label, clearing);
+    layout->addRow(
+        boundCheck(&dsControl_, QStringLiteral("Synchronize Locations, Quantities and Costs"), "syncsmlocs"));
+    const ControlAccount& clearing = ControlAccounts().back();
+    QWidget* row = AccountRow(clearing);
+    auto* label = named(new QLabel(clearing.caption), QStringLiteral("smclearingLabel"));
+    label->setBuddy(row);
+    layout->addRow(label, row);
     return page(layout);
 }

@@ -66,6 +66,36 @@ namespace {
         const char* email;
     };
 
+    // The designs shipped in the system folder's Report folder, by journal
+    // kind; kinds 6, 25 and 28 have none.
+    const std::pair<int, const char*> JournalDesignFiles[] = {
+        { 1, "PO Purchase Order.crs" },
+        { 2, "PO Order Fax.crs" },
+        { 3, "PO Change Order.crs" },
+        { 4, "PO Change Order Fax.crs" },
+        { 5, "PO Subcontract Order.crs" },
+        { 7, "PO Order Receipt.crs" },
+        { 8, "PO Subcontract payment.crs" },
+        { 9, "PO APInvoice.crs" },
+        { 10, "PO Posting Journal.crs" },
+        { 11, "PO AP Posting Journal.crs" },
+        { 12, "PO Import Audit List.crs" },
+        { 13, "IV Receipts Posting Journal.crs" },
+        { 14, "IV Issues Posting Journal.crs" },
+        { 15, "IV Transfers Posting Journal.crs" },
+        { 16, "IV Transfers Shipping Docs.crs" },
+        { 17, "IV Item Physical Count Variation.crs" },
+        { 18, "IV Post Physical.crs" },
+        { 19, "IV Post to JC.crs" },
+        { 20, "IV Repost to JC.crs" },
+        { 21, "IV Import Issues.crs" },
+        { 22, "IV Billing Posting Journal.crs" },
+        { 23, "PO Unit Rate Order.crs" },
+        { 24, "PO Blanket Order.crs" },
+        { 26, "IV Requisition Report.crs" },
+        { 27, "IV Requisition Picking.crs" },
+    };
+
     const ShipTo ShipToAddresses[] = {
         { "200", "PLANT2", "Cascade Ready-Mix - Plant 2", "88 Quarry Spur", "Springfield", "97478",
             "(541) 555-0116", "plant2@cascade-readymix.example" },
@@ -159,10 +189,21 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     // codes of every kind of line without the buyer choosing columns.
     {
         TIniFile defaults(Paths::JoinPath(folder, QStringLiteral("PO.ini")));
-        for (const char* field : { "itemcode", "location", "job", "costcode", "category", "equipment",
-                 "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
+        for (const char* field :
+            { "itemcode", "location", "job", "costcode", "category", "equipment", "equipcostcode",
+                "glaccount", "origqtyordered", "unitofmeasure", "unitrate", "origextendedvalue" })
             defaults.WriteString(QStringLiteral("PODetail"), QLatin1String(field), QLatin1String(field));
     }
+    // The company settings a first opening of the settings editor needs: a
+    // default stock location, and a design for each document and journal.
+    writeByName(folder, QStringLiteral("CONTROL"),
+        { SampleRecord { { { QStringLiteral("defaultlocation"), QStringLiteral("MAIN") },
+            { QStringLiteral("nextreceiptno"), 1 }, { QStringLiteral("nextrequisitionno"), 1 } } } });
+    std::vector<SampleRecord> designs;
+    for (const auto& [jrnid, design] : JournalDesignFiles)
+        designs.push_back(SampleRecord { { { QStringLiteral("jrnid"), jrnid },
+            { QStringLiteral("designname"), QString::fromLatin1(design) } } });
+    writeByName(folder, QStringLiteral("SYSJRNLS"), designs);
     // Commits are checked against the buyer's limits, which a user added at
     // start-up does not have (0): the demo user may commit ordinary orders.
     writeByName(folder, QStringLiteral("USERS"),

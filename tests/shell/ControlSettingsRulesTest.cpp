@@ -21,10 +21,7 @@ namespace {
 
 class ControlSettingsRulesTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        folder = settingstest::createDataFolder();
-    }
+    void SetUp() override { folder = settingstest::createDataFolder(); }
     void TearDown() override
     {
         editor.reset();
@@ -50,9 +47,10 @@ protected:
     void addUser(const char* id, int defaultType)
     {
         AppendRecord(folder, QStringLiteral("users"),
-            { { QStringLiteral("userid"), QLatin1String(id) }, { QStringLiteral("defaultpotype"), defaultType },
-                { QStringLiteral("potype1"), true }, { QStringLiteral("potype2"), true },
-                { QStringLiteral("potype3"), true }, { QStringLiteral("potype4"), true } });
+            { { QStringLiteral("userid"), QLatin1String(id) },
+                { QStringLiteral("defaultpotype"), defaultType }, { QStringLiteral("potype1"), true },
+                { QStringLiteral("potype2"), true }, { QStringLiteral("potype3"), true },
+                { QStringLiteral("potype4"), true } });
     }
 
     // Order types 1 and 2 in use, next order 12; ANNE defaults to type 2.
@@ -83,10 +81,10 @@ POControlValues purchaseOrdersOnly()
 TEST(ControlSettingsChecks, OrderNumberingCombinations)
 {
     ScriptedDialogService script;
-    const QString mismatch = QStringLiteral(
-        "Prefix, Separator and the Increment must all either be setup or all blank.\rThis is not a valid configuration.");
-    const QString tooSmall
-        = QStringLiteral("The next order number is bigger than the increment size.\rThis is not a valid configuration.");
+    const QString mismatch = QStringLiteral("Prefix, Separator and the Increment must all either be setup or "
+                                            "all blank.\rThis is not a valid configuration.");
+    const QString tooSmall = QStringLiteral(
+        "The next order number is bigger than the increment size.\rThis is not a valid configuration.");
     const QString reserved
         = QStringLiteral("Prefix can not be \"RA\". This is reservered for Return Authorizations.");
     struct Case {
@@ -171,12 +169,14 @@ TEST(ControlSettingsChecks, OrderTypesAndJobNumbering)
 
 TEST(ControlSettingsChecks, MethodsLockTheirNumberingFields)
 {
-    OrderNumbering first { 2, QStringLiteral("55"), QStringLiteral("AB"), QStringLiteral("/"), QStringLiteral("3") };
+    OrderNumbering first { 2, QStringLiteral("55"), QStringLiteral("AB"), QStringLiteral("/"),
+        QStringLiteral("3") };
     ApplyNumberingMethod(1, first);
     EXPECT_EQ(first.prefix + first.separator + first.size, QString());
     EXPECT_EQ(first.nextNumber, QStringLiteral("55"));
 
-    OrderNumbering blanket { 1, QStringLiteral("55"), QStringLiteral("AB"), QStringLiteral("/"), QStringLiteral("3") };
+    OrderNumbering blanket { 1, QStringLiteral("55"), QStringLiteral("AB"), QStringLiteral("/"),
+        QStringLiteral("3") };
     ApplyNumberingMethod(2, blanket);
     EXPECT_EQ(blanket.nextNumber + blanket.prefix + blanket.separator + blanket.size, QString());
     blanket = { 5, QStringLiteral("55"), QStringLiteral("AB"), QStringLiteral("/"), QStringLiteral("3") };
@@ -215,12 +215,13 @@ TEST_F(ControlSettingsRulesTest, OpeningFillsBlankFoldersOnly)
     EXPECT_EQ(editor->po.types[1].nextNumber, QString());
     EXPECT_EQ(editor->po.subins[2], 1);
     EXPECT_EQ(editor->requisitionMappings.size(), 14);
-    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()), QStringList());
 }
 
 TEST_F(ControlSettingsRulesTest, ARefusedOkWritesNothing)
 {
-    AppendRecord(folder, QStringLiteral("control"), { { QStringLiteral("exporttextfile"), QStringLiteral("/e/") } });
+    AppendRecord(
+        folder, QStringLiteral("control"), { { QStringLiteral("exporttextfile"), QStringLiteral("/e/") } });
     twoTypesAndAUserOfTheSecond();
     openEditor();
     // Numbering fine, order type 2 dropped, but no default location.
@@ -241,14 +242,16 @@ TEST_F(ControlSettingsRulesTest, ARefusedOkWritesNothing)
 
 TEST_F(ControlSettingsRulesTest, AnAcceptedOkWritesEveryRecordAndCleansRights)
 {
-    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
     AppendRecord(folder, QStringLiteral("poctrl"),
         { { QStringLiteral("usepo1"), true }, { QStringLiteral("usepo4"), true } });
     addUser("ANNE", 4);
     addUser("BILL", 1);
     openEditor();
     editor->po.usepo = { true, false, true, false };
-    editor->po.types[0] = { 1, QStringLiteral("123"), QStringLiteral("AB"), QStringLiteral("/"), QStringLiteral("3") };
+    editor->po.types[0]
+        = { 1, QStringLiteral("123"), QStringLiteral("AB"), QStringLiteral("/"), QStringLiteral("3") };
     editor->po.mincovalue = QStringLiteral("25.5");
     editor->po.commitUnapprovedSubcontractCOs = true;
     editor->reqpouser1 = 1;
@@ -280,24 +283,27 @@ TEST_F(ControlSettingsRulesTest, AnAcceptedOkWritesEveryRecordAndCleansRights)
     editor->CloseEditor();
     EXPECT_EQ(CtlDefaultLocation, QStringLiteral("MAIN"));
     EXPECT_FALSE(PostingFlagSet(*workstation, PostingFlag::DataFolderSettings));
-    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()), QStringList());
 }
 
 TEST_F(ControlSettingsRulesTest, AFailedWriteOnOkLeavesEveryFileAsItWas)
 {
-    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
     twoTypesAndAUserOfTheSecond();
     openEditor();
     editor->po.usepo[1] = false;
     editor->po.types[0].nextNumber = QStringLiteral("99");
     editor->SetDefaultLocation(QStringLiteral("MAIN"));
-    // POCTRL, the user and REQCTRL are written; CONTROL's write fails.
-    FaultInjection::FailAtWrite(4);
+    // POCTRL, the user, REQCTRL and the 28 journal designs are written;
+    // CONTROL's write fails.
+    FaultInjection::FailAtWrite(4 + JournalKindCount);
     EXPECT_THROW(editor->Accept(), EDatabaseError);
     FaultInjection::Clear();
     EXPECT_EQ(stored("poctrl", "ponextno").toInt(), 12);
     EXPECT_EQ(stored("users", "defaultpotype").toInt(), 2);
     EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("reqctrl")), 0);
+    EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("sysjrnls")), 0);
     EXPECT_EQ(stored("control", "defaultlocation").toString(), QString());
 }
 
@@ -306,13 +312,15 @@ TEST_F(ControlSettingsRulesTest, TheLockRefusesASecondEditorAndClosingIsRefusedW
     openEditor();
     const std::unique_ptr<TGFDM> other = std::make_unique<TGFDM>(folder);
     EXPECT_FALSE(ControlSettingsEditor::ClaimLock(*other));
-    EXPECT_EQ(script.messages(),
-        QStringList { QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
-                                     "currently accessing it.") });
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()),
+        QStringList {
+            QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
+                           "currently accessing it.") });
 
     // Without any location the editor may close with a blank one.
     EXPECT_FALSE(editor->CloseRefused());
-    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
     EXPECT_TRUE(editor->CloseRefused());
     editor->CloseEditor();
     EXPECT_TRUE(ControlSettingsEditor::ClaimLock(*other));

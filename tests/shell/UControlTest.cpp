@@ -4,20 +4,29 @@
 
 #include "shell/UControl.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include "data/ControlSettings.h"
+#include "data/GridDefaults.h"
+#include "data/JournalDesigns.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/report/PrinterService.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
+#include "shell/UGridDefaults.h"
 #include "tests/shell/SettingsDataFolder.h"
 
 using datafixture::AppendRecord;
@@ -62,8 +71,7 @@ protected:
         return FirstValue(folder, QLatin1String(table), QLatin1String(field));
     }
 
-    template <class Widget>
-    static Widget* control(TControlForm& form, const char* name)
+    template <class Widget> static Widget* control(TControlForm& form, const char* name)
     {
         auto* widget = form.findChild<Widget*>(QLatin1String(name));
         EXPECT_NE(widget, nullptr) << name;
@@ -83,8 +91,11 @@ TEST_F(ControlFormTest, ShowsThePagesOfTheView)
     auto form = openForm();
     EXPECT_EQ(form->VisiblePages(),
         (QStringList { QStringLiteral("PO Settings"), QStringLiteral("Subcontract Insurance Controls"),
-            QStringLiteral("File Locations"), QStringLiteral("Order Types"), QStringLiteral("Order Number Assignment"),
-            QStringLiteral("Auto CO Options"), QStringLiteral("Report Sub-Menus") }));
+            QStringLiteral("File Locations"), QStringLiteral("Grid Defaults"), QStringLiteral("Order Types"),
+            QStringLiteral("Order Number Assignment"), QStringLiteral("Auto CO Options"),
+            QStringLiteral("Report Sub-Menus"), QStringLiteral("PO Formats and Journals") }));
+    // No host general ledger in this folder: the opening says so and goes on.
+    EXPECT_EQ(script.messages(), QStringList { LedgerUnavailable });
     EXPECT_EQ(control<QLineEdit>(*form, "ponextno")->text(), QStringLiteral("12"));
     EXPECT_EQ(control<QLineEdit>(*form, "po2nextno")->text(), QStringLiteral("40"));
     EXPECT_EQ(control<QComboBox>(*form, "faxname")->count(), 2);
@@ -97,9 +108,10 @@ TEST_F(ControlFormTest, ShowsThePagesOfTheView)
     form = openForm();
     EXPECT_EQ(form->VisiblePages(),
         (QStringList { QStringLiteral("File Locations"), QStringLiteral("GL Stock Accounts"),
-            QStringLiteral("Sernavo Interface Settings"), QStringLiteral("SM Integration") }));
+            QStringLiteral("Sernavo Interface Settings"), QStringLiteral("IV Journals"),
+            QStringLiteral("SM Integration") }));
     CaptureForReview(*form, QStringLiteral("control-form-inventory"));
-    EXPECT_EQ(script.messages(), QStringList());
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()), QStringList());
 }
 
 TEST_F(ControlFormTest, ChoosingAnotherMethodClearsAndLocksTheNumbering)
@@ -118,14 +130,15 @@ TEST_F(ControlFormTest, ChoosingAnotherMethodClearsAndLocksTheNumbering)
 
 TEST_F(ControlFormTest, ARefusedOkShowsItsPageAndSavesNothing)
 {
-    AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
     auto form = openForm();
     form->show();
     control<QCheckBox>(*form, "usepo2")->setChecked(true);
     control<QLineEdit>(*form, "po1prefix")->setText(QStringLiteral("AB"));
     form->Editor().SetDefaultLocation(QStringLiteral("MAIN"));
     form->OKBtnClick();
-    EXPECT_EQ(script.messages(),
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()),
         QStringList { QStringLiteral("Prefix, Separator and the Increment must all either be setup or all "
                                      "blank.\rThis is not a valid configuration.") });
     EXPECT_EQ(form->PageControl->tabText(form->PageControl->currentIndex()),
@@ -149,16 +162,18 @@ TEST_F(ControlFormTest, ACancelledFolderPickerChangesNothing)
     script.folder(std::nullopt);
     button->click();
     EXPECT_EQ(QZDM->Control.State(), TDataSetState::dsBrowse);
-    EXPECT_EQ(QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/exports/"));
+    EXPECT_EQ(
+        QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/exports/"));
 
     // A chosen folder waits for OK: Cancel leaves the stored one.
     script.folder(QStringLiteral("/data/out"));
     button->click();
-    EXPECT_EQ(QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/data/out/"));
+    EXPECT_EQ(
+        QZDM->Control.FieldByName(QStringLiteral("exporttextfile")).AsString(), QStringLiteral("/data/out/"));
     form->reject();
     EXPECT_EQ(form->result(), QDialog::Rejected);
     EXPECT_EQ(stored("control", "exporttextfile").toString(), QStringLiteral("/exports/"));
-    EXPECT_EQ(script.shown().at(0).startFolder, QStringLiteral("/company/"));
+    EXPECT_EQ(script.shown().back().startFolder, QStringLiteral("/company/"));
 }
 
 TEST_F(ControlFormTest, TheLockHeldElsewhereRefusesTheCommand)
@@ -170,8 +185,9 @@ TEST_F(ControlFormTest, TheLockHeldElsewhereRefusesTheCommand)
     ASSERT_TRUE(ClaimPostingFlag(other, PostingFlag::DataFolderSettings));
     EXPECT_FALSE(TControlForm::Execute(nullptr));
     EXPECT_EQ(script.messages(),
-        QStringList { QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
-                                     "currently accessing it.") });
+        QStringList {
+            QStringLiteral("You cannot access \"Data Folder Settings\" at this time. Another user is "
+                           "currently accessing it.") });
 }
 
 TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
@@ -179,18 +195,160 @@ TEST_F(ControlFormTest, TheLocationButtonNeedsTheRightAndRefreshesTheList)
     auto form = openForm();
     QPushButton* button = control<QPushButton>(*form, "LocationBtn");
     button->click();
-    EXPECT_EQ(script.messages(),
+    EXPECT_EQ(settingstest::withoutLedgerNotice(script.messages()),
         QStringList { QStringLiteral("Your security settings do not allow the creation of new locations") });
 
     form->CanMaintainLocations = [] { return true; };
     form->OpenLocationMaintenance = [this](QWidget*) {
-        AppendRecord(folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("YARD") } });
+        AppendRecord(
+            folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("YARD") } });
     };
     button->click();
     EXPECT_EQ(control<QComboBox>(*form, "LocationPicker")->count(), 1);
 
-    // With a location on file, closing without a default one is refused.
+    // With a location on file, closing without a default one is refused on
+    // the page that holds it; so is OK.
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Order Types")));
     form->reject();
     EXPECT_EQ(script.messages().last(), QStringLiteral("Default Stock Location can not be blank"));
+    EXPECT_EQ(form->PageControl->currentWidget(), form->Page(QStringLiteral("File Locations")));
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Order Types")));
+    form->OKBtnClick();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("The Default Stock Location can not be blank."));
+    EXPECT_EQ(form->PageControl->currentWidget(), form->Page(QStringLiteral("File Locations")));
     EXPECT_TRUE(PostingFlagSet(*workstation, PostingFlag::DataFolderSettings));
+}
+
+TEST_F(ControlFormTest, EachOpeningFillsTheBlankMailTextsAndCaptionsOnly)
+{
+    const QString approval = QStringLiteral("Order No. %P for %V requires  your approval");
+    const QString readyToCommit
+        = QStringLiteral("Order No. %P for %V has been approved and is ready to commit");
+    auto form = openForm();
+    form->reject();
+    form.reset();
+    EXPECT_EQ(stored("poemail", "poappoval").toString(), approval);
+    EXPECT_EQ(stored("poemail", "pocommit").toString(), readyToCommit);
+    EXPECT_EQ(stored("sysdesc", "itemcoden").toString(), QStringLiteral("Item Code"));
+    EXPECT_EQ(stored("sysdesc", "instype1").toString(), QStringLiteral("General"));
+
+    // The user's own texts stay; an emptied one is filled again.
+    for (auto [table, field, value] : { std::tuple { &QZDM->PoMail, "poappoval", "Please approve %P" },
+             std::tuple { &QZDM->PoMail, "pocommit", "" },
+             std::tuple { &QZDM->sysdesc, "itemcoden", "Part No" } }) {
+        table->Open();
+        table->First();
+        table->Edit();
+        table->FieldByName(QLatin1String(field)).SetAsString(QLatin1String(value));
+        table->Post();
+        table->Close();
+    }
+    form = openForm();
+    // The captions filled at the first opening name the insurance lists at the next.
+    QStringList insuranceCaptions;
+    for (const QLabel* label :
+        form->Page(QStringLiteral("Subcontract Insurance Controls"))->findChildren<QLabel*>())
+        insuranceCaptions << label->text();
+    EXPECT_TRUE(insuranceCaptions.contains(QStringLiteral("General Insurance")))
+        << insuranceCaptions.join(", ").toStdString();
+    form->reject();
+    EXPECT_EQ(stored("poemail", "poappoval").toString(), QStringLiteral("Please approve %P"));
+    EXPECT_EQ(stored("poemail", "pocommit").toString(), readyToCommit);
+    EXPECT_EQ(stored("sysdesc", "itemcoden").toString(), QStringLiteral("Part No"));
+    EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("poemail")), 1);
+}
+
+TEST_F(ControlFormTest, AJournalDesignChosenOnEitherPageIsStoredForItsKind)
+{
+    AppendRecord(
+        folder, QStringLiteral("location"), { { QStringLiteral("location"), QStringLiteral("MAIN") } });
+    auto form = openForm();
+    const auto field = [&](const char* name) { return control<QLineEdit>(*form, name); };
+    // Blank designs show their defaults; kinds without one stay blank.
+    EXPECT_EQ(field("pojrn7")->text(), QStringLiteral("PO Order Receipt.crs"));
+    EXPECT_EQ(field("pojrn8")->text(), QStringLiteral("PO Subcontract payment.crs"));
+    EXPECT_EQ(field("pojrn5")->text(), QString());
+    EXPECT_EQ(field("ivjrn13")->text(), QStringLiteral("IV Receipts Posting Journal.crs"));
+
+    script.openFile(QStringLiteral("/somewhere/Report/Custom PO.crs"));
+    control<QPushButton>(*form, "pojrn1Btn")->click();
+    EXPECT_EQ(script.shown().back().filter, QStringLiteral("Crystal Reports (*.crs)|*.crs"));
+    EXPECT_EQ(script.shown().back().startFolder, ReportFolder);
+    script.openFile(QStringLiteral("/somewhere/Report/Requisition.crs"));
+    control<QPushButton>(*form, "pojrn26Btn")->click();
+    EXPECT_EQ(field("ivjrn26")->text(), QStringLiteral("Requisition.crs"));
+    script.openFile(std::nullopt);
+    control<QPushButton>(*form, "pojrn2Btn")->click();
+    form->Editor().SetDefaultLocation(QStringLiteral("MAIN"));
+    form->OKBtnClick();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    form.reset();
+    EXPECT_EQ(datafixture::RecordCount(folder, QStringLiteral("sysjrnls")), JournalKindCount);
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 1), QStringLiteral("Custom PO.crs"));
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 2), QString());
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 5), QString());
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 26), QStringLiteral("Requisition.crs"));
+
+    // In the Inventory view the requisition format comes from its own page.
+    ModeKey = QStringLiteral("inventory");
+    form = openForm();
+    EXPECT_EQ(field("pojrn1")->text(), QStringLiteral("Custom PO.crs"));
+    script.openFile(QStringLiteral("/somewhere/Report/Receipts.crs"));
+    control<QPushButton>(*form, "ivjrn13Btn")->click();
+    field("ivjrn26")->setText(QStringLiteral("Stores Requisition.crs"));
+    form->OKBtnClick();
+    ASSERT_EQ(form->result(), QDialog::Accepted);
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 13), QStringLiteral("Receipts.crs"));
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 26), QStringLiteral("Stores Requisition.crs"));
+    EXPECT_EQ(JournalDesign(workstation->sysjrnls, 1), QStringLiteral("Custom PO.crs"));
+}
+
+TEST_F(ControlFormTest, GridDefaultsAreSavedWhenThePageIsLeftAndWhenClosingOnIt)
+{
+    auto form = openForm();
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Grid Defaults")));
+    QListWidget* columns = form->GridDefaultsPage->ColumnList;
+    const auto entry = [&](const QString& label) {
+        const QList<QListWidgetItem*> found = columns->findItems(label, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.first();
+    };
+    ASSERT_NE(entry(QStringLiteral("Item Code")), nullptr);
+    entry(QStringLiteral("Item Code"))->setCheckState(Qt::Checked);
+    const auto savedKeys
+        = [&] { return GridDefaultKeys(TIniFile(GridDefaultsFileName(folder)), EntryGrid::PODetail); };
+    EXPECT_EQ(savedKeys(), QStringList());
+
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("PO Settings")));
+    EXPECT_EQ(savedKeys(), (QStringList { QStringLiteral("itemcode"), QStringLiteral("location") }));
+
+    // Coming back reads the file; closing on the page saves it.
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("Grid Defaults")));
+    EXPECT_EQ(entry(QStringLiteral("Item Code"))->checkState(), Qt::Checked);
+    entry(QStringLiteral("Item Code"))->setCheckState(Qt::Unchecked);
+    form->reject();
+    EXPECT_EQ(savedKeys(), QStringList());
+}
+
+TEST_F(ControlFormTest, F4PressesTheButtonOfTheFocusedEntry)
+{
+    auto form = openForm();
+    form->show();
+    QApplication::setActiveWindow(form.get());
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("PO Formats and Journals")));
+    auto* design = control<QLineEdit>(*form, "pojrn9");
+    design->setFocus();
+    QCoreApplication::processEvents();
+    script.openFile(QStringLiteral("/somewhere/Invoice.crs"));
+    QTest::keyClick(design, Qt::Key_F4);
+    EXPECT_EQ(design->text(), QStringLiteral("Invoice.crs"));
+    EXPECT_EQ(script.pendingSteps(), 0);
+
+    // The macro entries answer F4 in the Inventory view only.
+    form->PageControl->setCurrentWidget(form->Page(QStringLiteral("File Locations")));
+    auto* macro = control<QLineEdit>(*form, "jcdcmacro");
+    macro->setFocus();
+    QCoreApplication::processEvents();
+    const std::size_t shownBefore = script.shown().size();
+    QTest::keyClick(macro, Qt::Key_F4);
+    EXPECT_EQ(script.shown().size(), shownBefore);
 }

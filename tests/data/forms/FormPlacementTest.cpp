@@ -1,5 +1,7 @@
 #include "data/forms/FormPlacement.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -58,7 +60,9 @@ TEST_F(FormPlacementTest, KeyIsTheProgramAndTheFormName)
 {
     QWidget form;
     form.setObjectName(QStringLiteral("POEntry"));
-    EXPECT_EQ(FormPlacementKey(form), QStringLiteral("\\Software\\Quorvel\\test_data_forms\\POEntry"));
+    // The program is the running executable, here the test executable.
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    EXPECT_EQ(FormPlacementKey(form), QStringLiteral("\\Software\\Quorvel\\") + program + QStringLiteral("\\POEntry"));
 }
 
 TEST_F(FormPlacementTest, ChildWindowsAreCutToFitTheMainWindow)
