@@ -196,7 +196,9 @@ void TItemLookup::showEvent(QShowEvent* event)
     ViewButtons[VendorsItems - 1]->setVisible(!ItemLookupVendor.isEmpty());
     const QString sort = ReadDialogSetting(settingsSection, QStringLiteral("Sort"), QStringLiteral("0"));
     order_ = sort == QLatin1String("0") ? ByCode : sort == QLatin1String("1") ? ByDescription : ByClass;
-    const QString view = ReadDialogSetting(settingsSection, QStringLiteral("View"), QStringLiteral("1"));
+    // Before any choice was stored the picker offers the vendor's items
+    // (the all-items list when there is no vendor).
+    const QString view = ReadDialogSetting(settingsSection, QStringLiteral("View"), QStringLiteral("2"));
     ShowView(view == QLatin1String("3")  ? ItemsByClass
             : view == QLatin1String("2") ? VendorsItems
                                          : AllItems);

@@ -204,6 +204,9 @@ TEST_F(PickersTest, ItemPickerSearchesByTheChosenOrderAndTheVendorsItems)
     ItemLookupVendor = QStringLiteral("ACME");
     TItemLookup picker;
     picker.show();
+    // With a vendor and nothing stored yet the picker opens on the vendor's items.
+    EXPECT_EQ(picker.CurrentView(), TItemLookup::VendorsItems);
+    picker.ShowView(TItemLookup::AllItems);
     Q_EMIT picker.SearchBy->activated(TItemLookup::ByDescription);
     EXPECT_EQ(ReadDialogSetting(QStringLiteral("ItemList"), QStringLiteral("Sort")), QStringLiteral("1"));
     EXPECT_EQ(picker.Grid->Columns().front().fieldName, QStringLiteral("itemdescription"));
