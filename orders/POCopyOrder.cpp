@@ -51,7 +51,8 @@ void CheckCopyTarget(const TDataSet& header)
         throw Exception(QStringLiteral("You cannot copy to this order due to the current approval status."));
 }
 
-POCopyOrder::POCopyOrder(TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineRules& rules)
+POCopyOrder::POCopyOrder(
+    TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineRules& rules)
     : module_(module)
     , header_(header)
     , lines_(lines)
@@ -86,7 +87,8 @@ bool POCopyOrder::CopyOrderLines(const CopyOrderRequest& request)
         sourceHeader.SetTableName(QStringLiteral("poheader"));
         sourceHeader.Open();
         if (!sourceHeader.Locate(QStringLiteral("ponumber"), request.sourceOrder))
-            throw Exception(QStringLiteral("Order ") + request.sourceOrder + QStringLiteral(" does not exist."));
+            throw Exception(
+                QStringLiteral("Order ") + request.sourceOrder + QStringLiteral(" does not exist."));
         updateHeader(sourceHeader);
         transaction.Commit();
     } catch (const Exception&) {
@@ -107,7 +109,8 @@ void POCopyOrder::rolledBack()
 {
     orders::RereadAfterRollback(lines_);
     orders::RereadAfterRollback(header_);
-    dialogs().warning(QStringLiteral("An error has occurred during copying.  Your database has been rolled back."));
+    dialogs().warning(
+        QStringLiteral("An error has occurred during copying.  Your database has been rolled back."));
 }
 
 void POCopyOrder::copyLine(const TDataSet& source, const CopyOrderRequest& request)
@@ -121,9 +124,9 @@ void POCopyOrder::copyLine(const TDataSet& source, const CopyOrderRequest& reque
         set(lines_, "job", request.job.trimmed().isEmpty() ? text(source, "job") : request.job);
         set(lines_, "extra", request.extra.trimmed().isEmpty() ? text(source, "extra") : request.extra);
     }
-    for (const char* field : { "costcode", "category", "equipment", "equipcostcode", "emwoid", "location", "itemcode",
-             "unitofmeasure", "conversionfactor", "standardtextcode", "shortdescription", "retentioncode",
-             "srcecurrvalue", "description" })
+    for (const char* field : { "costcode", "category", "equipment", "equipcostcode", "emwoid", "location",
+             "itemcode", "unitofmeasure", "conversionfactor", "standardtextcode", "shortdescription",
+             "retentioncode", "srcecurrvalue", "description" })
         set(lines_, field, source.FieldByName(QLatin1String(field)).Value());
 
     const QString item = text(source, "itemcode");
@@ -203,8 +206,8 @@ void POCopyOrder::updateHeader(const TDataSet& sourceHeader)
     set(header_, "porevisedamt", value);
     set(header_, "taxtotal", tax);
     set(header_, "revtaxtotal", tax);
-    for (const char* field : { "podesc", "deliverydate", "requestedby", "srcecurrency", "stocklocation", "retrule",
-             "blanketamt", "blanketamtused" })
+    for (const char* field : { "podesc", "deliverydate", "requestedby", "srcecurrency", "stocklocation",
+             "retrule", "blanketamt", "blanketamtused" })
         set(header_, field, sourceHeader.FieldByName(QLatin1String(field)).Value());
     header_.Post();
 }

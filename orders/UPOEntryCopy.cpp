@@ -48,7 +48,8 @@ void TPOEntry::CopyOrderLines(const QString& sourceOrder, const QString& job, co
     request.job = job;
     request.extra = extra;
     request.progress = progress;
-    request.reprice = dialogs().confirmYesNo(QStringLiteral("Would you like to reprice items while copying?"));
+    request.reprice
+        = dialogs().confirmYesNo(QStringLiteral("Would you like to reprice items while copying?"));
     POCopyOrder copy(*QZDM, data_->POHeader, data_->PODetail, data_->LineFlags, *data_->LineRules);
     copy.CopyOrderLines(request);
     PODetailGrid->update();

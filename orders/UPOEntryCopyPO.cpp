@@ -137,7 +137,8 @@ void TPOEntryCopyPO::OKClick()
     if (!JobExit() || !ExtraExit())
         return;
     const QString job = Job->currentText().trimmed().isEmpty() ? QString() : FormatJob(Job->currentText());
-    const QString extra = Extra->currentText().trimmed().isEmpty() ? QString() : FormatExtra(Extra->currentText());
+    const QString extra
+        = Extra->currentText().trimmed().isEmpty() ? QString() : FormatExtra(Extra->currentText());
     copy_(job, extra, [this](int percent) { Progress->setValue(percent); });
     accept();
 }

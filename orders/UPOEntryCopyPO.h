@@ -16,8 +16,8 @@ class QPushButton;
 class TPOEntryCopyPO final : public QDialog {
     Q_OBJECT
 public:
-    using CopyLines = std::function<void(const QString& job, const QString& extra,
-        const std::function<void(int percent)>& progress)>;
+    using CopyLines = std::function<void(
+        const QString& job, const QString& extra, const std::function<void(int percent)>& progress)>;
 
     // Assumes the bridge's job-cost module when jobs are in use.
     TPOEntryCopyPO(const QString& sourceOrder, CopyLines copy, QWidget* parent = nullptr);

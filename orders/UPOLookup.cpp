@@ -59,7 +59,8 @@ TPOOrderLookup::TPOOrderLookup(const QString& vendor, QWidget* parent)
     });
     connect(SameVendor, &QCheckBox::toggled, this, &TPOOrderLookup::SameVendorClick);
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { reject(); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { reject(); }, KeyMoment::Release);
 }
 
 TPOOrderLookup::~TPOOrderLookup() { Orders.Close(); }
@@ -101,7 +102,8 @@ bool TPOOrderLookup::SearchOrders(TDataSet& orders, int order, const QString& te
     if (order == ByOrder)
         return SearchPartial(orders, QStringLiteral("ponumber"), text);
     const QString field = order == ByVendor ? QStringLiteral("supplier") : QStringLiteral("job");
-    const bool digits = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    const bool digits
+        = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     if (digits && SearchRightJustified(orders, field, text, codeWidth))
         return true;
     return !digits && SearchWithLeadingBlanks(orders, field, text, 9);

@@ -4,13 +4,12 @@
 
 namespace {
 
-const QString mounts = QStringLiteral(
-    "/dev/sda1 / ext4 rw,relatime 0 0\n"
-    "proc /proc proc rw 0 0\n"
-    "fileserver:/export/company /srv/company nfs4 rw,vers=4.2 0 0\n"
-    "//nas/shared /mnt/shared cifs rw 0 0\n"
-    "/dev/sdb1 /srv/company/local ext4 rw 0 0\n"
-    "user@host:/home /mnt/remote\\040home fuse.sshfs rw 0 0\n");
+const QString mounts = QStringLiteral("/dev/sda1 / ext4 rw,relatime 0 0\n"
+                                      "proc /proc proc rw 0 0\n"
+                                      "fileserver:/export/company /srv/company nfs4 rw,vers=4.2 0 0\n"
+                                      "//nas/shared /mnt/shared cifs rw 0 0\n"
+                                      "/dev/sdb1 /srv/company/local ext4 rw 0 0\n"
+                                      "user@host:/home /mnt/remote\\040home fuse.sshfs rw 0 0\n");
 
 }
 
