@@ -206,12 +206,18 @@ TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
 
     window->ApprovalsAction->trigger();
     window->PrintAction->trigger();
+    // Copy opens its order lookup, Detail (F6) the line zoom.
+    QStringList dialogs;
+    window->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
     window->CopyAction->trigger();
     QTest::keyClick(window->PONumber, Qt::Key_F6);
+    EXPECT_EQ(dialogs, (QStringList { QStringLiteral("Order Lookup"), QStringLiteral("Additional Information") }));
     EXPECT_EQ(standInsOpen(),
         QStringList({ QStringLiteral("TPOEntryApprovals"), QStringLiteral("TPOEntryApprovals"),
-            QStringLiteral("TPOEntryPrintDialog"), QStringLiteral("TPOEntryCopyPO"),
-            QStringLiteral("TPODetailZoom") }));
+            QStringLiteral("TPOEntryPrintDialog") }));
 }
 
 // The README's walk-through in the window: F11 on the sample company, vendor
