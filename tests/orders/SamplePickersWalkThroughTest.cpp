@@ -60,7 +60,7 @@ TEST(SamplePickersWalkThrough, JobAndItemPickersAndANewItemOnAcmesOrder)
             picker->resize(640, 420);
             picker->show();
             EXPECT_EQ(picker->CurrentView(), TItemLookup::VendorsItems);
-            picker->SetSearchText(QStringLiteral("stud"));
+            picker->SetSearchText(QStringLiteral("STUD"));
             CaptureForReview(*picker, QStringLiteral("item-picker"));
             picker->accept();
         }
