@@ -372,6 +372,10 @@ bool POEntryData::StartNewOrder(const QString& typedText)
             throw Exception(
                 QStringLiteral("You must set up order types in Data Folder Settings before you can enter orders"));
     }
+    // The order shown keeps what was typed into it: its edit is stored (a
+    // refusal tells why no new order starts) before the new order's type is asked.
+    if (POHeader.State() == TDataSetState::dsEdit)
+        POHeader.Post();
     TypedOrderNumber = typedText;
     const OrderTypeChoice choice = SelectOrderType(*this, typedText);
     OrderNumberAssigned = choice.OrderNumberAssigned;

@@ -1,6 +1,7 @@
 #include "orders/UPOEntry.h"
 
 #include <algorithm>
+#include <vector>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -13,6 +14,7 @@
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -40,6 +42,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EditMask.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/HourglassCursor.h"
@@ -53,14 +56,19 @@ namespace {
 
 constexpr int helpContext = 200;
 
-// A page's two columns of captioned controls.
-std::pair<QFormLayout*, QFormLayout*> twoColumns(QGridLayout& grid)
+// A page's columns of captioned controls, side by side, so that the header
+// stays a few rows high and leaves the window's height to the lines.
+std::vector<QFormLayout*> formColumns(QGridLayout& grid, int count)
 {
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    grid.addLayout(left, 0, 0);
-    grid.addLayout(right, 0, 1);
-    return { left, right };
+    std::vector<QFormLayout*> columns;
+    for (int column = 0; column < count; ++column) {
+        auto* form = new QFormLayout;
+        form->setVerticalSpacing(2);
+        grid.addLayout(form, 0, column, Qt::AlignTop);
+        columns.push_back(form);
+    }
+    grid.setContentsMargins(4, 4, 4, 4);
+    return columns;
 }
 
 QString money(double value) { return QLocale::c().toString(value, 'f', 2); }
@@ -175,6 +183,23 @@ void setLineCodeWidths(TDataSet& lines)
             field->SetDisplayWidth(width);
 }
 
+// A column is at least as wide as its caption on the title's two lines and,
+// for a code, as the code shown with its mask's literals.
+void widenLineColumns(TDataSet& lines)
+{
+    for (int i = 0; i < lines.FieldCount(); ++i) {
+        TField& field = lines.Fields(i);
+        const QString label = field.DisplayLabel();
+        qsizetype longestWord = 0;
+        for (const QString& word : label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            longestWord = std::max(longestWord, word.size());
+        qsizetype width = std::max<qsizetype>({ field.DisplayWidth(), longestWord + 1, (label.size() + 1) / 2 + 1 });
+        if (!field.EditMask().isEmpty())
+            width = std::max(width, EditMask(field.EditMask()).Display(QString()).size() + 1);
+        field.SetDisplayWidth(int(width));
+    }
+}
+
 // The numeric entry pictures of the line grid.
 void setLinePictures(TDBGrid& grid)
 {
@@ -226,24 +251,32 @@ TPOEntry::TPOEntry(QWidget* parent)
     };
 
     auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    layout->setSpacing(2);
     CreateToolBar();
     layout->addWidget(Tools);
     Pages = new QTabWidget(this);
     Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
     Pages->addTab(CreateDefaultsPage(), QStringLiteral("Defau&lts"));
     connect(Pages, &QTabWidget::tabBarClicked, this, [this](int) { guarded([this] { data_->PageChanging(); }); });
+    // The pages take the height they need; the lines take the rest.
+    Pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(Pages);
     CreateGrid();
-    layout->addWidget(CreateRowHeightButtons());
     layout->addWidget(PODetailGrid, 1);
     CreateTotalsBar();
-    layout->addWidget(TotalsBar);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(CreateRowHeightButtons());
+    bottom->addWidget(TotalsBar, 1);
+    layout->addLayout(bottom);
 
     data_->Open();
     OrderType->setEnabled(data_->OrderTypeChangeAllowed);
     for (const QString& type : data_->OrderTypeList)
         OrderType->addItem(type.section(QLatin1Char('\t'), 0, 0), OrderTypeCodeOf(type));
     OrderType->setCurrentIndex(data_->OrderTypeIndex);
+    // The longest type name shows whole.
+    OrderType->setMinimumWidth(OrderType->sizeHint().width());
     totalsShown_ = POEntryData::TotalsBarSetting();
     TotalsBar->setVisible(totalsShown_);
     PODetailGrid->SetShowFooter(!totalsShown_);
@@ -262,6 +295,9 @@ TPOEntry::TPOEntry(QWidget* parent)
     ShowGeneralPage();
     ShowOrderNumber(data_->POHeader.FieldByName(QStringLiteral("ponumber")).AsString());
     ShowStatusTexts();
+    // The placement (a maximised window too) belongs to the child window frame.
+    if (QMdiArea* area = MdiAreaOf(parent))
+        AddMdiChild(*area, this);
     RestoreFormPlacement(*this);
 }
 
@@ -275,10 +311,17 @@ QWidget* TPOEntry::CreateGeneralPage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    const auto [left, right] = twoColumns(*grid);
+    const std::vector<QFormLayout*> columns = formColumns(*grid, 3);
+    grid->setColumnStretch(0, 3);
+    grid->setColumnStretch(1, 2);
+    grid->setColumnStretch(2, 2);
+    QFormLayout* left = columns[0];
+    QFormLayout* middle = columns[1];
+    QFormLayout* right = columns[2];
 
     auto* numberRow = new QHBoxLayout;
     PONumber = new TDBLookupCombo(page);
+    PONumber->setMinimumWidth(PONumber->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 24);
     PONumber->SetLookupSource(&data_->dsListPO);
     PONumber->LookupField = QStringLiteral("ponumber");
     PONumber->SetSelected({ QStringLiteral("ponumber\t12\tPONumber"), QStringLiteral("supplier\t10\tSupplier"),
@@ -289,7 +332,7 @@ QWidget* TPOEntry::CreateGeneralPage()
         if (accepted)
             guarded([this] { data_->ShowOrder(PONumber->Value().trimmed()); });
     });
-    connect(PONumber, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderNumberEntered(); }); });
+    connect(PONumber, &TDBLookupCombo::exited, this, [this] { guarded([this] { OrderNumberEntered(); }); });
     NewBtn = new QPushButton(QStringLiteral("New"), page);
     connect(NewBtn, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
     auto* searchBtn = new QPushButton(QStringLiteral("Search"), page);
@@ -320,20 +363,20 @@ QWidget* TPOEntry::CreateGeneralPage()
     auto* delivery = new TDBDateEdit(page);
     delivery->SetDataSource(&data_->dsPOHeader);
     delivery->SetDataField(QStringLiteral("deliverydate"));
-    left->addRow(QStringLiteral("Delivery Date"), delivery);
+    middle->addRow(QStringLiteral("Delivery Date"), delivery);
 
-    AddEdit(page, right, QStringLiteral("Retainage"), QStringLiteral("retrule"));
+    AddEdit(page, middle, QStringLiteral("Retainage"), QStringLiteral("retrule"));
     statusText_ = new QLabel(page);
-    right->addRow(QStringLiteral("Status"), statusText_);
-    TDBEdit* location = AddEdit(page, right, QStringLiteral("Location"), QStringLiteral("stocklocation"));
+    middle->addRow(QStringLiteral("Status"), statusText_);
+    TDBEdit* location = AddEdit(page, middle, QStringLiteral("Location"), QStringLiteral("stocklocation"));
     location->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(location, &QWidget::customContextMenuRequested, this, [this, location](const QPoint& at) {
         QMenu menu;
         menu.addAction(QStringLiteral("Save Default"), this, [this] { guarded([this] { SaveDefaultLocationClick(); }); });
         menu.exec(location->mapToGlobal(at));
     });
-    TDBEdit* requisition = AddEdit(page, right, QStringLiteral("Req No"), QStringLiteral("requisitionno"));
-    requisitionCaption_ = qobject_cast<QLabel*>(right->labelForField(requisition));
+    TDBEdit* requisition = AddEdit(page, middle, QStringLiteral("Req No"), QStringLiteral("requisitionno"));
+    requisitionCaption_ = qobject_cast<QLabel*>(middle->labelForField(requisition));
     AddEdit(page, right, QStringLiteral("Requested by"), QStringLiteral("requestedby"));
     approvalText_ = new QLabel(page);
     right->addRow(QString(), approvalText_);
@@ -346,13 +389,12 @@ QWidget* TPOEntry::CreateGeneralPage()
     right->addRow(QStringLiteral("Price List"), priceList);
     priceListForm_ = right;
 
-    auto* typeRow = new QHBoxLayout;
     OrderType = new QComboBox(page);
+    OrderType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(OrderType, &QComboBox::activated, this, [this](int index) { guarded([this, index] { OrderTypeChosen(index); }); });
     typeName_ = new QLabel(page);
-    typeRow->addWidget(OrderType);
-    typeRow->addWidget(typeName_);
-    right->addRow(QStringLiteral("Order Type"), typeRow);
+    right->addRow(QStringLiteral("Order Type"), OrderType);
+    right->addRow(QString(), typeName_);
 
     BlanketPanel = new QWidget(page);
     auto* blanket = new QFormLayout(BlanketPanel);
@@ -361,7 +403,9 @@ QWidget* TPOEntry::CreateGeneralPage()
     AddEdit(BlanketPanel, blanket, QStringLiteral("Used Value"), QStringLiteral("poorigamount"))->SetReadOnly(true);
     BlanketBalance = new QLabel(BlanketPanel);
     blanket->addRow(QStringLiteral("Balance"), BlanketBalance);
-    grid->addWidget(BlanketPanel, 1, 1);
+    blanket->setContentsMargins(0, 0, 0, 0);
+    blanket->setVerticalSpacing(2);
+    grid->addWidget(BlanketPanel, 0, 3, Qt::AlignTop);
     return page;
 }
 
@@ -369,7 +413,11 @@ QWidget* TPOEntry::CreateDefaultsPage()
 {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    const auto [left, right] = twoColumns(*grid);
+    const std::vector<QFormLayout*> columns = formColumns(*grid, 4);
+    QFormLayout* left = columns[0];
+    QFormLayout* userFields = columns[1];
+    QFormLayout* right = columns[2];
+    QFormLayout* approvals = columns[3];
     TaxGroup = AddEdit(page, left, QStringLiteral("Tax Group"), QStringLiteral("taxgroup"));
     if (HostCodeFormat.taxGroupUpper)
         TaxGroup->SetCharCase(TEditCharCase::ecUpperCase);
@@ -380,17 +428,24 @@ QWidget* TPOEntry::CreateDefaultsPage()
     AddEdit(page, left, QStringLiteral("Ship Via"), QStringLiteral("shipvia"));
     AddEdit(page, left, QStringLiteral("Terms"), QStringLiteral("paymentterms"));
     for (int n = 1; n <= 4; ++n)
-        AddEdit(page, left, QStringLiteral("POUser%1").arg(n), QStringLiteral("pouser%1").arg(n));
+        AddEdit(page, userFields, QStringLiteral("POUser%1").arg(n), QStringLiteral("pouser%1").arg(n));
     Job = AddEdit(page, right, QStringLiteral("Job"), QStringLiteral("job"));
     Job->setEnabled(JCPresent);
     for (const char* field : { "jobadd1", "jobadd2", "jobadd3" })
         AddEdit(page, right, QString(), QLatin1String(field));
-    AddEdit(page, right, QStringLiteral("State"), QStringLiteral("jobstate"));
-    AddEdit(page, right, QStringLiteral("Postal Code"), QStringLiteral("jobzip"));
+    // State and postal code share a row.
+    auto* stateRow = new QHBoxLayout;
+    auto* stateForm = new QFormLayout;
+    auto* zipForm = new QFormLayout;
+    stateRow->addLayout(stateForm);
+    stateRow->addLayout(zipForm);
+    AddEdit(page, stateForm, QStringLiteral("State"), QStringLiteral("jobstate"));
+    AddEdit(page, zipForm, QStringLiteral("Postal Code"), QStringLiteral("jobzip"));
+    right->addRow(stateRow);
     for (const auto& [caption, field] : { std::pair { "Approval ID", "approvalID" }, std::pair { "Operator", "operator" },
              std::pair { "Approved By", "approvedby" }, std::pair { "Commit ID", "commitID" },
              std::pair { "Committed By", "committedby" } }) {
-        TDBEdit* edit = AddEdit(page, right, QLatin1String(caption), QLatin1String(field));
+        TDBEdit* edit = AddEdit(page, approvals, QLatin1String(caption), QLatin1String(field));
         const QString name = QLatin1String(field);
         if (name == QLatin1String("approvalID") || name == QLatin1String("commitID"))
             edit->installEventFilter(this);
@@ -432,6 +487,14 @@ void TPOEntry::CreateToolBar()
     DetailAction = add(QStringLiteral("Det&ail"), [this] { DetailClick(); });
     CopyAction = add(QStringLiteral("Cop&y"), [this] { CopyClick(); });
     NotesAction = add(QStringLiteral("Notes"), [this] { NotesClick(); });
+    // The moves show as pictures, so that the whole bar fits the window.
+    const std::pair<QAction*, QStyle::StandardPixmap> pictures[] = { { FirstAction, QStyle::SP_MediaSkipBackward },
+        { PriorAction, QStyle::SP_MediaSeekBackward }, { NextAction, QStyle::SP_MediaSeekForward },
+        { LastAction, QStyle::SP_MediaSkipForward } };
+    for (const auto& [action, picture] : pictures) {
+        action->setIcon(style()->standardIcon(picture));
+        action->setToolTip(action->text());
+    }
     ConnectOrderActions();
 }
 
@@ -492,6 +555,7 @@ void TPOEntry::PrepareLineFields()
         if (TField* item = lines.FindField(QStringLiteral("itemcode")); item && itemWidth > 0)
             item->SetDisplayWidth(itemWidth);
     }
+    widenLineColumns(lines);
     ReplaceRichEditColumns(*this, UseRichText);
 }
 
@@ -569,6 +633,7 @@ void TPOEntry::CreateTotalsBar()
 {
     TotalsBar = new QWidget(this);
     auto* row = new QHBoxLayout(TotalsBar);
+    row->setContentsMargins(0, 0, 0, 0);
     OrderTotal = new QLabel(TotalsBar);
     OrderTotal->setToolTip(QStringLiteral("Order Total Excluding Tax"));
     TaxTotal = new QLabel(TotalsBar);
@@ -632,8 +697,9 @@ void TPOEntry::ApplyCaptions()
     for (int n = 1; n <= 4; ++n) {
         const QString caption = QZDM->sysdesc.FieldByName(QStringLiteral("pouser%1").arg(n)).AsString();
         auto* edit = findChild<TDBEdit*>(QStringLiteral("pouser%1").arg(n));
-        auto* form = edit ? qobject_cast<QFormLayout*>(edit->parentWidget()->layout()->itemAt(0)->layout()) : nullptr;
-        if (form && !caption.isEmpty())
+        if (edit == nullptr || caption.isEmpty())
+            continue;
+        for (const QFormLayout* form : edit->parentWidget()->findChildren<QFormLayout*>())
             if (auto* label = qobject_cast<QLabel*>(form->labelForField(edit)))
                 label->setText(caption);
     }
@@ -711,8 +777,11 @@ void TPOEntry::VendorPickerClick()
 
 void TPOEntry::FinishClick()
 {
-    if (data_->Finish())
-        close();
+    if (!data_->Finish())
+        return;
+    finished_ = true;
+    if (!CloseMdiChild(*this))
+        finished_ = false;
 }
 
 void TPOEntry::SwitchTotalsBar()
@@ -837,7 +906,14 @@ void TPOEntry::FormActivate()
 void TPOEntry::closeEvent(QCloseEvent* event)
 {
     try {
+        // The close box and F3 end the window as Finish does: an edited header
+        // is stored (a refused post keeps the window open with its message).
+        if (!finished_ && !data_->Finish()) {
+            event->ignore();
+            return;
+        }
         data_->CloseDown();
+        SendApprovalAdviceMails();
         StripCarryDownMarks();
         SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
         POEntryData::SaveTotalsBarSetting(totalsShown_);
@@ -853,7 +929,7 @@ QWidget* OpenPOEntry(QMdiArea& area)
 {
     if (POEntryOpen.BringToFront())
         return POEntryOpen.Window();
-    auto* window = new TPOEntry();
+    auto* window = new TPOEntry(&area);
     POEntryOpen.Set(ShowMdiChild(area, window));
     return window;
 }

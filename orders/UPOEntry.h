@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "orders/OrderApprovals.h"
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"
 #include "platform/ui/FieldDataLink.h"
@@ -90,6 +91,10 @@ public:
     void CopyClick();
     void CopyOrderLines(const QString& sourceOrder, const QString& job, const QString& extra,
         const std::function<void(int percent)>& progress);
+    // The advice mails of the orders queued by Approvals, sent when the
+    // window closes.
+    void SendApprovalAdviceMails();
+    orders::AdviceMailQueue AdviceMails;
 
     // --- the line grid (UPOEntryGrid.cpp) ---
     // F4 in the grid: the picker, list or editor of the current column.
@@ -114,7 +119,7 @@ public:
     // entry right; it opens the item master.
     bool EditItemsOffered() const;
     void EditItemsClick();
-    // Shows the modal dialogs of the grid (pickers, memo); tests replace it.
+    // Shows the modal dialogs (pickers, memo, approvals, print); tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
     // POEntryView
@@ -215,7 +220,9 @@ private:
     TDataSource* dsPOHMisc_ = nullptr;
     class QFormLayout* priceListForm_ = nullptr;
     bool totalsShown_ = true;
-    bool closing_ = false;
+    // Finish has stored or cancelled the order: the close that follows does
+    // not run its steps again.
+    bool finished_ = false;
     // Declared last: it unlinks from the header's data source before the data goes.
     FieldDataLink statusLink_;
 };

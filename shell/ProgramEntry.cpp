@@ -4,6 +4,7 @@
 
 #include "data/ProgramVersion.h"
 #include "platform/ui/ApplicationErrors.h"
+#include "platform/ui/DialogService.h"
 #include "shell/Splash.h"
 #include "shell/StartupArguments.h"
 #include "shell/UMain.h"
@@ -26,10 +27,13 @@ int RunProgramEntry()
                 arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText,
                 30, 0);
             TMainForm mainForm(arguments);
-            QApplication::setApplicationDisplayName(arguments.applicationTitle());
+            SetApplicationTitle(arguments.applicationTitle());
             splash.CloseSplash();
             mainForm.show();
-            return QApplication::exec();
+            const int exitCode = QApplication::exec();
+            // A start that ended on an error (the company's folder or tables
+            // unusable, the installed copy out of date) is a failed run.
+            return ShutdownRequested ? 1 : exitCode;
         },
         StartupFailureMessage);
 }

@@ -1,5 +1,7 @@
 #include "shell/Splash.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTimer>
@@ -26,7 +28,20 @@ void TSplash::ShowSplash(const QString& programPath, const QString& title, const
         QFileInfo(programPath).fileName() + QStringLiteral("  ") + version + QStringLiteral("  (c) ") + year,
         this));
     show();
-    QTimer::singleShot(timeoutSeconds * 1000, this, &QWidget::close);
+    qApp->installEventFilter(this);
+    QTimer::singleShot(timeoutSeconds * 1000, this, &TSplash::CloseSplash);
 }
 
-void TSplash::CloseSplash() { close(); }
+void TSplash::CloseSplash()
+{
+    qApp->removeEventFilter(this);
+    close();
+}
+
+bool TSplash::eventFilter(QObject* watched, QEvent* event)
+{
+    // The dialog's show event comes before it appears on the screen.
+    if (event->type() == QEvent::Show && qobject_cast<QDialog*>(watched) != nullptr)
+        CloseSplash();
+    return QWidget::eventFilter(watched, event);
+}

@@ -450,7 +450,7 @@ void TMainForm::AppException(const QString& message)
     // written must not hide the message the user is about to see.
     if (!failure.isEmpty())
         qWarning("ErrLog.txt could not be written: %s", qUtf8Printable(failure));
-    dialogs().message({ MessageKind::Error, message, QGuiApplication::applicationDisplayName(),
+    dialogs().message({ MessageKind::Error, message, ApplicationTitle(),
         DialogButton::Ok, DialogButton::None });
 }
 

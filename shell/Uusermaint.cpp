@@ -178,13 +178,7 @@ void Tusermaint::GroupsBtnClick()
     setup->show();
 }
 
-void Tusermaint::FinishBtnClick()
-{
-    if (QMdiSubWindow* frame = MdiFrameOf(this))
-        frame->close();
-    else
-        close();
-}
+void Tusermaint::FinishBtnClick() { CloseMdiChild(*this); }
 
 void Tusermaint::changeEvent(QEvent* event)
 {

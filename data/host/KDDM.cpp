@@ -14,6 +14,7 @@
 #include "data/host/UKQTXDM.h"
 #include "host/VendorSession.h"
 #include "platform/core/Errors.h"
+#include "platform/settings/Paths.h"
 
 TKQ* KQ = nullptr;
 
@@ -78,10 +79,18 @@ TtbDatabase& TKQ::Database(const QString& code)
     return *found->second;
 }
 
+QString TKQ::companyFolderRefusal(bool forWriting) const
+{
+    const QString folder = setup_.companyFolder.isEmpty() ? setup_.dataRoot : setup_.companyFolder;
+    const QString refusal = Paths::FolderRefusal(folder, forWriting);
+    return refusal.isEmpty() ? QString() : QStringLiteral("\n") + folder + QStringLiteral("\n") + refusal;
+}
+
 void TKQ::StartHostLibrary()
 {
     if (!host_->InitHostLibrary(setup_.dataRoot, setup_.hostUserId, setup_.userCredential))
-        setup_.showError(QStringLiteral("Could not retrieve Company details from KQMain"));
+        setup_.showError(
+            QStringLiteral("Could not retrieve Company details from KQMain") + companyFolderRefusal(false));
     HostCompanyDetails company;
     if (host_->ReadHostCompany(company)) {
         CompanyName = company.name;
@@ -220,7 +229,7 @@ void TKQ::ReadControlValues()
     } catch (const Exception& e) {
         setup_.showError(QStringLiteral("Could not open the accounting Tables. Please check your network settings,\n"
                                         "accounting file security settings,\nThe Pervasive Engine is loaded \n")
-            + e.message());
+            + e.message() + companyFolderRefusal(true));
         setup_.requestEnd();
     }
 }
@@ -249,7 +258,7 @@ void TKQ::BuildCodeMasks()
                 mask(equipment_->EQSTDCOSTCODES, "SCCODE", CodeMasks.EqCostCodeEditMask);
         }
     } catch (const Exception& e) {
-        setup_.showError(QStringLiteral("Cannot access network table. ") + e.message());
+        setup_.showError(QStringLiteral("Cannot access network table. ") + e.message() + companyFolderRefusal(true));
         setup_.requestEnd();
     }
 }

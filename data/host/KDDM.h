@@ -62,6 +62,10 @@ public:
     TtbDatabase& Database(const QString& code);
 
 private:
+    // The company folder and the system's reason on lines of their own, after
+    // a message that the host or its tables failed, when the system refuses
+    // the folder; empty otherwise.
+    QString companyFolderRefusal(bool forWriting) const;
     void StartHostLibrary();
     void CreateLedgerDatabases();
     void CreateWorkOrderModule();

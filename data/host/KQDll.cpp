@@ -5,6 +5,8 @@
 #include <QtEndian>
 
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/core/Errors.h"
 #include "platform/settings/Paths.h"
@@ -41,14 +43,31 @@ Fn resolve(QLibrary& library, const char* name)
     return function;
 }
 
+// Why the loader refused the library, without the file names it tried: for a
+// missing file the loader would name variants of it ("lib" + name + ".so").
+QString loadRefusal(const QString& libraryPath, const QLibrary& library)
+{
+    if (!QFileInfo(libraryPath).isFile())
+        return QString::fromLocal8Bit(std::strerror(ENOENT));
+    QString reason = library.errorString();
+    const qsizetype open = reason.indexOf(QLatin1Char('('));
+    if (open >= 0 && reason.endsWith(QLatin1Char(')')))
+        reason = reason.mid(open + 1, reason.size() - open - 2);
+    const QString prefix = libraryPath + QStringLiteral(": ");
+    if (reason.startsWith(prefix))
+        reason = reason.mid(prefix.size());
+    return reason;
+}
+
 } // namespace
 
 HostLibrary::HostLibrary(const QString& libraryPath)
     : library_(libraryPath)
 {
-    if (!library_.load())
-        throw Exception(QStringLiteral("Could not load the host core library %1: %2")
-                            .arg(libraryPath, library_.errorString()));
+    // The library's file and the system's reason each on a line of their own.
+    if (!QFileInfo(libraryPath).isFile() || !library_.load())
+        throw Exception(QStringLiteral("Could not load the host core library:\n") + libraryPath
+            + QStringLiteral("\n") + loadRefusal(libraryPath, library_) + QStringLiteral("\n"));
     initialize_ = resolve<InitializeFn>(library_, "kqx_ad_initialize");
     controlDef_ = resolve<ControlDefFn>(library_, "kqx_ad_get_xc_control_def");
     fileDef_ = resolve<FileDefFn>(library_, "kqx_ad_get_xc_file_def");

@@ -29,10 +29,13 @@ void link(const QString& target, const QString& linkPath)
                             .arg(QDir::toNativeSeparators(linkPath), QDir::toNativeSeparators(target)));
 }
 
-void copyFolder(const QString& from, const QString& to)
+// The designs folder of the source tree also holds the code that builds the
+// designs into the program: only the design files belong in a report folder.
+void copyReportDesigns(const QString& from, const QString& to)
 {
     makeFolder(to);
-    QDirIterator it(from, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(
+        from, { QStringLiteral("*.crs") }, QDir::Files | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString source = it.next();
         const QString target = Paths::JoinPath(to, QDir(from).relativeFilePath(source));
@@ -73,7 +76,8 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
         link(options.purchasingProgram, Paths::JoinPath(result.systemFolder, QStringLiteral("QZcommon")));
     makeFolder(Paths::JoinPath(result.systemFolder, QStringLiteral("Report")));
     if (!options.designsFolder.isEmpty())
-        copyFolder(options.designsFolder, Paths::JoinPath(result.systemFolder, QStringLiteral("Report")));
+        copyReportDesigns(
+            options.designsFolder, Paths::JoinPath(result.systemFolder, QStringLiteral("Report")));
 
     const HostCompanyFile company = SampleCompany::companyFile(options.company);
     company.save(result.companyFolder);
@@ -86,6 +90,7 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
         SampleCompanyData::writeEmptyDataTemplate(
             Paths::JoinPath(result.systemFolder, QStringLiteral("MISC/QzEpdata.epd")));
     if (!options.dataVersion.isEmpty())
-        SampleCompanyData::writeDataFolder(result.companyFolder, options.dataVersion, options.company.demoUser);
+        SampleCompanyData::writeDataFolder(
+            result.companyFolder, options.dataVersion, options.company.demoUser);
     return result;
 }

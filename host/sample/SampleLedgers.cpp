@@ -302,15 +302,15 @@ namespace {
     };
 
     const VendorDef Vendors[] = {
-        { "200", "Cascade Ready-Mix Concrete", "1200 Gravel Pit Rd", "Eugene", "97402", "(541) 555-0110", 1,
+        { "200", "Cascade Ready-Mix Concrete", "1200 Gravel Pit Rd", "Eugene", "97402", "541-555-0110", 1,
             "03-30-100", "MAT", "AB-0200", "orders@cascade-readymix.example", 3 },
-        { "310", "Northwest Steel Fabricators", "77 Foundry Lane", "Portland", "97217", "(503) 555-0131", 2,
+        { "310", "Northwest Steel Fabricators", "77 Foundry Lane", "Portland", "97217", "503-555-0131", 2,
             "05-12-100", "SUB", "AB-0310", "estimating@nwsteel.example", 2 },
-        { "ACME", "Acme Lumber & Supply", "9 Mill Pond Rd", "Springfield", "97477", "(541) 555-0150", 1,
+        { "ACME", "Acme Lumber & Supply", "9 Mill Pond Rd", "Springfield", "97477", "541-555-0150", 1,
             "06-10-100", "MAT", "AB-ACME", "sales@acmelumber.example", 3 },
-        { "PACELEC", "Pacific Electric Contractors", "410 Volt Ave", "Salem", "97301", "(503) 555-0190", 2,
+        { "PACELEC", "Pacific Electric Contractors", "410 Volt Ave", "Salem", "97301", "503-555-0190", 2,
             "", "", "AB-PACE", "", 1 },
-        { "BRIGHTON", "Brighton Engineering Group", "18 Survey St", "Eugene", "97401", "(541) 555-0124", 3,
+        { "BRIGHTON", "Brighton Engineering Group", "18 Survey St", "Eugene", "97401", "541-555-0124", 3,
             "", "", "AB-BRIG", "projects@brighton-eng.example", 3 },
         { "900", "One-Time Vendor", "", "", "", "", 4, "", "", "", "", 0 },
     };

@@ -96,6 +96,9 @@ void TDataSource::notify(Event event, TField* field)
         case Event::DataSetChanged:
             link->DataSetChanged();
             break;
+        case Event::DataSetScrolled:
+            link->DataSetScrolled();
+            break;
         case Event::RecordChanged:
             link->RecordChanged(field);
             break;
@@ -105,10 +108,14 @@ void TDataSource::notify(Event event, TField* field)
         case Event::UpdateData:
             link->UpdateData();
             break;
+        case Event::EditingStarts:
+            link->EditingStarts();
+            break;
         }
     }
     switch (event) {
     case Event::DataSetChanged:
+    case Event::DataSetScrolled:
         if (OnDataChange)
             OnDataChange(*this, nullptr);
         break;
@@ -124,6 +131,8 @@ void TDataSource::notify(Event event, TField* field)
     case Event::UpdateData:
         if (OnUpdateData)
             OnUpdateData(*this);
+        break;
+    case Event::EditingStarts:
         break;
     }
 }

@@ -33,10 +33,18 @@ public:
     // Another record became current, or the records changed (scroll, post,
     // cancel, delete, refresh). The default calls RecordChanged(nullptr).
     virtual void DataSetChanged() { RecordChanged(nullptr); }
+    // Another record became current and the records are as they were (a
+    // move: First, Next, MoveBy, FindKey, Locate, a bookmark). The default
+    // treats it as DataSetChanged.
+    virtual void DataSetScrolled() { DataSetChanged(); }
     // A field's value changed (field), or the whole current record (nullptr).
     virtual void RecordChanged(TField* field) { (void)field; }
     // The data set entered or left edit or insert state.
     virtual void EditingChanged() {}
+    // The data set is about to enter edit or insert state and still browses
+    // its records: the last moment a follower can read the records it shows
+    // (none can be read while one is edited).
+    virtual void EditingStarts() {}
     // Before a post: write any pending edit of the control into its field.
     virtual void UpdateData() {}
 
@@ -66,7 +74,7 @@ public:
     std::function<void(TDataSource&)> OnUpdateData;
 
     // Internal: called by the data set.
-    enum class Event { ActiveChanged, DataSetChanged, RecordChanged, StateChanged, UpdateData };
+    enum class Event { ActiveChanged, DataSetChanged, DataSetScrolled, RecordChanged, StateChanged, UpdateData, EditingStarts };
     void notify(Event event, TField* field = nullptr);
     void dataSetDestroyed() { dataSet_ = nullptr; }
 

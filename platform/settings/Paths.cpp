@@ -1,6 +1,12 @@
 #include "platform/settings/Paths.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -29,6 +35,18 @@ QString JoinPath(const QString& folder, const QString& relative)
     while (rest.startsWith(QLatin1Char('/')))
         rest.remove(0, 1);
     return WithTrailingSeparator(folder) + rest;
+}
+
+QString FolderRefusal(const QString& folder, bool forWriting)
+{
+    const QString native = NativePath(folder);
+    const QFileInfo info(native);
+    if (info.exists() && !info.isDir())
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    const int mode = R_OK | X_OK | (forWriting ? W_OK : 0);
+    if (::access(QFile::encodeName(native).constData(), mode) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return {};
 }
 
 QString FindCaseInsensitive(const QString& path)

@@ -23,4 +23,9 @@ QString WithTrailingSeparator(const QString& folder);
 // create the file. Never leaves the folders the path names.
 QString FindCaseInsensitive(const QString& path);
 
+// Why the system refuses this process the folder, in the system's own words
+// ("No such file or directory", "Not a directory", "Permission denied"); empty
+// when the folder can be listed and entered, and with forWriting written too.
+QString FolderRefusal(const QString& folder, bool forWriting);
+
 }

@@ -1,12 +1,14 @@
 #include "platform/ui/DBGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/db/DataSource.h"
@@ -39,10 +41,24 @@ protected:
     }
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
-        QTableView::closeEditor(editor, hint);
-        // Enter ends an edit with this hint; with EnterToTab it also moves on.
-        if (hint == QAbstractItemDelegate::SubmitModelCache && grid_.EnterToTab)
+        // Enter ends an edit with SubmitModelCache (moving on with
+        // EnterToTab), Tab with EditNextItem: both move on as the grid's own
+        // keys do, past the last column to the next row.
+        const bool tab = hint == QAbstractItemDelegate::EditNextItem;
+        const bool enter = hint == QAbstractItemDelegate::SubmitModelCache && grid_.EnterToTab;
+        QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
+        if (tab || enter)
             grid_.nextColumn();
+    }
+
+public:
+    // Writes the open editor of the current cell into its field and closes it.
+    void commitCurrentEditor()
+    {
+        if (QWidget* editor = indexWidget(currentIndex())) {
+            commitData(editor);
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        }
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
     {
@@ -70,8 +86,7 @@ TDBGrid::TDBGrid(QWidget* parent)
         | QAbstractItemView::AnyKeyPressed);
     view_->setAlternatingRowColors(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view_->setVerticalHeader(new RowIndicatorHeader(view_));
     footer_ = new GridFooter(header_, this);
     footer_->hide();
 
@@ -82,6 +97,11 @@ TDBGrid::TDBGrid(QWidget* parent)
     layout->addWidget(footer_);
     setFocusProxy(view_);
 
+    model_->ShownRows = [this] {
+        const int first = std::max(0, view_->rowAt(0));
+        const int last = view_->rowAt(view_->viewport()->height() - 1);
+        return std::pair { first, last >= 0 ? last : model_->rowCount() - 1 };
+    };
     connect(model_.get(), &DataSetModel::currentRowChanged, this, &TDBGrid::followDataSet);
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current) { rowEntered(current.row()); });
@@ -419,6 +439,27 @@ void TDBGrid::showPopup(const QPoint& position)
 
 void TDBGrid::followDataSet(int row)
 {
+    // Nothing is painted until the event loop runs again, so a burst of
+    // moves in between (a rule walking the records) is followed once, when
+    // it runs; the first few follow at once, as a single move always does.
+    constexpr int followsAtOnce = 8;
+    if (followsThisTurn_ >= followsAtOnce) {
+        followPending_ = true;
+        return;
+    }
+    if (followsThisTurn_++ == 0)
+        QTimer::singleShot(0, this, [this] {
+            followsThisTurn_ = 0;
+            if (std::exchange(followPending_, false))
+                showCurrentRow(model_->CurrentRow());
+        });
+    showCurrentRow(row);
+}
+
+void TDBGrid::showCurrentRow(int row)
+{
+    // The indicators of the rows left and entered.
+    view_->verticalHeader()->viewport()->update();
     if (row < 0)
         return;
     const int column = std::max(0, view_->currentIndex().column());
@@ -468,14 +509,6 @@ QWidget* TDBGrid::DropDownCurrentCell()
     return editor;
 }
 
-void TDBGrid::appendRecord()
-{
-    TDataSet* dataSet = DataSet();
-    if (!dataSet || ReadOnly() || !AllowInsert || !dataSet->CanModify())
-        return;
-    dataSet->Append();
-}
-
 void TDBGrid::deleteRecord()
 {
     TDataSet* dataSet = DataSet();
@@ -486,6 +519,19 @@ void TDBGrid::deleteRecord()
     dataSet->Delete();
 }
 
+bool TDBGrid::storeAndAppend()
+{
+    TDataSet* dataSet = DataSet();
+    if (!dataSet || ReadOnly() || !AllowInsert || !dataSet->CanModify())
+        return false;
+    // A new row nothing was typed into stays the new row.
+    if (dataSet->State() == TDataSetState::dsInsert && !dataSet->Modified())
+        return true;
+    dataSet->CheckBrowseMode();
+    dataSet->Append();
+    return true;
+}
+
 void TDBGrid::nextColumn()
 {
     const QModelIndex current = view_->currentIndex();
@@ -494,6 +540,8 @@ void TDBGrid::nextColumn()
         view_->setCurrentIndex(model_->index(current.row(), next));
     else if (current.row() + 1 < model_->rowCount())
         view_->setCurrentIndex(model_->index(current.row() + 1, 0));
+    else if (storeAndAppend())
+        view_->setCurrentIndex(model_->index(std::max(0, model_->CurrentRow()), 0));
 }
 
 bool TDBGrid::handleKey(QKeyEvent* event)
@@ -507,14 +555,18 @@ bool TDBGrid::handleKey(QKeyEvent* event)
             return false;
         nextColumn();
         return true;
+    case Qt::Key_Tab:
+        if (event->modifiers() != Qt::NoModifier)
+            return false;
+        nextColumn();
+        return true;
     case Qt::Key_Down:
-        if (event->modifiers() == Qt::NoModifier && row == model_->rowCount() - 1 && dataSet
-            && dataSet->State() != TDataSetState::dsInsert) {
-            dataSet->CheckBrowseMode();
-            appendRecord();
-            return true;
-        }
-        return false;
+        // Down on the last row stores it and starts a new one.
+        if (event->modifiers() != Qt::NoModifier || row != model_->rowCount() - 1 || !dataSet)
+            return false;
+        view_->commitCurrentEditor();
+        storeAndAppend();
+        return true;
     case Qt::Key_Insert:
         if (event->modifiers() != Qt::NoModifier || !dataSet || ReadOnly() || !AllowInsert
             || !dataSet->CanModify())

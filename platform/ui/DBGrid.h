@@ -9,8 +9,9 @@
 // lines with column-group bands, titles as buttons, a footer row, cell
 // colours, check-box, picture, rich-text and memo columns, per-column editors
 // and picture masks, row selection and multi-select, the keys of the entry
-// grids (Enter to the next column, Down on the last row appends, Insert,
-// Ctrl+Delete, Esc cancels), the window's pop-up menu, and the per-user layout
+// grids (Enter and Tab to the next column, past the last one to the next row;
+// Down on the last row, or Enter or Tab past its last column, stores it and
+// appends a new row; Insert, Ctrl+Delete, Esc cancels), the window's pop-up menu, and the per-user layout
 // in the registry (GridLayoutStore.h).
 //
 // The current row is the data set's current record: moving in the grid
@@ -157,11 +158,14 @@ private:
     int charactersOf(int pixels) const;
     void userChangedColumns();
     void followDataSet(int row);
+    void showCurrentRow(int row);
     void rowEntered(int row);
     void columnEntered(int column);
     bool handleKey(QKeyEvent* event);
     void nextColumn();
-    void appendRecord();
+    // Stores the row being edited and appends a new one (a new row without
+    // changes stays as it is); false when the grid may not add rows.
+    bool storeAndAppend();
     void deleteRecord();
     void showPopup(const QPoint& position);
 
@@ -179,5 +183,7 @@ private:
     bool rowSelect_ = false;
     bool multiSelect_ = false;
     bool following_ = false;
+    int followsThisTurn_ = 0;
+    bool followPending_ = false;
     bool applying_ = false;
 };

@@ -1,5 +1,7 @@
 #include "platform/ui/DBLookupCombo.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QFocusEvent>
 #include <QFrame>
@@ -162,9 +164,21 @@ void TDBLookupCombo::keyPressEvent(QKeyEvent* event)
         link().Reset();
         return;
     }
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && DataSource())
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && DataSource())
         link().UpdateRecord();
     QLineEdit::keyPressEvent(event);
+    if (enter)
+        Q_EMIT exited();
+}
+
+bool TDBLookupCombo::event(QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        tabPressed_ = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+    }
+    return QLineEdit::event(event);
 }
 
 void TDBLookupCombo::focusOutEvent(QFocusEvent* event)
@@ -172,6 +186,14 @@ void TDBLookupCombo::focusOutEvent(QFocusEvent* event)
     QLineEdit::focusOutEvent(event);
     if (DataSource())
         FocusLeft(*this, *event);
+    // A Tab the user did not press is the window passing the focus on while
+    // it is maximised or restored; it gives the focus back at once.
+    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    const bool tabPressed = std::exchange(tabPressed_, false);
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
+        || (tabbed && !tabPressed) || IsDroppedDown())
+        return;
+    Q_EMIT exited();
 }
 
 void TDBLookupCombo::ShowField()

@@ -65,12 +65,17 @@ public:
 
 Q_SIGNALS:
     void closedUp(bool accepted);
+    // The user is done with the entry: Enter, or the focus moved on to
+    // another control. Another window, a message or a menu taking the focus
+    // for a while (a change of the window's state, say) is no exit.
+    void exited();
 
 protected:
     void ShowField() override;
     void EditingChanged() override;
     void WriteField() override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -81,6 +86,8 @@ private:
     QFrame* popup_ = nullptr;
     TDBGrid* grid_ = nullptr;
     QString searchText_;
+    // The last key pressed in the entry was Tab or Shift+Tab.
+    bool tabPressed_ = false;
     bool showing_ = false;
 };
 

@@ -42,8 +42,9 @@ GridRow ReadGridRow(const TDataSet& dataSet)
         const TField& field = dataSet.Fields(i);
         // A masked code shows with its literals, as in its editor; the
         // stored value holds the typed characters only.
-        const QString text
-            = field.EditMask().isEmpty() ? field.DisplayText() : EditMask(field.EditMask()).Display(field.AsString());
+        const QString text = field.EditMask().isEmpty()
+            ? field.DisplayText()
+            : EditMask(field.EditMask()).Display(field.AsString());
         row.Set(field.FieldName(), field.Value(), text);
     }
     row.Bookmark = dataSet.GetBookmark();
@@ -70,8 +71,14 @@ public:
         if (!PeekInProgress())
             model_.dataSetChanged();
     }
+    void DataSetScrolled() override
+    {
+        if (!PeekInProgress())
+            model_.dataSetScrolled();
+    }
     void RecordChanged(TField*) override { model_.recordChanged(); }
     void EditingChanged() override { model_.dataSetChanged(); }
+    void EditingStarts() override { model_.readShownRows(); }
 
 private:
     DataSetModel& model_;
@@ -164,6 +171,13 @@ bool DataSetModel::MoveTo(int row)
         return true;
     // Leaving a record being edited posts it first, as any scroll does.
     dataSet->CheckBrowseMode();
+    // A row read since the records last changed is reached by its key; the
+    // post above may have changed them.
+    const auto cached = cache_.find(row);
+    if (cached != cache_.end() && !cached->second.Bookmark.isNull()) {
+        dataSet->GotoBookmark(cached->second.Bookmark, row + 1);
+        return true;
+    }
     const int from = dataSet->RecNo() - 1;
     if (from < 0)
         dataSet->SetRecNo(row + 1);
@@ -360,13 +374,55 @@ void DataSetModel::updateCurrentRow()
         Q_EMIT headerDataChanged(Qt::Vertical, row, row);
 }
 
+void DataSetModel::dataSetScrolled()
+{
+    // A move leaves the rows as they are: only the current row changes, and
+    // the data set keeps its position, so nothing is read or counted.
+    const TDataSet* dataSet = DataSet();
+    if (!dataSet || inserting_ || dataSet->State() != TDataSetState::dsBrowse) {
+        dataSetChanged();
+        return;
+    }
+    const int row = dataSet->IsEmpty() ? -1 : dataSet->RecNo() - 1;
+    if (row >= rowCount_) {
+        dataSetChanged();
+        return;
+    }
+    if (row == currentRow_)
+        return;
+    currentRow_ = row;
+    Q_EMIT currentRowChanged(row);
+}
+
+void DataSetModel::readShownRows()
+{
+    const TDataSet* dataSet = DataSet();
+    if (!dataSet || dataSet->State() != TDataSetState::dsBrowse || rowCount_ == 0)
+        return;
+    auto [first, last]
+        = ShownRows ? ShownRows() : std::pair { currentRow_ - pageLead, currentRow_ + pageLead };
+    first = std::max(0, first);
+    last = std::min(rowCount_ - 1, last);
+    for (int row = first; row <= last; ++row)
+        if (row != currentRow_ && !cache_.count(row))
+            readPage(row);
+}
+
 void DataSetModel::dataSetChanged()
 {
-    cache_.clear();
-    cacheOrder_.clear();
     const TDataSet* dataSet = DataSet();
+    const bool editing = dataSet
+        && (dataSet->State() == TDataSetState::dsEdit || dataSet->State() == TDataSetState::dsInsert);
+    const int stored = dataSet ? dataSet->RecordCount() : 0;
+    // While a record is edited the others stay as they were read before the
+    // edit began (only the current row is read, from its fields).
+    if (!editing || stored != storedRows_) {
+        cache_.clear();
+        cacheOrder_.clear();
+    }
+    storedRows_ = stored;
     inserting_ = dataSet && dataSet->State() == TDataSetState::dsInsert;
-    const int rows = dataSet ? dataSet->RecordCount() + (inserting_ ? 1 : 0) : 0;
+    const int rows = stored + (inserting_ ? 1 : 0);
     // Rows come and go at the end, so the view keeps its place; the
     // dataChanged below redraws whatever moved.
     if (rows > rowCount_) {

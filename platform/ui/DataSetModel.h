@@ -6,7 +6,9 @@
 // the view asks for (DataSetPeek.h), kept in a bounded cache, and dropped when
 // the data set changes. The current record is the current row; its values are
 // always read from the fields, so an edit shows while it is typed. A record
-// being inserted shows as an extra row at the end.
+// being inserted shows as an extra row at the end. Records cannot be read
+// while one is edited: the rows shown are read just before an edit begins and
+// kept until it ends, so the stored rows keep their values meanwhile.
 
 #include <functional>
 #include <list>
@@ -97,6 +99,9 @@ public:
     const GridRow* Row(int row) const;
     // Re-reads everything (after the data set changed behind its data source).
     void Refresh();
+    // The rows the view shows, first and last (inclusive); read before an
+    // edit begins. Unset: the rows around the current one.
+    std::function<std::pair<int, int>()> ShownRows;
     // How many records were read since the model was made (for tests).
     int RecordsRead() const { return recordsRead_; }
 
@@ -111,6 +116,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
+    // The current row moved; after a move alone the view repaints the row
+    // indicators of both rows itself.
     void currentRowChanged(int row);
 
 private:
@@ -126,7 +133,9 @@ private:
     bool isChecked(const GridRow& row, const QString& fieldName) const;
     bool canEdit(int column) const;
     void dataSetChanged();
+    void dataSetScrolled();
     void recordChanged();
+    void readShownRows();
     void updateCurrentRow();
 
     std::unique_ptr<Link> link_;
@@ -134,6 +143,8 @@ private:
     int rowCount_ = 0;
     int currentRow_ = -1;
     bool inserting_ = false;
+    // The stored records when the cache was last filled in browse state.
+    int storedRows_ = 0;
     QHash<QString, CheckBox> checkBoxes_;
     QHash<QString, bool> richText_;
     QHash<QString, std::function<QIcon(const GridRow&)>> pictures_;

@@ -80,10 +80,23 @@ DialogServiceInstallation::DialogServiceInstallation(DialogService& service)
 
 DialogServiceInstallation::~DialogServiceInstallation() { installedService = previous_; }
 
+namespace {
+
+QString applicationTitle;
+
+}
+
+QString ApplicationTitle()
+{
+    return applicationTitle.isEmpty() ? QGuiApplication::applicationDisplayName() : applicationTitle;
+}
+
+void SetApplicationTitle(const QString& title) { applicationTitle = title; }
+
 QString defaultCaption(MessageKind kind)
 {
     if (kind == MessageKind::Plain)
-        return QGuiApplication::applicationDisplayName();
+        return ApplicationTitle();
     if (kind == MessageKind::Confirmation)
         return QStringLiteral("Confirm");
     return kindName(kind);

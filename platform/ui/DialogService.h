@@ -144,6 +144,13 @@ private:
     DialogService* previous_ = nullptr;
 };
 
+// The program's title ("Purchasing"), the caption of plain messages. It is
+// kept here rather than as the application's display name, which the system
+// would append to every window title ("Confirm - Purchasing"). Default: the
+// application's display name.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
+
 // The caption a box of that kind shows when the request gives none.
 QString defaultCaption(MessageKind kind);
 

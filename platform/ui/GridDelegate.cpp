@@ -187,10 +187,14 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         custom->Load(editor, value);
         return;
     }
+    // The whole text is selected, as in a one-line cell, so that typing
+    // replaces it.
     if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
         LoadStoredText(*rich->document(), value);
+        rich->selectAll();
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
         memo->setPlainText(value);
+        memo->selectAll();
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
         const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());

@@ -28,6 +28,22 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
     return form;
 }
 
+bool CloseMdiChild(QWidget& form)
+{
+    if (QMdiSubWindow* frame = MdiFrameOf(&form))
+        return frame->close();
+    return form.close();
+}
+
+QMdiArea* MdiAreaOf(QWidget* owner)
+{
+    if (owner == nullptr)
+        return nullptr;
+    if (auto* area = qobject_cast<QMdiArea*>(owner))
+        return area;
+    return owner->findChild<QMdiArea*>();
+}
+
 QMdiSubWindow* MdiFrameOf(const QWidget* form)
 {
     return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;

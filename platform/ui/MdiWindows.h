@@ -25,6 +25,16 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
 // so) and activates it. Returns form.
 QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
 
+// Closes form as its own close button does: the child window frame when form
+// has one (the frame asks form first and stays open when form refuses), form
+// itself otherwise. Closing only form would leave its empty frame behind.
+// Returns whether it closed.
+bool CloseMdiChild(QWidget& form);
+
+// The multi-document area the windows of owner open in: owner itself when it
+// is one, else the first area among its descendants; nullptr without one.
+QMdiArea* MdiAreaOf(QWidget* owner);
+
 // The child window frame of form, or nullptr when form is not an MDI child.
 QMdiSubWindow* MdiFrameOf(const QWidget* form);
 

@@ -250,7 +250,7 @@ TEST_F(LedgerTasksTest, VendorEntryShowsOrAddsAVendor)
     EXPECT_EQ(shown.exitCode, HostTaskExit::Done);
     EXPECT_EQ(shown.message,
         QStringLiteral(
-            "Vendor 200: Cascade Ready-Mix Concrete, 1200 Gravel Pit Rd, Eugene OR 97402, (541) 555-0110"));
+            "Vendor 200: Cascade Ready-Mix Concrete, 1200 Gravel Pit Rd, Eugene OR 97402, 541-555-0110"));
 
     ScriptedUi ui;
     ui.answer = HostVendorDetails { QStringLiteral("Willamette Rebar Co"), QStringLiteral("5 Steel Way"),

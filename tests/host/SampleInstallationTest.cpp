@@ -175,4 +175,23 @@ TEST(SampleInstallationVariantTest, MissingLedgerLeavesItsFoldersOut)
     EXPECT_FALSE(QFileInfo::exists(host.systemFolder + QStringLiteral("/MISC/QzEpdata.epd")));
 }
 
+// A designs folder as the source tree has it: the designs beside the code
+// that builds them into the program. Only the designs reach the report folder.
+TEST(SampleInstallationVariantTest, ReportFolderGetsOnlyTheDesigns)
+{
+    const QString designs = testsupport::freshDir(QStringLiteral("designs"));
+    for (const char* name :
+        { "PO Purchase Order.crs", "IV Post to JC.crs", "Designs.cpp", "Designs.h", "CMakeLists.txt" }) {
+        QFile file(designs + u'/' + QString::fromLatin1(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name;
+    }
+    SampleInstallationOptions options = samplehost::options({ QStringLiteral("JCM") });
+    options.designsFolder = designs;
+    const SampleInstallation host = samplehost::create(options);
+    const QStringList installed
+        = QDir(host.systemFolder + QStringLiteral("/Report")).entryList(QDir::Files, QDir::Name);
+    EXPECT_EQ(installed,
+        (QStringList { QStringLiteral("IV Post to JC.crs"), QStringLiteral("PO Purchase Order.crs") }));
+}
+
 }

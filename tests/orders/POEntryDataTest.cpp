@@ -110,8 +110,8 @@ TEST_F(POEntryDataTest, OpensOnABlankOrderAndANewOrderIsStoredWithItsDefaults)
         { "supadd3", QStringLiteral("Eugene") },
         { "supaddstate", QStringLiteral("OR") },
         { "supaddzip", QStringLiteral("97401") },
-        // The header keeps 13 characters of a phone number.
-        { "supphone", QStringLiteral("(541) 555-015") },
+        // The sample's numbers fit the header's 13 characters whole.
+        { "supphone", QStringLiteral("541-555-0157") },
         { "supemail", QStringLiteral("downtown@acmelumber.example") },
         { "paymentterms", QStringLiteral("30") },
         { "job", FormatJob(QStringLiteral("24-1001")) },

@@ -22,6 +22,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
@@ -453,4 +454,83 @@ TEST_F(POEntryGridTest, AccountAndEquipmentCostCodeListsFillFromTheRight)
     EXPECT_EQ(typeInto("glaccount", QStringLiteral("12")), QStringLiteral("            12"));
     EXPECT_EQ(typeInto("glaccount", QStringLiteral("1 2")), QStringLiteral("           1 2"));
     EXPECT_EQ(typeInto("equipcostcode", QStringLiteral("5 7")), QStringLiteral("       7"));
+}
+
+// The keys that store a line and start the next: Down on the typed last line,
+// Enter or Tab past the last column. The stored lines keep showing their
+// values while the new one is typed.
+TEST_F(POEntryGridTest, KeysStoreTheTypedLineAndStartTheNext)
+{
+    QApplication::setActiveWindow(&area);
+    TPOEntry& entry = openOnNewLine();
+    entry.PODetailGrid->SetSelected(
+        { QStringLiteral("description\t30\tDescription"), QStringLiteral("m1\t10\tm1") });
+    TDataSet& lines = entry.Data().PODetail;
+    QTableView& view = entry.PODetailGrid->View();
+    const auto shownDescription
+        = [&](int row) { return entry.PODetailGrid->Model().index(row, 0).data().toString(); };
+    const auto expectNewLineAfter = [&](int stored) {
+        EXPECT_EQ(lines.RecordCount(), stored);
+        EXPECT_EQ(lines.State(), TDataSetState::dsInsert);
+        EXPECT_EQ(view.currentIndex().row(), stored);
+    };
+
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Gravel 20mm"));
+    focusColumn(QStringLiteral("m1"));
+    QTest::keyClick(&view, Qt::Key_1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    expectNewLineAfter(1);
+    // Down on a new line nothing was typed into keeps it.
+    QTest::keyClick(&view, Qt::Key_Down);
+    expectNewLineAfter(1);
+
+    // Enter past the last column, then Tab from an open editor: each stores
+    // the line and starts the next one in the first column.
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Sand"));
+    focusColumn(QStringLiteral("m1"));
+    QTest::keyClick(&view, Qt::Key_Return);
+    expectNewLineAfter(2);
+    EXPECT_EQ(view.currentIndex().column(), 0);
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Cement"));
+    focusColumn(QStringLiteral("m1"));
+    QTest::keyClick(&view, Qt::Key_3);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    expectNewLineAfter(3);
+    EXPECT_EQ(view.currentIndex().column(), 0);
+
+    // While the new line is typed the stored lines show their values.
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Lime"));
+    const QStringList expected { "Gravel 20mm", "Sand", "Cement", "Lime" };
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(shownDescription(row), expected.at(row)) << row;
+    CaptureForReview(entry, QStringLiteral("po-entry-lines-while-typing"));
+    lines.Cancel();
+    // And while a stored line is edited.
+    lines.First();
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Gravel 10mm"));
+    EXPECT_EQ(shownDescription(0), QStringLiteral("Gravel 10mm"));
+    EXPECT_EQ(shownDescription(2), QStringLiteral("Cement"));
+    lines.Cancel();
+}
+
+// Typing into a cell replaces its text; the description's editor too.
+TEST_F(POEntryGridTest, TypingIntoACellReplacesItsText)
+{
+    QApplication::setActiveWindow(&area);
+    TPOEntry& entry = openOnNewLine();
+    TDataSet& lines = entry.Data().PODetail;
+    QTableView& view = entry.PODetailGrid->View();
+    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Wall Framing"));
+    lines.FieldByName(QStringLiteral("m1")).SetAsFloat(5);
+    for (const char* field : { "description", "m1" }) {
+        SCOPED_TRACE(field);
+        focusColumn(QLatin1String(field));
+        // The first key opens the cell's editor, which takes the next ones.
+        QTest::keyClick(&view, Qt::Key_2);
+        ASSERT_NE(QApplication::focusWidget(), &view);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_7);
+        focusColumn(QStringLiteral("location"));
+        EXPECT_EQ(lines.FieldByName(QLatin1String(field)).AsString().trimmed(), QStringLiteral("27"));
+    }
 }

@@ -8,6 +8,9 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
+#include <QHeaderView>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -26,6 +29,7 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/GridLayoutStore.h"
+#include "platform/ui/MdiWindows.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -166,6 +170,148 @@ TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->Data().PODetail.FieldByName(QStringLiteral("job")).DisplayLabel(), JobTerm);
     again->close();
+}
+
+class POEntryClosingTest : public POEntryWindowTest {
+protected:
+    void SetUp() override
+    {
+        company.appendOrder(
+            { { "ponumber", QStringLiteral("000501") }, { "supplier", FormatVendor(QStringLiteral("200")) },
+                { "postatus", 1 }, { "potype", QStringLiteral("1") }, { "committed", false } });
+        area.resize(900, 640);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        ASSERT_NE(window, nullptr);
+        window->Data().GoLast();
+    }
+
+    QString storedField(const char* field)
+    {
+        const TableScope orders(QZDM->POH);
+        return QZDM->POH.FindKey({ QStringLiteral("000501") })
+            ? QZDM->POH.FieldByName(QLatin1String(field)).AsString()
+            : QString();
+    }
+
+    // Types text into the header control of field, as the user does.
+    void typeInto(const char* field, const QString& text)
+    {
+        auto* edit = QLatin1String(field) == QLatin1String("supplier")
+            ? window->Vendor
+            : window->findChild<TDBEdit*>(QLatin1String(field));
+        ASSERT_NE(edit, nullptr);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Delete);
+        else
+            QTest::keyClicks(edit, text);
+    }
+
+    void closeBox()
+    {
+        MdiFrameOf(window)->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    TPOEntry* window = nullptr;
+};
+
+// The close box ends the window as Finish does: a header being edited is
+// stored, and a refused post keeps the window open with its message.
+TEST_F(POEntryClosingTest, CloseBoxStoresTheEditedHeader)
+{
+    ASSERT_EQ(window->PONumber->text(), QStringLiteral("000501"));
+    typeInto("supplier", QString());
+    closeBox();
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Vendor code cannot be blank.") });
+    ASSERT_TRUE(POEntryOpen.IsOpen());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    window->Data().POHeader.Cancel();
+
+    typeInto("podesc", QStringLiteral("Footing forms"));
+    closeBox();
+    EXPECT_FALSE(POEntryOpen.IsOpen());
+    EXPECT_EQ(storedField("podesc"), QStringLiteral("Footing forms"));
+    EXPECT_EQ(lockRows(), 0);
+}
+
+// Finish closes the child window with its frame: nothing is left in the
+// area's window list.
+TEST_F(POEntryClosingTest, FinishLeavesNoWindowBehind)
+{
+    typeInto("podesc", QStringLiteral("Footing forms"));
+    window->FinishClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(POEntryOpen.IsOpen());
+    EXPECT_EQ(area.subWindowList().size(), 0);
+    EXPECT_EQ(storedField("podesc"), QStringLiteral("Footing forms"));
+}
+
+// New after an edit of the order shown stores the edit and starts the new
+// order; when the edit is refused, its message says why no order starts.
+TEST_F(POEntryClosingTest, NewAfterAHeaderEditStoresItAndStartsTheOrder)
+{
+    typeInto("supplier", QString());
+    QTest::keyClick(window->PONumber, Qt::Key_F11);
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Vendor code cannot be blank.") });
+    EXPECT_FALSE(window->Data().NewOrderMode);
+    window->Data().POHeader.Cancel();
+
+    typeInto("podesc", QStringLiteral("Footing forms"));
+    QTest::keyClick(window->PONumber, Qt::Key_F11);
+    EXPECT_TRUE(window->Data().NewOrderMode);
+    EXPECT_TRUE(window->Data().HeaderInserting());
+    EXPECT_EQ(storedField("podesc"), QStringLiteral("Footing forms"));
+}
+
+// Maximising the window while the cursor is in an empty order number is no
+// exit from the box; leaving it is, and the refusal shows once.
+TEST_F(POEntryClosingTest, MaximisingIsNoExitFromTheOrderNumber)
+{
+    window->Data().POHeader.Append();
+    window->PONumber->setFocus();
+    window->PONumber->clear();
+    QApplication::processEvents();
+    MdiFrameOf(window)->showMaximized();
+    QApplication::processEvents();
+    MdiFrameOf(window)->showNormal();
+    QApplication::processEvents();
+    EXPECT_EQ(script.messages(), QStringList());
+    window->PONumber->setFocus();
+    QTest::keyClick(window->PONumber, Qt::Key_Tab);
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Order number cannot be blank.") });
+    window->Data().POHeader.Cancel();
+}
+
+// At its default size the window shows the header pages, the whole tool
+// bar and a few lines below them.
+TEST_F(POEntryClosingTest, DefaultSizeLeavesRoomForLines)
+{
+    QApplication::processEvents();
+    ASSERT_EQ(MdiFrameOf(window)->size(), QSize(671, 422));
+    QTableView& lines = window->PODetailGrid->View();
+    EXPECT_GE(lines.viewport()->height(), 3 * lines.verticalHeader()->defaultSectionSize());
+    for (QAction* action : window->Tools->actions())
+        EXPECT_TRUE(window->Tools->widgetForAction(action)->isVisible()) << action->text().toStdString();
+    CaptureForReview(*window, QStringLiteral("po-entry-default-size"));
+    window->Pages->setCurrentIndex(1);
+    CaptureForReview(*window, QStringLiteral("po-entry-default-size-defaults"));
+}
+
+// A maximised window comes back maximised.
+TEST_F(POEntryClosingTest, MaximisedStateIsRestored)
+{
+    MdiFrameOf(window)->showMaximized();
+    window->FinishClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(POEntryOpen.IsOpen());
+    auto* again = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(again, nullptr);
+    EXPECT_TRUE(MdiFrameOf(again)->isMaximized());
+    again->FinishClick();
 }
 
 }

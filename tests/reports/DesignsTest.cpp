@@ -209,6 +209,34 @@ TEST_F(ShippedDesigns, PurchaseOrderPrintsNumberVendorLinesAndTotals)
     EXPECT_FALSE(text.contains("Other Vendor"));
 }
 
+// Each kind of line shows its own codes: a job line its job, cost code and
+// category; an equipment line its equipment and equipment cost code; an
+// account line its account, and a value-only line no quantity or rate.
+TEST_F(ShippedDesigns, PurchaseOrderShowsTheCodesOfEachLineKind)
+{
+    addOrders(data_);
+    TtbDatabase database;
+    database.SetDirectory(data_);
+    append(database, "POHEADER", { { "ponumber", "000125" }, { "supplier", "ACME" }, { "supname", "Acme" } });
+    const auto line = [&](int number, const QVariantMap& codes, double qty, double rate, double value) {
+        QVariantMap values { { "polineno", number }, { "ponumber", "000125" }, { "poline", number },
+            { "shortdescription", QStringLiteral("Line %1").arg(number) }, { "origqtyordered", qty },
+            { "unitrate", rate }, { "origextendedvalue", value } };
+        values.insert(codes);
+        append(database, "PODETAIL", values);
+    };
+    line(11, { { "job", "100200" }, { "costcode", "06-10" }, { "category", "MAT" }, { "unitofmeasure", "EA" } }, 120,
+        6.85, 822);
+    line(12, { { "equipment", "EXC-002" }, { "equipcostcode", "01-20" }, { "itemcode", "GREASE" } }, 2, 3.5, 7);
+    line(13, { { "glaccount", "01-10-55000" } }, 0, 0, 150);
+    const QString text = printToPdf("PO Purchase Order.crs", { { "PONumber", "000125" } });
+    for (const char* expected : { "100-200 / 06-10 /", "MAT", "EXC-002 / 01-20", "01-10-55000", "150.00", "822.00" })
+        EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(" - ")) << text.toStdString();
+    EXPECT_FALSE(text.contains("0.00 0.00")) << text.toStdString();
+    EXPECT_FALSE(text.contains("0.0000")) << text.toStdString();
+}
+
 TEST_F(ShippedDesigns, ChangeOrderPrintsItsLinesAgainstTheOrder)
 {
     addOrders(data_);

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -36,6 +37,7 @@
 #include "shell/ErrorLog.h"
 #include "shell/ProgramEntry.h"
 #include "shell/ProgramSettings.h"
+#include "shell/Splash.h"
 #include "shell/StartupChecks.h"
 #include "tests/support/TestSupport.h"
 
@@ -367,7 +369,7 @@ TEST_F(MainFormTest, IsTheApplicationExceptionHandlerWhileItExists)
     ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
     EXPECT_EQ(script.shown()[0].text, QStringLiteral("Job does not exist!"));
-    EXPECT_EQ(script.shown()[0].caption, QGuiApplication::applicationDisplayName());
+    EXPECT_EQ(script.shown()[0].caption, ApplicationTitle());
     EXPECT_EQ(script.shown()[1].caption, QString());
 }
 
@@ -489,4 +491,20 @@ TEST(ProgramEntry, StartupFailureMessage)
     EXPECT_EQ(StartupFailureMessage(QStringLiteral("Access denied")),
         QStringLiteral("Encountered error Access denied will attempt to gracefully shut down.  "
                        "Contact Korrindale's support if this problem persists."));
+}
+
+// The splash stays on top of every window: it closes before a message of
+// start-up shows, so that nothing it says hides behind it.
+TEST(SplashTest, ClosesBeforeAnyDialogShows)
+{
+    TSplash splash;
+    splash.ShowSplash(QStringLiteral("/opt/po"), QStringLiteral("Purchasing"), QStringLiteral("8.3.0.1"),
+        QStringLiteral("2003"), QString(), 30, 0);
+    ASSERT_TRUE(splash.isVisible());
+    QWidget other;
+    other.show();
+    EXPECT_TRUE(splash.isVisible());
+    QDialog message;
+    message.show();
+    EXPECT_FALSE(splash.isVisible());
 }

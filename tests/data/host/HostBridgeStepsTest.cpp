@@ -1,6 +1,7 @@
 #include "data/host/HostBridgeSteps.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,34 @@ QString aliasFolder(const QString& code)
 TEST(HostLibrary, RefusesALibraryWithoutTheHostFunctions)
 {
     EXPECT_THROW(HostLibrary(QStringLiteral("/nonexistent/libkqxcore.so")), Exception);
+}
+
+// A library that cannot be loaded is named as it was looked for, with the
+// system's reason, each on a line of its own.
+TEST(HostLibrary, RefusalNamesTheFileAndTheReason)
+{
+    const QString notALibrary = testsupport::freshDir(QStringLiteral("host")) + QStringLiteral("/libkqxcore.so");
+    QFile text(notALibrary);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a library");
+    text.close();
+    const auto linesOf = [](const QString& path) {
+        try {
+            HostLibrary library(path);
+        } catch (const Exception& e) {
+            return e.message().split(QLatin1Char('\n'));
+        }
+        return QStringList();
+    };
+    const QStringList missing = linesOf(QStringLiteral("/nonexistent/libkqxcore.so"));
+    EXPECT_EQ(missing.mid(0, 3), (QStringList { QStringLiteral("Could not load the host core library:"),
+                                     QStringLiteral("/nonexistent/libkqxcore.so"),
+                                     QStringLiteral("No such file or directory") }));
+    const QStringList broken = linesOf(notALibrary);
+    ASSERT_GE(broken.size(), 3);
+    EXPECT_EQ(broken.at(1), notALibrary);
+    EXPECT_FALSE(broken.at(2).isEmpty());
+    EXPECT_FALSE(broken.at(2).contains(QStringLiteral("liblib")));
 }
 
 TEST(HostLibrary, ReadsCompanyFoldersAndSections)

@@ -57,6 +57,20 @@ TEST_F(HostBridgeOnSample, RightsComeFromTheHostEvenWithoutCredential)
     EXPECT_TRUE(noRights());
 }
 
+// A company folder the system refuses is named with the system's reason
+// under the message, and the start ends.
+TEST_F(HostBridgeOnSample, MissingCompanyFolderIsNamedWithTheReason)
+{
+    SampleInstallation sample = install(true, { QStringLiteral("BLI"), QStringLiteral("BLS") });
+    sample.companyFolder += QStringLiteral("-moved");
+    auto kq = demoBridge(sample);
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_EQ(shown.value(0),
+        QStringLiteral("Could not retrieve Company details from KQMain\n") + sample.companyFolder
+            + QStringLiteral("/\nNo such file or directory"));
+    EXPECT_TRUE(endRequested);
+}
+
 TEST_F(HostBridgeOnSample, MissingGeneralLedgerLeavesTheRestUsable)
 {
     const SampleInstallation sample = install(true, {QStringLiteral("GLM")});

@@ -40,4 +40,14 @@ TEST(Paths, FindsFilesWhateverTheCase)
         root + QStringLiteral("/PVData/Missing/x.dat"));
 }
 
+// The system's own reason a folder cannot be used, for messages that name it.
+TEST(Paths, FolderRefusalGivesTheSystemsReason)
+{
+    const QString root = testsupport::freshDir(QStringLiteral("refusal"));
+    QFile(root + QStringLiteral("/file")).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Paths::FolderRefusal(root, true), QString());
+    EXPECT_EQ(Paths::FolderRefusal(root + QStringLiteral("/missing"), false), QStringLiteral("No such file or directory"));
+    EXPECT_EQ(Paths::FolderRefusal(root + QStringLiteral("/file"), false), QStringLiteral("Not a directory"));
+}
+
 }
