@@ -17,6 +17,8 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/forms/UVendorLookup.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -76,9 +78,13 @@ TPORec::TPORec(QWidget* parent)
     CreateToolBar();
     layout->addWidget(Tools);
 
-    data_->PickVendor = [this] {
-        OpenNotBuilt(QStringLiteral("Vendor Lookup"), QStringLiteral("TVendorLookup"));
-        return std::optional<QString>();
+    data_->PickVendor = [this]() -> std::optional<QString> {
+        if (KQAPDM == nullptr)
+            return std::nullopt;
+        TVendorLookup picker(this);
+        if (RunDialog(picker) != QDialog::Accepted)
+            return std::nullopt;
+        return LookupVendorCode;
     };
     data_->MayEnterOrders = [] { return UserHasRight(QStringLiteral("po1")); };
     data_->Open();
@@ -140,9 +146,8 @@ QWidget* TPORec::CreateHeader()
     Vendor->SetDataField(QStringLiteral("supplier"));
     VendorLstBtn = new QPushButton(QStringLiteral("..."), panel);
     VendorLstBtn->setMaximumWidth(30);
-    connect(VendorLstBtn, &QPushButton::clicked, this, [this] {
-        guarded([this] { OpenNotBuilt(QStringLiteral("Vendor Lookup"), QStringLiteral("TVendorLookup")); });
-    });
+    connect(VendorLstBtn, &QPushButton::clicked, this,
+        [this] { guarded([this] { data_->VendorLstBtnClick(); }); });
     VendorName = new TDBEdit(panel);
     VendorName->SetDataSource(&data_->dsRecHeader);
     VendorName->SetDataField(QStringLiteral("vendorname"));

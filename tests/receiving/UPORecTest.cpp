@@ -20,6 +20,8 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "receiving/UDistributeTax.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/forms/UVendorLookup.h"
 #include "platform/ui/DBGrid.h"
 #include <QButtonGroup>
 #include <QAbstractButton>
@@ -151,6 +153,27 @@ TEST_F(PORecWindowTest, DistributeTaxesSplitsTheCurrentLineAndFinishWritesItsTot
     window->FinishClick();
     TaxInUse = taxInUse;
     APTaxUse = apTaxUse;
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, TheVendorPickerFillsTheVendor)
+{
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    window->RunDialog = [](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Vendor Lookup"));
+        LookupVendorCode = FormatVendor(QStringLiteral("200"));
+        return int(QDialog::Accepted);
+    };
+    area.show();
+    window->VendorLstBtn->click();
+    EXPECT_EQ(window->Vendor->text().trimmed(), QStringLiteral("200"));
+    EXPECT_EQ(window->VendorName->text(), QStringLiteral("Cascade Ready-Mix Concrete"));
+    window->Data().RecHeader.Cancel();
+    window->FinishClick();
 }
 
 }
