@@ -79,6 +79,22 @@ QString ReceiptStatusText(bool posted, bool voided)
     return posted ? QStringLiteral("Posted") : QStringLiteral("Pending");
 }
 
+QString ReceiptDocumentTypeText(int potype)
+{
+    switch (potype) {
+    case 2:
+        return QStringLiteral("Blanket Order");
+    case 3:
+        return QStringLiteral("Unit Rate Order");
+    case 4:
+        return QStringLiteral("Subcontract Order");
+    case 5:
+        return QStringLiteral("Return");
+    default:
+        return QStringLiteral("Purchase Order");
+    }
+}
+
 PORecData::PORecData(TtbDatabase& database, PORecView& view)
     : view_(view)
 {
@@ -107,6 +123,27 @@ void PORecData::SetUpTables(TtbDatabase& database)
         t.SetMasterFields(QLatin1String(masterFields));
     };
     detail(RecDetail, "RecDetail", "recdetail", "recnumber;ponumber", dsRecHeader, "recnumber");
+    // The documents' type text and total: the return authority's amount or the order's value.
+    RecDetail.AddCalculatedField(QStringLiteral("TypeText"), TFieldType::ftString, 20);
+    RecDetail.AddCalculatedField(QStringLiteral("Total"), TFieldType::ftFloat);
+    RecDetail.OnCalcFields = [](TDataSet& documents) {
+        const int type = fieldOf(documents, "potype").AsInteger();
+        fieldOf(documents, "TypeText").SetAsString(ReceiptDocumentTypeText(type));
+        const QString number = text(documents, "ponumber");
+        double total = 0;
+        if (type == 5) {
+            TtbTable returns(&QZDM->KQDATA);
+            returns.SetTableName(QStringLiteral("raheader"));
+            returns.Open();
+            if (returns.FindKey({ number }))
+                total = fieldOf(returns, "amount").AsFloat();
+        } else {
+            const TableScope orders(QZDM->POH);
+            if (QZDM->POH.FindKey({ number }))
+                total = fieldOf(QZDM->POH, "poorigamount").AsFloat();
+        }
+        fieldOf(documents, "Total").SetAsFloat(total);
+    };
     detail(RecTrans, "RecTrans", "rectrans", "recnumber;polineno", dsRecHeader, "recnumber");
     detail(RecAddons, "RecAddons", "recaddchg", "receiptno", dsRecHeader, "recnumber");
     detail(RecTax, "RecTax", "rectax", "RecLineNo", dsRecTrans, "receiptlineno");

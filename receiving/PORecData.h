@@ -33,6 +33,9 @@ public:
 
 // "Voided", "Posted" or "Pending".
 QString ReceiptStatusText(bool posted, bool voided);
+// The document type text of a RECDETAIL potype: 2 "Blanket Order", 3 "Unit
+// Rate Order", 4 "Subcontract Order", 5 "Return", else "Purchase Order".
+QString ReceiptDocumentTypeText(int potype);
 
 class PORecData final {
 public:

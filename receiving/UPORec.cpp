@@ -50,7 +50,8 @@ TPORec::TPORec(QWidget* parent)
     auto* centre = new QSplitter(Qt::Vertical, this);
     Documents = new TDBGrid(centre);
     Documents->SetDataSource(&data_->dsRecDetail);
-    Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("potype\t16\tType") });
+    Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("TypeText\t16\tType"),
+        QStringLiteral("Total\t12\tTotal") });
     Documents->SetReadOnly(true);
     PODetailGrid = new TDBGrid(centre);
     PODetailGrid->SetDataSource(&data_->dsPODetail);

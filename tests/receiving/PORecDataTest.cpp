@@ -379,3 +379,28 @@ TEST_F(PORecDataTest, TheCompanysDefaultOrderLineColumnsAreTheFieldsOfItsSection
 }
 
 }
+
+namespace {
+
+TEST_F(PORecDataTest, DocumentsShowTheirTypeAndTotal)
+{
+    const QString number = storeAcmeReceipt();
+    company.appendOrder({ { QStringLiteral("ponumber"), QStringLiteral("B1") },
+        { QStringLiteral("supplier"), FormatVendor(QStringLiteral("ACME")) },
+        { QStringLiteral("poorigamount"), 1316.0 } });
+    append("raheader", { { "ranumber", "RA1" }, { "amount", 55.5 } });
+    append("recdetail", { { "recnumber", number }, { "ponumber", "B1" }, { "potype", 2 } });
+    append("recdetail", { { "recnumber", number }, { "ponumber", "RA1" }, { "potype", 5 } });
+    data->RecDetail.Refresh();
+    QStringList shown;
+    for (data->RecDetail.First(); !data->RecDetail.Eof(); data->RecDetail.Next())
+        shown << field(data->RecDetail, "TypeText").AsString() + QLatin1Char(' ')
+                + QString::number(field(data->RecDetail, "Total").AsFloat(), 'f', 2);
+    EXPECT_EQ(
+        shown, (QStringList { QStringLiteral("Blanket Order 1316.00"), QStringLiteral("Return 55.50") }));
+    EXPECT_EQ(ReceiptDocumentTypeText(0), QStringLiteral("Purchase Order"));
+    EXPECT_EQ(ReceiptDocumentTypeText(3), QStringLiteral("Unit Rate Order"));
+    EXPECT_EQ(ReceiptDocumentTypeText(4), QStringLiteral("Subcontract Order"));
+}
+
+}
