@@ -132,7 +132,6 @@ void TRequDM::SetUpHandlers()
     ReqDetail.BeforePost = [this](TDataSet& set) { ReqDetailBeforePost(set); };
     ReqDetail.AfterPost = [this](TDataSet& set) { ReqDetailAfterPost(set); };
     ReqDetail.BeforeCancel = [this](TDataSet& set) { ReqDetailBeforeCancel(set); };
-    ReqDetail.BeforeScroll = [this](TDataSet& set) { ReqDetailBeforeScroll(set); };
     ReqDetail.OnCalcFields = [this](TDataSet& set) { ReqDetailCalcFields(set); };
 
     using Handler = void (TRequDM::*)(TField&);

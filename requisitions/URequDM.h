@@ -136,9 +136,11 @@ public:
     void ReqDetailBeforePost(TDataSet& line);
     void ReqDetailAfterPost(TDataSet& line);
     void ReqDetailBeforeCancel(TDataSet& line);
-    // Saves a line being edited before a move. A silent abort (an empty line
-    // the save cancelled) lets the move go on; any other failure keeps the
-    // line current and reaches the caller.
+    // Saves a line being edited before a move; the line grid calls it before
+    // it moves (the data set's own implicit save would stop the move on the
+    // silent abort too). A silent abort (an empty line the save cancelled)
+    // lets the move go on; any other failure keeps the line current and
+    // reaches the caller.
     void ReqDetailBeforeScroll(TDataSet& line);
 
     void ReqDetailitemcodeValidate(TField& field);

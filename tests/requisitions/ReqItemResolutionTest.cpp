@@ -74,8 +74,8 @@ TEST_F(ItemResolutionTest, ItemsAreFoundFromTheirCodeOrTheEstimatingReferences)
 {
     addRow(QZDM->Items, { { "itemcode", "12345" }, { "itemdescription", "By code" } });
     addRow(QZDM->Items,
-        { { "itemcode", "EST-1" }, { "itemdescription", "By references" }, { "rxitemcode", "C94" },
-            { "rxphasecode", "0330" }, { "rxplucode", "PLU-9" }, { "defaultcostcode", FormatCostCode("03-30-100") } });
+        { { "itemcode", "EST-1" }, { "itemdescription", "By references" }, { "rxitemcode", "E1" },
+            { "rxphasecode", "0990" }, { "rxplucode", "PLU-9" }, { "defaultcostcode", FormatCostCode("03-30-100") } });
     const struct {
         const char* name;
         QVariantMap entered;
@@ -86,9 +86,9 @@ TEST_F(ItemResolutionTest, ItemsAreFoundFromTheirCodeOrTheEstimatingReferences)
         { "unknown item", { { "itemcode", "ABC" } }, "ABC", true, {} },
         { "look-up code that is an item code", { { "RXLuCode", "12345" } }, "12345", false, {} },
         { "look-up code", { { "RXLuCode", "plu-9" } }, "EST-1", false, {} },
-        { "item and phase code, with a job", { { "RXItemCode", "c94" }, { "RXPhaseCode", "0330" }, { "job", FormatJob("24-1002") } },
+        { "item and phase code, with a job", { { "RXItemCode", "e1" }, { "RXPhaseCode", "0990" }, { "job", FormatJob("24-1002") } },
             "EST-1", false, FormatCostCode("03-30-100") },
-        { "nothing to go by", { { "RXPhaseCode", "0330" } }, "", false, {} },
+        { "nothing to go by", { { "RXPhaseCode", "0990" } }, "", false, {} },
     };
     hooks.MayAddItems = [] { return false; };
     for (const auto& c : cases) {
