@@ -14,7 +14,10 @@
 
 namespace {
 
-QString field(const TDataSet& set, const char* name) { return set.FieldByName(QLatin1String(name)).AsString(); }
+QString field(const TDataSet& set, const char* name)
+{
+    return set.FieldByName(QLatin1String(name)).AsString();
+}
 
 }
 
@@ -51,17 +54,20 @@ void TRequDM::ResolveLineItem()
         if (exists)
             takeDefaultCostCode();
     }
-    if (itemEmpty() && !rxItem.isEmpty() && items.Locate(QStringLiteral("itemcode"), rxItem, loCaseInsensitive))
+    if (itemEmpty() && !rxItem.isEmpty()
+        && items.Locate(QStringLiteral("itemcode"), rxItem, loCaseInsensitive))
         found();
     if (itemEmpty() && !rxLu.isEmpty() && items.Locate(QStringLiteral("rxplucode"), rxLu, loCaseInsensitive))
         found();
     if (itemEmpty() && !rxLu.isEmpty() && items.Locate(QStringLiteral("itemcode"), rxLu, loCaseInsensitive))
         found();
     if (itemEmpty() && !rxItem.isEmpty() && !rxPhase.isEmpty()
-        && items.Locate(QStringLiteral("rxitemcode;rxphasecode"), QVariantList { rxItem, rxPhase }, loCaseInsensitive))
+        && items.Locate(
+            QStringLiteral("rxitemcode;rxphasecode"), QVariantList { rxItem, rxPhase }, loCaseInsensitive))
         found();
     if (itemEmpty() && !rxBomClass.isEmpty() && rxBomPos != 0
-        && items.Locate(QStringLiteral("rxbomclass;rxbompos"), QVariantList { rxBomClass, rxBomPos }, loCaseInsensitive))
+        && items.Locate(
+            QStringLiteral("rxbomclass;rxbompos"), QVariantList { rxBomClass, rxBomPos }, loCaseInsensitive))
         found();
 
     if (!itemEmpty() && IsBlank(LineText("vendor"))
@@ -89,7 +95,8 @@ void TRequDM::ResolveVendor()
     const auto applyRate = [&](double rate) {
         if (!ReqProcessingMode) {
             SetLine("unitrate", rate);
-        } else if (ImportUseItemPricing == 1 || (LineNumber("unitrate") == 0 && LineNumber("origextendedvalue") == 0)) {
+        } else if (ImportUseItemPricing == 1
+            || (LineNumber("unitrate") == 0 && LineNumber("origextendedvalue") == 0)) {
             SetLine("unitrate", rate);
             SetLine("origextendedvalue", LineNumber("origqtyordered") * rate);
         }
@@ -97,15 +104,16 @@ void TRequDM::ResolveVendor()
 
     TtbTable& itemLocations = QZDM->ItemLocations;
     openIfClosed(itemLocations);
-    if (itemLocations.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location }, loCaseInsensitive)) {
+    if (itemLocations.Locate(
+            QStringLiteral("itemcode;location"), QVariantList { item, location }, loCaseInsensitive)) {
         const QString defaultVendor = field(itemLocations, "defaultvendor");
         if (!defaultVendor.trimmed().isEmpty()) {
             SetLine("vendor", defaultVendor);
             applyRate(price(defaultVendor));
             TtbTable& vendorItems = QZDM->SupplierItems;
             openIfClosed(vendorItems);
-            if (vendorItems.Locate(
-                    QStringLiteral("itemcode;supplier"), QVariantList { item, defaultVendor }, loCaseInsensitive))
+            if (vendorItems.Locate(QStringLiteral("itemcode;supplier"), QVariantList { item, defaultVendor },
+                    loCaseInsensitive))
                 SetLine("supplieritemcode", field(vendorItems, "suppliersitemcode"));
             return;
         }
@@ -150,7 +158,8 @@ void TRequDM::ResolveVendor()
         const QString supplier = field(contracts, "supplier");
         if (considered.contains(supplier.trimmed().toUpper()) || field(contracts, "location") != location)
             continue;
-        const double contractPrice = contracts.FieldByName(QStringLiteral("contractprice")).AsFloat() * factor;
+        const double contractPrice
+            = contracts.FieldByName(QStringLiteral("contractprice")).AsFloat() * factor;
         if (contractPrice < bestPrice) {
             haveBest = true;
             bestPrice = contractPrice;

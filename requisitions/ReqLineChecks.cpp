@@ -27,17 +27,29 @@ namespace {
 
 constexpr int processedSource = 5;
 
-const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory", "vjob", "vextra", "vcostcode",
-    "vequipment", "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup" };
+const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory", "vjob", "vextra",
+    "vcostcode", "vequipment", "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup" };
 
 }
 
 // --- field access --------------------------------------------------------------
 
-QString TRequDM::LineText(const char* field) const { return ReqDetail.FieldByName(QLatin1String(field)).AsString(); }
-double TRequDM::LineNumber(const char* field) const { return ReqDetail.FieldByName(QLatin1String(field)).AsFloat(); }
-bool TRequDM::LineFlag(const char* field) const { return ReqDetail.FieldByName(QLatin1String(field)).AsBoolean(); }
-QString TRequDM::HeaderText(const char* field) const { return ReqHeader.FieldByName(QLatin1String(field)).AsString(); }
+QString TRequDM::LineText(const char* field) const
+{
+    return ReqDetail.FieldByName(QLatin1String(field)).AsString();
+}
+double TRequDM::LineNumber(const char* field) const
+{
+    return ReqDetail.FieldByName(QLatin1String(field)).AsFloat();
+}
+bool TRequDM::LineFlag(const char* field) const
+{
+    return ReqDetail.FieldByName(QLatin1String(field)).AsBoolean();
+}
+QString TRequDM::HeaderText(const char* field) const
+{
+    return ReqHeader.FieldByName(QLatin1String(field)).AsString();
+}
 
 void TRequDM::SetLine(const char* field, const QVariant& value)
 {
@@ -119,8 +131,8 @@ double TRequDM::LinePrice()
         SetLineIfChanged("GenPo", 0);
         TtbTable& itemLocations = QZDM->ItemLocations;
         openIfClosed(itemLocations);
-        if (itemLocations.Locate(
-                QStringLiteral("itemcode;location"), QVariantList { item, LineText("location") }, loCaseInsensitive)) {
+        if (itemLocations.Locate(QStringLiteral("itemcode;location"),
+                QVariantList { item, LineText("location") }, loCaseInsensitive)) {
             const double quantity = itemLocations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
             const double value = itemLocations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
             if (quantity > 0 && value > 0)
@@ -168,8 +180,8 @@ void TRequDM::ValidateLine()
     const int genPo = ReqDetail.FieldByName(QStringLiteral("GenPo")).AsInteger();
     const auto genIssue = [&] { return ReqDetail.FieldByName(QStringLiteral("GenIssue")).AsInteger(); };
     const bool hasItem = !IsBlank(LineText("itemcode"));
-    if ((genPo == 1 && IsBlank(LineText("vendor"))) || (genIssue() == 1 && !hasItem) || (hasEquipment && !hasEqCostCode)
-        || (hasJob && !hasCostCode))
+    if ((genPo == 1 && IsBlank(LineText("vendor"))) || (genIssue() == 1 && !hasItem)
+        || (hasEquipment && !hasEqCostCode) || (hasJob && !hasCostCode))
         SetLineIfChanged("LineError", 2);
     if (genIssue() != 1)
         return;
@@ -212,15 +224,14 @@ void TRequDM::CheckLineUOM()
         SetLineIfChanged("Vuom", false);
         return;
     }
-    TtbTable& units = QZDM->UOM;
-    openIfClosed(units);
-    if (units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, unit }, loCaseInsensitive)) {
-        SetLineIfChanged("conversionfactor", units.FieldByName(QStringLiteral("conversionfactor")).AsFloat());
-        SetLineIfChanged("Vuom", false);
-    } else {
-        SetLineIfChanged("conversionfactor", 1.0);
-        SetLineIfChanged("Vuom", true);
-    }
+    SetLineIfChanged("Vuom", !TakeUnitFactor());
+}
+
+bool TRequDM::TakeUnitFactor()
+{
+    const double factor = UOMConversionFactor(*QZDM, LineText("itemcode"), LineText("unitofmeasure"));
+    SetLineIfChanged("conversionfactor", factor != 0 ? factor : 1.0);
+    return factor != 0;
 }
 
 void TRequDM::CheckLineVendor()
@@ -244,9 +255,9 @@ void TRequDM::CheckLineVendor()
     openIfClosed(vendorItems);
     vendorItems.SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
     bool first = true;
-    for (vendorItems.FindNearest({ item });
-         !vendorItems.Eof()
-         && vendorItems.FieldByName(QStringLiteral("itemcode")).AsString().compare(item, Qt::CaseInsensitive) == 0;
+    for (vendorItems.FindNearest({ item }); !vendorItems.Eof()
+         && vendorItems.FieldByName(QStringLiteral("itemcode")).AsString().compare(item, Qt::CaseInsensitive)
+             == 0;
          vendorItems.Next()) {
         const QString supplier = vendorItems.FieldByName(QStringLiteral("supplier")).AsString();
         if (first) {
@@ -256,7 +267,8 @@ void TRequDM::CheckLineVendor()
         }
         if (vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {
             SetLine("vendor", supplier);
-            SetLine("supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
+            SetLine(
+                "supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
             const double price = vendorItems.FieldByName(QStringLiteral("mostrecentprice")).AsFloat();
             if (price != 0)
                 SetLine("unitrate", price);
@@ -324,7 +336,8 @@ void TRequDM::CheckLineCategory()
     };
     if (!IsBlank(category)) {
         if (KQJCDM != nullptr
-            && CheckJobCategory(*KQJCDM, LineText("job"), LineText("extra"), LineText("costcode"), category) == 1) {
+            && CheckJobCategory(*KQJCDM, LineText("job"), LineText("extra"), LineText("costcode"), category)
+                == 1) {
             for (const char* flag : { "vcategory", "vcostcode", "vextra", "vjob" })
                 SetLineIfChanged(flag, false);
         } else {
@@ -351,8 +364,10 @@ void TRequDM::CheckLineEquipment()
         SetLineIfChanged("equipcostcode", FormatEquipCostCode(LineText("equipcostcode")));
     const QString equipment = LineText("equipment");
     const QString eqCostCode = LineText("equipcostcode");
-    bool badEquipment = !IsBlank(equipment) && !LineHostCodeExists(QStringLiteral("equipment"), equipment, job);
-    const bool badCostCode = !IsBlank(eqCostCode) && !LineHostCodeExists(QStringLiteral("equipcostcode"), eqCostCode, job);
+    bool badEquipment
+        = !IsBlank(equipment) && !LineHostCodeExists(QStringLiteral("equipment"), equipment, job);
+    const bool badCostCode
+        = !IsBlank(eqCostCode) && !LineHostCodeExists(QStringLiteral("equipcostcode"), eqCostCode, job);
     if (!IsBlank(eqCostCode) && IsBlank(equipment))
         badEquipment = true;
     SetLineIfChanged("vequipment", badEquipment);
@@ -379,20 +394,19 @@ void TRequDM::CheckLineGLAccount()
     }
 }
 
-void TRequDM::RunSaveChecks()
+void TRequDM::RunLineChecks(bool categoryOrCostCode)
 {
     SetLineIfChanged("LineError", 1);
     ResolveLineItem();
     CheckLineUOM();
     CheckLineVendor();
     CheckLineLocation();
-    if (StdCategoriesExist)
-        CheckLineCategory();
-    else
+    if (categoryOrCostCode && !StdCategoriesExist)
         CheckLineJobCostCode();
+    else
+        CheckLineCategory();
     CheckLineEquipment();
     CheckLineGLAccount();
-    ValidateLine();
 }
 
 void TRequDM::RecheckLine()
@@ -400,14 +414,7 @@ void TRequDM::RecheckLine()
     if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() > 4)
         return;
     EnsureLineEdit();
-    SetLineIfChanged("LineError", 1);
-    ResolveLineItem();
-    CheckLineUOM();
-    CheckLineVendor();
-    CheckLineLocation();
-    CheckLineCategory();
-    CheckLineEquipment();
-    CheckLineGLAccount();
+    RunLineChecks(false);
     view_.RepaintGrid();
 }
 
@@ -432,7 +439,8 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
     }
     if (line.FieldByName(QStringLiteral("Reqlineno")).AsInteger() < 1)
         SetLine("Reqlineno", NextRequisitionLineNo());
-    RunSaveChecks();
+    RunLineChecks(true);
+    ValidateLine();
     if (ReqQuietMode)
         return;
     if (noItem && noDescription && noValue) {
@@ -532,8 +540,8 @@ void TRequDM::ValidateAllLines()
         if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedSource)
             continue;
         ReqDetail.Edit();
-        SetLine("LineError", 1);
-        RunSaveChecks();
+        RunLineChecks(false);
+        ValidateLine();
         ReqDetail.Post();
     }
     guard.Commit();

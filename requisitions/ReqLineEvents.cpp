@@ -31,7 +31,8 @@ namespace {
 
 constexpr int highestOpenJobStatus = 2;
 constexpr double largestLineValue = 999999999.99;
-const QString jobLineMessage = QStringLiteral("This is a Job line and therefore cannot be used for equipment.");
+const QString jobLineMessage
+    = QStringLiteral("This is a Job line and therefore cannot be used for equipment.");
 
 struct HostCostCode {
     QString phase;
@@ -127,7 +128,8 @@ void TRequDM::ReqDetailitemcodeValidate(TField& field)
             + QStringLiteral(" does not exist and current user settings do not allow adding items."));
         throw EAbort();
     }
-    if (!dialogs().confirmOkCancel(QStringLiteral("Item ") + item + QStringLiteral(" does not exist. Would you like to add it?"))
+    if (!dialogs().confirmOkCancel(
+            QStringLiteral("Item ") + item + QStringLiteral(" does not exist. Would you like to add it?"))
         || !hooks_.AddItem || !hooks_.AddItem(item))
         throw EAbort();
     SetLine("vitemcode", false);
@@ -141,9 +143,10 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
     if (ReqProcessingMode) {
         if (ImportUseItemPricing == 1 && !IsBlank(LineText("vendor")) && !IsBlank(item))
             SetLine("unitrate",
-                LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"), LineText("unitofmeasure"),
-                    LineText("job"), HeaderText("pricelist"), ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate(),
-                    LineNumber("unitsinsum"), 0));
+                LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"),
+                    LineText("unitofmeasure"), LineText("job"), HeaderText("pricelist"),
+                    ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate(), LineNumber("unitsinsum"),
+                    0));
         return;
     }
     if (IsBlank(item))
@@ -162,27 +165,19 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
             SetLine("unitofmeasure", stockUnit);
     }
     if (!IsBlank(LineText("unitofmeasure"))) {
-        TtbTable& units = QZDM->UOM;
-        openIfClosed(units);
-        if (units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, LineText("unitofmeasure") },
-                loCaseInsensitive)) {
-            SetLineIfChanged("conversionfactor", units.FieldByName(QStringLiteral("conversionfactor")).AsFloat());
-            SetLineIfChanged("Vuom", false);
-        } else {
-            SetLineIfChanged("conversionfactor", 1.0);
-            SetLineIfChanged("Vuom", true);
-        }
+        SetLineIfChanged("Vuom", !TakeUnitFactor());
     }
     TtbTable& itemLocations = QZDM->ItemLocations;
     openIfClosed(itemLocations);
     if (LineNumber("origqtyordered") == 0
-        && itemLocations.Locate(
-            QStringLiteral("itemcode;location"), QVariantList { item, LineText("location") }, loCaseInsensitive)) {
+        && itemLocations.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { item, LineText("location") }, loCaseInsensitive)) {
         const double reorder = itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat();
         const double factor = LineNumber("conversionfactor");
         if (reorder != 0) {
             const bool stockUnit = ItemOnFile(item)
-                && QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString() == LineText("unitofmeasure");
+                && QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString()
+                    == LineText("unitofmeasure");
             if (stockUnit)
                 SetLine("origqtyordered", reorder);
             else if (factor != 0)
@@ -250,9 +245,10 @@ void TRequDM::ReqDetailvendorChange(TField& field)
         TtbTable& vendorItems = QZDM->SupplierItems;
         openIfClosed(vendorItems);
         const bool found = !IsBlank(formatted)
-            && vendorItems.Locate(QStringLiteral("itemcode;supplier"), QVariantList { LineText("itemcode"), formatted },
-                loCaseInsensitive);
-        SetLine("supplieritemcode", found ? vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString() : QString());
+            && vendorItems.Locate(QStringLiteral("itemcode;supplier"),
+                QVariantList { LineText("itemcode"), formatted }, loCaseInsensitive);
+        SetLine("supplieritemcode",
+            found ? vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString() : QString());
     }
     ValidateLine();
 }
@@ -281,7 +277,8 @@ void TRequDM::ReqDetaillocationValidate(TField& field)
     TtbTable& locations = QZDM->Locations;
     openIfClosed(locations);
     if (!locations.Locate(QStringLiteral("location"), location, loCaseInsensitive))
-        throw Exception(QStringLiteral("Location ") + location.trimmed() + QStringLiteral(" Code does not exist!"));
+        throw Exception(
+            QStringLiteral("Location ") + location.trimmed() + QStringLiteral(" Code does not exist!"));
 }
 
 void TRequDM::ReqDetaillocationChange(TField&)
@@ -308,7 +305,8 @@ void TRequDM::ReqDetailjobValidate(TField& field)
         return;
     }
     if (!IsBlank(LineText("equipment")))
-        throw Exception(QStringLiteral("This is an equipment line and therefore cannot contain job information"));
+        throw Exception(
+            QStringLiteral("This is an equipment line and therefore cannot contain job information"));
     if (IsBlank(job) || KQJCDM == nullptr)
         return;
     const QString formatted = FormatJob(job);
@@ -319,13 +317,15 @@ void TRequDM::ReqDetailjobValidate(TField& field)
     } else {
         const qsizetype length = formatted.trimmed().size();
         if (length < CodeMasks.JobCodeMinLength)
-            throw Exception(QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
+            throw Exception(QStringLiteral(
+                "Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
         if (CodeMasks.JobCodeLength > 0 && length > CodeMasks.JobCodeLength)
-            throw Exception(QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
+            throw Exception(
+                QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
         if (!MayAddJobs)
             throw Exception(QStringLiteral("Job does not exist!"));
-        if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + formatted.trimmed() + QStringLiteral(" is not set up.")
-                + u'\r' + QStringLiteral("Do you want to add this job?"))
+        if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + formatted.trimmed()
+                + QStringLiteral(" is not set up.") + u'\r' + QStringLiteral("Do you want to add this job?"))
             || !hooks_.AddJob || !hooks_.AddJob(formatted))
             throw EAbort();
         RecheckLine();
@@ -420,7 +420,8 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
     if (ReqQuietMode) {
         if (!LineFlag("vcostcode")) {
             ReqQuietInvalid = false;
-        } else if (KQJCDM == nullptr || LineHostCodeExists(QStringLiteral("costcode"), code, LineText("job"))) {
+        } else if (KQJCDM == nullptr
+            || LineHostCodeExists(QStringLiteral("costcode"), code, LineText("job"))) {
             SetLine("vcostcode", false);
             ReqQuietInvalid = false;
         } else {
@@ -464,8 +465,9 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
     }
     if (formatted.trimmed().size() < CodeMasks.CostCodeMinLength)
         throw Exception(QStringLiteral("Not enough characters in Cost Code ") + formatted.trimmed());
-    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + formatted.trimmed() + QStringLiteral(" is not valid for Job ")
-            + job.trimmed() + u'.' + u'\r' + QStringLiteral("Would you like to add it."))) {
+    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + formatted.trimmed()
+            + QStringLiteral(" is not valid for Job ") + job.trimmed() + u'.' + u'\r'
+            + QStringLiteral("Would you like to add it."))) {
         SetLine("category", QString());
         view_.FocusLineColumn(QStringLiteral("costcode"));
         throw EAbort();
@@ -494,7 +496,8 @@ void TRequDM::ReqDetailcostcodeChange(TField& field)
             return;
         }
         if (LineText("description").isEmpty() && !IsBlank(code))
-            if (const std::optional<HostCostCode> found = FindHostCostCode(LineText("job"), LineText("extra"), code))
+            if (const std::optional<HostCostCode> found
+                = FindHostCostCode(LineText("job"), LineText("extra"), code))
                 SetLine("description", found->description);
     }
     if (!StdCategoriesExist && (!IsBlank(code) || IsBlank(LineText("job")))) {
@@ -587,7 +590,8 @@ void TRequDM::ReqDetailequipmentValidate(TField& field)
             SetLine("vequipcostcode", false);
         return;
     }
-    if (KQEQDM != nullptr && !LineHostCodeExists(QStringLiteral("equipment"), FormatEquipment(equipment), QString()))
+    if (KQEQDM != nullptr
+        && !LineHostCodeExists(QStringLiteral("equipment"), FormatEquipment(equipment), QString()))
         throw Exception(QStringLiteral("Equipment does not exist!"));
     SetLine("vequipment", false);
     SetLine("vequipcostcode", IsBlank(LineText("equipcostcode")));
@@ -622,7 +626,8 @@ void TRequDM::ReqDetailequipcostcodeValidate(TField& field)
         throw Exception(jobLineMessage);
     if (IsBlank(code))
         return;
-    if (KQEQDM != nullptr && !LineHostCodeExists(QStringLiteral("equipcostcode"), FormatEquipCostCode(code), QString()))
+    if (KQEQDM != nullptr
+        && !LineHostCodeExists(QStringLiteral("equipcostcode"), FormatEquipCostCode(code), QString()))
         throw Exception(QStringLiteral("Equipment Cost Code does not exist!"));
     SetLine("vequipcostcode", false);
 }
@@ -693,7 +698,8 @@ void TRequDM::ReqDetailglaccountValidate(TField& field)
     }
     const QString formatted = FormatGLAccount(account);
     if (KQGLDM != nullptr && !LineHostCodeExists(QStringLiteral("glaccount"), formatted, QString()))
-        throw Exception(QStringLiteral("Account ") + formatted.trimmed() + QStringLiteral(" does not exist!"));
+        throw Exception(
+            QStringLiteral("Account ") + formatted.trimmed() + QStringLiteral(" does not exist!"));
     SetLine("vglaccount", false);
 }
 
@@ -734,7 +740,8 @@ void TRequDM::ReqDetailtaxgroupChange(TField& field)
     if (!IsBlank(group) && TaxInUse)
         rate = HostTaxGroupRate(group).value_or(0);
     SetLineIfChanged("taxrate", rate);
-    SetLineIfChanged("taxamount", IsBlank(group) ? 0.0 : Round4(LineNumber("origextendedvalue") * rate / 100));
+    SetLineIfChanged(
+        "taxamount", IsBlank(group) ? 0.0 : Round4(LineNumber("origextendedvalue") * rate / 100));
     if (ReqQuietMode) {
         if (ReqQuietInvalid)
             SetLine("vtaxgroup", true);
@@ -754,24 +761,15 @@ void TRequDM::ReqDetailunitofmeasureValidate(TField& field)
         if (IsBlank(item)) {
             SetLine("Vuom", false);
         } else if (!IsBlank(unit)) {
-            if (ItemOnFile(item) && QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString() == unit) {
+            // The item's stocking unit is always one of its units.
+            if (TakeUnitFactor())
                 SetLine("Vuom", false);
-            } else {
-                TtbTable& units = QZDM->UOM;
-                openIfClosed(units);
-                if (units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, unit }, loCaseInsensitive)) {
-                    SetLine("conversionfactor", units.FieldByName(QStringLiteral("conversionfactor")).AsFloat());
-                    SetLine("Vuom", false);
-                } else {
-                    SetLine("conversionfactor", 1.0);
-                }
-            }
         }
     }
     ValidateLine();
 }
 
-void TRequDM::ReqDetailunitofmeasureChange(TField& field)
+void TRequDM::ReqDetailunitofmeasureChange(TField&)
 {
     if (ReqQuietMode)
         return;
@@ -789,15 +787,7 @@ void TRequDM::ReqDetailunitofmeasureChange(TField& field)
         if (price != 0)
             SetLine("unitrate", Round4(price));
     }
-    TtbTable& units = QZDM->UOM;
-    openIfClosed(units);
-    if (units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, field.AsString() }, loCaseInsensitive)) {
-        SetLineIfChanged("Vuom", false);
-        SetLineIfChanged("conversionfactor", units.FieldByName(QStringLiteral("conversionfactor")).AsFloat());
-    } else {
-        SetLineIfChanged("Vuom", true);
-        SetLineIfChanged("conversionfactor", 1.0);
-    }
+    SetLineIfChanged("Vuom", !TakeUnitFactor());
 }
 
 void TRequDM::ReqDetailorigqtyorderedChange(TField& field)
@@ -826,7 +816,8 @@ void TRequDM::ReqDetailunitrateValidate(TField& field)
     if (ReqProcessingMode)
         return;
     if (LineNumber("origqtyordered") * field.AsFloat() > largestLineValue)
-        throw Exception(QStringLiteral("The total Requisition value will be too large. Please enter a lesser rate."));
+        throw Exception(
+            QStringLiteral("The total Requisition value will be too large. Please enter a lesser rate."));
 }
 
 void TRequDM::ReqDetailunitrateChange(TField& field)

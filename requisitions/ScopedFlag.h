@@ -5,7 +5,12 @@
 struct ScopedFlag {
     bool& flag;
     bool previous;
-    explicit ScopedFlag(bool& f) : flag(f), previous(f) { flag = true; }
+    explicit ScopedFlag(bool& f)
+        : flag(f)
+        , previous(f)
+    {
+        flag = true;
+    }
     ~ScopedFlag() { flag = previous; }
     ScopedFlag(const ScopedFlag&) = delete;
     ScopedFlag& operator=(const ScopedFlag&) = delete;

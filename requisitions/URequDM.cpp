@@ -22,7 +22,10 @@ namespace {
 
 constexpr int processedSource = 5;
 
-QString text(const TDataSet& set, const char* field) { return set.FieldByName(QLatin1String(field)).AsString(); }
+QString text(const TDataSet& set, const char* field)
+{
+    return set.FieldByName(QLatin1String(field)).AsString();
+}
 
 // Closes a table on leaving the scope, also on failure.
 struct ClosingTable {
@@ -100,12 +103,13 @@ void TRequDM::SetUpTables(TtbDatabase& database)
 
 void TRequDM::SetUpHandlers()
 {
-    const auto errors = [](TDataSet& table, const char* description, bool postRefresh, bool editRefresh, bool deletes) {
-        table.OnPostError = LockedRecordHandler(QLatin1String(description), false, postRefresh);
-        table.OnEditError = LockedRecordHandler(QLatin1String(description), false, editRefresh);
-        if (deletes)
-            table.OnDeleteError = LockedRecordHandler(QLatin1String(description), false, false);
-    };
+    const auto errors
+        = [](TDataSet& table, const char* description, bool postRefresh, bool editRefresh, bool deletes) {
+              table.OnPostError = LockedRecordHandler(QLatin1String(description), false, postRefresh);
+              table.OnEditError = LockedRecordHandler(QLatin1String(description), false, editRefresh);
+              if (deletes)
+                  table.OnDeleteError = LockedRecordHandler(QLatin1String(description), false, false);
+          };
     errors(ReqHeader, "requisition header", true, false, true);
     errors(ReqDetail, "requisition detail", false, false, true);
     errors(POCTRL, "control file", false, true, false);
@@ -122,7 +126,8 @@ void TRequDM::SetUpHandlers()
     ReqHeader.BeforeScroll = [this](TDataSet& set) { ReqHeaderBeforeScroll(set); };
     ReqHeader.AfterScroll = [this](TDataSet& set) { ReqHeaderAfterScroll(set); };
     ReqHeader.OnCalcFields = [this](TDataSet& set) { ReqHeaderCalcFields(set); };
-    ReqHeader.FieldByName(QStringLiteral("supplier")).OnValidate = [this](TField& f) { ReqHeadersupplierValidate(f); };
+    ReqHeader.FieldByName(QStringLiteral("supplier")).OnValidate
+        = [this](TField& f) { ReqHeadersupplierValidate(f); };
 
     ReqDetail.OnNewRecord = [this](TDataSet& set) { ReqDetailNewRecord(set); };
     ReqDetail.BeforeInsert = [this](TDataSet& set) { ReqDetailBeforeInsert(set); };
@@ -181,8 +186,9 @@ void TRequDM::Open()
 
 void TRequDM::Close()
 {
-    for (TtbTable* table : { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList,
-             &lu2Header, &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue, &IssuesBatch })
+    for (TtbTable* table :
+        { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList, &lu2Header,
+            &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue, &IssuesBatch })
         table->Close();
 }
 
@@ -207,7 +213,9 @@ QString TRequDM::StatusText(int postatus, const QString& previous)
 void TRequDM::ReqHeaderNewRecord(TDataSet& header)
 {
     const QDate today = QDate::currentDate();
-    const auto set = [&](const char* field, const QVariant& value) { header.FieldByName(QLatin1String(field)).SetValue(value); };
+    const auto set = [&](const char* field, const QVariant& value) {
+        header.FieldByName(QLatin1String(field)).SetValue(value);
+    };
     set("reqdate", today);
     set("deliverydate", today);
     if (TaxInUse)
@@ -247,7 +255,8 @@ void TRequDM::ReqHeaderBeforePost(TDataSet& header)
         typed = number;
     openIfClosed(ReqHLookup);
     if (ReqHLookup.Locate(QStringLiteral("requisitionno"), typed, loCaseInsensitive))
-        throw Exception(QStringLiteral("This requisition already exists. Please enter a new Requistion Number."));
+        throw Exception(
+            QStringLiteral("This requisition already exists. Please enter a new Requistion Number."));
 }
 
 void TRequDM::ReqHeaderAfterPost(TDataSet&)
@@ -277,7 +286,8 @@ void TRequDM::ReqHeaderAfterScroll(TDataSet& header)
 void TRequDM::ReqHeaderCalcFields(TDataSet& header)
 {
     TField& status = header.FieldByName(QStringLiteral("Status"));
-    status.SetAsString(StatusText(header.FieldByName(QStringLiteral("postatus")).AsInteger(), status.AsString()));
+    status.SetAsString(
+        StatusText(header.FieldByName(QStringLiteral("postatus")).AsInteger(), status.AsString()));
 }
 
 // --- the document lock -------------------------------------------------------------
@@ -289,7 +299,8 @@ void TRequDM::LockRequisition()
         return;
     // One guarded append: of two workstations claiming at once only one gets the row.
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::Requisition, number))
-        throw Exception(QStringLiteral("The Current requisition is already being processed on another workstation by ")
+        throw Exception(
+            QStringLiteral("The Current requisition is already being processed on another workstation by ")
             + *holder + QStringLiteral(".\nYou cannot modify it at this time."));
 }
 
@@ -356,11 +367,14 @@ void TRequDM::ReqDetailBeforeInsert(TDataSet& line)
 
 void TRequDM::ReqDetailNewRecord(TDataSet& line)
 {
-    const auto set = [&](const char* field, const QVariant& value) { line.FieldByName(QLatin1String(field)).SetValue(value); };
+    const auto set = [&](const char* field, const QVariant& value) {
+        line.FieldByName(QLatin1String(field)).SetValue(value);
+    };
     if (ImportRunning) {
         set("Reqlineno", ImportLineNo);
     } else {
-        if (ReqHeader.State() == TDataSetState::dsInsert && text(ReqHeader, "requisitionno").trimmed().isEmpty())
+        if (ReqHeader.State() == TDataSetState::dsInsert
+            && text(ReqHeader, "requisitionno").trimmed().isEmpty())
             throw EAbort();
         ReqItemChanged = false;
         set("Reqlineno", NextRequisitionLineNo());
@@ -460,7 +474,8 @@ void TRequDM::UpdateRequisitionTotals()
     double tax = 0;
     QString firstJob;
     for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
-        value = RoundCurrency(value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+        value
+            = RoundCurrency(value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
         estimate += DetailTotals.FieldByName(QStringLiteral("Estimate")).AsFloat();
         if (TaxInUse)
             tax = RoundCurrency(tax + DetailTotals.FieldByName(QStringLiteral("taxamount")).AsFloat());

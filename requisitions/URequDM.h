@@ -37,12 +37,15 @@ public:
     virtual void ShowRequisitionNumber(const QString& number) { (void)number; }
     virtual QString RequisitionNumberText() const { return {}; }
     // The column footers under value, estimate and estimate variance.
-    virtual void ShowFooters(double value, double estimate, double variance) { (void)value, (void)estimate, (void)variance; }
-    virtual void ClearLineSelection() {}
-    virtual void RefreshRequisitionList() {}
+    virtual void ShowFooters(double value, double estimate, double variance)
+    {
+        (void)value, (void)estimate, (void)variance;
+    }
+    virtual void ClearLineSelection() { }
+    virtual void RefreshRequisitionList() { }
     virtual void FocusLineColumn(const QString& field) { (void)field; }
     virtual void ShowLineColumn(const QString& field) { (void)field; }
-    virtual void RepaintGrid() {}
+    virtual void RepaintGrid() { }
     virtual void SuspendGridUpdates(bool suspended) { (void)suspended; }
 };
 
@@ -208,7 +211,13 @@ private:
     QString HeaderText(const char* field) const;
     bool ItemOnFile(const QString& item);
     bool FindVendor(const QString& vendor);
-    void RunSaveChecks();
+    // LineError 1, then the item, unit, vendor, location, job codes,
+    // equipment and account checks; the job codes by category, or by cost
+    // code alone when categoryOrCostCode and there are no standard categories.
+    void RunLineChecks(bool categoryOrCostCode);
+    // The factor of the line's unit for its item into the line (1 when the
+    // item has no such unit); whether it has.
+    bool TakeUnitFactor();
     void ApplyStarredValues();
     void ReformatField(TField& field, const QString& formatted);
     void OfferDefaultCostCode(const QString& code, const QString& question, bool setsFlag);

@@ -5,7 +5,7 @@
 
 namespace {
 
-using ItemResolutionTest = RequisitionTest;
+using RequisitionItemResolutionTest = RequisitionTest;
 
 QString vendorKey(const char* code) { return FormatVendor(QLatin1String(code)); }
 
@@ -21,7 +21,7 @@ struct Contract {
     double price;
 };
 
-TEST_F(ItemResolutionTest, TheVendorIsTheDefaultThenThePreferredThenTheCheapest)
+TEST_F(RequisitionItemResolutionTest, TheVendorIsTheDefaultThenThePreferredThenTheCheapest)
 {
     const struct {
         const char* name;
@@ -32,13 +32,17 @@ TEST_F(ItemResolutionTest, TheVendorIsTheDefaultThenThePreferredThenTheCheapest)
         double rate;
         const char* vendorItemCode;
     } cases[] = {
-        { "default vendor wins", "310", { { "310", 5, false }, { "ACME", 3, true } }, {}, "310", 5, "VI-310" },
-        { "cheapest, first of a tie", "", { { "310", 8, false }, { "ACME", 10, false }, { "BRIGHTON", 8, false } }, {},
-            "310", 8, "VI-310" },
-        { "preferred", "", { { "310", 8, false }, { "ACME", 10, false }, { "BRIGHTON", 8, true } }, {}, "BRIGHTON", 8,
-            "VI-BRIGHTON" },
-        { "contract at the location", "", { { "ACME", 10, false } }, { { "PACELEC", "MAIN", 9 } }, "PACELEC", 9, "" },
-        { "contract elsewhere", "", { { "ACME", 10, false } }, { { "PACELEC", "SHOP", 9 } }, "ACME", 10, "VI-ACME" },
+        { "default vendor wins", "310", { { "310", 5, false }, { "ACME", 3, true } }, {}, "310", 5,
+            "VI-310" },
+        { "cheapest, first of a tie", "",
+            { { "310", 8, false }, { "ACME", 10, false }, { "BRIGHTON", 8, false } }, {}, "310", 8,
+            "VI-310" },
+        { "preferred", "", { { "310", 8, false }, { "ACME", 10, false }, { "BRIGHTON", 8, true } }, {},
+            "BRIGHTON", 8, "VI-BRIGHTON" },
+        { "contract at the location", "", { { "ACME", 10, false } }, { { "PACELEC", "MAIN", 9 } }, "PACELEC",
+            9, "" },
+        { "contract elsewhere", "", { { "ACME", 10, false } }, { { "PACELEC", "SHOP", 9 } }, "ACME", 10,
+            "VI-ACME" },
         { "contract without vendor items", "", {}, { { "PACELEC", "MAIN", 9 } }, "", 0, "" },
     };
     int n = 0;
@@ -46,7 +50,8 @@ TEST_F(ItemResolutionTest, TheVendorIsTheDefaultThenThePreferredThenTheCheapest)
         const QString item = QStringLiteral("RES-%1").arg(++n);
         addRow(QZDM->Items, { { "itemcode", item }, { "itemdescription", item }, { "stockinguom", "EA" } });
         addRow(QZDM->ItemLocations,
-            { { "itemcode", item }, { "location", "MAIN" }, { "defaultvendor", vendorKey(c.defaultVendor) } });
+            { { "itemcode", item }, { "location", "MAIN" },
+                { "defaultvendor", vendorKey(c.defaultVendor) } });
         for (const VendorItem& v : c.vendorItems)
             addRow(QZDM->SupplierItems,
                 { { "itemcode", item }, { "supplier", vendorKey(v.vendor) },
@@ -70,12 +75,13 @@ TEST_F(ItemResolutionTest, TheVendorIsTheDefaultThenThePreferredThenTheCheapest)
     }
 }
 
-TEST_F(ItemResolutionTest, ItemsAreFoundFromTheirCodeOrTheEstimatingReferences)
+TEST_F(RequisitionItemResolutionTest, ItemsAreFoundFromTheirCodeOrTheEstimatingReferences)
 {
     addRow(QZDM->Items, { { "itemcode", "12345" }, { "itemdescription", "By code" } });
     addRow(QZDM->Items,
         { { "itemcode", "EST-1" }, { "itemdescription", "By references" }, { "rxitemcode", "E1" },
-            { "rxphasecode", "0990" }, { "rxplucode", "PLU-9" }, { "defaultcostcode", FormatCostCode("03-30-100") } });
+            { "rxphasecode", "0990" }, { "rxplucode", "PLU-9" },
+            { "defaultcostcode", FormatCostCode("03-30-100") } });
     const struct {
         const char* name;
         QVariantMap entered;
@@ -86,8 +92,9 @@ TEST_F(ItemResolutionTest, ItemsAreFoundFromTheirCodeOrTheEstimatingReferences)
         { "unknown item", { { "itemcode", "ABC" } }, "ABC", true, {} },
         { "look-up code that is an item code", { { "RXLuCode", "12345" } }, "12345", false, {} },
         { "look-up code", { { "RXLuCode", "plu-9" } }, "EST-1", false, {} },
-        { "item and phase code, with a job", { { "RXItemCode", "e1" }, { "RXPhaseCode", "0990" }, { "job", FormatJob("24-1002") } },
-            "EST-1", false, FormatCostCode("03-30-100") },
+        { "item and phase code, with a job",
+            { { "RXItemCode", "e1" }, { "RXPhaseCode", "0990" }, { "job", FormatJob("24-1002") } }, "EST-1",
+            false, FormatCostCode("03-30-100") },
         { "nothing to go by", { { "RXPhaseCode", "0990" } }, "", false, {} },
     };
     hooks.MayAddItems = [] { return false; };
@@ -106,11 +113,12 @@ TEST_F(ItemResolutionTest, ItemsAreFoundFromTheirCodeOrTheEstimatingReferences)
     }
 }
 
-TEST_F(ItemResolutionTest, ABatchKeepsTheTakeOffRateUnlessItemPricingWasChosen)
+TEST_F(RequisitionItemResolutionTest, ABatchKeepsTheTakeOffRateUnlessItemPricingWasChosen)
 {
     addRow(QZDM->Items, { { "itemcode", "BAT-1" }, { "itemdescription", "Batch" } });
     addRow(QZDM->SupplierItems,
-        { { "itemcode", "BAT-1" }, { "supplier", vendorKey("ACME") }, { "mostrecentprice", 7.0 }, { "preferred", true } });
+        { { "itemcode", "BAT-1" }, { "supplier", vendorKey("ACME") }, { "mostrecentprice", 7.0 },
+            { "preferred", true } });
     for (const int itemPricing : { 0, 1 }) {
         dm->ReqDetail.Append();
         dm->ReqProcessingMode = true;

@@ -7,7 +7,7 @@
 
 namespace {
 
-using LineRulesTest = RequisitionTest;
+using RequisitionLineRulesTest = RequisitionTest;
 
 struct Entry {
     const char* field;
@@ -22,7 +22,7 @@ void enterAll(TDataSet& lines, const std::vector<Entry>& entries)
 
 const Entry equipmentLine[] = { { "equipment", "EXC-002" }, { "equipcostcode", "02-20" } };
 
-TEST_F(LineRulesTest, TypedValuesAreRefusedWithTheirMessages)
+TEST_F(RequisitionLineRulesTest, TypedValuesAreRefusedWithTheirMessages)
 {
     // A job format of 3-2-3: at least 6 characters, at most 8.
     CodeMasks.JobCodeMinLength = 6;
@@ -37,15 +37,18 @@ TEST_F(LineRulesTest, TypedValuesAreRefusedWithTheirMessages)
         Entry entered;
         QString message;
     } cases[] = {
-        { {}, { "job", "12" }, QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job.") },
-        { {}, { "job", "123456789" }, QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job.") },
+        { {}, { "job", "12" },
+            QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job.") },
+        { {}, { "job", "123456789" },
+            QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job.") },
         { {}, { "job", "23-0950" }, QStringLiteral("This job is closed and can not accept entries.") },
         { {}, { "job", "1234567" }, QStringLiteral("(abandoned)") },
         { { equipmentLine[0] }, { "job", "24-1002" },
             QStringLiteral("This is an equipment line and therefore cannot contain job information") },
         { { { "job", "24-1002" } }, equipmentLine[0],
             QStringLiteral("This is a Job line and therefore cannot be used for equipment.") },
-        { { { "job", "24-1002" } }, { "costcode", "123" }, QStringLiteral("Not enough characters in Cost Code 123") },
+        { { { "job", "24-1002" } }, { "costcode", "123" },
+            QStringLiteral("Not enough characters in Cost Code 123") },
         { { { "origqtyordered", 1 } }, { "unitrate", 999999999.99 }, QString() },
         { { { "origqtyordered", 1 } }, { "unitrate", 1000000000.0 },
             QStringLiteral("The total Requisition value will be too large. Please enter a lesser rate.") },
@@ -56,14 +59,14 @@ TEST_F(LineRulesTest, TypedValuesAreRefusedWithTheirMessages)
     for (const auto& c : cases) {
         dm->ReqDetail.Append();
         enterAll(dm->ReqDetail, c.before);
-        EXPECT_EQ(refusal(c.entered.field, c.entered.value), c.message) << c.entered.field << " "
-                                                                         << c.entered.value.toString().toStdString();
+        EXPECT_EQ(refusal(c.entered.field, c.entered.value), c.message)
+            << c.entered.field << " " << c.entered.value.toString().toStdString();
         dm->ReqDetail.Cancel();
     }
     EXPECT_EQ(script.pendingSteps(), 0);
 }
 
-TEST_F(LineRulesTest, QuietAndProcessingModesMarkInsteadOfAsking)
+TEST_F(RequisitionLineRulesTest, QuietAndProcessingModesMarkInsteadOfAsking)
 {
     MayAddJobs = true;
     MayAddCostCodes = true;
@@ -83,16 +86,17 @@ TEST_F(LineRulesTest, QuietAndProcessingModesMarkInsteadOfAsking)
     }
 }
 
-TEST_F(LineRulesTest, ARateOfZeroKeepsTheValueAndAnIssueLineIsPricedFromStock)
+TEST_F(RequisitionLineRulesTest, ARateOfZeroKeepsTheValueAndAnIssueLineIsPricedFromStock)
 {
-    addRow(QZDM->Items, { { "itemcode", "ISS-1" }, { "itemdescription", "Issued" }, { "stockinguom", "EA" },
-                            { "mostrecentcost", 3.0 } });
+    addRow(QZDM->Items,
+        { { "itemcode", "ISS-1" }, { "itemdescription", "Issued" }, { "stockinguom", "EA" },
+            { "mostrecentcost", 3.0 } });
     addRow(QZDM->ItemLocations,
         { { "itemcode", "ISS-1" }, { "location", "MAIN" }, { "qtyonhand", 10.0 }, { "valueonhand", 50.0 } });
     dm->ReqDetail.Append();
     enterAll(dm->ReqDetail, { equipmentLine[0], equipmentLine[1] });
-    enterAll(dm->ReqDetail, { { "itemcode", "ISS-1" }, { "location", "MAIN" }, { "origqtyordered", 2 },
-                                { "unitrate", 4.0 } });
+    enterAll(dm->ReqDetail,
+        { { "itemcode", "ISS-1" }, { "location", "MAIN" }, { "origqtyordered", 2 }, { "unitrate", 4.0 } });
     EXPECT_DOUBLE_EQ(line("origextendedvalue").AsFloat(), 8);
     line("unitrate").SetAsFloat(0);
     EXPECT_DOUBLE_EQ(line("origextendedvalue").AsFloat(), 8);
@@ -106,13 +110,14 @@ TEST_F(LineRulesTest, ARateOfZeroKeepsTheValueAndAnIssueLineIsPricedFromStock)
     EXPECT_EQ(script.messages(), QStringList());
 }
 
-TEST_F(LineRulesTest, IssueLinesAreCheckedAsTheFlagIsSet)
+TEST_F(RequisitionLineRulesTest, IssueLinesAreCheckedAsTheFlagIsSet)
 {
     addRow(QZDM->Items, { { "itemcode", "STK" }, { "itemdescription", "Stock" }, { "stockinguom", "EA" } });
     for (const char* item : { "STK", "NON" })
         addRow(QZDM->UOM, { { "itemcode", item }, { "alternativeuom", "EA" }, { "conversionfactor", 1.0 } });
     addRow(QZDM->Items,
-        { { "itemcode", "NON" }, { "itemdescription", "Non-stock" }, { "stockinguom", "EA" }, { "nonstockitem", true } });
+        { { "itemcode", "NON" }, { "itemdescription", "Non-stock" }, { "stockinguom", "EA" },
+            { "nonstockitem", true } });
     for (const char* item : { "STK", "NON" })
         addRow(QZDM->ItemLocations,
             { { "itemcode", item }, { "location", "MAIN" }, { "qtyonhand", 5.0 }, { "valueonhand", 5.0 } });
@@ -126,15 +131,20 @@ TEST_F(LineRulesTest, IssueLinesAreCheckedAsTheFlagIsSet)
         QStringList messages;
         int genIssue;
     } cases[] = {
-        { { equipmentLine[0], equipmentLine[1], { "itemcode", "STK" }, { "location", "MAIN" }, { "origqtyordered", 9 } },
+        { { equipmentLine[0], equipmentLine[1], { "itemcode", "STK" }, { "location", "MAIN" },
+              { "origqtyordered", 9 } },
             { more }, 0 },
-        { { equipmentLine[0], equipmentLine[1], { "itemcode", "NON" }, { "location", "MAIN" }, { "origqtyordered", 9 } },
+        { { equipmentLine[0], equipmentLine[1], { "itemcode", "NON" }, { "location", "MAIN" },
+              { "origqtyordered", 9 } },
             {}, 1 },
         { { { "itemcode", "STK" }, { "location", "MAIN" }, { "origqtyordered", 1 } }, { target }, 0 },
-        { { equipmentLine[0], equipmentLine[1], { "itemcode", "NON" }, { "location", "" }, { "origqtyordered", 1 } },
+        { { equipmentLine[0], equipmentLine[1], { "itemcode", "NON" }, { "location", "" },
+              { "origqtyordered", 1 } },
             { location }, 0 },
-        { { equipmentLine[0], equipmentLine[1], { "itemcode", "STK" }, { "location", "MAIN" } }, { quantity }, 0 },
-        { { equipmentLine[0], equipmentLine[1], { "location", "MAIN" }, { "origqtyordered", 1 } }, { itemCode }, 0 },
+        { { equipmentLine[0], equipmentLine[1], { "itemcode", "STK" }, { "location", "MAIN" } }, { quantity },
+            0 },
+        { { equipmentLine[0], equipmentLine[1], { "location", "MAIN" }, { "origqtyordered", 1 } },
+            { itemCode }, 0 },
     };
     for (const auto& c : cases) {
         dm->ReqDetail.Append();
@@ -147,7 +157,7 @@ TEST_F(LineRulesTest, IssueLinesAreCheckedAsTheFlagIsSet)
     }
 }
 
-TEST_F(LineRulesTest, StarredColumnsAreCarriedDownOnlyAfterASavedLine)
+TEST_F(RequisitionLineRulesTest, StarredColumnsAreCarriedDownOnlyAfterASavedLine)
 {
     line("description").SetDisplayLabel(QStringLiteral("*Description"));
     line("LocInJob").SetDisplayLabel(QStringLiteral("Location In Job"));
@@ -161,7 +171,7 @@ TEST_F(LineRulesTest, StarredColumnsAreCarriedDownOnlyAfterASavedLine)
     dm->ReqDetail.Cancel();
 }
 
-TEST_F(LineRulesTest, AFailedSaveKeepsTheUserOnTheLineAnEmptyOneLetsTheMoveGoOn)
+TEST_F(RequisitionLineRulesTest, AFailedSaveKeepsTheUserOnTheLineAnEmptyOneLetsTheMoveGoOn)
 {
     dm->ReqDetail.Append();
     line("description").SetAsString(QStringLiteral("first"));
@@ -177,8 +187,9 @@ TEST_F(LineRulesTest, AFailedSaveKeepsTheUserOnTheLineAnEmptyOneLetsTheMoveGoOn)
     // A line whose account the host lacks stays, with what was typed.
     dm->ReqDetail.Append();
     dm->ReqQuietMode = true;
-    enterAll(dm->ReqDetail, { { "description", "second" }, { "origqtyordered", 1 }, { "unitrate", 10.0 },
-                                { "glaccount", "99-99-99999.99" } });
+    enterAll(dm->ReqDetail,
+        { { "description", "second" }, { "origqtyordered", 1 }, { "unitrate", 10.0 },
+            { "glaccount", "99-99-99999.99" } });
     dm->ReqQuietMode = false;
     try {
         dm->ReqDetailBeforeScroll(dm->ReqDetail);
@@ -190,13 +201,13 @@ TEST_F(LineRulesTest, AFailedSaveKeepsTheUserOnTheLineAnEmptyOneLetsTheMoveGoOn)
     EXPECT_EQ(line("description").AsString(), QStringLiteral("second"));
 }
 
-TEST_F(LineRulesTest, ASampleRequisitionStoresEveryKindOfLineAndMarksAnUnknownImportedJob)
+TEST_F(RequisitionLineRulesTest, ASampleRequisitionStoresEveryKindOfLineAndMarksAnUnknownImportedJob)
 {
     script.answerEvery(QStringLiteral("Add category"), DialogButton::Yes);
     const std::vector<Entry> lines[] = {
         { { "itemcode", "PLY-3/4" }, { "origqtyordered", 10 } },
-        { { "job", "24-1002" }, { "costcode", "06-10-100" }, { "category", "MAT" }, { "description", "Formwork" },
-            { "origqtyordered", 1 }, { "unitrate", 250.0 } },
+        { { "job", "24-1002" }, { "costcode", "06-10-100" }, { "category", "MAT" },
+            { "description", "Formwork" }, { "origqtyordered", 1 }, { "unitrate", 250.0 } },
         { equipmentLine[0], equipmentLine[1], { "description", "Tires" }, { "origqtyordered", 2 },
             { "unitrate", 80.0 } },
         { { "glaccount", "01-10-54000.00" }, { "description", "Office supplies" }, { "origqtyordered", 1 },
@@ -207,11 +218,12 @@ TEST_F(LineRulesTest, ASampleRequisitionStoresEveryKindOfLineAndMarksAnUnknownIm
         enterAll(dm->ReqDetail, entries);
         dm->ReqDetail.Post();
         QStringList flags;
-        for (const char* f : { "Vuom", "vvendor", "vitemcode", "vcategory", "vjob", "vextra", "vcostcode", "vequipment",
-                 "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup" })
+        for (const char* f : { "Vuom", "vvendor", "vitemcode", "vcategory", "vjob", "vextra", "vcostcode",
+                 "vequipment", "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup" })
             if (line(f).AsBoolean())
                 flags << QLatin1String(f);
-        EXPECT_EQ(line("LineError").AsInteger(), 1) << entries.front().field << flags.join(u' ').toStdString();
+        EXPECT_EQ(line("LineError").AsInteger(), 1)
+            << entries.front().field << flags.join(u' ').toStdString();
     }
     dm->ReqDetail.First();
     EXPECT_EQ(line("vendor").AsString(), FormatVendor(QStringLiteral("ACME")));
@@ -221,7 +233,8 @@ TEST_F(LineRulesTest, ASampleRequisitionStoresEveryKindOfLineAndMarksAnUnknownIm
     // An imported line: quiet, then every line re-checked in one go.
     dm->ReqDetail.Append();
     dm->ReqQuietMode = true;
-    enterAll(dm->ReqDetail, { { "job", "99-9999" }, { "costcode", "99-99-999" }, { "description", "Imported" } });
+    enterAll(
+        dm->ReqDetail, { { "job", "99-9999" }, { "costcode", "99-99-999" }, { "description", "Imported" } });
     dm->ReqDetail.Post();
     dm->ReqQuietMode = false;
     dm->ValidateAllLines();

@@ -104,7 +104,8 @@ TEST_F(RequisitionRecordsTest, HeaderNumbersMustBeGivenAndNew)
         dm->ReqHeader.Post();
         ADD_FAILURE();
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("This requisition already exists. Please enter a new Requistion Number."));
+        EXPECT_EQ(e.message(),
+            QStringLiteral("This requisition already exists. Please enter a new Requistion Number."));
     }
     dm->ReqHeader.Cancel();
 }
@@ -201,8 +202,9 @@ TEST_F(RequisitionRecordsTest, ARequisitionClaimedElsewhereIsRefusedNamingTheHol
         ADD_FAILURE();
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(),
-            QStringLiteral("The Current requisition is already being processed on another workstation by JOE.\n"
-                           "You cannot modify it at this time."));
+            QStringLiteral(
+                "The Current requisition is already being processed on another workstation by JOE.\n"
+                "You cannot modify it at this time."));
     }
     EXPECT_EQ(dm->ReqHeader.State(), TDataSetState::dsBrowse);
 
