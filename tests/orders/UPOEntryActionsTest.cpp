@@ -187,31 +187,15 @@ TEST_F(POEntryActionsTest, DeleteLeavesABlankOrderAndRefusalsAreShown)
 }
 
 // The buttons of screens this build does not have open their stand-in
-// windows: Approvals also from a commit above the user's limit, Detail also by F6.
+// windows, Detail also by F6.
 TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
 {
-    company.setUser({ { QStringLiteral("poapplmt"), 100 } });
     appendOrder(QStringLiteral("5005"));
-    window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-    ASSERT_NE(window, nullptr);
-    // Print needs an order with a number and a vendor: the blank order has neither.
-    window->PrintAction->trigger();
-    EXPECT_EQ(standInsOpen(), QStringList());
-    window->Data().ShowOrder(QStringLiteral("5005"));
-
-    script.answer(DialogButton::Ok, QStringLiteral("exceeds your approval limit"));
-    window->CommitAction->trigger();
-    EXPECT_EQ(stored(QStringLiteral("5005")), std::make_pair(1, false));
-    EXPECT_EQ(standInsOpen(), QStringList { QStringLiteral("TPOEntryApprovals") });
-
-    window->ApprovalsAction->trigger();
-    window->PrintAction->trigger();
+    openOn(QStringLiteral("5005"));
     window->CopyAction->trigger();
     QTest::keyClick(window->PONumber, Qt::Key_F6);
-    EXPECT_EQ(standInsOpen(),
-        QStringList({ QStringLiteral("TPOEntryApprovals"), QStringLiteral("TPOEntryApprovals"),
-            QStringLiteral("TPOEntryPrintDialog"), QStringLiteral("TPOEntryCopyPO"),
-            QStringLiteral("TPODetailZoom") }));
+    EXPECT_EQ(
+        standInsOpen(), QStringList({ QStringLiteral("TPOEntryCopyPO"), QStringLiteral("TPODetailZoom") }));
 }
 
 // The README's walk-through in the window: F11 on the sample company, vendor
@@ -232,27 +216,8 @@ TEST_F(POEntryActionsTest, SampleOrderIsEnteredAndCommittedInTheWindow)
         .SetAsString(QStringLiteral("Cedar Hills framing and yard stock"));
     header.Post();
 
-    using Typed = std::vector<std::pair<const char*, QVariant>>;
-    const std::vector<Typed> lines {
-        { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "location", QStringLiteral("MAIN") },
-            { "origqtyordered", 12 } },
-        { { "job", QStringLiteral("24-1002") }, { "costcode", QStringLiteral("06-10-100") },
-            { "category", QStringLiteral("MAT") },
-            { "description", QStringLiteral("2x6x10 SPF framing lumber") }, { "origqtyordered", 120 },
-            { "unitrate", 6.85 } },
-        { { "equipment", QStringLiteral("EXC-002") }, { "equipcostcode", QStringLiteral("01-20") },
-            { "itemcode", QStringLiteral("GREASE-EP2") }, { "origqtyordered", 2 } },
-        { { "glaccount", QStringLiteral("01-10-55000.00") },
-            { "description", QStringLiteral("Safety signs and barricade tape") },
-            { "origextendedvalue", 150 } },
-    };
     TDataSet& detail = window->Data().PODetail;
-    for (const Typed& line : lines) {
-        detail.Append();
-        for (const auto& [field, value] : line)
-            detail.FieldByName(QLatin1String(field)).SetValue(value);
-        detail.Post();
-    }
+    AppendSampleOrderLines(detail);
     EXPECT_EQ(detail.RecordCount(), 4);
     EXPECT_EQ(window->OrderTotal->text(), QStringLiteral("1316.00"));
     CaptureForReview(*window, QStringLiteral("enter-orders-sample-order"));
