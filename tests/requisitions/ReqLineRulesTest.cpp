@@ -246,3 +246,31 @@ TEST_F(RequisitionLineRulesTest, ASampleRequisitionStoresEveryKindOfLineAndMarks
 }
 
 }
+
+namespace {
+
+TEST_F(RequisitionLineRulesTest, AJobChangeClearsTheExtraAndAJobLineNeedsItsCodes)
+{
+    ExtrasInUse = true;
+    dm->ReqDetail.Append();
+    line("job").SetAsString(QStringLiteral("24-1001"));
+    line("extra").SetAsString(QStringLiteral("1"));
+    EXPECT_FALSE(line("extra").AsString().trimmed().isEmpty());
+    line("job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(line("extra").AsString(), QString());
+    // A job without a cost code is an error line.
+    EXPECT_TRUE(line("vcostcode").AsBoolean());
+    EXPECT_EQ(line("LineError").AsInteger(), 2);
+    dm->ReqDetail.Cancel();
+
+    for (const bool standardCategories : { false, true }) {
+        StdCategoriesExist = standardCategories;
+        dm->ReqDetail.Append();
+        line("job").SetAsString(QStringLiteral("24-1002"));
+        line("costcode").SetAsString(QStringLiteral("03-30-100"));
+        EXPECT_EQ(line("vcategory").AsBoolean(), standardCategories);
+        dm->ReqDetail.Cancel();
+    }
+}
+
+}
