@@ -5,11 +5,7 @@
 
 #include "requisitions/URequDM.h"
 
-#include <cmath>
-
-#include "data/ControlSettings.h"
 #include "data/ItemPricing.h"
-#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"

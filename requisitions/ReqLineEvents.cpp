@@ -69,11 +69,7 @@ void TRequDM::ReformatField(TField& field, const QString& formatted)
         field.SetAsString(formatted);
 }
 
-void TRequDM::QuietCheck(TField& field, const char* flag, bool found)
-{
-    ReqQuietInvalid = LineFlag(flag) ? false : !found;
-    (void)field;
-}
+void TRequDM::QuietCheck(const char* flag, bool found) { ReqQuietInvalid = LineFlag(flag) ? false : !found; }
 
 void TRequDM::OfferDefaultCostCode(const QString& code, const QString& question, bool setsFlag)
 {
@@ -106,7 +102,8 @@ void TRequDM::OfferDefaultCostCode(const QString& code, const QString& question,
 void TRequDM::ReqDetailitemcodeValidate(TField& field)
 {
     const QString item = field.AsString();
-    if (ReqProcessingMode || IsBlank(item) || LineText("Source").toInt() == 5)
+    if (ReqProcessingMode || IsBlank(item)
+        || ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == 5)
         return;
     if (ReqQuietMode) {
         if (!LineFlag("vitemcode")) {
@@ -301,7 +298,7 @@ void TRequDM::ReqDetailjobValidate(TField& field)
     const QString job = field.AsString();
     if (ReqQuietMode) {
         if (!IsBlank(job))
-            QuietCheck(field, "vjob", KQJCDM == nullptr || KQJCDM->JobExists(job) == 1);
+            QuietCheck("vjob", KQJCDM == nullptr || KQJCDM->JobExists(job) == 1);
         return;
     }
     if (!IsBlank(LineText("equipment")))
@@ -368,7 +365,7 @@ void TRequDM::ReqDetailextraValidate(TField& field)
     if (ReqProcessingMode || IsBlank(extra))
         return;
     if (ReqQuietMode) {
-        QuietCheck(field, "vextra",
+        QuietCheck("vextra",
             KQJCDM == nullptr || LineHostCodeExists(QStringLiteral("extra"), extra, LineText("job")));
         return;
     }
@@ -579,7 +576,7 @@ void TRequDM::ReqDetailequipmentValidate(TField& field)
     const QString equipment = field.AsString();
     if (ReqQuietMode) {
         if (!IsBlank(equipment))
-            QuietCheck(field, "vequipment",
+            QuietCheck("vequipment",
                 KQEQDM == nullptr || LineHostCodeExists(QStringLiteral("equipment"), equipment, QString()));
         return;
     }
@@ -618,7 +615,7 @@ void TRequDM::ReqDetailequipcostcodeValidate(TField& field)
     const QString code = field.AsString();
     if (ReqQuietMode) {
         if (!IsBlank(code))
-            QuietCheck(field, "vequipcostcode",
+            QuietCheck("vequipcostcode",
                 KQEQDM == nullptr || LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()));
         return;
     }
@@ -692,7 +689,7 @@ void TRequDM::ReqDetailglaccountValidate(TField& field)
     if (ReqProcessingMode || IsBlank(account))
         return;
     if (ReqQuietMode) {
-        QuietCheck(field, "vglaccount",
+        QuietCheck("vglaccount",
             KQGLDM == nullptr || LineHostCodeExists(QStringLiteral("glaccount"), account, QString()));
         return;
     }
@@ -722,7 +719,7 @@ void TRequDM::ReqDetailtaxgroupValidate(TField& field)
         return;
     const bool found = HostTaxGroupRate(FormatTaxGroup(group)).has_value();
     if (ReqQuietMode || ReqProcessingMode) {
-        QuietCheck(field, "vtaxgroup", found);
+        QuietCheck("vtaxgroup", found);
         return;
     }
     if (!found)

@@ -221,7 +221,8 @@ private:
     void ApplyStarredValues();
     void ReformatField(TField& field, const QString& formatted);
     void OfferDefaultCostCode(const QString& code, const QString& question, bool setsFlag);
-    void QuietCheck(TField& field, const char* flag, bool found);
+    // A silent check: a value already marked invalid counts as checked.
+    void QuietCheck(const char* flag, bool found);
     void ResolveVendor();
 
     RequisitionView& view_;
