@@ -186,16 +186,21 @@ TEST_F(POEntryActionsTest, DeleteLeavesABlankOrderAndRefusalsAreShown)
     EXPECT_EQ(lockRows(), 0);
 }
 
-// The buttons of screens this build does not have open their stand-in
-// windows, Detail also by F6.
-TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
+// Copy and Detail (also by F6) open their dialogs.
+TEST_F(POEntryActionsTest, CopyAndDetailOpenTheirDialogs)
 {
     appendOrder(QStringLiteral("5005"));
     openOn(QStringLiteral("5005"));
+    // Copy opens its order lookup, Detail (F6) the line zoom.
+    QStringList dialogs;
+    window->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
     window->CopyAction->trigger();
     QTest::keyClick(window->PONumber, Qt::Key_F6);
-    EXPECT_EQ(
-        standInsOpen(), QStringList({ QStringLiteral("TPOEntryCopyPO"), QStringLiteral("TPODetailZoom") }));
+    EXPECT_EQ(dialogs, (QStringList { QStringLiteral("Order Lookup"), QStringLiteral("Additional Information") }));
+    EXPECT_EQ(standInsOpen(), QStringList());
 }
 
 // The README's walk-through in the window: F11 on the sample company, vendor
