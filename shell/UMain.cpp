@@ -285,6 +285,7 @@ void TMainForm::OpenCompanyData()
         ApplyUserRights();
         statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
         UpdateReportSettings();
+        BuildReportMenus();
     } else if (!ShutdownRequested) {
         RunRequiredUpgrade();
     }

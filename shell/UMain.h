@@ -77,6 +77,27 @@ public:
     // command.
     void ExecuteCommand(const QString& name);
 
+    // --- the Reports menus and recent reports (ReportMenus.cpp) ---
+    // Rebuilds both Reports menus from RMENU after their Report Manager item
+    // and separator; offers the report-menu update when RMENU is empty.
+    void BuildReportMenus();
+    // Runs the report entry titled as the action's caption.
+    void DoReport(QAction* item);
+    // Puts a title at the front of the view's recent reports.
+    void AddRecentReport(const QString& title);
+    // The recent reports of the view, most recent first.
+    QStringList RecentReportList() const;
+    // Runs a recent report by its title; the list keeps its order.
+    void RecentReportsSelect(const QString& title);
+    // Asks and runs the report-menu update.
+    void OfferReportMenuUpdate();
+    // Registers the unregistered designs of the report folder and rebuilds
+    // the menus (TFileCreateDlg.UpdateReportMenus).
+    void UpdateReportMenus();
+    // Set when the last report-menu update found no design or one it could
+    // not register.
+    bool ReportMenuIncomplete = false;
+
     // Open-window counters of the task windows. The main window counts a
     // window down itself when the window goes away.
     void app1Open();
@@ -164,6 +185,7 @@ private:
     void ApplyDateStyle();
     void sy1Click();
     void FreeDataModules();
+    void RunReportOfFile(const QString& title, const std::optional<QString>& fileName);
     void RecreateHostBridge();
 
     StartupArguments arguments_;

@@ -84,6 +84,9 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sample's report registry is empty: the report-menu update is
+        // offered at every build of the Reports menus.
+        script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
         previousFolder_ = QDir::currentPath();
         // The bridge only ever sets these; each test starts from a host with both.
         APLedgerMissing = false;
