@@ -10,41 +10,43 @@ namespace printdlg {
 
 namespace {
 
-bool hasParameter(const std::vector<report::DesignParameter>& parameters, const QString& name)
-{
-    return std::any_of(parameters.begin(), parameters.end(),
-        [&name](const report::DesignParameter& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
-}
+    bool hasParameter(const std::vector<report::DesignParameter>& parameters, const QString& name)
+    {
+        return std::any_of(parameters.begin(), parameters.end(), [&name](const report::DesignParameter& p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+    }
 
-void removeParameter(std::vector<report::DesignParameter>& parameters, const QString& name)
-{
-    std::erase_if(parameters,
-        [&name](const report::DesignParameter& p) { return p.name.compare(name, Qt::CaseInsensitive) == 0; });
-}
+    void removeParameter(std::vector<report::DesignParameter>& parameters, const QString& name)
+    {
+        std::erase_if(parameters, [&name](const report::DesignParameter& p) {
+            return p.name.compare(name, Qt::CaseInsensitive) == 0;
+        });
+    }
 
 }
 
 const std::vector<RangePanelSpec>& RangePanels()
 {
     static const std::vector<RangePanelSpec> panels {
-        { RangeKind::Dates, QStringLiteral("Dates"), QStringLiteral("Date Range"), QStringLiteral("StartDate"),
-            QStringLiteral("EndDate"), 0 },
-        { RangeKind::Items, QStringLiteral("Items"), QStringLiteral("Item Range"), QStringLiteral("FirstItem"),
-            QStringLiteral("LastItem"), 20 },
-        { RangeKind::Locs, QStringLiteral("Locs"), QStringLiteral("Location Range"), QStringLiteral("FirstLoc"),
-            QStringLiteral("LastLoc"), 10 },
+        { RangeKind::Dates, QStringLiteral("Dates"), QStringLiteral("Date Range"),
+            QStringLiteral("StartDate"), QStringLiteral("EndDate"), 0 },
+        { RangeKind::Items, QStringLiteral("Items"), QStringLiteral("Item Range"),
+            QStringLiteral("FirstItem"), QStringLiteral("LastItem"), 20 },
+        { RangeKind::Locs, QStringLiteral("Locs"), QStringLiteral("Location Range"),
+            QStringLiteral("FirstLoc"), QStringLiteral("LastLoc"), 10 },
         { RangeKind::Classes, QStringLiteral("Classes"), QStringLiteral("Item Class Range"),
             QStringLiteral("FirstClass"), QStringLiteral("LastClass"), 10 },
         { RangeKind::Jobs, QStringLiteral("Jobs"), QStringLiteral("Job Range"), QStringLiteral("FirstJob"),
             QStringLiteral("LastJob"), 15 },
         { RangeKind::Suppliers, QStringLiteral("Suppliers"), QStringLiteral("Vendor Range"),
             QStringLiteral("FirstVendor"), QStringLiteral("LastVendor"), 10 },
-        { RangeKind::Orders, QStringLiteral("Orders"), QStringLiteral("Order Range"), QStringLiteral("FirstPO"),
-            QStringLiteral("LastPO"), 10 },
+        { RangeKind::Orders, QStringLiteral("Orders"), QStringLiteral("Order Range"),
+            QStringLiteral("FirstPO"), QStringLiteral("LastPO"), 10 },
         { RangeKind::Receipts, QStringLiteral("Receipts"), QStringLiteral("Receipt Range"),
             QStringLiteral("FirstReceipt"), QStringLiteral("LastReceipt"), 10 },
-        { RangeKind::Extras, QStringLiteral("Extras"), QStringLiteral("Extra Range"), QStringLiteral("FirstExtra"),
-            QStringLiteral("LastExtra"), 10 },
+        { RangeKind::Extras, QStringLiteral("Extras"), QStringLiteral("Extra Range"),
+            QStringLiteral("FirstExtra"), QStringLiteral("LastExtra"), 10 },
     };
     return panels;
 }
@@ -78,15 +80,17 @@ ParameterPlan PlanParameters(const report::Design& design)
         else
             plan.unasked.push_back(std::move(parameter));
     }
-    plan.estimate = std::any_of(design.tables.begin(), design.tables.end(), [](const report::DesignTable& table) {
-        return table.name.contains(QLatin1String("ESTIMATE_"), Qt::CaseInsensitive);
-    });
+    plan.estimate
+        = std::any_of(design.tables.begin(), design.tables.end(), [](const report::DesignTable& table) {
+              return table.name.contains(QLatin1String("ESTIMATE_"), Qt::CaseInsensitive);
+          });
     return plan;
 }
 
 int ShownRowCount(const ParameterPlan& plan)
 {
-    return std::max(static_cast<int>(plan.panels.size()), static_cast<int>(plan.rows.size()) + (plan.estimate ? 1 : 0));
+    return std::max(
+        static_cast<int>(plan.panels.size()), static_cast<int>(plan.rows.size()) + (plan.estimate ? 1 : 0));
 }
 
 QString DateValue(const QDate& date) { return date.toString(QStringLiteral("yyyy,MM,dd")); }

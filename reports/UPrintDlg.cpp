@@ -73,9 +73,10 @@ TPrintDlg::TPrintDlg(TCRPEDM& module, const QString& menuReportFile, QWidget* pa
     PrtDate = datePicker(printerBox, true);
     PrintToFile = new QCheckBox(QStringLiteral("Print to f&ile"), printerBox);
     FileFmt = new QComboBox(printerBox);
-    FileFmt->addItems({ QStringLiteral("CSV Text"), QStringLiteral("Tab Separated"), QStringLiteral("Plain Text"),
-        QStringLiteral("Rich Text"), QStringLiteral("Excel 5"), QStringLiteral("Word Doc"),
-        QStringLiteral("Lotus (WK3)"), QStringLiteral("HTML"), QStringLiteral("PDF ") });
+    FileFmt->addItems(
+        { QStringLiteral("CSV Text"), QStringLiteral("Tab Separated"), QStringLiteral("Plain Text"),
+            QStringLiteral("Rich Text"), QStringLiteral("Excel 5"), QStringLiteral("Word Doc"),
+            QStringLiteral("Lotus (WK3)"), QStringLiteral("HTML"), QStringLiteral("PDF ") });
     FileFmt->setEnabled(false);
     connect(PrintToFile, &QCheckBox::toggled, FileFmt, &QWidget::setEnabled);
     printerGrid->addWidget(PName, 0, 0, 1, 2);
@@ -90,7 +91,8 @@ TPrintDlg::TPrintDlg(TCRPEDM& module, const QString& menuReportFile, QWidget* pa
     CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
     PreviewBtn = new QPushButton(QStringLiteral("&Preview"), this);
     StartBtn = new QPushButton(QStringLiteral("&Start"), this);
-    FaxBtn = new QPushButton(module_.WinFaxAvailable() ? QStringLiteral("Winfax") : QStringLiteral("&Fax"), this);
+    FaxBtn = new QPushButton(
+        module_.WinFaxAvailable() ? QStringLiteral("Winfax") : QStringLiteral("&Fax"), this);
     EmailBtn = new QPushButton(QStringLiteral("&Email"), this);
     SetupBtn = new QPushButton(QStringLiteral("P&rinter Setup"), this);
     for (QPushButton* button : { CancelBtn, PreviewBtn, StartBtn, FaxBtn, EmailBtn, SetupBtn }) {
@@ -134,12 +136,15 @@ void TPrintDlg::BuildPanels(const printdlg::ParameterPlan& plan, QWidget* area)
     }
     layout->addStretch();
     if (RangePanel* jobs = Panel(RangeKind::Jobs)) {
-        connect(jobs->fromText, &QLineEdit::editingFinished, this, [this, jobs] { JobLeft(jobs->fromText, true); });
-        connect(jobs->toText, &QLineEdit::editingFinished, this, [this, jobs] { JobLeft(jobs->toText, false); });
+        connect(jobs->fromText, &QLineEdit::editingFinished, this,
+            [this, jobs] { JobLeft(jobs->fromText, true); });
+        connect(
+            jobs->toText, &QLineEdit::editingFinished, this, [this, jobs] { JobLeft(jobs->toText, false); });
     }
     if (RangePanel* vendors = Panel(RangeKind::Suppliers)) {
         for (QLineEdit* field : { vendors->fromText, vendors->toText })
-            connect(field, &QLineEdit::editingFinished, this, [field] { field->setText(FormatVendor(field->text())); });
+            connect(field, &QLineEdit::editingFinished, this,
+                [field] { field->setText(FormatVendor(field->text())); });
     }
 }
 
@@ -165,7 +170,8 @@ void TPrintDlg::BuildRows(const printdlg::ParameterPlan& plan, QWidget* area)
             row.edit = new QLineEdit(area);
             const QString pattern = printdlg::RowPattern(parameter.type);
             if (!pattern.isEmpty())
-                row.edit->setValidator(new QRegularExpressionValidator(QRegularExpression(pattern), row.edit));
+                row.edit->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(pattern), row.edit));
             grid->addWidget(row.edit, index, 1);
             break;
         }
@@ -273,7 +279,10 @@ void TPrintDlg::PrinterSetup()
     ShowCopies();
 }
 
-void TPrintDlg::ShowCopies() { CopiesLbl->setText(QStringLiteral("Copies : ") + QString::number(module_.Crpe1.Copies)); }
+void TPrintDlg::ShowCopies()
+{
+    CopiesLbl->setText(QStringLiteral("Copies : ") + QString::number(module_.Crpe1.Copies));
+}
 
 void TPrintDlg::ChooseEstimate()
 {

@@ -52,7 +52,8 @@ void TMainForm::BuildReportMenus()
         if (!ReportMenuEmpty(GFDM->GFDATA))
             return;
     }
-    for (auto [menu, type] : { std::pair { ReportsIC, inventoryReports }, std::pair { ReportsPO, purchasingReports } }) {
+    for (auto [menu, type] :
+        { std::pair { ReportsIC, inventoryReports }, std::pair { ReportsPO, purchasingReports } }) {
         clearReportEntries(*menu);
         for (const ReportMenuGroup& group : ReportMenuGroups(GFDM->GFDATA, type)) {
             QMenu* submenu = menu->addMenu(group.caption);
@@ -122,8 +123,8 @@ void TMainForm::UpdateReportMenus()
     progress.show();
     {
         const HourglassCursor hourglass;
-        const ReportMenuUpdate update
-            = UpdateReportMenuRows(GFDM->GFDATA, ReportFolder, [&progress] { progress.setValue(progress.value() + 1); });
+        const ReportMenuUpdate update = UpdateReportMenuRows(
+            GFDM->GFDATA, ReportFolder, [&progress] { progress.setValue(progress.value() + 1); });
         // A folder whose designs all fail to open registers nothing either;
         // the next build must warn instead of offering the update again.
         ReportMenuIncomplete = update.incomplete || ReportMenuEmpty(GFDM->GFDATA);

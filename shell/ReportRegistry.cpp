@@ -16,55 +16,56 @@ namespace reportregistry {
 
 namespace {
 
-const QString recentReportsKey = QStringLiteral("\\software\\quorvel\\recentReports\\");
+    const QString recentReportsKey = QStringLiteral("\\software\\quorvel\\recentReports\\");
 
-// A view of RMENU of its own, so that no caller's filter or position changes.
-class MenuTable final {
-public:
-    explicit MenuTable(TtbDatabase& workstation)
-        : table_(&workstation)
+    // A view of RMENU of its own, so that no caller's filter or position changes.
+    class MenuTable final {
+    public:
+        explicit MenuTable(TtbDatabase& workstation)
+            : table_(&workstation)
+        {
+            table_.SetTableName(QStringLiteral("rmenu"));
+            table_.Open();
+        }
+        TtbTable* operator->() { return &table_; }
+        TtbTable& operator*() { return table_; }
+
+    private:
+        TtbTable table_;
+    };
+
+    ReportMenuRow currentRow(TtbTable& rmenu)
     {
-        table_.SetTableName(QStringLiteral("rmenu"));
-        table_.Open();
+        return { rmenu.FieldByName(QStringLiteral("rname")).AsString(),
+            rmenu.FieldByName(QStringLiteral("rdesc")).AsString(),
+            rmenu.FieldByName(QStringLiteral("menugroup")).AsString(),
+            static_cast<int>(rmenu.FieldByName(QStringLiteral("rtype")).AsInteger()) };
     }
-    TtbTable* operator->() { return &table_; }
-    TtbTable& operator*() { return table_; }
 
-private:
-    TtbTable table_;
-};
+    void appendRow(TtbTable& rmenu, const ReportMenuRow& row)
+    {
+        rmenu.Append();
+        rmenu.FieldByName(QStringLiteral("rname")).SetAsString(row.fileName);
+        rmenu.FieldByName(QStringLiteral("rdesc")).SetAsString(row.title);
+        rmenu.FieldByName(QStringLiteral("menugroup")).SetAsString(row.group);
+        rmenu.FieldByName(QStringLiteral("rtype")).SetAsInteger(row.type);
+        rmenu.Post();
+    }
 
-ReportMenuRow currentRow(TtbTable& rmenu)
-{
-    return { rmenu.FieldByName(QStringLiteral("rname")).AsString(),
-        rmenu.FieldByName(QStringLiteral("rdesc")).AsString(),
-        rmenu.FieldByName(QStringLiteral("menugroup")).AsString(),
-        static_cast<int>(rmenu.FieldByName(QStringLiteral("rtype")).AsInteger()) };
-}
+    bool registered(const std::vector<ReportMenuRow>& rows, const QString& fileName)
+    {
+        return std::any_of(rows.begin(), rows.end(), [&fileName](const ReportMenuRow& row) {
+            return row.fileName.compare(fileName, Qt::CaseInsensitive) == 0;
+        });
+    }
 
-void appendRow(TtbTable& rmenu, const ReportMenuRow& row)
-{
-    rmenu.Append();
-    rmenu.FieldByName(QStringLiteral("rname")).SetAsString(row.fileName);
-    rmenu.FieldByName(QStringLiteral("rdesc")).SetAsString(row.title);
-    rmenu.FieldByName(QStringLiteral("menugroup")).SetAsString(row.group);
-    rmenu.FieldByName(QStringLiteral("rtype")).SetAsInteger(row.type);
-    rmenu.Post();
-}
-
-bool registered(const std::vector<ReportMenuRow>& rows, const QString& fileName)
-{
-    return std::any_of(rows.begin(), rows.end(),
-        [&fileName](const ReportMenuRow& row) { return row.fileName.compare(fileName, Qt::CaseInsensitive) == 0; });
-}
-
-std::vector<ReportMenuRow> allRows(TtbTable& rmenu)
-{
-    std::vector<ReportMenuRow> rows;
-    for (rmenu.First(); !rmenu.Eof(); rmenu.Next())
-        rows.push_back(currentRow(rmenu));
-    return rows;
-}
+    std::vector<ReportMenuRow> allRows(TtbTable& rmenu)
+    {
+        std::vector<ReportMenuRow> rows;
+        for (rmenu.First(); !rmenu.Eof(); rmenu.Next())
+            rows.push_back(currentRow(rmenu));
+        return rows;
+    }
 
 }
 
@@ -80,8 +81,8 @@ std::vector<ReportMenuGroup> ReportMenuGroups(TtbDatabase& workstation, int type
 {
     std::vector<ReportMenuGroup> groups;
     for (ReportMenuRow& row : ReportMenuRows(workstation, type)) {
-        auto group = std::find_if(
-            groups.begin(), groups.end(), [&row](const ReportMenuGroup& g) { return g.caption == row.group; });
+        auto group = std::find_if(groups.begin(), groups.end(),
+            [&row](const ReportMenuGroup& g) { return g.caption == row.group; });
         if (group == groups.end())
             group = groups.insert(groups.end(), ReportMenuGroup { row.group, {} });
         group->entries.push_back(std::move(row));
@@ -109,7 +110,8 @@ bool IsPlainDesignName(const QString& fileName)
 {
     const QString name = fileName.trimmed();
     return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'))
-        && !name.contains(QLatin1Char(':')) && name != QLatin1String(".") && !name.contains(QLatin1String(".."));
+        && !name.contains(QLatin1Char(':')) && name != QLatin1String(".")
+        && !name.contains(QLatin1String(".."));
 }
 
 QString PlainDesignNameRefusal(const QString& fileName)
@@ -127,9 +129,9 @@ QString ReportDesignPath(const QString& reportFolder, const QString& fileName)
 
 QStringList WithRecentReport(QStringList list, const QString& title)
 {
-    const qsizetype present = list.indexOf(QRegularExpression(
-        QRegularExpression::anchoredPattern(QRegularExpression::escape(title)),
-        QRegularExpression::CaseInsensitiveOption));
+    const qsizetype present = list.indexOf(
+        QRegularExpression(QRegularExpression::anchoredPattern(QRegularExpression::escape(title)),
+            QRegularExpression::CaseInsensitiveOption));
     if (present >= 0)
         list.removeAt(present);
     list.prepend(title);

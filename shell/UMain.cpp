@@ -451,8 +451,8 @@ void TMainForm::AppException(const QString& message)
     // written must not hide the message the user is about to see.
     if (!failure.isEmpty())
         qWarning("ErrLog.txt could not be written: %s", qUtf8Printable(failure));
-    dialogs().message({ MessageKind::Error, message, ApplicationTitle(),
-        DialogButton::Ok, DialogButton::None });
+    dialogs().message(
+        { MessageKind::Error, message, ApplicationTitle(), DialogButton::Ok, DialogButton::None });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -63,7 +63,8 @@ TEST(PrintDlgParameters, ParametersBecomePanelsAndRows)
         { { "StartDate:date", "EndDate:date", "FirstJob" }, { "Dates" }, { "FirstJob" } },
         { { "FirstJob", "LastJob", "FirstVendor", "LastVendor", "EndDate:date", "StartDate:date" },
             { "Dates", "Jobs", "Suppliers" }, {} },
-        { { "Pm-poheader.ponumber", "usertf1", "Batch:integer", "Closed:boolean" }, {}, { "Batch", "Closed" } },
+        { { "Pm-poheader.ponumber", "usertf1", "Batch:integer", "Closed:boolean" }, {},
+            { "Batch", "Closed" } },
         { { "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10", "P11" }, {},
             { "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9" } },
     };
@@ -72,10 +73,12 @@ TEST(PrintDlgParameters, ParametersBecomePanelsAndRows)
         EXPECT_EQ(panelNames(plan), c.panels) << c.parameters.join(',').toStdString();
         EXPECT_EQ(rowNames(plan), c.rows) << c.parameters.join(',').toStdString();
     }
-    EXPECT_EQ(PlanParameters(designWith({ "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10", "P11" }))
-                  .unasked.size(),
+    EXPECT_EQ(
+        PlanParameters(designWith({ "P1", "P2", "P3", "P4", "P5", "P6", "P7", "P8", "P9", "P10", "P11" }))
+            .unasked.size(),
         2u);
-    const ParameterPlan estimate = PlanParameters(designWith({ "Batch" }, QStringLiteral("RX_ESTIMATE_ITEMS")));
+    const ParameterPlan estimate
+        = PlanParameters(designWith({ "Batch" }, QStringLiteral("RX_ESTIMATE_ITEMS")));
     EXPECT_TRUE(estimate.estimate);
     EXPECT_EQ(ShownRowCount(estimate), 2);
 }

@@ -51,9 +51,6 @@ class MainMenusTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        // The sample's report registry is empty: the report-menu update is
-        // offered at every build of the Reports menus.
-        script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
         previousFolder_ = QDir::currentPath();
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
@@ -69,6 +66,9 @@ protected:
         host = SampleInstallation::create(options);
         QDir::setCurrent(host.companyFolder);
         dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
+        // A registered report, so that no start offers the report-menu update.
+        gfdmtest::appendRows(dataFolder, QStringLiteral("rmenu"), { "rname", "rdesc", "menugroup", "rtype" },
+            { { "PO Open Orders by Job.crs", "Open Orders by Job", "Order Reports", 1 } });
         MayEnterAPInvoices = true;
     }
     void TearDown() override

@@ -28,7 +28,10 @@ protected:
         gfdmtest::createWorkstationFiles(folder);
         workstation.SetDirectory(folder);
     }
-    void addRows(const QList<QVariantList>& rows) { gfdmtest::appendRows(folder, QStringLiteral("rmenu"), rmenuFields, rows); }
+    void addRows(const QList<QVariantList>& rows)
+    {
+        gfdmtest::appendRows(folder, QStringLiteral("rmenu"), rmenuFields, rows);
+    }
     static QStringList titles(const std::vector<ReportMenuRow>& rows)
     {
         QStringList result;
@@ -36,7 +39,8 @@ protected:
             result << row.title + QLatin1Char('/') + row.group;
         return result;
     }
-    void writeDesign(const QString& reportFolder, const QString& file, const QString& title, const QString& keywords)
+    void writeDesign(
+        const QString& reportFolder, const QString& file, const QString& title, const QString& keywords)
     {
         QFile design(QDir(reportFolder).filePath(file));
         ASSERT_TRUE(design.open(QIODevice::WriteOnly));
@@ -57,7 +61,8 @@ TEST_F(ReportRegistryTest, GroupsFollowFirstAppearanceAndEntriesKeyOrderPerType)
     const std::vector<ReportMenuGroup> purchasing = ReportMenuGroups(workstation, purchasingReports);
     ASSERT_EQ(purchasing.size(), 2u);
     EXPECT_EQ(purchasing[0].caption, "Order Reports");
-    EXPECT_EQ(titles(purchasing[0].entries), QStringList({ "Open Orders/Order Reports", "Orders by Job/Order Reports" }));
+    EXPECT_EQ(titles(purchasing[0].entries),
+        QStringList({ "Open Orders/Order Reports", "Orders by Job/Order Reports" }));
     EXPECT_EQ(purchasing[1].caption, "Receiving");
     const std::vector<ReportMenuGroup> inventory = ReportMenuGroups(workstation, inventoryReports);
     ASSERT_EQ(inventory.size(), 1u);
@@ -86,10 +91,14 @@ TEST_F(ReportRegistryTest, RecentListMovesRepeatsToTheFrontAndKeepsEleven)
 TEST_F(ReportRegistryTest, UpdateRegistersTitledDesignsByTheirPrefix)
 {
     const QString reports = testsupport::freshDir(QStringLiteral("Report"));
-    writeDesign(reports, QStringLiteral("PO Open.crs"), QStringLiteral("Open Orders"), QStringLiteral("Order Reports"));
-    writeDesign(reports, QStringLiteral("IV Stock.CRS"), QStringLiteral("Stock Status"), QStringLiteral("Stock"));
-    writeDesign(reports, QStringLiteral("po lower.crs"), QStringLiteral("Lower"), QStringLiteral("Order Reports"));
-    writeDesign(reports, QStringLiteral("PO Registered.crs"), QStringLiteral("Again"), QStringLiteral("Order Reports"));
+    writeDesign(reports, QStringLiteral("PO Open.crs"), QStringLiteral("Open Orders"),
+        QStringLiteral("Order Reports"));
+    writeDesign(
+        reports, QStringLiteral("IV Stock.CRS"), QStringLiteral("Stock Status"), QStringLiteral("Stock"));
+    writeDesign(
+        reports, QStringLiteral("po lower.crs"), QStringLiteral("Lower"), QStringLiteral("Order Reports"));
+    writeDesign(reports, QStringLiteral("PO Registered.crs"), QStringLiteral("Again"),
+        QStringLiteral("Order Reports"));
     addRows({ { "po registered.crs", "Registered", "Order Reports", 1 } });
 
     ReportMenuUpdate update = UpdateReportMenuRows(workstation, reports);
@@ -114,13 +123,15 @@ TEST_F(ReportRegistryTest, ArrangeKeepsRowsInTheNewOrderAndRollsBackOnFailure)
     std::vector<ReportMenuRow> rows = ReportMenuRows(workstation, purchasingReports);
     std::reverse(rows.begin(), rows.end());
     ArrangeReportMenu(workstation, purchasingReports, rows);
-    EXPECT_EQ(titles(ReportMenuRows(workstation, purchasingReports)), QStringList({ "B/Receiving", "A/Order-Reports" }));
+    EXPECT_EQ(titles(ReportMenuRows(workstation, purchasingReports)),
+        QStringList({ "B/Receiving", "A/Order-Reports" }));
     EXPECT_EQ(titles(ReportMenuRows(workstation, inventoryReports)), QStringList({ "S/Stock" }));
 
     std::reverse(rows.begin(), rows.end());
     FaultInjection::FailAtWrite(3); // two deletes, then the first append fails
     EXPECT_THROW(ArrangeReportMenu(workstation, purchasingReports, rows), EDatabaseError);
-    EXPECT_EQ(titles(ReportMenuRows(workstation, purchasingReports)), QStringList({ "B/Receiving", "A/Order-Reports" }));
+    EXPECT_EQ(titles(ReportMenuRows(workstation, purchasingReports)),
+        QStringList({ "B/Receiving", "A/Order-Reports" }));
 }
 
 TEST_F(ReportRegistryTest, DesignNamesWithAFolderAreRefused)

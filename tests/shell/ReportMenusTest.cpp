@@ -1,0 +1,161 @@
+// The Reports menus of the main window on the sample company: the first
+// start's report-menu update, the groups, running a report through the
+// report dialog, the recent reports and the refusals of a report choice.
+
+#include "shell/UMain.h"
+
+// Before KQGlobals.h, whose variable HostCodeFormat hides the type of that name.
+#include "reports/UCRPEDM.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QMenu>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "data/ProgramVersion.h"
+#include "data/UGFDM.h"
+#include "data/host/KQGlobals.h"
+#include "host/sample/SampleInstallation.h"
+#include "platform/core/Errors.h"
+#include "platform/report/PrinterService.h"
+#include "platform/report/window/ReportPreviewWindow.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "reports/UPrintDlg.h"
+#include "tests/data/GfdmTestFolder.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+StartupArguments purchasing()
+{
+    return StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
+        QStringLiteral("Splash"), QStringLiteral("DEMO"), QStringLiteral("secret") });
+}
+
+QStringList captions(const QMenu& menu)
+{
+    QStringList result;
+    for (const QAction* action : menu.actions())
+        result << action->text();
+    return result;
+}
+
+QAction* entry(const QMenu& menu, const QString& group, const QString& title)
+{
+    for (const QAction* action : menu.actions()) {
+        if (action->text() == group && action->menu() != nullptr) {
+            for (QAction* item : action->menu()->actions()) {
+                if (item->text() == title)
+                    return item;
+            }
+        }
+    }
+    return nullptr;
+}
+
+class ReportMenusTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        previousFolder_ = QDir::currentPath();
+        SampleInstallationOptions options;
+        options.root = testsupport::freshDir(QStringLiteral("host"));
+        options.company.demoCredential = QStringLiteral("secret");
+        for (const char* code : { "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" })
+            options.company.missingLedgers << QString::fromLatin1(code);
+        options.coreLibrary = QStringLiteral(KQXCORE_PATH);
+        options.company.security = false;
+        options.dataVersion = ProgramVersion();
+        options.designsFolder = QStringLiteral(DESIGNS_FOLDER);
+        host = SampleInstallation::create(options);
+        QDir::setCurrent(host.companyFolder);
+        dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
+    }
+    void TearDown() override
+    {
+        delete GFDM;
+        GFDM = nullptr;
+        QDir::setCurrent(previousFolder_);
+        CompanyName.clear();
+    }
+    void addRow(const char* file, const char* title)
+    {
+        gfdmtest::appendRows(dataFolder, QStringLiteral("rmenu"), { "rname", "rdesc", "menugroup", "rtype" },
+            { { QString::fromLatin1(file), QString::fromLatin1(title), "Order Reports", 1 } });
+    }
+
+    ScriptedDialogService script;
+    report::RecordingPrinterService printers { { QStringLiteral("Office") }, QStringLiteral("Office") };
+    const report::PrinterServiceInstallation printerInstallation { printers };
+    SampleInstallation host;
+    QString dataFolder;
+
+private:
+    QString previousFolder_;
+};
+
+TEST_F(ReportMenusTest, FirstStartRegistersTheDesignsAndAMenuReportPreviews)
+{
+    script.answer(DialogButton::Ok, QStringLiteral("will now update your report Menu"));
+    TMainForm form(purchasing());
+    form.show();
+    EXPECT_TRUE(
+        script.messages().contains(QStringLiteral("This procedure will now update your report menus")));
+    const QStringList groups = captions(*form.ReportsPO);
+    EXPECT_EQ(groups.first(), "Report Manager");
+    EXPECT_TRUE(groups.contains("Order Reports"));
+    EXPECT_TRUE(groups.contains("PO Forms"));
+    EXPECT_FALSE(groups.contains("Stock Reports"));
+    EXPECT_TRUE(captions(*form.ReportsIC).contains("Stock Reports"));
+
+    QAction* report
+        = entry(*form.ReportsPO, QStringLiteral("Order Reports"), QStringLiteral("Open Orders by Job"));
+    ASSERT_NE(report, nullptr);
+    QStringList panels;
+    int previewPages = 0;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TPrintDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const TPrintDlg::RangePanel& panel : dialog->Panels)
+            panels << panel.spec.name;
+        dialog->Run(1);
+        previewPages = CRPEDM->PreviewWindow() != nullptr ? CRPEDM->PreviewWindow()->pageCount() : 0;
+        dialog->reject();
+    });
+    report->trigger();
+    EXPECT_EQ(panels, QStringList({ "Dates", "Jobs" }));
+    EXPECT_GE(previewPages, 1);
+    EXPECT_EQ(form.RecentReportList().first(), "Open Orders by Job");
+
+    // A view switch rebuilds the menus without asking again.
+    form.Command(QStringLiteral("Inventory"))->trigger();
+    form.Command(QStringLiteral("Orders"))->trigger();
+    EXPECT_EQ(captions(*form.ReportsPO), groups);
+}
+
+TEST_F(ReportMenusTest, ChoicesWithoutADesignAreRefused)
+{
+    addRow("PO Missing.crs", "Missing Design");
+    addRow("..\\PO Open Orders by Job.crs", "Outside");
+    TMainForm form(purchasing());
+    form.show();
+    QAction* missing
+        = entry(*form.ReportsPO, QStringLiteral("Order Reports"), QStringLiteral("Missing Design"));
+    ASSERT_NE(missing, nullptr);
+    missing->trigger();
+    EXPECT_TRUE(script.messages().last().startsWith("Report does not exist in the reports location."));
+
+    QAction stale(QStringLiteral("&Gone"));
+    form.DoReport(&stale);
+    EXPECT_EQ(script.messages().last(), "Report Gone File Not Found");
+
+    QAction* outside = entry(*form.ReportsPO, QStringLiteral("Order Reports"), QStringLiteral("Outside"));
+    ASSERT_NE(outside, nullptr);
+    EXPECT_THROW(form.DoReport(outside), Exception);
+    EXPECT_EQ(form.RecentReportList().mid(0, 3), QStringList({ "Outside", "Gone", "Missing Design" }));
+}
+
+}
