@@ -1,5 +1,8 @@
 #include "reports/UPrintDlg.h"
 
+// Before KQGlobals.h, whose variable HostCodeFormat hides the type of that name.
+#include "reports/UCRPEDM.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -15,12 +18,19 @@
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "platform/core/Errors.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Filter.h"
+#include "platform/db/Table.h"
 #include "platform/report/Design.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/HourglassCursor.h"
-#include "reports/UCRPEDM.h"
 
 using printdlg::RangeKind;
 
@@ -110,6 +120,88 @@ TPrintDlg::TPrintDlg(TCRPEDM& module, const QString& menuReportFile, QWidget* pa
     ShowCopies();
 }
 
+TPrintDlg::~TPrintDlg()
+{
+    // The lookups follow data sources the dialog owns: they go first.
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+}
+
+TPrintDlg::Lookup TPrintDlg::LookupFor(RangeKind kind)
+{
+    const auto own = [this](const char* table, const char* field, QStringList columns) -> Lookup {
+        if (QZDM == nullptr)
+            return {};
+        auto& opened = ownTables_.emplace_back(std::make_unique<TtbTable>(&QZDM->KQDATA));
+        opened->SetTableName(QLatin1String(table));
+        opened->SetReadOnly(true);
+        opened->Open();
+        return { opened.get(), QLatin1String(field), std::move(columns) };
+    };
+    const auto host = [](TtbTable* table, const char* field, QStringList columns) -> Lookup {
+        if (table == nullptr)
+            return {};
+        if (!table->Active())
+            table->Open();
+        return { table, QLatin1String(field), std::move(columns) };
+    };
+    const bool jobCost = KQJCDM != nullptr && JCPresent;
+    TtbTable* jobs = jobCost ? &KQJCDM->JOBS1 : nullptr;
+    TtbTable* extras = jobCost ? &KQJCDM->EXTRAS : nullptr;
+    TtbTable* vendors = KQAPDM != nullptr && !APLedgerMissing ? &KQAPDM->KQSUPPLIERS : nullptr;
+    switch (kind) {
+    case RangeKind::Items:
+        return own("itmmastr", "itemcode",
+            { QStringLiteral("itemcode\t20\tItem"), QStringLiteral("itemdescription\t50\tDescription") });
+    case RangeKind::Locs:
+        return own("location", "location",
+            { QStringLiteral("location\t10\tLocation"), QStringLiteral("description\t30\tDescription") });
+    case RangeKind::Classes:
+        return own("icclass", "class",
+            { QStringLiteral("class\t10\tClass"), QStringLiteral("description\t30\tDescription") });
+    case RangeKind::Orders:
+        return own("poheader", "ponumber",
+            { QStringLiteral("ponumber\t12\tPO Number"), QStringLiteral("supplier\t10\tVendor") });
+    case RangeKind::Receipts:
+        return own("recheader", "recnumber",
+            { QStringLiteral("recnumber\t10\tReceipt"), QStringLiteral("recdate\t10\tDate") });
+    case RangeKind::Jobs:
+        return host(
+            jobs, "JOB", { QStringLiteral("JOB\t12\tJob"), QStringLiteral("JDESC\t30\tDescription") });
+    case RangeKind::Suppliers:
+        return host(
+            vendors, "VENDOR", { QStringLiteral("VENDOR\t10\tVendor"), QStringLiteral("VNAME\t30\tName") });
+    case RangeKind::Extras:
+        return host(extras, "EXTRA",
+            { QStringLiteral("EXTRA\t10\tExtra"), QStringLiteral("XDESC\t30\tDescription") });
+    case RangeKind::Dates:
+        break;
+    }
+    return {};
+}
+
+QLineEdit* TPrintDlg::CodeField(const printdlg::RangePanelSpec& spec, const Lookup& lookup, QWidget* parent)
+{
+    if (lookup.dataSet == nullptr)
+        return new QLineEdit(parent);
+    auto* source = sources_.emplace_back(std::make_unique<TDataSource>(lookup.dataSet)).get();
+    auto* combo = new TDBLookupCombo(parent);
+    combo->SetLookupSource(source);
+    combo->LookupField = lookup.field;
+    combo->SetSelected(lookup.columns);
+    if (spec.kind == RangeKind::Extras) {
+        // The extras list shows the first job's extras only.
+        TDataSet* extras = lookup.dataSet;
+        combo->OnDropDown = [this, extras] {
+            RangePanel* jobs = Panel(RangeKind::Jobs);
+            const QString job = jobs != nullptr ? FormatJob(jobs->fromText->text()) : QString();
+            extras->SetFilter(QStringLiteral("XJOB = ") + QuotedStr(job));
+            extras->SetFiltered(true);
+        };
+        connect(combo, &TDBLookupCombo::closedUp, this, [extras] { extras->SetFiltered(false); });
+    }
+    return combo;
+}
+
 void TPrintDlg::BuildPanels(const printdlg::ParameterPlan& plan, QWidget* area)
 {
     auto* layout = new QVBoxLayout(area);
@@ -125,8 +217,10 @@ void TPrintDlg::BuildPanels(const printdlg::ParameterPlan& plan, QWidget* area)
             row->addWidget(panel.fromDate);
             row->addWidget(panel.toDate);
         } else {
-            panel.fromText = new QLineEdit(box);
-            panel.toText = new QLineEdit(letters(spec.toLetters), box);
+            const Lookup lookup = LookupFor(spec.kind);
+            panel.fromText = CodeField(spec, lookup, box);
+            panel.toText = CodeField(spec, lookup, box);
+            panel.toText->setText(letters(spec.toLetters));
             row->addWidget(panel.fromText);
             row->addWidget(panel.toText);
         }

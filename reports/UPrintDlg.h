@@ -5,6 +5,7 @@
 // report through the report-engine module to the preview, the printer or a
 // file, e-mail or the fax printer.
 
+#include <memory>
 #include <vector>
 
 #include <QDialog>
@@ -20,17 +21,21 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TCRPEDM;
+class TDataSet;
+class TDataSource;
+class TtbTable;
 
 class TPrintDlg final : public QDialog {
     Q_OBJECT
 public:
     // menuReportFile: the design's full path.
     TPrintDlg(TCRPEDM& module, const QString& menuReportFile, QWidget* parent = nullptr);
+    ~TPrintDlg() override;
 
     struct RangePanel {
         printdlg::RangePanelSpec spec;
         QWidget* panel = nullptr;
-        QLineEdit* fromText = nullptr; // code ranges
+        QLineEdit* fromText = nullptr; // code ranges: lookups when their source is open
         QLineEdit* toText = nullptr;
         QDateEdit* fromDate = nullptr; // the date range
         QDateEdit* toDate = nullptr;
@@ -72,6 +77,15 @@ public:
     int OutputKind() const { return outputKind_; }
 
 private:
+    struct Lookup {
+        TDataSet* dataSet = nullptr;
+        QString field;
+        QStringList columns;
+    };
+    // The lookup source of a code range; no data set when the company data
+    // (or the host's job cost, for jobs and extras) are not open.
+    Lookup LookupFor(printdlg::RangeKind kind);
+    QLineEdit* CodeField(const printdlg::RangePanelSpec& spec, const Lookup& lookup, QWidget* parent);
     void BuildPanels(const printdlg::ParameterPlan& plan, QWidget* area);
     void BuildRows(const printdlg::ParameterPlan& plan, QWidget* area);
     void JobLeft(QLineEdit* field, bool first);
@@ -81,5 +95,7 @@ private:
     void ShowCopies();
 
     TCRPEDM& module_;
+    std::vector<std::unique_ptr<TtbTable>> ownTables_;
+    std::vector<std::unique_ptr<TDataSource>> sources_;
     int outputKind_ = 0;
 };

@@ -22,6 +22,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/PrinterService.h"
 #include "platform/report/window/ReportPreviewWindow.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reports/UPrintDlg.h"
 #include "tests/data/GfdmTestFolder.h"
@@ -130,8 +131,24 @@ TEST_F(ReportMenusTest, FirstStartRegistersTheDesignsAndAMenuReportPreviews)
     EXPECT_GE(previewPages, 1);
     EXPECT_EQ(form.RecentReportList().first(), "Open Orders by Job");
 
-    // A view switch rebuilds the menus without asking again.
+    // A view switch rebuilds the menus without asking again; the stock
+    // report's ranges look up the company's items and locations.
     form.Command(QStringLiteral("Inventory"))->trigger();
+    QAction* stock = entry(*form.ReportsIC, QStringLiteral("Stock Reports"), QStringLiteral("Stock Status"));
+    ASSERT_NE(stock, nullptr);
+    QStringList lookups;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<TPrintDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        for (const TPrintDlg::RangePanel& panel : dialog->Panels) {
+            if (qobject_cast<TDBLookupCombo*>(panel.fromText) != nullptr)
+                lookups << panel.spec.name + QLatin1Char(' ') + panel.toText->text();
+        }
+        dialog->reject();
+    });
+    stock->trigger();
+    EXPECT_EQ(lookups, QStringList({ "Items " + QString(20, 'z'), "Locs " + QString(10, 'z') }));
+    EXPECT_EQ(form.RecentReportList(), QStringList({ "Stock Status" }));
     form.Command(QStringLiteral("Orders"))->trigger();
     EXPECT_EQ(captions(*form.ReportsPO), groups);
 }
