@@ -12,6 +12,8 @@
 #include "shell/TaskWindows.h"
 #include "shell/UAdminUsers.h"
 #include "shell/UControl.h"
+#include "shell/UCustomReports.h"
+#include "shell/UMain.h"
 #include "shell/Uusermaint.h"
 
 namespace {
@@ -38,6 +40,13 @@ void RegisterTaskWindows()
             ReleasePostingFlag(*GFDM, PostingFlag::UserSettings);
             throw;
         }
+    });
+    RegisterTaskWindow(QStringLiteral("TCustomReports"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TCustomReports(GFDM->GFDATA, QZDM.get(), [main] {
+            if (main != nullptr)
+                main->BuildReportMenus();
+        });
     });
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),
         [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });

@@ -6,10 +6,13 @@
 
 #include <algorithm>
 
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/report/Design.h"
+#include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
 
 namespace reportregistry {
@@ -39,17 +42,29 @@ namespace {
         return { rmenu.FieldByName(QStringLiteral("rname")).AsString(),
             rmenu.FieldByName(QStringLiteral("rdesc")).AsString(),
             rmenu.FieldByName(QStringLiteral("menugroup")).AsString(),
-            static_cast<int>(rmenu.FieldByName(QStringLiteral("rtype")).AsInteger()) };
+            static_cast<int>(rmenu.FieldByName(QStringLiteral("rtype")).AsInteger()),
+            rmenu.FieldByName(QStringLiteral("rkey")).AsLargeInt() };
+    }
+
+    void setRow(TtbTable& rmenu, const ReportMenuRow& row)
+    {
+        rmenu.FieldByName(QStringLiteral("rname")).SetAsString(row.fileName);
+        rmenu.FieldByName(QStringLiteral("rdesc")).SetAsString(row.title);
+        rmenu.FieldByName(QStringLiteral("menugroup")).SetAsString(row.group);
+        rmenu.FieldByName(QStringLiteral("rtype")).SetAsInteger(row.type);
     }
 
     void appendRow(TtbTable& rmenu, const ReportMenuRow& row)
     {
         rmenu.Append();
-        rmenu.FieldByName(QStringLiteral("rname")).SetAsString(row.fileName);
-        rmenu.FieldByName(QStringLiteral("rdesc")).SetAsString(row.title);
-        rmenu.FieldByName(QStringLiteral("menugroup")).SetAsString(row.group);
-        rmenu.FieldByName(QStringLiteral("rtype")).SetAsInteger(row.type);
+        setRow(rmenu, row);
         rmenu.Post();
+    }
+
+    void locateKey(TtbTable& rmenu, qint64 key)
+    {
+        if (!rmenu.Locate(QStringLiteral("rkey"), key))
+            throw Exception(QStringLiteral("The report entry was removed by another user."));
     }
 
     bool registered(const std::vector<ReportMenuRow>& rows, const QString& fileName)
@@ -217,6 +232,98 @@ void ArrangeReportMenu(TtbDatabase& workstation, int type, const std::vector<Rep
         appendRow(*rmenu, row);
     }
     transaction.Commit();
+}
+
+QStringList MenuGroupsOf(const std::vector<ReportMenuRow>& rows)
+{
+    QStringList groups;
+    for (const ReportMenuRow& row : rows) {
+        if (!groups.contains(row.group))
+            groups << row.group;
+    }
+    return groups;
+}
+
+QString ReportRowRefusal(const ReportMenuRow& row)
+{
+    if (row.title.trimmed().isEmpty() || row.group.trimmed().isEmpty() || row.fileName.trimmed().isEmpty())
+        return QStringLiteral("Report details can not be blank !");
+    if (!IsPlainDesignName(row.fileName))
+        return PlainDesignNameRefusal(row.fileName);
+    return {};
+}
+
+void StoreReportMenuRow(TtbDatabase& workstation, const ReportMenuRow& row)
+{
+    const QString refusal = ReportRowRefusal(row);
+    if (!refusal.isEmpty())
+        throw Exception(refusal);
+    MenuTable rmenu(workstation);
+    if (row.key == 0) {
+        appendRow(*rmenu, row);
+        return;
+    }
+    locateKey(*rmenu, row.key);
+    rmenu->Edit();
+    setRow(*rmenu, row);
+    rmenu->Post();
+}
+
+void DeleteReportMenuRow(TtbDatabase& workstation, qint64 key)
+{
+    MenuTable rmenu(workstation);
+    locateKey(*rmenu, key);
+    rmenu->Delete();
+}
+
+QStringList OdbcDataSources(const QStringList& iniFiles, const QStringList& driverEndings)
+{
+    QStringList sources;
+    for (const QString& file : iniFiles) {
+        if (!QFileInfo::exists(file))
+            continue;
+        const TIniFile ini(file);
+        for (const QString& section : ini.ReadSections()) {
+            const QString driver = ini.ReadString(section, QStringLiteral("Driver"), QString()).trimmed();
+            const bool matches = std::any_of(driverEndings.begin(), driverEndings.end(),
+                [&driver](const QString& ending) { return driver.endsWith(ending, Qt::CaseInsensitive); });
+            if (matches && !sources.contains(section))
+                sources << section;
+        }
+    }
+    return sources;
+}
+
+QStringList OdbcIniFiles()
+{
+    const QString systemFolder = qEnvironmentVariable("ODBCSYSINI");
+    const QString user = qEnvironmentVariable("ODBCINI");
+    return { systemFolder.isEmpty() ? QStringLiteral("/etc/odbc.ini")
+                                    : QDir(systemFolder).filePath(QStringLiteral("odbc.ini")),
+        user.isEmpty() ? QDir::home().filePath(QStringLiteral(".odbc.ini")) : user };
+}
+
+ReportSources ReadReportSources(TQZDM& data)
+{
+    const TableScope scope(data.Control);
+    data.Control.First();
+    return { data.Control.FieldByName(QStringLiteral("reportslocation")).AsString(),
+        data.Control.FieldByName(QStringLiteral("rxdsn")).AsString(),
+        data.Control.FieldByName(QStringLiteral("rxdefaultloc")).AsString() };
+}
+
+void StoreReportSources(TQZDM& data, const ReportSources& sources)
+{
+    {
+        const TableScope scope(data.Control);
+        data.Control.First();
+        data.Control.Edit();
+        data.Control.FieldByName(QStringLiteral("reportslocation")).SetAsString(sources.accountDsn);
+        data.Control.FieldByName(QStringLiteral("rxdsn")).SetAsString(sources.estimateDsn);
+        data.Control.FieldByName(QStringLiteral("rxdefaultloc")).SetAsString(sources.estimateFolder);
+        data.Control.Post();
+    }
+    data.LoadControlSettings();
 }
 
 }

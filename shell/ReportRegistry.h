@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+class TQZDM;
 class TtbDatabase;
 
 namespace reportregistry {
@@ -27,6 +28,7 @@ struct ReportMenuRow {
     QString title; // rdesc
     QString group; // menugroup
     int type = purchasingReports; // rtype
+    qint64 key = 0; // rkey; 0 for a row not stored yet
 };
 
 struct ReportMenuGroup {
@@ -76,9 +78,39 @@ QStringList ReportDesignFiles(const QString& reportFolder);
 ReportMenuUpdate UpdateReportMenuRows(
     TtbDatabase& workstation, const QString& reportFolder, const std::function<void()>& progress = {});
 
+// The distinct menu groups of rows, in order of first appearance.
+QStringList MenuGroupsOf(const std::vector<ReportMenuRow>& rows);
+// Why a row may not be stored: "Report details can not be blank !" when a
+// title, group or file name is empty, the refusal of a name with a folder;
+// empty when it may.
+QString ReportRowRefusal(const ReportMenuRow& row);
+// Stores a new row (its key is given by the table) or changes the row of
+// row.key, after ReportRowRefusal (thrown as Exception when not empty).
+void StoreReportMenuRow(TtbDatabase& workstation, const ReportMenuRow& row);
+void DeleteReportMenuRow(TtbDatabase& workstation, qint64 key);
+
 // Replaces the rows of one application by ordered, in that order, in one
 // transaction of the workstation store: a failure leaves the rows as they
 // were.
 void ArrangeReportMenu(TtbDatabase& workstation, int type, const std::vector<ReportMenuRow>& ordered);
+
+// The ODBC data sources of the given ini files (the machine's, then the
+// user's) whose "Driver" ends with one of driverEndings (letter case
+// ignored), each name once.
+QStringList OdbcDataSources(const QStringList& iniFiles, const QStringList& driverEndings);
+// The machine's and the user's ODBC ini files: $ODBCSYSINI/odbc.ini or
+// /etc/odbc.ini, then $ODBCINI or ~/.odbc.ini.
+QStringList OdbcIniFiles();
+
+// The data sources and the estimate folder the designs read (CONTROL
+// reportslocation, rxdsn, rxdefaultloc).
+struct ReportSources {
+    QString accountDsn;
+    QString estimateDsn;
+    QString estimateFolder;
+};
+ReportSources ReadReportSources(TQZDM& data);
+// Stores them and loads the control settings again.
+void StoreReportSources(TQZDM& data, const ReportSources& sources);
 
 }

@@ -144,3 +144,54 @@ TEST_F(ReportRegistryTest, DesignNamesWithAFolderAreRefused)
 }
 
 }
+
+namespace {
+
+TEST_F(ReportRegistryTest, StoredRowsNeedEveryDetailAndAPlainFileName)
+{
+    struct Case {
+        ReportMenuRow row;
+        QString refusal;
+    };
+    const Case cases[] = {
+        { { "PO a.crs", "", "Order Reports", 1 }, "Report details can not be blank !" },
+        { { "PO a.crs", "A", " ", 1 }, "Report details can not be blank !" },
+        { { "", "A", "Order Reports", 1 }, "Report details can not be blank !" },
+        { { "..\\x.crs", "A", "Order Reports", 1 }, PlainDesignNameRefusal("..\\x.crs") },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReportRowRefusal(c.row), c.refusal) << c.row.fileName.toStdString();
+        EXPECT_THROW(StoreReportMenuRow(workstation, c.row), Exception);
+    }
+    EXPECT_TRUE(ReportMenuEmpty(workstation));
+
+    StoreReportMenuRow(workstation, { "PO a.crs", "A", "Order Reports", 1 });
+    ReportMenuRow stored = ReportMenuRows(workstation, purchasingReports).at(0);
+    stored.title = QStringLiteral("A changed");
+    StoreReportMenuRow(workstation, stored);
+    EXPECT_EQ(
+        titles(ReportMenuRows(workstation, purchasingReports)), QStringList({ "A changed/Order Reports" }));
+    DeleteReportMenuRow(workstation, stored.key);
+    EXPECT_TRUE(ReportMenuEmpty(workstation));
+}
+
+TEST(OdbcDataSources, ListsSourcesWhoseDriverEndsWithTheNames)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("odbc"));
+    const auto write = [&folder](const char* name, const char* text) {
+        QFile file(QDir(folder).filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    const QString machine = write("odbc.ini",
+        "[Accounts]\nDriver=/opt/kq/KQSimba.dll\n[Other]\nDriver=/usr/lib/libsqlite3odbc.so\n"
+        "[Estimates]\nDriver=/opt/kq/kqrxsimb.dll\n");
+    const QString user = write("user.ini", "[Mine]\nDriver=kqsimba.dll\n[Accounts]\nDriver=kqsimba.dll\n");
+    const QStringList files { machine, user, QDir(folder).filePath("missing.ini") };
+    EXPECT_EQ(OdbcDataSources(files, { "kqsimba.dll" }), QStringList({ "Accounts", "Mine" }));
+    EXPECT_EQ(OdbcDataSources(files, { "kqsimba.dll", "kqrxsimb.dll" }),
+        QStringList({ "Accounts", "Estimates", "Mine" }));
+}
+
+}
