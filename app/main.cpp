@@ -14,6 +14,7 @@
 #include "shell/UControl.h"
 #include "shell/UCustomReports.h"
 #include "shell/UMain.h"
+#include "shell/UToolbarForm.h"
 #include "shell/Uusermaint.h"
 
 namespace {
@@ -46,6 +47,13 @@ void RegisterTaskWindows()
         return new TCustomReports(GFDM->GFDATA, QZDM.get(), [main] {
             if (main != nullptr)
                 main->BuildReportMenus();
+        });
+    });
+    RegisterTaskWindow(QStringLiteral("TToolbarForm"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TToolbarForm(ModeKey == QLatin1String("orders"), [main] {
+            if (main != nullptr)
+                main->BuildToolBar();
         });
     });
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),

@@ -134,6 +134,7 @@ void TMainForm::ShowView(bool orders)
     ModeKey = orders ? QStringLiteral("orders") : QStringLiteral("Inventory");
     setMenuShown(View1, false);
     BuildReportMenus();
+    BuildToolBar();
 }
 
 void TMainForm::ShowCompanionCommands()

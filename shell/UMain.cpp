@@ -1,3 +1,4 @@
+#include "shell/ToolbarCommands.h"
 #include "shell/UMain.h"
 
 #include <QApplication>
@@ -86,6 +87,9 @@ void TMainForm::FormCreate()
     DefaultFormHeight = defaultHeight;
     DefaultFormWidth = defaultWidth;
     RestoreFormPlacement(*this);
+    // A user's first start gets each view's default tool-bar buttons.
+    toolbar::WriteDefaultEntries(true);
+    toolbar::WriteDefaultEntries(false);
 
     NoDataMode = false;
     ReadHostFolders();

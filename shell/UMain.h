@@ -23,9 +23,13 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QComboBox;
 class QMenu;
 class QToolBar;
 struct MenuCommand;
+namespace toolbar {
+struct ToolbarCommand;
+}
 class TKQ;
 
 // Set while the program data are missing or need an upgrade (restricted start).
@@ -89,6 +93,8 @@ public:
     QStringList RecentReportList() const;
     // Runs a recent report by its title; the list keeps its order.
     void RecentReportsSelect(const QString& title);
+    // Fills the tool bar's recent-reports box with the view's recent reports.
+    void RecentReportsDropDown(QComboBox& box);
     // Asks and runs the report-menu update.
     void OfferReportMenuUpdate();
     // Registers the unregistered designs of the report folder and rebuilds
@@ -97,6 +103,15 @@ public:
     // Set when the last report-menu update found no design or one it could
     // not register.
     bool ReportMenuIncomplete = false;
+
+    // --- the tool bar (ToolBar.cpp) ---
+    // Rebuilds the tool bar from the view's chosen commands.
+    void BuildToolBar();
+    // A tool-bar button: clicks its menu item, or its own action.
+    void ToolbarCommandClick(const toolbar::ToolbarCommand& command);
+    // "Send Inventory Cost To Job Cost": refuses while inventory costs are
+    // being posted, else opens the posting window.
+    void SendInventoryCostsClick();
 
     // Open-window counters of the task windows. The main window counts a
     // window down itself when the window goes away.

@@ -1,6 +1,7 @@
-// The Reports menus of the main window on the sample company: the first
-// start's report-menu update, the groups, running a report through the
-// report dialog, the recent reports and the refusals of a report choice.
+// The Reports menus and the tool bar of the main window on the sample
+// company: the first start's report-menu update, the groups, running a report
+// through the report dialog, the recent reports, the refusals of a report
+// choice, the tool bar's buttons per view and the rights they follow.
 
 #include "shell/UMain.h"
 
@@ -9,12 +10,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QToolBar>
 #include <QMenu>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "data/PostingFlags.h"
 #include "data/ProgramVersion.h"
 #include "data/UGFDM.h"
 #include "data/host/KQGlobals.h"
@@ -25,6 +31,9 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "reports/UPrintDlg.h"
+#include "shell/MenuCatalogue.h"
+#include "shell/ToolbarCommands.h"
+#include "shell/UToolbarForm.h"
 #include "tests/data/GfdmTestFolder.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,7 +74,8 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
-        for (const char* code : { "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" })
+        // With job cost: the jobs are looked up and inventory costs go to it.
+        for (const char* code : { "BLI", "BLS", "EQM", "EQS", "TXM", "ABM" })
             options.company.missingLedgers << QString::fromLatin1(code);
         options.coreLibrary = QStringLiteral(KQXCORE_PATH);
         options.company.security = false;
@@ -173,6 +183,101 @@ TEST_F(ReportMenusTest, ChoicesWithoutADesignAreRefused)
     ASSERT_NE(outside, nullptr);
     EXPECT_THROW(form.DoReport(outside), Exception);
     EXPECT_EQ(form.RecentReportList().mid(0, 3), QStringList({ "Outside", "Gone", "Missing Design" }));
+}
+
+QStringList buttons(const TMainForm& form)
+{
+    QStringList result;
+    for (const QAction* action : form.ToolBarStrip->actions()) {
+        if (action->isSeparator())
+            result << "|";
+        else if (!action->text().isEmpty())
+            result << action->text();
+        else
+            result << "[box]";
+    }
+    return result;
+}
+
+QAction* button(const TMainForm& form, const QString& text)
+{
+    for (QAction* action : form.ToolBarStrip->actions()) {
+        if (action->text() == text)
+            return action;
+    }
+    return nullptr;
+}
+
+TEST_F(ReportMenusTest, EachViewHasItsOwnButtonsAndTheyFollowTheRights)
+{
+    addRow("PO Open Orders by Job.crs", "Open Orders by Job");
+    TMainForm form(purchasing());
+    form.show();
+    EXPECT_EQ(buttons(form),
+        QStringList({ "|", "Exit", "|", "Purchase Orders", "Change Orders", "Receipts", "Invoices",
+            "Send Orders To Job Cost", "|", "PO Inquiry", "|", "[box]", "|", "Whats this" }));
+    form.Command(QStringLiteral("Inventory"))->trigger();
+    EXPECT_EQ(buttons(form),
+        QStringList({ "|", "Exit", "|", "Stock Receipts", "Stock Issues", "Stock Transfers",
+            "Prepare For Physical", "Enter Physical Count", "Post Physical",
+            "Send Inventory Cost To Job Cost", "|", "[box]", "|", "Whats this" }));
+
+    // Customize in the Orders view: the Inventory view keeps its buttons.
+    form.Command(QStringLiteral("Orders"))->trigger();
+    {
+        TToolbarForm customize(true, [&form] { form.BuildToolBar(); });
+        customize.Categories->setCurrentRow(toolbar::Categories().indexOf("Tasks"));
+        for (int row = 0; row < customize.Commands->count(); ++row) {
+            if (customize.Commands->item(row)->text() == "Process Pending Orders")
+                customize.Commands->item(row)->setCheckState(Qt::Checked);
+        }
+        customize.OkClick();
+    }
+    ASSERT_NE(button(form, "Process Pending Orders"), nullptr);
+    form.Command(QStringLiteral("Inventory"))->trigger();
+    EXPECT_EQ(button(form, "Process Pending Orders"), nullptr);
+    form.Command(QStringLiteral("Orders"))->trigger();
+
+    // Without the right the button does nothing; with it, it opens the window.
+    form.DisableAllCommands();
+    button(form, "Process Pending Orders")->trigger();
+    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+    form.ApplyGroupRights({ RightOfCommand(QStringLiteral("po12")) });
+    button(form, "Process Pending Orders")->trigger();
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
+}
+
+TEST_F(ReportMenusTest, SendInventoryCostsRefusesWhilePostingAndTheRecentBoxRunsAReport)
+{
+    addRow("PO Open Orders by Job.crs", "Open Orders by Job");
+    TMainForm form(purchasing());
+    form.show();
+    form.Command(QStringLiteral("Inventory"))->trigger();
+    form.ApplyGroupRights({ RightOfCommand(QStringLiteral("ic7")) });
+    ASSERT_NE(button(form, "Send Inventory Cost To Job Cost"), nullptr);
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendInventoryCosts));
+    button(form, "Send Inventory Cost To Job Cost")->trigger();
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_EQ(script.messages().last(), PostingFlagRefusal(PostingFlag::SendInventoryCosts));
+    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+    ReleasePostingFlag(*GFDM, PostingFlag::SendInventoryCosts);
+    button(form, "Send Inventory Cost To Job Cost")->trigger();
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
+
+    form.AddRecentReport(QStringLiteral("Open Orders by Job"));
+    auto* box = form.ToolBarStrip->findChild<QComboBox*>(QStringLiteral("RecentReports"));
+    ASSERT_NE(box, nullptr);
+    form.RecentReportsDropDown(*box);
+    ASSERT_EQ(box->count(), 1);
+    QString opened;
+    QTimer::singleShot(0, [&] {
+        if (auto* dialog = qobject_cast<TPrintDlg*>(QApplication::activeModalWidget())) {
+            opened = dialog->windowTitle();
+            dialog->reject();
+        }
+    });
+    Q_EMIT box->textActivated(box->itemText(0));
+    EXPECT_EQ(opened, "PO Open Orders by Job");
 }
 
 }
