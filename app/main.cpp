@@ -1,6 +1,7 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "orders/UCommitOrd.h"
 #include "orders/UPOEntry.h"
 #include "platform/core/Errors.h"
 #include "platform/os/XdgDesktopLauncher.h"
@@ -25,6 +26,8 @@ namespace {
 void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TCommitorders"), [](QWidget* owner) { return new TCommitorders(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {
         if (!ControlSettingsEditor::ClaimLock(*GFDM))
             throw EAbort();

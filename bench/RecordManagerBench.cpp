@@ -1,9 +1,10 @@
 // The record manager against raw SQLite: the same work done through the data
 // sets (Layer) and through prepared statements on the same file (Raw), in one
-// run, with the ratio Layer / Raw printed at the end for each pair.
+// run, interleaved, with the ratio Layer / Raw printed at the end for each
+// pair (bench/RatioReporter.h).
 //
-// A table of 100,000 records: ponumber (key 0), supplier+ponumber (key 1),
-// amount, qty, descr (no key), podate. 100 suppliers of 1,000 records each.
+// A table of 100,000 records (bench/BenchTable.h), 100 suppliers of 1,000
+// records each.
 
 #include <benchmark/benchmark.h>
 
@@ -19,14 +20,20 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "platform/db/DataFolder.h"
-#include "platform/db/Sqlite.h"
+#include "bench/BenchTable.h"
+#include "bench/RatioReporter.h"
 #include "platform/db/Table.h"
 
 namespace {
 
+using bench::description;
+using bench::insertRaw;
+using bench::kColumns;
+using bench::poNumber;
+using bench::storeOf;
+using bench::supplier;
+
 constexpr int kRecords = 100000;
-constexpr int kSuppliers = 100;
 
 QTemporaryDir& scratch()
 {
@@ -34,72 +41,13 @@ QTemporaryDir& scratch()
     return dir;
 }
 
-FieldDef field(const char* name, LogicalType logical, BtrieveType stored, int size, int length, int decimals = 0)
-{
-    FieldDef f;
-    f.name = QLatin1String(name);
-    f.logicalType = logical;
-    f.btrieveType = stored;
-    f.size = std::uint16_t(size);
-    f.length = std::uint16_t(length);
-    f.decimalsOrBit = std::uint16_t(decimals);
-    return f;
-}
-
-const TableDef& benchDef()
-{
-    static const TableDef def = [] {
-        TableDef d;
-        d.name = QStringLiteral("BENCH");
-        d.fileName = QStringLiteral("BENCH.DAT");
-        d.fields = {field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
-                    field("supplier", LogicalType::String, BtrieveType::String, 10, 10),
-                    field("amount", LogicalType::Float, BtrieveType::Money, 8, 8, 2),
-                    field("qty", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("descr", LogicalType::String, BtrieveType::String, 30, 30),
-                    field("podate", LogicalType::Date, BtrieveType::Date, 4, 4)};
-        KeyDef byNumber;
-        byNumber.number = 0;
-        byNumber.unique = true;
-        byNumber.segments = {KeySegment{QStringLiteral("ponumber"), true, false}};
-        KeyDef bySupplier;
-        bySupplier.number = 1;
-        bySupplier.segments = {KeySegment{QStringLiteral("supplier"), true, false}, KeySegment{QStringLiteral("ponumber"), true, false}};
-        d.keys = {byNumber, bySupplier};
-        return d;
-    }();
-    return def;
-}
-
-QString poNumber(int i)
-{
-    return QStringLiteral("P%1").arg(i, 7, 10, QLatin1Char('0'));
-}
-
-QString supplier(int i)
-{
-    return QStringLiteral("S%1").arg(i % kSuppliers, 3, 10, QLatin1Char('0'));
-}
-
-QString description(int i)
-{
-    return QStringLiteral("item %1").arg(i);
-}
-
 QString freshFolder()
 {
     static int count = 0;
     const QString folder = scratch().filePath(QStringLiteral("f%1").arg(++count));
-    DataFolder::CreateFile(folder, benchDef());
+    DataFolder::CreateFile(folder, bench::benchDef());
     return folder;
 }
-
-QString storeOf(const QString& folder)
-{
-    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
-}
-
-const QString kColumns = QStringLiteral("\"ponumber\", \"supplier\", \"amount\", \"qty\", \"descr\", \"podate\"");
 
 void insertThroughLayer(const QString& folder)
 {
@@ -129,31 +77,12 @@ void insertThroughLayer(const QString& folder)
     guard.Commit();
 }
 
-void insertRaw(const QString& folder)
-{
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QDate day(2024, 1, 1);
-    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    db::SqlStatement& insert = sql.cached(QStringLiteral("INSERT INTO \"BENCH.DAT\" (%1) VALUES (?, ?, ?, ?, ?, ?)").arg(kColumns));
-    for (int i = 0; i < kRecords; ++i) {
-        db::StatementScope statement(insert);
-        statement->bindText(1, poNumber(i).toUtf8());
-        statement->bindText(2, supplier(i).toUtf8());
-        statement->bindDouble(3, i * 0.25);
-        statement->bindInt(4, i % 17);
-        statement->bindText(5, description(i).toUtf8());
-        statement->bindInt(6, day.addDays(i % 365).toJulianDay());
-        statement->step();
-    }
-    sql.exec(QStringLiteral("COMMIT"));
-}
-
 // The 100,000-record folder the read benchmarks share.
 const QString& filledFolder()
 {
     static const QString folder = [] {
         const QString f = freshFolder();
-        insertRaw(f);
+        insertRaw(f, kRecords);
         return f;
     }();
     return folder;
@@ -161,7 +90,7 @@ const QString& filledFolder()
 
 struct LayerTable {
     TtbDatabase database;
-    TtbTable table{&database};
+    TtbTable table {&database};
     explicit LayerTable(const QString& folder)
     {
         database.SetDirectory(folder);
@@ -207,7 +136,7 @@ void Insert100k_Raw(benchmark::State& state)
         state.PauseTiming();
         const QString folder = freshFolder();
         state.ResumeTiming();
-        insertRaw(folder);
+        insertRaw(folder, kRecords);
     }
 }
 
@@ -427,54 +356,10 @@ BENCHMARK(RangeScan10k_Raw)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Layer)->Unit(benchmark::kMillisecond);
 BENCHMARK(Locate_Raw)->Unit(benchmark::kMillisecond);
 
-// Prints the runs as usual and keeps the best time of each benchmark over
-// its repetitions for the ratios: on a shared machine the best run is the
-// one least disturbed by others.
-class RatioReporter final : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override
-    {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.iterations == 0)
-                continue;
-            std::string name = run.benchmark_name();
-            const auto repeat = name.find("/repeats:");
-            if (repeat != std::string::npos)
-                name.erase(repeat);
-            const auto found = seconds_.find(name);
-            if (found == seconds_.end() || run.GetAdjustedRealTime() < found->second)
-                seconds_[name] = run.GetAdjustedRealTime();
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-
-    void printRatios() const
-    {
-        std::printf("\n%-16s %12s %12s %8s\n", "work", "layer", "raw", "ratio");
-        for (const auto& [name, layer] : seconds_) {
-            const auto suffix = name.find("_Layer");
-            if (suffix == std::string::npos)
-                continue;
-            const std::string work = name.substr(0, suffix);
-            const auto raw = seconds_.find(work + "_Raw" + name.substr(suffix + 6));
-            if (raw != seconds_.end())
-                std::printf("%-16s %12.3f %12.3f %8.2f\n", work.c_str(), layer, raw->second, layer / raw->second);
-        }
-    }
-
-private:
-    std::map<std::string, double> seconds_;
-};
-
 }
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.printRatios();
-    benchmark::Shutdown();
-    return 0;
+    return bench::runWithRatios(argc, argv);
 }

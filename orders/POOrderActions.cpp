@@ -219,19 +219,19 @@ void POOrderActions::WriteUncommit()
     header_.Post();
 
     QuantitiesOnOrder quantities(database_);
-    lines_.DisableControls();
-    const TBookmark current = lines_.GetBookmark();
-    for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-        if (StockLine(lines_))
-            quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
-                -lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
-        lines_.Edit();
-        lines_.FieldByName(QStringLiteral("postingseq")).SetAsInteger(0);
-        lines_.Post();
-    }
-    if (lines_.BookmarkValid(current))
-        lines_.GotoBookmark(current);
-    lines_.EnableControls();
+    WithControlsDisabled(lines_, [&] {
+        const TBookmark current = lines_.GetBookmark();
+        for (lines_.First(); !lines_.Eof(); lines_.Next()) {
+            if (StockLine(lines_))
+                quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
+                    -lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
+            lines_.Edit();
+            lines_.FieldByName(QStringLiteral("postingseq")).SetAsInteger(0);
+            lines_.Post();
+        }
+        if (lines_.BookmarkValid(current))
+            lines_.GotoBookmark(current);
+    });
     transaction.Commit();
 }
 
@@ -261,8 +261,8 @@ void POOrderActions::CheckLimits()
         const int approvalState = header_.FieldByName(QStringLiteral("approvalstate")).AsInteger();
         if (approvalState != 0 && approvalState != 2)
             throw Exception(QStringLiteral("You cannot commit this order as it exceeds your commitment limit."));
-        offerApproval(QStringLiteral(
-            "You cannot commit this order as it exceeds your approval limit.\nDo you wish to request approval now ?"));
+        offerApproval(QStringLiteral("You cannot commit this order as it exceeds your approval limit.\nDo "
+                                     "you wish to request approval now ?"));
     }
     if (header_.FieldByName(QStringLiteral("podate")).IsNull()) {
         if (hooks_.ShowGeneralPage)
@@ -275,20 +275,23 @@ void POOrderActions::CheckLimits()
 
 void POOrderActions::RefuseLinesMarkedError()
 {
-    const TBookmark current = lines_.GetBookmark();
-    for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-        bool marked = false;
-        for (const char* field : codeFields)
-            if (Text(lines_, field) == errorMarker) {
-                marked = true;
-                if (hooks_.ShowLineColumn)
-                    hooks_.ShowLineColumn(QLatin1String(field));
-            }
-        if (marked)
-            throw Exception(QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
-    }
-    if (lines_.BookmarkValid(current))
-        lines_.GotoBookmark(current);
+    // The grid follows once, to the marked line or back to where it was.
+    WithControlsDisabled(lines_, [this] {
+        const TBookmark current = lines_.GetBookmark();
+        for (lines_.First(); !lines_.Eof(); lines_.Next()) {
+            bool marked = false;
+            for (const char* field : codeFields)
+                if (Text(lines_, field) == errorMarker) {
+                    marked = true;
+                    if (hooks_.ShowLineColumn)
+                        hooks_.ShowLineColumn(QLatin1String(field));
+                }
+            if (marked)
+                throw Exception(QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
+        }
+        if (lines_.BookmarkValid(current))
+            lines_.GotoBookmark(current);
+    });
 }
 
 POOrderActions::Outcome POOrderActions::Commit()
@@ -322,23 +325,23 @@ void POOrderActions::WriteCommit()
 {
     TransactionGuard transaction(database_);
     QuantitiesOnOrder quantities(database_);
-    lines_.DisableControls();
-    const TBookmark current = lines_.GetBookmark();
     QString firstJob;
-    int lineNumber = 0;
-    for (lines_.First(); !lines_.Eof(); lines_.Next()) {
-        if (firstJob.isEmpty() && !Text(lines_, "job").trimmed().isEmpty())
-            firstJob = Text(lines_, "job");
-        if (StockLine(lines_))
-            quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
-                lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
-        lines_.Edit();
-        lines_.FieldByName(QStringLiteral("poline")).SetAsInteger(++lineNumber);
-        lines_.Post();
-    }
-    if (lines_.BookmarkValid(current))
-        lines_.GotoBookmark(current);
-    lines_.EnableControls();
+    WithControlsDisabled(lines_, [&] {
+        const TBookmark current = lines_.GetBookmark();
+        int lineNumber = 0;
+        for (lines_.First(); !lines_.Eof(); lines_.Next()) {
+            if (firstJob.isEmpty() && !Text(lines_, "job").trimmed().isEmpty())
+                firstJob = Text(lines_, "job");
+            if (StockLine(lines_))
+                quantities.Add(Text(lines_, "itemcode"), Text(lines_, "location"),
+                    lines_.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
+            lines_.Edit();
+            lines_.FieldByName(QStringLiteral("poline")).SetAsInteger(++lineNumber);
+            lines_.Post();
+        }
+        if (lines_.BookmarkValid(current))
+            lines_.GotoBookmark(current);
+    });
 
     header_.Edit();
     header_.FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
@@ -372,14 +375,14 @@ POOrderActions::Outcome POOrderActions::DeleteOrder()
         const FlagScope deleting(flags_.Deleting);
         try {
             TransactionGuard transaction(database_);
-            lines_.DisableControls();
-            while (!lines_.IsEmpty()) {
-                const QVariantList lineId { lines_.FieldByName(QStringLiteral("polineno")).AsLargeInt() };
-                for (const char* file : { "podetscr", "podetnt", "podtatch" })
-                    orders::DeleteRows(database_, file, "polineno", lineId);
-                lines_.Delete();
-            }
-            lines_.EnableControls();
+            WithControlsDisabled(lines_, [&] {
+                while (!lines_.IsEmpty()) {
+                    const QVariantList lineId { lines_.FieldByName(QStringLiteral("polineno")).AsLargeInt() };
+                    for (const char* file : { "podetscr", "podetnt", "podtatch" })
+                        orders::DeleteRows(database_, file, "polineno", lineId);
+                    lines_.Delete();
+                }
+            });
             for (const char* file : { "poheadsd", "pohmisc", "pohatch" })
                 orders::DeleteRows(database_, file, "ponumber", { orderNumber });
             header_.Delete();

@@ -7,6 +7,7 @@ QuantitiesOnOrder::QuantitiesOnOrder(TtbDatabase& database)
     , itemLocations_(&database)
 {
     items_.SetTableName(QStringLiteral("itmmastr"));
+    items_.SetIndexFieldNames(QStringLiteral("itemcode"));
     itemLocations_.SetTableName(QStringLiteral("itemlocs"));
     itemLocations_.SetIndexFieldNames(QStringLiteral("itemcode;location"));
 }
@@ -17,7 +18,9 @@ void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, do
         items_.Open();
     if (!itemLocations_.Active())
         itemLocations_.Open();
-    if (items_.Locate(QStringLiteral("itemcode"), itemCode, loCaseInsensitive)) {
+    // Both rows by their keys (item codes compare without case, as the
+    // keys do); Edit keeps the row just read inside the transaction.
+    if (items_.FindKey(QVariantList { itemCode })) {
         items_.Edit();
         TField& onOrder = items_.FieldByName(QStringLiteral("quantityonorder"));
         onOrder.SetAsFloat(onOrder.AsFloat() + units);

@@ -923,6 +923,7 @@ void TPOEntry::closeEvent(QCloseEvent* event)
             return;
         }
         data_->CloseDown();
+        SendApprovalAdviceMails();
         StripCarryDownMarks();
         SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
         POEntryData::SaveTotalsBarSetting(totalsShown_);

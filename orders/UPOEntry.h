@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QWidget>
 
+#include "orders/OrderApprovals.h"
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"
 #include "platform/ui/FieldDataLink.h"
@@ -78,6 +79,10 @@ public:
     void PrintClick();
     void DetailClick();
     void CopyClick();
+    // The advice mails of the orders queued by Approvals, sent when the
+    // window closes.
+    void SendApprovalAdviceMails();
+    orders::AdviceMailQueue AdviceMails;
 
     // --- the line grid (UPOEntryGrid.cpp) ---
     // F4 in the grid: the picker, list or editor of the current column.
@@ -102,7 +107,7 @@ public:
     // entry right; it opens the item master.
     bool EditItemsOffered() const;
     void EditItemsClick();
-    // Shows the modal dialogs of the grid (pickers, memo); tests replace it.
+    // Shows the modal dialogs (pickers, memo, approvals, print); tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
     // POEntryView

@@ -1,22 +1,26 @@
 // The order actions of the order entry window's tool bar: Commit/Uncommit and
 // Delete run the display-free rules of POOrderActions with the window's pages,
-// focus, grid columns and order lock; Approvals, Print, Detail and Copy open
-// their windows, which stand in as "not available" until those screens exist.
+// focus, grid columns and order lock; Approvals and Print open their dialogs;
+// Detail and Copy stand in as "not available" until those screens exist.
 
 #include "orders/UPOEntry.h"
 
 #include <QAction>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 
 #include "data/ControlSettings.h"
 #include "data/UGFDM.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "data/host/UKQAPDM.h"
+#include "data/FolderSettings.h"
 #include "data/Uutils.h"
 #include "data/forms/GridHelpers.h"
+#include "orders/OrderRecords.h"
 #include "orders/POOrderActions.h"
+#include "orders/UPOEntryApprovals.h"
+#include "orders/UPOEntryPrintDialog.h"
+#include "platform/ui/DialogService.h"
 #include "platform/ui/DBDateEdit.h"
-#include "platform/ui/MdiWindows.h"
 #include "shell/TaskWindows.h"
 
 namespace {
@@ -108,7 +112,38 @@ void TPOEntry::DeleteClick()
 
 void TPOEntry::ApprovalsClick()
 {
-    OpenNotBuilt(QStringLiteral("Approvals"), QStringLiteral("TPOEntryApprovals"));
+    TDataSet& header = data_->POHeader;
+    if (header.FieldByName(QStringLiteral("postatus")).AsInteger() != 1) {
+        dialogs().showMessage(QStringLiteral("The approvals system only operates for pending orders."));
+        return;
+    }
+    const int state = header.FieldByName(QStringLiteral("approvalstate")).AsInteger();
+    if (state == orders::ApprovalState::NotRequested || state == orders::ApprovalState::Denied) {
+        orders::RequestOrderApproval(header, AdviceMails);
+        return;
+    }
+    // Only an approver under advanced approval moves a requested order on.
+    if (state != orders::ApprovalState::Requested || !UseAdvancedApproval || UserID.isEmpty())
+        return;
+    GFDM->LoadUserApprovalLimits(UserID);
+    orders::CheckApprovalLimit(header.FieldByName(QStringLiteral("porevisedamt")).AsFloat(), POApprovalLimit);
+    TPOEntryApprovals dialog(this, KQAPDM ? &KQAPDM->Approvals : nullptr,
+        header.FieldByName(QStringLiteral("commitID")).AsString());
+    if (RunDialog(dialog) == QDialog::Accepted)
+        orders::ApplyApprovalDecision(header, dialog.Decision(), AdviceMails);
+}
+
+void TPOEntry::SendApprovalAdviceMails()
+{
+    if (AdviceMails.IsEmpty())
+        return;
+    TtbTable orderHeaders(&QZDM->KQDATA);
+    orderHeaders.SetTableName(QStringLiteral("poheader"));
+    TtbTable mailTexts(&QZDM->KQDATA);
+    mailTexts.SetTableName(QStringLiteral("poemail"));
+    const TableScope users(GFDM->Users);
+    orders::SendAdviceMailList(orders::ComposeAdviceMails(
+        AdviceMails, orders::AdviceWindow::OrderEntry, orderHeaders, GFDM->Users, mailTexts));
 }
 
 void TPOEntry::PrintClick()
@@ -121,7 +156,8 @@ void TPOEntry::PrintClick()
     data_->PODetail.CheckBrowseMode();
     data_->POHeader.CheckBrowseMode();
     data_->poheadsd.CheckBrowseMode();
-    OpenNotBuilt(QStringLiteral("Print Order"), QStringLiteral("TPOEntryPrintDialog"));
+    TPOEntryPrintDialog dialog(this, data_->POHeader, [this] { CommitClick(); });
+    RunDialog(dialog);
 }
 
 void TPOEntry::DetailClick()
@@ -133,12 +169,5 @@ void TPOEntry::CopyClick() { OpenNotBuilt(QStringLiteral("Copy PO"), QStringLite
 
 void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
 {
-    auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
-    if (QMdiSubWindow* frame = MdiFrameOf(this); frame && frame->mdiArea()) {
-        ShowMdiChild(*frame->mdiArea(), standIn);
-        return;
-    }
-    standIn->setWindowFlag(Qt::Window);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    standIn->show();
+    OpenNotBuiltWindow(*this, capability, windowClass);
 }

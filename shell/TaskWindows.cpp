@@ -2,7 +2,11 @@
 
 #include <QHash>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QVBoxLayout>
+
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -41,4 +45,16 @@ TNotBuiltWindow::TNotBuiltWindow(const QString& capability, const QString& windo
 QString TNotBuiltWindow::MessageFor(const QString& capability)
 {
     return QLatin1Char('"') + capability + QStringLiteral("\" is not available in this version yet.");
+}
+
+void OpenNotBuiltWindow(QWidget& owner, const QString& capability, const QString& windowClass)
+{
+    auto* standIn = new TNotBuiltWindow(capability, windowClass, &owner);
+    if (QMdiSubWindow* frame = MdiFrameOf(&owner); frame && frame->mdiArea()) {
+        ShowMdiChild(*frame->mdiArea(), standIn);
+        return;
+    }
+    standIn->setWindowFlag(Qt::Window);
+    standIn->setAttribute(Qt::WA_DeleteOnClose);
+    standIn->show();
 }

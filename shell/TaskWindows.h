@@ -40,3 +40,7 @@ public:
     // "<capability> is not available in this version yet."
     static QString MessageFor(const QString& capability);
 };
+
+// Opens the stand-in of windowClass beside owner: a child window of owner's
+// MDI area when owner is a child window, else a window of its own.
+void OpenNotBuiltWindow(QWidget& owner, const QString& capability, const QString& windowClass);

@@ -66,6 +66,16 @@ namespace {
         const char* email;
     };
 
+    // The shipped order designs under the menu groups their keywords name.
+    const std::pair<const char*, const char*> OrderDesignGroups[] = {
+        { "PO Purchase Order.crs", "PO Forms" },
+        { "PO Blanket Order.crs", "PO Forms" },
+        { "PO Unit Rate Order.crs", "PO Forms" },
+        { "PO Order Fax.crs", "PO Forms" },
+        { "PO Subcontract Order.crs", "Subcontract Forms" },
+        { "PO Change Order.crs", "CO Forms" },
+        { "PO Change Order Fax.crs", "CO Forms" },
+    };
     // The designs shipped in the system folder's Report folder, by journal
     // kind; kinds 6, 25 and 28 have none.
     const std::pair<int, const char*> JournalDesignFiles[] = {
@@ -206,12 +216,43 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     writeByName(folder, QStringLiteral("SYSJRNLS"), designs);
     // Commits are checked against the buyer's limits, which a user added at
     // start-up does not have (0): the demo user may commit ordinary orders.
-    writeByName(folder, QStringLiteral("USERS"),
-        { SampleRecord { { { QStringLiteral("userid"), demoUser }, { QStringLiteral("administrator"), true },
+    // Two approvers hold the host's approval codes BOB and MARIA: Maria
+    // approves orders up to 50,000 but commits only small ones; Bob commits
+    // what she approves for him.
+    const auto user = [](const QString& id, const QString& approvalCode, const QString& email,
+                          double approvalLimit, double commitLimit) {
+        return SampleRecord { { { QStringLiteral("userid"), id },
+            { QStringLiteral("approvalID"), approvalCode }, { QStringLiteral("email"), email },
             { QStringLiteral("allowpochg"), true }, { QStringLiteral("potype1"), true },
             { QStringLiteral("potype2"), true }, { QStringLiteral("potype3"), true },
-            { QStringLiteral("potype4"), true }, { QStringLiteral("poapplmt"), 50000.0 },
-            { QStringLiteral("pocommitlmt"), 50000.0 }, { QStringLiteral("povarapplmt"), 50000.0 } } } });
+            { QStringLiteral("potype4"), true }, { QStringLiteral("podesignchg"), true },
+            { QStringLiteral("podesign2chg"), true }, { QStringLiteral("podesign3chg"), true },
+            { QStringLiteral("podesign4chg"), true }, { QStringLiteral("poapplmt"), approvalLimit },
+            { QStringLiteral("pocommitlmt"), commitLimit },
+            { QStringLiteral("povarapplmt"), approvalLimit } } };
+    };
+    SampleRecord demo
+        = user(demoUser, QString(), QStringLiteral("buyer@harbourridge.example"), 50000.0, 50000.0);
+    demo.fields.emplace_back(QStringLiteral("administrator"), true);
+    writeByName(folder, QStringLiteral("USERS"),
+        { demo,
+            user(QStringLiteral("BOB"), QStringLiteral("BOB"), QStringLiteral("bob@harbourridge.example"),
+                25000.0, 25000.0),
+            user(QStringLiteral("MARIA"), QStringLiteral("MARIA"),
+                QStringLiteral("maria@harbourridge.example"), 50000.0, 1000.0) });
+
+    // The order designs registered under the menu groups the order print
+    // dialogs offer.
+    std::vector<SampleRecord> reports;
+    for (const auto& [design, group] : OrderDesignGroups)
+        reports.push_back(SampleRecord { { { QStringLiteral("rname"), QString::fromLatin1(design) },
+            { QStringLiteral("rdesc"), QString::fromLatin1(design).chopped(4) },
+            { QStringLiteral("menugroup"), QString::fromLatin1(group) } } });
+    writeByName(folder, QStringLiteral("RMENU"), reports);
+    writeByName(folder, QStringLiteral("POCTRL"),
+        { SampleRecord { { { QStringLiteral("poformmenu"), QStringLiteral("PO Forms") },
+            { QStringLiteral("subformmenu"), QStringLiteral("Subcontract Forms") },
+            { QStringLiteral("coformmenu"), QStringLiteral("CO Forms") } } } });
 
     QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));
     const QByteArray line = dataVersion.toUtf8() + "\r\n";

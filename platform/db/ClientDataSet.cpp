@@ -135,7 +135,8 @@ TableDef TClientDataSet::structure() const
         source.PrepareFields();
         for (int i = 0; i < source.FieldCount(); ++i) {
             const TField& field = source.Fields(i);
-            if (field.IsStored() && field.storedIndex() >= 0)
+            if (field.IsStored() && field.storedIndex() >= 0
+                && (provider_->FieldNames.isEmpty() || provider_->FieldNames.contains(field.FieldName(), Qt::CaseInsensitive)))
                 def.fields.push_back(field.Definition());
         }
     }
@@ -208,21 +209,34 @@ void TClientDataSet::fillFromProvider()
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(db::quoteIdentifier(kTable), columnList(table_), parameters.join(QStringLiteral(", ")));
     const TBookmark position = source.GetBookmark();
+    // The source's field of each column, looked up once rather than per record.
+    std::vector<const TField*> from;
+    from.reserve(table_.fields.size());
+    for (const FieldDef& field : table_.fields) {
+        const TField* sourceField = source.FindField(field.name);
+        from.push_back(sourceField && sourceField->IsStored() ? sourceField : nullptr);
+    }
+    db::SqlStatement& statement = store_->sql().cached(insert);
     source.DisableControls();
+    // One transaction for the whole copy: the private store needs no commit
+    // per record.
+    store_->sql().exec(QStringLiteral("BEGIN"));
     try {
         for (source.First(); !source.Eof(); source.Next()) {
-            db::StatementScope statement(store_->sql().cached(insert));
-            int index = 1;
-            for (const FieldDef& field : table_.fields) {
-                const TField* from = source.FindField(field.name);
-                const QVariant value = from && from->IsStored() ? from->Value() : QVariant();
-                statement->bind(index++, db::toStored(field, db::fieldTypeOf(field), value));
+            db::StatementScope row(statement);
+            for (std::size_t i = 0; i < table_.fields.size(); ++i) {
+                const FieldDef& field = table_.fields[i];
+                const QVariant value = from[i] ? from[i]->Value() : QVariant();
+                row->bind(int(i) + 1, db::toStored(field, db::fieldTypeOf(field), value));
             }
-            statement->step();
+            row->step();
         }
+        store_->sql().exec(QStringLiteral("COMMIT"));
         if (wasActive && source.BookmarkValid(position))
             source.GotoBookmark(position);
     } catch (...) {
+        if (store_->sql().inTransaction())
+            store_->sql().exec(QStringLiteral("ROLLBACK"));
         source.EnableControls();
         throw;
     }
@@ -365,7 +379,7 @@ void TClientDataSet::CancelUpdates()
                                       "INSERT INTO %1 (_qz_rid, %3) SELECT _qz_rid, %3 FROM %2 WHERE _qz_kind IN (2, 3);"
                                       "DELETE FROM %2;")
                            .arg(table, logTable(), columns));
-    store_->endWrite();
+    store_->endWrite(kTable);
     resyncAfterChange();
 }
 

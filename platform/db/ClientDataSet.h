@@ -26,6 +26,9 @@ public:
     // "a;b": the fields that find a changed record in DataSet; empty: the
     // fields of DataSet's active index.
     QString KeyFields;
+    // The stored fields of DataSet the client data set takes (any case);
+    // empty: every stored field.
+    QStringList FieldNames;
 };
 
 enum TIndexOption { ixUnique = 0x1, ixDescending = 0x2, ixCaseInsensitive = 0x4 };

@@ -124,6 +124,8 @@ enum Shape : int {
     ShapeSeekExact = 100,      // + prefix width
     ShapeTier = 1000,          // + forward * 500 + equal * 3 + comparison
     ShapeCountBefore = 5000,   // + equal
+    ShapeSkip = 6000,          // + forward * 500 + equal
+    ShapeSkipCount = 7000,     // + forward * 500 + equal
 };
 }
 
@@ -197,6 +199,48 @@ BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) con
     return batch;
 }
 
+BatchPtr Cursor::rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const
+{
+    auto batch = newBatch();
+    batch->reserve(1);
+    for (std::size_t column = 0; column < selectColumns_.size(); ++column) {
+        const bool fresh = column < written.size() && written[column];
+        quint64 word = 0;
+        switch (selectColumns_[column].storage) {
+        case StorageClass::Integer:
+            word = fresh ? quint64(values[column].toLongLong()) : quint64(base.integer(row, int(column)));
+            break;
+        case StorageClass::Real: {
+            const double value = fresh ? values[column].toDouble() : base.real(row, int(column));
+            std::memcpy(&word, &value, sizeof word);
+            break;
+        }
+        case StorageClass::Text: {
+            // Text as read is copied as it is, without decoding.
+            QByteArray utf8;
+            const char* bytes = nullptr;
+            quint32 length = 0;
+            if (fresh) {
+                utf8 = values[column].toString().toUtf8();
+                bytes = utf8.constData();
+                length = quint32(utf8.size());
+            } else {
+                const quint64 cell = base.words[std::size_t(row) * base.classes.size() + column];
+                bytes = base.text.data() + (cell >> 32);
+                length = quint32(cell & 0xffffffffu);
+            }
+            word = (quint64(batch->text.size()) << 32) | quint64(length);
+            batch->text.append(bytes, length);
+            break;
+        }
+        }
+        batch->words.push_back(word);
+    }
+    batch->recordIds.push_back(recordId);
+    batch->generation = store_.generation();
+    return batch;
+}
+
 QString Cursor::segmentExpression(int segment) const
 {
     const OrderSegment& s = order_[std::size_t(segment)];
@@ -248,10 +292,11 @@ std::shared_ptr<Batch> Cursor::newBatch() const
 
 BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int limit, bool forward, qint64 offset)
 {
+    // Stamped after joining the transaction, which may move the generation.
+    store_.use();
     auto batch = newBatch();
     batch->generation = store_.generation();
     batch->reserve(std::max(limit, 1));
-    store_.use();
     StatementScope statement(prepared);
     const int next = bindAll(*statement, params, 1);
     if (limit >= 0)
@@ -296,12 +341,12 @@ QVariantList Cursor::positionOf(const Batch& batch, int row) const
 
 BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit)
 {
+    store_.use();
     auto batch = newBatch();
     batch->generation = store_.generation();
     batch->reserve(limit);
     const int width = int(position.size());
     const int top = fromRecord ? width : width - 1;
-    store_.use();
     for (int equal = top; equal >= 0 && batch->rows() < limit; --equal) {
         const Comparison comparison = !fromRecord && inclusive && equal == width - 1 ? Comparison::NotBefore : Comparison::After;
         StatementScope statement(statementFor(ShapeTier + (forward ? 500 : 0) + equal * 3 + int(comparison), [&]() -> QString {
@@ -409,6 +454,58 @@ BatchPtr Cursor::atOffset(qint64 offset)
         return selectFrom() + whereOf(constraint_.sql, {}) + orderBy(true) + QStringLiteral(" LIMIT ? OFFSET ?");
     });
     return run(statement, constraint_.params, 1, true, std::max<qint64>(0, offset));
+}
+
+Cursor::Skip Cursor::skip(const Batch& batch, int row, bool forward, qint64 distance)
+{
+    // The tiers of runTiers in turn: the target is in the first tier that
+    // holds the remaining distance, found by OFFSET; a tier that falls short
+    // is counted (up to the distance) and passed whole.
+    const QVariantList position = positionOf(batch, row);
+    const qint64 recordId = batch.recordIds[std::size_t(row)];
+    const int width = int(position.size());
+    const int direction = forward ? 500 : 0;
+    qint64 remaining = distance;
+    auto bindTier = [&](SqlStatement& statement, int equal) {
+        int index = bindAll(statement, constraint_.params, 1);
+        for (int i = 0; i < equal; ++i)
+            statement.bind(index++, position[i]);
+        if (equal == width)
+            statement.bindInt(index++, recordId);
+        else
+            statement.bind(index++, position[equal]);
+        return index;
+    };
+    for (int equal = width; equal >= 0 && remaining > 0; --equal) {
+        const QString tier = tierCondition(equal, forward, Comparison::After);
+        SqlStatement& fetch = statementFor(ShapeSkip + direction + equal, [&]() -> QString {
+            return selectFrom() + whereOf(forward ? forwardSql_ : backwardSql_, tier) + orderBy(forward)
+                + QStringLiteral(" LIMIT 1 OFFSET ?");
+        });
+        store_.use();
+        {
+            StatementScope statement(fetch);
+            statement->bindInt(bindTier(*statement, equal), remaining - 1);
+            if (statement->step()) {
+                auto found = newBatch();
+                found->generation = store_.generation();
+                found->reserve(1);
+                found->appendRow(*statement);
+                return {found, distance};
+            }
+        }
+        SqlStatement& count = statementFor(ShapeSkipCount + direction + equal, [&]() -> QString {
+            return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, tier)
+                + QStringLiteral(" LIMIT ?)");
+        });
+        StatementScope statement(count);
+        statement->bindInt(bindTier(*statement, equal), remaining);
+        if (statement->step())
+            remaining -= statement->columnInt(0);
+    }
+    if (remaining == distance)
+        return {newBatch(), 0};
+    return {forward ? last(1) : first(1), distance - remaining};
 }
 
 }

@@ -106,6 +106,9 @@ public:
     // A batch of one record from column values (one per column, stored
     // form), as a write just stored them.
     BatchPtr rowOf(const std::vector<QVariant>& values, qint64 recordId) const;
+    // The same for a record read as row of base and then updated: the
+    // columns marked in written from values (stored form), the others as read.
+    BatchPtr rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const;
 
     BatchPtr first(int limit);
     BatchPtr last(int limit);
@@ -127,6 +130,15 @@ public:
     qint64 countBefore(const Batch& batch, int row);
     // The record at a 0-based position in order.
     BatchPtr atOffset(qint64 offset);
+    // The record distance records after (forward) or before row of batch,
+    // passing the others inside SQLite (an index walk, nothing decoded).
+    // When fewer records are there, the last (first) one, with moved telling
+    // how many were passed; moved 0 and no rows when there is none.
+    struct Skip {
+        BatchPtr batch;
+        qint64 moved = 0;
+    };
+    Skip skip(const Batch& batch, int row, bool forward, qint64 distance);
 
 private:
     enum class Comparison { Equal, After, NotBefore };

@@ -58,12 +58,38 @@ void TDataSet::releaseRecord(qint64, bool) {}
 
 // --- fields ------------------------------------------------------------------
 
+std::size_t TDataSet::NoCaseHash::operator()(const QString& name) const
+{
+    std::size_t hash = 0;
+    for (const QChar c : name) {
+        const char16_t code = c.unicode();
+        hash = hash * 31 + (code < 0x80 ? (code >= 'A' && code <= 'Z' ? code + 32 : code) : c.toCaseFolded().unicode());
+    }
+    return hash;
+}
+
+bool TDataSet::NoCaseEqual::operator()(const QString& a, const QString& b) const
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x >= 0x80 || y >= 0x80)
+            return a.compare(b, Qt::CaseInsensitive) == 0;
+        if ((x | 0x20) != (y | 0x20) || (x | 0x20) < 'a' || (x | 0x20) > 'z')
+            return false;
+    }
+    return true;
+}
+
 TField* TDataSet::FindField(const QString& name) const
 {
-    for (const auto& field : fields_)
-        if (field->FieldName().compare(name, Qt::CaseInsensitive) == 0)
-            return field.get();
-    return nullptr;
+    // Rules look fields up by name on every record: by hash, not by a walk.
+    const auto found = fieldsByName_.find(name);
+    return found == fieldsByName_.end() ? nullptr : found->second;
 }
 
 TField& TDataSet::FieldByName(const QString& name) const
@@ -93,6 +119,7 @@ TField& TDataSet::AddCalculatedField(const QString& name, TFieldType type, int s
     def.length = std::uint16_t(db::isTextType(type) ? size + 1 : 8);
     fields_.push_back(std::make_unique<TField>(*this, def, type, TFieldKind::fkCalculated));
     calculated_.push_back(fields_.back().get());
+    fieldsByName_[name] = fields_.back().get();
     return *fields_.back();
 }
 
@@ -102,6 +129,7 @@ TField& TDataSet::AddLookupField(const QString& name, TFieldType type, int size,
     TField& field = AddCalculatedField(name, type, size);
     fields_.back() = std::make_unique<TField>(*this, field.Definition(), type, TFieldKind::fkLookup);
     calculated_.back() = fields_.back().get();
+    fieldsByName_[name] = fields_.back().get();
     TField& lookup = *fields_.back();
     lookup.LookupDataSet = lookupDataSet;
     lookup.KeyFields = keyFields;
@@ -134,6 +162,7 @@ void TDataSet::bindFields(const Binding& binding)
             fields_.insert(fields_.begin() + std::ptrdiff_t(insertAt++),
                            std::make_unique<TField>(*this, def, db::fieldTypeOf(def), TFieldKind::fkData));
             field = fields_[insertAt - 1].get();
+            fieldsByName_[def.name] = field;
         }
         field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
         stored_.push_back(field);
@@ -155,6 +184,7 @@ void TDataSet::Open()
         for (const TField* field : stored_)
             columns.push_back({field->FieldName(), db::storageClassOf(field->Definition())});
         cursor_ = std::make_unique<db::Cursor>(*binding_.store, binding_.table, columns);
+        tableWrites_ = binding_.store->tableWrites(binding_.table);
         calcValues_.assign(calculated_.size(), QVariant());
         range_.reset();
         state_ = TDataSetState::dsBrowse;
@@ -204,10 +234,11 @@ void TDataSet::closeInternal()
     modified_ = false;
     state_ = TDataSetState::dsInactive;
     position_ = {};
+    patched_.clear();
     bof_ = eof_ = true;
     cursor_.reset();
     insertStatement_ = nullptr;
-    updateStatement_ = nullptr;
+    updateStatements_.clear();
     written_.reset();
     closeStorage();
     binding_.store = nullptr;
@@ -230,7 +261,27 @@ bool TDataSet::IsEmpty() const
 
 void TDataSet::setPosition(db::BatchPtr batch, int row)
 {
-    position_ = {std::move(batch), row};
+    const quint64 readAt = batch ? batch->generation : 0;
+    position_ = {std::move(batch), row, nullptr, readAt};
+    patched_.clear();
+    fromStart_ = fromEnd_ = 0;
+    resetCurrent();
+}
+
+bool TDataSet::batchCurrent() const
+{
+    return std::max(*tableWrites_, store().lastRollback()) <= position_.readAt;
+}
+
+void TDataSet::enterRow(int row)
+{
+    position_.row = row;
+    position_.patch = nullptr;
+    if (!patched_.empty()) {
+        const auto found = patched_.find(position_.batch->recordIds[std::size_t(row)]);
+        if (found != patched_.end())
+            position_.patch = found->second;
+    }
     resetCurrent();
 }
 
@@ -270,7 +321,7 @@ QVariant TDataSet::decodeCell(const db::Batch& batch, int row, int column, TFiel
 
 QVariant TDataSet::decodeStored(int storedIndex) const
 {
-    return decodeCell(*position_.batch, position_.row, storedIndex, stored_[std::size_t(storedIndex)]->DataType());
+    return decodeCell(rowBatch(), rowIndex(), storedIndex, stored_[std::size_t(storedIndex)]->DataType());
 }
 
 std::vector<QVariant> TDataSet::currentStoredValues() const
@@ -310,7 +361,7 @@ int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
 {
     const int index = field.storedIndex();
     if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
-        || position_.batch->storage(index) != storage)
+        || rowBatch().storage(index) != storage)
         return -1;
     return index;
 }
@@ -319,7 +370,7 @@ bool TDataSet::readText(const TField& field, QString* text) const
 {
     const int index = browsedColumn(field, db::StorageClass::Text);
     if (index >= 0)
-        *text = position_.batch->string(position_.row, index);
+        *text = rowBatch().string(rowIndex(), index);
     return index >= 0;
 }
 
@@ -327,7 +378,7 @@ bool TDataSet::readReal(const TField& field, double* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Real);
     if (index >= 0)
-        *value = position_.batch->real(position_.row, index);
+        *value = rowBatch().real(rowIndex(), index);
     return index >= 0;
 }
 
@@ -335,7 +386,7 @@ bool TDataSet::readInteger(const TField& field, qint64* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Integer);
     if (index >= 0)
-        *value = position_.batch->integer(position_.row, index);
+        *value = rowBatch().integer(rowIndex(), index);
     return index >= 0;
 }
 
@@ -425,6 +476,13 @@ void TDataSet::notify(TDataSource::Event event, TField* field)
 {
     if (disableCount_ > 0)
         return;
+    if (binding_.store && (event == TDataSource::Event::DataSetScrolled || event == TDataSource::Event::DataSetChanged)) {
+        const quint64 stamp = store().changeStamp();
+        if (recordsChanged_ || stamp != notifiedStamp_)
+            event = TDataSource::Event::DataSetChanged;
+        recordsChanged_ = false;
+        notifiedStamp_ = stamp;
+    }
     const std::vector<TDataSource*> sources = dataSources_;
     for (TDataSource* source : sources)
         if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end())
@@ -513,24 +571,36 @@ void TDataSet::internalEdit()
 {
     const qint64 recordId = position_.batch->recordIds[std::size_t(position_.row)];
     claimRecord(recordId);
-    db::BatchPtr fresh;
-    try {
-        fresh = cursor_->record(recordId, false);
-    } catch (...) {
-        releaseRecord(recordId, false);
-        throw;
-    }
-    if (fresh->rows() == 0) {
-        releaseRecord(recordId, false);
-        fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
-    }
     // Edit works on the record as it is now, not as it was read ahead.
-    position_ = {fresh, 0};
-    resetCurrent();
+    if (!holdsCurrentRecord()) {
+        db::BatchPtr fresh;
+        try {
+            fresh = cursor_->record(recordId, false);
+        } catch (...) {
+            releaseRecord(recordId, false);
+            throw;
+        }
+        if (fresh->rows() == 0) {
+            releaseRecord(recordId, false);
+            fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+        }
+        position_ = {fresh, 0, nullptr, fresh->generation};
+        patched_.clear();
+        resetCurrent();
+    }
     edit_ = currentStoredValues();
     original_ = edit_;
     editRecordId_ = recordId;
     modified_ = false;
+}
+
+bool TDataSet::holdsCurrentRecord() const
+{
+    // Inside this store's write transaction no other program changes the
+    // file, so a record read in it is as read until this process writes
+    // its table.
+    const quint64 read = position_.patch ? position_.patch->generation : position_.readAt;
+    return store().transactionBegun() && read >= store().transactionGeneration() && read >= std::max(*tableWrites_, store().lastRollback());
 }
 
 void TDataSet::beginInsertAppend()
@@ -599,10 +669,21 @@ void TDataSet::Post()
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         return;
     fire(BeforePost);
+    const bool editing = state_ == TDataSetState::dsEdit;
+    writtenInPlace_ = false;
     qint64 recordId = 0;
     checkOperation([this, &recordId] { recordId = internalPost(); }, OnPostError);
     leaveEditState();
-    positionOn(recordId);
+    if (editing && writtenInPlace_ && written_ && position_.valid() && position_.batch->recordIds[std::size_t(position_.row)] == recordId) {
+        // The others in the batch are as stored and this one is as written:
+        // moving on needs no read.
+        patched_[recordId] = written_;
+        position_.patch = std::move(written_);
+        position_.readAt = *tableWrites_;
+        resetCurrent();
+    } else {
+        positionOn(recordId);
+    }
     notify(TDataSource::Event::DataSetChanged);
     fire(AfterPost);
 }
@@ -627,7 +708,7 @@ void TDataSet::Cancel()
     leaveEditState();
     if (wasEditing)
         releaseRecord(recordId, false);
-    setPosition(position_.batch, position_.row);
+    resetCurrent();
     notify(TDataSource::Event::DataSetChanged);
     fire(AfterCancel);
 }
@@ -686,19 +767,24 @@ QString TDataSet::insertSql() const
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
 
-QString TDataSet::updateSql() const
+QString TDataSet::updateSql(const std::vector<char>& changed) const
 {
     const QString table = db::quoteIdentifier(binding_.table);
     QStringList assignments;
-    for (const TField* field : stored_) {
-        const QString column = db::quoteIdentifier(field->FieldName());
-        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        if (!changed[i])
+            continue;
+        const QString column = db::quoteIdentifier(stored_[i]->FieldName());
+        if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc)
             assignments << QStringLiteral("%1 = COALESCE(NULLIF(?, 0), (SELECT IFNULL(MAX(%1), 0) + 1 FROM %2))").arg(column, table);
         else
             assignments << column + QStringLiteral(" = ?");
     }
-    return QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?")
-        .arg(table, assignments.join(QStringLiteral(", ")), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)));
+    const QString byId = db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)) + QStringLiteral(" = ?");
+    // Nothing changed: the statement only tells whether the record is there.
+    if (assignments.isEmpty())
+        return QStringLiteral("SELECT 1 FROM %1 WHERE %2").arg(table, byId);
+    return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), byId);
 }
 
 std::vector<QVariant> TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
@@ -736,27 +822,76 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     written_.reset();
     std::vector<QVariant> stored = bindStored(*statement, values);
     statement->step();
-    target.endWrite();
+    target.endWrite(binding_.table);
     const qint64 recordId = target.sql().lastInsertRowId();
     written_ = writtenRow(std::move(stored), recordId, true);
     return recordId;
 }
 
-void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>&)
+void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values, const std::vector<QVariant>& original)
 {
+    // Only the fields that changed are written, so only their indexes move.
+    // The record as written takes the unchanged ones from the row as read.
+    const bool read = position_.valid() && rowBatch().recordIds[std::size_t(rowIndex())] == recordId;
+    std::vector<QVariant> stored;
+    stored.reserve(stored_.size());
+    std::vector<char> changed(stored_.size());
+    bool keysKept = true;
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        const FieldDef& def = stored_[i]->Definition();
+        if (read && i < original.size() && values[i] == original[i]) {
+            stored.emplace_back();
+            continue;
+        }
+        stored.push_back(db::toStored(def, stored_[i]->DataType(), values[i]));
+        changed[i] = i >= original.size() || stored.back() != db::toStored(def, stored_[i]->DataType(), original[i]);
+        if (changed[i])
+            keysKept = keysKept && !inOrderOrConstraint(int(i));
+    }
+    const bool batchWasCurrent = position_.valid() && batchCurrent();
+    db::SqlStatement*& prepared = updateStatements_[changed];
     db::Store& target = store();
     target.beginWrite();
-    if (!updateStatement_)
-        updateStatement_ = &target.sql().cached(updateSql(), binding_.table);
-    db::StatementScope statement(*updateStatement_);
+    if (!prepared)
+        prepared = &target.sql().cached(updateSql(changed), binding_.table);
+    db::StatementScope statement(*prepared);
     written_.reset();
-    std::vector<QVariant> stored = bindStored(*statement, values);
-    statement->bindInt(int(stored_.size()) + 1, recordId);
-    statement->step();
-    target.endWrite();
-    if (target.sql().changes() == 0)
+    int index = 1;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (changed[i])
+            statement->bind(index++, stored[i]);
+    statement->bindInt(index, recordId);
+    const bool found = statement->step();
+    const bool wrote = std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; });
+    if (wrote)
+        target.endWrite(binding_.table);
+    if (wrote ? target.sql().changes() == 0 : !found)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
-    written_ = writtenRow(std::move(stored), recordId, false);
+    if (read) {
+        bool autoIncLeft = false;
+        for (std::size_t i = 0; i < stored_.size(); ++i)
+            autoIncLeft = autoIncLeft || (changed[i] && stored_[i]->Definition().btrieveType == BtrieveType::AutoInc && stored[i].toLongLong() == 0);
+        written_ = autoIncLeft ? nullptr : cursor_->rowOf(rowBatch(), rowIndex(), stored, changed, recordId);
+    } else {
+        written_ = writtenRow(std::move(stored), recordId, false);
+    }
+    writtenInPlace_ = keysKept && batchWasCurrent;
+}
+
+bool TDataSet::inOrderOrConstraint(int storedIndex) const
+{
+    // Worked out once per order and constraint.
+    if (placeFields_.size() != stored_.size()) {
+        placeFields_.assign(stored_.size(), 0);
+        for (std::size_t i = 0; i < stored_.size(); ++i) {
+            const QString& name = stored_[i]->FieldName();
+            bool found = cursor_->constraint().sql.contains(db::quoteIdentifier(name), Qt::CaseInsensitive);
+            for (const db::OrderSegment& segment : cursor_->order())
+                found = found || segment.column.compare(name, Qt::CaseInsensitive) == 0;
+            placeFields_[i] = found ? 1 : 0;
+        }
+    }
+    return placeFields_[std::size_t(storedIndex)] != 0;
 }
 
 void TDataSet::deleteRecord(qint64 recordId)
@@ -768,7 +903,7 @@ void TDataSet::deleteRecord(qint64 recordId)
         binding_.table));
     statement->bindInt(1, recordId);
     statement->step();
-    target.endWrite();
+    target.endWrite(binding_.table);
     if (target.sql().changes() == 0)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
 }
@@ -779,7 +914,7 @@ void TDataSet::emptyAll()
     db::Store& target = store();
     target.beginWrite();
     target.sql().exec(QStringLiteral("DELETE FROM ") + db::quoteIdentifier(binding_.table));
-    target.endWrite();
+    target.endWrite(binding_.table);
     setEmpty();
     bof_ = eof_ = true;
     notify(TDataSource::Event::DataSetChanged);

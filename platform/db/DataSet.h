@@ -28,8 +28,10 @@
 // set of this process to the same file discards them.
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QFlags>
@@ -115,14 +117,23 @@ public:
     bool Eof() const { return eof_; }
     bool Bof() const { return bof_; }
     bool IsEmpty() const;
+    // Records passing the range, link and filter. Counted when the records
+    // may have changed since the last count (a write of this process, another
+    // workstation's commit), else the kept number.
     int RecordCount() const;
-    // Position of the current record, 1-based (0 when empty).
+    // Position of the current record, 1-based (0 when empty), among the
+    // records as this data set last read them: kept through moves, counted
+    // only after a seek (FindKey, Locate, a bookmark not near) or a change.
     int RecNo() const;
     void SetRecNo(int recNo);
     TBookmark GetBookmark() const;
     // Throws EDatabaseError status 4 when the record no longer exists or is
     // outside the range, link or filter.
     void GotoBookmark(const TBookmark& bookmark);
+    // The same, for a caller that knows the record's 1-based position among
+    // the records as they are now (a grid row): the position is kept, not
+    // counted afterwards.
+    void GotoBookmark(const TBookmark& bookmark, int recNo);
     bool BookmarkValid(const TBookmark& bookmark) const;
     // Re-reads the current record and discards what was read ahead.
     void Refresh();
@@ -276,6 +287,12 @@ private:
     struct Position {
         db::BatchPtr batch;
         int row = -1;
+        // The current record as this data set last wrote it in place, while
+        // the batch holds it as it was read.
+        db::BatchPtr patch;
+        // The generation up to which the batch holds its table's records as
+        // stored (rows rewritten in place aside).
+        quint64 readAt = 0;
         bool valid() const { return batch && row >= 0 && row < batch->rows(); }
     };
     struct Range {
@@ -290,6 +307,14 @@ private:
     void setPosition(db::BatchPtr batch, int row);
     // The current record changed: forget decoded values, recalculate.
     void resetCurrent();
+    // Where the current record's values are read.
+    const db::Batch& rowBatch() const { return position_.patch ? *position_.patch : *position_.batch; }
+    int rowIndex() const { return position_.patch ? 0 : position_.row; }
+    // Whether the batch still holds its table's records as stored, as far as
+    // the writes of this process tell.
+    bool batchCurrent() const;
+    // Makes another row of the batch current.
+    void enterRow(int row);
     void setEmpty();
     QVariant decodeStored(int storedIndex) const;
     // The batch column of a field readable straight from the browsed record
@@ -305,18 +330,24 @@ private:
     void beginInsertAppend();
     void endInsertAppend();
     void internalEdit();
+    // Whether the current record as read is the record as stored now.
+    bool holdsCurrentRecord() const;
     qint64 internalPost();
     void internalDelete();
     void leaveEditState();
     void closeInternal();
     QString insertSql() const;
-    QString updateSql() const;
+    // Sets the changed fields; a statement that finds the record when none changed.
+    QString updateSql(const std::vector<char>& changed) const;
     // Binds the stored form of values and returns it.
     std::vector<QVariant> bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
     // The record as a write just stored it, when that is known without
     // reading it back (no AUTOINC value left to the store, no index column
     // outside the layout that an update would keep).
     db::BatchPtr writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const;
+    // Whether a change of the stored field may move a record in the order,
+    // or in or out of the range, link or filter.
+    bool inOrderOrConstraint(int storedIndex) const;
 
     // navigation (DataSetNavigation.cpp)
     // Changes the index by name or by field list (the other one blank); an index
@@ -331,6 +362,17 @@ private:
     const FieldDef& segmentField(int segment) const;
     bool stepForward();
     bool stepBack();
+    // Moves by distance from a valid position, inside what was read ahead,
+    // record by record or by one skip in the store; returns how far it got.
+    int moveRecords(int distance);
+    // Goes to the 1-based position; false (position unchanged) when there is
+    // no such record.
+    bool positionAt(qint64 recNo);
+    // The position just reached is known: from the start and/or from the
+    // end (1 = last; 0 unknown).
+    void keepPosition(qint64 fromStart, qint64 fromEnd);
+    // RecordCount without looking at the file first.
+    qint64 keptCount() const;
     int readAhead(bool forward);
     void positionFirst();
     void positionOn(qint64 recordId);
@@ -340,14 +382,32 @@ private:
     void masterChanged();
     std::optional<QVariantList> masterValues() const;
 
+    struct NoCaseHash {
+        std::size_t operator()(const QString& name) const;
+    };
+    struct NoCaseEqual {
+        bool operator()(const QString& a, const QString& b) const;
+    };
+
     Binding binding_;
     std::vector<std::unique_ptr<TField>> fields_;
+    std::unordered_map<QString, TField*, NoCaseHash, NoCaseEqual> fieldsByName_;
     std::vector<TField*> stored_;     // layout fields, by stored index
     std::vector<TField*> calculated_; // calculated and lookup fields
     std::unique_ptr<db::Cursor> cursor_;
     TDataSetState state_ = TDataSetState::dsInactive;
     TDataSetState stateBeforeCalc_ = TDataSetState::dsInactive;
     Position position_;
+    // Rows of the batch this data set rewrote in place, by record id.
+    std::unordered_map<qint64, db::BatchPtr> patched_;
+    // Where the store keeps the generation of this process's last write to the table.
+    const quint64* tableWrites_ = nullptr;
+    // The last update left the record where it was in the order and the
+    // range, link and filter, and the batch was current before it.
+    bool writtenInPlace_ = false;
+    // Per stored field: whether it is in the order or the constraint (empty:
+    // not worked out for the present ones).
+    mutable std::vector<char> placeFields_;
     bool bof_ = true;
     bool eof_ = true;
     mutable std::vector<QVariant> current_;
@@ -361,6 +421,18 @@ private:
     int disableCount_ = 0;
     int batchSize_ = 1;
     bool lastForward_ = true;
+    // The current position from the start and from the end (0 unknown), as
+    // of positionStamp_ (Store::changeStamp), and the record count as of
+    // countStamp_ (-1 unknown).
+    mutable qint64 fromStart_ = 0;
+    mutable qint64 fromEnd_ = 0;
+    mutable quint64 positionStamp_ = 0;
+    mutable qint64 count_ = -1;
+    mutable quint64 countStamp_ = 0;
+    // What followers were last told the records are: a move after a change
+    // is reported as a change.
+    quint64 notifiedStamp_ = 0;
+    bool recordsChanged_ = true;
 
     QString indexName_;
     QString indexFieldNames_;
@@ -375,8 +447,24 @@ private:
     std::unique_ptr<MasterLink> masterLink_;
     std::optional<QVariantList> linkValues_;
     db::SqlStatement* insertStatement_ = nullptr;
-    db::SqlStatement* updateStatement_ = nullptr;
+    // By the fields an update sets.
+    std::map<std::vector<char>, db::SqlStatement*> updateStatements_;
     // The record as the last insert or update wrote it, when known.
     db::BatchPtr written_;
     std::vector<TDataSource*> dataSources_;
 };
+
+// Runs walk with the data set's controls disabled (a rule walking the
+// records of a data set that a window shows); they are enabled again however
+// walk ends.
+template <typename Walk> void WithControlsDisabled(TDataSet& dataSet, Walk walk)
+{
+    dataSet.DisableControls();
+    try {
+        walk();
+    } catch (...) {
+        dataSet.EnableControls();
+        throw;
+    }
+    dataSet.EnableControls();
+}

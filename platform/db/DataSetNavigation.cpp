@@ -211,6 +211,7 @@ void TDataSet::applyIndex()
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
     cursor_->setOrder(order);
+    placeFields_.clear();
     // What a write hands back follows the cursor's columns, which follow the index.
     written_.reset();
 }
@@ -325,6 +326,10 @@ void TDataSet::rebuildConstraint()
     if (filtered_)
         condition.add(filterCondition_);
     cursor_->setConstraint(condition);
+    placeFields_.clear();
+    count_ = -1;
+    fromStart_ = fromEnd_ = 0;
+    recordsChanged_ = true;
 }
 
 void TDataSet::compileFilter()
@@ -420,9 +425,8 @@ bool TDataSet::stepForward()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (batch.generation == store().generation() && position_.row + 1 < batch.rows()) {
-        ++position_.row;
-        resetCurrent();
+    if (batchCurrent() && position_.row + 1 < batch.rows()) {
+        enterRow(position_.row + 1);
         return true;
     }
     db::BatchPtr next = cursor_->after(batch, position_.row, readAhead(true));
@@ -437,9 +441,8 @@ bool TDataSet::stepBack()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (batch.generation == store().generation() && position_.row > 0) {
-        --position_.row;
-        resetCurrent();
+    if (batchCurrent() && position_.row > 0) {
+        enterRow(position_.row - 1);
         return true;
     }
     db::BatchPtr previous = cursor_->before(batch, position_.row, readAhead(false));
@@ -457,10 +460,21 @@ void TDataSet::positionFirst()
     db::BatchPtr batch = cursor_->first(batchSize_);
     bof_ = true;
     eof_ = batch->rows() == 0;
-    if (eof_)
+    if (eof_) {
         setEmpty();
-    else
+    } else {
         setPosition(std::move(batch), 0);
+        keepPosition(1, 0);
+    }
+}
+
+void TDataSet::keepPosition(qint64 fromStart, qint64 fromEnd)
+{
+    positionStamp_ = store().changeStamp();
+    if (fromStart == 0 && count_ >= 0 && countStamp_ == positionStamp_)
+        fromStart = count_ - fromEnd + 1;
+    fromStart_ = fromStart;
+    fromEnd_ = fromEnd;
 }
 
 void TDataSet::positionOn(qint64 recordId)
@@ -511,7 +525,7 @@ void TDataSet::First()
     CheckBrowseMode();
     fire(BeforeScroll);
     positionFirst();
-    notify(TDataSource::Event::DataSetChanged);
+    notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
 }
 
@@ -530,8 +544,9 @@ void TDataSet::Last()
     } else {
         const int last = batch->rows() - 1;
         setPosition(std::move(batch), last);
+        keepPosition(0, 1);
     }
-    notify(TDataSource::Event::DataSetChanged);
+    notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
 }
 
@@ -543,32 +558,65 @@ int TDataSet::MoveBy(int distance)
     int moved = 0;
     if ((distance > 0 && !eof_) || (distance < 0 && !bof_)) {
         bof_ = eof_ = false;
-        while (distance > 0) {
-            if (!stepForward()) {
-                eof_ = true;
-                break;
-            }
-            ++moved;
-            --distance;
-        }
-        while (distance < 0) {
-            if (!stepBack()) {
-                bof_ = true;
-                break;
-            }
-            --moved;
-            ++distance;
-        }
-        notify(TDataSource::Event::DataSetChanged);
+        moved = moveRecords(distance);
+        if (moved != distance)
+            (distance > 0 ? eof_ : bof_) = true;
+        notify(TDataSource::Event::DataSetScrolled);
     }
     fire(AfterScroll);
     return moved;
 }
 
+int TDataSet::moveRecords(int distance)
+{
+    // Beyond this many records a move skips in the store rather than reading
+    // every record on the way.
+    constexpr int stepLimit = 16;
+    if (!position_.valid() || distance == 0)
+        return 0;
+    const qint64 fromStart = fromStart_;
+    const qint64 fromEnd = fromEnd_;
+    const quint64 stamp = positionStamp_;
+    const db::Batch& batch = *position_.batch;
+    const qint64 target = qint64(position_.row) + distance;
+    int moved = 0;
+    if (batchCurrent() && target >= 0 && target < batch.rows()) {
+        enterRow(int(target));
+        moved = distance;
+    } else if (std::abs(distance) > stepLimit) {
+        db::Cursor::Skip skip = cursor_->skip(batch, position_.row, distance > 0, std::abs(qint64(distance)));
+        if (skip.moved > 0) {
+            batchSize_ = 1;
+            lastForward_ = distance > 0;
+            setPosition(std::move(skip.batch), 0);
+        }
+        moved = int(distance > 0 ? skip.moved : -skip.moved);
+    } else {
+        while (moved != distance && (distance > 0 ? stepForward() : stepBack()))
+            moved += distance > 0 ? 1 : -1;
+    }
+    fromStart_ = fromStart > 0 ? fromStart + moved : 0;
+    fromEnd_ = fromEnd > 0 ? fromEnd - moved : 0;
+    positionStamp_ = stamp;
+    return moved;
+}
+
+qint64 TDataSet::keptCount() const
+{
+    const quint64 stamp = store().changeStamp();
+    if (count_ < 0 || countStamp_ != stamp) {
+        count_ = cursor_->count();
+        countStamp_ = stamp;
+    }
+    return count_;
+}
+
 int TDataSet::RecordCount() const
 {
     checkActive();
-    return int(cursor_->count());
+    // Another workstation's commit since the last read counts too.
+    store().changeStamp(true);
+    return int(keptCount());
 }
 
 int TDataSet::RecNo() const
@@ -576,7 +624,42 @@ int TDataSet::RecNo() const
     checkActive();
     if (!position_.valid() || state_ == TDataSetState::dsInsert)
         return 0;
-    return int(cursor_->countBefore(*position_.batch, position_.row)) + 1;
+    const quint64 stamp = store().changeStamp();
+    if (positionStamp_ != stamp)
+        fromStart_ = fromEnd_ = 0;
+    if (fromStart_ == 0 && fromEnd_ > 0)
+        fromStart_ = keptCount() - fromEnd_ + 1;
+    if (fromStart_ == 0)
+        fromStart_ = cursor_->countBefore(*position_.batch, position_.row) + 1;
+    positionStamp_ = stamp;
+    return int(fromStart_);
+}
+
+bool TDataSet::positionAt(qint64 recNo)
+{
+    if (recNo < 1)
+        return false;
+    // From the current record when that is nearer than the first.
+    const qint64 current = position_.valid() && state_ == TDataSetState::dsBrowse ? RecNo() : 0;
+    if (current > 0 && std::abs(recNo - current) < recNo - 1) {
+        const Position saved = position_;
+        const qint64 fromStart = fromStart_;
+        const qint64 fromEnd = fromEnd_;
+        if (moveRecords(int(recNo - current)) == recNo - current)
+            return true;
+        position_ = saved;
+        resetCurrent();
+        fromStart_ = fromStart;
+        fromEnd_ = fromEnd;
+        return false;
+    }
+    db::BatchPtr batch = cursor_->atOffset(recNo - 1);
+    if (batch->rows() == 0)
+        return false;
+    batchSize_ = 1;
+    setPosition(std::move(batch), 0);
+    keepPosition(recNo, 0);
+    return true;
 }
 
 void TDataSet::SetRecNo(int recNo)
@@ -584,11 +667,9 @@ void TDataSet::SetRecNo(int recNo)
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
-    db::BatchPtr batch = cursor_->atOffset(qint64(recNo) - 1);
-    if (batch->rows() > 0) {
+    if (positionAt(recNo)) {
         bof_ = eof_ = false;
-        setPosition(std::move(batch), 0);
-        notify(TDataSource::Event::DataSetChanged);
+        notify(TDataSource::Event::DataSetScrolled);
     }
     fire(AfterScroll);
 }
@@ -605,16 +686,37 @@ bool TDataSet::BookmarkValid(const TBookmark& bookmark) const
 
 void TDataSet::GotoBookmark(const TBookmark& bookmark)
 {
+    GotoBookmark(bookmark, 0);
+}
+
+void TDataSet::GotoBookmark(const TBookmark& bookmark, int recNo)
+{
     checkActive();
     CheckBrowseMode();
     fire(BeforeScroll);
+    // A record read ahead is reached by a move, which keeps the position.
+    if (position_.valid() && !bookmark.isNull() && batchCurrent()) {
+        const std::vector<qint64>& ids = position_.batch->recordIds;
+        const auto found = std::find(ids.begin(), ids.end(), bookmark.recordId);
+        if (found != ids.end()) {
+            moveRecords(int(found - ids.begin()) - position_.row);
+            if (recNo > 0 && fromStart_ == 0)
+                keepPosition(recNo, 0);
+            bof_ = eof_ = false;
+            notify(TDataSource::Event::DataSetScrolled);
+            fire(AfterScroll);
+            return;
+        }
+    }
     db::BatchPtr batch = bookmark.isNull() ? nullptr : cursor_->record(bookmark.recordId, true);
     if (!batch || batch->rows() == 0)
         fail(QStringLiteral("Record not found"), BtrieveStatus::KeyNotFound);
     bof_ = eof_ = false;
     batchSize_ = 1;
     setPosition(std::move(batch), 0);
-    notify(TDataSource::Event::DataSetChanged);
+    if (recNo > 0)
+        keepPosition(recNo, 0);
+    notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
 }
 
@@ -623,6 +725,8 @@ void TDataSet::Refresh()
     checkActive();
     CheckBrowseMode();
     fire(BeforeRefresh);
+    count_ = -1;
+    recordsChanged_ = true;
     const qint64 recordId = currentRecordId();
     if (recordId != 0)
         positionOn(recordId);
@@ -647,7 +751,7 @@ bool TDataSet::FindKey(const QVariantList& keyValues)
         return false;
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
-    notify(TDataSource::Event::DataSetChanged);
+    notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
     return true;
 }
@@ -668,12 +772,14 @@ void TDataSet::FindNearest(const QVariantList& keyValues)
         batch = cursor_->last(1);
         eof_ = true;
         bof_ = batch->rows() == 0;
-        if (bof_)
+        if (bof_) {
             setEmpty();
-        else
+        } else {
             setPosition(std::move(batch), 0);
+            keepPosition(0, 1);
+        }
     }
-    notify(TDataSource::Event::DataSetChanged);
+    notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
 }
 
@@ -750,7 +856,7 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
         return false;
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
-    notify(TDataSource::Event::DataSetChanged);
+    notify(TDataSource::Event::DataSetScrolled);
     fire(AfterScroll);
     return true;
 }

@@ -96,6 +96,9 @@ void TDataSource::notify(Event event, TField* field)
         case Event::DataSetChanged:
             link->DataSetChanged();
             break;
+        case Event::DataSetScrolled:
+            link->DataSetScrolled();
+            break;
         case Event::RecordChanged:
             link->RecordChanged(field);
             break;
@@ -112,6 +115,7 @@ void TDataSource::notify(Event event, TField* field)
     }
     switch (event) {
     case Event::DataSetChanged:
+    case Event::DataSetScrolled:
         if (OnDataChange)
             OnDataChange(*this, nullptr);
         break;

@@ -33,6 +33,10 @@ public:
     // Another record became current, or the records changed (scroll, post,
     // cancel, delete, refresh). The default calls RecordChanged(nullptr).
     virtual void DataSetChanged() { RecordChanged(nullptr); }
+    // Another record became current and the records are as they were (a
+    // move: First, Next, MoveBy, FindKey, Locate, a bookmark). The default
+    // treats it as DataSetChanged.
+    virtual void DataSetScrolled() { DataSetChanged(); }
     // A field's value changed (field), or the whole current record (nullptr).
     virtual void RecordChanged(TField* field) { (void)field; }
     // The data set entered or left edit or insert state.
@@ -70,7 +74,7 @@ public:
     std::function<void(TDataSource&)> OnUpdateData;
 
     // Internal: called by the data set.
-    enum class Event { ActiveChanged, DataSetChanged, RecordChanged, StateChanged, UpdateData, EditingStarts };
+    enum class Event { ActiveChanged, DataSetChanged, DataSetScrolled, RecordChanged, StateChanged, UpdateData, EditingStarts };
     void notify(Event event, TField* field = nullptr);
     void dataSetDestroyed() { dataSet_ = nullptr; }
 

@@ -8,24 +8,26 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 
+#include <sqlite3.h>
+
 namespace db {
 
 namespace {
 
-// Connections of one process to one file share a generation counter, so a
+// Connections of one process to one file share its writes' record, so a
 // write through one database component shows in the read-ahead of another.
-std::shared_ptr<std::atomic<quint64>> sharedGeneration(const QString& path)
+std::shared_ptr<FileWrites> sharedWrites(const QString& path)
 {
     static std::mutex mutex;
-    static std::map<QString, std::weak_ptr<std::atomic<quint64>>> counters;
+    static std::map<QString, std::weak_ptr<FileWrites>> files;
     std::lock_guard lock(mutex);
-    auto& slot = counters[path];
-    auto counter = slot.lock();
-    if (!counter) {
-        counter = std::make_shared<std::atomic<quint64>>(1);
-        slot = counter;
+    auto& slot = files[path];
+    auto writes = slot.lock();
+    if (!writes) {
+        writes = std::make_shared<FileWrites>();
+        slot = writes;
     }
-    return counter;
+    return writes;
 }
 
 }
@@ -36,13 +38,13 @@ Store::Store(const QString& path, StoreKind kind, bool create, int busyTimeoutMs
     sql_ = std::make_unique<SqlConnection>(path_, create ? SqlConnection::Mode::Create : SqlConnection::Mode::OpenExisting,
                                            busyTimeoutMs);
     initialise(kind, create);
-    generation_ = sharedGeneration(QFileInfo(path_).canonicalFilePath());
+    writes_ = sharedWrites(QFileInfo(path_).canonicalFilePath());
 }
 
 Store::Store()
     : path_(QStringLiteral(":memory:")),
       sql_(std::make_unique<SqlConnection>(QString(), SqlConnection::Mode::Memory, 0)),
-      generation_(std::make_shared<std::atomic<quint64>>(1))
+      writes_(std::make_shared<FileWrites>())
 {
 }
 
@@ -80,6 +82,8 @@ void Store::use()
     if (transaction_ && transaction_->active && !begun_) {
         sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
         begun_ = true;
+        // What was read before may have changed until the lock was taken.
+        transactionGeneration_ = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     }
 }
 
@@ -89,9 +93,31 @@ void Store::beginWrite()
     use();
 }
 
-void Store::endWrite()
+void Store::endWrite(const QString& table)
 {
-    generation_->fetch_add(1, std::memory_order_relaxed);
+    const quint64 generation = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::lock_guard lock(writes_->mutex);
+    writes_->tables[table.toLower()] = generation;
+}
+
+const quint64* Store::tableWrites(const QString& table)
+{
+    std::lock_guard lock(writes_->mutex);
+    return &writes_->tables[table.toLower()];
+}
+
+quint64 Store::changeStamp(bool look)
+{
+    if (look) {
+        use();
+        StatementScope statement(sql_->cached(QStringLiteral("PRAGMA data_version")));
+        statement->step();
+    }
+    // The pager's own counter moves when it finds the file changed on taking
+    // a lock, which every read does.
+    unsigned int dataVersion = 0;
+    sqlite3_file_control(sql_->handle(), "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    return (generation() << 32) ^ quint64(dataVersion);
 }
 
 void Store::commit()
@@ -107,7 +133,7 @@ void Store::rollback()
     if (!begun_)
         return;
     begun_ = false;
-    generation_->fetch_add(1, std::memory_order_relaxed);
+    writes_->rollback = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     // A failed statement may already have rolled the transaction back.
     if (sql_->inTransaction())
         sql_->exec(QStringLiteral("ROLLBACK"));

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <unordered_map>
 
 #include <QString>
 
@@ -17,6 +19,17 @@ namespace db {
 // The transaction of one database component, shared by every store it uses.
 struct TransactionState {
     bool active = false;
+};
+
+// The writes of this process to one store file: a generation counter that
+// every write and rollback moves, the generation of each table's last write
+// (tables by lower-case name; an entry never moves once made) and of the
+// last rollback.
+struct FileWrites {
+    std::atomic<quint64> generation {1};
+    std::mutex mutex;
+    std::unordered_map<QString, quint64> tables;
+    quint64 rollback = 0;
 };
 
 class Store final {
@@ -40,11 +53,25 @@ public:
     void use();
     // Before a write: the injected fault when due, then use().
     void beginWrite();
-    // After a write: the records changed.
-    void endWrite();
+    // After a write to table: the records changed.
+    void endWrite(const QString& table);
     // Changes with every write through any connection of this process to
-    // this file, and with every rollback.
-    quint64 generation() const { return generation_->load(std::memory_order_relaxed); }
+    // this file, with every rollback, and when this store begins a transaction.
+    quint64 generation() const { return writes_->generation.load(std::memory_order_relaxed); }
+    // Where the generation of this process's last write to table is kept
+    // (0: none yet); valid as long as the store.
+    const quint64* tableWrites(const QString& table);
+    // The generation of the last rollback (which may have undone any table).
+    quint64 lastRollback() const { return writes_->rollback; }
+    // The generation at which this store's transaction took the file's write
+    // lock: no other program changes the file from then until it ends.
+    quint64 transactionGeneration() const { return transactionGeneration_; }
+    // Changes whenever the records may have changed: with the generation,
+    // and when a read of this connection found the file changed by another
+    // process. With look, the file is looked at first (a shared lock and its
+    // header, no records), so that another process's commit since the last
+    // read counts too. Without look it costs no system call.
+    quint64 changeStamp(bool look = false);
 
     bool transactionBegun() const { return begun_; }
     // Ends the transaction this store joined. Throws on failure (commit:
@@ -62,7 +89,8 @@ private:
 
     QString path_;
     std::unique_ptr<SqlConnection> sql_;
-    std::shared_ptr<std::atomic<quint64>> generation_;
+    std::shared_ptr<FileWrites> writes_;
+    quint64 transactionGeneration_ = 0;
     TransactionState* transaction_ = nullptr;
     bool begun_ = false;
 };

@@ -1,12 +1,14 @@
 #include "platform/ui/DBGrid.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "platform/db/DataSource.h"
@@ -84,8 +86,7 @@ TDBGrid::TDBGrid(QWidget* parent)
         | QAbstractItemView::AnyKeyPressed);
     view_->setAlternatingRowColors(true);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
-    view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    view_->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    view_->setVerticalHeader(new RowIndicatorHeader(view_));
     footer_ = new GridFooter(header_, this);
     footer_->hide();
 
@@ -438,6 +439,27 @@ void TDBGrid::showPopup(const QPoint& position)
 
 void TDBGrid::followDataSet(int row)
 {
+    // Nothing is painted until the event loop runs again, so a burst of
+    // moves in between (a rule walking the records) is followed once, when
+    // it runs; the first few follow at once, as a single move always does.
+    constexpr int followsAtOnce = 8;
+    if (followsThisTurn_ >= followsAtOnce) {
+        followPending_ = true;
+        return;
+    }
+    if (followsThisTurn_++ == 0)
+        QTimer::singleShot(0, this, [this] {
+            followsThisTurn_ = 0;
+            if (std::exchange(followPending_, false))
+                showCurrentRow(model_->CurrentRow());
+        });
+    showCurrentRow(row);
+}
+
+void TDBGrid::showCurrentRow(int row)
+{
+    // The indicators of the rows left and entered.
+    view_->verticalHeader()->viewport()->update();
     if (row < 0)
         return;
     const int column = std::max(0, view_->currentIndex().column());

@@ -158,6 +158,7 @@ private:
     int charactersOf(int pixels) const;
     void userChangedColumns();
     void followDataSet(int row);
+    void showCurrentRow(int row);
     void rowEntered(int row);
     void columnEntered(int column);
     bool handleKey(QKeyEvent* event);
@@ -182,5 +183,7 @@ private:
     bool rowSelect_ = false;
     bool multiSelect_ = false;
     bool following_ = false;
+    int followsThisTurn_ = 0;
+    bool followPending_ = false;
     bool applying_ = false;
 };

@@ -42,8 +42,9 @@ GridRow ReadGridRow(const TDataSet& dataSet)
         const TField& field = dataSet.Fields(i);
         // A masked code shows with its literals, as in its editor; the
         // stored value holds the typed characters only.
-        const QString text
-            = field.EditMask().isEmpty() ? field.DisplayText() : EditMask(field.EditMask()).Display(field.AsString());
+        const QString text = field.EditMask().isEmpty()
+            ? field.DisplayText()
+            : EditMask(field.EditMask()).Display(field.AsString());
         row.Set(field.FieldName(), field.Value(), text);
     }
     row.Bookmark = dataSet.GetBookmark();
@@ -69,6 +70,11 @@ public:
         // The notice a peek sends when it ends reports no change.
         if (!PeekInProgress())
             model_.dataSetChanged();
+    }
+    void DataSetScrolled() override
+    {
+        if (!PeekInProgress())
+            model_.dataSetScrolled();
     }
     void RecordChanged(TField*) override { model_.recordChanged(); }
     void EditingChanged() override { model_.dataSetChanged(); }
@@ -165,6 +171,13 @@ bool DataSetModel::MoveTo(int row)
         return true;
     // Leaving a record being edited posts it first, as any scroll does.
     dataSet->CheckBrowseMode();
+    // A row read since the records last changed is reached by its key; the
+    // post above may have changed them.
+    const auto cached = cache_.find(row);
+    if (cached != cache_.end() && !cached->second.Bookmark.isNull()) {
+        dataSet->GotoBookmark(cached->second.Bookmark, row + 1);
+        return true;
+    }
     const int from = dataSet->RecNo() - 1;
     if (from < 0)
         dataSet->SetRecNo(row + 1);
@@ -359,6 +372,26 @@ void DataSetModel::updateCurrentRow()
     }
     if (row >= 0)
         Q_EMIT headerDataChanged(Qt::Vertical, row, row);
+}
+
+void DataSetModel::dataSetScrolled()
+{
+    // A move leaves the rows as they are: only the current row changes, and
+    // the data set keeps its position, so nothing is read or counted.
+    const TDataSet* dataSet = DataSet();
+    if (!dataSet || inserting_ || dataSet->State() != TDataSetState::dsBrowse) {
+        dataSetChanged();
+        return;
+    }
+    const int row = dataSet->IsEmpty() ? -1 : dataSet->RecNo() - 1;
+    if (row >= rowCount_) {
+        dataSetChanged();
+        return;
+    }
+    if (row == currentRow_)
+        return;
+    currentRow_ = row;
+    Q_EMIT currentRowChanged(row);
 }
 
 void DataSetModel::readShownRows()

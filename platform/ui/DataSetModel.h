@@ -116,6 +116,8 @@ public:
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
 Q_SIGNALS:
+    // The current row moved; after a move alone the view repaints the row
+    // indicators of both rows itself.
     void currentRowChanged(int row);
 
 private:
@@ -131,6 +133,7 @@ private:
     bool isChecked(const GridRow& row, const QString& fieldName) const;
     bool canEdit(int column) const;
     void dataSetChanged();
+    void dataSetScrolled();
     void recordChanged();
     void readShownRows();
     void updateCurrentRow();

@@ -38,8 +38,9 @@ private:
 
 void returnTo(TDataSet& dataSet, const TBookmark& bookmark, int recNo, bool eof, bool bof)
 {
+    // Nothing changed while peeking: the record is where it was.
     if (dataSet.BookmarkValid(bookmark))
-        dataSet.GotoBookmark(bookmark);
+        dataSet.GotoBookmark(bookmark, recNo);
     else if (recNo > 0)
         dataSet.SetRecNo(recNo);
     // A step beyond the end (or the beginning) does not move; it only sets

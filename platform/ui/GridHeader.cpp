@@ -1,5 +1,7 @@
 #include "platform/ui/GridHeader.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QStyleOptionHeader>
 
@@ -84,4 +86,19 @@ void GridHeader::paintSection(QPainter* painter, const QRect& rect, int logicalI
         }
     }
     QHeaderView::paintSection(painter, titleRect, logicalIndex);
+}
+
+RowIndicatorHeader::RowIndicatorHeader(QWidget* parent)
+    : QHeaderView(Qt::Vertical, parent)
+{
+    setSectionResizeMode(QHeaderView::Fixed);
+    setDefaultAlignment(Qt::AlignCenter);
+    setHighlightSections(false);
+}
+
+QSize RowIndicatorHeader::sizeHint() const
+{
+    // Room for the widest indicator (the pencil of a record being edited).
+    const int width = fontMetrics().horizontalAdvance(QStringLiteral("\u270E")) + 12;
+    return { std::max(width, fontMetrics().height() + 4), defaultSectionSize() };
 }

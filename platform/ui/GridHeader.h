@@ -30,3 +30,14 @@ private:
     int titleLines_ = 1;
     QStringList groups_;
 };
+
+// The column of row indicators at the left of a data grid: rows of one fixed
+// height, and a width that depends on the font alone, so that moving the
+// current record never measures the rows' titles again.
+class RowIndicatorHeader final : public QHeaderView {
+    Q_OBJECT
+public:
+    explicit RowIndicatorHeader(QWidget* parent = nullptr);
+
+    QSize sizeHint() const override;
+};

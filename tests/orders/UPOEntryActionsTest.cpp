@@ -187,31 +187,15 @@ TEST_F(POEntryActionsTest, DeleteLeavesABlankOrderAndRefusalsAreShown)
 }
 
 // The buttons of screens this build does not have open their stand-in
-// windows: Approvals also from a commit above the user's limit, Detail also by F6.
+// windows, Detail also by F6.
 TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
 {
-    company.setUser({ { QStringLiteral("poapplmt"), 100 } });
     appendOrder(QStringLiteral("5005"));
-    window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-    ASSERT_NE(window, nullptr);
-    // Print needs an order with a number and a vendor: the blank order has neither.
-    window->PrintAction->trigger();
-    EXPECT_EQ(standInsOpen(), QStringList());
-    window->Data().ShowOrder(QStringLiteral("5005"));
-
-    script.answer(DialogButton::Ok, QStringLiteral("exceeds your approval limit"));
-    window->CommitAction->trigger();
-    EXPECT_EQ(stored(QStringLiteral("5005")), std::make_pair(1, false));
-    EXPECT_EQ(standInsOpen(), QStringList { QStringLiteral("TPOEntryApprovals") });
-
-    window->ApprovalsAction->trigger();
-    window->PrintAction->trigger();
+    openOn(QStringLiteral("5005"));
     window->CopyAction->trigger();
     QTest::keyClick(window->PONumber, Qt::Key_F6);
-    EXPECT_EQ(standInsOpen(),
-        QStringList({ QStringLiteral("TPOEntryApprovals"), QStringLiteral("TPOEntryApprovals"),
-            QStringLiteral("TPOEntryPrintDialog"), QStringLiteral("TPOEntryCopyPO"),
-            QStringLiteral("TPODetailZoom") }));
+    EXPECT_EQ(
+        standInsOpen(), QStringList({ QStringLiteral("TPOEntryCopyPO"), QStringLiteral("TPODetailZoom") }));
 }
 
 // The README's walk-through in the window: F11 on the sample company, vendor

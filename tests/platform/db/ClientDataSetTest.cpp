@@ -98,6 +98,18 @@ TEST_F(ProvidedTest, FillsFromTheProviderWithoutMovingIt)
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P2"));
 }
 
+// A provider naming its fields gives only those (any case), in the source's order.
+TEST_F(ProvidedTest, ProviderFieldNamesLimitTheFields)
+{
+    TClientDataSet narrow;
+    TDataSetProvider named(&orders);
+    named.FieldNames = {QStringLiteral("SUPPLIER"), QStringLiteral("ponumber")};
+    narrow.SetProvider(&named);
+    narrow.Open();
+    EXPECT_EQ(narrow.FieldNames(), QStringList({"ponumber", "supplier"}));
+    EXPECT_EQ(column(narrow, "ponumber"), QStringList({"P1", "P2", "P3"}));
+}
+
 TEST_F(ProvidedTest, PendingChangesAreAppliedByKey)
 {
     change();

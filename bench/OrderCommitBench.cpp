@@ -1,0 +1,238 @@
+// The order commit against the raw SQLite writes it implies: an order of N
+// stock lines committed through POOrderActions (Layer) and the same end
+// state written with prepared statements in one transaction on the same
+// store (Raw): each line's quantity on order added to its item and to the
+// item at its location (a missing location row appended), the lines
+// numbered 1, 2, 3 ... and the header marked committed. Each repetition
+// starts from a fresh copy of the same folder; both end states are compared.
+//
+// Half the items have a row at the line's location, so both the update and
+// the append of a location row are measured.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/UGFDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "orders/POOrderActions.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+namespace {
+
+using bench::freshCopy;
+using bench::kOrder;
+using bench::orderFolder;
+using bench::storeOf;
+
+// The store table of a file.
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
+}
+
+// What a commit changes, summed up, to compare the two sides.
+QString endState(const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString query = QStringLiteral(
+        "SELECT (SELECT total(quantityonorder) FROM %1), (SELECT count(*) || ':' || total(qtyonorder) FROM "
+        "%2), "
+        "(SELECT total(poline * polineno) FROM %3), (SELECT postatus || committed || committedby FROM %4)")
+                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
+                                  tableOf(sql, "podetail"), tableOf(sql, "poheader"));
+    db::StatementScope statement(sql.cached(query));
+    statement->step();
+    QStringList parts;
+    for (int column = 0; column < 4; ++column) {
+        int bytes = 0;
+        const char* text = statement->columnText(column, &bytes);
+        parts << QString::fromUtf8(text, bytes);
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+void commitThroughLayer(benchmark::State& state, const QString& folder)
+{
+    DataFolder = folder;
+    UserID = QStringLiteral("BUYER");
+    SessionUserName = QStringLiteral("BUYER-1");
+    UseAdvancedApproval = false;
+    JCPresent = false;
+    KQJCDM = nullptr;
+    TGFDM locks(folder);
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TtbTable header(&database);
+    header.SetTableName(QStringLiteral("poheader"));
+    header.SetIndexFieldNames(QStringLiteral("ponumber"));
+    header.Open();
+    header.FindKey({ kOrder });
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    lines.Open();
+    lines.SetRange({ kOrder }, { kOrder });
+    POEntryFlags flags;
+    ScriptedDialogService script;
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    POOrderActions actions(database, header, lines, flags, locks);
+    state.ResumeTiming();
+    const POOrderActions::Outcome outcome = actions.CommitOrder();
+    state.PauseTiming();
+    if (outcome != POOrderActions::Outcome::Committed)
+        state.SkipWithError("the order was not committed");
+}
+
+// The statements of the raw side, prepared before the timing starts.
+struct RawStatements {
+    db::SqlConnection& sql;
+    db::SqlStatement& read;
+    db::SqlStatement& addToItem;
+    db::SqlStatement& addAtLocation;
+    db::SqlStatement& appendLocation;
+    db::SqlStatement& numberLine;
+    db::SqlStatement& commitHeader;
+};
+
+// The raw writes of the commit, apart so that an instruction count can take
+// them alone (valgrind --toggle-collect='*writeCommitRaw*'); never inlined.
+[[gnu::noinline]] void writeCommitRaw(const RawStatements& raw)
+{
+    db::SqlConnection& sql = raw.sql;
+    const QByteArray order = kOrder.toUtf8();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    db::StatementScope lines(raw.read);
+    lines->bindText(1, order);
+    qint64 number = 0;
+    while (lines->step()) {
+        int bytes = 0;
+        const bool stock = *lines->columnText(1, &bytes) == 0 && *lines->columnText(2, &bytes) == 0;
+        const char* item = lines->columnText(3, &bytes);
+        const QByteArray itemCode(item, bytes);
+        const char* where = lines->columnText(4, &bytes);
+        const QByteArray location(where, bytes);
+        const double units = lines->columnDouble(5);
+        if (stock && !itemCode.isEmpty()) {
+            db::StatementScope add(raw.addToItem);
+            add->bindDouble(1, units);
+            add->bindText(2, itemCode);
+            add->step();
+            db::StatementScope atLocation(raw.addAtLocation);
+            atLocation->bindDouble(1, units);
+            atLocation->bindText(2, itemCode);
+            atLocation->bindText(3, location);
+            atLocation->step();
+            if (sql.changes() == 0) {
+                db::StatementScope appended(raw.appendLocation);
+                appended->bindText(1, itemCode);
+                appended->bindText(2, location);
+                appended->bindDouble(3, units);
+                appended->step();
+            }
+        }
+        db::StatementScope numbered(raw.numberLine);
+        numbered->bindInt(1, ++number);
+        numbered->bindInt(2, lines->columnInt(0));
+        numbered->step();
+    }
+    db::StatementScope committed(raw.commitHeader);
+    committed->bindText(1, QByteArrayLiteral("BUYER"));
+    committed->bindText(2, order);
+    committed->step();
+    sql.exec(QStringLiteral("COMMIT"));
+}
+
+void commitRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString details = tableOf(sql, "podetail");
+    const QString items = tableOf(sql, "itmmastr");
+    const QString locations = tableOf(sql, "itemlocs");
+    const QString headers = tableOf(sql, "poheader");
+    db::SqlStatement& read = sql.cached(QStringLiteral("SELECT _qz_rid, job, equipment, itemcode, location, "
+                                                       "unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE "
+                                                       "ORDER BY ponumber COLLATE NOCASE, polineno, _qz_rid")
+                                            .arg(details));
+    db::SqlStatement& addToItem = sql.cached(QStringLiteral(
+        "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
+                                                 .arg(items));
+    db::SqlStatement& addAtLocation
+        = sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? COLLATE "
+                                    "NOCASE AND location = ? COLLATE NOCASE")
+                         .arg(locations));
+    db::SqlStatement& appendLocation = sql.cached(
+        QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)").arg(locations));
+    db::SqlStatement& numberLine
+        = sql.cached(QStringLiteral("UPDATE %1 SET poline = ? WHERE _qz_rid = ?").arg(details));
+    db::SqlStatement& commitHeader = sql.cached(QStringLiteral(
+        "UPDATE %1 SET committed = 1, postatus = 2, committedby = ? WHERE ponumber = ? COLLATE NOCASE")
+                                                    .arg(headers));
+    const RawStatements raw { sql, read, addToItem, addAtLocation, appendLocation, numberLine, commitHeader };
+    state.ResumeTiming();
+    writeCommitRaw(raw);
+    state.PauseTiming();
+}
+
+// The end state of the first layer run of each size, for the raw runs to match.
+std::map<int, QString>& expectedStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+template <void (*Commit)(benchmark::State&, const QString&)> void commitOrder(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshCopy(lines);
+        Commit(state, folder);
+        const QString reached = endState(folder);
+        QDir(folder).removeRecursively();
+        const auto [expected, first] = expectedStates().emplace(lines, reached);
+        if (!first && expected->second != reached)
+            state.SkipWithError("the two sides end in different states");
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+
+void Commit_Layer(benchmark::State& state) { commitOrder<commitThroughLayer>(state); }
+
+void Commit_Raw(benchmark::State& state) { commitOrder<commitRaw>(state); }
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 10, 100, 1000, 10000 })
+        benchmark->Arg(lines);
+}
+
+BENCHMARK(Commit_Layer)->Apply(sizes);
+BENCHMARK(Commit_Raw)->Apply(sizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,131 @@
+#include "bench/OrderFolders.h"
+
+#include <map>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QVariantMap>
+
+#include "platform/db/DataFolder.h"
+#include "platform/db/Table.h"
+#include "tables/TableDefinitions.h"
+#include "tables/TableMap.h"
+
+namespace bench {
+
+namespace {
+
+    const QString kLocation = QStringLiteral("MAIN");
+
+    QTemporaryDir& scratch()
+    {
+        static QTemporaryDir dir;
+        return dir;
+    }
+
+    QString itemCode(int i) { return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+    void copyFolder(const QString& from, const QString& to)
+    {
+        QDir().mkpath(to);
+        const QDir source(from);
+        for (const QString& name : source.entryList(QDir::Files))
+            QFile::copy(source.filePath(name), QDir(to).filePath(name));
+    }
+
+    // Every file of an empty data folder, made once (with full synchronous
+    // writes that takes a few seconds).
+    const QString& emptyFolder()
+    {
+        static const QString folder = [] {
+            InstallTableDefinitions();
+            const QString made = scratch().filePath(QStringLiteral("empty"));
+            for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
+                for (const TableDef* def : tables::dataFolderDefinitions(store))
+                    DataFolder::CreateFile(made, *def);
+            return made;
+        }();
+        return folder;
+    }
+
+    void append(TtbDatabase& database, const QString& file, const QVariantMap& values)
+    {
+        TtbTable table(&database);
+        table.SetTableName(file);
+        table.Open();
+        table.Append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            table.FieldByName(it.key()).SetValue(it.value());
+        table.Post();
+    }
+
+}
+
+const QString& orderFolder(int lines)
+{
+    static std::map<int, QString> folders;
+    QString& folder = folders[lines];
+    if (!folder.isEmpty())
+        return folder;
+    folder = scratch().filePath(QStringLiteral("order%1").arg(lines));
+    copyFolder(emptyFolder(), folder);
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    append(database, QStringLiteral("users"),
+        { { "userid", "BUYER" }, { "poapplmt", 1e12 }, { "pocommitlmt", 1e12 } });
+    append(database, QStringLiteral("poheader"),
+        { { "ponumber", kOrder }, { "potype", "1" }, { "postatus", 1 }, { "podate", QDate(2026, 3, 10) },
+            { "poorigamount", 300 } });
+    TtbTable items(&database);
+    items.SetTableName(QStringLiteral("itmmastr"));
+    items.Open();
+    TtbTable locations(&database);
+    locations.SetTableName(QStringLiteral("itemlocs"));
+    locations.Open();
+    TtbTable details(&database);
+    details.SetTableName(QStringLiteral("podetail"));
+    details.Open();
+    for (int i = 0; i < lines; ++i) {
+        items.Append();
+        items.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode(i));
+        items.FieldByName(QStringLiteral("stockinguom")).SetAsString(QStringLiteral("EA"));
+        items.FieldByName(QStringLiteral("quantityonorder")).SetAsFloat(3);
+        items.Post();
+        if (i % 2 == 0) {
+            locations.Append();
+            locations.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode(i));
+            locations.FieldByName(QStringLiteral("location")).SetAsString(kLocation);
+            locations.FieldByName(QStringLiteral("qtyonorder")).SetAsFloat(1);
+            locations.Post();
+        }
+        details.Append();
+        details.FieldByName(QStringLiteral("polineno")).SetAsInteger(i + 1);
+        details.FieldByName(QStringLiteral("ponumber")).SetAsString(kOrder);
+        details.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode(i));
+        details.FieldByName(QStringLiteral("location")).SetAsString(kLocation);
+        details.FieldByName(QStringLiteral("unitsinsum")).SetAsFloat(10 + i % 7);
+        details.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(25);
+        details.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Boxes"));
+        details.Post();
+    }
+    transaction.Commit();
+    return folder;
+}
+
+QString freshCopy(int lines)
+{
+    static int count = 0;
+    const QString folder = scratch().filePath(QStringLiteral("run%1").arg(++count));
+    copyFolder(orderFolder(lines), folder);
+    return folder;
+}
+
+QString storeOf(const QString& folder)
+{
+    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
+}
+
+}

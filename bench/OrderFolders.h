@@ -1,0 +1,21 @@
+#pragma once
+// The folders of the order commit benchmark: an order "100" of n stock lines
+// (item i, location MAIN, units 10 + i % 7), each line's item on file, half
+// of them with a row at MAIN; user BUYER with limits no order reaches.
+// Apart from the benchmark because the data folder's namespace and the
+// program's DataFolder setting cannot meet in one file.
+
+#include <QString>
+
+namespace bench {
+
+inline const QString kOrder = QStringLiteral("100");
+
+// The folder of an order of n lines, made on first use.
+const QString& orderFolder(int lines);
+// A fresh copy of it.
+QString freshCopy(int lines);
+// The documents store of a folder.
+QString storeOf(const QString& folder);
+
+}

@@ -1,0 +1,256 @@
+#include "orders/UPOEntryPrintDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "data/FolderSettings.h"
+#include "data/JournalDesigns.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/KeyPreview.h"
+#include "reports/UCRPEDM.h"
+
+namespace {
+
+// The kind of the dialog's last output, for "Printer Setup", kept for the
+// whole program run: 1 preview, 2 printer or file, 3 e-mail, 4 fax.
+int lastOutputKind = 2;
+
+const char* const fileTypeNames[] = { "CSV Text", "Tab Separated", "Plain Text", "Rich Text", "Excel 5",
+    "Word Doc", "Lotus (WK3)", "HTML", "PDF", "" };
+
+bool FaxKind(int kind) { return kind == 4 || kind == 5; }
+
+TCRPEDM& ReportModule()
+{
+    if (CRPEDM == nullptr)
+        throw Exception(QStringLiteral("The report module is not available."));
+    return *CRPEDM;
+}
+
+}
+
+TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::function<void()> commitOrder)
+    : QDialog(owner)
+    , header_(header)
+    , commitOrder_(std::move(commitOrder))
+{
+    setObjectName(QStringLiteral("POEntryPrintDialog"));
+    setWindowTitle(QStringLiteral("Print Order"));
+    BuildControls();
+
+    {
+        const TableScope users(GFDM->Users);
+        user_ = orders::ReadUserPrintOptions(GFDM->Users, UserID);
+    }
+    TtbTable rmenu(&GFDM->GFDATA);
+    rmenu.SetTableName(QStringLiteral("rmenu"));
+    const TableScope control(QZDM->POCtl);
+    QZDM->POCtl.First();
+    const orders::PrintDesignChoice choice = orders::ChooseOrderPrintDesign(
+        header_.FieldByName(QStringLiteral("potype")).AsString(), user_, rmenu, GFDM->sysjrnls, QZDM->POCtl);
+    DesignList->addItems(choice.designs);
+    DesignList->setCurrentIndex(-1);
+    DesignList->setEditText(choice.design);
+    DesignList->setEnabled(choice.changeAllowed);
+    NewDesignButton->setEnabled(choice.changeAllowed);
+    chosenDesign_.clear();
+    TCRPEDM& module = ReportModule();
+    module.ReportDesignName = choice.design;
+    PrinterName->setText(module.LoadReportPrinterDefaults(choice.design));
+}
+
+void TPOEntryPrintDialog::BuildControls()
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral("Print Purchase Order"), this));
+    auto* form = new QFormLayout;
+    ReportDate = new QDateEdit(QDate::currentDate(), this);
+    ReportDate->setCalendarPopup(true);
+    form->addRow(QStringLiteral("Report Date"), ReportDate);
+    DesignList = new QComboBox(this);
+    DesignList->setEditable(true);
+    DesignList->setInsertPolicy(QComboBox::NoInsert);
+    connect(
+        DesignList, &QComboBox::textActivated, this, [this](const QString& design) { DesignChosen(design); });
+    form->addRow(QStringLiteral("Order Design "), DesignList);
+    PrinterName = new QLabel(this);
+    form->addRow(QString(), PrinterName);
+    layout->addLayout(form);
+
+    auto* fileRow = new QHBoxLayout;
+    PrintToFile = new QCheckBox(QStringLiteral("Print to f&ile"), this);
+    FileTypes = new QComboBox(this);
+    for (const char* name : fileTypeNames)
+        FileTypes->addItem(QLatin1String(name));
+    FileTypes->setCurrentIndex(0);
+    FileTypes->setEnabled(false);
+    connect(PrintToFile, &QCheckBox::toggled, FileTypes, &QWidget::setEnabled);
+    fileRow->addWidget(PrintToFile);
+    fileRow->addWidget(FileTypes);
+    layout->addLayout(fileRow);
+
+    auto* buttons = new QGridLayout;
+    const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {
+        auto* b = new QPushButton(caption, this);
+        b->setAutoDefault(false);
+        connect(b, &QPushButton::clicked, this, handler);
+        buttons->addWidget(b, row, column);
+        return b;
+    };
+    NewDesignButton = button(QStringLiteral("New Design"), 0, 0, [this] { NewDesignClick(); });
+    NewDesignButton->setToolTip(QStringLiteral("Change PO Design"));
+    button(QStringLiteral("&Cancel"), 0, 1, [this] { reject(); });
+    PrintButton = button(QStringLiteral("P&rint"), 0, 2, [this] { PrintClick(); });
+    PreviewButton = button(QStringLiteral("&Preview"), 1, 0, [this] { PreviewClick(); });
+    FaxButton = button(QStringLiteral("Fax"), 1, 1, [this] { FaxClick(); });
+    FaxButton->setToolTip(QStringLiteral("Fax Online"));
+    EmailButton = button(QStringLiteral("Email"), 1, 2, [this] { EmailClick(); });
+    button(QStringLiteral("Printer &Setup"), 2, 0, [this] { PrinterSetupClick(); });
+    layout->addLayout(buttons);
+
+    auto* keys = new KeyPreview(this);
+    keys->bindIf(Qt::Key_F4, [this] {
+        if (!DesignList->hasFocus())
+            return false;
+        DesignList->showPopup();
+        return true;
+    });
+}
+
+void TPOEntryPrintDialog::showEvent(QShowEvent* event)
+{
+    ReportDate->setDate(QDate::currentDate());
+    QDialog::showEvent(event);
+}
+
+bool TPOEntryPrintDialog::Committed() const
+{
+    return header_.FieldByName(QStringLiteral("committed")).AsBoolean();
+}
+
+QString TPOEntryPrintDialog::OutputDesign(int kind) const
+{
+    if (FaxKind(kind)) {
+        if (!chosenDesign_.isEmpty())
+            return chosenDesign_;
+        const QString faxDesign = JournalDesign(GFDM->sysjrnls, orders::FaxFormatJournalKind);
+        if (!faxDesign.isEmpty())
+            return faxDesign;
+    }
+    return chosenDesign_.isEmpty() ? DesignList->currentText() : chosenDesign_;
+}
+
+void TPOEntryPrintDialog::RunOrderReport(int kind)
+{
+    TCRPEDM& module = ReportModule();
+    const QString design = OutputDesign(kind);
+    module.ReportDesignName = design;
+    module.Crpe1.ReportName = module.Settings.ReportFolder + design;
+    module.Crpe1.PrintDate = ReportDate->date();
+    module.Crpe1.SetParameter(
+        QStringLiteral("PONumber"), header_.FieldByName(QStringLiteral("ponumber")).AsString());
+    module.EmailTo = header_.FieldByName(QStringLiteral("supemail")).AsString();
+    lastOutputKind = FaxKind(kind) ? 4 : kind;
+    module.RunReport(kind, FileTypes->currentIndex(), PrintToFile->isChecked(), false);
+}
+
+bool TPOEntryPrintDialog::Output(int kind)
+{
+    try {
+        RunOrderReport(kind);
+    } catch (const EAbort&) {
+        return false;
+    }
+    return true;
+}
+
+bool TPOEntryPrintDialog::CheckCommitBeforeOutput()
+{
+    {
+        const TableScope users(GFDM->Users);
+        user_ = orders::ReadUserPrintOptions(GFDM->Users, UserID);
+    }
+    POApprovalLimit = user_.approvalLimit;
+    // A user without a record is held to nothing.
+    if (!user_.found || user_.printUncommitted)
+        return true;
+    if (!UserID.isEmpty() && !Committed()
+        && header_.FieldByName(QStringLiteral("poorigamount")).AsFloat() > POApprovalLimit) {
+        dialogs().showMessage(
+            QStringLiteral("You cannot commit this purchase order as it exceeds your approval limit"));
+        return false;
+    }
+    if (Committed())
+        return true;
+    if (!dialogs().confirmOkCancel(
+            QStringLiteral("This order is not yet committed. Printing it will automatically commit it.")))
+        return false;
+    commitOrder_();
+    // A declined, refused or rolled-back commit leaves the order pending:
+    // it must not reach the vendor.
+    return Committed();
+}
+
+void TPOEntryPrintDialog::PreviewClick() { Output(1); }
+
+void TPOEntryPrintDialog::PrintClick()
+{
+    if (!CheckCommitBeforeOutput() || !Output(2))
+        return;
+    header_.Edit();
+    header_.FieldByName(QStringLiteral("printed")).SetAsBoolean(true);
+    header_.Post();
+    accept();
+}
+
+void TPOEntryPrintDialog::FaxClick()
+{
+    if (!CheckCommitBeforeOutput() || !Output(ReportModule().WinFaxAvailable() ? 5 : 4))
+        return;
+    accept();
+}
+
+void TPOEntryPrintDialog::EmailClick()
+{
+    if (!CheckCommitBeforeOutput() || !Output(3))
+        return;
+    accept();
+}
+
+void TPOEntryPrintDialog::NewDesignClick()
+{
+    chosenDesign_.clear();
+    FileRequest request;
+    request.startFolder = ReportModule().Settings.ReportFolder;
+    request.filter = QStringLiteral("Crystal Reports (*.crs)|*.crs");
+    const std::optional<QString> file = dialogs().chooseOpenFile(request);
+    if (!file)
+        return;
+    chosenDesign_ = QFileInfo(*file).fileName();
+    DesignList->setEditText(chosenDesign_);
+}
+
+void TPOEntryPrintDialog::DesignChosen(const QString& design)
+{
+    chosenDesign_ = design;
+    DesignList->setEditText(design);
+    PrinterName->setText(ReportModule().LoadReportPrinterDefaults(design));
+}
+
+void TPOEntryPrintDialog::PrinterSetupClick()
+{
+    PrinterName->setText(ReportModule().ReportPrinterSetup(OutputDesign(lastOutputKind)));
+}

@@ -1,0 +1,196 @@
+// A post writes only the fields that changed: the stored record is exactly
+// the one a write of the whole record stores, for every field type, key
+// fields, blanks and memos; changes of other programs are met as before.
+
+#include <functional>
+
+#include <QDate>
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+#include "platform/db/DataFolder.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "tests/platform/db/DbTestTables.h"
+
+using namespace dbtest;
+
+namespace {
+
+const QVariantMap kBase {
+    { "ponumber", "P-100" },
+    { "supplier", "ACME" },
+    { "amount", 250.75 },
+    { "podate", QDate(2025, 6, 30) },
+    { "committed", true },
+    { "voided", false },
+    { "qty", 12 },
+    { "note", "First line\nsecond line" },
+};
+
+QString storeOf(const QString& folder)
+{
+    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
+}
+
+// The stored columns of the only record, without its record id.
+QVariantList storedRow(const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::StatementScope statement(sql.cached(QStringLiteral(
+        "SELECT ponumber, supplier, amount, podate, committed, voided, qty, note FROM \"ORDERS.DAT\"")));
+    QVariantList row;
+    if (statement->step())
+        for (int column = 0; column < 8; ++column)
+            row << statement->column(column);
+    EXPECT_FALSE(statement->step()) << "one record only";
+    return row;
+}
+
+struct Store {
+    QString folder = makeFolder(QStringLiteral("changed"));
+    TtbDatabase database;
+    TtbTable orders { &database };
+    Store()
+    {
+        database.SetDirectory(folder);
+        orders.SetTableName(QStringLiteral("ORDERS"));
+        orders.Open();
+    }
+    void set(const QVariantMap& values)
+    {
+        for (auto it = values.begin(); it != values.end(); ++it)
+            orders.FieldByName(it.key()).SetValue(it.value());
+    }
+    void append(const QVariantMap& values)
+    {
+        orders.Append();
+        set(values);
+        orders.Post();
+    }
+};
+
+TEST(ChangedFields, APostStoresWhatAWholeRecordWriteStores)
+{
+    const QString longText = QString(2000, QLatin1Char('x'));
+    const std::vector<std::pair<const char*, QVariantMap>> cases {
+        { "nothing changed", { { "amount", 250.75 } } },
+        { "text key", { { "ponumber", "P-007" } } },
+        { "key segment", { { "supplier", "Zenith" } } },
+        { "blank text", { { "supplier", "" } } },
+        { "money", { { "amount", 0.01 } } },
+        { "money to zero", { { "amount", 0 } } },
+        { "date", { { "podate", QDate(2026, 1, 31) } } },
+        { "blank date", { { "podate", QVariant() } } },
+        { "bit of a shared byte", { { "committed", false }, { "voided", true } } },
+        { "integer key", { { "qty", -7 } } },
+        { "long memo", { { "note", longText } } },
+        { "blank memo", { { "note", "" } } },
+        { "several, with a key",
+            { { "ponumber", "P-001" }, { "amount", 1e6 }, { "note", "changed" }, { "qty", 0 } } },
+    };
+    for (const auto& [name, changes] : cases) {
+        SCOPED_TRACE(name);
+        Store edited;
+        edited.append(kBase);
+        edited.orders.First();
+        edited.orders.Edit();
+        edited.set(changes);
+        edited.orders.Post();
+
+        QVariantMap whole = kBase;
+        for (auto it = changes.begin(); it != changes.end(); ++it)
+            whole.insert(it.key(), it.value());
+        Store written;
+        written.append(whole);
+        EXPECT_EQ(storedRow(edited.folder), storedRow(written.folder));
+
+        // And the data set shows the record as stored, where a key sends it.
+        edited.orders.Refresh();
+        for (auto it = whole.begin(); it != whole.end(); ++it)
+            EXPECT_EQ(
+                edited.orders.FieldByName(it.key()).Value(), written.orders.FieldByName(it.key()).Value())
+                << it.key().toStdString();
+    }
+}
+
+TEST(ChangedFields, AnotherProgramsChangeBeforeTheEditIsKept)
+{
+    // Another program changes one field after this one read the record,
+    // before it edits another: the edit starts from the record as stored,
+    // inside a transaction begun before or after the read.
+    for (const bool readInTransaction : { false, true }) {
+        SCOPED_TRACE(readInTransaction ? "read inside the transaction" : "read before the transaction");
+        Store store;
+        store.append(kBase);
+        std::optional<TransactionGuard> transaction;
+        if (readInTransaction)
+            transaction.emplace(store.database);
+        store.orders.First();
+        if (!readInTransaction) {
+            db::SqlConnection other(storeOf(store.folder), db::SqlConnection::Mode::OpenExisting, 3000);
+            other.exec(QStringLiteral("UPDATE \"ORDERS.DAT\" SET amount = 99.5"));
+            transaction.emplace(store.database);
+        }
+        store.orders.Edit();
+        store.orders.FieldByName(QStringLiteral("qty")).SetAsInteger(3);
+        store.orders.Post();
+        transaction->Commit();
+        const QVariantList row = storedRow(store.folder);
+        EXPECT_EQ(row.value(2).toDouble(), readInTransaction ? 250.75 : 99.5);
+        EXPECT_EQ(row.value(6).toInt(), 3);
+    }
+}
+
+TEST(ChangedFields, InsideATransactionAnEditSeesWhatThisProcessWroteMeanwhile)
+{
+    Store store;
+    store.append(kBase);
+    TransactionGuard transaction(store.database);
+    store.orders.First();
+    TtbTable other(&store.database);
+    other.SetTableName(QStringLiteral("ORDERS"));
+    other.Open();
+    other.Edit();
+    other.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("OTHER"));
+    other.Post();
+    store.orders.Edit();
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("supplier")).AsString(), QStringLiteral("OTHER"));
+    store.orders.FieldByName(QStringLiteral("qty")).SetAsInteger(1);
+    store.orders.Post();
+    transaction.Commit();
+    EXPECT_EQ(storedRow(store.folder).value(1).toString(), QStringLiteral("OTHER"));
+}
+
+TEST(ChangedFields, AWalkThatEditsEveryRecordReadsBackItsOwnWrites)
+{
+    // Edits that leave each record in its place: walking on needs no read,
+    // and walking back finds every record as written.
+    Store store;
+    TransactionGuard transaction(store.database);
+    for (int i = 0; i < 40; ++i)
+        store.append({ { "ponumber", QStringLiteral("P%1").arg(i, 2, 10, QLatin1Char('0')) }, { "qty", 0 } });
+    int written = 0;
+    for (store.orders.First(); !store.orders.Eof(); store.orders.Next()) {
+        store.orders.Edit();
+        store.orders.FieldByName(QStringLiteral("qty")).SetAsInteger(++written);
+        store.orders.FieldByName(QStringLiteral("note")).SetAsString(QStringLiteral("line %1").arg(written));
+        store.orders.Post();
+    }
+    ASSERT_EQ(written, 40);
+    QStringList back;
+    do
+        back << store.orders.FieldByName(QStringLiteral("qty")).AsString() + QLatin1Char('/')
+                + store.orders.FieldByName(QStringLiteral("note")).AsString();
+    while (store.orders.MoveBy(-1) == -1);
+    transaction.Commit();
+    QStringList expected;
+    for (int i = 40; i >= 1; --i)
+        expected << QStringLiteral("%1/line %1").arg(i);
+    EXPECT_EQ(back, expected);
+    store.orders.MoveBy(25);
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("qty")).AsInteger(), 26);
+}
+
+}
