@@ -26,6 +26,8 @@
 #include "data/host/KQGlobals.h"
 #include "host/sample/SampleInstallation.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
 #include "platform/report/window/ReportPreviewWindow.h"
 #include "platform/ui/DBLookupCombo.h"
@@ -110,6 +112,14 @@ private:
 
 TEST_F(ReportMenusTest, FirstStartRegistersTheDesignsAndAMenuReportPreviews)
 {
+    // A company whose registry holds no report yet.
+    {
+        TtbDatabase files;
+        files.SetDirectory(dataFolder);
+        TtbTable rmenu(&files);
+        rmenu.SetTableName(QStringLiteral("rmenu"));
+        rmenu.EmptyTable();
+    }
     script.answer(DialogButton::Ok, QStringLiteral("will now update your report Menu"));
     TMainForm form(purchasing());
     form.show();

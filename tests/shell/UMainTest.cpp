@@ -282,7 +282,12 @@ TEST_F(MainFormTest, RestrictedStartThenDataCreation)
     script.answer(DialogButton::Ok,
         QStringLiteral("No PO or IV files exist for the current data set.\rWould you like to create them?"));
     form.sy1->trigger();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Data File creation was successful"));
+    // The new data folder has no report registered: the report-menu update
+    // is offered once the company data are open.
+    EXPECT_EQ(script.messages().mid(script.messages().size() - 2),
+        QStringList({ QStringLiteral("Data File creation was successful"),
+            QStringLiteral(
+                "Lumvero will now update your report Menu\rDo you wish to proceed with this  ?") }));
     EXPECT_FALSE(NoDataMode);
     EXPECT_TRUE(form.DataOpened());
     EXPECT_EQ(readFile(Paths::FindCaseInsensitive(dataFolder + QStringLiteral("db.ver"))).trimmed(),
