@@ -15,6 +15,7 @@
 #include <QShortcut>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
@@ -69,6 +70,8 @@ TCustomReports::TCustomReports(
     ArrangeBtn = button(QStringLiteral("&Arrange"), this, buttons);
     AdvancedBtn = button(QStringLiteral("Advanced"), this, buttons);
     QPushButton* help = button(QStringLiteral("Help"), this, buttons);
+    QPushButton* whatsThis = button(QStringLiteral("?"), this, buttons);
+    whatsThis->setToolTip(QStringLiteral("What's this?"));
     QPushButton* close = button(QStringLiteral("&Close"), this, buttons);
     layout->addLayout(buttons);
     resize(560, 420);
@@ -81,6 +84,7 @@ TCustomReports::TCustomReports(
     connect(ArrangeBtn, &QPushButton::clicked, this, &TCustomReports::ArrangeClick);
     connect(AdvancedBtn, &QPushButton::clicked, this, &TCustomReports::AdvancedClick);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(managerHelp); });
+    connect(whatsThis, &QPushButton::clicked, this, [] { QWhatsThis::enterWhatsThisMode(); });
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
     new QShortcut(QKeySequence(Qt::Key_F3), this, this, &QDialog::accept);
     AdvancedBtn->setEnabled(data_ != nullptr);
