@@ -1,5 +1,7 @@
 #include "data/DocumentLocks.h"
 
+#include "data/LockHandler.h"
+#include "data/Sessions.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "platform/ui/DialogService.h"
@@ -7,6 +9,7 @@
 namespace {
 
 const QString userIdField = QStringLiteral("userid");
+const QString userLocksDescription = QStringLiteral("user locks");
 // Tries of a claim that lost the race to a claim released again at once.
 constexpr int claimAttempts = 3;
 
@@ -33,13 +36,17 @@ std::optional<QString> TGFDM::ClaimDocument(int documentType, const QString& doc
 {
     if (documentType == DocumentType::Receipt && documentId.trimmed().isEmpty())
         return std::nullopt;
-    const TableScope scope(UserLocks);
+    const auto scope = openClaims();
     for (int attempt = 1;; ++attempt) {
-        if (UserLocks.FindKey({ documentType, documentId })) {
+        if (findClaim(documentType, documentId)) {
             const QString holder = UserLocks.FieldByName(userIdField).AsString();
             if (holder == SessionUserName)
                 return std::nullopt;
-            return holder;
+            if (SessionIsAlive(*this, holder))
+                return holder;
+            // The holder's program ended without releasing its claim (it was
+            // killed, or its machine stopped): the claim is free and replaced.
+            removeCurrentClaim();
         }
         UserLocks.Append();
         UserLocks.FieldByName(userIdField).SetAsString(SessionUserName);
@@ -58,6 +65,32 @@ std::optional<QString> TGFDM::ClaimDocument(int documentType, const QString& doc
     }
 }
 
+std::unique_ptr<TableScope> TGFDM::openClaims()
+{
+    // Opening reads the first claims, so it waits out a busy store as well.
+    return RetryBusyRead(
+        UserLocks, userLocksDescription, [this] { return std::make_unique<TableScope>(UserLocks); });
+}
+
+bool TGFDM::findClaim(int documentType, const QString& documentId)
+{
+    return RetryBusyRead(UserLocks, userLocksDescription, [&] {
+        return UserLocks.FindKey({ documentType, documentId });
+    });
+}
+
+void TGFDM::removeCurrentClaim()
+{
+    try {
+        UserLocks.Delete();
+    } catch (const EDatabaseError& error) {
+        // Another workstation replaced the dead claim first: its own claim
+        // then refuses the append, and is read again.
+        if (error.status() != BtrieveStatus::KeyNotFound)
+            throw;
+    }
+}
+
 void TGFDM::LockDocument(int documentType, const QString& documentId, const QString& documentName)
 {
     if (const std::optional<QString> holder = ClaimDocument(documentType, documentId)) {
@@ -68,8 +101,8 @@ void TGFDM::LockDocument(int documentType, const QString& documentId, const QStr
 
 void TGFDM::UnlockDocument(int documentType, const QString& documentId)
 {
-    const TableScope scope(UserLocks);
-    if (UserLocks.FindKey({ documentType, documentId })
+    const auto scope = openClaims();
+    if (findClaim(documentType, documentId)
         && UserLocks.FieldByName(userIdField).AsString().compare(SessionUserName, Qt::CaseInsensitive) == 0)
         UserLocks.Delete();
 }

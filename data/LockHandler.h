@@ -2,10 +2,12 @@
 // The shared handler of the edit, post and delete error events of the entry
 // screens' tables: a record held by another workstation (status 84) is tried
 // again, silently up to a program-wide count and then after asking the user;
-// every other failure is reported.
+// every other failure is reported. Look-ups that meet a store another
+// workstation keeps busy are retried the same way (RetryBusyRead).
 
 #include <QString>
 
+#include "platform/core/Errors.h"
 #include "platform/db/DataSet.h"
 
 // Silent retries since the last reset, one count for the whole program. Reset
@@ -33,3 +35,22 @@ TDataAction HandleLockedRecord(
 // OnEditError, OnPostError and OnDeleteError.
 TDataSet::TDataSetErrorEvent LockedRecordHandler(
     const QString& description, bool showError = false, bool refresh = false);
+
+// Runs read, a look-up through table, again while the store it reads is busy
+// (status 84: another workstation writes it beyond the busy timeout), as
+// HandleLockedRecord retries a write: silently below kMaxSilentLockRetries,
+// then after asking the user; throws EAbort when the user cancels. Any other
+// error travels on. Returns what read returns.
+template <typename Read> auto RetryBusyRead(TDataSet& table, const QString& description, Read&& read)
+{
+    for (;;) {
+        try {
+            return read();
+        } catch (const EDatabaseError& error) {
+            if (error.status() != BtrieveStatus::RecordInUse)
+                throw;
+            if (HandleLockedRecord(error, table, description, false, false) != TDataAction::daRetry)
+                throw EAbort();
+        }
+    }
+}

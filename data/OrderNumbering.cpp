@@ -7,7 +7,6 @@
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
-#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -81,14 +80,8 @@ public:
     {
         if (stored(candidate))
             return false;
-        switch (claimState(candidate)) {
-        case Claim::Other:
-            return false;
-        case Claim::Own:
-            return true;
-        case Claim::None:
-            break;
-        }
+        // Taken while a running session holds it; this session's own claim
+        // and the claim of a session that is gone are this session's now.
         if (GFDM->ClaimDocument(DocumentType::PurchaseOrder, candidate))
             return false;
         // Another workstation may have stored the number and released its claim
@@ -102,22 +95,12 @@ public:
     }
 
 private:
-    enum class Claim { None, Own, Other };
-
     bool stored(const QString& candidate)
     {
-        return headers_.table.FindKey({ candidate }) || history_.table.FindKey({ candidate })
-            || (commitments_ && commitments_->FindKey({ RightJustifyCode12(candidate) }));
-    }
-
-    static Claim claimState(const QString& candidate)
-    {
-        TtbTable& locks = GFDM->UserLocks;
-        const TableScope scope(locks);
-        if (!locks.FindKey({ DocumentType::PurchaseOrder, candidate }))
-            return Claim::None;
-        return locks.FieldByName(QStringLiteral("userid")).AsString() == SessionUserName ? Claim::Own
-                                                                                          : Claim::Other;
+        return RetryBusyRead(headers_.table, QStringLiteral("order header"), [&] {
+            return headers_.table.FindKey({ candidate }) || history_.table.FindKey({ candidate })
+                || (commitments_ && commitments_->FindKey({ RightJustifyCode12(candidate) }));
+        });
     }
 
     OwnTable headers_;

@@ -4,7 +4,9 @@
 // separator and a zero-padded increment, or six digits for the purchase-order
 // sequence without prefix. A candidate is taken while an order header, a
 // history order header, a host commitment (with host job cost in use and the
-// skip flag clear) or another session's claim of type 1 in USERLOCKS has it.
+// skip flag clear) or a claim of type 1 in USERLOCKS of another session that
+// is running has it (a claim of a session that is gone is replaced). Look-ups
+// that meet a busy store are retried (LockHandler.h).
 //
 // A free candidate is claimed for this session (USERLOCKS, document type 1)
 // before it is handed out, so two workstations drawing at once never receive

@@ -4,6 +4,7 @@
 
 #include <QDate>
 
+#include "data/LockHandler.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -21,7 +22,8 @@ void openShared(TtbTable& sessions)
     sessions.Open();
 }
 
-// Appends the session row; false when another program took the name first.
+// Appends the session row and holds its lock; false when another program
+// took the name first.
 bool appendSession(TtbTable& sessions, const QString& name)
 {
     sessions.Append();
@@ -29,13 +31,18 @@ bool appendSession(TtbTable& sessions, const QString& name)
     sessions.FieldByName(QStringLiteral("date")).SetAsDate(QDate::currentDate());
     try {
         sessions.Post();
-        return true;
     } catch (const EDatabaseError& error) {
         sessions.Cancel();
         if (error.status() != BtrieveStatus::DuplicateKey)
             throw;
         return false;
     }
+    if (!sessions.FindKey({ name }))
+        throw EDatabaseError(QStringLiteral("The session ") + name
+                + QStringLiteral(" was removed from USERCURR as it was registered."),
+            BtrieveStatus::KeyNotFound);
+    sessions.HoldCurrentRecord();
+    return true;
 }
 
 qint64 largestNumberedSession(TtbTable& sessions)
@@ -108,9 +115,20 @@ QString RegisterSession(TGFDM& module, const QString& userId)
 
 void UnregisterSession(TGFDM& module)
 {
-    const TableScope scope(module.Currusers);
-    if (module.Currusers.FindKey({ SessionUserName }))
-        module.Currusers.Delete();
+    // Through the table holding the row's lock: the delete takes the lock
+    // over from the hold and frees it.
+    const TableScope scope(module.SessCurrUsers);
+    if (module.SessCurrUsers.FindKey({ SessionUserName }))
+        module.SessCurrUsers.Delete();
+}
+
+bool SessionIsAlive(TGFDM& module, const QString& sessionName)
+{
+    TtbTable& sessions = module.Currusers;
+    return RetryBusyRead(sessions, QStringLiteral("users"), [&] {
+        const TableScope scope(sessions);
+        return sessions.FindKey({ sessionName }) && sessions.CurrentRecordLockedElsewhere();
+    });
 }
 
 int SessionCount(TGFDM& module)

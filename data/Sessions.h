@@ -1,7 +1,10 @@
 #pragma once
 // Sessions: every running program registers one USERCURR row under its
 // session name and keeps USERCURR open (shared) until it ends, so that the
-// first workstation in is the one whose exclusive open succeeds.
+// first workstation in is the one whose exclusive open succeeds. It also
+// holds its own row's record lock until it ends: the operating system frees
+// that lock when the program dies, however it dies, so a session whose lock
+// is free is gone (SessionIsAlive) and its document claims are free.
 
 #include <QString>
 
@@ -24,13 +27,21 @@ bool ResetLocksIfFirstSession(TGFDM& module);
 //   userId blank: one more than the largest whole-number session name, at
 //     least 2 (other names are skipped).
 // Two programs registering at once never share a name (the unique key on the
-// session name refuses the second, which takes the next). Returns the name.
+// session name refuses the second, which takes the next). The row stays
+// locked by module.SessCurrUsers until UnregisterSession or the program's
+// end. Returns the name.
 // Throws Exception when all hundred and one names of userId are taken;
 // EDatabaseError when USERCURR cannot be written.
 QString RegisterSession(TGFDM& module, const QString& userId);
 
-// Deletes this session's row (any case). Throws EDatabaseError on failure.
+// Deletes this session's row (any case), which frees its lock. Throws
+// EDatabaseError on failure.
 void UnregisterSession(TGFDM& module);
+
+// Whether the program registered under sessionName (any case) is running:
+// its USERCURR row is there and locked by it (this program's own session
+// counts). Throws EDatabaseError when USERCURR cannot be read.
+bool SessionIsAlive(TGFDM& module, const QString& sessionName);
 
 // The number of registered sessions, read fresh.
 int SessionCount(TGFDM& module);

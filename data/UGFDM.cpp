@@ -36,8 +36,8 @@ TGFDM::TGFDM(const QString& dataFolder)
 
     UserLocks.OnEditError = UserLocks.OnPostError = UserLocks.OnDeleteError
         = LockedRecordHandler(QStringLiteral("user locks"));
-    Currusers.OnEditError = Currusers.OnPostError = Currusers.OnDeleteError
-        = LockedRecordHandler(QStringLiteral("users"));
+    Currusers.OnEditError = Currusers.OnPostError = Currusers.OnDeleteError = SessCurrUsers.OnPostError
+        = SessCurrUsers.OnDeleteError = LockedRecordHandler(QStringLiteral("users"));
     Locks.OnEditError = Locks.OnPostError = LockedRecordHandler(QStringLiteral("locks"));
     Users.OnEditError = Users.OnPostError = LockedRecordHandler(QStringLiteral("users"));
 

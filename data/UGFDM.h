@@ -11,6 +11,7 @@
 // plus the record locks behind status 84, retried by HandleLockedRecord
 // (LockHandler.h).
 
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -19,6 +20,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 
+class TableScope;
 
 // The current user's limits, filled by TGFDM::LoadUserApprovalLimits.
 extern double POApprovalLimit;
@@ -55,10 +57,13 @@ public:
     // --- document claims (DocumentLocks.cpp) ---------------------------------
     // Claims the document (type 1-5 of DocumentLocks.h, id as built there) for
     // SessionUserName. Returns nothing when this session holds the claim now
-    // (new or already its own), else the session name of the holder. Atomic
-    // between workstations: the unique key on type and id lets only one of
-    // two simultaneous claims in. A blank receipt number claims nothing.
-    // Throws EDatabaseError when USERLOCKS cannot be read or written.
+    // (new or already its own), else the session name of the holder, who is
+    // running: a claim whose session is gone (SessionIsAlive) is free and
+    // replaced. Atomic between workstations: the unique key on type and id
+    // lets only one of two simultaneous claims in. A blank receipt number
+    // claims nothing. Look-ups and writes that meet a busy store are retried
+    // (LockHandler.h). Throws EDatabaseError when USERLOCKS cannot be read or
+    // written.
     std::optional<QString> ClaimDocument(int documentType, const QString& documentId);
     // ClaimDocument for the screens without messages of their own: when
     // another session holds the document, shows "The current <documentName>
@@ -70,6 +75,12 @@ public:
     void UnlockDocument(int documentType, const QString& documentId);
 
 private:
+    // UserLocks opened (or re-read) for one claim or release.
+    std::unique_ptr<TableScope> openClaims();
+    // Positions UserLocks on the claim of the document; false when none.
+    bool findClaim(int documentType, const QString& documentId);
+    // Deletes the claim UserLocks is on; one already deleted is no error.
+    void removeCurrentClaim();
     void UsersBeforePost(TDataSet& dataSet);
     static void UsersPoprefixValidate(TField& field);
 };

@@ -31,6 +31,7 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UAddJob.h"
+#include "data/host/forms/UVendorLookup.h"
 #include "orders/LineColumns.h"
 #include "orders/UPOEntryPONoAssign.h"
 #include "platform/core/Errors.h"
@@ -666,6 +667,10 @@ void TPOEntry::BindKeys()
             guarded([this] { VendorPickerClick(); });
             return true;
         }
+        if (focusWidget() == Job) {
+            guarded([this] { HeaderJobPickerClick(); });
+            return true;
+        }
         return false;
     });
     const auto inGrid = [this](void (TPOEntry::*step)()) {
@@ -763,21 +768,11 @@ void TPOEntry::VendorPickerClick()
     data_->VendorPickerCheck();
     if (KQAPDM == nullptr)
         return;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    if (!vendors.Active())
-        vendors.Open();
-    TDataSource source(&vendors);
-    TLookupDialog picker(this);
-    picker.setWindowTitle(QStringLiteral("Vendors"));
-    picker.SetLookupSource(&source);
-    picker.Grid->SetSelected({ QStringLiteral("VENDOR\t10\tVendor"), QStringLiteral("VNAME\t30\tName") });
-    picker.Search = [](TDataSet& list, const QString& text) {
-        return SearchRightJustified(list, QStringLiteral("VENDOR"), text, 10);
-    };
-    if (picker.exec() != QDialog::Accepted || vendors.IsEmpty())
+    TVendorLookup picker(this);
+    if (RunDialog(picker) != QDialog::Accepted)
         return;
     data_->POHeader.Edit();
-    data_->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(vendors.FieldByName(QStringLiteral("VENDOR")).AsString());
+    data_->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(LookupVendorCode);
 }
 
 void TPOEntry::FinishClick()
@@ -787,11 +782,6 @@ void TPOEntry::FinishClick()
     finished_ = true;
     if (!CloseMdiChild(*this))
         finished_ = false;
-}
-
-void TPOEntry::NotesClick()
-{
-    dialogs().information(QStringLiteral("The notes dialog is not built yet."));
 }
 
 void TPOEntry::SwitchTotalsBar()

@@ -56,7 +56,14 @@ public:
     void SearchClick();
     // The vendor picker ("..." and F4 in the vendor entry).
     void VendorPickerClick();
+    // The job picker of the header (F4 in the job entry).
+    void HeaderJobPickerClick();
+    // Notes and attachments (button, F9, grid "Notes"): the Note Selection,
+    // then the header note or the line's note and file links
+    // (UPOEntryNotes.cpp).
     void NotesClick();
+    void HeaderNoteClick();
+    void LineNoteClick();
     void SwitchTotalsBar();
     void SaveDefaultLocationClick();
     // The company's default line columns (PO.ini) replace the grid's
@@ -78,7 +85,12 @@ public:
     void ApprovalsClick();
     void PrintClick();
     void DetailClick();
+    // "Cop&y" (UPOEntryCopy.cpp): refuses an order that may not receive
+    // lines, picks the source order and opens the copy dialog, whose OK runs
+    // CopyOrderLines (asks whether to reprice, then POCopyOrder).
     void CopyClick();
+    void CopyOrderLines(const QString& sourceOrder, const QString& job, const QString& extra,
+        const std::function<void(int percent)>& progress);
     // The advice mails of the orders queued by Approvals, sent when the
     // window closes.
     void SendApprovalAdviceMails();
@@ -188,6 +200,15 @@ private:
     bool GridHasFocus() const;
     void EditLineDescription();
     void EquipmentLookup();
+    // UPOEntryPickers.cpp: the pickers of the line codes and the header job,
+    // and the New Item dialog. Each puts its choice into its field on OK.
+    bool OpenLinePicker(const QString& field);
+    void JobLookup(TDataSet& target);
+    void CostCodeLookup();
+    void CategoryLookup();
+    void ItemLookup();
+    void ItemTreeLookup();
+    bool AddItemClick(const QString& itemCode);
     TDBEdit* AddEdit(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
         TDataSource* source = nullptr);
 

@@ -160,13 +160,6 @@ void TPOEntry::PrintClick()
     RunDialog(dialog);
 }
 
-void TPOEntry::DetailClick()
-{
-    OpenNotBuilt(QStringLiteral("Additional Information"), QStringLiteral("TPODetailZoom"));
-}
-
-void TPOEntry::CopyClick() { OpenNotBuilt(QStringLiteral("Copy PO"), QStringLiteral("TPOEntryCopyPO")); }
-
 void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
 {
     OpenNotBuiltWindow(*this, capability, windowClass);

@@ -88,20 +88,8 @@ bool sameCode(const QString& a, const QString& b)
     return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
 }
 
-struct StandIn {
-    const char* field;
-    const char* capability;
-    const char* windowClass;
-};
-
-// The pickers of the code columns whose screens this build does not have yet.
-const StandIn pickerStandIns[] = {
-    { "job", "Job Lookup", "TJobLookup" },
-    { "costcode", "Cost Code Lookup", "TCostCodeLookup" },
-    { "category", "Category Lookup", "TCategoryLookup" },
-    { "itemcode", "Item Lookup", "TItemLookup" },
-    { "polineno", "Scratch Pad", "TPOScratchPad" },
-};
+// The scratch pad behind its column is a screen this build does not have yet.
+const char* const scratchPadField = "polineno";
 
 const std::pair<const char*, int> lineHelpContexts[] = {
     { "job", 1161 },
@@ -154,10 +142,7 @@ void TPOEntry::SetLineHooks()
     // Without the item entry right the hook stays empty: the rules then
     // refuse an unknown item instead of offering to add it.
     if (UserHasRight(itemEntryCommand))
-        hooks.AddItem = [this](const QString&) {
-            OpenNotBuilt(QStringLiteral("New Item"), QStringLiteral("TAddIVItem"));
-            return false;
-        };
+        hooks.AddItem = [this](const QString& itemCode) { return AddItemClick(itemCode); };
     data_->AddExtra = [](const QString& job, const QString& extra) {
         return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
     };
@@ -324,11 +309,12 @@ void TPOEntry::LineColumnF4()
     const QString field = PODetailGrid->SelectedField();
     if (field.isEmpty())
         return;
-    for (const StandIn& standIn : pickerStandIns)
-        if (field.compare(QLatin1String(standIn.field), Qt::CaseInsensitive) == 0) {
-            OpenNotBuilt(QLatin1String(standIn.capability), QLatin1String(standIn.windowClass));
-            return;
-        }
+    if (OpenLinePicker(field))
+        return;
+    if (field == QLatin1String(scratchPadField)) {
+        OpenNotBuilt(QStringLiteral("Scratch Pad"), QStringLiteral("TPOScratchPad"));
+        return;
+    }
     if (field == QLatin1String("description")) {
         EditLineDescription();
         return;
@@ -343,7 +329,7 @@ void TPOEntry::LineColumnF4()
 void TPOEntry::LineItemTreeKey()
 {
     if (PODetailGrid->SelectedField() == QLatin1String("itemcode"))
-        OpenNotBuilt(QStringLiteral("Item Lookup"), QStringLiteral("TItemTreeLookup"));
+        ItemTreeLookup();
 }
 
 // --- pickers -------------------------------------------------------------------------------

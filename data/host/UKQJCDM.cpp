@@ -373,6 +373,36 @@ bool TKQJCDM::CreateCategory(const QString& job, const QString& extra, const QSt
     });
 }
 
+bool TKQJCDM::SetBoughtOut(const QString& job, const QString& extra, const QString& costCode,
+    const QString& category, bool boughtOut)
+{
+    const bool byCategory = StdCategoriesExist;
+    TtbTable& table = byCategory ? CATEGORIES : costcodes;
+    const QVariantList key
+        = byCategory ? keyOf({ job, extra, costCode, category }) : keyOf({ job, extra, costCode });
+    const QString dataFile = HostJCFolder + QStringLiteral("Master.JCM");
+    bool written = false;
+    const bool done = runWrite(byCategory ? QStringLiteral("Could not update Boughtout status Category.")
+                                          : QStringLiteral("Could not update Boughtout status Cost Code."),
+        [&] {
+            // Group cost codes are written too: the plain table, without its filter.
+            table.SetFiltered(false);
+            OwnerNameWrite owner(session_, dataFile, table, byCategory ? 4 : 3);
+            table.SetIndexFieldNames(
+                byCategory ? QStringLiteral("CJOB;CEXTRA;CPHASE;CAT") : QStringLiteral("PJOB;PEXTRA;PHASE"));
+            if (!table.FindKey(key))
+                return;
+            table.Edit();
+            table.FieldByName(byCategory ? QStringLiteral("CBTOUT") : QStringLiteral("PBTOUT"))
+                .SetAsInteger(boughtOut ? 1 : 0);
+            table.Post();
+            written = true;
+        });
+    if (done && written && !byCategory && cdsjcc.Active())
+        cdsjcc.Refresh();
+    return done && written;
+}
+
 bool TKQJCDM::AppendJob(const NewJobDetails& job)
 {
     const QString dataFile = HostJCFolder + QStringLiteral("Master.JCM");

@@ -64,6 +64,7 @@ public:
     TClientDataSet cdsextras;
     TDataSource dsCdsExtras{&cdsextras};
     TtbTable cdsjcc;
+    TDataSource dsCdsJcc{&cdsjcc};
 
     // Asked by AddCostCode for a code that is not a standard cost code (the
     // "Add New Cost Code" dialog); no answer cancels the operation.
@@ -98,6 +99,15 @@ public:
     // Appends the category from its standard category. False after "Could not
     // add Category.".
     bool CreateCategory(const QString& job, const QString& extra, const QString& costCode, const QString& category);
+    // Writes the bought-out status of a line's category (CBTOUT, record type
+    // 4) or, when the host keeps no categories (StdCategoriesExist false), of
+    // its cost code (PBTOUT, record type 3): 1 when boughtOut, else 0. Codes
+    // in key form. Returns whether a record was written; a record that does
+    // not exist is left alone (false). A failed write is rolled back and
+    // shows "Could not update Boughtout status Category." (or "... Cost
+    // Code."), returning false.
+    bool SetBoughtOut(const QString& job, const QString& extra, const QString& costCode, const QString& category,
+        bool boughtOut);
     // Appends the job. False after "Could not add Job.".
     bool AppendJob(const NewJobDetails& job);
 

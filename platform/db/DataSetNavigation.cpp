@@ -834,8 +834,12 @@ db::SqlCondition TDataSet::locateCondition(const QString& keyFields, const QVari
         }
         const QString collation = options.testFlag(loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
         if (options.testFlag(loPartialKey)) {
+            // Every value that begins with the text sorts at or after it, so
+            // the lower bound lets an index on the field seek to the first
+            // candidate instead of reading the file from its start.
             if (!stored.toString().isEmpty())
-                condition.add({QStringLiteral("substr(%1, 1, length(?)) = ?%2").arg(column, collation), {stored, stored}});
+                condition.add({QStringLiteral("%1 >= ?%2 AND substr(%1, 1, length(?)) = ?%2").arg(column, collation),
+                               {stored, stored, stored}});
         } else {
             condition.add({column + QStringLiteral(" = ?") + collation, {stored}});
         }

@@ -1,5 +1,7 @@
 #include "platform/db/Filter.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 #include "platform/core/Errors.h"
@@ -36,10 +38,10 @@ public:
     SqlCondition compile()
     {
         next();
-        SqlCondition condition = orExpression();
+        Part part = orExpression();
         if (token_.kind != TokenKind::End)
             error(QStringLiteral("unexpected '%1'").arg(token_.text));
-        return condition;
+        return part.condition;
     }
 
 private:
@@ -135,51 +137,104 @@ private:
         return token_.kind == TokenKind::Name && token_.text.compare(QLatin1String(keyword), Qt::CaseInsensitive) == 0;
     }
 
-    SqlCondition orExpression()
-    {
-        SqlCondition left = andExpression();
-        while (isKeyword("or")) {
-            next();
-            const SqlCondition right = andExpression();
-            left.sql = QStringLiteral("(%1 OR %2)").arg(left.sql, right.sql);
-            left.params += right.params;
+    // A compiled part and the levels of brackets its SQL nests: SQLite's
+    // parser keeps a small fixed stack, so the SQL built must stay shallow.
+    struct Part {
+        SqlCondition condition;
+        int height = 0;
+    };
+
+    // One level deeper: "not" or a bracket inside the current part.
+    class Nesting final {
+    public:
+        explicit Nesting(FilterCompiler& compiler)
+            : compiler_(compiler)
+        {
+            if (++compiler_.nesting_ > kMaxFilterNesting)
+                compiler_.nestingError();
         }
-        return left;
+        ~Nesting() { --compiler_.nesting_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        FilterCompiler& compiler_;
+    };
+
+    [[noreturn]] void nestingError() const
+    {
+        error(QStringLiteral("nested more than %1 levels deep").arg(kMaxFilterNesting));
     }
 
-    SqlCondition andExpression()
+    // A chain of one operator is one level of SQL ("(a OR b OR c)"), however
+    // long: only nesting costs parser stack.
+    template <typename Operand> Part chain(const char* keyword, const char* op, Operand operand)
     {
-        SqlCondition left = notExpression();
-        while (isKeyword("and")) {
+        Part first = operand();
+        if (!isKeyword(keyword))
+            return first;
+        QStringList terms { first.condition.sql };
+        int height = first.height;
+        while (isKeyword(keyword)) {
             next();
-            const SqlCondition right = notExpression();
-            left.sql = QStringLiteral("(%1 AND %2)").arg(left.sql, right.sql);
-            left.params += right.params;
+            Part term = operand();
+            terms.append(term.condition.sql);
+            first.condition.params += term.condition.params;
+            height = std::max(height, term.height);
         }
-        return left;
+        first.condition.sql = QLatin1Char('(') + terms.join(QLatin1String(op)) + QLatin1Char(')');
+        first.height = deeper(height);
+        return first;
     }
 
-    SqlCondition notExpression()
+    int deeper(int height) const
+    {
+        if (height + 1 > kMaxFilterNesting)
+            nestingError();
+        return height + 1;
+    }
+
+    Part orExpression()
+    {
+        return chain("or", " OR ", [this] { return andExpression(); });
+    }
+
+    Part andExpression()
+    {
+        return chain("and", " AND ", [this] { return notExpression(); });
+    }
+
+    Part notExpression()
     {
         if (isKeyword("not")) {
+            const Nesting nesting(*this);
             next();
-            SqlCondition inner = notExpression();
-            inner.sql = QStringLiteral("(NOT %1)").arg(inner.sql);
+            Part inner = notExpression();
+            inner.condition.sql = QStringLiteral("(NOT %1)").arg(inner.condition.sql);
+            inner.height = deeper(inner.height);
             return inner;
         }
         return comparison();
     }
 
-    SqlCondition comparison()
+    Part comparison()
     {
         if (token_.kind == TokenKind::LeftParen) {
+            const Nesting nesting(*this);
             next();
-            SqlCondition inner = orExpression();
+            Part inner = orExpression();
             if (token_.kind != TokenKind::RightParen)
                 error(QStringLiteral("')' expected"));
             next();
             return inner;
         }
+        if (++comparisons_ > kMaxFilterComparisons)
+            error(QStringLiteral("more than %1 comparisons").arg(kMaxFilterComparisons));
+        return { comparisonOfOperands(), 1 };
+    }
+
+    SqlCondition comparisonOfOperands()
+    {
         const Operand left = operand();
         if (token_.kind != TokenKind::Operator) {
             if (left.field && fieldTypeOf(*left.field) == TFieldType::ftBoolean)
@@ -279,6 +334,8 @@ private:
     bool partialCompare_;
     Token token_;
     qsizetype position_ = 0;
+    int nesting_ = 0;
+    int comparisons_ = 0;
 };
 
 }

@@ -22,13 +22,22 @@
 
 namespace db {
 
+// The deepest a filter may nest: brackets and "not" inside one another, and
+// "and" / "or" chains inside those. The SQL built nests as deep, and SQLite's
+// parser overflows its fixed stack near 40 levels; real filters use three.
+inline constexpr int kMaxFilterNesting = 24;
+// Comparisons in one filter: SQLite refuses an expression of more than 1000
+// levels, which one long chain of "or" becomes.
+inline constexpr int kMaxFilterComparisons = 500;
+
 // Quotes a text for use as a string literal in a filter: O'Brien -> 'O''Brien'.
 QString quotedFilterString(const QString& text);
 
 // Compiles a filter. fieldOf gives the definition of a field by name (any
 // case) or none. Throws EDatabaseError (status 1) with the expression and the
-// reason when the text does not parse, names an unknown field, or compares a
-// field with a value of the wrong kind.
+// reason and position when the text does not parse, names an unknown field,
+// compares a field with a value of the wrong kind, nests deeper than
+// kMaxFilterNesting or holds more than kMaxFilterComparisons comparisons.
 SqlCondition compileFilter(const QString& expression, const std::function<std::optional<FieldDef>(const QString&)>& fieldOf,
                            bool caseInsensitive, bool partialCompare);
 

@@ -139,6 +139,21 @@ bool LockFile::recordsLockedByOthers(qint64 fileId, const void* owner) const
     return probe.l_type != F_UNLCK;
 }
 
+bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const
+{
+    const auto held = records_.find(std::make_pair(fileId, recordId));
+    if (held != records_.end())
+        return held->second != owner;
+    struct flock probe {};
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = recordOffset(fileId, recordId);
+    probe.l_len = 1;
+    if (::fcntl(descriptor_, F_OFD_GETLK, &probe) != 0)
+        throw EDatabaseError(QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), BtrieveStatus::IoError);
+    return probe.l_type != F_UNLCK;
+}
+
 void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString& context)
 {
     OpenCount& count = opens_[fileId];

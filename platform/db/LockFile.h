@@ -46,6 +46,9 @@ public:
     // Whether anyone but owner (in this or another process) holds a record
     // lock in the file.
     bool recordsLockedByOthers(qint64 fileId, const void* owner) const;
+    // Whether anyone but owner (in this or another process) holds the lock
+    // of this record.
+    bool recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const;
 
     // Opens a file shared (waits up to waitMs while another process holds it
     // exclusively) or exclusive (fails at once while anyone else has it open).

@@ -197,3 +197,22 @@ bool TtbTable::Exists()
     const Target where = target();
     return DataFolder::FileExists(where.folder, where.file);
 }
+
+void TtbTable::HoldCurrentRecord()
+{
+    claimRecord(requireCurrentRecord());
+}
+
+bool TtbTable::CurrentRecordLockedElsewhere()
+{
+    return folder_->locks->recordLockedByOthers(file_->id, requireCurrentRecord(), this);
+}
+
+qint64 TtbTable::requireCurrentRecord()
+{
+    checkActive();
+    const qint64 recordId = currentRecordId();
+    if (recordId <= 0)
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"), BtrieveStatus::InvalidOperation);
+    return recordId;
+}

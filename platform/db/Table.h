@@ -39,6 +39,17 @@ public:
     // Whether the file named by TableName exists in its folder.
     bool Exists();
 
+    // Locks the current record for this table until the table closes, or
+    // deletes or edits the record (whose end releases it). As the lock dies
+    // with the process, a program marks a record as its own for as long as
+    // it runs (a session's row). Throws EDatabaseError status 84 when anyone
+    // else holds it.
+    void HoldCurrentRecord();
+    // Whether the current record is locked by anyone but this table: another
+    // data set of this program, or another program that is still running.
+    // Throws EDatabaseError when the table is closed or has no current record.
+    bool CurrentRecordLockedElsewhere();
+
     // Internal: the database component is being destroyed.
     void databaseDestroyed();
 
@@ -56,6 +67,8 @@ private:
         QString file;
     };
     Target target();
+    // The current record's id; throws when the table is closed or empty.
+    qint64 requireCurrentRecord();
 
     TtbDatabase* database_ = nullptr;
     QString tableName_;

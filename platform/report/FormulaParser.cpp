@@ -1,6 +1,7 @@
 #include "platform/report/FormulaParser.h"
 
 #include <optional>
+#include <unordered_map>
 
 #include "platform/report/FormulaFunctions.h"
 #include "platform/report/ReportError.h"
@@ -153,6 +154,12 @@ namespace {
 
     using Node = std::unique_ptr<FormulaNode>;
 
+    [[noreturn]] void nestingError(int position)
+    {
+        syntaxError(position,
+            QStringLiteral("The formula is nested more than %1 levels deep").arg(kMaxFormulaNesting));
+    }
+
     Node makeNode(NodeKind kind, int position)
     {
         auto node = std::make_unique<FormulaNode>();
@@ -224,25 +231,59 @@ namespace {
                 take();
         }
 
+        // One level deeper in the parser's own recursion: a bracket, a
+        // "not" or a sign; refused past the limit before the stack runs out.
+        class Nesting final {
+        public:
+            Nesting(Parser& parser, int position)
+                : parser_(parser)
+            {
+                if (++parser_.nesting_ > kMaxFormulaNesting)
+                    nestingError(position);
+            }
+            ~Nesting() { --parser_.nesting_; }
+            Nesting(const Nesting&) = delete;
+            Nesting& operator=(const Nesting&) = delete;
+
+        private:
+            Parser& parser_;
+        };
+
+        // Makes child the next child of node. Evaluating and freeing the tree
+        // recurse through its levels, so a long chain of operators ("1+1+...")
+        // is bounded as brackets are.
+        void adopt(FormulaNode& node, Node child)
+        {
+            const int height = heights_[child.get()] + 1;
+            int& nodeHeight = heights_[&node];
+            if (height > nodeHeight) {
+                if (height > kMaxFormulaNesting)
+                    nestingError(node.position);
+                nodeHeight = height;
+            }
+            node.children.push_back(std::move(child));
+        }
+
         Node binary(BinaryOp op, Node left, Node right, int position)
         {
             Node node = makeNode(NodeKind::Binary, position);
             node->op = op;
-            node->children.push_back(std::move(left));
-            node->children.push_back(std::move(right));
+            adopt(*node, std::move(left));
+            adopt(*node, std::move(right));
             return node;
         }
 
         Node expression()
         {
+            const Nesting nesting(*this, peek().position);
             if (isKeyword("if")) {
                 Node node = makeNode(NodeKind::If, take().position);
-                node->children.push_back(expression());
+                adopt(*node, expression());
                 expectKeyword("then");
-                node->children.push_back(expression());
+                adopt(*node, expression());
                 if (isKeyword("else")) {
                     take();
-                    node->children.push_back(expression());
+                    adopt(*node, expression());
                 }
                 return node;
             }
@@ -272,8 +313,9 @@ namespace {
         Node notExpression()
         {
             if (isKeyword("not")) {
+                const Nesting nesting(*this, peek().position);
                 Node node = makeNode(NodeKind::Not, take().position);
-                node->children.push_back(notExpression());
+                adopt(*node, notExpression());
                 return node;
             }
             return comparison();
@@ -305,14 +347,14 @@ namespace {
                 if (isKeyword("to")) {
                     take();
                     Node node = makeNode(NodeKind::InRange, position);
-                    node->children.push_back(std::move(left));
-                    node->children.push_back(std::move(first));
-                    node->children.push_back(concatenation());
+                    adopt(*node, std::move(left));
+                    adopt(*node, std::move(first));
+                    adopt(*node, concatenation());
                     return node;
                 }
                 Node node = makeNode(NodeKind::InList, position);
-                node->children.push_back(std::move(left));
-                node->children.push_back(std::move(first));
+                adopt(*node, std::move(left));
+                adopt(*node, std::move(first));
                 return node;
             }
             return left;
@@ -366,16 +408,15 @@ namespace {
 
         Node unary()
         {
-            if (isSymbol("-")) {
-                Node node = makeNode(NodeKind::Negate, take().position);
-                node->children.push_back(unary());
-                return node;
-            }
-            if (isSymbol("+")) {
-                take();
+            if (!isSymbol("-") && !isSymbol("+"))
+                return postfix();
+            const Nesting nesting(*this, peek().position);
+            const Token sign = take();
+            if (sign.text == QLatin1String("+"))
                 return unary();
-            }
-            return postfix();
+            Node node = makeNode(NodeKind::Negate, sign.position);
+            adopt(*node, unary());
+            return node;
         }
 
         Node postfix()
@@ -383,11 +424,11 @@ namespace {
             Node node = primary();
             while (isSymbol("[")) {
                 Node subscript = makeNode(NodeKind::Subscript, take().position);
-                subscript->children.push_back(std::move(node));
-                subscript->children.push_back(expression());
+                adopt(*subscript, std::move(node));
+                adopt(*subscript, expression());
                 if (isKeyword("to")) {
                     take();
-                    subscript->children.push_back(expression());
+                    adopt(*subscript, expression());
                 }
                 expectSymbol("]");
                 node = std::move(subscript);
@@ -426,10 +467,10 @@ namespace {
             if (token.text == QLatin1String("[")) {
                 Node node = makeNode(NodeKind::Array, token.position);
                 if (!isSymbol("]")) {
-                    node->children.push_back(expression());
+                    adopt(*node, expression());
                     while (isSymbol(",")) {
                         take();
-                        node->children.push_back(expression());
+                        adopt(*node, expression());
                     }
                 }
                 expectSymbol("]");
@@ -489,10 +530,10 @@ namespace {
             Node node = makeNode(NodeKind::Call, token.position);
             node->name = function->name;
             if (!isSymbol(")")) {
-                node->children.push_back(expression());
+                adopt(*node, expression());
                 while (isSymbol(",")) {
                     take();
-                    node->children.push_back(expression());
+                    adopt(*node, expression());
                 }
             }
             expectSymbol(")");
@@ -512,6 +553,9 @@ namespace {
 
         std::vector<Token> tokens_;
         std::size_t index_ = 0;
+        int nesting_ = 0;
+        // Levels below each node built so far; a leaf is absent (0).
+        std::unordered_map<const FormulaNode*, int> heights_;
     };
 
 }

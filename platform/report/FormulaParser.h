@@ -23,10 +23,18 @@
 
 namespace report {
 
+// The deepest a formula may nest: brackets, function calls, "if", "not" and
+// signs inside one another, and the levels of the parsed tree (a chain of
+// operators). Designs come from the users' report folder, so a deeper formula
+// is refused rather than allowed to exhaust the stack when it is parsed,
+// evaluated or freed; real formulas stay below 20.
+inline constexpr int kMaxFormulaNesting = 256;
+
 // Parses text into a tree. Blank text (or only comments) parses to a null
 // literal. Throws EReportError FormulaError with the position and what was
 // expected when the text is not a formula, names an unknown function or
-// value, or calls a function with the wrong number of arguments.
+// value, calls a function with the wrong number of arguments, or nests
+// deeper than kMaxFormulaNesting.
 FormulaTree parseFormula(const QString& text);
 
 // Calls visit for every node of the tree, parents before children.

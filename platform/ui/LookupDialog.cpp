@@ -60,6 +60,21 @@ QString TLookupDialog::searchField() const
 
 void TLookupDialog::SetSearchText(const QString& text) { SearchEdit->setText(text); }
 
+void TLookupDialog::SetUpperCaseSearch(bool upper)
+{
+    disconnect(SearchEdit, &QLineEdit::textEdited, this, nullptr);
+    if (!upper)
+        return;
+    connect(SearchEdit, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const QString upperText = text.toUpper();
+        if (upperText == text)
+            return;
+        const int caret = SearchEdit->cursorPosition();
+        SearchEdit->setText(upperText);
+        SearchEdit->setCursorPosition(caret);
+    });
+}
+
 void TLookupDialog::searchChanged(const QString& text)
 {
     TDataSet* dataSet = Grid->DataSet();

@@ -30,6 +30,9 @@ public:
     // Puts text into the search edit (blanks that preset a right-justified
     // search included) and searches it when it is not blank.
     void SetSearchText(const QString& text);
+    // Upper-cases what is typed into the search edit (hosts whose codes are
+    // kept in upper case).
+    void SetUpperCaseSearch(bool upper);
 
     TDBGrid* Grid = nullptr;
     QLabel* SearchLabel = nullptr;

@@ -24,6 +24,10 @@ QDomDocument parseDocument(const QByteArray& data, const QString& sourceName)
 {
     QDomDocument document;
     XmlReader reader(data, sourceName, XmlReader::Namespaces::AsPlainNames);
+    if (data.size() > kMaxXmlDocumentSize)
+        reader.fail(QStringLiteral("it holds %1 bytes, more than the %2 accepted")
+                        .arg(data.size())
+                        .arg(kMaxXmlDocumentSize));
     // A default-constructed document only gets its node once something is
     // created in it, so the top level is tracked as a null parent.
     QDomNode parent;
@@ -71,7 +75,8 @@ QDomDocument loadDocument(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The XML file \"%1\" cannot be opened: %2").arg(path, file.errorString()));
-    return parseDocument(file.readAll(), path);
+    // One byte more than accepted is enough to refuse the file.
+    return parseDocument(file.read(kMaxXmlDocumentSize + 1), path);
 }
 
 static void writeNode(QXmlStreamWriter& writer, const QDomNode& node)

@@ -12,8 +12,13 @@
 
 namespace xml {
 
+// Bytes of a document read as a whole tree, which takes many times its size
+// in memory; an order file of thousands of lines stays far below.
+inline constexpr qint64 kMaxXmlDocumentSize = qint64(64) << 20;
+
 // Parses `data` into a document. Throws Exception naming `sourceName` for
-// malformed XML, a DTD or a refused entity.
+// malformed XML, a DTD, a refused entity, elements nested deeper than
+// kMaxXmlDepth or data larger than kMaxXmlDocumentSize.
 QDomDocument parseDocument(const QByteArray& data, const QString& sourceName);
 
 // Reads and parses the file at `path`. Throws Exception when the file cannot

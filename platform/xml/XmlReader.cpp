@@ -11,6 +11,9 @@ static constexpr int entityExpansionLimit = 1024;
 XmlReader::XmlReader(const QByteArray& data, const QString& sourceName, Namespaces namespaces)
     : stream_(data), sourceName_(sourceName)
 {
+    if (data.size() > kMaxXmlSize)
+        fail(
+            QStringLiteral("it holds %1 bytes, more than the %2 accepted").arg(data.size()).arg(kMaxXmlSize));
     stream_.setNamespaceProcessing(namespaces == Namespaces::Resolved);
     stream_.setEntityExpansionLimit(entityExpansionLimit);
 }
@@ -27,6 +30,13 @@ QXmlStreamReader::TokenType XmlReader::readNext()
         fail(QStringLiteral("document type declarations are not accepted"));
     if (token == QXmlStreamReader::EntityReference)
         fail(QStringLiteral("the entity reference \"&%1;\" is not accepted").arg(stream_.name()));
+    if (token == QXmlStreamReader::StartElement && ++depth_ > kMaxXmlDepth)
+        fail(QStringLiteral("elements are nested more than %1 levels deep (line %2, column %3)")
+                 .arg(kMaxXmlDepth)
+                 .arg(stream_.lineNumber())
+                 .arg(stream_.columnNumber()));
+    if (token == QXmlStreamReader::EndElement)
+        --depth_;
     return token;
 }
 

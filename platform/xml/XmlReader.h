@@ -8,6 +8,11 @@
 // references remain, so expansion is bounded by the input's size; the stream
 // reader's own expansion limit is lowered as a second guard.
 //
+// Two bounds keep a hostile file from stalling a workstation: a document
+// larger than kMaxXmlSize bytes and elements nested deeper than kMaxXmlDepth
+// are refused (building a document tree costs time in proportion to the
+// depth of every node added).
+//
 // XmlReader: a checked pull reader for large parts read once (spreadsheets).
 // XmlDocument.h: a whole document as a QDomDocument for files that are edited
 // and saved again (the order file).
@@ -18,6 +23,11 @@
 
 namespace xml {
 
+// Order files and spreadsheet parts nest fewer than 20 levels.
+inline constexpr int kMaxXmlDepth = 256;
+// Bytes of one document or part; a sheet of a million rows stays below.
+inline constexpr qint64 kMaxXmlSize = qint64(512) << 20;
+
 class XmlReader final {
 public:
     // Resolved: names are split into namespace and local name (name()).
@@ -26,10 +36,12 @@ public:
     enum class Namespaces { Resolved, AsPlainNames };
 
     // Reads `data`; `sourceName` (a file or part name) goes into every error.
+    // Throws Exception when data holds more than kMaxXmlSize bytes.
     XmlReader(const QByteArray& data, const QString& sourceName, Namespaces namespaces = Namespaces::Resolved);
 
-    // Next token. Throws Exception naming the source for malformed XML, a DTD
-    // or an entity reference that was not expanded.
+    // Next token. Throws Exception naming the source for malformed XML, a DTD,
+    // an entity reference that was not expanded, or an element nested deeper
+    // than kMaxXmlDepth.
     QXmlStreamReader::TokenType readNext();
     // Moves to the next start element inside the current element; false at the
     // current element's end (or the document's). Same errors as readNext.
@@ -66,6 +78,7 @@ private:
 
     QXmlStreamReader stream_;
     QString sourceName_;
+    int depth_ = 0;
 };
 
 }

@@ -4,12 +4,16 @@
 // a data folder (folder in, folder out), and the spreadsheet layer, whose
 // .xlsx workbooks are zip packages read and written in memory.
 //
-// Extraction trusts no entry name: an absolute name, a name with a ".."
-// component or a symbolic link would put data outside the target folder, so
-// the whole archive is refused, before anything is written, with that entry
-// named in the error. Names are checked again against the target's real path
-// when each file is written, so a link already inside the target cannot lead
-// out either.
+// Extraction trusts no archive. Every check runs before anything is written,
+// and a refused archive writes nothing: an absolute name, a name with a ".."
+// component or a symbolic link would put data outside the target folder; two
+// names differing in letter case alone (the host's file names are case-blind)
+// or a control character in a name (a NUL would cut the name short) could
+// not be written as stored; more than kMaxArchiveEntries entries or more than
+// kMaxExpandedSize bytes expanded (ExtractOptions) are more than any archive
+// this system makes; and every entry is read through once and its checksum tested. Names
+// are checked again against the target's real path when each file is
+// written, so a link already inside the target cannot lead out either.
 
 #include <functional>
 #include <memory>
@@ -20,6 +24,12 @@
 #include <QStringList>
 
 namespace zip {
+
+// The archives extracted are backups of a data folder (its files, no
+// sub-folders: the two stores and a few settings files) and the empty-data
+// template (the two stores); these bounds leave room for the largest company.
+inline constexpr int kMaxArchiveEntries = 1000;
+inline constexpr qint64 kMaxExpandedSize = qint64(16) << 30;
 
 // Percentage of the work done (0..100), rising; the last call reports 100.
 using Progress = std::function<void(int percent)>;
@@ -44,6 +54,9 @@ struct ExtractOptions {
     // true replaces it, false keeps it.
     std::function<bool(const QString& filePath)> confirmOverwrite;
     Progress progress;
+    // Bounds of the archive as a whole; an archive past one is refused.
+    int maxEntries = kMaxArchiveEntries;
+    qint64 maxExpandedSize = kMaxExpandedSize;
 };
 
 // Extracts every entry of `archivePath` below `targetFolder` (created with
@@ -51,9 +64,9 @@ struct ExtractOptions {
 // written with the default permissions, not the archive's attributes; a
 // read-only file being replaced is replaced all the same. Returns the number
 // of files written.
-// Throws Exception when the archive cannot be read or is damaged, when an
-// entry would land outside the target (nothing is written then), or when a
-// file cannot be written.
+// Throws Exception when the archive cannot be read or is damaged, or when it
+// is refused for a check above (nothing is written then), or when a file
+// cannot be written.
 int extractAll(const QString& archivePath, const QString& targetFolder, const ExtractOptions& options = {});
 
 // An archive held in memory, for packages read part by part.

@@ -1,8 +1,12 @@
 #include "platform/zip/Zip.h"
 
+#include <algorithm>
+#include <functional>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <quazip.h>
 #include <quazipfile.h>
@@ -47,13 +51,48 @@ QString checkedRelativePath(QString name)
     return parts.join(QLatin1Char('/'));
 }
 
-QList<Entry> checkedEntries(QuaZip& archive, const QString& archivePath, const QString& targetFolder)
+// The name as a message can show it: control characters as \xNN.
+QString printableName(const QString& name)
 {
+    QString shown;
+    for (const QChar c : name)
+        shown += c.unicode() < 0x20 || c.unicode() == 0x7f
+            ? QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'))
+            : QString(c);
+    return shown;
+}
+
+bool hasControlCharacter(const QString& name)
+{
+    return std::any_of(
+        name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7f; });
+}
+
+// Every entry of the archive, each checked on its own and against the others,
+// before anything is written.
+QList<Entry> checkedEntries(
+    QuaZip& archive, const QString& archivePath, const QString& targetFolder, const ExtractOptions& options)
+{
+    const auto refuse = [&](const QString& why) {
+        throw Exception(QStringLiteral("The archive \"%1\" was not extracted: %2").arg(archivePath, why));
+    };
     QList<Entry> entries;
+    // Case-folded paths: the host's file names are case-blind, so two names
+    // differing in case alone are one file there.
+    QSet<QString> names;
+    QSet<QString> files;
+    QSet<QString> folders; // with the folders the entries' paths imply
+    qint64 expandedBytes = 0;
+    int count = 0;
     for (bool more = archive.goToFirstFile(); more; more = archive.goToNextFile()) {
+        if (++count > options.maxEntries)
+            refuse(QStringLiteral("it holds more than %1 entries.").arg(options.maxEntries));
         QuaZipFileInfo64 info;
         if (!archive.getCurrentFileInfo(&info))
             break;
+        if (hasControlCharacter(info.name))
+            refuseEntry(archivePath, targetFolder, printableName(info.name),
+                QStringLiteral("has a control character in its name, so it cannot be written to"));
         if (info.isSymbolicLink())
             refuseEntry(archivePath, targetFolder, info.name, QStringLiteral("is a symbolic link, which could lead outside"));
         Entry entry;
@@ -65,6 +104,24 @@ QList<Entry> checkedEntries(QuaZip& archive, const QString& archivePath, const Q
             refuseEntry(archivePath, targetFolder, info.name, QStringLiteral("would be written outside"));
         if (entry.relativePath.isEmpty())
             continue;
+        const QString folded = entry.relativePath.toCaseFolded();
+        if (names.contains(folded) || (!entry.isFolder && folders.contains(folded)))
+            refuseEntry(archivePath, targetFolder, info.name,
+                QStringLiteral(
+                    "has the name of another entry (letter case aside), so both cannot be written to"));
+        names.insert(folded);
+        (entry.isFolder ? folders : files).insert(folded);
+        for (qsizetype slash = folded.indexOf(QLatin1Char('/')); slash > 0;
+             slash = folded.indexOf(QLatin1Char('/'), slash + 1)) {
+            if (files.contains(folded.left(slash)))
+                refuseEntry(archivePath, targetFolder, info.name,
+                    QStringLiteral(
+                        "lies in a folder named as a file of the archive, so it cannot be written to"));
+            folders.insert(folded.left(slash));
+        }
+        expandedBytes += entry.size;
+        if (entry.size < 0 || expandedBytes > options.maxExpandedSize)
+            refuse(QStringLiteral("it expands to more than %1 bytes.").arg(options.maxExpandedSize));
         entries.append(entry);
     }
     if (archive.getZipError() != UNZ_OK)
@@ -99,38 +156,80 @@ bool clearDestination(const QString& path, const ExtractOptions& options)
     return true;
 }
 
-void writeEntry(QuaZip& archive, const QString& archivePath, const Entry& entry, const QString& path,
-    ByteProgress& progress)
+// Reads the current entry to its end, handing each piece to `sink`. Throws
+// when the entry cannot be read, holds other than the bytes it states (a
+// stated size is what the size limit was checked against) or fails its
+// checksum.
+void readEntry(QuaZip& archive, const QString& archivePath, const Entry& entry,
+    const std::function<void(const QByteArray&)>& sink)
 {
     QuaZipFile source(&archive);
     if (!source.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The entry \"%1\" of the archive \"%2\" cannot be read (error %3).")
                             .arg(entry.name, archivePath)
                             .arg(source.getZipError()));
-    QFile target(path);
-    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
-        throw Exception(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
     static constexpr qint64 chunkSize = 1 << 16;
-    qint64 writtenBytes = 0;
-    while (true) {
+    qint64 readBytes = 0;
+    while (readBytes <= entry.size) {
         const auto chunk = source.read(chunkSize);
         if (chunk.isEmpty())
             break;
-        if (target.write(chunk) != chunk.size())
-            throw Exception(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
-        writtenBytes += chunk.size();
-        progress.advance(chunk.size());
+        readBytes += chunk.size();
+        if (readBytes <= entry.size)
+            sink(chunk);
     }
     // The checksum is only tested when the data ran to their stated end, so a
     // stream that breaks off early is caught by its length.
-    const bool complete = writtenBytes == entry.size && source.getZipError() == UNZ_OK;
+    const bool complete = readBytes == entry.size && source.getZipError() == UNZ_OK;
     source.close();
     if (!complete || source.getZipError() != UNZ_OK)
         throw Exception(QStringLiteral("The entry \"%1\" of the archive \"%2\" is damaged (error %3).")
                             .arg(entry.name, archivePath)
                             .arg(source.getZipError()));
+}
+
+void goToEntry(QuaZip& archive, const QString& archivePath, const Entry& entry)
+{
+    if (!archive.setCurrentFile(entry.name, QuaZip::csSensitive))
+        throw Exception(QStringLiteral("The entry \"%1\" of the archive \"%2\" cannot be found again.")
+                            .arg(entry.name, archivePath));
+}
+
+void writeEntry(QuaZip& archive, const QString& archivePath, const Entry& entry, const QString& path,
+    ByteProgress& progress)
+{
+    QFile target(path);
+    if (!target.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+        throw Exception(
+            QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+    readEntry(archive, archivePath, entry, [&](const QByteArray& chunk) {
+        if (target.write(chunk) != chunk.size())
+            throw Exception(
+                QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+        progress.advance(chunk.size());
+    });
     if (!target.flush())
         throw Exception(QStringLiteral("The file \"%1\" cannot be written: %2").arg(path, target.errorString()));
+}
+
+// The folder an entry is written in (a folder entry: itself).
+QString folderOf(const QDir& target, const Entry& entry)
+{
+    const auto path = target.filePath(entry.relativePath);
+    return entry.isFolder ? path : QFileInfo(path).path();
+}
+
+// The deepest folder of path that exists already; a link there (put into the
+// target before) could lead a write outside.
+QString existingAncestor(QString path)
+{
+    while (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+        const QString parent = QFileInfo(path).path();
+        if (parent == path)
+            break;
+        path = parent;
+    }
+    return path;
 }
 
 // QuaZip will not open an archive without entries, which is still a valid
@@ -160,21 +259,37 @@ int extractAll(const QString& archivePath, const QString& targetFolder, const Ex
                             .arg(archivePath)
                             .arg(archive.getZipError()));
     }
-    const auto entries = checkedEntries(archive, archivePath, targetFolder);
-
-    if (!QDir().mkpath(targetFolder))
-        throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(targetFolder));
-    const QDir target(targetFolder);
-    const auto canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
+    const auto entries = checkedEntries(archive, archivePath, targetFolder, options);
     qint64 totalBytes = 0;
     for (const auto& entry : entries)
         totalBytes += entry.size;
-    ByteProgress progress(options.progress, totalBytes);
+    // Each file is read twice: once to test every entry, so that a damaged
+    // one refuses the archive before anything is written, then to write it.
+    ByteProgress progress(options.progress, 2 * totalBytes);
+    for (const auto& entry : entries) {
+        if (entry.isFolder)
+            continue;
+        goToEntry(archive, archivePath, entry);
+        readEntry(
+            archive, archivePath, entry, [&](const QByteArray& chunk) { progress.advance(chunk.size()); });
+    }
+    const QDir target(targetFolder);
+    if (target.exists()) {
+        const auto canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
+        for (const auto& entry : entries)
+            if (!isInside(existingAncestor(folderOf(target, entry)), canonicalTarget))
+                refuseEntry(
+                    archivePath, targetFolder, entry.name, QStringLiteral("would be written outside"));
+    }
+
+    if (!QDir().mkpath(targetFolder))
+        throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(targetFolder));
+    const auto canonicalTarget = QFileInfo(targetFolder).canonicalFilePath();
 
     int written = 0;
     for (const auto& entry : entries) {
         const auto path = target.filePath(entry.relativePath);
-        const auto folder = entry.isFolder ? path : QFileInfo(path).path();
+        const auto folder = folderOf(target, entry);
         if (!QDir().mkpath(folder))
             throw Exception(QStringLiteral("The folder \"%1\" cannot be created.").arg(folder));
         // A folder inside the target may be a link to somewhere else.
@@ -182,9 +297,7 @@ int extractAll(const QString& archivePath, const QString& targetFolder, const Ex
             refuseEntry(archivePath, targetFolder, entry.name, QStringLiteral("would be written outside"));
         if (entry.isFolder)
             continue;
-        if (!archive.setCurrentFile(entry.name, QuaZip::csSensitive))
-            throw Exception(QStringLiteral("The entry \"%1\" of the archive \"%2\" cannot be found again.")
-                                .arg(entry.name, archivePath));
+        goToEntry(archive, archivePath, entry);
         if (!clearDestination(path, options)) {
             progress.advance(entry.size);
             continue;

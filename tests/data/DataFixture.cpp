@@ -94,4 +94,18 @@ QVariant FirstValue(const QString& folder, const QString& logicalName, const QSt
     return table.IsEmpty() ? QVariant() : table.FieldByName(field).Value();
 }
 
+std::unique_ptr<TtbTable> RunningSession(TtbDatabase& workstation, const QString& sessionName)
+{
+    auto session = std::make_unique<TtbTable>(&workstation);
+    session->SetTableName(QStringLiteral("usercurr"));
+    session->Open();
+    session->Append();
+    session->FieldByName(QStringLiteral("username")).SetAsString(sessionName);
+    session->Post();
+    if (!session->FindKey({ sessionName }))
+        throw Exception(
+            QStringLiteral("The session row of ") + sessionName + QStringLiteral(" was not stored."));
+    session->HoldCurrentRecord();
+    return session;
+}
 }

@@ -1,10 +1,14 @@
 #pragma once
 // Small data folders for tests of the data modules and of start-up.
 
+#include <memory>
 #include <vector>
 
 #include <QString>
 #include <QVariantMap>
+
+class TtbDatabase;
+class TtbTable;
 
 namespace datafixture {
 
@@ -32,4 +36,9 @@ int RecordCount(const QString& folder, const QString& logicalName);
 // The first record's value of a field, or an invalid value when the file is empty.
 QVariant FirstValue(const QString& folder, const QString& logicalName, const QString& field);
 
+// Another program's running session, for tests of document claims: appends
+// the USERCURR row of sessionName through workstation (a data module's
+// GFDATA) and holds its lock while the returned table lives, as that program
+// would, so that claims under that name are a running session's.
+std::unique_ptr<TtbTable> RunningSession(TtbDatabase& workstation, const QString& sessionName);
 }

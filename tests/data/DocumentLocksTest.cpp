@@ -1,11 +1,13 @@
 // Document claims between real workstations: refusal with the holder's
-// session name, release, an unclaimed or foreign claim left alone, and two
-// workstations claiming one document at the same moment.
+// session name, release, an unclaimed or foreign claim left alone, two
+// workstations claiming one document at the same moment, and the claims of
+// a workstation that was killed.
 
 #include "data/DocumentLocks.h"
 
 #include <gtest/gtest.h>
 
+#include "data/Sessions.h"
 #include "data/UGFDM.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/GfdmPeer.h"
@@ -23,7 +25,7 @@ protected:
         folder = testsupport::freshDir(QStringLiteral("claims"));
         gfdmtest::createWorkstationFiles(folder);
         module = std::make_unique<TGFDM>(folder);
-        SessionUserName = QStringLiteral("ANN");
+        RegisterSession(*module, QStringLiteral("ANN"));
     }
 
     int claimCount()
@@ -100,4 +102,34 @@ TEST_F(DocumentLocksTest, DocumentIdsAndTheBlankReceipt)
     EXPECT_EQ(claimCount(), 0);
 }
 
+TEST_F(DocumentLocksTest, ClaimsOfASessionThatIsGoneAreFreeAtOnce)
+{
+    Peer bob(folder);
+    ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
+    ASSERT_EQ(bob.ask(QStringLiteral("claim 1 P1")), QStringLiteral("CLAIMED"));
+    ASSERT_EQ(bob.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
+    EXPECT_EQ(
+        module->ClaimDocument(DocumentType::PurchaseOrder, QStringLiteral("P1")), QStringLiteral("BOB"));
+    EXPECT_TRUE(SessionIsAlive(*module, QStringLiteral("bob")));
+    EXPECT_TRUE(SessionIsAlive(*module, QStringLiteral("ANN")));
+
+    bob.kill();
+    EXPECT_FALSE(SessionIsAlive(*module, QStringLiteral("BOB")));
+    EXPECT_EQ(module->ClaimDocument(DocumentType::PurchaseOrder, QStringLiteral("P1")), std::nullopt);
+    module->LockDocument(DocumentType::PurchaseOrder, QStringLiteral("P2"), QStringLiteral("order"));
+    EXPECT_TRUE(script.messages().isEmpty()) << script.messages().join(u'|').toStdString();
+    // A claim left by a session that never registered, or that was removed.
+    gfdmtest::appendRows(folder, QStringLiteral("userlocks"),
+        { QStringLiteral("userid"), QStringLiteral("doctype"), QStringLiteral("docid") },
+        { { QStringLiteral("GHOST"), DocumentType::Receipt, QStringLiteral("R9") } });
+    EXPECT_EQ(module->ClaimDocument(DocumentType::Receipt, QStringLiteral("R9")), std::nullopt);
+
+    // The claims are this session's now, once each.
+    Peer cid(folder);
+    ASSERT_EQ(cid.ask(QStringLiteral("register CID")), QStringLiteral("CID"));
+    for (const char* document : { "1 P1", "1 P2", "3 R9" })
+        EXPECT_EQ(cid.ask(QStringLiteral("claim ") + QLatin1String(document)), QStringLiteral("HELD ANN"))
+            << document;
+    EXPECT_EQ(claimCount(), 3);
+}
 }

@@ -12,6 +12,9 @@
 //   flag-release <n>           OK
 //   hold-user <userid> <ms>    HOLDING, then the edit of that USERS record is
 //                              cancelled after ms (no answer)
+//   hold-store <ms>            HOLDING once the workstation store is locked
+//                              as a long write locks it (no one reads it),
+//                              RELEASED after ms
 //   quit                       (ends)
 
 #include <iostream>
@@ -19,11 +22,13 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStringList>
 
 #include "data/PostingFlags.h"
 #include "data/Sessions.h"
 #include "data/UGFDM.h"
+#include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableDefinitions.h"
 
@@ -74,6 +79,17 @@ QString run(TGFDM& module, const QStringList& words)
         module.Users.Cancel();
         module.Users.Close();
         return {};
+    }
+    if (command == QLatin1String("hold-store")) {
+        // The store file by its name: the data layer's global DataFolder hides
+        // the record manager's namespace of that name here.
+        db::SqlConnection store(QDir(module.GFDATA.Directory()).filePath(QStringLiteral("workstation.qzdb")),
+            db::SqlConnection::Mode::OpenExisting, 0);
+        store.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        say(QStringLiteral("HOLDING"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(words.value(1).toInt()));
+        store.exec(QStringLiteral("COMMIT"));
+        return QStringLiteral("RELEASED");
     }
     return QStringLiteral("UNKNOWN ") + command;
 }

@@ -2,6 +2,7 @@
 
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
+#include "data/Sessions.h"
 #include "data/UQZDM.h"
 #include "platform/db/Alias.h"
 #include "tables/TableDefinitions.h"
@@ -13,10 +14,12 @@ NumberingModules::NumberingModules(const QString& folder, const QString& session
     InstallTableDefinitions();
     WriteAlias(QStringLiteral("QZData"), folder);
     DataFolder = folder;
-    SessionUserName = sessionName;
     QZDM = std::make_unique<TQZDM>();
     gfdm_ = std::make_unique<TGFDM>(folder);
     GFDM = gfdm_.get();
+    // Registered as a program registers, so that other workstations see
+    // this one's claims as those of a running session.
+    RegisterSession(*gfdm_, sessionName);
 }
 
 NumberingModules::~NumberingModules()

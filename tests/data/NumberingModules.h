@@ -13,8 +13,9 @@ namespace numberingtest {
 
 class NumberingModules final {
 public:
-    // Opens QZDM (alias "QZData" on folder) and GFDM on folder; this
-    // process's session name becomes sessionName.
+    // Opens QZDM (alias "QZData" on folder) and GFDM on folder and
+    // registers this process's session as sessionName (a numbered form of it
+    // when a program that ended left the name taken).
     NumberingModules(const QString& folder, const QString& sessionName);
     ~NumberingModules();
     NumberingModules(const NumberingModules&) = delete;

@@ -20,6 +20,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "tables/TableMap.h"
 #include "tests/data/DataFixture.h"
+#include "tests/data/GfdmPeer.h"
 #include "tests/data/NumberingModules.h"
 #include "tests/data/host/HostLedgerFixture.h"
 #include "tests/support/TestSupport.h"
@@ -44,6 +45,7 @@ protected:
     }
     void TearDown() override
     {
+        otherSession.reset();
         modules.reset();
         JCPresent = false;
         KQJCDM = nullptr;
@@ -52,6 +54,7 @@ protected:
     // A fresh data folder with the control records; the modules are opened on it.
     void openFolder(const QVariantMap& poctrl, const QVariantMap& control = {})
     {
+        otherSession.reset();
         modules.reset();
         folder = testsupport::freshDir(QStringLiteral("numbering")) + QLatin1Char('/');
         datafixture::CreateEmptyDataFolder(folder);
@@ -64,8 +67,12 @@ protected:
         for (const QString& number : numbers)
             AppendRecord(folder, str(table), { { str("ponumber"), number } });
     }
+    // Claims of the session OTHER, which is running: a table of this process
+    // holds its session row, as OTHER's program would.
     void claimForOtherSession(const QStringList& numbers)
     {
+        if (!otherSession && !numbers.isEmpty())
+            otherSession = datafixture::RunningSession(GFDM->GFDATA, str("OTHER"));
         for (const QString& number : numbers)
             AppendRecord(folder, str("userlocks"),
                 { { str("userid"), str("OTHER") }, { str("doctype"), DocumentType::PurchaseOrder },
@@ -84,6 +91,7 @@ protected:
     ScriptedDialogService dialogs;
     QString folder;
     std::unique_ptr<numberingtest::NumberingModules> modules;
+    std::unique_ptr<TtbTable> otherSession;
 };
 
 struct NumberingCase {
@@ -301,4 +309,30 @@ TEST_F(OrderNumberingTest, TwoWorkstationsNeverDrawTheSameNumber)
     }
     EXPECT_EQ(datafixture::RecordCount(folder, str("poheader")), 800);
     EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
+}
+
+// Another workstation keeps the workstation store locked far beyond the busy
+// timeout, as a long write would: the draw waits it out instead of failing
+// with "the file is in use", and succeeds once the store is free.
+TEST_F(OrderNumberingTest, ADrawOutlastsAStoreKeptBusyByAnotherWorkstation)
+{
+    openFolder({ { str("ponextno"), 7 } });
+    GFDM->GFDATA.SetBusyTimeout(50);
+    gfdmtest::Peer holder(folder);
+    ASSERT_EQ(holder.ask(str("hold-store 1500")), str("HOLDING"));
+    EXPECT_EQ(NextOrderNumber(1, false), str("000007"));
+    EXPECT_EQ(holder.answer(), str("RELEASED"));
+    EXPECT_EQ(claimHolder(str("000007")), session);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+}
+
+// A claim left by a session that is gone does not take its number.
+TEST_F(OrderNumberingTest, AClaimOfASessionThatIsGoneIsReplaced)
+{
+    openFolder({ { str("ponextno"), 7 } });
+    AppendRecord(folder, str("userlocks"),
+        { { str("userid"), str("GONE") }, { str("doctype"), DocumentType::PurchaseOrder },
+            { str("docid"), str("000007") } });
+    EXPECT_EQ(NextOrderNumber(1, false), str("000007"));
+    EXPECT_EQ(claimHolder(str("000007")), session);
 }

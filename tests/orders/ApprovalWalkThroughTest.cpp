@@ -98,22 +98,8 @@ TEST(ApprovalWalkThrough, RequestApproveCommitAndPrint)
     header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
     header.FieldByName(QStringLiteral("approvalID")).SetAsString(QStringLiteral("MARIA"));
     header.Post();
-    using Typed = std::vector<std::pair<const char*, QVariant>>;
-    const std::vector<Typed> lines {
-        { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "location", QStringLiteral("MAIN") },
-            { "origqtyordered", 12 } },
-        { { "job", QStringLiteral("24-1002") }, { "costcode", QStringLiteral("06-10-100") },
-            { "category", QStringLiteral("MAT") },
-            { "description", QStringLiteral("2x6x10 SPF framing lumber") }, { "origqtyordered", 120 },
-            { "unitrate", 6.85 } },
-    };
     TDataSet& detail = entry->Data().PODetail;
-    for (const Typed& line : lines) {
-        detail.Append();
-        for (const auto& [field, value] : line)
-            detail.FieldByName(QLatin1String(field)).SetValue(value);
-        detail.Post();
-    }
+    AppendSampleOrderLines(detail, 2);
     script.answer(DialogButton::Yes, QStringLiteral("Send email for approval?"));
     entry->ApprovalsAction->trigger();
     EXPECT_EQ(Stored(number, "approvalstate").toInt(), 1);

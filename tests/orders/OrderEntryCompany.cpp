@@ -1,5 +1,8 @@
 #include "tests/orders/OrderEntryCompany.h"
 
+#include <utility>
+#include <vector>
+
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/ProgramVersion.h"
@@ -24,6 +27,30 @@ void setFields(TDataSet& table, const QVariantMap& values)
         table.FieldByName(it.key()).SetValue(it.value());
 }
 
+}
+
+void AppendSampleOrderLines(TDataSet& detail, int count)
+{
+    using Typed = std::vector<std::pair<const char*, QVariant>>;
+    const std::vector<Typed> lines {
+        { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "location", QStringLiteral("MAIN") },
+            { "origqtyordered", 12 } },
+        { { "job", QStringLiteral("24-1002") }, { "costcode", QStringLiteral("06-10-100") },
+            { "category", QStringLiteral("MAT") },
+            { "description", QStringLiteral("2x6x10 SPF framing lumber") }, { "origqtyordered", 120 },
+            { "unitrate", 6.85 } },
+        { { "equipment", QStringLiteral("EXC-002") }, { "equipcostcode", QStringLiteral("01-20") },
+            { "itemcode", QStringLiteral("GREASE-EP2") }, { "origqtyordered", 2 } },
+        { { "glaccount", QStringLiteral("01-10-55000.00") },
+            { "description", QStringLiteral("Safety signs and barricade tape") },
+            { "origextendedvalue", 150 } },
+    };
+    for (int i = 0; i < count && i < int(lines.size()); ++i) {
+        detail.Append();
+        for (const auto& [field, value] : lines[size_t(i)])
+            detail.FieldByName(QLatin1String(field)).SetValue(value);
+        detail.Post();
+    }
 }
 
 OrderEntryCompany::OrderEntryCompany()

@@ -12,7 +12,13 @@
 
 #include "host/sample/SampleInstallation.h"
 
+class TDataSet;
 class TKQ;
+
+// Appends the first `count` lines of the README's first order (a stock, a job,
+// an equipment and an account line, 1316.00 in all) to an order's lines, each
+// stored as the line grid stores it.
+void AppendSampleOrderLines(TDataSet& detail, int count = 4);
 
 class OrderEntryCompany final {
 public:

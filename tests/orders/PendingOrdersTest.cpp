@@ -225,6 +225,7 @@ TEST_F(PendingOrdersTest, FailedOrderRollsBackAloneAndASecondCommitIsRefused)
 // approval columns refuse committed orders and values above the limit.
 TEST_F(PendingOrdersTest, ClaimsAndApprovalChecks)
 {
+    const auto maria = datafixture::RunningSession(gfdm->GFDATA, QStringLiteral("MARIA-2"));
     datafixture::AppendRecords(
         folder, { { "userlocks", { { "userid", "MARIA-2" }, { "doctype", 1 }, { "docid", "A2" } } } });
     try {

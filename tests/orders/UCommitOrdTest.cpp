@@ -23,6 +23,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
+#include "tests/data/DataFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
@@ -176,6 +177,7 @@ TEST_F(CommitordersTest, RunApprovesCommitsPrintsAndMails)
     appendOrder(QStringLiteral("R2"), {}, QStringLiteral("ERROR"));
     appendOrder(QStringLiteral("R3"), { { "commitID", "DEMOAPP" } });
     appendOrder(QStringLiteral("R4"));
+    const auto maria = datafixture::RunningSession(GFDM->GFDATA, QStringLiteral("MARIA-2"));
     {
         TtbTable locks(&GFDM->GFDATA);
         locks.SetTableName(QStringLiteral("userlocks"));

@@ -186,16 +186,21 @@ TEST_F(POEntryActionsTest, DeleteLeavesABlankOrderAndRefusalsAreShown)
     EXPECT_EQ(lockRows(), 0);
 }
 
-// The buttons of screens this build does not have open their stand-in
-// windows, Detail also by F6.
-TEST_F(POEntryActionsTest, ButtonsOfScreensNotBuiltOpenTheirStandIns)
+// Copy and Detail (also by F6) open their dialogs.
+TEST_F(POEntryActionsTest, CopyAndDetailOpenTheirDialogs)
 {
     appendOrder(QStringLiteral("5005"));
     openOn(QStringLiteral("5005"));
+    // Copy opens its order lookup, Detail (F6) the line zoom.
+    QStringList dialogs;
+    window->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
     window->CopyAction->trigger();
     QTest::keyClick(window->PONumber, Qt::Key_F6);
-    EXPECT_EQ(
-        standInsOpen(), QStringList({ QStringLiteral("TPOEntryCopyPO"), QStringLiteral("TPODetailZoom") }));
+    EXPECT_EQ(dialogs, (QStringList { QStringLiteral("Order Lookup"), QStringLiteral("Additional Information") }));
+    EXPECT_EQ(standInsOpen(), QStringList());
 }
 
 // The README's walk-through in the window: F11 on the sample company, vendor
@@ -216,27 +221,8 @@ TEST_F(POEntryActionsTest, SampleOrderIsEnteredAndCommittedInTheWindow)
         .SetAsString(QStringLiteral("Cedar Hills framing and yard stock"));
     header.Post();
 
-    using Typed = std::vector<std::pair<const char*, QVariant>>;
-    const std::vector<Typed> lines {
-        { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "location", QStringLiteral("MAIN") },
-            { "origqtyordered", 12 } },
-        { { "job", QStringLiteral("24-1002") }, { "costcode", QStringLiteral("06-10-100") },
-            { "category", QStringLiteral("MAT") },
-            { "description", QStringLiteral("2x6x10 SPF framing lumber") }, { "origqtyordered", 120 },
-            { "unitrate", 6.85 } },
-        { { "equipment", QStringLiteral("EXC-002") }, { "equipcostcode", QStringLiteral("01-20") },
-            { "itemcode", QStringLiteral("GREASE-EP2") }, { "origqtyordered", 2 } },
-        { { "glaccount", QStringLiteral("01-10-55000.00") },
-            { "description", QStringLiteral("Safety signs and barricade tape") },
-            { "origextendedvalue", 150 } },
-    };
     TDataSet& detail = window->Data().PODetail;
-    for (const Typed& line : lines) {
-        detail.Append();
-        for (const auto& [field, value] : line)
-            detail.FieldByName(QLatin1String(field)).SetValue(value);
-        detail.Post();
-    }
+    AppendSampleOrderLines(detail);
     EXPECT_EQ(detail.RecordCount(), 4);
     EXPECT_EQ(window->OrderTotal->text(), QStringLiteral("1316.00"));
     CaptureForReview(*window, QStringLiteral("enter-orders-sample-order"));

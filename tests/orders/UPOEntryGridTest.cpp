@@ -160,13 +160,14 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
         const char* listValue; // a value the column's list offers, or nullptr
     };
     const Case cases[] = {
-        { "job", Qt::Key_F4, "TJobLookup", nullptr, nullptr },
-        { "costcode", Qt::Key_F4, "TCostCodeLookup", nullptr, nullptr },
-        { "category", Qt::Key_F4, "TCategoryLookup", nullptr, nullptr },
-        { "itemcode", Qt::Key_F4, "TItemLookup", nullptr, nullptr },
-        { "itemcode", Qt::Key_F5, "TItemTreeLookup", nullptr, nullptr },
+        { "job", Qt::Key_F4, nullptr, "Job Lookup", nullptr },
+        // Without a job on the line the cost-code picker refuses to open.
+        { "costcode", Qt::Key_F4, nullptr, nullptr, nullptr },
+        { "category", Qt::Key_F4, nullptr, "Category Lookup", nullptr },
+        { "itemcode", Qt::Key_F4, nullptr, "Item Lookup", nullptr },
+        { "itemcode", Qt::Key_F5, nullptr, "Item Lookup", nullptr },
         { "description", Qt::Key_F5, nullptr, nullptr, nullptr },
-        { "glaccount", Qt::Key_F6, "TPODetailZoom", nullptr, nullptr },
+        { "glaccount", Qt::Key_F6, nullptr, "Additional Information", nullptr },
         { "description", Qt::Key_F4, nullptr, "POLine Description (F2 to Close)", nullptr },
         { "equipment", Qt::Key_F4, nullptr, "Equipment Lookup", nullptr },
         { "taxgroup", Qt::Key_F4, nullptr, nullptr, "ORT" },
@@ -389,15 +390,20 @@ TEST_F(POEntryGridTest, ItemEntryRightGovernsEditItemsAndAddingItems)
     window = nullptr;
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
-    // With the right, the New Item screen is offered (its stand-in) and the
-    // item is not taken.
+    // With the right, the New Item dialog is offered; cancelled, the item
+    // is not taken.
     RecordCommandRight(QStringLiteral("po8"), true);
     TPOEntry& allowed = openOnNewLine();
+    QStringList shown;
+    allowed.RunDialog = [&shown](QDialog& dialog) {
+        shown << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
     script.answer(DialogButton::Ok, QStringLiteral("Item NOSUCH does not exist. Would you like to add it?"));
     EXPECT_THROW(
         allowed.Data().PODetail.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("NOSUCH")),
         EAbort);
-    EXPECT_EQ(standIns(), QStringList { QStringLiteral("TAddIVItem") });
+    EXPECT_EQ(shown, QStringList { QStringLiteral("New Item") });
 }
 
 // A marked column carries the value of the line stored last into each new

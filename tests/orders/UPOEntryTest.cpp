@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
+
+#include "platform/db/FormatSettings.h"
+
 #include "data/TableScope.h"
 #include "data/GridDefaults.h"
 #include "data/UGFDM.h"
@@ -83,8 +87,18 @@ TEST_F(POEntryWindowTest, F11StartsANewOrderThatIsStoredAndReleasedOnClose)
         EXPECT_EQ(QZDM->POH.FieldByName(QStringLiteral("postatus")).AsInteger(), 1);
     }
 
+    // The header note, chosen in the Note Selection, opens stamped with the
+    // date and time of this sitting.
+    QStringList shown;
+    window->RunDialog = [&shown](QDialog& dialog) {
+        shown << dialog.windowTitle();
+        return int(QDialog::Accepted);
+    };
     window->NotesClick();
-    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("The notes dialog is not built yet.") });
+    EXPECT_EQ(shown, (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Note (F2 to Close)") }));
+    const QString note = window->Data().POHeader.FieldByName(QStringLiteral("pohnote")).AsString();
+    EXPECT_TRUE(note.startsWith(QDate::currentDate().toString(FormatSettings::ShortDateFormat()))) << note.toStdString();
+    window->Data().POHeader.Post();
 
     // The totals bar switched off is remembered.
     window->SwitchTotalsBar();

@@ -42,8 +42,9 @@ TAddJCC::TAddJCC(const QString& code, QWidget* parent)
     costTypeBox = new QGroupBox(QStringLiteral("Cost Type"));
     auto* types = new QVBoxLayout(costTypeBox);
     costType = new QButtonGroup(this);
-    const QStringList typeNames{QStringLiteral("Labor"), QStringLiteral("Materials"), QStringLiteral("Commitment"),
-        QStringLiteral("Plant"), QStringLiteral("Overhead"), QStringLiteral("Other")};
+    const QStringList typeNames { QStringLiteral("Labor"), QStringLiteral("Materials"),
+        QStringLiteral("Commitment"), QStringLiteral("Plant"), QStringLiteral("Overhead"),
+        QStringLiteral("Other") };
     for (int i = 0; i < typeNames.size(); ++i) {
         auto* button = new QRadioButton(typeNames.at(i));
         types->addWidget(button);
@@ -84,7 +85,8 @@ bool TAddJCC::CostAccountExit()
         : table.Locate(QStringLiteral("AACCT"), FormatGLAccount(account), loCaseInsensitive);
     if (found)
         return true;
-    dialogs().error(baseAccounts() ? QStringLiteral("Base Account not found.") : QStringLiteral("Account not found."));
+    dialogs().error(
+        baseAccounts() ? QStringLiteral("Base Account not found.") : QStringLiteral("Account not found."));
     costAccount->setFocus();
     return false;
 }

@@ -53,14 +53,15 @@ TAddJob::TAddJob(TKQJCDM& jobCost, QWidget* parent)
     costAccount->setVisible(JCAccountSource == 1);
 
     billingMethod = new QComboBox;
-    billingMethod->addItems({QStringLiteral("Use Sernavo"), QStringLiteral("Use Contracts")});
+    billingMethod->addItems({ QStringLiteral("Use Sernavo"), QStringLiteral("Use Contracts") });
     form->addRow(QStringLiteral("Billing Method"), billingMethod);
     billingLevel = new QComboBox;
     billingLevel->addItem(QStringLiteral("Job"));
     billingLevel->addItems(CostCodeSegmentNames);
     form->addRow(QStringLiteral("Billing Level"), billingLevel);
     costAccountGroup = new QComboBox;
-    costAccountGroup->addItems({QStringLiteral("Group A"), QStringLiteral("Group B"), QStringLiteral("Group C")});
+    costAccountGroup->addItems(
+        { QStringLiteral("Group A"), QStringLiteral("Group B"), QStringLiteral("Group C") });
     form->addRow(QStringLiteral("Cost account &group"), costAccountGroup);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);

@@ -266,3 +266,62 @@ TEST_F(JobCostWrites, CostCodePickerHoldsTheNonGroupCodesOfOneJobAndExtra)
 }
 
 } // namespace
+
+namespace {
+
+// The bought-out status written is the one the user leaves in the box; a
+// record that is not there is not written; a failed write is rolled back and
+// told.
+TEST_F(JobCostWrites, BoughtOutStatusOfACategoryOrCostCode)
+{
+    const QString job = FormatJob(QStringLiteral("100"));
+    const QString code = FormatCostCode(QStringLiteral("100200300400"));
+    seed("MASTER_JCM_R3", { { "PJOB", job, "PEXTRA", QString(), "PHASE", code, "PBTOUT", 0 } });
+    seed("MASTER_JCM_R4",
+        { { "CJOB", job, "CEXTRA", QString(), "CPHASE", code, "CAT", QStringLiteral("M"), "CBTOUT", 2 } });
+    const auto stored = [this](const char* definition, const char* field) {
+        TtbTable table(&jcm);
+        table.SetTableName(tables::hostTableName(company, QString::fromLatin1(definition)));
+        table.Open();
+        table.First();
+        return table.FieldByName(QLatin1String(field)).AsInteger();
+    };
+
+    StdCategoriesExist = true;
+    struct Case {
+        const char* category;
+        bool boughtOut;
+        bool written;
+        int expected;
+    };
+    const Case cases[] = {
+        { "M", true, true, 1 }, // 2 becomes 1
+        { "M", false, true, 0 }, // 1 becomes 0
+        { "M", false, true, 0 }, // written as shown, whatever is stored
+        { "X", true, false, 0 }, // no such category: nothing written
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        EXPECT_EQ(
+            module->SetBoughtOut(job, QString(), code, QLatin1String(c.category), c.boughtOut), c.written);
+        EXPECT_EQ(stored("MASTER_JCM_R4", "CBTOUT"), c.expected);
+    }
+    session.refusedRecordTypes = { 4 };
+    EXPECT_FALSE(module->SetBoughtOut(job, QString(), code, QStringLiteral("M"), true));
+    EXPECT_EQ(shown, QStringList { QStringLiteral("Could not update Boughtout status Category.") });
+    EXPECT_EQ(stored("MASTER_JCM_R4", "CBTOUT"), 0);
+    expectPlainAndReleased();
+
+    // Without categories the cost code carries the status.
+    StdCategoriesExist = false;
+    EXPECT_TRUE(module->SetBoughtOut(job, QString(), code, QString(), true));
+    EXPECT_EQ(stored("MASTER_JCM_R3", "PBTOUT"), 1);
+    session.refusedRecordTypes = { 3 };
+    EXPECT_FALSE(module->SetBoughtOut(job, QString(), code, QString(), false));
+    EXPECT_EQ(shown.last(), QStringLiteral("Could not update Boughtout status Cost Code."));
+    EXPECT_EQ(stored("MASTER_JCM_R3", "PBTOUT"), 1);
+    EXPECT_TRUE(module->costcodes.Filtered());
+    expectPlainAndReleased();
+}
+
+} // namespace

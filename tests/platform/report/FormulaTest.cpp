@@ -166,3 +166,42 @@ TEST(Formula, BadFormulasAreFormulaErrors)
         EXPECT_EQ(error.code(), ReportErrorCode::DatabaseMismatch);
     }
 }
+
+// Designs come from the users' report folder: nesting deep enough to exhaust
+// the stack is refused with the place it goes too deep, never a crash.
+TEST(Formula, DeepNestingIsRefusedWithItsPosition)
+{
+    struct Case {
+        const char* label;
+        QString formula;
+        int character; // where the refusal points
+    };
+    const Case cases[] = {
+        { "10,000 [", QString(10000, u'['), 257 },
+        { "10,000 (", QString(10000, u'('), 257 },
+        { "20,000 -", QString(20000, u'-'), 256 },
+        { "50,000 not", QStringLiteral("not ").repeated(50000), 1021 },
+        { "calls", QStringLiteral("Abs(").repeated(5000) + u'1' + QString(5000, u')'), 1025 },
+        { "if", QStringLiteral("if true then ").repeated(5000) + u'1', 3319 },
+        { "operator chain", QStringLiteral("1+").repeated(50000) + u'1', 514 },
+    };
+    for (const Case& c : cases) {
+        try {
+            parseFormula(c.formula);
+            ADD_FAILURE() << "no error for " << c.label;
+        } catch (const EReportError& error) {
+            EXPECT_EQ(error.code(), ReportErrorCode::FormulaError) << c.label;
+            EXPECT_EQ(error.engineText(),
+                QStringLiteral(
+                    "The formula is nested more than %1 levels deep (at character %2 of the formula)")
+                    .arg(kMaxFormulaNesting)
+                    .arg(c.character))
+                << c.label;
+        }
+    }
+
+    const RecordContext line = orderLine();
+    const int depth = kMaxFormulaNesting - 1;
+    EXPECT_EQ(run(QString(depth, u'(') + u'7' + QString(depth, u')'), line).asNumber(), 7);
+    EXPECT_EQ(run(QStringLiteral("1+").repeated(depth - 1) + u'1', line).asNumber(), depth);
+}

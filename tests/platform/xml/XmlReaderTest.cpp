@@ -1,6 +1,10 @@
 #include "platform/xml/XmlReader.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
+
+#include "platform/xml/XmlDocument.h"
 
 #include "platform/core/Errors.h"
 #include "tests/support/TestSupport.h"
@@ -75,4 +79,58 @@ TEST(XmlReader, SkipsElementsAndReportsContentProblems)
     }
 }
 
+}
+
+namespace {
+
+QByteArray nested(int depth)
+{
+    return QByteArray("<a>").repeated(depth) + QByteArray("</a>").repeated(depth);
+}
+
+}
+
+// Files from outside: nesting past the limit is refused where it goes too
+// deep, by the reader and by the document built on it.
+TEST(XmlReader, RefusesNestingPastTheLimit)
+{
+    const QString expected
+        = QStringLiteral("elements are nested more than %1 levels deep (line 1, column %2)")
+              .arg(xml::kMaxXmlDepth)
+              .arg(3 * (xml::kMaxXmlDepth + 1));
+    for (const int depth : { xml::kMaxXmlDepth + 1, 100000 }) {
+        EXPECT_TRUE(readAll(nested(depth)).contains(expected))
+            << depth << ": " << readAll(nested(depth)).toStdString();
+        try {
+            xml::parseDocument(nested(depth), QStringLiteral("input.xml"));
+            ADD_FAILURE() << "document of depth " << depth << " accepted";
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.message().contains(expected)) << error.message().toStdString();
+        }
+    }
+    EXPECT_EQ(readAll(nested(xml::kMaxXmlDepth)), QString());
+    EXPECT_EQ(xml::parseDocument(nested(xml::kMaxXmlDepth), QStringLiteral("input.xml"))
+                  .documentElement()
+                  .tagName(),
+        QStringLiteral("a"));
+}
+
+TEST(XmlReader, RefusesDocumentsPastTheSizeLimit)
+{
+    QByteArray large = "<a>" + QByteArray(xml::kMaxXmlDocumentSize, ' ') + "</a>";
+    try {
+        xml::parseDocument(large, QStringLiteral("large.xml"));
+        ADD_FAILURE() << "document past the size limit accepted";
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("large.xml"))) << error.message().toStdString();
+        EXPECT_TRUE(error.message().contains(
+            QStringLiteral("more than the %1 accepted").arg(xml::kMaxXmlDocumentSize)))
+            << error.message().toStdString();
+    }
+    const QString path = testsupport::freshDir() + "/large.xml";
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(large);
+    file.close();
+    EXPECT_THROW(xml::loadDocument(path), Exception);
 }

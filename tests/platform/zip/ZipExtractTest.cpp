@@ -6,6 +6,7 @@
 #include <quazip.h>
 #include <quazipfile.h>
 #include <quazipnewinfo.h>
+#include <zlib.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ struct TestEntry {
     QString name;
     QByteArray content;
     quint32 unixMode = 0; // 0: an ordinary entry
+    bool stored = false; // kept uncompressed, so its bytes can be found in the archive
 };
 
 // Builds an archive with exactly these entry names, as a hostile tool could.
@@ -31,7 +33,7 @@ QString makeArchive(const QList<TestEntry>& entries)
         if (entry.unixMode != 0)
             info.externalAttr = entry.unixMode << 16;
         QuaZipFile file(&archive);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly, info));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly, info, nullptr, 0, entry.stored ? 0 : Z_DEFLATED));
         file.write(entry.content);
         file.close();
     }
@@ -149,4 +151,70 @@ TEST(ZipExtract, DamagedOrMissingArchiveIsAnError)
     EXPECT_THROW(zip::extractAll(notZip + ".missing", testsupport::freshDir()), Exception);
 }
 
+// The archive at path with every `from` replaced by `to` (of the same length),
+// as a hostile tool could write it.
+QString patchedArchive(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QByteArray bytes = readFile(path);
+    EXPECT_TRUE(bytes.contains(from));
+    bytes.replace(from, to);
+    const QString patched = testsupport::freshDir(QStringLiteral("zip")) + "/patched.zip";
+    writeFile(patched, bytes);
+    return patched;
+}
+
+TEST(ZipExtract, HostileArchivesAreRefusedBeforeAnythingIsWritten)
+{
+    QList<TestEntry> manyEntries;
+    for (int i = 0; i <= zip::kMaxArchiveEntries; ++i)
+        manyEntries.append({ QStringLiteral("f%1.txt").arg(i), "x" });
+    const TestEntry good { QStringLiteral("good.txt"), "good" };
+    struct Case {
+        const char* label;
+        QString archive;
+        const char* expected;
+        qint64 maxExpandedSize = zip::kMaxExpandedSize;
+    };
+    const Case cases[] = {
+        { "same name in another case",
+            makeArchive({ good, { QStringLiteral("DATA.DAT"), "a" }, { QStringLiteral("sub/data.dat"), "b" },
+                { QStringLiteral("Sub/Data.dat"), "c" } }),
+            "entry \"Sub/Data.dat\" has the name of another entry (letter case aside)" },
+        { "same name twice", makeArchive({ good, { QStringLiteral("good.txt"), "again" } }),
+            "entry \"good.txt\" has the name of another entry" },
+        { "NUL in a name",
+            patchedArchive(makeArchive({ good, { QStringLiteral("evil#txt.dat"), "evil" } }), "evil#txt",
+                QByteArray("evil\0txt", 8)),
+            "entry \"evil\\x00txt.dat\" has a control character in its name" },
+        { "control character in a name", makeArchive({ good, { QStringLiteral("tab\tname.dat"), "x" } }),
+            "entry \"tab\\x09name.dat\" has a control character in its name" },
+        { "a file where a folder is",
+            makeArchive({ good, { QStringLiteral("sub"), "x" }, { QStringLiteral("SUB/a"), "y" } }),
+            "entry \"SUB/a\" lies in a folder named as a file of the archive" },
+        { "too many entries", makeArchive(manyEntries), "it holds more than 1000 entries." },
+        { "too large expanded", makeArchive({ good, { QStringLiteral("big.dat"), QByteArray(5000, 'x') } }),
+            "it expands to more than 4096 bytes.", 4096 },
+        { "damaged entry after a valid one",
+            patchedArchive(
+                makeArchive({ good, { QStringLiteral("second.dat"), "SECOND-ENTRY-DATA", 0, true } }),
+                "SECOND-ENTRY-DATA", "SECOND-ENTRY-DAT4"),
+            "entry \"second.dat\" of the archive" },
+    };
+    for (const Case& c : cases) {
+        const QString parent = testsupport::freshDir(QStringLiteral("parent"));
+        const QString target = parent + "/target";
+        zip::ExtractOptions options;
+        options.maxExpandedSize = c.maxExpandedSize;
+        QString message;
+        try {
+            zip::extractAll(c.archive, target, options);
+        } catch (const Exception& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.contains(QLatin1String(c.expected))) << c.label << ": " << message.toStdString();
+        EXPECT_EQ(
+            QDir(parent).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+            << c.label;
+    }
+}
 }

@@ -1,0 +1,73 @@
+#pragma once
+// TPODetailZoom ("Additional Information"): what the system and the host know
+// about the current order line: the job-cost figures of its job, cost code
+// and category, its item with alternates, vendor prices, stock by location and
+// set components, and its equipment. Pages without a subject (no job, no
+// item, no equipment) are hidden. "&Replace" puts the chosen alternate into
+// the line's item; "Bought Out" switches the host's bought-out status of the
+// line's category (or cost code, when the host keeps no categories).
+
+#include <QDialog>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Table.h"
+
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TDBGrid;
+
+class TPODetailZoom final : public QDialog {
+    Q_OBJECT
+public:
+    enum Page { JobInfo, ItemInfo, AlternInfo, LocInfo, ItemSet, EquipInfo };
+
+    // line: the order entry's lines, on the line zoomed. Assumes the central
+    // data module; the host modules are used when present.
+    explicit TPODetailZoom(TDataSet& line, QWidget* parent = nullptr);
+    ~TPODetailZoom() override;
+
+    bool PageShown(Page page) const;
+    // Whether the user changed the box since the dialog opened (an odd number
+    // of clicks).
+    bool BoughtOutChanged() const;
+    // OK: when the box was changed, writes the state it shows into the host
+    // job cost (one host transaction); closes with OK in every case.
+    void OKClick();
+    // The alternate chosen in the grid becomes the line's item.
+    void ReplaceClick();
+
+    QTabWidget* Pages = nullptr;
+    QCheckBox* BoughtOut = nullptr;
+    QPushButton* ReplaceBtn = nullptr;
+    TDBGrid* Alternates = nullptr;
+    // The three job-cost figures, as shown ("" when the host has none).
+    QLabel* CurrentBudget = nullptr;
+    QLabel* CurrentCommitment = nullptr;
+    QLabel* CurrentJTDCost = nullptr;
+
+    TtbTable ItemMaster, AlternateItems, VendorPrices, StockRows, SetComponents, DescribedItems;
+
+private:
+    QWidget* createJobPage();
+    QWidget* createItemPage();
+    QWidget* createAlternatesPage();
+    QWidget* createLocationsPage();
+    QWidget* createSetPage();
+    QWidget* createEquipmentPage();
+    void showJobCost();
+    void focusChanged(QWidget* now);
+    QString lineText(const char* field) const;
+
+    TDataSet& line_;
+    bool boughtOutAtOpening_ = false;
+    bool categoryFound_ = false;
+    TDataSource dsAlternates_ { &AlternateItems };
+    TDataSource dsVendorPrices_ { &VendorPrices };
+    TDataSource dsStockRows_ { &StockRows };
+    TDataSource dsSetComponents_ { &SetComponents };
+    class QFormLayout* jobForm_ = nullptr;
+    class QFormLayout* itemForm_ = nullptr;
+    class QFormLayout* equipmentForm_ = nullptr;
+};
