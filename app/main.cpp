@@ -14,6 +14,9 @@
 #include "shell/TaskWindows.h"
 #include "shell/UAdminUsers.h"
 #include "shell/UControl.h"
+#include "shell/UCustomReports.h"
+#include "shell/UMain.h"
+#include "shell/UToolbarForm.h"
 #include "shell/Uusermaint.h"
 
 namespace {
@@ -43,6 +46,20 @@ void RegisterTaskWindows()
             ReleasePostingFlag(*GFDM, PostingFlag::UserSettings);
             throw;
         }
+    });
+    RegisterTaskWindow(QStringLiteral("TCustomReports"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TCustomReports(GFDM->GFDATA, QZDM.get(), [main] {
+            if (main != nullptr)
+                main->BuildReportMenus();
+        });
+    });
+    RegisterTaskWindow(QStringLiteral("TToolbarForm"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TToolbarForm(ModeKey == QLatin1String("orders"), [main] {
+            if (main != nullptr)
+                main->BuildToolBar();
+        });
     });
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),
         [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });

@@ -15,6 +15,8 @@
 // also reports scan_ms, the filtered header table read alone, without the
 // copy into the list.
 
+#include <algorithm>
+
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -226,56 +228,64 @@ void Fill(benchmark::State& state)
     const QString folder = makeFolder(pending * 10, 10, false);
     const QString filter
         = orders::PendingOrderFilter(false, orders::PendingSelection::AllUncommitted, QString());
-    for (auto _ : state) {
+    const auto fillThroughLayer = [&] {
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TtbTable headers(&database);
+        filterHeaders(headers, filter);
+        TDataSetProvider provider(&headers);
+        provider.FieldNames = orders::PendingListFields();
+        TClientDataSet list;
+        list.SetProvider(&provider);
+        list.LogChanges = false;
+        list.Open();
+        if (list.RecordCount() != pending)
+            throw std::runtime_error("the list is not complete");
+    };
+    const auto scanThroughLayer = [&] {
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TtbTable headers(&database);
+        filterHeaders(headers, filter);
+        headers.Open();
+        for (headers.First(); !headers.Eof(); headers.Next())
+            for (int f = 0; f < headers.FieldCount(); ++f)
+                benchmark::DoNotOptimize(headers.Fields(f).Value());
+    };
+    const auto readRaw = [&] {
+        db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+        QStringList columns;
+        for (const QString& field : orders::PendingListFields())
+            columns << QLatin1Char('"') + field + QLatin1Char('"');
+        db::StatementScope read(sql.cached(QStringLiteral("SELECT %1 FROM \"POHEADER.DAT\" WHERE \"postatus\" = 1 "
+                                                          "ORDER BY \"ponumber\" COLLATE NOCASE")
+                                               .arg(columns.join(QStringLiteral(", ")))));
+        int rows = 0;
+        while (read->step()) {
+            for (int column = 0; column < sqlite3_column_count(read->raw()); ++column)
+                benchmark::DoNotOptimize(read->column(column));
+            ++rows;
+        }
+        if (rows != pending)
+            throw std::runtime_error("the raw read is not complete");
+    };
+    const auto elapsedMs = [](const auto& work) {
         QElapsedTimer timer;
         timer.start();
-        {
-            TtbDatabase database;
-            database.SetDirectory(folder);
-            TtbTable headers(&database);
-            filterHeaders(headers, filter);
-            TDataSetProvider provider(&headers);
-            provider.FieldNames = orders::PendingListFields();
-            TClientDataSet list;
-            list.SetProvider(&provider);
-            list.LogChanges = false;
-            list.Open();
-            if (list.RecordCount() != pending)
-                throw std::runtime_error("the list is not complete");
+        work();
+        return timer.nsecsElapsed() / 1e6;
+    };
+    for (auto _ : state) {
+        // The sides take turns and the best of each counts, so neither pays
+        // alone for a cold file or a burst of load on the machine.
+        double layerMs = 1e300, scanMs = 1e300, rawMs = 1e300;
+        for (int round = 0; round < 3; ++round) {
+            rawMs = std::min(rawMs, elapsedMs(readRaw));
+            layerMs = std::min(layerMs, elapsedMs(fillThroughLayer));
+            scanMs = std::min(scanMs, elapsedMs(scanThroughLayer));
         }
-        const double layerMs = timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        {
-            TtbDatabase database;
-            database.SetDirectory(folder);
-            TtbTable headers(&database);
-            filterHeaders(headers, filter);
-            headers.Open();
-            for (headers.First(); !headers.Eof(); headers.Next())
-                for (int f = 0; f < headers.FieldCount(); ++f)
-                    benchmark::DoNotOptimize(headers.Fields(f).Value());
-        }
-        state.counters["scan_ms"] = timer.nsecsElapsed() / 1e6;
-        timer.restart();
-        {
-            db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-            QStringList columns;
-            for (const QString& field : orders::PendingListFields())
-                columns << QLatin1Char('"') + field + QLatin1Char('"');
-            db::StatementScope read(
-                sql.cached(QStringLiteral("SELECT %1 FROM \"POHEADER.DAT\" WHERE \"postatus\" = 1 "
-                                          "ORDER BY \"ponumber\" COLLATE NOCASE")
-                               .arg(columns.join(QStringLiteral(", ")))));
-            int rows = 0;
-            while (read->step()) {
-                for (int column = 0; column < sqlite3_column_count(read->raw()); ++column)
-                    benchmark::DoNotOptimize(read->column(column));
-                ++rows;
-            }
-            if (rows != pending)
-                throw std::runtime_error("the raw read is not complete");
-        }
-        report(state, layerMs, timer.nsecsElapsed() / 1e6, pending);
+        state.counters["scan_ms"] = scanMs;
+        report(state, layerMs, rawMs, pending);
     }
 }
 

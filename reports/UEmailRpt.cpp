@@ -4,9 +4,12 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/DialogService.h"
 #include "reports/UCRPEDM.h"
 
 TEmailRpt::TEmailRpt(TCRPEDM& module, QWidget* parent)
@@ -23,8 +26,16 @@ TEmailRpt::TEmailRpt(TCRPEDM& module, QWidget* parent)
             QStringLiteral("Rich Text"), QStringLiteral("Excel 5"), QStringLiteral("Word Doc"),
             QStringLiteral("Lotus (WK3)"), QStringLiteral("HTML"), QStringLiteral("PDF") });
 
+    AddressBookBtn = new QPushButton(QStringLiteral("..."), this);
+    AddressBookBtn->setObjectName(QStringLiteral("AddressBook"));
+    AddressBookBtn->setToolTip(QStringLiteral("Address book"));
+    connect(AddressBookBtn, &QPushButton::clicked, this, &TEmailRpt::AddressBookClick);
+    auto* recipient = new QHBoxLayout;
+    recipient->addWidget(EmailToID);
+    recipient->addWidget(AddressBookBtn);
+
     auto* form = new QFormLayout;
-    form->addRow(tr("Email to"), EmailToID);
+    form->addRow(tr("Email to"), recipient);
     form->addRow(tr("Subject"), EmailSubject);
     form->addRow(tr("Message"), EmailMessage);
     form->addRow(tr("Report File Format"), FileFmt);
@@ -57,4 +68,18 @@ void TEmailRpt::showEvent(QShowEvent* event)
 {
     FileFmt->setCurrentIndex(FileFmt->findText(QStringLiteral("PDF")));
     QDialog::showEvent(event);
+}
+
+QString TEmailRpt::ContactsUnavailableMessage()
+{
+    return QStringLiteral("Could not create interface to contacts list.\r")
+        + QStringLiteral("Please refer to help files to check that you have the\r")
+        + QStringLiteral("appropriate software installed to use this feature.");
+}
+
+void TEmailRpt::AddressBookClick()
+{
+    module_.EmailTo.clear();
+    dialogs().warning(ContactsUnavailableMessage());
+    EmailToID->setText(module_.EmailTo);
 }

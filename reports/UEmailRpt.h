@@ -8,6 +8,7 @@
 class QComboBox;
 class QLineEdit;
 class QPlainTextEdit;
+class QPushButton;
 class TCRPEDM;
 
 class TEmailRpt final : public QDialog {
@@ -23,6 +24,14 @@ public:
     QLineEdit* EmailSubject = nullptr;
     QPlainTextEdit* EmailMessage = nullptr;
     QComboBox* FileFmt = nullptr;
+    QPushButton* AddressBookBtn = nullptr;
+
+    // The address book: clears EmailTo, lets the user pick a contact and puts
+    // EmailTo into "Email to". This system has no mail client's contacts list
+    // to open, so it shows the warning of a missing contacts interface and
+    // the address is typed.
+    void AddressBookClick();
+    static QString ContactsUnavailableMessage();
 
     // OK: the fields into the module's EmailTo, EmailSubject, EmailMessage
     // and EmailFileType.

@@ -133,6 +133,8 @@ void TMainForm::ShowView(bool orders)
     setWindowTitle(CompanyName + (orders ? QStringLiteral(" - Purchasing") : QStringLiteral(" - Inventory")));
     ModeKey = orders ? QStringLiteral("orders") : QStringLiteral("Inventory");
     setMenuShown(View1, false);
+    BuildReportMenus();
+    BuildToolBar();
 }
 
 void TMainForm::ShowCompanionCommands()

@@ -1,3 +1,4 @@
+#include "shell/ToolbarCommands.h"
 #include "shell/UMain.h"
 
 #include <QApplication>
@@ -86,6 +87,9 @@ void TMainForm::FormCreate()
     DefaultFormHeight = defaultHeight;
     DefaultFormWidth = defaultWidth;
     RestoreFormPlacement(*this);
+    // A user's first start gets each view's default tool-bar buttons.
+    toolbar::WriteDefaultEntries(true);
+    toolbar::WriteDefaultEntries(false);
 
     NoDataMode = false;
     ReadHostFolders();
@@ -285,6 +289,7 @@ void TMainForm::OpenCompanyData()
         ApplyUserRights();
         statusPanel2_->setText(QStringLiteral("Data Folder = ") + CompanyFolder);
         UpdateReportSettings();
+        BuildReportMenus();
     } else if (!ShutdownRequested) {
         RunRequiredUpgrade();
     }
@@ -450,8 +455,8 @@ void TMainForm::AppException(const QString& message)
     // written must not hide the message the user is about to see.
     if (!failure.isEmpty())
         qWarning("ErrLog.txt could not be written: %s", qUtf8Printable(failure));
-    dialogs().message({ MessageKind::Error, message, ApplicationTitle(),
-        DialogButton::Ok, DialogButton::None });
+    dialogs().message(
+        { MessageKind::Error, message, ApplicationTitle(), DialogButton::Ok, DialogButton::None });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

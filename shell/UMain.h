@@ -23,9 +23,13 @@
 class QAction;
 class QLabel;
 class QMdiArea;
+class QComboBox;
 class QMenu;
 class QToolBar;
 struct MenuCommand;
+namespace toolbar {
+struct ToolbarCommand;
+}
 class TKQ;
 
 // Set while the program data are missing or need an upgrade (restricted start).
@@ -76,6 +80,38 @@ public:
     // that fails) are thrown to the caller; refusals are shown and end the
     // command.
     void ExecuteCommand(const QString& name);
+
+    // --- the Reports menus and recent reports (ReportMenus.cpp) ---
+    // Rebuilds both Reports menus from RMENU after their Report Manager item
+    // and separator; offers the report-menu update when RMENU is empty.
+    void BuildReportMenus();
+    // Runs the report entry titled as the action's caption.
+    void DoReport(QAction* item);
+    // Puts a title at the front of the view's recent reports.
+    void AddRecentReport(const QString& title);
+    // The recent reports of the view, most recent first.
+    QStringList RecentReportList() const;
+    // Runs a recent report by its title; the list keeps its order.
+    void RecentReportsSelect(const QString& title);
+    // Fills the tool bar's recent-reports box with the view's recent reports.
+    void RecentReportsDropDown(QComboBox& box);
+    // Asks and runs the report-menu update.
+    void OfferReportMenuUpdate();
+    // Registers the unregistered designs of the report folder and rebuilds
+    // the menus (TFileCreateDlg.UpdateReportMenus).
+    void UpdateReportMenus();
+    // Set when the last report-menu update found no design or one it could
+    // not register.
+    bool ReportMenuIncomplete = false;
+
+    // --- the tool bar (ToolBar.cpp) ---
+    // Rebuilds the tool bar from the view's chosen commands.
+    void BuildToolBar();
+    // A tool-bar button: clicks its menu item, or its own action.
+    void ToolbarCommandClick(const toolbar::ToolbarCommand& command);
+    // "Send Inventory Cost To Job Cost": refuses while inventory costs are
+    // being posted, else opens the posting window.
+    void SendInventoryCostsClick();
 
     // Open-window counters of the task windows. The main window counts a
     // window down itself when the window goes away.
@@ -164,6 +200,7 @@ private:
     void ApplyDateStyle();
     void sy1Click();
     void FreeDataModules();
+    void RunReportOfFile(const QString& title, const std::optional<QString>& fileName);
     void RecreateHostBridge();
 
     StartupArguments arguments_;

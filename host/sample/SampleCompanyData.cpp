@@ -276,7 +276,17 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     for (const auto& [design, group] : OrderDesignGroups)
         reports.push_back(SampleRecord { { { QStringLiteral("rname"), QString::fromLatin1(design) },
             { QStringLiteral("rdesc"), QString::fromLatin1(design).chopped(4) },
-            { QStringLiteral("menugroup"), QString::fromLatin1(group) } } });
+            { QStringLiteral("menugroup"), QString::fromLatin1(group) }, { QStringLiteral("rtype"), 1 } } });
+    // The menu reports, as the report-menu update registers them.
+    const char* const menuReports[][4]
+        = { { "PO Open Orders by Job.crs", "Open Orders by Job", "Order Reports", "1" },
+              { "PO Open Orders by Vendor.crs", "Open Orders by Vendor", "Order Reports", "1" },
+              { "IV Stock Status.crs", "Stock Status", "Stock Reports", "2" } };
+    for (const auto& row : menuReports)
+        reports.push_back(SampleRecord { { { QStringLiteral("rname"), QString::fromLatin1(row[0]) },
+            { QStringLiteral("rdesc"), QString::fromLatin1(row[1]) },
+            { QStringLiteral("menugroup"), QString::fromLatin1(row[2]) },
+            { QStringLiteral("rtype"), QString::fromLatin1(row[3]).toInt() } } });
     writeByName(folder, QStringLiteral("RMENU"), reports);
     writeByName(folder, QStringLiteral("POCTRL"),
         { SampleRecord { { { QStringLiteral("poformmenu"), QStringLiteral("PO Forms") },

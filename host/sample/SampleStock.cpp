@@ -106,6 +106,18 @@ namespace {
         { "CEMENT-94", "200", "PC-94", 13.90 },
     };
 
+    struct EstimatingRef {
+        const char* item;
+        const char* itemCode; // estimating item code (4)
+        const char* phaseCode;
+        const char* lookupCode; // price look-up code
+    };
+
+    const EstimatingRef EstimatingRefs[] = {
+        { "CEMENT-94", "C94", "0330", "PLU-CEM94" },
+        { "REBAR-4", "R4", "0330", "PLU-RB4" },
+    };
+
     const ItemDef& itemOf(const char* code)
     {
         for (const ItemDef& item : Items)
@@ -159,13 +171,54 @@ namespace {
                 { "defaulteqcostcode",
                     *i.equipmentCostCode ? SampleLedgers::equipmentCostCode(text(i.equipmentCostCode)) : QString() },
                 { "operator", QStringLiteral("DEMO") }, { "datestamp", Received } }));
+            // Estimating take-offs name items by their own codes.
+            for (const EstimatingRef& ref : EstimatingRefs)
+                if (qstrcmp(ref.item, i.code) == 0) {
+                    rows.back().fields.emplace_back(QStringLiteral("rxitemcode"), text(ref.itemCode));
+                    rows.back().fields.emplace_back(QStringLiteral("rxphasecode"), text(ref.phaseCode));
+                    rows.back().fields.emplace_back(QStringLiteral("rxplucode"), text(ref.lookupCode));
+                }
         }
         return rows;
+    }
+
+    // A concrete kit sold as a set, an alternative to the wedge anchor, and a
+    // contract price for studs delivered to the main yard.
+    std::vector<SampleRecord> itemSets()
+    {
+        return { record({ { "itemcode", QStringLiteral("CEMENT-94") }, { "setitem", QStringLiteral("REBAR-4") },
+            { "setqty", 2.0 }, { "description", QStringLiteral("Rebar with each bag") } }) };
+    }
+
+    std::vector<SampleRecord> alternates()
+    {
+        return { record({ { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "alternate", QStringLiteral("REBAR-4") },
+            { "description", QStringLiteral("Dowel in place of anchor") } }) };
+    }
+
+    std::vector<SampleRecord> contracts()
+    {
+        return { record({ { "ITEMCODE", QStringLiteral("STUD-2X4") }, { "LOCATION", QStringLiteral("MAIN") },
+            { "SUPPLIER", HostKeys::vendor(QStringLiteral("200")) }, { "contractprice", 2.95 },
+            { "startdate", QDate(2024, 1, 1) }, { "enddate", QDate(2030, 12, 31) }, { "quoteno", QStringLiteral("Q-2024-7") } }) };
+    }
+
+    // The requisition settings: numbering from 1 and the approval mail.
+    std::vector<SampleRecord> requisitionControl()
+    {
+        return { record({ { "NextReqNumber", 0 }, { "NextLineNo", 0 },
+            { "EmailMsg",
+                QStringLiteral("Requisition %P for job %J is waiting for your approval (%I). Vendor: %V %N.") },
+            { "reqpouser1", 1 }, { "reqpouser2", 2 } }) };
     }
 
     std::vector<SampleRecord> units()
     {
         std::vector<SampleRecord> rows;
+        // Every item's stocking unit is one of its units, at factor 1.
+        for (const ItemDef& i : Items)
+            rows.push_back(record({ { "itemcode", text(i.code) }, { "alternativeuom", text(i.stockingUnit) },
+                { "conversionfactor", 1.0 } }));
         for (const ItemDef& i : Items)
             if (*i.orderUnit.unit)
                 rows.push_back(record({ { "itemcode", text(i.code) }, { "alternativeuom", text(i.orderUnit.unit) },
@@ -207,6 +260,10 @@ std::vector<DataFile> files()
         { QStringLiteral("UNITSOFM"), units() },
         { QStringLiteral("ITEMLOCS"), itemLocations() },
         { QStringLiteral("ICSUPPITMS"), vendorItems() },
+        { QStringLiteral("ICITMSET"), itemSets() },
+        { QStringLiteral("ICALTERN"), alternates() },
+        { QStringLiteral("ICCONTRACT"), contracts() },
+        { QStringLiteral("REQCTRL"), requisitionControl() },
     };
 }
 

@@ -168,6 +168,9 @@ std::vector<BandEntry> bodyBands(ReportData& data)
     const int rowCount = static_cast<int>(data.rows().size());
     const int levels = static_cast<int>(design.groups.size());
     std::vector<BandEntry> entries;
+    // Groups started whose first band is still to come (a suppressed header
+    // hands its start on to the next band printed).
+    std::vector<std::pair<int, QString>> pendingStarts;
     // The headers of the open groups that repeat on each page, by level.
     std::vector<std::shared_ptr<const Band>> repeating(static_cast<std::size_t>(levels));
     const auto add = [&](const Section& section, const QString& name, int row, int scopeBegin, int scopeEnd,
@@ -178,6 +181,8 @@ std::vector<BandEntry> bodyBands(ReportData& data)
             return nullptr;
         band->row = row;
         band->keepWithNext = keepWithNext;
+        band->groupStarts = std::move(pendingStarts);
+        pendingStarts.clear();
         for (const auto& header : repeating) {
             if (header)
                 band->repeatHeaders.push_back(header);
@@ -223,6 +228,7 @@ std::vector<BandEntry> bodyBands(ReportData& data)
                 breakEntry(BandEntry::Kind::PageBreak);
             for (int inner = g; inner < levels; ++inner)
                 repeating[static_cast<std::size_t>(inner)].reset();
+            pendingStarts.emplace_back(g, data.groupKeys(row)[g].asString());
             const Band* header = add(
                 group.header, QStringLiteral("Group Header %1").arg(g + 1), row, row, groupEnd[g][row], true);
             if (header != nullptr && group.repeatHeader) {

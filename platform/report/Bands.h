@@ -25,6 +25,8 @@ struct Band {
     bool newPageAfter = false;
     bool atPageBottom = false;
     bool keepWithNext = false; // group headers stay with what follows them
+    // The groups (level, key text) that start with this band.
+    std::vector<std::pair<int, QString>> groupStarts;
     // Group headers to print again above this band when it starts a page.
     std::vector<std::shared_ptr<const Band>> repeatHeaders;
 };

@@ -102,6 +102,8 @@ namespace {
                 continueOnNewPage(band);
                 page = &pages_.back();
             }
+            for (auto& [level, caption] : band.groupStarts)
+                marks_.push_back(GroupMark { level, caption, static_cast<int>(pages_.size()) - 1 });
             if (band.atPageBottom)
                 y_ = std::max(y_, footerTop_ - band.height);
             const bool newPageAfter = band.newPageAfter;
@@ -189,6 +191,7 @@ namespace {
             RenderedReport report;
             report.title = design.title;
             report.pageSize = pageSize_;
+            report.groups = marks_;
             std::vector<int> segmentSizes(static_cast<std::size_t>(segment_ + 1), 0);
             for (const PageBuild& page : pages_)
                 ++segmentSizes[static_cast<std::size_t>(page.segment)];
@@ -237,6 +240,7 @@ namespace {
         double bodyTop_ = 0;
         double footerTop_ = 0;
         std::vector<PageBuild> pages_;
+        std::vector<GroupMark> marks_;
         int segment_ = 0;
         double y_ = 0;
         bool pendingBreak_ = false;

@@ -47,11 +47,19 @@ struct DataLine {
     std::vector<DataCell> cells;
 };
 
+// Where a group starts: the preview's group tree lists these.
+struct GroupMark {
+    int level = 0; // 0 for the outermost group
+    QString caption; // the group's key as text
+    int page = 0; // index of the page it starts on
+};
+
 struct RenderedReport {
     QString title;
     QSizeF pageSize; // points, as laid out (orientation applied)
     std::vector<RenderedPage> pages;
     std::vector<DataLine> dataLines; // the first page header, then every body section in order
+    std::vector<GroupMark> groups; // in report order
 };
 
 }

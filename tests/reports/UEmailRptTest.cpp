@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 
 #include "platform/report/MemoryRowSource.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "reports/UCRPEDM.h"
 
 TEST(EmailRpt, StartsFromTheModuleAndStoresTheChoices)
@@ -28,4 +29,19 @@ TEST(EmailRpt, StartsFromTheModuleAndStoresTheChoices)
     EXPECT_EQ(module.EmailTo, "a@x.example, b@y.example");
     EXPECT_EQ(module.EmailMessage, "Please confirm.");
     EXPECT_EQ(module.EmailFileType, 4);
+}
+
+TEST(EmailRpt, WithoutAContactsListTheAddressBookWarnsAndTheAddressIsTyped)
+{
+    ScriptedDialogService script;
+    TCRPEDM module(std::make_shared<report::MemoryRowSource>());
+    module.EmailTo = "orders@granite.example";
+    TEmailRpt dialog(module);
+    dialog.AddressBookClick();
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().first().startsWith("Could not create interface to contacts list."));
+    EXPECT_TRUE(dialog.EmailToID->text().isEmpty());
+    dialog.EmailToID->setText("typed@vendor.example");
+    dialog.StoreChoices();
+    EXPECT_EQ(module.EmailTo, "typed@vendor.example");
 }

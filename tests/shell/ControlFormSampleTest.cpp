@@ -33,6 +33,9 @@ class ControlFormOnSample : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sample's report registry is empty: the report-menu update is
+        // offered at every build of the Reports menus.
+        script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
         previousFolder_ = QDir::currentPath();
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));

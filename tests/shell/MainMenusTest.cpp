@@ -66,6 +66,9 @@ protected:
         host = SampleInstallation::create(options);
         QDir::setCurrent(host.companyFolder);
         dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
+        // A registered report, so that no start offers the report-menu update.
+        gfdmtest::appendRows(dataFolder, QStringLiteral("rmenu"), { "rname", "rdesc", "menugroup", "rtype" },
+            { { "PO Open Orders by Job.crs", "Open Orders by Job", "Order Reports", 1 } });
         MayEnterAPInvoices = true;
     }
     void TearDown() override

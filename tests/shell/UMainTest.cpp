@@ -65,9 +65,10 @@ void writeFile(const QString& path, const QByteArray& content)
 
 const QString upgradeNeeded
     = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
-const QString noUpgradeHere = QStringLiteral("Your data files need an upgrade that this version of the program "
-                                             "cannot perform.\rOnly the file tools are available until the data "
-                                             "files have been upgraded.");
+const QString noUpgradeHere
+    = QStringLiteral("Your data files need an upgrade that this version of the program "
+                     "cannot perform.\rOnly the file tools are available until the data "
+                     "files have been upgraded.");
 
 QStringList codes(std::initializer_list<const char*> names)
 {
@@ -84,6 +85,9 @@ class MainFormTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sample's report registry is empty: the report-menu update is
+        // offered at every build of the Reports menus.
+        script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
         previousFolder_ = QDir::currentPath();
         // The bridge only ever sets these; each test starts from a host with both.
         APLedgerMissing = false;
@@ -194,7 +198,8 @@ TEST_F(MainFormTest, DataVersionCases)
         TMainForm form(argumentsFor("po"));
         EXPECT_EQ(form.DataOpened(), c.opened) << c.dbVer.constData();
         EXPECT_EQ(NoDataMode, !c.opened);
-        const QStringList expected = c.message.isEmpty() ? QStringList() : QStringList { c.message, noUpgradeHere };
+        const QStringList expected
+            = c.message.isEmpty() ? QStringList() : QStringList { c.message, noUpgradeHere };
         EXPECT_EQ(script.messages().mid(before), expected);
         if (!c.opened)
             EXPECT_FALSE(form.sy1->isVisible());
@@ -277,7 +282,12 @@ TEST_F(MainFormTest, RestrictedStartThenDataCreation)
     script.answer(DialogButton::Ok,
         QStringLiteral("No PO or IV files exist for the current data set.\rWould you like to create them?"));
     form.sy1->trigger();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Data File creation was successful"));
+    // The new data folder has no report registered: the report-menu update
+    // is offered once the company data are open.
+    EXPECT_EQ(script.messages().mid(script.messages().size() - 2),
+        QStringList({ QStringLiteral("Data File creation was successful"),
+            QStringLiteral(
+                "Lumvero will now update your report Menu\rDo you wish to proceed with this  ?") }));
     EXPECT_FALSE(NoDataMode);
     EXPECT_TRUE(form.DataOpened());
     EXPECT_EQ(readFile(Paths::FindCaseInsensitive(dataFolder + QStringLiteral("db.ver"))).trimmed(),
@@ -312,7 +322,8 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         EXPECT_EQ(form.isVisible(), !closes) << kind;
         EXPECT_TRUE(menuShown(form.Import1));
         EXPECT_FALSE(menuShown(form.TasksPO));
-        EXPECT_EQ(form.windowTitle(), QStringLiteral("Import Orders from Buyout - Harbour Ridge Builders Inc."));
+        EXPECT_EQ(
+            form.windowTitle(), QStringLiteral("Import Orders from Buyout - Harbour Ridge Builders Inc."));
         // The closed window took its users-and-locks module with it.
         TGFDM flags(Paths::FindCaseInsensitive(dataFolder));
         EXPECT_EQ(PostingFlagSet(flags, PostingFlag::ImportOrders), !closes) << kind;
@@ -320,9 +331,11 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         if (closes) {
             ASSERT_EQ(script.shown().size(), before + 1) << kind;
             EXPECT_EQ(script.shown().back().caption,
-                QString::fromUtf8(kind).toLower() == QLatin1String("csv") ? QStringLiteral("Import CSV Orders")
-                                                                           : QStringLiteral("Import XML Orders"));
-            EXPECT_TRUE(script.shown().back().text.endsWith(QStringLiteral("The file orders.csv was not imported.")));
+                QString::fromUtf8(kind).toLower() == QLatin1String("csv")
+                    ? QStringLiteral("Import CSV Orders")
+                    : QStringLiteral("Import XML Orders"));
+            EXPECT_TRUE(
+                script.shown().back().text.endsWith(QStringLiteral("The file orders.csv was not imported.")));
         }
     }
     // Without data the import is not started and the window stays.
@@ -379,8 +392,8 @@ TEST_F(MainFormTest, AppExceptionLogsTheMessageWithoutTheCredential)
     FormatSettings::SetLongTimeFormat(QStringLiteral("hh:mm:ss AP"));
     install(false);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("PVData/Qzdata")));
-    TMainForm form(StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
-        QStringLiteral("Splash"), QStringLiteral("ann"), QStringLiteral("pw42") }));
+    TMainForm form(StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(),
+        QStringLiteral("po"), QStringLiteral("Splash"), QStringLiteral("ann"), QStringLiteral("pw42") }));
     SessionUserName = QStringLiteral("ann1");
     // Start-up itself may have warned (no host installed here); only the next message counts.
     const size_t shownAtStart = script.shown().size();
@@ -441,7 +454,8 @@ TEST_F(MainFormTest, MissingHostLedgers)
         ASSERT_EQ(script.shown().size(), 1u);
         EXPECT_EQ(script.shown()[0].kind, MessageKind::Error);
         EXPECT_EQ(script.shown()[0].text,
-            QStringLiteral("Accounts Payable master files do not exist.\rThese must be created before proceeding."));
+            QStringLiteral(
+                "Accounts Payable master files do not exist.\rThese must be created before proceeding."));
     }
     // Without the general ledger the same: its message and every command
     // disabled. The bridge never clears the flag it set for the payables.
@@ -454,7 +468,8 @@ TEST_F(MainFormTest, MissingHostLedgers)
     EXPECT_FALSE(form.sy1->isEnabled());
     ASSERT_EQ(script.shown().size(), before + 1);
     EXPECT_EQ(script.shown()[before].text,
-        QStringLiteral("General Ledger master files do not exist.\rThese must be created before proceeding."));
+        QStringLiteral(
+            "General Ledger master files do not exist.\rThese must be created before proceeding."));
 }
 
 TEST_F(MainFormTest, WindowPlacementIsKeptBetweenSessions)

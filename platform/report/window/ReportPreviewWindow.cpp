@@ -4,11 +4,15 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QImage>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
 #include <QScrollArea>
+#include <QSplitter>
 #include <QToolBar>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "platform/report/PagePainter.h"
@@ -45,6 +49,14 @@ ReportPreviewWindow::ReportPreviewWindow(RenderedReport report, bool showPrintBu
         [this](int index) { setZoomPercent(zoomBox_->itemData(index).toInt()); });
     toolBar->addWidget(zoomBox_);
     toolBar->addSeparator();
+    searchText_ = new QLineEdit(this);
+    searchText_->setPlaceholderText(tr("Search"));
+    searchText_->setMaximumWidth(180);
+    toolBar->addWidget(searchText_);
+    const auto search = [this] { findText(searchText_->text()); };
+    connect(searchText_, &QLineEdit::returnPressed, this, search);
+    toolBar->addAction(tr("Find"), this, search);
+    toolBar->addSeparator();
     print_ = toolBar->addAction(tr("Print"), this, &ReportPreviewWindow::printRequested);
     print_->setVisible(showPrintButton);
     toolBar->addAction(tr("Close"), this, &QWidget::close);
@@ -55,10 +67,29 @@ ReportPreviewWindow::ReportPreviewWindow(RenderedReport report, bool showPrintBu
     pageView_ = new QLabel;
     scroll_->setWidget(pageView_);
 
+    groupTree_ = new QTreeWidget(this);
+    groupTree_->setHeaderHidden(true);
+    std::vector<QTreeWidgetItem*> open; // the innermost node of each level
+    for (const GroupMark& mark : report_.groups) {
+        open.resize(static_cast<std::size_t>(std::max(mark.level, 0)));
+        auto* node = open.empty() ? new QTreeWidgetItem(groupTree_) : new QTreeWidgetItem(open.back());
+        node->setText(0, mark.caption);
+        node->setData(0, Qt::UserRole, mark.page);
+        open.push_back(node);
+    }
+    connect(groupTree_, &QTreeWidget::itemClicked, this,
+        [this](QTreeWidgetItem* node) { showPage(node->data(0, Qt::UserRole).toInt()); });
+    groupTree_->setVisible(!report_.groups.empty());
+    auto* splitter = new QSplitter(this);
+    splitter->addWidget(groupTree_);
+    splitter->addWidget(scroll_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({ 200, 700 });
+
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolBar);
-    layout->addWidget(scroll_);
+    layout->addWidget(splitter);
     resize(900, 1000);
     render();
 }
@@ -69,6 +100,24 @@ void ReportPreviewWindow::showPage(int index)
 {
     page_ = std::clamp(index, 0, std::max(pageCount() - 1, 0));
     render();
+}
+
+bool ReportPreviewWindow::findText(const QString& text)
+{
+    if (text.isEmpty() || pageCount() == 0)
+        return false;
+    for (int step = 1; step <= pageCount(); ++step) {
+        const int index = (page_ + step) % pageCount();
+        for (const PageItem& item : report_.pages[static_cast<std::size_t>(index)].items) {
+            const bool found = std::any_of(item.lines.begin(), item.lines.end(),
+                [&text](const QString& line) { return line.contains(text, Qt::CaseInsensitive); });
+            if (found) {
+                showPage(index);
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void ReportPreviewWindow::setZoomPercent(int percent)

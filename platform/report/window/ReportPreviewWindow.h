@@ -1,8 +1,8 @@
 #pragma once
 // The preview window of a report run: the finished pages one at a time, page
-// buttons, zoom, and a print button when the caller allows printing from the
-// preview. Modeless; it deletes itself when closed and says so with
-// closed(), which the report-engine module needs to know when the run ends.
+// buttons, zoom, a group tree (for grouped reports) and text search, and a
+// print button when the caller allows printing from the preview. Modeless; it deletes itself when closed and
+// says so with closed(), which the report-engine module needs to know when the run ends.
 
 #include <QWidget>
 
@@ -11,7 +11,9 @@
 class QAction;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QScrollArea;
+class QTreeWidget;
 
 namespace report {
 
@@ -29,6 +31,12 @@ public:
     // index is clamped to the pages there are.
     void showPage(int index);
     void setZoomPercent(int percent);
+    // The group tree: one node per group start, nested by level; choosing a
+    // node shows its page. Hidden when the report has no groups.
+    QTreeWidget* groupTree() const { return groupTree_; }
+    // Shows the next page (after the current one, wrapping round) holding
+    // text, letter case ignored; false when no page holds it.
+    bool findText(const QString& text);
     // The print button's action (pressing it emits printRequested()).
     QAction* printAction() const { return print_; }
 
@@ -50,6 +58,8 @@ private:
     QLabel* pageLabel_ = nullptr;
     QComboBox* zoomBox_ = nullptr;
     QAction* print_ = nullptr;
+    QTreeWidget* groupTree_ = nullptr;
+    QLineEdit* searchText_ = nullptr;
 };
 
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScrollArea>
 #include <QSignalSpy>
+#include <QTreeWidget>
 
 #include "platform/report/PrinterService.h"
 
@@ -80,4 +81,32 @@ TEST(RecordingPrinterService, JobsPrintTheirPageRange)
     EXPECT_EQ(printers.jobs()[0].pageCount, 3);
     job.printerName = "Gone";
     EXPECT_THROW(report::printers().print(pages(1), job), std::exception);
+}
+
+TEST(ReportPreviewWindow, GroupTreeAndSearchFindTheirPages)
+{
+    RenderedReport report = pages(4);
+    report.groups = { { 0, "Job 100", 0 }, { 1, "ACME", 0 }, { 1, "GRANITE", 1 }, { 0, "Job 200", 3 } };
+    ReportPreviewWindow window(report, false);
+    window.setAttribute(Qt::WA_DeleteOnClose, false);
+    QTreeWidget* tree = window.groupTree();
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_FALSE(tree->isHidden());
+    EXPECT_EQ(tree->topLevelItem(0)->childCount(), 2);
+    Q_EMIT tree->itemClicked(tree->topLevelItem(1), 0);
+    EXPECT_EQ(window.pageIndex(), 3);
+    Q_EMIT tree->itemClicked(tree->topLevelItem(0)->child(1), 0);
+    EXPECT_EQ(window.pageIndex(), 1);
+
+    EXPECT_TRUE(window.findText("page TEXT 3"));
+    EXPECT_EQ(window.pageIndex(), 2);
+    EXPECT_TRUE(window.findText("Page text"));
+    EXPECT_EQ(window.pageIndex(), 3);
+    EXPECT_TRUE(window.findText("Page text"));
+    EXPECT_EQ(window.pageIndex(), 0);
+    EXPECT_FALSE(window.findText("nowhere"));
+    EXPECT_EQ(window.pageIndex(), 0);
+
+    ReportPreviewWindow plain(pages(1), false);
+    EXPECT_TRUE(plain.groupTree()->isHidden());
 }

@@ -191,6 +191,16 @@ TEST(ReportRun, EachGroupStartsAPageAndCountsItsOwnPages)
     }
     EXPECT_EQ(footers.front(), QString("Page 1 of %1").arg(firstOrderPages));
     EXPECT_EQ(footers.back(), "Page 1 of 1");
+    // The group tree's marks: each order and its headings group, on the page
+    // where they start.
+    ASSERT_EQ(report.groups.size(), 4u);
+    EXPECT_EQ(std::vector<int>({ report.groups[0].level, report.groups[1].level, report.groups[2].level,
+                  report.groups[3].level }),
+        std::vector<int>({ 0, 1, 0, 1 }));
+    EXPECT_EQ(report.groups[0].page, 0);
+    EXPECT_EQ(report.groups[2].page, firstOrderPages);
+    EXPECT_EQ(report.groups[0].caption, "000122");
+    EXPECT_NE(report.groups[2].caption, report.groups[0].caption);
     // Every line of the long text is printed once, in order.
     QStringList printed;
     for (const RenderedPage& page : report.pages) {

@@ -1,0 +1,546 @@
+// The checks of a whole requisition line: the save sequence, the save checks
+// that settle the invalid-value flags, the line error with the checks of issue
+// lines, the default account and tax group, the price and the stock on hand,
+// carry-down of starred columns and the re-check of every line.
+
+#include "requisitions/URequDM.h"
+
+#include "data/ItemPricing.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/ui/DialogService.h"
+#include "requisitions/ScopedFlag.h"
+
+namespace {
+
+constexpr int processedSource = 5;
+
+const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory", "vjob", "vextra",
+    "vcostcode", "vequipment", "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup" };
+
+}
+
+// --- field access --------------------------------------------------------------
+
+QString TRequDM::LineText(const char* field) const
+{
+    return ReqDetail.FieldByName(QLatin1String(field)).AsString();
+}
+double TRequDM::LineNumber(const char* field) const
+{
+    return ReqDetail.FieldByName(QLatin1String(field)).AsFloat();
+}
+bool TRequDM::LineFlag(const char* field) const
+{
+    return ReqDetail.FieldByName(QLatin1String(field)).AsBoolean();
+}
+QString TRequDM::HeaderText(const char* field) const
+{
+    return ReqHeader.FieldByName(QLatin1String(field)).AsString();
+}
+
+void TRequDM::SetLine(const char* field, const QVariant& value)
+{
+    ReqDetail.FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+void TRequDM::SetLineIfChanged(const char* field, const QVariant& value)
+{
+    TField& f = ReqDetail.FieldByName(QLatin1String(field));
+    if (f.Value() == value || (f.IsNull() && !value.toBool() && value.typeId() == QMetaType::Bool))
+        return;
+    EnsureLineEdit();
+    f.SetValue(value);
+}
+
+void TRequDM::EnsureLineEdit()
+{
+    if (ReqDetail.State() == TDataSetState::dsBrowse)
+        ReqDetail.Edit();
+}
+
+bool TRequDM::ItemOnFile(const QString& item)
+{
+    if (IsBlank(item))
+        return false;
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    return items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
+}
+
+bool TRequDM::FindVendor(const QString& vendor)
+{
+    if (KQAPDM == nullptr)
+        return true;
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    openIfClosed(vendors);
+    return vendors.Locate(QStringLiteral("VENDOR"), FormatVendor(vendor), loCaseInsensitive);
+}
+
+// --- defaults, price and stock ----------------------------------------------------------
+
+void TRequDM::SetLineGLAccount()
+{
+    const QString account = DefaultGLAccount(LineText("job"), LineText("extra"), LineText("costcode"),
+        LineText("category"), LineText("equipment"), LineText("equipcostcode"), LineText("itemcode"),
+        LineText("location"), LineText("vendor"));
+    if (!ReqProcessingMode && saving_ && !IsBlank(LineText("glaccount")))
+        return;
+    SetLineIfChanged("glaccount", account);
+}
+
+void TRequDM::SetLineTaxGroup()
+{
+    if ((saving_ || ReqProcessingMode) && !IsBlank(LineText("taxgroup")))
+        return;
+    // The item's own group comes from the item record the rule finds current.
+    QString item = LineText("itemcode");
+    if (!ItemOnFile(item))
+        item.clear();
+    const QString group = DefaultTaxGroup(LineText("job"), LineText("extra"), LineText("costcode"),
+        LineText("category"), item, HeaderText("taxgroup"), LineText("vendor"), QString());
+    SetLineIfChanged("taxgroup", group);
+}
+
+double TRequDM::LineQtyOnHand()
+{
+    TtbTable& itemLocations = QZDM->ItemLocations;
+    openIfClosed(itemLocations);
+    const QVariant onHand = itemLocations.Lookup(QStringLiteral("itemcode;location"),
+        QVariantList { LineText("itemcode"), LineText("location") }, QStringLiteral("qtyonhand"));
+    return onHand.isNull() ? 0 : onHand.toDouble();
+}
+
+double TRequDM::LinePrice()
+{
+    const QString item = LineText("itemcode");
+    const double factor = LineNumber("conversionfactor");
+    if (ReqDetail.FieldByName(QStringLiteral("GenIssue")).AsInteger() == 1) {
+        SetLineIfChanged("GenPo", 0);
+        TtbTable& itemLocations = QZDM->ItemLocations;
+        openIfClosed(itemLocations);
+        if (itemLocations.Locate(QStringLiteral("itemcode;location"),
+                QVariantList { item, LineText("location") }, loCaseInsensitive)) {
+            const double quantity = itemLocations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
+            const double value = itemLocations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
+            if (quantity > 0 && value > 0)
+                return value / quantity * factor;
+        }
+        if (!ItemOnFile(item))
+            return 0;
+        return QZDM->Items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat() * factor;
+    }
+    QString priceList = HeaderText("pricelist");
+    const QString jobList = FindJobPriceList(*QZDM, LineText("vendor"), LineText("job"));
+    if (!jobList.isEmpty())
+        priceList = jobList;
+    return LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"), LineText("unitofmeasure"),
+        LineText("job"), priceList, ReqHeader.FieldByName(QStringLiteral("reqdate")).AsDate(),
+        LineNumber("origqtyordered"), LineNumber("unitrate"));
+}
+
+// --- the line error ---------------------------------------------------------------------------
+
+void TRequDM::ValidateLine()
+{
+    if (ReqQuietMode || ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
+        return;
+    EnsureLineEdit();
+    const bool hasJob = !IsBlank(LineText("job"));
+    const bool hasCostCode = !IsBlank(LineText("costcode"));
+    const bool hasEquipment = !IsBlank(LineText("equipment"));
+    const bool hasEqCostCode = !IsBlank(LineText("equipcostcode"));
+    if (JCPresent) {
+        if (hasCostCode && !hasJob)
+            SetLineIfChanged("vjob", true);
+        if (hasJob && !hasCostCode)
+            SetLineIfChanged("vcostcode", true);
+    }
+    if (StdCategoriesExist && hasJob && IsBlank(LineText("category")))
+        SetLineIfChanged("vcategory", true);
+    if (EQPresent && hasEquipment != hasEqCostCode)
+        SetLineIfChanged("vequipcostcode", true);
+    bool anyInvalid = false;
+    for (const char* flag : invalidFlags)
+        anyInvalid = anyInvalid || LineFlag(flag);
+    SetLineIfChanged("LineError", anyInvalid ? 2 : 1);
+
+    const int genPo = ReqDetail.FieldByName(QStringLiteral("GenPo")).AsInteger();
+    const auto genIssue = [&] { return ReqDetail.FieldByName(QStringLiteral("GenIssue")).AsInteger(); };
+    const bool hasItem = !IsBlank(LineText("itemcode"));
+    if ((genPo == 1 && IsBlank(LineText("vendor"))) || (genIssue() == 1 && !hasItem)
+        || (hasEquipment && !hasEqCostCode) || (hasJob && !hasCostCode))
+        SetLineIfChanged("LineError", 2);
+    if (genIssue() != 1)
+        return;
+    if (LineQtyOnHand() < LineNumber("origqtyordered") && ItemOnFile(LineText("itemcode"))
+        && !QZDM->Items.FieldByName(QStringLiteral("nonstockitem")).AsBoolean()) {
+        dialogs().warning(QStringLiteral("You are issuing more stock then you have available."));
+        SetLine("GenIssue", 0);
+    }
+    const auto refuseIssue = [&](const QString& message) {
+        dialogs().showMessage(message);
+        SetLine("GenIssue", 0);
+        SetLineIfChanged("LineError", 2);
+    };
+    if (genIssue() == 1 && ReqDetail.FieldByName(QStringLiteral("LineError")).AsInteger() != 2 && !hasJob
+        && !hasEquipment)
+        refuseIssue(QStringLiteral("Requisition Issues must be issues to a Job or Equipment "));
+    if (genIssue() == 1 && IsBlank(LineText("location")))
+        refuseIssue(QStringLiteral("Requisition Issues must have a location"));
+    if (genIssue() == 1 && LineNumber("origqtyordered") == 0)
+        refuseIssue(QStringLiteral("Requisition Issues must have a Quantity"));
+    if (genIssue() == 1 && !hasItem)
+        refuseIssue(QStringLiteral("Requisition Issues must have an Itemcode"));
+}
+
+// --- save checks ------------------------------------------------------------------------------
+
+void TRequDM::CheckLineUOM()
+{
+    const QString item = LineText("itemcode");
+    const QString unit = LineText("unitofmeasure");
+    if (IsBlank(item)) {
+        if (!IsBlank(unit))
+            SetLineIfChanged("Vuom", false);
+        return;
+    }
+    if (LineFlag("vitemcode") || !ItemOnFile(item))
+        return;
+    if (IsBlank(unit)) {
+        SetLine("unitofmeasure", QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString());
+        SetLineIfChanged("Vuom", false);
+        return;
+    }
+    SetLineIfChanged("Vuom", !TakeUnitFactor());
+}
+
+bool TRequDM::TakeUnitFactor()
+{
+    const double factor = UOMConversionFactor(*QZDM, LineText("itemcode"), LineText("unitofmeasure"));
+    SetLineIfChanged("conversionfactor", factor != 0 ? factor : 1.0);
+    return factor != 0;
+}
+
+void TRequDM::CheckLineVendor()
+{
+    const QString vendor = LineText("vendor");
+    if (!IsBlank(vendor)) {
+        const QString formatted = FormatVendor(vendor);
+        SetLineIfChanged("vendor", formatted);
+        const bool found = FindVendor(formatted);
+        SetLineIfChanged("vvendor", !found);
+        if (!found)
+            SetLineIfChanged("LineError", 2);
+    } else if (ReqDetail.FieldByName(QStringLiteral("GenPo")).AsInteger() == 1) {
+        SetLineIfChanged("vvendor", true);
+        SetLineIfChanged("LineError", 2);
+    }
+    const QString item = LineText("itemcode");
+    if (!IsBlank(LineText("vendor")) || !ItemOnFile(item))
+        return;
+    TtbTable& vendorItems = QZDM->SupplierItems;
+    openIfClosed(vendorItems);
+    vendorItems.SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
+    bool first = true;
+    for (vendorItems.FindNearest({ item }); !vendorItems.Eof()
+         && vendorItems.FieldByName(QStringLiteral("itemcode")).AsString().compare(item, Qt::CaseInsensitive)
+             == 0;
+         vendorItems.Next()) {
+        const QString supplier = vendorItems.FieldByName(QStringLiteral("supplier")).AsString();
+        if (first) {
+            SetLine("vendor", supplier);
+            SetLineIfChanged("vvendor", false);
+            first = false;
+        }
+        if (vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {
+            SetLine("vendor", supplier);
+            SetLine(
+                "supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
+            const double price = vendorItems.FieldByName(QStringLiteral("mostrecentprice")).AsFloat();
+            if (price != 0)
+                SetLine("unitrate", price);
+        }
+    }
+}
+
+void TRequDM::CheckLineLocation()
+{
+    const QString location = LineText("location");
+    if (IsBlank(location))
+        return;
+    TtbTable& locations = QZDM->Locations;
+    openIfClosed(locations);
+    const bool found = locations.Locate(QStringLiteral("location"), location);
+    SetLineIfChanged("vlocation", !found);
+    if (!found)
+        SetLineIfChanged("LineError", 2);
+}
+
+void TRequDM::CheckLineJobCostCode()
+{
+    if (!JCPresent || KQJCDM == nullptr)
+        return;
+    const QString job = LineText("job");
+    const QString extra = LineText("extra");
+    if (!IsBlank(LineText("costcode")))
+        SetLineIfChanged("costcode", FormatCostCode(LineText("costcode")));
+    const QString costCode = LineText("costcode");
+    if (IsBlank(costCode)) {
+        if (!IsBlank(job))
+            SetLineIfChanged("vcostcode", true);
+        return;
+    }
+    if (KQJCDM->CostCodeExists(job, extra, costCode) == 1) {
+        for (const char* flag : { "vcostcode", "vextra", "vjob" })
+            SetLineIfChanged(flag, false);
+        return;
+    }
+    SetLineIfChanged("vcostcode", true);
+    SetLineIfChanged("LineError", 2);
+    if (!IsBlank(extra)) {
+        if (KQJCDM->ExtraExists(job, extra) == 1) {
+            SetLineIfChanged("vextra", false);
+            SetLineIfChanged("vjob", false);
+            return;
+        }
+        SetLineIfChanged("vextra", true);
+    }
+    if (!IsBlank(job))
+        SetLineIfChanged("vjob", KQJCDM->JobExists(job) != 1);
+}
+
+void TRequDM::CheckLineCategory()
+{
+    if (!IsBlank(LineText("category")))
+        SetLineIfChanged("category", FormatCategory(LineText("category")));
+    if (!IsBlank(LineText("costcode")))
+        SetLineIfChanged("costcode", FormatCostCode(LineText("costcode")));
+    const QString category = LineText("category");
+    const auto failed = [&] {
+        SetLineIfChanged("vcategory", true);
+        SetLineIfChanged("LineError", 2);
+        CheckLineJobCostCode();
+    };
+    if (!IsBlank(category)) {
+        if (KQJCDM != nullptr
+            && CheckJobCategory(*KQJCDM, LineText("job"), LineText("extra"), LineText("costcode"), category)
+                == 1) {
+            for (const char* flag : { "vcategory", "vcostcode", "vextra", "vjob" })
+                SetLineIfChanged(flag, false);
+        } else {
+            failed();
+        }
+    } else if (IsBlank(LineText("costcode")) && IsBlank(LineText("extra")) && IsBlank(LineText("job"))) {
+        for (const char* flag : { "vcategory", "vcostcode", "vextra", "vjob" })
+            SetLineIfChanged(flag, false);
+    } else {
+        failed();
+    }
+    SetLineGLAccount();
+    SetLineTaxGroup();
+}
+
+void TRequDM::CheckLineEquipment()
+{
+    if (!EQPresent)
+        return;
+    const QString job = LineText("job");
+    if (!IsBlank(LineText("equipment")))
+        SetLineIfChanged("equipment", FormatEquipment(LineText("equipment")));
+    if (!IsBlank(LineText("equipcostcode")))
+        SetLineIfChanged("equipcostcode", FormatEquipCostCode(LineText("equipcostcode")));
+    const QString equipment = LineText("equipment");
+    const QString eqCostCode = LineText("equipcostcode");
+    bool badEquipment
+        = !IsBlank(equipment) && !LineHostCodeExists(QStringLiteral("equipment"), equipment, job);
+    const bool badCostCode
+        = !IsBlank(eqCostCode) && !LineHostCodeExists(QStringLiteral("equipcostcode"), eqCostCode, job);
+    if (!IsBlank(eqCostCode) && IsBlank(equipment))
+        badEquipment = true;
+    SetLineIfChanged("vequipment", badEquipment);
+    SetLineIfChanged("vequipcostcode", badCostCode);
+}
+
+void TRequDM::CheckLineGLAccount()
+{
+    const QString account = LineText("glaccount");
+    if (IsBlank(account)) {
+        SetLineGLAccount();
+        return;
+    }
+    const QString job = LineText("job");
+    if (LineHostCodeExists(QStringLiteral("glaccount"), account, job))
+        return;
+    const QString formatted = FormatGLAccount(account);
+    if (LineHostCodeExists(QStringLiteral("glaccount"), formatted, job)) {
+        SetLineIfChanged("vglaccount", false);
+        SetLineIfChanged("glaccount", formatted);
+    } else {
+        SetLineIfChanged("vglaccount", true);
+        SetLineIfChanged("LineError", 2);
+    }
+}
+
+void TRequDM::RunLineChecks(bool categoryOrCostCode)
+{
+    SetLineIfChanged("LineError", 1);
+    ResolveLineItem();
+    CheckLineUOM();
+    CheckLineVendor();
+    CheckLineLocation();
+    if (categoryOrCostCode && !StdCategoriesExist)
+        CheckLineJobCostCode();
+    else
+        CheckLineCategory();
+    CheckLineEquipment();
+    CheckLineGLAccount();
+}
+
+void TRequDM::RecheckLine()
+{
+    if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() > 4)
+        return;
+    EnsureLineEdit();
+    RunLineChecks(false);
+    view_.RepaintGrid();
+}
+
+// --- record events -------------------------------------------------------------------------
+
+void TRequDM::ReqDetailBeforePost(TDataSet& line)
+{
+    if (ReqProcessingMode)
+        return;
+    ScopedFlag saving(saving_);
+    if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource) {
+        line.Cancel();
+        throw Exception(QStringLiteral("This line has been posted and cannot be changed"));
+    }
+    const bool noItem = IsBlank(LineText("itemcode"));
+    const bool noDescription = LineText("description").trimmed().isEmpty();
+    const bool noValue = LineNumber("origextendedvalue") == 0;
+    if (noItem && noDescription && IsBlank(LineText("vendor")) && IsBlank(LineText("job")) && noValue) {
+        if (line.State() == TDataSetState::dsInsert)
+            line.Cancel();
+        throw EAbort();
+    }
+    if (line.FieldByName(QStringLiteral("Reqlineno")).AsInteger() < 1)
+        SetLine("Reqlineno", NextRequisitionLineNo());
+    RunLineChecks(true);
+    ValidateLine();
+    if (ReqQuietMode)
+        return;
+    if (noItem && noDescription && noValue) {
+        if (line.State() == TDataSetState::dsInsert)
+            line.Cancel();
+        throw EAbort();
+    }
+    SetLine("shortdescription", hooks_.PlainDescription(LineText("description")).left(30));
+    if (LineNumber("origextendedvalue") != 0) {
+        if (IsBlank(LineText("glaccount")))
+            SetLineGLAccount();
+        if (!LineHostCodeExists(QStringLiteral("glaccount"), LineText("glaccount"), LineText("job"))) {
+            view_.ShowLineColumn(QStringLiteral("glaccount"));
+            view_.FocusLineColumn(QStringLiteral("GLAccount"));
+            throw Exception(QStringLiteral("Invalid General Ledger Account"));
+        }
+    }
+    if (IsBlank(LineText("taxgroup")))
+        SetLineTaxGroup();
+    if (!AddingSetLines) {
+        ReqCarryDownValues.clear();
+        for (int i = 0; i < line.FieldCount(); ++i)
+            ReqCarryDownValues << line.Fields(i).Value();
+    }
+}
+
+void TRequDM::ReqDetailAfterPost(TDataSet&)
+{
+    if (GeneratingIssues || ReqSortMode)
+        return;
+    if (!ReqQuietMode) {
+        UpdateRequisitionTotals();
+        if (ReqItemChanged && !AddingSetLines && hooks_.AddItemSetLines) {
+            TtbTable& sets = QZDM->icItmset;
+            openIfClosed(sets);
+            if (sets.Locate(QStringLiteral("itemcode"), LineText("itemcode"), loCaseInsensitive))
+                hooks_.AddItemSetLines();
+        }
+    }
+    if (lineIsNew_) {
+        lineIsNew_ = false;
+        UpdateHeaderStatus();
+    }
+}
+
+void TRequDM::ReqDetailBeforeCancel(TDataSet&)
+{
+    ReqItemChanged = false;
+    lineIsNew_ = false;
+}
+
+void TRequDM::ReqDetailBeforeScroll(TDataSet& line)
+{
+    if (line.State() != TDataSetState::dsEdit && line.State() != TDataSetState::dsInsert)
+        return;
+    try {
+        line.Post();
+    } catch (const EAbort&) {
+        // The save itself cancelled an empty line: nothing was typed to lose.
+        if (line.State() != TDataSetState::dsBrowse)
+            throw;
+    }
+}
+
+void TRequDM::ReqDetailAfterInsert(TDataSet& line)
+{
+    if (ReqQuietMode || !ReqCarryDownReady || ReqCarryDownValues.size() != line.FieldCount())
+        return;
+    ScopedFlag jobChanging(ReqJobChanging);
+    ScopedFlag quiet(ReqQuietMode);
+    view_.SuspendGridUpdates(true);
+    struct Resume {
+        RequisitionView& view;
+        ~Resume() { view.SuspendGridUpdates(false); }
+    } resume { view_ };
+    ApplyStarredValues();
+}
+
+void TRequDM::ApplyStarredValues()
+{
+    for (int i = 0; i < ReqDetail.FieldCount(); ++i) {
+        TField& field = ReqDetail.Fields(i);
+        if (field.IsStored() && field.DisplayLabel().startsWith(QLatin1Char('*')))
+            field.SetValue(ReqCarryDownValues.at(i));
+    }
+}
+
+// --- all lines ----------------------------------------------------------------------------------
+
+void TRequDM::ValidateAllLines()
+{
+    ReqDetail.CheckBrowseMode();
+    const TBookmark current = ReqDetail.GetBookmark();
+    ScopedFlag processing(ReqProcessingMode);
+    TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
+    for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+        if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedSource)
+            continue;
+        ReqDetail.Edit();
+        RunLineChecks(false);
+        ValidateLine();
+        ReqDetail.Post();
+    }
+    guard.Commit();
+    if (!current.isNull() && ReqDetail.BookmarkValid(current))
+        ReqDetail.GotoBookmark(current);
+}

@@ -1,0 +1,501 @@
+// Requisition records: the tables, header defaults and checks, the document
+// lock, line numbering, row numbers, header status and totals.
+
+#include "requisitions/URequDM.h"
+
+#include <QDate>
+
+#include "data/ControlSettings.h"
+#include "data/DocumentLocks.h"
+#include "data/FolderSettings.h"
+#include "data/LockHandler.h"
+#include "data/Money.h"
+#include "data/UGFDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostVendorEntry.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/OpenIfClosed.h"
+
+namespace {
+
+constexpr int processedSource = 5;
+
+QString text(const TDataSet& set, const char* field)
+{
+    return set.FieldByName(QLatin1String(field)).AsString();
+}
+
+// Closes a table on leaving the scope, also on failure.
+struct ClosingTable {
+    TtbTable& table;
+    ~ClosingTable() { table.Close(); }
+};
+
+}
+
+TRequDM::TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks hooks)
+    : view_(view)
+    , hooks_(std::move(hooks))
+{
+    if (!hooks_.CreateCostCode)
+        hooks_.CreateCostCode = [](const QString& job, const QString& extra, const QString& costCode) {
+            return KQJCDM != nullptr && KQJCDM->AddCostCode(job, extra, costCode);
+        };
+    if (!hooks_.AddVendor)
+        hooks_.AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
+    if (!hooks_.PlainDescription)
+        hooks_.PlainDescription = [](const QString& description) { return description; };
+    SetUpTables(database);
+    SetUpHandlers();
+}
+
+TRequDM::~TRequDM() { Close(); }
+
+void TRequDM::SetUpTables(TtbDatabase& database)
+{
+    const auto name = [&](TtbTable& table, const char* tableName, const char* componentName) {
+        table.SetDatabase(&database);
+        table.SetTableName(QLatin1String(tableName));
+        table.Name = QLatin1String(componentName);
+    };
+    name(ReqHeader, "reqheader", "ReqHeader");
+    ReqHeader.SetIndexFieldNames(QStringLiteral("requisitionno"));
+    name(ReqDetail, "reqdetail", "ReqDetail");
+    name(DetailTotals, "reqdetail", "DetailTotals");
+    for (TtbTable* lines : { &ReqDetail, &DetailTotals }) {
+        lines->SetIndexFieldNames(QStringLiteral("requisitionno;ReqRowNo"));
+        lines->SetMasterSource(&dsReqHeader);
+        lines->SetMasterFields(QStringLiteral("requisitionno"));
+    }
+    name(REQNote, "reqdetnote", "REQNote");
+    name(REQAttach, "reqdetattach", "REQAttach");
+    for (TtbTable* detail : { &REQNote, &REQAttach }) {
+        detail->SetIndexFieldNames(QStringLiteral("polineno"));
+        detail->SetMasterSource(&dsReqDetail);
+        detail->SetMasterFields(QStringLiteral("Reqlineno"));
+    }
+    name(Control, "reqctrl", "Control");
+    name(REQList, "reqheader", "REQList");
+    name(lu2Header, "reqheader", "lu2Header");
+    name(luheader, "reqheader", "luheader");
+    name(REQlu, "reqheader", "REQlu");
+    name(ReqHLookup, "reqheader", "ReqHLookup");
+    for (TtbTable* view : { &REQList, &lu2Header, &luheader, &REQlu, &ReqHLookup })
+        view->SetIndexFieldNames(QStringLiteral("requisitionno"));
+    name(ReqDetailLookup, "reqdetail", "ReqDetailLookup");
+    ReqDetailLookup.SetIndexName(QStringLiteral("5"));
+    name(POCTRL, "poctrl", "POCTRL");
+    name(POH, "poheader", "POH");
+    name(POD, "podetail", "POD");
+    name(Issue, "icissue", "Issue");
+    name(IssuesBatch, "icissuesbtch", "IssuesBatch");
+
+    ReqHeader.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
+    ReqDetail.AddCalculatedField(QStringLiteral("QtyOnHand"), TFieldType::ftFloat);
+    ReqDetail.AddCalculatedField(QStringLiteral("EstVar"), TFieldType::ftFloat);
+    ReqDetail.FieldByName(QStringLiteral("QtyOnHand")).SetDisplayLabel(QStringLiteral("Qty On Hand"));
+    ReqDetail.FieldByName(QStringLiteral("EstVar")).SetDisplayLabel(QStringLiteral("Estimate Variance "));
+    ReqDetail.PrepareFields();
+    ReqHeader.PrepareFields();
+}
+
+void TRequDM::SetUpHandlers()
+{
+    const auto errors
+        = [](TDataSet& table, const char* description, bool postRefresh, bool editRefresh, bool deletes) {
+              table.OnPostError = LockedRecordHandler(QLatin1String(description), false, postRefresh);
+              table.OnEditError = LockedRecordHandler(QLatin1String(description), false, editRefresh);
+              if (deletes)
+                  table.OnDeleteError = LockedRecordHandler(QLatin1String(description), false, false);
+          };
+    errors(ReqHeader, "requisition header", true, false, true);
+    errors(ReqDetail, "requisition detail", false, false, true);
+    errors(POCTRL, "control file", false, true, false);
+    errors(POH, "order header", false, false, true);
+    errors(POD, "order detail", false, false, true);
+    errors(Issue, "item issue", false, false, true);
+    errors(IssuesBatch, "item issue batch", false, false, true);
+
+    ReqHeader.OnNewRecord = [this](TDataSet& set) { ReqHeaderNewRecord(set); };
+    ReqHeader.BeforePost = [this](TDataSet& set) { ReqHeaderBeforePost(set); };
+    ReqHeader.AfterPost = [this](TDataSet& set) { ReqHeaderAfterPost(set); };
+    ReqHeader.BeforeEdit = [this](TDataSet&) { LockRequisition(); };
+    ReqHeader.BeforeDelete = [this](TDataSet&) { LockRequisition(); };
+    ReqHeader.BeforeScroll = [this](TDataSet& set) { ReqHeaderBeforeScroll(set); };
+    ReqHeader.AfterScroll = [this](TDataSet& set) { ReqHeaderAfterScroll(set); };
+    ReqHeader.OnCalcFields = [this](TDataSet& set) { ReqHeaderCalcFields(set); };
+    ReqHeader.FieldByName(QStringLiteral("supplier")).OnValidate
+        = [this](TField& f) { ReqHeadersupplierValidate(f); };
+
+    ReqDetail.OnNewRecord = [this](TDataSet& set) { ReqDetailNewRecord(set); };
+    ReqDetail.BeforeInsert = [this](TDataSet& set) { ReqDetailBeforeInsert(set); };
+    ReqDetail.AfterInsert = [this](TDataSet& set) { ReqDetailAfterInsert(set); };
+    ReqDetail.BeforeEdit = [this](TDataSet& set) { ReqDetailBeforeEdit(set); };
+    ReqDetail.BeforeDelete = [this](TDataSet& set) { ReqDetailBeforeDelete(set); };
+    ReqDetail.BeforePost = [this](TDataSet& set) { ReqDetailBeforePost(set); };
+    ReqDetail.AfterPost = [this](TDataSet& set) { ReqDetailAfterPost(set); };
+    ReqDetail.BeforeCancel = [this](TDataSet& set) { ReqDetailBeforeCancel(set); };
+    ReqDetail.OnCalcFields = [this](TDataSet& set) { ReqDetailCalcFields(set); };
+
+    using Handler = void (TRequDM::*)(TField&);
+    struct FieldEvents {
+        const char* field;
+        Handler validate;
+        Handler change;
+    };
+    const FieldEvents events[] = {
+        { "itemcode", &TRequDM::ReqDetailitemcodeValidate, &TRequDM::ReqDetailitemcodeChange },
+        { "vendor", &TRequDM::ReqDetailvendorValidate, &TRequDM::ReqDetailvendorChange },
+        { "location", &TRequDM::ReqDetaillocationValidate, &TRequDM::ReqDetaillocationChange },
+        { "job", &TRequDM::ReqDetailjobValidate, &TRequDM::ReqDetailjobChange },
+        { "extra", &TRequDM::ReqDetailextraValidate, &TRequDM::ReqDetailextraChange },
+        { "costcode", &TRequDM::ReqDetailcostcodeValidate, &TRequDM::ReqDetailcostcodeChange },
+        { "category", &TRequDM::ReqDetailcategoryValidate, &TRequDM::ReqDetailcategoryChange },
+        { "equipment", &TRequDM::ReqDetailequipmentValidate, &TRequDM::ReqDetailequipmentChange },
+        { "equipcostcode", &TRequDM::ReqDetailequipcostcodeValidate, &TRequDM::ReqDetailequipcostcodeChange },
+        { "glaccount", &TRequDM::ReqDetailglaccountValidate, &TRequDM::ReqDetailglaccountChange },
+        { "taxgroup", &TRequDM::ReqDetailtaxgroupValidate, &TRequDM::ReqDetailtaxgroupChange },
+        { "unitofmeasure", &TRequDM::ReqDetailunitofmeasureValidate, &TRequDM::ReqDetailunitofmeasureChange },
+        { "unitrate", &TRequDM::ReqDetailunitrateValidate, &TRequDM::ReqDetailunitrateChange },
+        { "emwoid", &TRequDM::ReqDetailemwoidValidate, &TRequDM::ReqDetailemwoidChange },
+        { "origqtyordered", nullptr, &TRequDM::ReqDetailorigqtyorderedChange },
+        { "conversionfactor", nullptr, &TRequDM::ReqDetailconversionfactorChange },
+        { "origextendedvalue", nullptr, &TRequDM::ReqDetailorigextendedvalueChange },
+        { "GenPo", nullptr, &TRequDM::ReqDetailGenPoChange },
+        { "GenIssue", nullptr, &TRequDM::ReqDetailGenIssueChange },
+    };
+    for (const FieldEvents& e : events) {
+        TField& field = ReqDetail.FieldByName(QLatin1String(e.field));
+        if (e.validate)
+            field.OnValidate = [this, h = e.validate](TField& f) { (this->*h)(f); };
+        field.OnChange = [this, h = e.change](TField& f) { (this->*h)(f); };
+    }
+}
+
+void TRequDM::Open()
+{
+    ReqHeader.Open();
+    ReqDetail.Open();
+    DetailTotals.Open();
+    REQNote.Open();
+    REQAttach.Open();
+    Control.Open();
+}
+
+void TRequDM::Close()
+{
+    for (TtbTable* table :
+        { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList, &lu2Header,
+            &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue, &IssuesBatch })
+        table->Close();
+}
+
+QString TRequDM::StatusText(int postatus, const QString& previous)
+{
+    switch (postatus) {
+    case 0:
+        return {};
+    case 1:
+        return QStringLiteral("Pending");
+    case 2:
+        return QStringLiteral("Partially Complete");
+    case 3:
+        return QStringLiteral("Complete");
+    default:
+        return previous;
+    }
+}
+
+// --- header events -------------------------------------------------------------
+
+void TRequDM::ReqHeaderNewRecord(TDataSet& header)
+{
+    const QDate today = QDate::currentDate();
+    const auto set = [&](const char* field, const QVariant& value) {
+        header.FieldByName(QLatin1String(field)).SetValue(value);
+    };
+    set("reqdate", today);
+    set("deliverydate", today);
+    if (TaxInUse)
+        set("taxgroup", CtlDefaultTaxGroup);
+    TtbTable control(ReqHeader.Database());
+    control.SetTableName(QStringLiteral("control"));
+    control.Open();
+    if (!control.IsEmpty()) {
+        set("srcecurrency", text(control, "homecurrency"));
+        set("srcecurrratetype", text(control, "defaultratetype"));
+    }
+    control.Close();
+    set("srcecurrratedate", today);
+    set("srcecurrrate", 1);
+    set("datestamp", today);
+    set("operator", UserID);
+    set("postatus", 1);
+    set("potype", QStringLiteral("1"));
+    if (GFDM) {
+        TtbTable& users = GFDM->Users;
+        openIfClosed(users);
+        if (users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive))
+            set("approvalID", text(users, "approvalID"));
+    }
+    set("stocklocation", CtlDefaultLocation);
+}
+
+void TRequDM::ReqHeaderBeforePost(TDataSet& header)
+{
+    const QString number = text(header, "requisitionno").trimmed();
+    if (number.isEmpty())
+        throw Exception(QStringLiteral("No Requisition number"));
+    if (header.State() != TDataSetState::dsInsert)
+        return;
+    QString typed = view_.RequisitionNumberText().trimmed();
+    if (typed.isEmpty())
+        typed = number;
+    openIfClosed(ReqHLookup);
+    if (ReqHLookup.Locate(QStringLiteral("requisitionno"), typed, loCaseInsensitive))
+        throw Exception(
+            QStringLiteral("This requisition already exists. Please enter a new Requistion Number."));
+}
+
+void TRequDM::ReqHeaderAfterPost(TDataSet&)
+{
+    view_.RefreshRequisitionList();
+    for (TtbTable* lookup : { &lu2Header, &luheader })
+        if (lookup->Active())
+            lookup->Refresh();
+}
+
+void TRequDM::ReqHeaderBeforeScroll(TDataSet& header)
+{
+    if (header.State() == TDataSetState::dsBrowse && !header.IsEmpty())
+        UnlockRequisition(text(header, "requisitionno").trimmed());
+    view_.ClearLineSelection();
+}
+
+void TRequDM::ReqHeaderAfterScroll(TDataSet& header)
+{
+    view_.ShowRequisitionNumber(text(header, "requisitionno"));
+    ReqCarryDownReady = false;
+    const double value = header.FieldByName(QStringLiteral("poorigamount")).AsFloat();
+    const double estimate = header.FieldByName(QStringLiteral("poreceivedamount")).AsFloat();
+    view_.ShowFooters(value, estimate, header.FieldByName(QStringLiteral("porevisedamt")).AsFloat());
+}
+
+void TRequDM::ReqHeaderCalcFields(TDataSet& header)
+{
+    TField& status = header.FieldByName(QStringLiteral("Status"));
+    status.SetAsString(
+        StatusText(header.FieldByName(QStringLiteral("postatus")).AsInteger(), status.AsString()));
+}
+
+// --- the document lock -------------------------------------------------------------
+
+void TRequDM::LockRequisition()
+{
+    const QString number = text(ReqHeader, "requisitionno").trimmed();
+    if (number.isEmpty())
+        return;
+    // One guarded append: of two workstations claiming at once only one gets the row.
+    if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::Requisition, number))
+        throw Exception(
+            QStringLiteral("The Current requisition is already being processed on another workstation by ")
+            + *holder + QStringLiteral(".\nYou cannot modify it at this time."));
+}
+
+void TRequDM::UnlockRequisition(const QString& number)
+{
+    if (!number.isEmpty())
+        GFDM->UnlockDocument(DocumentType::Requisition, number);
+}
+
+// --- numbering ------------------------------------------------------------------------
+
+int TRequDM::NextRequisitionLineNo()
+{
+    TtbTable lines(ReqDetail.Database());
+    lines.SetTableName(QStringLiteral("Reqdet.DAT;RES:REQDETAIL"));
+    lines.SetIndexFieldNames(QStringLiteral("Reqlineno"));
+    lines.SetReadOnly(true);
+    lines.Open();
+    int highest = 0;
+    if (!lines.IsEmpty()) {
+        lines.Last();
+        highest = lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger();
+    }
+    lines.Close();
+
+    const bool wasOpen = Control.Active();
+    if (wasOpen)
+        Control.Refresh();
+    else
+        Control.Open();
+    ClosingTable closing { Control };
+    if (Control.IsEmpty())
+        Control.Append();
+    else
+        Control.Edit();
+    TField& counter = Control.FieldByName(QStringLiteral("NextLineNo"));
+    const int candidate = counter.AsInteger() + 1;
+    int result = candidate;
+    // A counter behind the lines on file (a restored file, an old import)
+    // would hand out a number that notes and attachments already hang on.
+    if (highest >= candidate) {
+        result = highest + 1;
+        counter.SetAsInteger(highest + 2);
+    } else {
+        counter.SetAsInteger(candidate);
+    }
+    Control.Post();
+    return result;
+}
+
+// --- line guards ---------------------------------------------------------------------------
+
+void TRequDM::ReqDetailBeforeInsert(TDataSet& line)
+{
+    LockRequisition();
+    const int current = line.IsEmpty() ? 0 : line.FieldByName(QStringLiteral("ReqRowNo")).AsInteger();
+    if (AddingSetLines) {
+        newRowNo_ = current;
+        return;
+    }
+    const QString direction = text(ReqHeader, "retrule").trimmed();
+    newRowNo_ = (direction.isEmpty() || direction == QLatin1String("DOWN")) ? current + 1 : current - 1;
+}
+
+void TRequDM::ReqDetailNewRecord(TDataSet& line)
+{
+    const auto set = [&](const char* field, const QVariant& value) {
+        line.FieldByName(QLatin1String(field)).SetValue(value);
+    };
+    if (ImportRunning) {
+        set("Reqlineno", ImportLineNo);
+    } else {
+        if (ReqHeader.State() == TDataSetState::dsInsert
+            && text(ReqHeader, "requisitionno").trimmed().isEmpty())
+            throw EAbort();
+        ReqItemChanged = false;
+        set("Reqlineno", NextRequisitionLineNo());
+    }
+    set("deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).Value());
+    set("conversionfactor", 1);
+    if (TaxInUse)
+        set("taxgroup", text(ReqHeader, "taxgroup"));
+    set("retentioncode", text(ReqHeader, "retrule"));
+    set("requisitionno", text(ReqHeader, "requisitionno").trimmed());
+    set("LineError", 0);
+    set("linestatus", 1);
+    set("GenPo", 0);
+    set("GenIssue", 0);
+    set("Source", 3);
+    set("ReqRowNo", newRowNo_);
+    lineIsNew_ = true;
+}
+
+void TRequDM::ReqDetailBeforeEdit(TDataSet& line)
+{
+    LockRequisition();
+    if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
+        throw Exception(QStringLiteral("Line has already been committed and cannot be edited."));
+    ReqItemChanged = false;
+}
+
+void TRequDM::ReqDetailBeforeDelete(TDataSet& line)
+{
+    LockRequisition();
+    if (line.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
+        throw Exception(QStringLiteral("This line has been committed and cannot be deleted"));
+}
+
+void TRequDM::ReqDetailCalcFields(TDataSet& line)
+{
+    // The grid paints from these; a lookup failing here must not stop it.
+    try {
+        double onHand = 0;
+        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource)
+            onHand = LineQtyOnHand();
+        line.FieldByName(QStringLiteral("QtyOnHand")).SetAsFloat(onHand);
+        line.FieldByName(QStringLiteral("EstVar"))
+            .SetAsFloat(line.FieldByName(QStringLiteral("Estimate")).AsFloat()
+                - line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+    } catch (const std::exception&) {
+    }
+}
+
+// --- status and totals ------------------------------------------------------------------------
+
+bool TRequDM::FilterProcessedLines(bool hide)
+{
+    const bool wasOn = ReqDetail.Filtered();
+    if (hide) {
+        if (!wasOn) {
+            ReqDetail.SetFilter(QStringLiteral("source<>'5'"));
+            ReqDetail.SetFiltered(true);
+        }
+    } else if (wasOn) {
+        ReqDetail.SetFiltered(false);
+    }
+    return wasOn;
+}
+
+void TRequDM::UpdateHeaderStatus()
+{
+    const bool filtered = FilterProcessedLines(false);
+    if (ReqHeader.State() == TDataSetState::dsBrowse)
+        ReqHeader.Edit();
+    int status = 1;
+    openIfClosed(DetailTotals);
+    DetailTotals.Refresh();
+    if (!DetailTotals.IsEmpty()) {
+        int processed = 0;
+        int count = 0;
+        for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
+            ++count;
+            if (DetailTotals.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
+                ++processed;
+        }
+        status = processed == count ? 3 : (processed > 0 ? 2 : 1);
+    }
+    ReqHeader.FieldByName(QStringLiteral("postatus")).SetAsInteger(status);
+    if (ReqHeader.State() != TDataSetState::dsBrowse)
+        ReqHeader.Post();
+    if (filtered)
+        FilterProcessedLines(true);
+}
+
+void TRequDM::UpdateRequisitionTotals()
+{
+    openIfClosed(DetailTotals);
+    DetailTotals.Refresh();
+    double value = 0;
+    double estimate = 0;
+    double tax = 0;
+    QString firstJob;
+    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
+        value
+            = RoundCurrency(value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+        estimate += DetailTotals.FieldByName(QStringLiteral("Estimate")).AsFloat();
+        if (TaxInUse)
+            tax = RoundCurrency(tax + DetailTotals.FieldByName(QStringLiteral("taxamount")).AsFloat());
+        const QString job = text(DetailTotals, "job");
+        if (firstJob.isEmpty() && !IsBlank(job))
+            firstJob = job;
+    }
+    if (ReqHeader.State() == TDataSetState::dsBrowse)
+        ReqHeader.Edit();
+    if (IsBlank(text(ReqHeader, "job")) && !firstJob.isEmpty())
+        ReqHeader.FieldByName(QStringLiteral("job")).SetAsString(firstJob);
+    // The estimate variance of the requisition: what the estimates leave over
+    // the values, the sum of the lines' EstVar.
+    const double variance = RoundCurrency(estimate - value);
+    ReqHeader.FieldByName(QStringLiteral("poorigamount")).SetAsFloat(RoundCurrency(value));
+    ReqHeader.FieldByName(QStringLiteral("poreceivedamount")).SetAsFloat(RoundCurrency(estimate));
+    ReqHeader.FieldByName(QStringLiteral("taxtotal")).SetAsFloat(RoundCurrency(tax));
+    ReqHeader.FieldByName(QStringLiteral("porevisedamt")).SetAsFloat(variance);
+    view_.ShowFooters(value, estimate, variance);
+    if (ReqHeader.State() != TDataSetState::dsBrowse)
+        ReqHeader.Post();
+    ReqCarryDownReady = true;
+}

@@ -1,0 +1,234 @@
+#pragma once
+// TRequDM: the requisition data module, without any window. It holds the
+// five requisition files (headers, lines, the control record, line notes and
+// line attachments) and the lookup views the requisition window and the copy
+// use, and carries the rules of requisition records and lines:
+//   - header defaults, the number checks, the document lock of type 5, the
+//     header status and the header totals (URequDM.cpp);
+//   - line numbering over all requisitions, row numbers, the guards of
+//     processed lines (URequDM.cpp);
+//   - how a line's item and vendor are found (ReqItemResolution.cpp);
+//   - the field events of a line as a user types, quietly or while lines are
+//     processed, the save sequence and the line checks (ReqLineEvents.cpp,
+//     ReqLineChecks.cpp).
+//
+// Questions and refusals go through the dialog service; what lives in the
+// window or in dialogs of other libraries reaches the rules through
+// RequisitionView and RequisitionHooks, whose defaults do nothing (or add
+// nothing). Assumes the central data module (QZDM) and the users-and-locks
+// module (GFDM) exist; host ledgers are consulted when their modules are open.
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include "platform/db/DataSource.h"
+#include "platform/db/Table.h"
+
+class TtbDatabase;
+
+// What the rules ask of the requisition window.
+class RequisitionView {
+public:
+    virtual ~RequisitionView() = default;
+    // The requisition-number box: shows a number; the text typed into it.
+    virtual void ShowRequisitionNumber(const QString& number) { (void)number; }
+    virtual QString RequisitionNumberText() const { return {}; }
+    // The column footers under value, estimate and estimate variance.
+    virtual void ShowFooters(double value, double estimate, double variance)
+    {
+        (void)value, (void)estimate, (void)variance;
+    }
+    virtual void ClearLineSelection() { }
+    virtual void RefreshRequisitionList() { }
+    virtual void FocusLineColumn(const QString& field) { (void)field; }
+    virtual void ShowLineColumn(const QString& field) { (void)field; }
+    virtual void RepaintGrid() { }
+    virtual void SuspendGridUpdates(bool suspended) { (void)suspended; }
+};
+
+// Dialogs and work of other libraries the line rules call.
+struct RequisitionHooks {
+    // The user's right to add items (the item menu entry's enabled state).
+    std::function<bool()> MayAddItems;
+    // The quick-add item dialog with the code filled in; whether it was added.
+    std::function<bool(const QString& itemCode)> AddItem;
+    // The add-job dialog for the job (key form); whether it was added.
+    std::function<bool(const QString& job)> AddJob;
+    // The add-extra dialog; whether the extra was added.
+    std::function<bool(const QString& job, const QString& extra)> CreateExtra;
+    // Adds a cost code to the job (with its extra); whether it was added.
+    // Default: the job-cost module's own addition.
+    std::function<bool(const QString& job, const QString& extra, const QString& costCode)> CreateCostCode;
+    // The host's add-vendor program; ends the current action (throws).
+    // Default: AddVendorInHost.
+    std::function<void(const QString& vendor)> AddVendor;
+    // Adds the components of the current line's item set as lines.
+    std::function<void()> AddItemSetLines;
+    // The plain text of a line description (rich text stripped).
+    std::function<QString(const QString& description)> PlainDescription;
+};
+
+class TRequDM final {
+public:
+    // Prepares the tables and their handlers on database (the central data
+    // module's KQDATA); opens nothing.
+    TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks hooks = {});
+    ~TRequDM();
+    TRequDM(const TRequDM&) = delete;
+    TRequDM& operator=(const TRequDM&) = delete;
+
+    // Opens headers, lines, totals, notes, attachments and the control record.
+    void Open();
+    void Close();
+
+    TtbTable ReqHeader, ReqDetail, DetailTotals, REQNote, REQAttach, Control;
+    TtbTable REQList, lu2Header, luheader, REQlu, ReqHLookup, ReqDetailLookup;
+    TtbTable POCTRL, POH, POD, Issue, IssuesBatch;
+    TDataSource dsReqHeader { &ReqHeader };
+    TDataSource dsReqDetail { &ReqDetail };
+
+    // --- modes and markers shared with the window -------------------------------
+    bool ReqProcessingMode = false;
+    bool ReqQuietMode = false;
+    bool ReqSortMode = false;
+    bool ReqItemChanged = false;
+    bool ReqJobChanging = false;
+    bool ReqAddStdCostCode = false;
+    bool ReqQuietInvalid = false;
+    bool ReqCarryDownReady = false;
+    QVariantList ReqCarryDownValues;
+    // Facts the window supplies.
+    bool AddingSetLines = false;
+    bool GeneratingIssues = false;
+    bool ImportRunning = false;
+    int ImportLineNo = 0;
+    int ImportUseItemPricing = 0;
+
+    // --- records (requisition records) -------------------------------------------------
+    void LockRequisition();
+    // Releases this session's claim on the requisition number.
+    void UnlockRequisition(const QString& number);
+    int NextRequisitionLineNo();
+    void UpdateHeaderStatus();
+    void UpdateRequisitionTotals();
+    // Hides processed lines (true) or shows them again; the previous state.
+    bool FilterProcessedLines(bool hide);
+    // "Pending", "Partially Complete", "Complete" for 1-3, empty for 0.
+    static QString StatusText(int postatus, const QString& previous);
+
+    void ReqHeaderNewRecord(TDataSet& header);
+    void ReqHeaderBeforePost(TDataSet& header);
+    void ReqHeaderAfterPost(TDataSet& header);
+    void ReqHeaderBeforeScroll(TDataSet& header);
+    void ReqHeaderAfterScroll(TDataSet& header);
+    void ReqHeaderCalcFields(TDataSet& header);
+    void ReqDetailNewRecord(TDataSet& line);
+    void ReqDetailBeforeInsert(TDataSet& line);
+    void ReqDetailBeforeEdit(TDataSet& line);
+    void ReqDetailBeforeDelete(TDataSet& line);
+    void ReqDetailCalcFields(TDataSet& line);
+
+    // --- item resolution ---------------------------------------------------------------
+    void ResolveLineItem();
+
+    // --- line rules ----------------------------------------------------------------------
+    void ReqDetailAfterInsert(TDataSet& line);
+    void ReqDetailBeforePost(TDataSet& line);
+    void ReqDetailAfterPost(TDataSet& line);
+    void ReqDetailBeforeCancel(TDataSet& line);
+    // Saves a line being edited before a move; the line grid calls it before
+    // it moves (the data set's own implicit save would stop the move on the
+    // silent abort too). A silent abort (an empty line the save cancelled)
+    // lets the move go on; any other failure keeps the line current and
+    // reaches the caller.
+    void ReqDetailBeforeScroll(TDataSet& line);
+
+    void ReqDetailitemcodeValidate(TField& field);
+    void ReqDetailitemcodeChange(TField& field);
+    void ReqDetailvendorValidate(TField& field);
+    void ReqDetailvendorChange(TField& field);
+    void ReqDetaillocationValidate(TField& field);
+    void ReqDetaillocationChange(TField& field);
+    void ReqDetailjobValidate(TField& field);
+    void ReqDetailjobChange(TField& field);
+    void ReqDetailextraValidate(TField& field);
+    void ReqDetailextraChange(TField& field);
+    void ReqDetailcostcodeValidate(TField& field);
+    void ReqDetailcostcodeChange(TField& field);
+    void ReqDetailcategoryValidate(TField& field);
+    void ReqDetailcategoryChange(TField& field);
+    void ReqDetailequipmentValidate(TField& field);
+    void ReqDetailequipmentChange(TField& field);
+    void ReqDetailequipcostcodeValidate(TField& field);
+    void ReqDetailequipcostcodeChange(TField& field);
+    void ReqDetailglaccountValidate(TField& field);
+    void ReqDetailglaccountChange(TField& field);
+    void ReqDetailtaxgroupValidate(TField& field);
+    void ReqDetailtaxgroupChange(TField& field);
+    void ReqDetailunitofmeasureValidate(TField& field);
+    void ReqDetailunitofmeasureChange(TField& field);
+    void ReqDetailunitrateValidate(TField& field);
+    void ReqDetailunitrateChange(TField& field);
+    void ReqDetailemwoidValidate(TField& field);
+    void ReqDetailemwoidChange(TField& field);
+    void ReqDetailorigqtyorderedChange(TField& field);
+    void ReqDetailconversionfactorChange(TField& field);
+    void ReqDetailorigextendedvalueChange(TField& field);
+    void ReqDetailGenPoChange(TField& field);
+    void ReqDetailGenIssueChange(TField& field);
+    void ReqHeadersupplierValidate(TField& field);
+
+    void ValidateLine();
+    void CheckLineUOM();
+    void CheckLineVendor();
+    void CheckLineLocation();
+    void CheckLineJobCostCode();
+    void CheckLineCategory();
+    void CheckLineEquipment();
+    void CheckLineGLAccount();
+    void RecheckLine();
+    void SetLineGLAccount();
+    void SetLineTaxGroup();
+    double LinePrice();
+    double LineQtyOnHand();
+    void EnsureLineEdit();
+    // Re-checks every open line of the requisition in processing mode and
+    // stores them in one transaction.
+    void ValidateAllLines();
+
+private:
+    void SetUpTables(TtbDatabase& database);
+    void SetUpHandlers();
+    QString LineText(const char* field) const;
+    double LineNumber(const char* field) const;
+    bool LineFlag(const char* field) const;
+    void SetLine(const char* field, const QVariant& value);
+    // Writes only a changed value (keeps the line unmodified otherwise).
+    void SetLineIfChanged(const char* field, const QVariant& value);
+    QString HeaderText(const char* field) const;
+    bool ItemOnFile(const QString& item);
+    bool FindVendor(const QString& vendor);
+    // LineError 1, then the item, unit, vendor, location, job codes,
+    // equipment and account checks; the job codes by category, or by cost
+    // code alone when categoryOrCostCode and there are no standard categories.
+    void RunLineChecks(bool categoryOrCostCode);
+    // The factor of the line's unit for its item into the line (1 when the
+    // item has no such unit); whether it has.
+    bool TakeUnitFactor();
+    void ApplyStarredValues();
+    void ReformatField(TField& field, const QString& formatted);
+    void OfferDefaultCostCode(const QString& code, const QString& question, bool setsFlag);
+    // A silent check: a value already marked invalid counts as checked.
+    void QuietCheck(const char* flag, bool found);
+    void ResolveVendor();
+
+    RequisitionView& view_;
+    RequisitionHooks hooks_;
+    bool saving_ = false;
+    bool resolving_ = false;
+    bool lineIsNew_ = false;
+    int newRowNo_ = 0;
+};
