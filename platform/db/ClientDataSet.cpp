@@ -209,12 +209,20 @@ void TClientDataSet::fillFromProvider()
     const QString insert = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                .arg(db::quoteIdentifier(kTable), columnList(table_), parameters.join(QStringLiteral(", ")));
     const TBookmark position = source.GetBookmark();
-    // The source's field of each column, looked up once rather than per record.
+    // The source's field of each column, looked up once rather than per
+    // record, and whether its stored cells may be bound as they are: the
+    // column is the source's own field of the same type and storage.
     std::vector<const TField*> from;
+    std::vector<char> asStored;
     from.reserve(table_.fields.size());
+    asStored.reserve(table_.fields.size());
     for (const FieldDef& field : table_.fields) {
         const TField* sourceField = source.FindField(field.name);
-        from.push_back(sourceField && sourceField->IsStored() ? sourceField : nullptr);
+        if (sourceField && !sourceField->IsStored())
+            sourceField = nullptr;
+        from.push_back(sourceField);
+        asStored.push_back(sourceField && sourceField->DataType() == db::fieldTypeOf(field)
+            && sourceField->Definition().btrieveType == field.btrieveType);
     }
     db::SqlStatement& statement = store_->sql().cached(insert);
     source.DisableControls();
@@ -225,6 +233,8 @@ void TClientDataSet::fillFromProvider()
         for (source.First(); !source.Eof(); source.Next()) {
             db::StatementScope row(statement);
             for (std::size_t i = 0; i < table_.fields.size(); ++i) {
+                if (asStored[i] && from[i]->bindStoredCell(*row, int(i) + 1))
+                    continue;
                 const FieldDef& field = table_.fields[i];
                 const QVariant value = from[i] ? from[i]->Value() : QVariant();
                 row->bind(int(i) + 1, db::toStored(field, db::fieldTypeOf(field), value));

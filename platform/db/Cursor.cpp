@@ -24,6 +24,12 @@ QString Batch::string(int row, int column) const
     return QString::fromUtf8(text.data() + (word >> 32), qsizetype(word & 0xffffffffu));
 }
 
+QByteArrayView Batch::utf8(int row, int column) const
+{
+    const quint64 word = words[index(row, column)];
+    return QByteArrayView(text.data() + (word >> 32), qsizetype(word & 0xffffffffu));
+}
+
 QVariant Batch::value(int row, int column) const
 {
     switch (storage(column)) {

@@ -47,6 +47,8 @@ struct Batch {
     qint64 integer(int row, int column) const { return qint64(words[index(row, column)]); }
     double real(int row, int column) const;
     QString string(int row, int column) const;
+    // The UTF-8 bytes of a text cell, valid while the batch lives.
+    QByteArrayView utf8(int row, int column) const;
     QVariant value(int row, int column) const;
     void reserve(int rows);
     void appendRow(const SqlStatement& statement);

@@ -390,6 +390,50 @@ bool TDataSet::readInteger(const TField& field, qint64* value) const
     return index >= 0;
 }
 
+bool TDataSet::bindStoredCell(const TField& field, db::SqlStatement& statement, int parameter) const
+{
+    // Only where decoding the cell and encoding the value again gives back
+    // the cell: a blank-padded string with trailing blanks loses them, text
+    // that is not UTF-8 is repaired, and booleans, times and some dates and
+    // numbers change on the way.
+    const FieldDef& def = field.Definition();
+    const db::StorageClass storage = db::storageClassOf(def);
+    const int column = browsedColumn(field, storage);
+    if (column < 0)
+        return false;
+    const db::Batch& batch = rowBatch();
+    const int row = rowIndex();
+    const TFieldType type = field.DataType();
+    switch (storage) {
+    case db::StorageClass::Text: {
+        const QByteArrayView text = batch.utf8(row, column);
+        if ((def.btrieveType == BtrieveType::String && text.endsWith(' ')) || !text.isValidUtf8())
+            return false;
+        // The batch outlives the statement's use of the binding: the caller
+        // steps and resets before the record moves on.
+        statement.bindTextUnowned(parameter, text);
+        return true;
+    }
+    case db::StorageClass::Real:
+        if (type != TFieldType::ftFloat && type != TFieldType::ftCurrency)
+            return false;
+        statement.bindDouble(parameter, batch.real(row, column));
+        return true;
+    case db::StorageClass::Integer: {
+        const qint64 value = batch.integer(row, column);
+        const bool same = type == TFieldType::ftSmallint || type == TFieldType::ftInteger
+            || type == TFieldType::ftWord || type == TFieldType::ftAutoInc
+            || (type == TFieldType::ftDate && def.btrieveType != BtrieveType::Time
+                && (value == 0 || QDate::fromJulianDay(value).toJulianDay() == value));
+        if (!same)
+            return false;
+        statement.bindInt(parameter, value);
+        return true;
+    }
+    }
+    return false;
+}
+
 QVariant TDataSet::oldFieldValue(const TField& field) const
 {
     // Calculated fields read the old values of the record being edited too.

@@ -226,6 +226,11 @@ public:
     bool readText(const TField& field, QString* text) const;
     bool readReal(const TField& field, double* value) const;
     bool readInteger(const TField& field, qint64* value) const;
+    // Binds a browsed record's stored cell to a parameter as it is, when
+    // that is exactly what converting its value back to the stored form
+    // would bind; false otherwise, and nothing is bound. Text is bound
+    // without a copy: step and reset the statement before the record moves.
+    bool bindStoredCell(const TField& field, db::SqlStatement& statement, int parameter) const;
     void addDataSource(TDataSource* source);
     void removeDataSource(TDataSource* source);
 

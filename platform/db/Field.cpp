@@ -79,6 +79,12 @@ QString TField::AsString() const
     return db::fieldValueText(type_, current());
 }
 
+bool TField::bindStoredCell(db::SqlStatement& statement, int parameter) const
+{
+    return !validating_ && kind_ == TFieldKind::fkData
+        && dataSet_.bindStoredCell(*this, statement, parameter);
+}
+
 bool TField::storedInteger(qint64* value) const
 {
     return !validating_ && kind_ == TFieldKind::fkData && dataSet_.readInteger(*this, value);

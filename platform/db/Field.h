@@ -23,6 +23,9 @@
 #include "platform/db/FieldType.h"
 #include "platform/db/TableDef.h"
 
+namespace db {
+class SqlStatement;
+}
 class TDataSet;
 
 class TField final {
@@ -105,6 +108,10 @@ public:
     void rebind(const FieldDef& def, TFieldType type, int storedIndex);
     int storedIndex() const { return storedIndex_; }
     bool isValidating() const { return validating_; }
+    // Binds the stored cell of the browsed record unconverted where that
+    // gives what binding toStored(Value()) would; false when it may not.
+    // Text is bound without a copy: step and reset before the record moves.
+    bool bindStoredCell(db::SqlStatement& statement, int parameter) const;
     const QVariant& validatingValue() const { return validatingValue_; }
     // Runs OnValidate with value as the field's value; restores on throw.
     void validate(const QVariant& value);

@@ -112,6 +112,15 @@ void SqlStatement::bindText(int index, const QByteArray& utf8)
         throwSqliteError(handle_, rc, context_);
 }
 
+void SqlStatement::bindTextUnowned(int index, QByteArrayView utf8)
+{
+    // A null pointer would bind NULL rather than empty text.
+    const char* data = utf8.isNull() ? "" : utf8.constData();
+    const int rc = sqlite3_bind_text(statement_, index, data, int(utf8.size()), SQLITE_STATIC);
+    if (rc != SQLITE_OK)
+        throwSqliteError(handle_, rc, context_);
+}
+
 void SqlStatement::bindBlob(int index, const QByteArray& bytes)
 {
     const int rc = sqlite3_bind_blob(statement_, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);

@@ -34,6 +34,8 @@ public:
     void bindInt(int index, qint64 value);
     void bindDouble(int index, double value);
     void bindText(int index, const QByteArray& utf8);
+    // Binds without a copy: the bytes must stay valid until reset().
+    void bindTextUnowned(int index, QByteArrayView utf8);
     void bindBlob(int index, const QByteArray& bytes);
     void bindNull(int index);
 
