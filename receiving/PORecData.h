@@ -37,6 +37,26 @@ QString ReceiptStatusText(bool posted, bool voided);
 // Rate Order", 4 "Subcontract Order", 5 "Return", else "Purchase Order".
 QString ReceiptDocumentTypeText(int potype);
 
+// "Value Remaining" of an order line: 0 for a completed line, else
+// revextendedvalue + taxamount - valuereceived - valuereceived x taxRate / 100
+// (taxRate 0 without the tax interface or a group).
+double OrderLineValueRemaining(
+    bool completed, double revExtendedValue, double taxAmount, double valueReceived, double taxRate);
+
+// How an order-line cell is drawn: a line completed by an earlier receipt on
+// the button-face colour; a blank code cell (job, equipment, equipment cost
+// code, cost code, GL account) without its mask's separators.
+struct OrderLineCellLook {
+    bool completedEarlier = false;
+    bool blankCode = false;
+};
+OrderLineCellLook OrderLineCellLookOf(
+    const QString& field, const QString& text, bool completed, bool completedThisTran);
+
+// The order-line fields "Hide Receipt Values" hides and withdraws: values,
+// rates, the GL account and the tax columns.
+const QStringList& OrderLineValueFields();
+
 class PORecData final {
 public:
     // Assumes QZDM and GFDM exist; the host's vendors and taxes are used
@@ -100,6 +120,11 @@ public:
     // express panel).
     static int BackorderSetting();
     static bool ExpressSetting();
+    // Labels, edit masks and offer of the order-line fields: the host terms
+    // and the company's captions; columns of host features that are missing
+    // and, with HideReceiptValues, the value columns are hidden and withdrawn
+    // (tag 0). Run by Open.
+    void PrepareOrderLineFields();
     // The company's default order-line columns of the receipt window: the
     // fields of PO.ini section "POrecDetail" that the order lines have, in
     // file order; empty without the file or the section.

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
@@ -57,6 +58,7 @@ TPORec::TPORec(QWidget* parent)
     PODetailGrid->SetDataSource(&data_->dsPODetail);
     PODetailGrid->SetReadOnly(true);
     PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
+    PODetailGrid->SetCellColors(&TPORec::LineCellColors);
     PODetailGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* resetColumns = new QAction(QStringLiteral("Reset Columns"), PODetailGrid);
     connect(resetColumns, &QAction::triggered, this, [this] { guarded([this] { ResetColumnsClick(); }); });
@@ -97,6 +99,8 @@ TPORec::TPORec(QWidget* parent)
     ReceiptTotal->setVisible(!data_->HideReceiptValues);
     AddonsTotal->setVisible(!data_->HideReceiptValues);
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
+    for (QAction* valueCommand : { ShowDetailAction, AddonsAction })
+        valueCommand->setEnabled(!data_->HideReceiptValues);
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);
     RestoreFormPlacement(*this);
@@ -229,11 +233,11 @@ void TPORec::CreateToolBar()
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
     later(QStringLiteral("Print Receipt"), QStringLiteral("TPORecPrint"));
     later(QStringLiteral("Open/Close Express Receipt Window"), QStringLiteral("TPORecExpress"));
-    later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
+    ShowDetailAction = later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
-    later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
+    AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
     later(QStringLiteral("N&ote"), QStringLiteral("TPONoteSelect"));
 }
 
@@ -261,9 +265,25 @@ void TPORec::ApplyDefaultColumns()
             QStringLiteral("revqtyordered"), QStringLiteral("unitofmeasure"), QStringLiteral("qtyrecd"),
             QStringLiteral("qtythistran"), QStringLiteral("valuethistran") };
     QStringList columns;
-    for (const QString& field : fields)
-        columns << field + QStringLiteral("\t12\t") + data_->PODetail.FieldByName(field).DisplayLabel();
+    for (const QString& name : fields) {
+        const TField& field = data_->PODetail.FieldByName(name);
+        // Withdrawn columns (hidden values, missing host features) stay off.
+        if (field.Visible())
+            columns << name + QStringLiteral("\t12\t") + field.DisplayLabel();
+    }
     PODetailGrid->SetSelected(columns);
+}
+
+void TPORec::LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background)
+{
+    const OrderLineCellLook look = OrderLineCellLookOf(field, row.Value(field).toString(),
+        row.Value(QStringLiteral("completed")).toBool(),
+        row.Value(QStringLiteral("completedthistran")).toBool());
+    if (look.completedEarlier)
+        background = QPalette().color(QPalette::Button);
+    // A blank code shows only its mask's separators: drawn in the cell's colour.
+    if (look.blankCode)
+        text = Qt::transparent;
 }
 
 void TPORec::ResetColumnsClick()

@@ -15,7 +15,9 @@
 
 #include "receiving/PORecData.h"
 
+class GridRow;
 class QAction;
+class QColor;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -74,6 +76,12 @@ public:
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
+    QAction* ShowDetailAction = nullptr;
+    QAction* AddonsAction = nullptr;
+
+    // Order lines completed by an earlier receipt on the button face; blank
+    // code cells show nothing.
+    static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -404,3 +404,48 @@ TEST_F(PORecDataTest, DocumentsShowTheirTypeAndTotal)
 }
 
 }
+
+namespace {
+
+TEST_F(PORecDataTest, OrderLinesTakeTheCompanysCaptionsAndMasksAndHideValuesForTheUser)
+{
+    {
+        const TableScope captions(QZDM->sysdesc);
+        QZDM->sysdesc.First();
+        if (QZDM->sysdesc.IsEmpty())
+            QZDM->sysdesc.Append();
+        else
+            QZDM->sysdesc.Edit();
+        field(QZDM->sysdesc, "itemcoden").SetAsString(QStringLiteral("Part No"));
+        field(QZDM->sysdesc, "podetusr1").SetAsString(QStringLiteral("Phase"));
+        QZDM->sysdesc.Post();
+    }
+    company.setUser({ { QStringLiteral("hidevalues"), true } });
+    data->CloseDown();
+    data = std::make_unique<PORecData>(QZDM->KQDATA, view);
+    data->Open();
+
+    const TDataSet& lines = data->PODetail;
+    EXPECT_EQ(field(lines, "job").DisplayLabel(), JobTerm);
+    EXPECT_EQ(field(lines, "itemcode").DisplayLabel(), QStringLiteral("Part No"));
+    EXPECT_EQ(field(lines, "s1").DisplayLabel(), QStringLiteral("Phase"));
+    EXPECT_EQ(field(lines, "retentioncode").DisplayLabel(), QStringLiteral("Retainage Code"));
+    EXPECT_EQ(field(lines, "ValueRemaining").DisplayLabel(), QStringLiteral("Value Remaining"));
+    EXPECT_EQ(field(lines, "job").EditMask(), CodeMasks.JobEditMask);
+    EXPECT_EQ(field(lines, "costcode").EditMask(), CodeMasks.CostCodeEditMask);
+    EXPECT_EQ(field(lines, "category").DisplayWidth(), 4);
+
+    EXPECT_TRUE(data->HideReceiptValues);
+    for (const QString& name : OrderLineValueFields()) {
+        SCOPED_TRACE(name.toStdString());
+        const TField* hidden = lines.FindField(name);
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_FALSE(hidden->Visible());
+        EXPECT_EQ(hidden->Tag(), 0);
+    }
+    // Quantities stay: the user still receives.
+    EXPECT_TRUE(field(lines, "qtythistran").Visible());
+    EXPECT_GT(field(lines, "qtythistran").Tag(), 0);
+}
+
+}
