@@ -391,6 +391,14 @@ QString PORecData::ReceiptNumber() const { return text(RecHeader, "recnumber"); 
 
 void PORecData::LockReceipt() { ::LockReceipt(ReceiptNumber()); }
 
+bool PORecData::LocateReceiptLine()
+{
+    if (!PODetail.Active() || PODetail.IsEmpty() || RecTrans.IsEmpty())
+        return false;
+    return RecTrans.Locate(QStringLiteral("ponumber;polineno"),
+        QVariantList { text(PODetail, "ponumber"), fieldOf(PODetail, "polineno").AsInteger() });
+}
+
 void PORecData::StartNewReceipt()
 {
     if (editing(RecHeader))

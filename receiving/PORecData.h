@@ -134,6 +134,9 @@ public:
     QString ReceiptNumber() const;
     // Claims the receipt shown for this session (LockReceipt).
     void LockReceipt();
+    // Positions the receipt lines on the line of the current order line;
+    // false when the receipt has none for it.
+    bool LocateReceiptLine();
     // "Start a new receipt", "&New", F11.
     void StartNewReceipt();
     void GoFirst();

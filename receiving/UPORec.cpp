@@ -17,6 +17,9 @@
 
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/OrderLineNotes.h"
+#include "data/forms/UAttachments.h"
+#include "data/forms/UPONoteSelect.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/forms/UVendorLookup.h"
@@ -70,6 +73,9 @@ TPORec::TPORec(QWidget* parent)
         QStringLiteral("valuereceived\t12\tValue Received") });
     Lines->SetReadOnly(true);
     Lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* editNote = new QAction(QStringLiteral("Edit Note"), PODetailGrid);
+    connect(editNote, &QAction::triggered, this, [this] { guarded([this] { NotesClick(); }); });
+    PODetailGrid->addAction(editNote);
     DistributeTaxesAction = new QAction(QStringLiteral("Distribute Taxes"), Lines);
     connect(DistributeTaxesAction, &QAction::triggered, this,
         [this] { guarded([this] { DistributeTaxesClick(); }); });
@@ -238,7 +244,8 @@ void TPORec::CreateToolBar()
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
     AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
-    later(QStringLiteral("N&ote"), QStringLiteral("TPONoteSelect"));
+    NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
+    NoteAction->setShortcut(Qt::Key_F9);
 }
 
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
@@ -290,6 +297,50 @@ void TPORec::ResetColumnsClick()
 {
     TRegistry().DeleteKey(PODetailGrid->LayoutKey());
     ApplyDefaultColumns();
+}
+
+void TPORec::NotesClick()
+{
+    const bool receiptLine = data_->LocateReceiptLine();
+    QStringList choices { QStringLiteral("Order Line Note") };
+    if (receiptLine)
+        choices << QStringLiteral("Receipt Line Note");
+    TPONoteSelect select(this, choices);
+    if (RunDialog(select) != QDialog::Accepted)
+        return;
+    if (select.NoteIndex() == 0) {
+        EditOrderLineNote(this, data_->dsPODetail, RunDialog);
+        if (data_->PODetail.State() == TDataSetState::dsEdit)
+            data_->PODetail.Post();
+    } else if (receiptLine) {
+        ReceiptLineNoteClick();
+    }
+}
+
+void TPORec::ReceiptLineNoteClick()
+{
+    TtbTable& line = data_->RecTrans;
+    TtbTable links;
+    links.SetDatabase(line.Database());
+    links.SetTableName(QStringLiteral("recatch"));
+    links.SetIndexFieldNames(QStringLiteral("receiptno"));
+    links.SetMasterSource(&data_->dsRecHeader);
+    links.SetMasterFields(QStringLiteral("recnumber"));
+    TDataSource linksSource(&links);
+    line.Edit();
+    TAttachments dialog(this);
+    dialog.SetNoteField(QStringLiteral("notes"));
+    dialog.NoteSource = &data_->dsRecTrans;
+    dialog.AttachmentSource = &linksSource;
+    dialog.OpenSources();
+    dialog.setWindowTitle(QStringLiteral("Receipt Line Attachments"));
+    const bool accepted = RunDialog(dialog) == QDialog::Accepted;
+    if (line.State() != TDataSetState::dsEdit)
+        return;
+    if (accepted)
+        line.Post();
+    else
+        line.Cancel();
 }
 
 void TPORec::DistributeTaxesClick()

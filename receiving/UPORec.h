@@ -43,6 +43,9 @@ public:
     // "Reset Columns": forgets the user's order-line layout and shows the
     // company's default columns.
     void ResetColumnsClick();
+    // "N&ote", "Edit Note", F9: the order line's note, or the note of its
+    // receipt line with the receipt's file links.
+    void NotesClick();
     // "Distribute Taxes" on the current receipt line: the tax split dialog.
     void DistributeTaxesClick();
     // Shows the modal dialogs; tests replace it.
@@ -78,6 +81,7 @@ public:
     QAction* DistributeTaxesAction = nullptr;
     QAction* ShowDetailAction = nullptr;
     QAction* AddonsAction = nullptr;
+    QAction* NoteAction = nullptr;
 
     // Order lines completed by an earlier receipt on the button face; blank
     // code cells show nothing.
@@ -93,6 +97,7 @@ private:
     // The order-line grid's columns: the company's defaults (PO.ini
     // "POrecDetail"), else the grid's own.
     void ApplyDefaultColumns();
+    void ReceiptLineNoteClick();
     // A command whose screen belongs to a later version opens the shared stand-in.
     void OpenNotBuilt(const QString& capability, const QString& windowClass);
 
