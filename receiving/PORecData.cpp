@@ -199,6 +199,19 @@ void PORecData::SetUpTables(TtbDatabase& database)
                 rate));
     };
     table(APINTran, "APINTran", "apintrans");
+    table(APINDetail, "APINDetail", "apindetail");
+    table(APINAddons, "APINAddons", "apinaddchg");
+    // The vendor's committed orders not yet complete or void.
+    detail(POHeader, "POHeader", "poheader", "supplier;ponumber", dsRecHeader, "supplier");
+    POHeader.SetFilter(QStringLiteral("POStatus<>1 and POStatus <> 5 and Committed=True"));
+    POHeader.SetFiltered(true);
+    // The vendor's return authorities open for receiving.
+    detail(RAHeader, "RAHeader", "raheader", "vendor", dsRecHeader, "supplier");
+    RAHeader.SetFilter(QStringLiteral("status = 2 or status = 3 or status = 4"));
+    RAHeader.SetFiltered(true);
+    detail(RADetail, "radetail", "radetail", "ranumber", dsRecDetail, "ponumber");
+    table(ICTrans, "ICTrans", "ictrans");
+    table(APCtl, "APCtl", "apctl");
     table(Terms, "terms", "arterms");
     Terms.SetReadOnly(true);
 }
@@ -227,6 +240,18 @@ void PORecData::SetUpHandlers()
     PODetail.OnPostError = PODetail.OnEditError
         = LockedRecordHandler(QStringLiteral("order detail"), false, false);
     handlers(APINTran, "invoice transaction");
+    handlers(APINDetail, "Invoice Detail");
+    handlers(APINAddons, "invoice addon");
+    handlers(ICTrans, "item transaction");
+    const auto postAndEdit = [](TtbTable& table, const char* description) {
+        table.OnPostError = table.OnEditError = LockedRecordHandler(QLatin1String(description), false, false);
+    };
+    postAndEdit(POHeader, "order header");
+    postAndEdit(RAHeader, "RA Header");
+    postAndEdit(RADetail, "RA detail");
+    // The counter's edit re-reads it, so a number is raised from the stored value.
+    APCtl.OnPostError = LockedRecordHandler(QStringLiteral("control file"), false, false);
+    APCtl.OnEditError = LockedRecordHandler(QStringLiteral("control file"), false, true);
     RecTrans.OnNewRecord = [this](TDataSet& d) { RecTransNewRecord(d); };
     RecTrans.BeforePost = [this](TDataSet& d) { RecTransBeforePost(d); };
     APINTran.OnNewRecord = [this](TDataSet& d) { APINTranNewRecord(d); };
@@ -254,8 +279,9 @@ void PORecData::Open()
     const QDate today = QDate::currentDate();
     RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
     ReadSettings();
-    for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead,
-             &APINTran, &Terms, &PODetail })
+    for (TtbTable* table :
+        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &APINTran, &Terms,
+            &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail, &ICTrans, &APCtl })
         table->Open();
     for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
         RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));

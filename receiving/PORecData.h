@@ -72,6 +72,12 @@ public:
     // the payment terms.
     // PODetail: the lines of the current document's order (the order-line grid).
     TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, APINTran, Terms, PODetail;
+    // POHeader: the receipt vendor's committed orders that are neither
+    // complete nor void; RAHeader: its return authorities of status 2-4;
+    // RADetail: the lines of the current document's return authority;
+    // APINDetail, APINAddons: the invoice documents and add-ons posting
+    // writes; ICTrans: the stock transactions; APCtl: the line counters.
+    TtbTable POHeader, RAHeader, RADetail, APINDetail, APINAddons, ICTrans, APCtl;
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };

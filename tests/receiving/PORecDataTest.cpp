@@ -9,6 +9,7 @@
 #include "platform/settings/Registry.h"
 
 #include "data/FolderSettings.h"
+#include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
@@ -446,6 +447,53 @@ TEST_F(PORecDataTest, OrderLinesTakeTheCompanysCaptionsAndMasksAndHideValuesForT
     // Quantities stay: the user still receives.
     EXPECT_TRUE(field(lines, "qtythistran").Visible());
     EXPECT_GT(field(lines, "qtythistran").Tag(), 0);
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, TableErrorsAskAboutTheRecordTheyDescribe)
+{
+    struct Case {
+        TtbTable* table;
+        const char* description;
+        bool deletes;
+    };
+    const Case cases[] = {
+        { &data->RecHeader, "receipt header", true },
+        { &data->RecDetail, "receipt detail", true },
+        { &data->RecTrans, "receipt transaction", true },
+        { &data->RecAddons, "receipt addon", true },
+        { &data->POHeader, "order header", false },
+        { &data->PODetail, "order detail", false },
+        { &data->APINHead, "Invoice Header", true },
+        { &data->APINDetail, "Invoice Detail", true },
+        { &data->APINTran, "invoice transaction", true },
+        { &data->APINAddons, "invoice addon", true },
+        { &data->APCtl, "control file", false },
+        { &data->ICTrans, "item transaction", true },
+        { &data->RAHeader, "RA Header", false },
+        { &data->RADetail, "RA detail", false },
+    };
+    const EDatabaseError locked(QStringLiteral("in use"), BtrieveStatus::RecordInUse);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_TRUE(c.table->Active());
+        EXPECT_EQ(bool(c.table->OnDeleteError), c.deletes);
+        for (const auto* event : { &c.table->OnPostError, &c.table->OnEditError, &c.table->OnDeleteError }) {
+            if (!*event)
+                continue;
+            LockRetryCount = kMaxSilentLockRetries;
+            script.answer(DialogButton::Cancel,
+                QStringLiteral("The ") + QLatin1String(c.description)
+                    + QStringLiteral(" is currently in use"));
+            TDataAction action = TDataAction::daFail;
+            (*event)(*c.table, locked, action);
+            EXPECT_EQ(action, TDataAction::daAbort);
+        }
+    }
+    EXPECT_EQ(script.pendingSteps(), 0);
 }
 
 }
