@@ -417,6 +417,16 @@ QString PORecData::ReceiptNumber() const { return text(RecHeader, "recnumber"); 
 
 void PORecData::LockReceipt() { ::LockReceipt(ReceiptNumber()); }
 
+bool PORecData::UncompleteLine()
+{
+    if (!PODetail.Active() || PODetail.IsEmpty() || !fieldOf(PODetail, "completedthistran").AsBoolean())
+        return false;
+    PODetail.Edit();
+    fieldOf(PODetail, "completed").SetAsBoolean(false);
+    fieldOf(PODetail, "completedthistran").SetAsBoolean(false);
+    return true;
+}
+
 bool PORecData::LocateReceiptLine()
 {
     if (!PODetail.Active() || PODetail.IsEmpty() || RecTrans.IsEmpty())

@@ -140,6 +140,10 @@ public:
     QString ReceiptNumber() const;
     // Claims the receipt shown for this session (LockReceipt).
     void LockReceipt();
+    // "Uncomplete": the current order line, when this receipt completed it,
+    // is reopened (completed and completedthistran cleared) and left in
+    // edit. Returns whether it was.
+    bool UncompleteLine();
     // Positions the receipt lines on the line of the current order line;
     // false when the receipt has none for it.
     bool LocateReceiptLine();

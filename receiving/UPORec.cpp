@@ -76,6 +76,9 @@ TPORec::TPORec(QWidget* parent)
     auto* editNote = new QAction(QStringLiteral("Edit Note"), PODetailGrid);
     connect(editNote, &QAction::triggered, this, [this] { guarded([this] { NotesClick(); }); });
     PODetailGrid->addAction(editNote);
+    auto* uncomplete = new QAction(QStringLiteral("Uncomplete"), PODetailGrid);
+    connect(uncomplete, &QAction::triggered, this, [this] { guarded([this] { UncompleteClick(); }); });
+    PODetailGrid->addAction(uncomplete);
     DistributeTaxesAction = new QAction(QStringLiteral("Distribute Taxes"), Lines);
     connect(DistributeTaxesAction, &QAction::triggered, this,
         [this] { guarded([this] { DistributeTaxesClick(); }); });
@@ -297,6 +300,13 @@ void TPORec::ResetColumnsClick()
 {
     TRegistry().DeleteKey(PODetailGrid->LayoutKey());
     ApplyDefaultColumns();
+}
+
+void TPORec::UncompleteClick()
+{
+    // The grid is read-only, so the reopened line is stored at once.
+    if (data_->UncompleteLine())
+        data_->PODetail.Post();
 }
 
 void TPORec::NotesClick()

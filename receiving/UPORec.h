@@ -43,6 +43,9 @@ public:
     // "Reset Columns": forgets the user's order-line layout and shows the
     // company's default columns.
     void ResetColumnsClick();
+    // "Uncomplete" in the order-line grid's menu: reopens a line this
+    // receipt completed.
+    void UncompleteClick();
     // "N&ote", "Edit Note", F9: the order line's note, or the note of its
     // receipt line with the receipt's file links.
     void NotesClick();

@@ -183,7 +183,7 @@ TEST_F(PORecWindowTest, TheVendorPickerFillsTheVendor)
 
 namespace {
 
-TEST_F(PORecWindowTest, NotesOfTheOrderLineAndOfItsReceiptLine)
+TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
 {
     auto* window = new TPORec(&area);
     ShowMdiChild(area, window);
@@ -247,6 +247,24 @@ TEST_F(PORecWindowTest, NotesOfTheOrderLineAndOfItsReceiptLine)
     ASSERT_TRUE(data.RecTrans.Locate(QStringLiteral("receiptlineno"), 9));
     EXPECT_EQ(
         data.RecTrans.FieldByName(QStringLiteral("notes")).AsString(), QStringLiteral("Two boards cracked"));
+
+    // Only a line this receipt completed is reopened.
+    const auto completion = [&]() -> QString {
+        return QString::number(data.PODetail.FieldByName(QStringLiteral("completed")).AsBoolean())
+            + QString::number(data.PODetail.FieldByName(QStringLiteral("completedthistran")).AsBoolean());
+    };
+    data.PODetail.Edit();
+    data.PODetail.FieldByName(QStringLiteral("completed")).SetAsBoolean(true);
+    data.PODetail.Post();
+    window->UncompleteClick();
+    EXPECT_EQ(completion(), QStringLiteral("10"));
+    data.PODetail.Edit();
+    data.PODetail.FieldByName(QStringLiteral("completedthistran")).SetAsBoolean(true);
+    data.PODetail.Post();
+    window->UncompleteClick();
+    EXPECT_EQ(data.PODetail.State(), TDataSetState::dsBrowse);
+    data.PODetail.Refresh();
+    EXPECT_EQ(completion(), QStringLiteral("00"));
 
     // An order line not received on this receipt offers its own note only.
     ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 8));
