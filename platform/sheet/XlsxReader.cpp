@@ -310,8 +310,12 @@ private:
         const int formatIndex = formatIndexOfStyle(intAttribute(reader, u"s"), reader);
         QString value;
         bool hasValue = false;
+        bool hasFormula = false;
         while (reader.readNextStartElement()) {
-            if (reader.name() == u"v") {
+            if (reader.name() == u"f") {
+                hasFormula = true;
+                reader.skipCurrentElement();
+            } else if (reader.name() == u"v") {
                 value = reader.readElementText();
                 hasValue = true;
             } else if (reader.name() == u"is") {
@@ -323,7 +327,9 @@ private:
         }
         Cell cell;
         cell.formatIndex = formatIndex;
-        if (!hasValue) {
+        // Many writers leave a formula's result to be computed on opening:
+        // without a cached value there is nothing to show yet.
+        if (!hasValue || (hasFormula && value.isEmpty())) {
             cell.type = CellType::Blank;
         } else if (type == QLatin1String("s")) {
             const auto index = qsizetype(number(reader, value, row, column));
