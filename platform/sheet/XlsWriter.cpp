@@ -289,7 +289,11 @@ private:
             putU8(data, wide ? 1 : 0);
             QStringView rest(text);
             while (!rest.isEmpty()) {
-                const qsizetype room = (biff::maxRecordData - data.size()) / charSize;
+                qsizetype room = (biff::maxRecordData - data.size()) / charSize;
+                // Readers decode each record's characters on their own, so a
+                // surrogate pair split between two records is a broken character.
+                if (room < rest.size() && room > 0 && rest[room - 1].isHighSurrogate())
+                    --room;
                 if (room == 0) {
                     flush();
                     putU8(data, wide ? 1 : 0);
