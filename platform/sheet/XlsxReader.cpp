@@ -10,6 +10,7 @@
 #include "platform/sheet/ColumnWidth.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/OpenXml.h"
+#include "platform/sheet/OpenXmlText.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/xml/XmlReader.h"
 #include "platform/zip/Zip.h"
@@ -113,7 +114,7 @@ private:
         QString text;
         while (reader.readNextStartElement()) {
             if (reader.name() == u"t")
-                text += reader.readElementText();
+                text += openxml::unescapeText(reader.readElementText());
             else if (reader.name() == u"r")
                 text += richText(reader);
             else
@@ -339,7 +340,7 @@ private:
             cell.text = sharedStrings_[size_t(index)];
         } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
             cell.type = CellType::Text;
-            cell.text = value;
+            cell.text = type == QLatin1String("str") ? openxml::unescapeText(value) : value;
         } else if (type == QLatin1String("b")) {
             cell.type = CellType::Boolean;
             cell.number = isTrue(value.trimmed()) ? 1 : 0;

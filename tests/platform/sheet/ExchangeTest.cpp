@@ -8,6 +8,8 @@
 
 #include "platform/sheet/BiffRecords.h"
 #include "platform/sheet/CompoundFile.h"
+#include "platform/sheet/OpenXmlText.h"
+#include "platform/zip/Zip.h"
 
 namespace {
 
@@ -60,6 +62,61 @@ TEST(Exchange, XlsNeverSplitsASurrogatePairBetweenRecords)
         }
         EXPECT_EQ(Workbook::read(xls, QStringLiteral("tools.xls")).sheet(0).text(1, 1), text);
     }
+}
+
+// Our own .xlsx of one text cell, with its shared strings and first sheet
+// replaced.
+QByteArray xlsxWith(const QByteArray& sharedStrings, const QByteArray& sheetData)
+{
+    Workbook book;
+    book.addSheet(QStringLiteral("Notes")).setText(1, 1, QStringLiteral("x"));
+    const auto original = book.toBytes(FileFormat::Xlsx);
+    const zip::ZipReader reader(original, QStringLiteral("notes.xlsx"));
+    QList<zip::ZipEntry> entries;
+    for (const auto& name : reader.entryNames()) {
+        if (name == QLatin1String("xl/sharedStrings.xml"))
+            entries.append({ name,
+                "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" + sharedStrings + "</sst>" });
+        else if (name == QLatin1String("xl/worksheets/sheet1.xml"))
+            entries.append({ name,
+                "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                    + sheetData + "</sheetData></worksheet>" });
+        else
+            entries.append({ name, reader.read(name, 1 << 20) });
+    }
+    return zip::writeArchive(entries);
+}
+
+TEST(Exchange, XlsxEscapesAreDecoded)
+{
+    const struct {
+        const char* stored;
+        const char* read;
+    } cases[] = {
+        { "line1_x000D_", "line1\r" },
+        { "_x005F_x0041_", "_x0041_" },
+        { "a_x0009_b_x000a_c", "a\tb\nc" },
+        { "_x0001__x001F_", "\x01\x1F" },
+        { "_xD83D__xDD27_", "\xF0\x9F\x94\xA7" },
+        { "_x00E9", "_x00E9" },
+        { "_xZZZZ_ and _x12_", "_xZZZZ_ and _x12_" },
+        { "snake_case_x", "snake_case_x" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        EXPECT_EQ(sheet::openxml::unescapeText(QString::fromUtf8(c.stored)), QString::fromUtf8(c.read));
+    }
+
+    const auto xlsx = xlsxWith("<si><t>line1_x000D_</t></si><si><r><t>_x005F_</t></r><r><t>x0041_</t></r></si>",
+        "<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>tab_x0009_</t></is></c>"
+        "<c r=\"D1\" t=\"str\"><f>\"a\"</f><v>a_x000D_b</v></c></row>");
+    const auto book = Workbook::read(xlsx, QStringLiteral("notes.xlsx"));
+    const auto& notes = book.sheet(0);
+    EXPECT_EQ(notes.text(1, 1), QStringLiteral("line1\r"));
+    EXPECT_EQ(notes.text(1, 2), QStringLiteral("_x0041_"));
+    EXPECT_EQ(notes.text(1, 3), QStringLiteral("tab\t"));
+    EXPECT_EQ(notes.text(1, 4), QStringLiteral("a\rb"));
 }
 
 }
