@@ -119,4 +119,34 @@ TEST(Exchange, XlsxEscapesAreDecoded)
     EXPECT_EQ(notes.text(1, 4), QStringLiteral("a\rb"));
 }
 
+TEST(Exchange, ControlCharactersAndCarriageReturnsRoundTrip)
+{
+    const struct {
+        const char* text;
+        const char* stored; // in the .xlsx shared strings
+    } cases[] = {
+        { "line1\r\nline2", "line1_x000D_\nline2" },
+        { "a\tb\rc", "a\tb_x000D_c" },
+        { "bell\x07 esc\x1B soh\x01", "bell_x0007_ esc_x001B_ soh_x0001_" },
+        { "_x0041_", "_x005F_x0041_" },
+        { "_x00_ and __x", "_x00_ and __x" },
+        { "plain", "plain" },
+    };
+    Workbook book;
+    auto& sheet = book.addSheet(QStringLiteral("Notes"));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto text = QString::fromUtf8(cases[i].text);
+        EXPECT_EQ(sheet::openxml::escapeText(text), QString::fromUtf8(cases[i].stored)) << cases[i].text;
+        EXPECT_EQ(sheet::openxml::unescapeText(sheet::openxml::escapeText(text)), text) << cases[i].text;
+        sheet.setText(i + 1, 1, text);
+    }
+    for (const auto format : { FileFormat::Xls, FileFormat::Xlsx }) {
+        const auto read = Workbook::read(book.toBytes(format), QStringLiteral("notes"));
+        for (int i = 0; i < int(std::size(cases)); ++i)
+            EXPECT_EQ(read.sheet(0).text(i + 1, 1), QString::fromUtf8(cases[i].text)) << cases[i].text;
+    }
+    const zip::ZipReader package(book.toBytes(FileFormat::Xlsx), QStringLiteral("notes.xlsx"));
+    EXPECT_TRUE(package.read(QStringLiteral("xl/sharedStrings.xml"), 1 << 20).contains("line1_x000D_\nline2"));
+}
+
 }
