@@ -219,7 +219,15 @@ private:
         for (const auto& font : extraFonts_)
             putRecord(out, biff::Font, fontRecord(font));
 
+        // Built-in formats get a record too: some readers know only a few of
+        // them (the currency ones depend on the locale) and show the rest as
+        // General.
         std::map<int, QString> formatsById;
+        for (const auto& format : workbook_.formats()) {
+            const int builtIn = builtInNumberFormatId(format.numberFormat);
+            if (builtIn > 0)
+                formatsById[builtIn] = builtInNumberFormat(builtIn);
+        }
         for (auto it = customFormats_.constBegin(); it != customFormats_.constEnd(); ++it)
             formatsById[it.value()] = it.key();
         for (const auto& [id, code] : formatsById) {

@@ -149,4 +149,43 @@ TEST(Exchange, ControlCharactersAndCarriageReturnsRoundTrip)
     EXPECT_TRUE(package.read(QStringLiteral("xl/sharedStrings.xml"), 1 << 20).contains("line1_x000D_\nline2"));
 }
 
+TEST(Exchange, XlsWritesAFormatRecordForEveryFormatACellUses)
+{
+    const QString currency[] = {
+        QStringLiteral("$#,##0_);($#,##0)"),
+        QStringLiteral("$#,##0_);[Red]($#,##0)"),
+        QStringLiteral("$#,##0.00_);($#,##0.00)"),
+        QStringLiteral("$#,##0.00_);[Red]($#,##0.00)"),
+    };
+    Workbook book;
+    auto& prices = book.addSheet(QStringLiteral("Prices"));
+    for (int i = 0; i < 4; ++i) {
+        prices.setNumber(i + 1, 1, -1234.5);
+        prices.setNumberFormat(i + 1, 1, currency[i]);
+    }
+    prices.setNumber(5, 1, 2);
+    prices.setNumberFormat(5, 1, QStringLiteral("0.000"));
+    prices.setNumber(6, 1, 3);
+    const auto xls = book.toBytes(FileFormat::Xls);
+
+    std::map<int, QString> written;
+    for (const auto& record : records(xls, sheet::biff::Format)) {
+        const auto& data = record.front();
+        const int length = qFromLittleEndian<quint16>(data.constData() + 2);
+        const bool wide = data[4] & 1;
+        written[qFromLittleEndian<quint16>(data.constData())] = wide
+            ? QString::fromUtf16(reinterpret_cast<const char16_t*>(data.constData() + 5), length)
+            : QString::fromLatin1(data.constData() + 5, length);
+    }
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(written[5 + i], currency[i]) << 5 + i;
+    EXPECT_EQ(written[164], QStringLiteral("0.000"));
+    EXPECT_EQ(written.count(0), 0u);
+
+    const auto read = Workbook::read(xls, QStringLiteral("prices.xls"));
+    EXPECT_EQ(read.sheet(0).text(1, 1), QStringLiteral("($1,235)"));
+    EXPECT_EQ(read.sheet(0).text(3, 1), QStringLiteral("($1,234.50)"));
+    EXPECT_EQ(read.sheet(0).format(4, 1).numberFormat, currency[3]);
+}
+
 }
