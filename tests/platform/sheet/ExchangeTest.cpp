@@ -10,6 +10,7 @@
 #include "platform/sheet/CompoundFile.h"
 #include "platform/sheet/OpenXmlText.h"
 #include "platform/zip/Zip.h"
+#include "tests/platform/sheet/SheetFixtures.h"
 
 namespace {
 
@@ -186,6 +187,53 @@ TEST(Exchange, XlsWritesAFormatRecordForEveryFormatACellUses)
     EXPECT_EQ(read.sheet(0).text(1, 1), QStringLiteral("($1,235)"));
     EXPECT_EQ(read.sheet(0).text(3, 1), QStringLiteral("($1,234.50)"));
     EXPECT_EQ(read.sheet(0).format(4, 1).numberFormat, currency[3]);
+}
+
+// Small workbooks written by other programs' libraries (see the fixtures'
+// README): the same take-off in .xlsx and .xls.
+TEST(Exchange, WorkbooksWrittenByOtherLibrariesReadAsTheyShow)
+{
+    const struct {
+        int row;
+        int column;
+        CellType type;
+        const char* text;
+    } cells[] = {
+        { 1, 1, CellType::Text, "ITEM_DESC" },
+        { 2, 1, CellType::Text, "Pipe, 2 inch" },
+        { 2, 2, CellType::Number, "1,200" },
+        { 2, 3, CellType::Number, "2.50" },
+        { 2, 5, CellType::Boolean, "TRUE" },
+        { 2, 6, CellType::Number, "12/31/2024" },
+        { 3, 1, CellType::Text, "line1\r\nline2" },
+        { 3, 3, CellType::Number, "12.50%" },
+        { 3, 5, CellType::Boolean, "FALSE" },
+        { 3, 6, CellType::Number, "3/5/2024" },
+        { 4, 1, CellType::Text, "Wrench \xF0\x9F\x94\xA7" },
+        { 4, 2, CellType::Number, "($1,234.50)" },
+        { 4, 3, CellType::Blank, "" },
+    };
+    for (const char* name : { "openpyxl-3.0.9.xlsx", "xlwt-1.3.0.xls" }) {
+        SCOPED_TRACE(name);
+        const auto book = Workbook::open(sheetfixtures::path(QLatin1String(name)));
+        ASSERT_EQ(book.sheetCount(), 2);
+        const auto& takeoff = book.sheet(0);
+        for (const auto& cell : cells) {
+            EXPECT_EQ(takeoff.type(cell.row, cell.column), cell.type) << cell.row << "," << cell.column;
+            EXPECT_EQ(takeoff.text(cell.row, cell.column), QString::fromUtf8(cell.text)) << cell.row << "," << cell.column;
+        }
+        // Formulas saved without a computed result.
+        EXPECT_EQ(takeoff.text(2, 4), QString());
+        EXPECT_EQ(takeoff.text(3, 4), QString());
+        EXPECT_EQ(takeoff.value(2, 6), QVariant(QDateTime(QDate(2024, 12, 31), QTime(0, 0))));
+        EXPECT_EQ(takeoff.value(4, 2), QVariant(-1234.5));
+        EXPECT_EQ(takeoff.format(4, 2).numberFormat, QStringLiteral("$#,##0.00_);($#,##0.00)"));
+        EXPECT_NEAR(takeoff.columnWidth(1), 30, 1);
+        EXPECT_NEAR(takeoff.columnWidth(6), 12, 1);
+        EXPECT_EQ(book.sheet(1).name(), QStringLiteral("Rates"));
+        EXPECT_TRUE(book.sheet(1).isHidden());
+        EXPECT_EQ(book.sheet(1).value(1, 2), QVariant(42.75));
+    }
 }
 
 }
