@@ -22,6 +22,7 @@
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/GridColumnChoice.h"
+#include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
@@ -95,7 +96,7 @@ QString approvalName(int state)
 }
 
 // The labels of the line fields; the code, item, retainage and user-field
-// columns take the company's words over these (lineLabelTerms).
+// columns take the company's words over these (LineLabelTerms).
 const std::pair<const char*, const char*> lineLabels[] = {
     { "poline", "Line No" },
     { "standardtextcode", "Std Text" },
@@ -128,44 +129,6 @@ const std::pair<const char*, const char*> lineLabels[] = {
     { "m1", "m1" },
     { "i1", "i1" },
 };
-
-// The host's terms and the company's custom descriptions (SYSDESC) for the
-// line labels; an empty custom description keeps the design label.
-GridLabelTerms lineLabelTerms()
-{
-    GridLabelTerms terms { JobTerm, ExtraTerm, CostCodeTerm, CategoryTerm, EquipmentTerm, EqCostCodeTerm,
-        QStringLiteral("Item"), QStringLiteral("Retainage"),
-        { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("m1"), QStringLiteral("i1") } };
-    const TableScope captions(QZDM->sysdesc);
-    QZDM->sysdesc.First();
-    if (QZDM->sysdesc.IsEmpty())
-        return terms;
-    auto take = [](QString& term, const QString& field) {
-        const QString text = QZDM->sysdesc.FieldByName(field).AsString().trimmed();
-        if (!text.isEmpty())
-            term = text;
-    };
-    take(terms.itemCode, QStringLiteral("itemcoden"));
-    take(terms.retainage, QStringLiteral("retainagen"));
-    for (int n = 0; n < 4; ++n)
-        take(terms.detailUser[n], QStringLiteral("podetusr%1").arg(n + 1));
-    return terms;
-}
-
-// The edit masks of the code columns follow the host's code formats.
-void setLineEditMasks(TDataSet& lines)
-{
-    const std::pair<const char*, QString> masks[] = {
-        { "job", CodeMasks.JobEditMask },
-        { "costcode", CodeMasks.CostCodeEditMask },
-        { "equipment", CodeMasks.EquipEditMask },
-        { "equipcostcode", CodeMasks.EqCostCodeEditMask },
-        { "glaccount", CodeMasks.GLAccountEditMask },
-    };
-    for (const auto& [name, mask] : masks)
-        if (TField* field = lines.FindField(QLatin1String(name)))
-            field->SetEditMask(mask);
-}
 
 // The display widths of the code columns follow the host's code lengths.
 void setLineCodeWidths(TDataSet& lines)
@@ -538,13 +501,13 @@ void TPOEntry::PrepareLineFields()
     std::vector<OfferedColumn> labels;
     for (const auto& [name, label] : lineLabels)
         labels.push_back({ QLatin1String(name), QLatin1String(label), 1 });
-    const GridLabelTerms terms = lineLabelTerms();
+    const GridLabelTerms terms = LineLabelTerms();
     LabelOfferedColumns(labels, EntryGrid::PODetail, terms);
     for (const OfferedColumn& column : labels)
         if (TField* field = lines.FindField(column.fieldName))
             field->SetDisplayLabel(column.label);
     StripCarryDownMarks();
-    setLineEditMasks(lines);
+    SetLineEditMasks(lines);
     setLineCodeWidths(lines);
     SetLineDisplayFormats();
     {

@@ -9,7 +9,7 @@
 #include "data/ControlSettings.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
-#include "data/forms/UAttachments.h"
+#include "data/forms/OrderLineNotes.h"
 #include "data/forms/UPONoteSelect.h"
 #include "platform/db/Field.h"
 #include "platform/db/FormatSettings.h"
@@ -18,16 +18,6 @@
 namespace {
 
 constexpr int headerNoteLength = 32000;
-
-// A view of its own over a line note file, following the current line.
-void tieToLine(TtbTable& table, const TtbTable& shared, TDataSource& lines)
-{
-    table.SetDatabase(shared.Database());
-    table.SetTableName(shared.TableName());
-    table.SetIndexFieldNames(QStringLiteral("polineno"));
-    table.SetMasterSource(&lines);
-    table.SetMasterFields(QStringLiteral("polineno"));
-}
 
 }
 
@@ -70,28 +60,4 @@ void TPOEntry::HeaderNoteClick()
         note.SetAsString(editor.Text());
 }
 
-void TPOEntry::LineNoteClick()
-{
-    TDataSet& lines = data_->PODetail;
-    if (!lines.Active() || lines.FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
-        return;
-    TtbTable notes, files;
-    tieToLine(notes, QZDM->podetnt, data_->dsPODetail);
-    tieToLine(files, QZDM->podtatch, data_->dsPODetail);
-    TDataSource notesSource(&notes);
-    TDataSource filesSource(&files);
-    TAttachments dialog(this);
-    dialog.SetNoteField(QStringLiteral("POLineNote"));
-    dialog.NoteSource = &notesSource;
-    dialog.AttachmentSource = &filesSource;
-    dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Order Line Note"));
-    if (RunDialog(dialog) != QDialog::Accepted)
-        return;
-    const bool hasNotes = !notes.IsEmpty() || !files.IsEmpty();
-    TField& flag = lines.FieldByName(QStringLiteral("notesflag"));
-    if (flag.AsBoolean() != hasNotes) {
-        lines.Edit();
-        flag.SetAsBoolean(hasNotes);
-    }
-}
+void TPOEntry::LineNoteClick() { EditOrderLineNote(this, data_->dsPODetail, RunDialog); }

@@ -1,5 +1,6 @@
 #include "receiving/PORecData.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QCoreApplication>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "data/ControlSettings.h"
+#include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
@@ -22,6 +24,8 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
+#include "orders/LineColumns.h"
+#include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
@@ -77,6 +81,32 @@ QString ReceiptStatusText(bool posted, bool voided)
     if (voided)
         return QStringLiteral("Voided");
     return posted ? QStringLiteral("Posted") : QStringLiteral("Pending");
+}
+
+double OrderLineValueRemaining(
+    bool completed, double revExtendedValue, double taxAmount, double valueReceived, double taxRate)
+{
+    if (completed)
+        return 0;
+    return revExtendedValue + taxAmount - valueReceived - valueReceived * taxRate / 100;
+}
+
+OrderLineCellLook OrderLineCellLookOf(
+    const QString& field, const QString& text, bool completed, bool completedThisTran)
+{
+    static const QStringList codes = { QStringLiteral("job"), QStringLiteral("equipment"),
+        QStringLiteral("equipcostcode"), QStringLiteral("costcode"), QStringLiteral("glaccount") };
+    return { completed && !completedThisTran, codes.contains(field.toLower()) && text.trimmed().isEmpty() };
+}
+
+const QStringList& OrderLineValueFields()
+{
+    static const QStringList fields = { QStringLiteral("revextendedvalue"),
+        QStringLiteral("thistranunitrate"), QStringLiteral("valuethistran"), QStringLiteral("valuereceived"),
+        QStringLiteral("unitrate"), QStringLiteral("origextendedvalue"), QStringLiteral("ValueRemaining"),
+        QStringLiteral("glaccount"), QStringLiteral("taxgroup"), QStringLiteral("taxrate"),
+        QStringLiteral("taxamount"), QStringLiteral("revtaxamount") };
+    return fields;
 }
 
 QString ReceiptDocumentTypeText(int potype)
@@ -157,7 +187,31 @@ void PORecData::SetUpTables(TtbDatabase& database)
     table(APINHead, "APINHead", "apinhead");
     APINHead.SetReadOnly(true);
     detail(PODetail, "PODetail", "podetail", "ponumber;polineno", dsRecDetail, "ponumber");
+    PODetail.AddCalculatedField(QStringLiteral("ValueRemaining"), TFieldType::ftFloat);
+    PODetail.OnCalcFields = [](TDataSet& lines) {
+        const QString group = text(lines, "taxgroup").trimmed();
+        double rate = 0;
+        if (TaxInUse && !group.isEmpty())
+            rate = HostTaxGroupRate(group).value_or(0);
+        fieldOf(lines, "ValueRemaining")
+            .SetAsFloat(OrderLineValueRemaining(fieldOf(lines, "completed").AsBoolean(),
+                number(lines, "revextendedvalue"), number(lines, "taxamount"), number(lines, "valuereceived"),
+                rate));
+    };
     table(APINTran, "APINTran", "apintrans");
+    table(APINDetail, "APINDetail", "apindetail");
+    table(APINAddons, "APINAddons", "apinaddchg");
+    // The vendor's committed orders not yet complete or void.
+    detail(POHeader, "POHeader", "poheader", "supplier;ponumber", dsRecHeader, "supplier");
+    POHeader.SetFilter(QStringLiteral("POStatus<>1 and POStatus <> 5 and Committed=True"));
+    POHeader.SetFiltered(true);
+    // The vendor's return authorities open for receiving.
+    detail(RAHeader, "RAHeader", "raheader", "vendor", dsRecHeader, "supplier");
+    RAHeader.SetFilter(QStringLiteral("status = 2 or status = 3 or status = 4"));
+    RAHeader.SetFiltered(true);
+    detail(RADetail, "radetail", "radetail", "ranumber", dsRecDetail, "ponumber");
+    table(ICTrans, "ICTrans", "ictrans");
+    table(APCtl, "APCtl", "apctl");
     table(Terms, "terms", "arterms");
     Terms.SetReadOnly(true);
 }
@@ -186,6 +240,18 @@ void PORecData::SetUpHandlers()
     PODetail.OnPostError = PODetail.OnEditError
         = LockedRecordHandler(QStringLiteral("order detail"), false, false);
     handlers(APINTran, "invoice transaction");
+    handlers(APINDetail, "Invoice Detail");
+    handlers(APINAddons, "invoice addon");
+    handlers(ICTrans, "item transaction");
+    const auto postAndEdit = [](TtbTable& table, const char* description) {
+        table.OnPostError = table.OnEditError = LockedRecordHandler(QLatin1String(description), false, false);
+    };
+    postAndEdit(POHeader, "order header");
+    postAndEdit(RAHeader, "RA Header");
+    postAndEdit(RADetail, "RA detail");
+    // The counter's edit re-reads it, so a number is raised from the stored value.
+    APCtl.OnPostError = LockedRecordHandler(QStringLiteral("control file"), false, false);
+    APCtl.OnEditError = LockedRecordHandler(QStringLiteral("control file"), false, true);
     RecTrans.OnNewRecord = [this](TDataSet& d) { RecTransNewRecord(d); };
     RecTrans.BeforePost = [this](TDataSet& d) { RecTransBeforePost(d); };
     APINTran.OnNewRecord = [this](TDataSet& d) { APINTranNewRecord(d); };
@@ -213,11 +279,13 @@ void PORecData::Open()
     const QDate today = QDate::currentDate();
     RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
     ReadSettings();
-    for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead,
-             &APINTran, &Terms, &PODetail })
+    for (TtbTable* table :
+        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &APINTran, &Terms,
+            &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail, &ICTrans, &APCtl })
         table->Open();
     for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
         RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
+    PrepareOrderLineFields();
     RH2.Last();
     NewReceiptPending = true;
     RecHeader.Insert();
@@ -300,6 +368,41 @@ QStringList PORecData::DefaultOrderLineColumns() const
     return columns;
 }
 
+void PORecData::PrepareOrderLineFields()
+{
+    SetOfferedColumnTags(PODetail, EntryGrid::PORecDetail);
+    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PORecDetail);
+    LabelOfferedColumns(offered, EntryGrid::PORecDetail, LineLabelTerms());
+    for (const OfferedColumn& column : offered)
+        if (TField* field = PODetail.FindField(column.fieldName))
+            field->SetDisplayLabel(column.label);
+    fieldOf(PODetail, "ValueRemaining").SetDisplayLabel(QStringLiteral("Value Remaining"));
+    SetLineEditMasks(PODetail);
+    fieldOf(PODetail, "category").SetDisplayWidth(4);
+
+    std::vector<OfferedColumn> kept = offered;
+    WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    const auto withdraw = [this](const QString& name) {
+        if (TField* field = PODetail.FindField(name)) {
+            field->SetTag(LineColumnGroup::NotOffered);
+            field->SetVisible(false);
+        }
+    };
+    for (const OfferedColumn& column : offered) {
+        const bool stays = std::any_of(kept.begin(), kept.end(),
+            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
+        if (!stays)
+            withdraw(column.fieldName);
+    }
+    if (TField* workOrder = PODetail.FindField(QStringLiteral("emwoid"))) {
+        workOrder->SetTag(EMPresent ? LineColumnGroup::EquipmentCodes : LineColumnGroup::NotOffered);
+        workOrder->SetVisible(EMPresent);
+    }
+    if (HideReceiptValues)
+        for (const QString& name : OrderLineValueFields())
+            withdraw(name);
+}
+
 int PORecData::BackorderSetting()
 {
     const int choice = receiptSetting(QStringLiteral("Backorder"));
@@ -313,6 +416,24 @@ bool PORecData::ExpressSetting() { return receiptSetting(QStringLiteral("Express
 QString PORecData::ReceiptNumber() const { return text(RecHeader, "recnumber"); }
 
 void PORecData::LockReceipt() { ::LockReceipt(ReceiptNumber()); }
+
+bool PORecData::UncompleteLine()
+{
+    if (!PODetail.Active() || PODetail.IsEmpty() || !fieldOf(PODetail, "completedthistran").AsBoolean())
+        return false;
+    PODetail.Edit();
+    fieldOf(PODetail, "completed").SetAsBoolean(false);
+    fieldOf(PODetail, "completedthistran").SetAsBoolean(false);
+    return true;
+}
+
+bool PORecData::LocateReceiptLine()
+{
+    if (!PODetail.Active() || PODetail.IsEmpty() || RecTrans.IsEmpty())
+        return false;
+    return RecTrans.Locate(QStringLiteral("ponumber;polineno"),
+        QVariantList { text(PODetail, "ponumber"), fieldOf(PODetail, "polineno").AsInteger() });
+}
 
 void PORecData::StartNewReceipt()
 {

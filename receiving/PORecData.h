@@ -37,6 +37,26 @@ QString ReceiptStatusText(bool posted, bool voided);
 // Rate Order", 4 "Subcontract Order", 5 "Return", else "Purchase Order".
 QString ReceiptDocumentTypeText(int potype);
 
+// "Value Remaining" of an order line: 0 for a completed line, else
+// revextendedvalue + taxamount - valuereceived - valuereceived x taxRate / 100
+// (taxRate 0 without the tax interface or a group).
+double OrderLineValueRemaining(
+    bool completed, double revExtendedValue, double taxAmount, double valueReceived, double taxRate);
+
+// How an order-line cell is drawn: a line completed by an earlier receipt on
+// the button-face colour; a blank code cell (job, equipment, equipment cost
+// code, cost code, GL account) without its mask's separators.
+struct OrderLineCellLook {
+    bool completedEarlier = false;
+    bool blankCode = false;
+};
+OrderLineCellLook OrderLineCellLookOf(
+    const QString& field, const QString& text, bool completed, bool completedThisTran);
+
+// The order-line fields "Hide Receipt Values" hides and withdraws: values,
+// rates, the GL account and the tax columns.
+const QStringList& OrderLineValueFields();
+
 class PORecData final {
 public:
     // Assumes QZDM and GFDM exist; the host's vendors and taxes are used
@@ -52,6 +72,12 @@ public:
     // the payment terms.
     // PODetail: the lines of the current document's order (the order-line grid).
     TtbTable RecHeader, RH2, RecDetail, RecTrans, RecAddons, RecTax, APINHead, APINTran, Terms, PODetail;
+    // POHeader: the receipt vendor's committed orders that are neither
+    // complete nor void; RAHeader: its return authorities of status 2-4;
+    // RADetail: the lines of the current document's return authority;
+    // APINDetail, APINAddons: the invoice documents and add-ons posting
+    // writes; ICTrans: the stock transactions; APCtl: the line counters.
+    TtbTable POHeader, RAHeader, RADetail, APINDetail, APINAddons, ICTrans, APCtl;
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };
@@ -100,6 +126,11 @@ public:
     // express panel).
     static int BackorderSetting();
     static bool ExpressSetting();
+    // Labels, edit masks and offer of the order-line fields: the host terms
+    // and the company's captions; columns of host features that are missing
+    // and, with HideReceiptValues, the value columns are hidden and withdrawn
+    // (tag 0). Run by Open.
+    void PrepareOrderLineFields();
     // The company's default order-line columns of the receipt window: the
     // fields of PO.ini section "POrecDetail" that the order lines have, in
     // file order; empty without the file or the section.
@@ -109,6 +140,13 @@ public:
     QString ReceiptNumber() const;
     // Claims the receipt shown for this session (LockReceipt).
     void LockReceipt();
+    // "Uncomplete": the current order line, when this receipt completed it,
+    // is reopened (completed and completedthistran cleared) and left in
+    // edit. Returns whether it was.
+    bool UncompleteLine();
+    // Positions the receipt lines on the line of the current order line;
+    // false when the receipt has none for it.
+    bool LocateReceiptLine();
     // "Start a new receipt", "&New", F11.
     void StartNewReceipt();
     void GoFirst();

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
 #include <QToolBar>
@@ -16,6 +17,9 @@
 
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/OrderLineNotes.h"
+#include "data/forms/UAttachments.h"
+#include "data/forms/UPONoteSelect.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/forms/UVendorLookup.h"
@@ -57,6 +61,7 @@ TPORec::TPORec(QWidget* parent)
     PODetailGrid->SetDataSource(&data_->dsPODetail);
     PODetailGrid->SetReadOnly(true);
     PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
+    PODetailGrid->SetCellColors(&TPORec::LineCellColors);
     PODetailGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* resetColumns = new QAction(QStringLiteral("Reset Columns"), PODetailGrid);
     connect(resetColumns, &QAction::triggered, this, [this] { guarded([this] { ResetColumnsClick(); }); });
@@ -68,6 +73,12 @@ TPORec::TPORec(QWidget* parent)
         QStringLiteral("valuereceived\t12\tValue Received") });
     Lines->SetReadOnly(true);
     Lines->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* editNote = new QAction(QStringLiteral("Edit Note"), PODetailGrid);
+    connect(editNote, &QAction::triggered, this, [this] { guarded([this] { NotesClick(); }); });
+    PODetailGrid->addAction(editNote);
+    auto* uncomplete = new QAction(QStringLiteral("Uncomplete"), PODetailGrid);
+    connect(uncomplete, &QAction::triggered, this, [this] { guarded([this] { UncompleteClick(); }); });
+    PODetailGrid->addAction(uncomplete);
     DistributeTaxesAction = new QAction(QStringLiteral("Distribute Taxes"), Lines);
     connect(DistributeTaxesAction, &QAction::triggered, this,
         [this] { guarded([this] { DistributeTaxesClick(); }); });
@@ -97,6 +108,8 @@ TPORec::TPORec(QWidget* parent)
     ReceiptTotal->setVisible(!data_->HideReceiptValues);
     AddonsTotal->setVisible(!data_->HideReceiptValues);
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
+    for (QAction* valueCommand : { ShowDetailAction, AddonsAction })
+        valueCommand->setEnabled(!data_->HideReceiptValues);
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);
     RestoreFormPlacement(*this);
@@ -229,12 +242,13 @@ void TPORec::CreateToolBar()
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
     later(QStringLiteral("Print Receipt"), QStringLiteral("TPORecPrint"));
     later(QStringLiteral("Open/Close Express Receipt Window"), QStringLiteral("TPORecExpress"));
-    later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
+    ShowDetailAction = later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
-    later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
-    later(QStringLiteral("N&ote"), QStringLiteral("TPONoteSelect"));
+    AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
+    NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
+    NoteAction->setShortcut(Qt::Key_F9);
 }
 
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
@@ -261,15 +275,82 @@ void TPORec::ApplyDefaultColumns()
             QStringLiteral("revqtyordered"), QStringLiteral("unitofmeasure"), QStringLiteral("qtyrecd"),
             QStringLiteral("qtythistran"), QStringLiteral("valuethistran") };
     QStringList columns;
-    for (const QString& field : fields)
-        columns << field + QStringLiteral("\t12\t") + data_->PODetail.FieldByName(field).DisplayLabel();
+    for (const QString& name : fields) {
+        const TField& field = data_->PODetail.FieldByName(name);
+        // Withdrawn columns (hidden values, missing host features) stay off.
+        if (field.Visible())
+            columns << name + QStringLiteral("\t12\t") + field.DisplayLabel();
+    }
     PODetailGrid->SetSelected(columns);
+}
+
+void TPORec::LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background)
+{
+    const OrderLineCellLook look = OrderLineCellLookOf(field, row.Value(field).toString(),
+        row.Value(QStringLiteral("completed")).toBool(),
+        row.Value(QStringLiteral("completedthistran")).toBool());
+    if (look.completedEarlier)
+        background = QPalette().color(QPalette::Button);
+    // A blank code shows only its mask's separators: drawn in the cell's colour.
+    if (look.blankCode)
+        text = Qt::transparent;
 }
 
 void TPORec::ResetColumnsClick()
 {
     TRegistry().DeleteKey(PODetailGrid->LayoutKey());
     ApplyDefaultColumns();
+}
+
+void TPORec::UncompleteClick()
+{
+    // The grid is read-only, so the reopened line is stored at once.
+    if (data_->UncompleteLine())
+        data_->PODetail.Post();
+}
+
+void TPORec::NotesClick()
+{
+    const bool receiptLine = data_->LocateReceiptLine();
+    QStringList choices { QStringLiteral("Order Line Note") };
+    if (receiptLine)
+        choices << QStringLiteral("Receipt Line Note");
+    TPONoteSelect select(this, choices);
+    if (RunDialog(select) != QDialog::Accepted)
+        return;
+    if (select.NoteIndex() == 0) {
+        EditOrderLineNote(this, data_->dsPODetail, RunDialog);
+        if (data_->PODetail.State() == TDataSetState::dsEdit)
+            data_->PODetail.Post();
+    } else if (receiptLine) {
+        ReceiptLineNoteClick();
+    }
+}
+
+void TPORec::ReceiptLineNoteClick()
+{
+    TtbTable& line = data_->RecTrans;
+    TtbTable links;
+    links.SetDatabase(line.Database());
+    links.SetTableName(QStringLiteral("recatch"));
+    links.SetIndexFieldNames(QStringLiteral("receiptno"));
+    links.SetMasterSource(&data_->dsRecHeader);
+    links.SetMasterFields(QStringLiteral("recnumber"));
+    TDataSource linksSource(&links);
+    line.Edit();
+    TAttachments dialog(this);
+    dialog.SetNoteField(QStringLiteral("notes"));
+    dialog.NoteSource = &data_->dsRecTrans;
+    dialog.AttachmentSource = &linksSource;
+    dialog.OpenSources();
+    dialog.setWindowTitle(QStringLiteral("Receipt Line Attachments"));
+    const bool accepted = RunDialog(dialog) == QDialog::Accepted;
+    if (line.State() != TDataSetState::dsEdit)
+        return;
+    if (accepted)
+        line.Post();
+    else
+        line.Cancel();
 }
 
 void TPORec::DistributeTaxesClick()

@@ -15,7 +15,9 @@
 
 #include "receiving/PORecData.h"
 
+class GridRow;
 class QAction;
+class QColor;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -41,6 +43,12 @@ public:
     // "Reset Columns": forgets the user's order-line layout and shows the
     // company's default columns.
     void ResetColumnsClick();
+    // "Uncomplete" in the order-line grid's menu: reopens a line this
+    // receipt completed.
+    void UncompleteClick();
+    // "N&ote", "Edit Note", F9: the order line's note, or the note of its
+    // receipt line with the receipt's file links.
+    void NotesClick();
     // "Distribute Taxes" on the current receipt line: the tax split dialog.
     void DistributeTaxesClick();
     // Shows the modal dialogs; tests replace it.
@@ -74,6 +82,13 @@ public:
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
+    QAction* ShowDetailAction = nullptr;
+    QAction* AddonsAction = nullptr;
+    QAction* NoteAction = nullptr;
+
+    // Order lines completed by an earlier receipt on the button face; blank
+    // code cells show nothing.
+    static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -85,6 +100,7 @@ private:
     // The order-line grid's columns: the company's defaults (PO.ini
     // "POrecDetail"), else the grid's own.
     void ApplyDefaultColumns();
+    void ReceiptLineNoteClick();
     // A command whose screen belongs to a later version opens the shared stand-in.
     void OpenNotBuilt(const QString& capability, const QString& windowClass);
 

@@ -219,7 +219,15 @@ private:
         for (const auto& font : extraFonts_)
             putRecord(out, biff::Font, fontRecord(font));
 
+        // Built-in formats get a record too: some readers know only a few of
+        // them (the currency ones depend on the locale) and show the rest as
+        // General.
         std::map<int, QString> formatsById;
+        for (const auto& format : workbook_.formats()) {
+            const int builtIn = builtInNumberFormatId(format.numberFormat);
+            if (builtIn > 0)
+                formatsById[builtIn] = builtInNumberFormat(builtIn);
+        }
         for (auto it = customFormats_.constBegin(); it != customFormats_.constEnd(); ++it)
             formatsById[it.value()] = it.key();
         for (const auto& [id, code] : formatsById) {
@@ -289,7 +297,11 @@ private:
             putU8(data, wide ? 1 : 0);
             QStringView rest(text);
             while (!rest.isEmpty()) {
-                const qsizetype room = (biff::maxRecordData - data.size()) / charSize;
+                qsizetype room = (biff::maxRecordData - data.size()) / charSize;
+                // Readers decode each record's characters on their own, so a
+                // surrogate pair split between two records is a broken character.
+                if (room < rest.size() && room > 0 && rest[room - 1].isHighSurrogate())
+                    --room;
                 if (room == 0) {
                     flush();
                     putU8(data, wide ? 1 : 0);

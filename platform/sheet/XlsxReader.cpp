@@ -10,6 +10,7 @@
 #include "platform/sheet/ColumnWidth.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/OpenXml.h"
+#include "platform/sheet/OpenXmlText.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/xml/XmlReader.h"
 #include "platform/zip/Zip.h"
@@ -113,7 +114,7 @@ private:
         QString text;
         while (reader.readNextStartElement()) {
             if (reader.name() == u"t")
-                text += reader.readElementText();
+                text += openxml::unescapeText(reader.readElementText());
             else if (reader.name() == u"r")
                 text += richText(reader);
             else
@@ -310,8 +311,12 @@ private:
         const int formatIndex = formatIndexOfStyle(intAttribute(reader, u"s"), reader);
         QString value;
         bool hasValue = false;
+        bool hasFormula = false;
         while (reader.readNextStartElement()) {
-            if (reader.name() == u"v") {
+            if (reader.name() == u"f") {
+                hasFormula = true;
+                reader.skipCurrentElement();
+            } else if (reader.name() == u"v") {
                 value = reader.readElementText();
                 hasValue = true;
             } else if (reader.name() == u"is") {
@@ -323,7 +328,9 @@ private:
         }
         Cell cell;
         cell.formatIndex = formatIndex;
-        if (!hasValue) {
+        // Many writers leave a formula's result to be computed on opening:
+        // without a cached value there is nothing to show yet.
+        if (!hasValue || (hasFormula && value.isEmpty())) {
             cell.type = CellType::Blank;
         } else if (type == QLatin1String("s")) {
             const auto index = qsizetype(number(reader, value, row, column));
@@ -333,7 +340,7 @@ private:
             cell.text = sharedStrings_[size_t(index)];
         } else if (type == QLatin1String("str") || type == QLatin1String("inlineStr")) {
             cell.type = CellType::Text;
-            cell.text = value;
+            cell.text = type == QLatin1String("str") ? openxml::unescapeText(value) : value;
         } else if (type == QLatin1String("b")) {
             cell.type = CellType::Boolean;
             cell.number = isTrue(value.trimmed()) ? 1 : 0;

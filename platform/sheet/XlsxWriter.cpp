@@ -9,6 +9,7 @@
 #include "platform/sheet/ColumnWidth.h"
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/OpenXml.h"
+#include "platform/sheet/OpenXmlText.h"
 #include "platform/sheet/SharedStrings.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/zip/Zip.h"
@@ -269,7 +270,7 @@ private:
                 writer.writeStartElement(QStringLiteral("t"));
                 if (text != text.trimmed())
                     writer.writeAttribute(QStringLiteral("xml:space"), QStringLiteral("preserve"));
-                writer.writeCharacters(text);
+                writer.writeCharacters(openxml::escapeText(text));
                 writer.writeEndElement();
                 writer.writeEndElement();
             }

@@ -79,6 +79,19 @@ QDomDocument loadDocument(const QString& path)
     return parseDocument(file.read(kMaxXmlDocumentSize + 1), path);
 }
 
+// A reader turns a raw carriage return into a line feed, so CR LF in the
+// text would come back as LF: it goes out as a character reference.
+static void writeText(QXmlStreamWriter& writer, const QString& text)
+{
+    const auto lines = QStringView(text).split(u'\r');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            writer.writeEntityReference(QStringLiteral("#13"));
+        if (!lines[i].isEmpty())
+            writer.writeCharacters(lines[i].toString());
+    }
+}
+
 static void writeNode(QXmlStreamWriter& writer, const QDomNode& node)
 {
     if (node.isElement()) {
@@ -95,7 +108,7 @@ static void writeNode(QXmlStreamWriter& writer, const QDomNode& node)
     } else if (node.isCDATASection()) {
         writer.writeCDATA(node.toCDATASection().data());
     } else if (node.isText()) {
-        writer.writeCharacters(node.toText().data());
+        writeText(writer, node.toText().data());
     } else if (node.isComment()) {
         writer.writeComment(node.toComment().data());
     } else if (node.isProcessingInstruction()) {

@@ -13,6 +13,7 @@
 #include <quazipfileinfo.h>
 
 #include "platform/core/Errors.h"
+#include "platform/zip/ZipMethod.h"
 #include "platform/zip/ZipProgress.h"
 
 namespace zip {
@@ -95,6 +96,11 @@ QList<Entry> checkedEntries(
                 QStringLiteral("has a control character in its name, so it cannot be written to"));
         if (info.isSymbolicLink())
             refuseEntry(archivePath, targetFolder, info.name, QStringLiteral("is a symbolic link, which could lead outside"));
+        if (const auto method = unsupportedMethod(info.method); !method.isEmpty())
+            refuseEntry(archivePath, targetFolder, info.name,
+                QStringLiteral("is compressed with %1, a compression method that is not supported, so it cannot be "
+                               "written to")
+                    .arg(method));
         Entry entry;
         entry.name = info.name;
         entry.relativePath = checkedRelativePath(info.name);

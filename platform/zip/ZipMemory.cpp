@@ -8,6 +8,7 @@
 #include <quazipnewinfo.h>
 
 #include "platform/core/Errors.h"
+#include "platform/zip/ZipMethod.h"
 
 namespace zip {
 
@@ -54,6 +55,10 @@ QByteArray ZipReader::read(const QString& name, qint64 maxSize) const
         throw Exception(QStringLiteral("The part \"%1\" of \"%2\" cannot be read (error %3).")
                             .arg(name, state_->sourceName)
                             .arg(archive.getZipError()));
+    if (const auto method = unsupportedMethod(info.method); !method.isEmpty())
+        throw Exception(
+            QStringLiteral("The part \"%1\" of \"%2\" is compressed with %3, a compression method that is not supported.")
+                .arg(name, state_->sourceName, method));
     QuaZipFile entry(&archive);
     if (!entry.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("The part \"%1\" of \"%2\" cannot be read (error %3).")

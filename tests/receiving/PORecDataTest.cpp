@@ -9,6 +9,7 @@
 #include "platform/settings/Registry.h"
 
 #include "data/FolderSettings.h"
+#include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
@@ -401,6 +402,98 @@ TEST_F(PORecDataTest, DocumentsShowTheirTypeAndTotal)
     EXPECT_EQ(ReceiptDocumentTypeText(0), QStringLiteral("Purchase Order"));
     EXPECT_EQ(ReceiptDocumentTypeText(3), QStringLiteral("Unit Rate Order"));
     EXPECT_EQ(ReceiptDocumentTypeText(4), QStringLiteral("Subcontract Order"));
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, OrderLinesTakeTheCompanysCaptionsAndMasksAndHideValuesForTheUser)
+{
+    {
+        const TableScope captions(QZDM->sysdesc);
+        QZDM->sysdesc.First();
+        if (QZDM->sysdesc.IsEmpty())
+            QZDM->sysdesc.Append();
+        else
+            QZDM->sysdesc.Edit();
+        field(QZDM->sysdesc, "itemcoden").SetAsString(QStringLiteral("Part No"));
+        field(QZDM->sysdesc, "podetusr1").SetAsString(QStringLiteral("Phase"));
+        QZDM->sysdesc.Post();
+    }
+    company.setUser({ { QStringLiteral("hidevalues"), true } });
+    data->CloseDown();
+    data = std::make_unique<PORecData>(QZDM->KQDATA, view);
+    data->Open();
+
+    const TDataSet& lines = data->PODetail;
+    EXPECT_EQ(field(lines, "job").DisplayLabel(), JobTerm);
+    EXPECT_EQ(field(lines, "itemcode").DisplayLabel(), QStringLiteral("Part No"));
+    EXPECT_EQ(field(lines, "s1").DisplayLabel(), QStringLiteral("Phase"));
+    EXPECT_EQ(field(lines, "retentioncode").DisplayLabel(), QStringLiteral("Retainage Code"));
+    EXPECT_EQ(field(lines, "ValueRemaining").DisplayLabel(), QStringLiteral("Value Remaining"));
+    EXPECT_EQ(field(lines, "job").EditMask(), CodeMasks.JobEditMask);
+    EXPECT_EQ(field(lines, "costcode").EditMask(), CodeMasks.CostCodeEditMask);
+    EXPECT_EQ(field(lines, "category").DisplayWidth(), 4);
+
+    EXPECT_TRUE(data->HideReceiptValues);
+    for (const QString& name : OrderLineValueFields()) {
+        SCOPED_TRACE(name.toStdString());
+        const TField* hidden = lines.FindField(name);
+        ASSERT_NE(hidden, nullptr);
+        EXPECT_FALSE(hidden->Visible());
+        EXPECT_EQ(hidden->Tag(), 0);
+    }
+    // Quantities stay: the user still receives.
+    EXPECT_TRUE(field(lines, "qtythistran").Visible());
+    EXPECT_GT(field(lines, "qtythistran").Tag(), 0);
+}
+
+}
+
+namespace {
+
+TEST_F(PORecDataTest, TableErrorsAskAboutTheRecordTheyDescribe)
+{
+    struct Case {
+        TtbTable* table;
+        const char* description;
+        bool deletes;
+    };
+    const Case cases[] = {
+        { &data->RecHeader, "receipt header", true },
+        { &data->RecDetail, "receipt detail", true },
+        { &data->RecTrans, "receipt transaction", true },
+        { &data->RecAddons, "receipt addon", true },
+        { &data->POHeader, "order header", false },
+        { &data->PODetail, "order detail", false },
+        { &data->APINHead, "Invoice Header", true },
+        { &data->APINDetail, "Invoice Detail", true },
+        { &data->APINTran, "invoice transaction", true },
+        { &data->APINAddons, "invoice addon", true },
+        { &data->APCtl, "control file", false },
+        { &data->ICTrans, "item transaction", true },
+        { &data->RAHeader, "RA Header", false },
+        { &data->RADetail, "RA detail", false },
+    };
+    const EDatabaseError locked(QStringLiteral("in use"), BtrieveStatus::RecordInUse);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.description);
+        EXPECT_TRUE(c.table->Active());
+        EXPECT_EQ(bool(c.table->OnDeleteError), c.deletes);
+        for (const auto* event : { &c.table->OnPostError, &c.table->OnEditError, &c.table->OnDeleteError }) {
+            if (!*event)
+                continue;
+            LockRetryCount = kMaxSilentLockRetries;
+            script.answer(DialogButton::Cancel,
+                QStringLiteral("The ") + QLatin1String(c.description)
+                    + QStringLiteral(" is currently in use"));
+            TDataAction action = TDataAction::daFail;
+            (*event)(*c.table, locked, action);
+            EXPECT_EQ(action, TDataAction::daAbort);
+        }
+    }
+    EXPECT_EQ(script.pendingSteps(), 0);
 }
 
 }

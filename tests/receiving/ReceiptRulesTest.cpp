@@ -2,6 +2,7 @@
 
 #include "data/Money.h"
 #include "platform/core/Errors.h"
+#include "receiving/PORecData.h"
 #include "receiving/ReceiptSpread.h"
 #include "receiving/ReceiptTermsDates.h"
 #include "receiving/TaxSplit.h"
@@ -220,6 +221,45 @@ TEST(TaxSplit, EntryChecksAndThePairingRule)
     EXPECT_EQ(row.liability, 3);
     SetLiabilityTax(row, 5);
     EXPECT_EQ(row.actual, 0);
+}
+
+}
+
+namespace {
+
+// --- order-line display -------------------------------------------------------
+
+TEST(OrderLineDisplay, ValueRemainingAndCellLooks)
+{
+    // Completed lines have nothing remaining; otherwise the received value
+    // is taken with its tax at the group's rate.
+    EXPECT_DOUBLE_EQ(OrderLineValueRemaining(true, 100, 10, 20, 10), 0);
+    EXPECT_DOUBLE_EQ(OrderLineValueRemaining(false, 100, 10, 20, 10), 88);
+    EXPECT_DOUBLE_EQ(OrderLineValueRemaining(false, 100, 0, 20, 0), 80);
+    EXPECT_DOUBLE_EQ(OrderLineValueRemaining(false, 100, 10, 120, 0), -10);
+
+    struct Case {
+        const char* field;
+        const char* text;
+        bool completed, completedThisTran;
+        bool completedEarlier, blankCode;
+    };
+    const Case cases[] = {
+        { "description", "Lumber", true, false, true, false },
+        { "description", "Lumber", true, true, false, false },
+        { "description", "", false, false, false, false },
+        { "Job", "  ", false, false, false, true },
+        { "glaccount", "", true, false, true, true },
+        { "costcode", "100", false, false, false, false },
+        { "category", "", false, false, false, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.field) + " '" + c.text + "'");
+        const OrderLineCellLook look = OrderLineCellLookOf(
+            QLatin1String(c.field), QLatin1String(c.text), c.completed, c.completedThisTran);
+        EXPECT_EQ(look.completedEarlier, c.completedEarlier);
+        EXPECT_EQ(look.blankCode, c.blankCode);
+    }
 }
 
 }

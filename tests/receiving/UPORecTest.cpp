@@ -18,6 +18,8 @@
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "data/forms/UAttachments.h"
+#include "data/forms/UPONoteSelect.h"
 #include "receiving/UDistributeTax.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
@@ -26,6 +28,7 @@
 #include <QButtonGroup>
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QListWidget>
 
 namespace {
 
@@ -173,6 +176,101 @@ TEST_F(PORecWindowTest, TheVendorPickerFillsTheVendor)
     EXPECT_EQ(window->Vendor->text().trimmed(), QStringLiteral("200"));
     EXPECT_EQ(window->VendorName->text(), QStringLiteral("Cascade Ready-Mix Concrete"));
     window->Data().RecHeader.Cancel();
+    window->FinishClick();
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
+{
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    data.RecHeader.Post();
+    const QString receipt = data.ReceiptNumber();
+    const auto append = [](const char* table, const QVariantMap& values) {
+        TtbTable file(&QZDM->KQDATA);
+        file.SetTableName(QLatin1String(table));
+        file.Open();
+        file.Append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            file.FieldByName(it.key()).SetValue(it.value());
+        file.Post();
+    };
+    append("podetail", { { "ponumber", "N1" }, { "polineno", 7 }, { "poline", 1 } });
+    append("podetail", { { "ponumber", "N1" }, { "polineno", 8 }, { "poline", 2 } });
+    append("recdetail", { { "recnumber", receipt }, { "ponumber", "N1" } });
+    append("rectrans",
+        { { "receiptlineno", 9 }, { "recnumber", receipt }, { "ponumber", "N1" }, { "polineno", 7 } });
+    data.RecDetail.Refresh();
+    data.RecTrans.Refresh();
+    data.RecDetail.First();
+    ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 7));
+
+    // Each note is entered through the chooser, then the notes dialog.
+    QStringList offered;
+    const auto enterNote = [&](int choice, const char* field, const QString& text) {
+        window->RunDialog = [&, choice, field, text](QDialog& dialog) {
+            if (auto* select = qobject_cast<TPONoteSelect*>(&dialog)) {
+                offered.clear();
+                for (int i = 0; i < select->Choices->count(); ++i)
+                    offered << select->Choices->item(i)->text();
+                select->Choices->setCurrentRow(choice);
+                return int(QDialog::Accepted);
+            }
+            auto& notes = static_cast<TAttachments&>(dialog);
+            offered << notes.windowTitle();
+            TDataSet& table = *notes.NoteSource->DataSet();
+            if (table.State() == TDataSetState::dsBrowse)
+                table.Append();
+            table.FieldByName(QLatin1String(field)).SetAsString(text);
+            notes.OKClick();
+            return notes.result();
+        };
+        window->NotesClick();
+    };
+    enterNote(0, "POLineNote", QStringLiteral("Check the splits"));
+    EXPECT_EQ(offered,
+        (QStringList { QStringLiteral("Order Line Note"), QStringLiteral("Receipt Line Note"),
+            QStringLiteral("Order Line Note") }));
+    EXPECT_EQ(data.PODetail.State(), TDataSetState::dsBrowse);
+    data.PODetail.Refresh();
+    EXPECT_TRUE(data.PODetail.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+
+    enterNote(1, "notes", QStringLiteral("Two boards cracked"));
+    EXPECT_EQ(offered.last(), QStringLiteral("Receipt Line Attachments"));
+    EXPECT_EQ(data.RecTrans.State(), TDataSetState::dsBrowse);
+    data.RecTrans.Refresh();
+    ASSERT_TRUE(data.RecTrans.Locate(QStringLiteral("receiptlineno"), 9));
+    EXPECT_EQ(
+        data.RecTrans.FieldByName(QStringLiteral("notes")).AsString(), QStringLiteral("Two boards cracked"));
+
+    // Only a line this receipt completed is reopened.
+    const auto completion = [&]() -> QString {
+        return QString::number(data.PODetail.FieldByName(QStringLiteral("completed")).AsBoolean())
+            + QString::number(data.PODetail.FieldByName(QStringLiteral("completedthistran")).AsBoolean());
+    };
+    data.PODetail.Edit();
+    data.PODetail.FieldByName(QStringLiteral("completed")).SetAsBoolean(true);
+    data.PODetail.Post();
+    window->UncompleteClick();
+    EXPECT_EQ(completion(), QStringLiteral("10"));
+    data.PODetail.Edit();
+    data.PODetail.FieldByName(QStringLiteral("completedthistran")).SetAsBoolean(true);
+    data.PODetail.Post();
+    window->UncompleteClick();
+    EXPECT_EQ(data.PODetail.State(), TDataSetState::dsBrowse);
+    data.PODetail.Refresh();
+    EXPECT_EQ(completion(), QStringLiteral("00"));
+
+    // An order line not received on this receipt offers its own note only.
+    ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 8));
+    enterNote(0, "POLineNote", QStringLiteral("Late"));
+    EXPECT_EQ(
+        offered, (QStringList { QStringLiteral("Order Line Note"), QStringLiteral("Order Line Note") }));
     window->FinishClick();
 }
 

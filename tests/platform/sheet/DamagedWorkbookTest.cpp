@@ -96,6 +96,23 @@ QByteArray xlsxWithPart(const QString& name, const QByteArray& content)
 const QByteArray sheetStart = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
 const QByteArray sheetEnd = "</sheetData></worksheet>";
 
+TEST(DamagedWorkbook, FormulaWithoutCachedValueReadsAsEmpty)
+{
+    const auto data = xlsxWithPart(QStringLiteral("xl/worksheets/sheet1.xml"),
+        sheetStart + "<row r=\"1\"><c r=\"A1\"><v>2</v></c><c r=\"B1\"><f>A1+1</f><v></v></c>"
+                     "<c r=\"C1\" t=\"str\"><f>\"x\"&amp;A1</f><v/></c><c r=\"D1\"><f>A1*2</f></c>"
+                     "<c r=\"E1\"><f>A1*3</f><v>6</v></c></row>"
+            + sheetEnd);
+    const auto book = Workbook::read(data, QStringLiteral("report.xlsx"));
+    const auto& sheet = book.sheet(0);
+    EXPECT_EQ(sheet.value(1, 1), QVariant(2.0));
+    for (int column = 2; column <= 4; ++column) {
+        EXPECT_EQ(sheet.type(1, column), sheet::CellType::Blank) << column;
+        EXPECT_EQ(sheet.text(1, column), QString()) << column;
+    }
+    EXPECT_EQ(sheet.value(1, 5), QVariant(6.0));
+}
+
 TEST(DamagedWorkbook, GivesAClearError)
 {
     const QString sheetPart = QStringLiteral("xl/worksheets/sheet1.xml");

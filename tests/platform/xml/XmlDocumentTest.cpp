@@ -38,6 +38,33 @@ TEST(XmlDocument, SavesWithStandaloneDeclarationAndLoadsBack)
     EXPECT_EQ(xml::serializeDocument(loaded), bytes);
 }
 
+TEST(XmlDocument, CarriageReturnsSurviveASaveAndReload)
+{
+    const QString texts[] = {
+        QStringLiteral("line1\r\nline2"),
+        QStringLiteral("\r"),
+        QStringLiteral("a\r\rb\n"),
+        QStringLiteral("ends\r\n"),
+    };
+    QDomDocument document;
+    auto root = document.createElement(QStringLiteral("notes"));
+    document.appendChild(root);
+    for (const auto& text : texts) {
+        auto note = document.createElement(QStringLiteral("note"));
+        note.setAttribute(QStringLiteral("memo"), text);
+        note.appendChild(document.createTextNode(text));
+        root.appendChild(note);
+    }
+    const auto bytes = xml::serializeDocument(document);
+    EXPECT_FALSE(bytes.contains('\r'));
+    const auto notes = xml::parseDocument(bytes, QStringLiteral("notes.xml")).elementsByTagName(QStringLiteral("note"));
+    ASSERT_EQ(notes.size(), int(std::size(texts)));
+    for (int i = 0; i < notes.size(); ++i) {
+        EXPECT_EQ(notes.at(i).toElement().text(), texts[i]) << i;
+        EXPECT_EQ(notes.at(i).toElement().attribute(QStringLiteral("memo")), texts[i]) << i;
+    }
+}
+
 TEST(XmlDocument, KeepsPrefixedNamesAndNamespaceDeclarations)
 {
     const QByteArray input = "<a:r xmlns:a=\"urn:a\" a:x=\"1\"><a:c>t</a:c></a:r>";

@@ -199,6 +199,9 @@ TEST(ZipExtract, HostileArchivesAreRefusedBeforeAnythingIsWritten)
                 makeArchive({ good, { QStringLiteral("second.dat"), "SECOND-ENTRY-DATA", 0, true } }),
                 "SECOND-ENTRY-DATA", "SECOND-ENTRY-DAT4"),
             "entry \"second.dat\" of the archive" },
+        // Written by Python's zipfile: a deflated entry, then an LZMA one.
+        { "LZMA entry", QStringLiteral(QZ_ZIP_FIXTURES "/lzma-entry.zip"),
+            "entry \"prices.csv\" is compressed with LZMA, a compression method that is not supported" },
     };
     for (const Case& c : cases) {
         const QString parent = testsupport::freshDir(QStringLiteral("parent"));

@@ -1,5 +1,7 @@
 #include "platform/zip/Zip.h"
 
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
@@ -32,6 +34,23 @@ TEST(ZipMemory, BoundsAndErrors)
     EXPECT_THROW(reader.read(QStringLiteral("missing.xml"), 10), Exception);
     EXPECT_THROW(zip::ZipReader("not a zip", QStringLiteral("x.xlsx")), Exception);
     EXPECT_THROW(zip::ZipReader(archive.left(archive.size() / 2), QStringLiteral("cut.xlsx")), Exception);
+}
+
+// Written by Python's zipfile with one deflated and one LZMA entry.
+TEST(ZipMemory, NamesAnUnsupportedCompressionMethod)
+{
+    QFile file(QStringLiteral(QZ_ZIP_FIXTURES "/lzma-entry.zip"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const zip::ZipReader reader(file.readAll(), QStringLiteral("prices.zip"));
+    EXPECT_EQ(reader.read(QStringLiteral("plain.txt"), 100), QByteArray("stored text\n"));
+    try {
+        reader.read(QStringLiteral("prices.csv"), 1000);
+        FAIL() << "an LZMA entry was read";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The part \"prices.csv\" of \"prices.zip\" is compressed with LZMA, a compression method "
+                           "that is not supported."));
+    }
 }
 
 }

@@ -1,0 +1,50 @@
+#include "data/forms/OrderLineNotes.h"
+
+#include <QDialog>
+
+#include "data/UQZDM.h"
+#include "data/forms/UAttachments.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
+
+namespace {
+
+// A view of its own over a line note file, following the current line.
+void tieToLine(TtbTable& table, const TtbTable& shared, TDataSource& lines)
+{
+    table.SetDatabase(shared.Database());
+    table.SetTableName(shared.TableName());
+    table.SetIndexFieldNames(QStringLiteral("polineno"));
+    table.SetMasterSource(&lines);
+    table.SetMasterFields(QStringLiteral("polineno"));
+}
+
+}
+
+bool EditOrderLineNote(QWidget* parent, TDataSource& lines, const std::function<int(QDialog&)>& runDialog)
+{
+    TDataSet* line = lines.DataSet();
+    if (line == nullptr || !line->Active() || line->FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
+        return false;
+    TtbTable notes, files;
+    tieToLine(notes, QZDM->podetnt, lines);
+    tieToLine(files, QZDM->podtatch, lines);
+    TDataSource notesSource(&notes);
+    TDataSource filesSource(&files);
+    TAttachments dialog(parent);
+    dialog.SetNoteField(QStringLiteral("POLineNote"));
+    dialog.NoteSource = &notesSource;
+    dialog.AttachmentSource = &filesSource;
+    dialog.OpenSources();
+    dialog.setWindowTitle(QStringLiteral("Order Line Note"));
+    if (runDialog(dialog) != QDialog::Accepted)
+        return false;
+    const bool hasNotes = !notes.IsEmpty() || !files.IsEmpty();
+    TField& flag = line->FieldByName(QStringLiteral("notesflag"));
+    if (flag.AsBoolean() != hasNotes) {
+        line->Edit();
+        flag.SetAsBoolean(hasNotes);
+    }
+    return true;
+}
