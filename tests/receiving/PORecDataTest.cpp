@@ -21,6 +21,7 @@
 #include "data/ControlSettings.h"
 #include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -63,15 +64,7 @@ protected:
         file.Post();
         file.Close();
     }
-    std::string refusal(const std::function<void()>& step)
-    {
-        try {
-            step();
-        } catch (const Exception& error) {
-            return error.message().toStdString();
-        }
-        return {};
-    }
+    std::string refusal(const std::function<void()>& step) { return testsupport::refusalOf(step); }
 
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };

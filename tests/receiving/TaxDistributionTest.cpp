@@ -9,6 +9,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -61,15 +62,7 @@ protected:
                           .arg(field(rows, "LiabilityTa").AsFloat(), 0, 'f', 2);
         return result;
     }
-    std::string refusal(const std::function<void()>& step)
-    {
-        try {
-            step();
-        } catch (const Exception& error) {
-            return error.message().toStdString();
-        }
-        return {};
-    }
+    std::string refusal(const std::function<void()>& step) { return testsupport::refusalOf(step); }
 
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };

@@ -1,5 +1,7 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/core/Errors.h"
+
 #include <QDir>
 #include <QLocale>
 #include <QUuid>
@@ -38,6 +40,16 @@ QString freshDir(const QString& hint)
     const QString path = processTempDir() + "/" + hint + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QDir().mkpath(path);
     return path;
+}
+
+std::string refusalOf(const std::function<void()>& step)
+{
+    try {
+        step();
+    } catch (const Exception& error) {
+        return error.message().toStdString();
+    }
+    return {};
 }
 
 }

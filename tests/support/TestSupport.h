@@ -1,6 +1,9 @@
 #pragma once
 // Helpers every test binary shares.
 
+#include <functional>
+#include <string>
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -15,5 +18,8 @@ QString processTempDir();
 
 // A fresh empty folder below processTempDir(), unique per call.
 QString freshDir(const QString& hint = QStringLiteral("dir"));
+
+// The message of the Exception that `step` throws, or empty when it throws none.
+std::string refusalOf(const std::function<void()>& step);
 
 }
