@@ -9,6 +9,7 @@
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
 #include "receiving/UPORec.h"
+#include "requisitions/URequ.h"
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
 #include "shell/TaskWindows.h"
@@ -28,6 +29,8 @@ void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCommitorders"), [](QWidget* owner) { return new TCommitorders(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {

@@ -43,29 +43,6 @@ constexpr int rowHeightStep = 100;
 constexpr int descriptionLength = 2048;
 const QString errorMarker = QStringLiteral("ERROR");
 
-// The entries of a drop-down read from a table of a ledger: code and, when
-// there is one, " - " + its description. The rows are read through a table of
-// their own, so the shared table's position and ranges stay as they were.
-ListChoices tableChoices(const TtbTable& shared, const char* codeField, const char* descriptionField,
-    const std::function<bool(const TDataSet&)>& keep = {})
-{
-    ListChoices choices;
-    TtbTable rows(shared.Database());
-    rows.SetTableName(shared.TableName());
-    rows.Open();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (keep && !keep(rows))
-            continue;
-        const QString code = rows.FieldByName(QLatin1String(codeField)).AsString();
-        const QString description = descriptionField
-            ? rows.FieldByName(QLatin1String(descriptionField)).AsString().trimmed()
-            : QString();
-        choices.texts << (description.isEmpty() ? code : code + QStringLiteral(" - ") + description);
-        choices.values << code;
-    }
-    return choices;
-}
-
 // While its list is open, typing into a list of host keys fills the key from
 // the right, the way the host stores it; a code as long as its key types as
 // usual. With blankStartsAfresh a typed blank begins a new code: the text is
@@ -248,35 +225,35 @@ void TPOEntry::SetUpLineGrid()
         if (KQJCDM == nullptr)
             return ListChoices();
         const QString job = FormatJob(data_->PODetail.FieldByName(QStringLiteral("job")).AsString());
-        return tableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+        return TableListChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
             return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
         });
     });
     const auto equipCostCodes = list("equipcostcode", [] {
-        return KQEQDM != nullptr ? tableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
+        return KQEQDM != nullptr ? TableListChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
     });
     typeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
     const auto accounts = list("glaccount", [] {
-        return KQGLDM != nullptr ? tableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+        return KQGLDM != nullptr ? TableListChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });
     typeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     list("taxgroup", [] {
-        return KQTXDM != nullptr ? tableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+        return KQTXDM != nullptr ? TableListChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("unitofmeasure", [this] {
         const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString();
-        return tableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+        return TableListChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
             return !item.trimmed().isEmpty()
                 && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
         });
     });
-    list("retentioncode", [] { return tableChoices(QZDM->Retentions, "retrulecode", "description"); });
-    list("s1", [] { return tableChoices(QZDM->PODUser1, "userfield1", nullptr); });
-    list("s2", [] { return tableChoices(QZDM->PODUser2, "userfield2", nullptr); });
-    list("location", [] { return tableChoices(QZDM->Locations, "location", "description"); });
-    list("standardtextcode", [] { return tableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+    list("retentioncode", [] { return TableListChoices(QZDM->Retentions, "retrulecode", "description"); });
+    list("s1", [] { return TableListChoices(QZDM->PODUser1, "userfield1", nullptr); });
+    list("s2", [] { return TableListChoices(QZDM->PODUser2, "userfield2", nullptr); });
+    list("location", [] { return TableListChoices(QZDM->Locations, "location", "description"); });
+    list("standardtextcode", [] { return TableListChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
     list("emwoid", [] {
-        return EMPresent && EMDATA != nullptr ? tableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+        return EMPresent && EMDATA != nullptr ? TableListChoices(EMDATA->WoHeader, "wonumber", "wodesc")
                                               : ListChoices();
     });
 }
