@@ -4,6 +4,7 @@
 #include "requisitions/URequ.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QToolBar>
 
@@ -13,7 +14,9 @@
 #include "data/GridDefaults.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
 #include "data/host/forms/UCategoryLookup.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "requisitions/UREQDetailZoom.h"
 #include "requisitions/URequPickers.h"
 #include "tests/requisitions/RequisitionWindowFixture.h"
 
@@ -313,6 +317,100 @@ TEST_F(RequisitionWindowTest, TheVendorPickerNeedsARequisitionNumber)
     window.ReqLst->setText(QString());
     window.Pickers().LookupVendor();
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Requisition number cannot be blank.") });
+}
+
+}
+
+namespace {
+
+class RequisitionZoomTest : public RequisitionWindowFixture {
+protected:
+    // The host's bought-out flag of the lumber line's category (or its cost
+    // code without categories).
+    static int storedBoughtOut(bool byCategory)
+    {
+        TtbTable& shared = byCategory ? KQJCDM->CATEGORIES : KQJCDM->costcodes;
+        TtbTable codes(shared.Database());
+        codes.SetTableName(shared.TableName());
+        codes.SetIndexFieldNames(
+            byCategory ? QStringLiteral("CJOB;CEXTRA;CPHASE;CAT") : QStringLiteral("PJOB;PEXTRA;PHASE"));
+        codes.Open();
+        QVariantList key = { FormatJob(QStringLiteral("24-1002")), QString(),
+            FormatCostCode(QStringLiteral("06-10-100")) };
+        if (byCategory)
+            key << QStringLiteral("MAT");
+        EXPECT_TRUE(codes.FindKey(key));
+        return codes.FieldByName(byCategory ? QStringLiteral("CBTOUT") : QStringLiteral("PBTOUT"))
+            .AsInteger();
+    }
+
+    // Opens the zoom on the current line; step runs on it while it is shown.
+    void zoom(TRequisition& window, const std::function<void(TREQDetailZoom&)>& step)
+    {
+        bool shown = false;
+        window.RunDialog = [&](QDialog& dialog) {
+            auto* zoom = qobject_cast<TREQDetailZoom*>(&dialog);
+            EXPECT_NE(zoom, nullptr);
+            if (zoom == nullptr)
+                return int(QDialog::Rejected);
+            shown = true;
+            step(*zoom);
+            return zoom->result();
+        };
+        window.ReqGridIButtonClick();
+        EXPECT_TRUE(shown);
+    }
+};
+
+TEST_F(RequisitionZoomTest, ALineWithoutSubjectsShowsNoPage)
+{
+    TRequisition& window = open();
+    startRequisition(window, QStringLiteral("R1"));
+    addLine(QStringLiteral("R1"), 1, { { "description", QStringLiteral("Site sign") } });
+    window.DM().ReqDetail.Refresh();
+    zoom(window, [](TREQDetailZoom& zoom) {
+        for (auto page : { TPODetailZoom::JobInfo, TPODetailZoom::ItemInfo, TPODetailZoom::AlternInfo,
+                 TPODetailZoom::LocInfo, TPODetailZoom::ItemSet, TPODetailZoom::EquipInfo })
+            EXPECT_FALSE(zoom.PageShown(page)) << page;
+        zoom.OKClick();
+    });
+}
+
+// Two clicks on "Bought Out" write nothing; one click writes the state the
+// box shows, into the category or, without categories, the cost code.
+TEST_F(RequisitionZoomTest, BoughtOutIsWrittenOnlyWhenTheBoxWasChanged)
+{
+    TRequisition& window = open();
+    startRequisition(window, QStringLiteral("R1"));
+    addLine(QStringLiteral("R1"), 1,
+        { { "job", FormatJob(QStringLiteral("24-1002")) },
+            { "costcode", FormatCostCode(QStringLiteral("06-10-100")) },
+            { "category", QStringLiteral("MAT") }, { "description", QStringLiteral("Framing lumber") } });
+    window.DM().ReqDetail.Refresh();
+    zoom(window, [](TREQDetailZoom& zoom) {
+        EXPECT_TRUE(zoom.PageShown(TPODetailZoom::JobInfo));
+        zoom.BoughtOut->click();
+        zoom.BoughtOut->click();
+        zoom.OKClick();
+    });
+    EXPECT_EQ(storedBoughtOut(true), 0);
+
+    const bool categories = StdCategoriesExist;
+    StdCategoriesExist = false;
+    zoom(window, [](TREQDetailZoom& zoom) {
+        EXPECT_FALSE(zoom.BoughtOut->isChecked());
+        zoom.BoughtOut->click();
+        zoom.OKClick();
+    });
+    EXPECT_EQ(storedBoughtOut(false), 1);
+    zoom(window, [](TREQDetailZoom& zoom) {
+        EXPECT_TRUE(zoom.BoughtOut->isChecked());
+        zoom.BoughtOut->click();
+        zoom.OKClick();
+    });
+    StdCategoriesExist = categories;
+    EXPECT_EQ(storedBoughtOut(false), 0);
+    EXPECT_EQ(storedBoughtOut(true), 0);
 }
 
 }
