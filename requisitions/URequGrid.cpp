@@ -51,6 +51,10 @@ const QColor highlight(188, 220, 233);
 // The fields the grid's design shows besides the offered columns.
 const char* const designColumns[] = { "Source", "LineError", "GenPo", "GenIssue", "description" };
 
+const char* const designOrder[] = { "Source", "LineError", "vendor", "itemcode", "location", "description",
+    "job", "extra", "costcode", "category", "equipment", "equipcostcode", "glaccount", "origqtyordered",
+    "unitofmeasure", "unitrate", "origextendedvalue", "GenPo", "GenIssue" };
+
 const std::pair<const char*, int> lineHelpContexts[] = {
     { "Source", 6315 },
     { "LineError", 6316 },
@@ -324,6 +328,12 @@ void TRequisition::ShowLineColumns()
 void TRequisition::LoadDefaultColumns()
 {
     TDataSet& lines = dm_->ReqDetail;
+    // The first layout reads from the line's state over its vendor and item
+    // to its codes and amounts; the code families stay side by side.
+    int position = 0;
+    for (const char* field : designOrder)
+        if (lines.FindField(QLatin1String(field)) != nullptr)
+            ReqGrid->MoveField(QLatin1String(field), position++);
     ApplyGridDefaults(
         lines, GridDefaultKeys(TIniFile(GridDefaultsFileName(DataFolder)), EntryGrid::ReqDetail));
     RebuildGridColumns(*this);

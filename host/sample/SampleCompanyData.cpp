@@ -207,6 +207,11 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
         for (const char* field : { "poline", "itemcode", "job", "costcode", "revqtyordered", "unitofmeasure",
                  "qtyrecd", "qtythistran", "valuethistran" })
             defaults.WriteString(QStringLiteral("POrecDetail"), QLatin1String(field), QLatin1String(field));
+        // The requisition lines: the vendor and the codes of every kind of line.
+        for (const char* field : { "vendor", "description", "itemcode", "location", "job", "costcode", "category",
+                 "equipment", "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure", "unitrate",
+                 "origextendedvalue" })
+            defaults.WriteString(QStringLiteral("reqDetail"), QLatin1String(field), QLatin1String(field));
     }
     // The company settings a first opening of the settings editor needs: a
     // default stock location, and a design for each document and journal.
