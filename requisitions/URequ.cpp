@@ -408,6 +408,16 @@ void TRequisition::BindKeys()
         }
         return false;
     });
+    // A new line typed into but not stored yet keeps the user on it: the
+    // arrows take the focus to its description, which a line needs.
+    for (const int arrow : { int(Qt::Key_Up), int(Qt::Key_Down) })
+        keys->bindIf(arrow, [this] {
+            TDataSet& lines = dm_->ReqDetail;
+            if (!GridHasFocus() || lines.State() != TDataSetState::dsInsert || !lines.Modified())
+                return false;
+            ReqGrid->SetSelectedField(QStringLiteral("description"));
+            return true;
+        });
     keys->bindIf(Qt::Key_F1, [this] {
         if (!GridHasFocus())
             return false;

@@ -342,7 +342,7 @@ void TRequisition::LoadDefaultColumns()
 
 void TRequisition::ResetColumns1Click()
 {
-    TRegistry().DeleteKey(QStringLiteral("Software\\Quorvel\\PO\\reqDetailgrid"));
+    TRegistry().DeleteKey(ReqGrid->LayoutKey());
     TDataSet& lines = dm_->ReqDetail;
     for (int i = 0; i < lines.FieldCount(); ++i)
         if (lines.Fields(i).Tag() != 0)
