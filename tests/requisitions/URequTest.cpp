@@ -12,6 +12,7 @@
 
 #include "data/FolderSettings.h"
 #include "data/GridDefaults.h"
+#include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "requisitions/UREQDetailZoom.h"
 #include "requisitions/URequPickers.h"
+#include "shell/TaskWindows.h"
 #include "tests/requisitions/RequisitionWindowFixture.h"
 
 namespace {
@@ -73,6 +75,28 @@ TEST_F(RequisitionWindowTest, NumbersTheNextFreeRequisition)
         EXPECT_EQ(window.ReqLst->text(), QLatin1String(c.number));
         EXPECT_EQ(counter(), c.counterAfter);
     }
+}
+
+// The counter record is held from its read to its save: while another
+// workstation holds it, New waits (and asks after the silent retries); the
+// number drawn afterwards follows what that workstation stored.
+TEST_F(RequisitionWindowTest, NewWaitsForTheCounterAnotherWorkstationHolds)
+{
+    TRequisition& window = open();
+    setCounter(5);
+    TtbTable other(&QZDM->KQDATA);
+    other.SetTableName(QStringLiteral("reqctrl"));
+    other.Open();
+    other.Edit();
+    LockRetryCount = kMaxSilentLockRetries;
+    script.answer(DialogButton::Cancel, QStringLiteral("is currently in use by another user"));
+    EXPECT_ANY_THROW(window.NewReqClick());
+    EXPECT_EQ(headerCount(), 0);
+    other.FieldByName(QStringLiteral("NextReqNumber")).SetAsInteger(9);
+    other.Post();
+    window.NewReqClick();
+    EXPECT_EQ(header("requisitionno").AsString(), QStringLiteral("000009"));
+    EXPECT_EQ(counter(), 10);
 }
 
 // Leaving the number box finds a requisition, or offers to add the number.
@@ -305,6 +329,35 @@ TEST_F(RequisitionWindowTest, TheCategoryPickerTakesAQuoteInTheExtraAsText)
     EXPECT_TRUE(shown);
     EXPECT_EQ(window.DM().ReqDetail.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(window.DM().ReqDetail.FieldByName(QStringLiteral("category")).AsString(), QString());
+}
+
+// "Edit Item" opens the item master registered with the main window, then
+// resolves the line's item again (the line in edit state, to be stored).
+TEST_F(RequisitionWindowTest, EditItemOpensTheItemMasterAndResolvesTheLineAgain)
+{
+    TRequisition& window = open();
+    startRequisition(window, QStringLiteral("R1"));
+    addLine(QStringLiteral("R1"), 1,
+        { { "itemcode", QStringLiteral("STUD-2X4") }, { "location", QStringLiteral("MAIN") },
+            { "origqtyordered", 10.0 } });
+    window.DM().ReqDetail.Refresh();
+    RegisterTaskWindow(QStringLiteral("TItemMaster"), [](QWidget* owner) -> QWidget* {
+        auto* master = new QDialog(owner);
+        master->setObjectName(QStringLiteral("ItemMaster"));
+        return master;
+    });
+    QString opened;
+    window.RunDialog = [&](QDialog& dialog) {
+        opened = dialog.objectName();
+        return int(QDialog::Accepted);
+    };
+    window.EditItemClick();
+    RegisterTaskWindow(QStringLiteral("TItemMaster"), {});
+    EXPECT_EQ(opened, QStringLiteral("ItemMaster"));
+    TDataSet& lines = window.DM().ReqDetail;
+    EXPECT_EQ(lines.State(), TDataSetState::dsEdit);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("EA"));
+    lines.Post();
 }
 
 TEST_F(RequisitionWindowTest, TheVendorPickerNeedsARequisitionNumber)
