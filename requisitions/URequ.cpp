@@ -320,15 +320,8 @@ void TRequisition::CreateToolBar()
     };
     for (const auto& [picture, move] : moves) {
         QAction* action = Tools->addAction(style()->standardIcon(picture), QString());
-        connect(action, &QAction::triggered, this, [this, move] {
-            guarded([this, move] {
-                dm_->ReqDetail.CheckBrowseMode();
-                if (dm_->ReqHeader.State() == TDataSetState::dsInsert)
-                    dm_->ReqHeader.Cancel();
-                move();
-                EnableGrid();
-            });
-        });
+        connect(action, &QAction::triggered, this,
+            [this, move] { guarded([this, move] { MoveToRequisition(move); }); });
     }
     ReorderAction = add(QStringLiteral("&Reorder"),
         QStringLiteral("Create a requisition based on Minimum and Maximum quantities"),
@@ -378,18 +371,10 @@ void TRequisition::BindKeys()
     keys->bind(
         Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     keys->bind(Qt::Key_F11, [this] { guarded([this] { NewReqClick(); }); });
-    keys->bind(Qt::Key_F7, [this] {
-        guarded([this] {
-            dm_->ReqDetail.CheckBrowseMode();
-            dm_->ReqHeader.Prior();
-        });
-    });
-    keys->bind(Qt::Key_F8, [this] {
-        guarded([this] {
-            dm_->ReqDetail.CheckBrowseMode();
-            dm_->ReqHeader.Next();
-        });
-    });
+    keys->bind(
+        Qt::Key_F7, [this] { guarded([this] { MoveToRequisition([this] { dm_->ReqHeader.Prior(); }); }); });
+    keys->bind(
+        Qt::Key_F8, [this] { guarded([this] { MoveToRequisition([this] { dm_->ReqHeader.Next(); }); }); });
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NoteBtnClick(); }); });
     keys->bindIf(Qt::Key_F6, [this] {
         if (!GridHasFocus())
@@ -549,6 +534,17 @@ void TRequisition::FinishClick()
     CloseMdiChild(*this);
 }
 
+void TRequisition::MoveToRequisition(const std::function<void()>& move)
+{
+    dm_->ReqDetail.CheckBrowseMode();
+    // A new requisition without a number is dropped rather than stored.
+    if (dm_->ReqHeader.State() == TDataSetState::dsInsert
+        && IsBlank(dm_->ReqHeader.FieldByName(QStringLiteral("requisitionno")).AsString()))
+        dm_->ReqHeader.Cancel();
+    move();
+    EnableGrid();
+}
+
 void TRequisition::EnableGrid()
 {
     ReqGrid->setEnabled(true);
@@ -602,7 +598,10 @@ bool TRequisition::event(QEvent* event)
 
 void TRequisition::FormActivate()
 {
-    if (dm_->ReqHeader.State() == TDataSetState::dsInsert)
+    // A header or line being typed keeps its buffer; the others' changes
+    // show once it is stored.
+    if (dm_->ReqHeader.State() != TDataSetState::dsBrowse
+        || dm_->ReqDetail.State() != TDataSetState::dsBrowse)
         return;
     RefreshFormTables({ &dm_->ReqHeader, &dm_->REQList });
 }

@@ -166,6 +166,8 @@ private:
     void SetHooks(RequisitionHooks& hooks);
     void FormActivate();
     void EnableGrid();
+    // Stores a pending line, drops a new requisition without a number, then moves.
+    void MoveToRequisition(const std::function<void()>& move);
     void AddRequisition(const QString& number);
 
     std::unique_ptr<TRequDM> dm_;
