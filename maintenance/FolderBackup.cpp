@@ -45,11 +45,34 @@ private:
     TtbTable table_ { &database_ };
 };
 
-void CopyOwnFiles(const QString& from, const QString& to)
+bool IsStore(const QString& name) { return name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive); }
+
+// The old folder's own files; its stores only when the user is asked about
+// each file the archive would replace (the archive brings its stores).
+void CopyOwnFiles(const QString& from, const QString& to, bool withStores)
 {
-    if (!QDir(from).exists())
-        return;
-    SnapshotFolder(from, to, { QStringLiteral("*.*") });
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
+        if (IsWorkingFile(name))
+            continue;
+        if (IsStore(name)) {
+            if (withStores)
+                SnapshotFolder(from, to, { name });
+            continue;
+        }
+        if (!QFile::copy(source.filePath(name), QDir(to).filePath(name)))
+            throw Exception(QStringLiteral("Cannot copy ") + source.filePath(name));
+    }
+}
+
+// A store of the old folder that the archive lacks stays as it was.
+void CopyMissingStores(const QString& from, const QString& to)
+{
+    const QDir source(from);
+    for (const QString& name : source.entryList({ QStringLiteral("*.qzdb") }, QDir::Files))
+        if (!QFileInfo::exists(QDir(to).filePath(name)))
+            SnapshotFolder(from, to, { name });
 }
 
 }
@@ -98,7 +121,7 @@ QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const Re
     try {
         // The old folder's files first, so that what the archive lacks (and
         // what the user keeps) stays as it was.
-        CopyOwnFiles(dataFolder, building);
+        CopyOwnFiles(dataFolder, building, options.promptForOverwrite);
         zip::ExtractOptions extract;
         extract.overwrite = options.promptForOverwrite ? zip::Overwrite::AskPerFile : zip::Overwrite::Replace;
         extract.confirmOverwrite = [&](const QString& path) {
@@ -107,6 +130,7 @@ QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const Re
         };
         extract.progress = options.progress;
         zip::extractAll(archive, building, extract);
+        CopyMissingStores(dataFolder, building);
         // A journal beside a store would be applied to it on the next open.
         for (const QString& name : QDir(building).entryList(QDir::Files | QDir::Hidden))
             if (IsWorkingFile(name) && !QFile::remove(QDir(building).filePath(name)))

@@ -1,5 +1,7 @@
 #include "maintenance/StoreSnapshot.h"
 
+#include <memory>
+
 #include <sqlite3.h>
 
 #include <QDir>
@@ -49,7 +51,16 @@ bool Matches(const QString& name, const QStringList& masks)
 void CopyStore(const QString& source, const QString& target)
 {
     QFile::remove(target);
-    const Connection from(source, SQLITE_OPEN_READONLY);
+    // Opened for writing where it may be, so that a journal a dead program
+    // left is rolled back into the store first, as the next program to open
+    // it would; a store on a read-only medium is read as it is.
+    std::unique_ptr<Connection> opened;
+    try {
+        opened = std::make_unique<Connection>(source, SQLITE_OPEN_READWRITE);
+    } catch (const Exception&) {
+        opened = std::make_unique<Connection>(source, SQLITE_OPEN_READONLY);
+    }
+    const Connection& from = *opened;
     const Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (backup == nullptr)
