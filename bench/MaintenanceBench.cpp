@@ -90,13 +90,12 @@ void Fill(db::SqlConnection& sql, const char* file, const QString& columns, int 
 
 QByteArray Code(const char* prefix, int number) { return QByteArray(prefix) + QByteArray::number(number); }
 
-// Order lines (half of records), orders, items and stock transactions.
-void FillOrders(const QString& folder, int records, bool withHeaders)
+// lines order lines on lines / 10 orders (every other one committed), items
+// items with a row each at a location, and stock transactions up to records.
+void FillOrders(const QString& folder, int records, int lines, int items)
 {
     db::SqlConnection sql(StorePath(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const int lines = records / 2;
-    const int orders = qMax(1, records / 20);
-    const int items = qMax(1, records / 10);
+    const int orders = qMax(1, lines / 10);
     Fill(sql, "PODETAIL",
         QStringLiteral("polineno, ponumber, itemcode, location, unitsinsum, revqtyordered, conversionfactor"),
         lines, [&](db::SqlStatement& insert, int row) {
@@ -108,12 +107,11 @@ void FillOrders(const QString& folder, int records, bool withHeaders)
             insert.bindDouble(6, 2);
             insert.bindDouble(7, 1);
         });
-    if (withHeaders)
-        Fill(sql, "POHEADER", QStringLiteral("ponumber, committed"), orders,
-            [](db::SqlStatement& insert, int row) {
-                insert.bindText(1, Code("PO", row));
-                insert.bindInt(2, row % 2);
-            });
+    Fill(sql, "POHEADER", QStringLiteral("ponumber, committed"), orders,
+        [](db::SqlStatement& insert, int row) {
+            insert.bindText(1, Code("PO", row));
+            insert.bindInt(2, row % 2);
+        });
     Fill(sql, "ITMMASTR", QStringLiteral("itemcode"), items,
         [](db::SqlStatement& insert, int row) { insert.bindText(1, Code("ITEM", row)); });
     Fill(sql, "ITEMLOCS", QStringLiteral("itemcode, location"), items, [](db::SqlStatement& insert, int row) {
@@ -159,7 +157,7 @@ QString OlderFolder(int records)
         return found->second;
     const QString folder = Scratch().filePath(QStringLiteral("older-%1").arg(records));
     olderdata::CreateOlderDataFolder(folder);
-    FillOrders(folder, records, true);
+    FillOrders(folder, records, records / 2, qMax(1, records / 10));
     return made.emplace(records, folder).first->second;
 }
 
@@ -242,8 +240,7 @@ QString OrderFolder(int lines)
     if (found != made.end())
         return found->second;
     const QString folder = FreshCopyOf(EmptyFolder(), QStringLiteral("orders-%1").arg(lines));
-    // lines order lines, a tenth as many items: records = 2 * lines.
-    FillOrders(folder, 2 * lines, true);
+    FillOrders(folder, 0, lines, qMax(1, lines / 10));
     return made.emplace(lines, folder).first->second;
 }
 
