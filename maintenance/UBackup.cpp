@@ -145,6 +145,10 @@ TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endPro
     SelectTask(0);
     const QString target = Paths::NativePath(CompanyFolder);
     targetTree_->setCurrentIndex(targets_->index(target));
+    // Folder and file names are what the steps ask for.
+    for (QTreeView* tree : { sourceTree_, targetTree_ })
+        for (int column = 1; column < tree->model()->columnCount(); ++column)
+            tree->hideColumn(column);
     pages_->setCurrentIndex(0);
 }
 
@@ -175,7 +179,11 @@ void TBackup::SelectSourceFolder(const QString& folder)
 
 void TBackup::SelectSourceFile(const QString& file) { sourceFile_ = file; }
 
-void TBackup::SelectTarget(const QString& path) { target_ = path; }
+void TBackup::SelectTarget(const QString& path)
+{
+    target_ = path;
+    targetTree_->setCurrentIndex(targets_->index(path));
+}
 
 void TBackup::NextClick() { pages_->setCurrentIndex(qMin(pages_->currentIndex() + 1, pages_->count() - 1)); }
 

@@ -21,6 +21,7 @@
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
 #include "shell/UMain.h"
 #include "tests/data/DataFixture.h"
 #include "tests/maintenance/MaintenanceFolders.h"
@@ -125,6 +126,7 @@ TEST_F(MaintenanceWindowsTest, ViewLogOpensTheLogOfTheDataFolder)
 {
     RecordingDesktopLauncher launcher;
     TUpgradefiles window({});
+    CaptureForReview(window, QStringLiteral("upgrade-files"));
     window.ViewLogBtn->click();
     EXPECT_TRUE(
         script.messages().last().startsWith(QStringLiteral("Could not open Upgrade.log    Error: \n")));
@@ -178,6 +180,10 @@ TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
     EXPECT_TRUE(window.BackupName->isHidden());
     window.SelectSourceFile(archive);
     window.SelectTarget(second);
+    window.NextClick();
+    window.NextClick();
+    EXPECT_EQ(window.CurrentPage(), 2);
+    CaptureForReview(window, QStringLiteral("file-tools-restore"));
     window.ActionClick();
     EXPECT_EQ(script.messages().last(), QStringLiteral("You must select the \"KQ.CTL\" file"));
     EXPECT_EQ(released, 0);
