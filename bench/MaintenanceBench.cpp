@@ -4,7 +4,8 @@
 //                     (half of them order lines) into the empty files of
 //                     this version (TableConversion)
 //   Upgrade_Raw/N     the same rows copied with prepared statements, one
-//                     transaction per table, column by column
+//                     transaction per table, each shared column's value handed
+//                     from the read to the insert as it is
 //   Steps13_Layer/N   special processing's steps 1 and 3 over N order lines
 //                     and N/10 items, each with a row at a location
 //   Steps13_Raw/N     one grouped query per step and the row writes
@@ -19,6 +20,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+
+#include <sqlite3.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -224,7 +227,7 @@ void Upgrade_Raw(benchmark::State& state)
             while (read->step()) {
                 db::StatementScope write(insert);
                 for (int i = 0; i < int(shared.size()); ++i)
-                    write->bind(i + 1, read->column(i));
+                    sqlite3_bind_value(write->raw(), i + 1, sqlite3_column_value(read->raw(), i));
                 write->step();
             }
             to.exec(QStringLiteral("COMMIT"));

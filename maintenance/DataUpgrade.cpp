@@ -193,7 +193,14 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
             RemoveFolder(newFolder);
             RestoreVersionFile();
         }
-        qWarning("Data upgrade failed: %s", qUtf8Printable(error.message()));
+        // The box keeps its general wording; the reason goes where View Log
+        // finds it.
+        try {
+            UpgradeLog(oldFolder).Add(QStringLiteral("*************** Upgrade failed - ") + error.message());
+        } catch (const Exception& logError) {
+            qWarning("Data upgrade failed: %s (%s)", qUtf8Printable(error.message()),
+                qUtf8Printable(logError.message()));
+        }
         ShowUpgradeError(QString());
         return upgradeDone_;
     }
@@ -205,8 +212,7 @@ QString DataUpgrade::BackUp(const QString& oldFolder)
 {
     const QString backupFolder = QDir(oldFolder).filePath(QStringLiteral("QZBackup"));
     if (!QDir().mkpath(backupFolder))
-        throw Exception(
-            QStringLiteral("Cannot create backup directory ") + oldFolder + QStringLiteral("\\QZBackup"));
+        throw Exception(QStringLiteral("Cannot create backup directory ") + backupFolder);
     const QString archive = BackupZipPath(backupFolder, QDate::currentDate());
     if (feedback_.compressing)
         feedback_.compressing(true);

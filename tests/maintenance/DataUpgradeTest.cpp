@@ -211,7 +211,9 @@ TEST_F(DataUpgradeTest, AFailureInOneTableLeavesTheDataFolderAsItWas)
     EXPECT_TRUE(dialogs.messages().last().contains(QStringLiteral("Please check the upgrade log.")));
 }
 
-TEST_F(DataUpgradeTest, AReleaseFailurePutsDbVerBack)
+// A failure before the folders are touched puts db.ver back as it was, so
+// that the next start does not refuse the data for an upgrade in progress.
+TEST_F(DataUpgradeTest, AReleaseOrBackupFailurePutsDbVerBack)
 {
     QFile::remove(data + QStringLiteral("/db.ver"));
     DataUpgrade upgrade(settings);
@@ -222,4 +224,18 @@ TEST_F(DataUpgradeTest, AReleaseFailurePutsDbVerBack)
     EXPECT_TRUE(dialogs.messages().last().startsWith(QStringLiteral(
         "An error occurred during the upgrade procedure. \nFailed to release KQ database connection.")));
     EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/QZBackup")));
+
+    // A file where the backup folder should be: the backup cannot be made.
+    maintenancetest::WriteLines(data + QStringLiteral("/db.ver"), 1);
+    maintenancetest::WriteLines(data + QStringLiteral("/QZBackup"), 1);
+    upgrade.WriteMarker();
+    EXPECT_FALSE(upgrade.Migrate({}));
+    EXPECT_EQ(ReadLines(data + QStringLiteral("/db.ver")), QStringList { QStringLiteral("line 1") });
+    EXPECT_TRUE(dialogs.messages().last().startsWith(
+        QStringLiteral("An error occurred during the upgrade procedure. Please refer to the help")));
+    EXPECT_TRUE(DataFolder::FileExists(data, QStringLiteral("ICCAT")));
+    EXPECT_TRUE(
+        ReadLines(data + QStringLiteral("/UPGRADE.LOG"))
+            .last()
+            .startsWith(QStringLiteral("*************** Upgrade failed - Cannot create backup directory ")));
 }
