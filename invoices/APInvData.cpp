@@ -155,6 +155,13 @@ void APInvData::SetUpHandlers()
     fieldOf(APINHead, "supplier").OnChange = [this](TField& f) { supplierChange(f); };
     fieldOf(APINHead, "invdate").OnChange = [this](TField& f) { invdateChange(f); };
 
+    // Moving in the receipts list shows that receipt's lines, marked.
+    APINDetail.AfterScroll = [this](TDataSet& receipts) {
+        if (FieldEventsOff || BatchUpdate || !RecTrans.Active())
+            return;
+        ShowReceiptLines(receipts.IsEmpty() ? QString() : text(receipts, "receiptno"));
+        MarkLinesOnInvoice();
+    };
     const auto lockFirst = [this](TDataSet&) { LockInvoice(); };
     APINDetail.BeforeInsert = lockFirst;
     APINDetail.BeforeDelete = lockFirst;
@@ -208,8 +215,15 @@ void APInvData::LockInvoice()
     ::LockInvoice(Vendor(), InvoiceNumber());
 }
 
+void APInvData::PostPendingHeader()
+{
+    if (editing(APINHead) && !Vendor().trimmed().isEmpty() && !InvoiceNumber().trimmed().isEmpty())
+        APINHead.Post();
+}
+
 void APInvData::StartNewInvoice()
 {
+    PostPendingHeader();
     if (APINHead.State() == TDataSetState::dsBrowse) {
         newInvoicePending_ = true;
         APINHead.Insert();
@@ -382,8 +396,9 @@ void APInvData::APINHeadAfterScroll(TDataSet&)
 {
     shownVendor_ = Vendor();
     shownNumber_ = InvoiceNumber();
-    RecHeader.First();
-    ShowReceiptLines(RecHeader.IsEmpty() || APINDetail.IsEmpty() ? QString() : text(APINDetail, "receiptno"));
+    // Opening the header scrolls before its details are open.
+    if (APINDetail.Active() && RecTrans.Active())
+        ShowReceiptLines(APINDetail.IsEmpty() ? QString() : text(APINDetail, "receiptno"));
     view_.ShowInvoice();
 }
 

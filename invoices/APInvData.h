@@ -98,7 +98,8 @@ public:
     bool IsPosted() const;
     // Claims the invoice shown (not while posting).
     void LockInvoice();
-    // "Record a New Invoice", "&New", F11.
+    // "Record a New Invoice", "&New", F11: a header being edited with a
+    // vendor and a number is stored first; one without stays in edit.
     void StartNewInvoice();
     void GoFirst();
     void GoPrior();
@@ -114,6 +115,9 @@ public:
     bool SearchInvoiceList(const QString& typed);
     // Stores a header in edit and puts it back into edit.
     void PostHeaderEdits();
+    // Stores a header being edited or inserted when it has a vendor and a
+    // number (leaving the header for the receipts or lines, a new invoice).
+    void PostPendingHeader();
     // The refusals of a change to the invoice's receipts or add-ons:
     // sent, posted, voided.
     void CheckInvoiceChangeable() const;

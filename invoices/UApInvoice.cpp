@@ -1,6 +1,7 @@
 #include "invoices/UApInvoice.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFormLayout>
@@ -109,6 +110,15 @@ TAPInv::TAPInv(QWidget* parent)
     layout->addWidget(Tools);
     SetUpInvoiceGrid();
     CreateKeys();
+    // Leaving the header for the receipts or the lines stores it.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* to) {
+        if (to == nullptr || to->window() != window())
+            return;
+        for (QWidget* area : { static_cast<QWidget*>(ReceiptGrid), static_cast<QWidget*>(InvoiceGrid),
+                 static_cast<QWidget*>(ReceiptBox) })
+            if (to == area || area->isAncestorOf(to))
+                guarded([this] { data_->PostPendingHeader(); });
+    });
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
