@@ -12,6 +12,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
 #include "invoices/InvoiceLineRules.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
@@ -389,4 +390,81 @@ TEST_F(APInvDataTest, RecalcTotalsStoresSharesInCentsAndWritesOnlyChangedLines)
     data->RecalcTotals();
     EXPECT_EQ(cents(field(data->APINHead, "proratetotal").AsFloat()), 0);
     EXPECT_EQ(cents(field(data->APINHead, "recvalue").AsFloat()), 90000);
+}
+
+TEST_F(APInvDataTest, LineServicesRetainageVendorItemCodesSearchAndTaxRows)
+{
+    storeInvoice(QStringLiteral("A-21007"));
+    const QString acme = FormatVendor(QStringLiteral("ACME"));
+    TtbTable& line = data->APINTrans;
+
+    // A rule holding 100.00 on a line of 1,000.00 with 70.00 tax holds 107.00.
+    append("poretrule", { { "retrulecode", "R10" }, { "parameter1", 10.0 } });
+    line.Append();
+    field(line, "glaccount").SetAsString(QStringLiteral("01-10-55000.00"));
+    field(line, "valuereceived").SetAsFloat(1000);
+    field(line, "tax").SetAsFloat(70);
+    field(line, "retentionrule").SetAsString(QStringLiteral("R10"));
+    EXPECT_EQ(cents(field(line, "retention").AsFloat()), 10700);
+
+    // A vendor item code typed on an item line is learned for the vendor and item ...
+    field(line, "itemcode").SetAsString(QStringLiteral("REBAR-4"));
+    field(line, "SupplierItemCode").SetAsString(QStringLiteral("RB4-ACME"));
+    line.Post();
+    {
+        TtbTable vendorItems(&QZDM->KQDATA);
+        vendorItems.SetTableName(QStringLiteral("icsuppitms"));
+        vendorItems.Open();
+        ASSERT_TRUE(vendorItems.Locate(QStringLiteral("itemcode;supplier"),
+            QVariantList { QStringLiteral("REBAR-4"), acme }, loCaseInsensitive));
+        EXPECT_EQ(field(vendorItems, "suppliersitemcode").AsString().trimmed(), QStringLiteral("RB4-ACME"));
+    }
+    // ... and typed on a line without an item, it fills in the item it stands for.
+    line.Append();
+    field(line, "SupplierItemCode").SetAsString(QStringLiteral("PLY-CDX-34"));
+    EXPECT_EQ(field(line, "itemcode").AsString().trimmed(), QStringLiteral("PLY-3/4"));
+    line.Cancel();
+
+    // Deleting a line deletes its tax rows.
+    line.First();
+    const qint64 number = field(line, "invoicelineno").AsLargeInt();
+    append("invtax", { { "invoicelineno", number }, { "TaxType", "ST" } });
+    append("invtax", { { "invoicelineno", number + 1000 }, { "TaxType", "ST" } });
+    if (!data->INVTAX.Active())
+        data->INVTAX.Open();
+    data->Lines().DeleteLine();
+    EXPECT_TRUE(line.IsEmpty());
+    TtbTable taxRows(&QZDM->KQDATA);
+    taxRows.SetTableName(QStringLiteral("invtax"));
+    taxRows.Open();
+    EXPECT_EQ(taxRows.RecordCount(), TaxInUse ? 1 : 2);
+
+    // The invoice search finds a numeric vendor stored right-justified.
+    append("apinhead", { { "supplier", FormatVendor(QStringLiteral("200")) }, { "invoiceno", "C-77" } });
+    data->APInvList.Refresh();
+    ASSERT_TRUE(data->SearchInvoiceList(QStringLiteral("200")));
+    EXPECT_EQ(field(data->APInvList, "invoiceno").AsString().trimmed(), QStringLiteral("C-77"));
+    ASSERT_TRUE(data->SearchInvoiceList(QStringLiteral("ac")));
+    EXPECT_EQ(field(data->APInvList, "invoiceno").AsString().trimmed(), QStringLiteral("A-21007"));
+    EXPECT_FALSE(data->SearchInvoiceList(QStringLiteral("zz")));
+    ASSERT_TRUE(data->GoToInvoice(FormatVendor(QStringLiteral("200")), QStringLiteral("C-77")));
+    EXPECT_EQ(data->InvoiceNumber().trimmed(), QStringLiteral("C-77"));
+}
+
+TEST_F(APInvDataTest, EnteringTheCostCodeColumnOffersTheDefaultFromTheStandardList)
+{
+    storeInvoice(QStringLiteral("A-21007"));
+    TtbTable& line = data->APINTrans;
+    line.Append();
+    // Job 24-1003 lacks the vendor's default 06-10-100: the job asks first, No leaves it out.
+    script.answer(DialogButton::No, QStringLiteral("is not valid for this job."));
+    field(line, "job").SetAsString(QStringLiteral("24-1003"));
+    EXPECT_EQ(field(line, "costcode").AsString(), QString());
+    script.answer(DialogButton::Yes, QStringLiteral("is not valid for this job."));
+    data->Lines().ColumnEntered(QStringLiteral("costcode"));
+    EXPECT_EQ(field(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    // Filled in, it was added to the job from the standard list without a second question.
+    EXPECT_FALSE(data->Lines().AddFromStandardList);
+    EXPECT_EQ(KQJCDM->CostCodeExists(field(line, "job").AsString(), QString(), field(line, "costcode").AsString()), 1);
+    line.Cancel();
 }
