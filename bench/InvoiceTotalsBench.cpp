@@ -52,10 +52,11 @@ QString invoiceFolder()
         lines.FieldByName(QStringLiteral("valuereceived")).SetAsFloat(10 + (i % 1000) / 100.0);
         lines.Post();
     }
-    append(database, "apinaddchg", { { "lineno", 1 }, { "supplier", kVendor }, { "invoiceno", kInvoice },
-                                       { "addchgamt", 100.0 } });
-    append(database, "apinaddchg", { { "lineno", 2 }, { "supplier", kVendor }, { "invoiceno", kInvoice },
-                                       { "addchgamt", 25.0 }, { "altsupplier", "200" } });
+    append(database, "apinaddchg",
+        { { "lineno", 1 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", 100.0 } });
+    append(database, "apinaddchg",
+        { { "lineno", 2 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", 25.0 },
+            { "altsupplier", "200" } });
     transaction.Commit();
     return folder;
 }

@@ -114,8 +114,8 @@ void APInvData::SetUpTables(TtbDatabase& database)
     APInvList.AddCalculatedField(QStringLiteral("StatusText"), TFieldType::ftString, 20);
     APInvList.OnCalcFields = [](TDataSet& list) {
         fieldOf(list, "StatusText")
-            .SetAsString(InvoiceStatusText(
-                text(list, "invoiceno"), fieldOf(list, "posted").AsBoolean(), fieldOf(list, "voided").AsBoolean()));
+            .SetAsString(InvoiceStatusText(text(list, "invoiceno"), fieldOf(list, "posted").AsBoolean(),
+                fieldOf(list, "voided").AsBoolean()));
     };
     table(APCtl, "APCtl", "apctl");
 }
@@ -181,8 +181,8 @@ void APInvData::Open()
         QZDM->sysdesc.First();
         DefaultUOMText = text(QZDM->sysdesc, "podefuom").trimmed();
     }
-    for (TtbTable* t : { &APINHead, &APINDetail, &APINTrans, &APINAddons, &APINAtch, &RecHeader, &RH2, &RecTrans,
-             &APInvCheck, &APInvList, &APCtl })
+    for (TtbTable* t : { &APINHead, &APINDetail, &APINTrans, &APINAddons, &APINAtch, &RecHeader, &RH2,
+             &RecTrans, &APInvCheck, &APInvList, &APCtl })
         t->Open();
     if (TaxInUse)
         INVTAX.Open();
@@ -304,8 +304,8 @@ void APInvData::PostHeaderEdits()
 void APInvData::CheckInvoiceChangeable() const
 {
     if (fieldOf(APINHead, "postedtokq").AsBoolean())
-        throw Exception(
-            QStringLiteral("This invoice has been posted to Accounts Payable and therefore cannot be changed."));
+        throw Exception(QStringLiteral(
+            "This invoice has been posted to Accounts Payable and therefore cannot be changed."));
     if (IsPosted())
         throw Exception(QStringLiteral("This invoice has been Posted and therefore cannot be changed"));
     if (fieldOf(APINHead, "voided").AsBoolean())
@@ -405,9 +405,10 @@ void APInvData::APINHeadAfterScroll(TDataSet&)
 void APInvData::APINHeadCalcFields(TDataSet& header)
 {
     fieldOf(header, "StatusText")
-        .SetAsString(InvoiceStatusText(
-            text(header, "invoiceno"), fieldOf(header, "posted").AsBoolean(), fieldOf(header, "voided").AsBoolean()));
-    fieldOf(header, "GrandTotal").SetAsFloat(InvoiceGrandTotal(number(header, "recvalue"), number(header, "tax")));
+        .SetAsString(InvoiceStatusText(text(header, "invoiceno"), fieldOf(header, "posted").AsBoolean(),
+            fieldOf(header, "voided").AsBoolean()));
+    fieldOf(header, "GrandTotal")
+        .SetAsFloat(InvoiceGrandTotal(number(header, "recvalue"), number(header, "tax")));
     QString name;
     if (KQAPDM != nullptr && KQAPDM->KQSUPPLIERS.Active() && !text(header, "supplier").trimmed().isEmpty()) {
         TtbTable& vendors = KQAPDM->KQSUPPLIERS;
@@ -421,7 +422,8 @@ void APInvData::APINHeadCalcFields(TDataSet& header)
 void APInvData::invoicenoValidate(TField& field)
 {
     if (APINHead.State() != TDataSetState::dsInsert)
-        throw Exception(QStringLiteral("You cannot change the invoice number. Press escape to cancel the change."));
+        throw Exception(
+            QStringLiteral("You cannot change the invoice number. Press escape to cancel the change."));
     if (!field.AsString().trimmed().isEmpty() && InvoiceExistsInPurchasing(Vendor(), field.AsString()))
         throw Exception(QStringLiteral("Invoice Number already exists!"));
 }
@@ -432,8 +434,10 @@ void APInvData::supplierValidate(TField& field)
     if (code.trimmed().isEmpty())
         return;
     if (APINHead.State() != TDataSetState::dsInsert)
-        throw Exception(QStringLiteral("You cannot change the vendor for an invoice. Press escape to cancel the change."));
-    if (!InvoiceNumber().trimmed().isEmpty() && InvoiceExistsInPurchasing(FormatVendor(code), InvoiceNumber()))
+        throw Exception(QStringLiteral(
+            "You cannot change the vendor for an invoice. Press escape to cancel the change."));
+    if (!InvoiceNumber().trimmed().isEmpty()
+        && InvoiceExistsInPurchasing(FormatVendor(code), InvoiceNumber()))
         throw Exception(QStringLiteral("Invoice Number already exists!"));
     if (findHostVendor(FormatVendor(code)))
         return;
@@ -497,7 +501,8 @@ void APInvData::ApplyTerms(const QString& termsCode)
             return;
         const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
         const VendorPaymentTerms vendorTerms { fieldOf(vendor, "VPMTDAY").AsInteger(),
-            fieldOf(vendor, "VDAYTYP").AsInteger(), fieldOf(vendor, "VDSCDAY").AsInteger(), text(vendor, "VDSCPCT") };
+            fieldOf(vendor, "VDAYTYP").AsInteger(), fieldOf(vendor, "VDSCDAY").AsInteger(),
+            text(vendor, "VDSCPCT") };
         dates = DatesFromVendor(vendorTerms, invoiceDate, amount);
     }
     if (dates.paydate)
@@ -634,8 +639,8 @@ bool APInvData::DeleteReceipt()
     if (APINDetail.IsEmpty())
         return false;
     const QString receipt = text(APINDetail, "receiptno");
-    if (!dialogs().confirmYesNo(
-            QStringLiteral("Are you sure you want to delete ") + receipt.trimmed() + QStringLiteral(" from this invoice.")))
+    if (!dialogs().confirmYesNo(QStringLiteral("Are you sure you want to delete ") + receipt.trimmed()
+            + QStringLiteral(" from this invoice.")))
         return false;
     CheckInvoiceChangeable();
     {
@@ -699,8 +704,9 @@ void APInvData::RecalcTotals()
         for (APINTrans.First(); !APINTrans.Eof(); APINTrans.Next()) {
             lines.push_back({ number(APINTrans, "valuereceived"), number(APINTrans, "prorateamount"),
                 number(APINTrans, "altsupprorate"), number(APINTrans, "recprorate"),
-                number(APINTrans, "recadsupprorate"), number(APINTrans, "tax"), number(APINTrans, "proratetaxamt"),
-                number(APINTrans, "retention"), number(APINTrans, "taxAC"), number(APINTrans, "taxLB") });
+                number(APINTrans, "recadsupprorate"), number(APINTrans, "tax"),
+                number(APINTrans, "proratetaxamt"), number(APINTrans, "retention"),
+                number(APINTrans, "taxAC"), number(APINTrans, "taxLB") });
             places.push_back(APINTrans.GetBookmark());
         }
     });

@@ -54,8 +54,8 @@ public:
     // vendor's posted receipts open for invoicing (type 1); RecTrans: the
     // lines of the receipt in the receipt box; INVTAX: tax rows; APInvCheck
     // and APInvList: every invoice (duplicate checks, the invoice list); APCtl: the counters.
-    TtbTable APINHead, APINDetail, APINTrans, APINAddons, APINAtch, RecHeader, RH2, RecTrans, INVTAX, APInvCheck,
-        APInvList, APCtl;
+    TtbTable APINHead, APINDetail, APINTrans, APINAddons, APINAtch, RecHeader, RH2, RecTrans, INVTAX,
+        APInvCheck, APInvList, APCtl;
     TDataSource dsAPINHead { &APINHead };
     TDataSource dsAPINDetail { &APINDetail };
     TDataSource dsAPINTrans { &APINTrans };

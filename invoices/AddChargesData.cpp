@@ -82,12 +82,14 @@ bool AddChargesData::CloseDown()
             Codes.Post();
         } catch (const EAbort&) {
             // The refusal has been shown.
-            if (!dialogs().confirmYesNo(QStringLiteral("This add-on code could not be saved. Discard the changes?")))
+            if (!dialogs().confirmYesNo(
+                    QStringLiteral("This add-on code could not be saved. Discard the changes?")))
                 return false;
             Codes.Cancel();
         } catch (const Exception& error) {
             dialogs().error(error.message());
-            if (!dialogs().confirmYesNo(QStringLiteral("This add-on code could not be saved. Discard the changes?")))
+            if (!dialogs().confirmYesNo(
+                    QStringLiteral("This add-on code could not be saved. Discard the changes?")))
                 return false;
             Codes.Cancel();
         }
@@ -102,8 +104,8 @@ void AddChargesData::codeValidate(TField& field)
         refuseWithMessage(QStringLiteral("\"Code\" field cannot be blank, please enter a Code"));
     if (Codes.State() != TDataSetState::dsInsert) {
         Codes.Cancel();
-        throw Exception(QStringLiteral(
-            "You cannot modify an existing code. You must delete the record first and then add a new record."));
+        throw Exception(QStringLiteral("You cannot modify an existing code. You must delete the record first "
+                                       "and then add a new record."));
     }
 }
 

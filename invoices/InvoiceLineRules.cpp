@@ -45,7 +45,10 @@ InvoiceLineRules::InvoiceLineRules(APInvData& data)
 {
 }
 
-QString InvoiceLineRules::LineText(const char* name) const { return fieldOf(data_.APINTrans, name).AsString(); }
+QString InvoiceLineRules::LineText(const char* name) const
+{
+    return fieldOf(data_.APINTrans, name).AsString();
+}
 
 void InvoiceLineRules::SetLine(const char* name, const QVariant& value)
 {
@@ -171,8 +174,9 @@ void InvoiceLineRules::BeforeEdit(TDataSet&)
 {
     CheckLineChangeable("This invoice has been posted.  You can not edit lines.");
     if (!data_.Posting && !data_.ReceiptMode && HasReceipt() && !data_.BatchUpdate)
-        throw Exception(QStringLiteral("You can not edit a line created from a receipt on the invoice window.\r"
-                                       "Use the detail window (F6) from the receipting window."));
+        throw Exception(
+            QStringLiteral("You can not edit a line created from a receipt on the invoice window.\r"
+                           "Use the detail window (F6) from the receipting window."));
 }
 
 void InvoiceLineRules::BeforePost(TDataSet& line)
@@ -338,10 +342,12 @@ void InvoiceLineRules::ColumnEntered(const QString& field)
             }
         }
     } else if (field.compare(QLatin1String("equipcostcode"), Qt::CaseInsensitive) == 0) {
-        if (isBlank(LineText("itemcode")) || !isBlank(LineText("equipcostcode")) || isBlank(LineText("equipment")))
+        if (isBlank(LineText("itemcode")) || !isBlank(LineText("equipcostcode"))
+            || isBlank(LineText("equipment")))
             return;
         const QString code = ItemDefaultEqCostCode(*QZDM, LineText("itemcode"), QString());
-        if (!isBlank(code) && KQEQDM != nullptr && LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString())) {
+        if (!isBlank(code) && KQEQDM != nullptr
+            && LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString())) {
             ensureEditing();
             SetLine("equipcostcode", code);
         }
@@ -355,8 +361,8 @@ void InvoiceLineRules::jobValidate(TField& field)
     if (data_.FieldEventsOff)
         return;
     if (HasReceipt())
-        throw Exception(
-            QStringLiteral("This line is applied to a Purchase Order and therefore the Job cannot be changed."));
+        throw Exception(QStringLiteral(
+            "This line is applied to a Purchase Order and therefore the Job cannot be changed."));
     if (!isBlank(LineText("equipment")))
         throw Exception(
             QStringLiteral("This line has equipment information and cannot have job information as well."));
@@ -372,9 +378,11 @@ void InvoiceLineRules::jobValidate(TField& field)
     }
     const qsizetype digits = field.AsString().trimmed().size();
     if (digits < CodeMasks.JobCodeMinLength)
-        throw Exception(QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
+        throw Exception(
+            QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
     if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
-        throw Exception(QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
+        throw Exception(
+            QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
     if (!MayAddJobs)
         throw Exception(QStringLiteral("Job does not exist!"));
     if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + field.AsString().trimmed()
@@ -422,8 +430,8 @@ void InvoiceLineRules::extraValidate(TField& field)
     if (data_.FieldEventsOff)
         return;
     if (HasReceipt())
-        throw Exception(
-            QStringLiteral("This line is applied to a Purchase Order and therefore the Extra cannot be changed."));
+        throw Exception(QStringLiteral(
+            "This line is applied to a Purchase Order and therefore the Extra cannot be changed."));
     const QString extra = field.AsString();
     if (isBlank(extra))
         return;
@@ -485,8 +493,8 @@ void InvoiceLineRules::costcodeValidate(TField& field)
     const QString code = FormatCostCode(entry);
     TtbTable& codes = KQJCDM->costcodes;
     openIfClosed(codes);
-    if (codes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"), QVariantList { FormatJob(job), FormatExtra(extra), code },
-            loCaseInsensitive)) {
+    if (codes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"),
+            QVariantList { FormatJob(job), FormatExtra(extra), code }, loCaseInsensitive)) {
         if (codes.FieldByName(QStringLiteral("PHASE")).AsString() != code)
             throw Exception(QStringLiteral("Cost code must not be a group cost code."));
         return;
@@ -502,8 +510,9 @@ void InvoiceLineRules::costcodeValidate(TField& field)
     } else {
         if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
             throw Exception(QStringLiteral("Not enough characters in Cost Code ") + entry);
-        if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + entry + QStringLiteral(" is not valid for Job ")
-                + job + QStringLiteral(".\rWould you like to add it.")))
+        if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + entry
+                + QStringLiteral(" is not valid for Job ") + job
+                + QStringLiteral(".\rWould you like to add it.")))
             throw EAbort();
     }
     // The job-cost module has shown why a code could not be added.
@@ -586,9 +595,11 @@ void InvoiceLineRules::equipmentValidate(TField& field)
     if (data_.FieldEventsOff)
         return;
     if (!isBlank(LineText("job")))
-        throw Exception(QStringLiteral("This line has job information and cannot have equipment information as well."));
+        throw Exception(
+            QStringLiteral("This line has job information and cannot have equipment information as well."));
     const QString code = FormatEquipment(field.AsString());
-    if (!isBlank(code) && KQEQDM != nullptr && !LineHostCodeExists(QStringLiteral("equipment"), code, QString()))
+    if (!isBlank(code) && KQEQDM != nullptr
+        && !LineHostCodeExists(QStringLiteral("equipment"), code, QString()))
         throw Exception(QStringLiteral("Equipment does not exist!"));
 }
 
@@ -605,9 +616,11 @@ void InvoiceLineRules::equipcostcodeValidate(TField& field)
     if (data_.FieldEventsOff)
         return;
     if (!isBlank(LineText("job")))
-        throw Exception(QStringLiteral("This line has job information and cannot have equipment information as well."));
+        throw Exception(
+            QStringLiteral("This line has job information and cannot have equipment information as well."));
     const QString code = FormatEquipCostCode(field.AsString());
-    if (!isBlank(code) && KQEQDM != nullptr && !LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()))
+    if (!isBlank(code) && KQEQDM != nullptr
+        && !LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()))
         throw Exception(QStringLiteral("Equipment Cost Code does not exist!"));
 }
 
@@ -770,7 +783,8 @@ void InvoiceLineRules::valuereceivedChange(TField&)
             if (rate) {
                 const TtbTable& line = data_.APINTrans;
                 const double tax = RoundCurrency(
-                    (fieldOf(line, "valuereceived").AsFloat() + fieldOf(line, "recprorate").AsFloat()) * *rate / 100.0);
+                    (fieldOf(line, "valuereceived").AsFloat() + fieldOf(line, "recprorate").AsFloat()) * *rate
+                    / 100.0);
                 if (fieldOf(line, "tax").AsFloat() != tax)
                     SetLine("tax", tax);
             } else if (isBlank(group)) {
@@ -811,7 +825,8 @@ void InvoiceLineRules::prorateamountChange(TField&)
     if (!TaxInUse)
         return;
     const QString group = LineText("taxgroup");
-    const std::optional<double> rate = isBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
+    const std::optional<double> rate
+        = isBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
     SetLine("proratetaxamt",
         rate ? RoundCurrency(fieldOf(data_.APINTrans, "prorateamount").AsFloat() * *rate / 100.0) : 0.0);
 }
@@ -824,8 +839,8 @@ void InvoiceLineRules::uomChange(TField&)
     const QString item = LineText("itemcode");
     const QDate date = fieldOf(data_.APINHead, "invdate").AsDateTime().date();
     SetLine("rate",
-        LookupItemPrice(*QZDM, item, data_.Vendor(), LineText("location"), LineText("uom"), LineText("job"), QString(),
-            date, fieldOf(line, "qtyinsum").AsFloat(), fieldOf(line, "rate").AsFloat()));
+        LookupItemPrice(*QZDM, item, data_.Vendor(), LineText("location"), LineText("uom"), LineText("job"),
+            QString(), date, fieldOf(line, "qtyinsum").AsFloat(), fieldOf(line, "rate").AsFloat()));
     SetLine("convfact", UOMConversionFactor(*QZDM, item, LineText("uom")));
     RecalcLineValue();
 }
@@ -890,6 +905,7 @@ void InvoiceLineRules::SupplierItemCodeChange(TField& field)
         }
         return;
     }
-    if (vendorItems.Locate(QStringLiteral("supplier;suppliersitemcode"), QVariantList { vendor, code }, loCaseInsensitive))
+    if (vendorItems.Locate(
+            QStringLiteral("supplier;suppliersitemcode"), QVariantList { vendor, code }, loCaseInsensitive))
         SetLine("itemcode", fieldOf(vendorItems, "itemcode").AsString());
 }

@@ -35,7 +35,7 @@ public:
     std::function<bool(const QString& job, const QString& extra)> CreateExtra
         = [](const QString&, const QString&) { return false; };
     // Shows the grid's column (a refusal selects the offending column first).
-    std::function<void(const QString& field)> FocusColumn = [](const QString&) { };
+    std::function<void(const QString& field)> FocusColumn = [](const QString&) {};
 
     // Set while a job change clears and defaults its dependants.
     bool Cascade = false;

@@ -17,16 +17,16 @@ double InvoiceGrandTotal(double recvalue, double tax) { return recvalue + tax; }
 
 QString InvoiceInUseMessage(const QString& holder)
 {
-    return QStringLiteral("The Current invoice is already being processed on another workstation by ") + holder
-        + QStringLiteral(".\n  You cannot modify it at this time.");
+    return QStringLiteral("The Current invoice is already being processed on another workstation by ")
+        + holder + QStringLiteral(".\n  You cannot modify it at this time.");
 }
 
 void LockInvoice(const QString& vendor, const QString& invoiceNumber)
 {
     if (vendor.trimmed().isEmpty() || invoiceNumber.trimmed().isEmpty())
         return;
-    if (const auto holder
-        = GFDM->ClaimDocument(DocumentType::SupplierInvoice, SupplierInvoiceDocumentId(vendor, invoiceNumber)))
+    if (const auto holder = GFDM->ClaimDocument(
+            DocumentType::SupplierInvoice, SupplierInvoiceDocumentId(vendor, invoiceNumber)))
         throw Exception(InvoiceInUseMessage(*holder));
 }
 

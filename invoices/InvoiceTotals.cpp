@@ -38,8 +38,8 @@ InvoiceTotals ProrateInvoice(
         footer[QStringLiteral("taxlb")] += line.taxLB;
     }
     // Sums of stored cents: rounding the sum removes the binary noise only.
-    for (double* sum : { &totals.recvalue, &totals.tax, &totals.retention, &totals.proratetotal,
-             &totals.addsupproratetot })
+    for (double* sum :
+        { &totals.recvalue, &totals.tax, &totals.retention, &totals.proratetotal, &totals.addsupproratetot })
         *sum = RoundCurrency(*sum);
     for (auto& [field, sum] : footer)
         sum = RoundCurrency(sum);

@@ -42,8 +42,10 @@ TAddCharges::TAddCharges(QWidget* parent)
     layout->addWidget(tools);
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&data_.dsCodes);
-    const int accountWidth = CodeMasks.CodeDisplayWidth.glAccount > 0 ? CodeMasks.CodeDisplayWidth.glAccount : 12;
-    const int costCodeWidth = CodeMasks.CodeDisplayWidth.costCode > 0 ? CodeMasks.CodeDisplayWidth.costCode : 12;
+    const int accountWidth
+        = CodeMasks.CodeDisplayWidth.glAccount > 0 ? CodeMasks.CodeDisplayWidth.glAccount : 12;
+    const int costCodeWidth
+        = CodeMasks.CodeDisplayWidth.costCode > 0 ? CodeMasks.CodeDisplayWidth.costCode : 12;
     Grid->SetSelected({ QStringLiteral("code\t8\tCode"), QStringLiteral("description\t20\tDescription"),
         QStringLiteral("account\t%1\tAccount").arg(accountWidth),
         QStringLiteral("costcode\t%1\t%2").arg(costCodeWidth).arg(CostCodeTerm) });
@@ -63,7 +65,8 @@ TAddCharges::TAddCharges(QWidget* parent)
     });
     Grid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor& background) {
         const QString value = row.Value(field).toString();
-        if ((field == QLatin1String("account") || field == QLatin1String("costcode")) && value.trimmed().isEmpty())
+        if ((field == QLatin1String("account") || field == QLatin1String("costcode"))
+            && value.trimmed().isEmpty())
             text = Qt::transparent;
         if (value == QLatin1String("ERROR"))
             background = Qt::red;
@@ -76,10 +79,12 @@ TAddCharges::TAddCharges(QWidget* parent)
         connect(a, &QAction::triggered, this, [step] { guarded(step); });
         return a;
     };
-    action(QStringLiteral("Close Window"), QStringLiteral("Close"), [this] { CloseMdiChild(*this); })
-        ->setShortcut(Qt::Key_F3);
-    action(QStringLiteral("Add new record"), QStringLiteral("Add"), [this] { data_.AddNew(); })
-        ->setShortcut(Qt::Key_F11);
+    action(QStringLiteral("Close Window"), QStringLiteral("Close"), [this] {
+        CloseMdiChild(*this);
+    })->setShortcut(Qt::Key_F3);
+    action(QStringLiteral("Add new record"), QStringLiteral("Add"), [this] {
+        data_.AddNew();
+    })->setShortcut(Qt::Key_F11);
     action(QStringLiteral("Go to the first line"), QStringLiteral("First"), [this] { data_.Codes.First(); });
     action(QStringLiteral("Previous line"), QStringLiteral("Prior"), [this] { data_.Codes.Prior(); });
     action(QStringLiteral("Next line"), QStringLiteral("Next"), [this] { data_.Codes.Next(); });

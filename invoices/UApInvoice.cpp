@@ -56,7 +56,10 @@ namespace {
 
 QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
 
-bool isField(const QString& field, const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; }
+bool isField(const QString& field, const char* name)
+{
+    return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
 
 const QStringList& receiptLineColumns()
 {
@@ -70,9 +73,9 @@ const QStringList& invoiceLineColumns()
 {
     static const QStringList columns = { QStringLiteral("job"), QStringLiteral("costcode"),
         QStringLiteral("category"), QStringLiteral("itemcode"), QStringLiteral("location"),
-        QStringLiteral("description"), QStringLiteral("qtyreceived"), QStringLiteral("uom"), QStringLiteral("rate"),
-        QStringLiteral("valuereceived"), QStringLiteral("glaccount"), QStringLiteral("taxgroup"),
-        QStringLiteral("tax"), QStringLiteral("prorateamount") };
+        QStringLiteral("description"), QStringLiteral("qtyreceived"), QStringLiteral("uom"),
+        QStringLiteral("rate"), QStringLiteral("valuereceived"), QStringLiteral("glaccount"),
+        QStringLiteral("taxgroup"), QStringLiteral("tax"), QStringLiteral("prorateamount") };
     return columns;
 }
 
@@ -214,7 +217,8 @@ QWidget* TAPInv::CreateHeader()
     auto* addReceipts = new QPushButton(QStringLiteral("Add Receipts to Invoice"), panel);
     connect(addReceipts, &QPushButton::clicked, this, [this] { guarded([this] { AddReceiptsClick(); }); });
     auto* deleteReceipt = new QPushButton(QStringLiteral("Delete receipt from invoice"), panel);
-    connect(deleteReceipt, &QPushButton::clicked, this, [this] { guarded([this] { DeleteReceiptClick(); }); });
+    connect(
+        deleteReceipt, &QPushButton::clicked, this, [this] { guarded([this] { DeleteReceiptClick(); }); });
     receiptRow->addWidget(ReceiptBox);
     receiptRow->addWidget(addReceipts);
     receiptRow->addWidget(deleteReceipt);
@@ -323,9 +327,8 @@ void TAPInv::CreateKeys()
 
 void TAPInv::SetUpInvoiceGrid()
 {
-    InvoiceGrid->OnColEnter = [this](const QString& field) {
-        guarded([this, field] { data_->Lines().ColumnEntered(field); });
-    };
+    InvoiceGrid->OnColEnter
+        = [this](const QString& field) { guarded([this, field] { data_->Lines().ColumnEntered(field); }); };
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
         auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
         InvoiceGrid->SetColumnEditor(QLatin1String(field), editor);
@@ -354,13 +357,17 @@ void TAPInv::SetUpInvoiceGrid()
         CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     list("equipment",
         [] { return KQEQDM != nullptr ? TableChoices(KQEQDM->EQUIPMENT, "EQUIP", "EDESC") : ListChoices(); });
-    list("taxgroup",
-        [] { return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices(); });
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    });
     list("uom", [this] {
         const QString item = data_->APINTrans.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
         return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
             return !item.isEmpty()
-                && unit.FieldByName(QStringLiteral("itemcode")).AsString().trimmed().compare(item, Qt::CaseInsensitive)
+                && unit.FieldByName(QStringLiteral("itemcode"))
+                       .AsString()
+                       .trimmed()
+                       .compare(item, Qt::CaseInsensitive)
                 == 0;
         });
     });
@@ -493,9 +500,9 @@ void TAPInv::ListInvoicesClick()
     TLookupDialog dialog(this);
     dialog.setWindowTitle(QStringLiteral("List Invoices"));
     dialog.SetLookupSource(&data_->dsAPInvList);
-    dialog.Grid->SetSelected({ QStringLiteral("supplier\t10\tVendor"), QStringLiteral("invoiceno\t15\tInvoice No"),
-        QStringLiteral("StatusText\t20\tStatus"), QStringLiteral("invdate\t15\tInvoice Date"),
-        QStringLiteral("recvalue\t10\tInvoice Value") });
+    dialog.Grid->SetSelected({ QStringLiteral("supplier\t10\tVendor"),
+        QStringLiteral("invoiceno\t15\tInvoice No"), QStringLiteral("StatusText\t20\tStatus"),
+        QStringLiteral("invdate\t15\tInvoice Date"), QStringLiteral("recvalue\t10\tInvoice Value") });
     dialog.Search = [this](TDataSet&, const QString& text) { return data_->SearchInvoiceList(text); };
     auto* first = new QPushButton(QStringLiteral("Go To &First"), &dialog);
     connect(first, &QPushButton::clicked, &dialog, [this] { data_->APInvList.First(); });
@@ -571,7 +578,8 @@ void TAPInv::PickCategory()
         return;
     const TtbTable& line = data_->APINTrans;
     const auto code = [&line](const char* name) { return line.FieldByName(QLatin1String(name)).AsString(); };
-    TCategoryLookup picker(FormatJob(code("job")), FormatExtra(code("extra")), FormatCostCode(code("costcode")), this);
+    TCategoryLookup picker(
+        FormatJob(code("job")), FormatExtra(code("extra")), FormatCostCode(code("costcode")), this);
     if (RunDialog(picker) == QDialog::Accepted)
         putValue(data_->APINTrans, QStringLiteral("category"), LookupCategory);
 }
@@ -596,9 +604,11 @@ void TAPInv::ShowInvoice()
     InvoiceNo->setEnabled(inserting);
     Vendor->setEnabled(inserting);
     VendorLstBtn->setEnabled(inserting);
-    const auto value = [&header](const char* name) { return header.FieldByName(QLatin1String(name)).AsFloat(); };
-    Status->setText(InvoiceStatusText(data_->InvoiceNumber(), header.FieldByName(QStringLiteral("posted")).AsBoolean(),
-        header.FieldByName(QStringLiteral("voided")).AsBoolean()));
+    const auto value
+        = [&header](const char* name) { return header.FieldByName(QLatin1String(name)).AsFloat(); };
+    Status->setText(
+        InvoiceStatusText(data_->InvoiceNumber(), header.FieldByName(QStringLiteral("posted")).AsBoolean(),
+            header.FieldByName(QStringLiteral("voided")).AsBoolean()));
     AddVendorAmt->setText(money(value("addsupproratetot")));
     AddonAmount->setText(money(value("proratetotal")));
     TaxAmount->setText(money(value("tax")));

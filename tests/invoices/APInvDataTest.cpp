@@ -112,7 +112,8 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
     data->StartNewInvoice();
     EXPECT_EQ(field(data->APINHead, "invdate").AsDateTime().date(), QDate(2024, 3, 1));
     header("supplier", QStringLiteral("ACME"));
-    EXPECT_EQ(refusal([&] { header("invoiceno", QStringLiteral("a-21007")); }), "Invoice Number already exists!");
+    EXPECT_EQ(
+        refusal([&] { header("invoiceno", QStringLiteral("a-21007")); }), "Invoice Number already exists!");
     header("invoiceno", QStringLiteral("A-21009"));
     header("supplier", QString());
     EXPECT_EQ(refusal([&] { data->APINHead.Post(); }), "Vendor cannot be blank");
@@ -151,8 +152,9 @@ TEST_F(APInvDataTest, ASecondWorkstationIsRefusedAtItsFirstChangeNamingTheHolder
     data->StartNewInvoice();
     ASSERT_EQ(peer.ask(QStringLiteral("claim 4 ") + id), QStringLiteral("CLAIMED"));
     ASSERT_TRUE(data->GoToInvoice(FormatVendor(QStringLiteral("ACME")), QStringLiteral("A-21007")));
-    const std::string held = "The Current invoice is already being processed on another workstation by CLERK.\n"
-                             "  You cannot modify it at this time.";
+    const std::string held
+        = "The Current invoice is already being processed on another workstation by CLERK.\n"
+          "  You cannot modify it at this time.";
     EXPECT_EQ(refusal([&] { data->APINHead.Edit(); }), held);
     EXPECT_EQ(refusal([&] { data->APINTrans.Append(); }), held);
     EXPECT_EQ(refusal([&] { data->PrepareAddReceipts(); }), held);
@@ -167,43 +169,55 @@ TEST_F(APInvDataTest, PostedSentAndVoidedInvoicesRefuseEveryChange)
 {
     const QString acme = FormatVendor(QStringLiteral("ACME"));
     append("apinhead", { { "supplier", acme }, { "invoiceno", "P-1" }, { "posted", true } });
-    append("apinhead", { { "supplier", acme }, { "invoiceno", "S-1" }, { "posted", true }, { "postedtokq", true } });
-    append("apinhead", { { "supplier", acme }, { "invoiceno", "V-1" }, { "voided", true }, { "posted", true } });
+    append("apinhead",
+        { { "supplier", acme }, { "invoiceno", "S-1" }, { "posted", true }, { "postedtokq", true } });
+    append(
+        "apinhead", { { "supplier", acme }, { "invoiceno", "V-1" }, { "voided", true }, { "posted", true } });
     append("apintrans", { { "invoicelineno", 900 }, { "invoiceno", "P-1" }, { "supplier", acme } });
     data->APINHead.Cancel();
     data->APINHead.Refresh();
 
     ASSERT_TRUE(data->GoToInvoice(acme, QStringLiteral("P-1")));
-    EXPECT_EQ(refusal([&] { data->APINHead.Edit(); }), "This invoice has been Posted and therefore cannot be changed");
+    EXPECT_EQ(refusal([&] { data->APINHead.Edit(); }),
+        "This invoice has been Posted and therefore cannot be changed");
     EXPECT_EQ(refusal([&] { data->APINTrans.Append(); }),
         "This invoice has been posted.  You can not add any additional lines.");
-    EXPECT_EQ(refusal([&] { data->APINTrans.Edit(); }), "This invoice has been posted.  You can not edit lines.");
-    EXPECT_EQ(refusal([&] { data->Lines().DeleteLine(); }), "This invoice has been posted.  You can not delete lines.");
-    EXPECT_EQ(refusal([&] { data->PrepareAddReceipts(); }), "This invoice has been Posted and therefore cannot be changed");
+    EXPECT_EQ(
+        refusal([&] { data->APINTrans.Edit(); }), "This invoice has been posted.  You can not edit lines.");
+    EXPECT_EQ(refusal([&] { data->Lines().DeleteLine(); }),
+        "This invoice has been posted.  You can not delete lines.");
+    EXPECT_EQ(refusal([&] { data->PrepareAddReceipts(); }),
+        "This invoice has been Posted and therefore cannot be changed");
     ASSERT_TRUE(data->GoToInvoice(acme, QStringLiteral("S-1")));
     EXPECT_EQ(refusal([&] { data->PrepareAddReceipts(); }),
         "This invoice has been posted to Accounts Payable and therefore cannot be changed.");
     ASSERT_TRUE(data->GoToInvoice(acme, QStringLiteral("V-1")));
     EXPECT_EQ(field(data->APINHead, "StatusText").AsString(), QStringLiteral("Voided"));
-    EXPECT_EQ(refusal([&] { data->APINHead.Edit(); }), "This invoice has been Voided and therefore cannot be changed");
-    EXPECT_EQ(refusal([&] { data->APINTrans.Append(); }), "This invoice has been Voided and therefore cannot be changed");
+    EXPECT_EQ(refusal([&] { data->APINHead.Edit(); }),
+        "This invoice has been Voided and therefore cannot be changed");
+    EXPECT_EQ(refusal([&] { data->APINTrans.Append(); }),
+        "This invoice has been Voided and therefore cannot be changed");
 }
 
 TEST_F(APInvDataTest, AddingAReceiptLinksItAndMarksItsLinesConfirmedOnThisInvoice)
 {
     const QString acme = FormatVendor(QStringLiteral("ACME"));
-    append("recheader", { { "recnumber", "000050" }, { "supplier", acme }, { "posted", true }, { "type", 1 },
-                            { "recdate", QDate(2024, 2, 20) }, { "vendorname", "Acme at the dock" } });
-    append("recheader", { { "recnumber", "000051" }, { "supplier", acme }, { "posted", false }, { "type", 1 } });
+    append("recheader",
+        { { "recnumber", "000050" }, { "supplier", acme }, { "posted", true }, { "type", 1 },
+            { "recdate", QDate(2024, 2, 20) }, { "vendorname", "Acme at the dock" } });
+    append(
+        "recheader", { { "recnumber", "000051" }, { "supplier", acme }, { "posted", false }, { "type", 1 } });
     append("rectrans", { { "receiptlineno", 501 }, { "recnumber", "000050" }, { "polineno", 1 } });
-    append("rectrans", { { "receiptlineno", 502 }, { "recnumber", "000050" }, { "polineno", 2 }, { "conftt", true } });
+    append("rectrans",
+        { { "receiptlineno", 502 }, { "recnumber", "000050" }, { "polineno", 2 }, { "conftt", true } });
     storeInvoice(QStringLiteral("A-21007"));
     data->APINHead.Edit();
     field(data->APINHead, "vendorname").SetAsString(QString());
     data->APINHead.Post();
-    append("apintrans", { { "invoicelineno", 700 }, { "invoiceno", "A-21007" }, { "supplier", acme },
-                            { "receiptno", "000050" }, { "receiptlineno", 501 }, { "qtyreceived", 4 },
-                            { "valuereceived", 50.0 } });
+    append("apintrans",
+        { { "invoicelineno", 700 }, { "invoiceno", "A-21007" }, { "supplier", acme },
+            { "receiptno", "000050" }, { "receiptlineno", 501 }, { "qtyreceived", 4 },
+            { "valuereceived", 50.0 } });
 
     // Not a posted type-1 receipt of the vendor: nothing happens.
     EXPECT_FALSE(data->AddReceipt(QStringLiteral("000051")));
@@ -225,7 +239,8 @@ TEST_F(APInvDataTest, AddingAReceiptLinksItAndMarksItsLinesConfirmedOnThisInvoic
     EXPECT_EQ(data->APINDetail.RecordCount(), 1);
 
     // Removing it unconfirms its lines, deletes its invoice lines and the link.
-    script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to delete 000050 from this invoice."));
+    script.answer(
+        DialogButton::Yes, QStringLiteral("Are you sure you want to delete 000050 from this invoice."));
     ASSERT_TRUE(data->DeleteReceipt());
     EXPECT_TRUE(data->APINDetail.IsEmpty());
     EXPECT_TRUE(data->APINTrans.IsEmpty());
@@ -252,11 +267,13 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
             "This line has job information and cannot have equipment information as well." },
         { "job on an equipment line", { { "equipment", "EXC-002" } }, "job", "24-1002",
             "This line has equipment information and cannot have job information as well." },
-        { "short job", {}, "job", "1", "Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job." },
+        { "short job", {}, "job", "1",
+            "Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job." },
         { "long job", {}, "job", "1234567890123",
             "Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job." },
         { "extra without job", {}, "extra", "1", "You cannot enter an extra without a job." },
-        { "cost code without job", {}, "costcode", "06-10-100", "You cannot enter a costcode without a job." },
+        { "cost code without job", {}, "costcode", "06-10-100",
+            "You cannot enter a costcode without a job." },
         { "category without job", {}, "category", "MAT", "You cannot enter a category without a job." },
         { "unknown account", {}, "glaccount", "99-99-99999.99", "Account does not exist!" },
         { "unknown item", {}, "itemcode", "NO-SUCH-ITEM", "Item not found" },
@@ -265,7 +282,8 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
         { "unknown equipment", {}, "equipment", "NOSUCH", "Equipment does not exist!" },
         { "50.00 without account", { { "valuereceived", 50.0 }, { "glaccount", "" } }, "", {},
             "GL Account must not be blank for an amount line." },
-        { "job without cost code", { { "job", "24-1002" }, { "costcode", "" } }, "", {}, "Costcode cannot be blank." },
+        { "job without cost code", { { "job", "24-1002" }, { "costcode", "" } }, "", {},
+            "Costcode cannot be blank." },
         { "equipment without its cost code", { { "equipment", "EXC-002" } }, "", {},
             "Equipment Cost Code cannot be blank" },
     };
@@ -311,7 +329,8 @@ TEST_F(APInvDataTest, AJobLineAndAStockLineAreCheckedPricedAndTotalled)
     EXPECT_EQ(field(line, "location").AsString().trimmed(), QStringLiteral("MAIN"));
     // The item's order unit, a pallet of 42 bags, priced from its cost and the unit's factor.
     EXPECT_EQ(field(line, "uom").AsString().trimmed(), QStringLiteral("PLT"));
-    EXPECT_EQ(field(line, "description").AsString(), QStringLiteral("Portland Cement Type I/II, 94 lb bag").left(30));
+    EXPECT_EQ(field(line, "description").AsString(),
+        QStringLiteral("Portland Cement Type I/II, 94 lb bag").left(30));
     field(line, "uom").SetAsString(QStringLiteral("BAG"));
     EXPECT_DOUBLE_EQ(field(line, "convfact").AsFloat(), 1.0);
     EXPECT_DOUBLE_EQ(field(line, "rate").AsFloat(), 14.25);
@@ -354,9 +373,11 @@ TEST_F(APInvDataTest, RecalcTotalsStoresSharesInCentsAndWritesOnlyChangedLines)
         data->APINTrans.Post();
     }
     data->FieldEventsOff = false;
-    append("apinaddchg", { { "lineno", 1 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "addchgamt", 100.0 } });
-    append("apinaddchg", { { "lineno", 2 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "addchgamt", 10.0 },
-                             { "altsupplier", "200" } });
+    append("apinaddchg",
+        { { "lineno", 1 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "addchgamt", 100.0 } });
+    append("apinaddchg",
+        { { "lineno", 2 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "addchgamt", 10.0 },
+            { "altsupplier", "200" } });
     data->APINAddons.Refresh();
     data->RecalcTotals();
     EXPECT_EQ(data->LastRecalcLineWrites, 3);
@@ -375,7 +396,8 @@ TEST_F(APInvDataTest, RecalcTotalsStoresSharesInCentsAndWritesOnlyChangedLines)
     EXPECT_EQ(data->LastRecalcLineWrites, 0);
 
     // A failure while storing: the lines roll back, the header keeps its stored totals.
-    append("apinaddchg", { { "lineno", 3 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "addchgamt", 50.0 } });
+    append("apinaddchg",
+        { { "lineno", 3 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "addchgamt", 50.0 } });
     data->APINAddons.Refresh();
     FaultInjection::FailAtWrite(4);
     EXPECT_THROW(data->RecalcTotals(), EDatabaseError);
@@ -465,6 +487,8 @@ TEST_F(APInvDataTest, EnteringTheCostCodeColumnOffersTheDefaultFromTheStandardLi
     EXPECT_EQ(field(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
     // Filled in, it was added to the job from the standard list without a second question.
     EXPECT_FALSE(data->Lines().AddFromStandardList);
-    EXPECT_EQ(KQJCDM->CostCodeExists(field(line, "job").AsString(), QString(), field(line, "costcode").AsString()), 1);
+    EXPECT_EQ(
+        KQJCDM->CostCodeExists(field(line, "job").AsString(), QString(), field(line, "costcode").AsString()),
+        1);
     line.Cancel();
 }

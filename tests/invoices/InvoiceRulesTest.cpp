@@ -31,7 +31,8 @@ TEST(InvoiceProration, SharesAreStoredInCentsAndAddUpToTheTotal)
         { "remainder line", { 1000, 1000, 1 }, 100.00, { 49.98, 50.02, 0.00 } },
         // Stored naively this would be 33.33 three times, 0.01 short.
         { "thirds", { 300, 300, 300 }, 100.00, { 33.33, 33.33, 33.34 } },
-        { "sevenths", { 10, 10, 10, 10, 10, 10, 10 }, 100.00, { 14.29, 14.29, 14.29, 14.29, 14.29, 14.29, 14.26 } },
+        { "sevenths", { 10, 10, 10, 10, 10, 10, 10 }, 100.00,
+            { 14.29, 14.29, 14.29, 14.29, 14.29, 14.29, 14.26 } },
         { "halves of a cent", { 49.975, 50.025 }, 100.00, { 49.98, 50.02 } },
         { "credit line takes nothing", { 500, -50, 500 }, 10.00, { 5.00, 0.00, 5.00 } },
         { "all lines 0", { 0, 0 }, 25.00, { 0, 0 } },
@@ -45,7 +46,8 @@ TEST(InvoiceProration, SharesAreStoredInCentsAndAddUpToTheTotal)
         long long sum = 0;
         for (std::size_t i = 0; i < shares.size(); ++i) {
             EXPECT_EQ(cents(shares[i]), cents(c.shares[i])) << "line " << i;
-            EXPECT_DOUBLE_EQ(shares[i], double(cents(shares[i])) / 100.0) << "line " << i << " is not in cents";
+            EXPECT_DOUBLE_EQ(shares[i], double(cents(shares[i])) / 100.0)
+                << "line " << i << " is not in cents";
             sum += cents(shares[i]);
         }
         const bool anyValue = std::any_of(c.values.begin(), c.values.end(), [](double v) { return v > 0; });
@@ -83,15 +85,17 @@ TEST(InvoiceProration, TotalsAreTheSumsOfTheStoredLines)
         return t;
     };
     const std::vector<TotalsCase> cases = {
-        { "thirds, own and alternate", { line(300, 0, 15), line(300, 0, 15), line(300, 0, 15, 1.5) }, 100, 10, true,
-            totals(1000, 46.5, 0, 100, 10) },
+        { "thirds, own and alternate", { line(300, 0, 15), line(300, 0, 15), line(300, 0, 15, 1.5) }, 100, 10,
+            true, totals(1000, 46.5, 0, 100, 10) },
         { "tax interface off", { line(300, 0, 15), line(300, 0, 15) }, 0, 0, false, totals(600, 0, 0, 0, 0) },
         // A credit line lowers the amount by its value plus its receipt add-on share.
-        { "credit line", { line(500), line(-50, 2.5), line(500) }, 10, 0, true, totals(962.5, 0, 0, 12.5, 0) },
+        { "credit line", { line(500), line(-50, 2.5), line(500) }, 10, 0, true,
+            totals(962.5, 0, 0, 12.5, 0) },
         // The last add-on removed: every share goes, the receipt shares stay in the total.
         { "last add-on removed", { line(400, 4), line(600, 6) }, 0, 0, true, totals(1010, 0, 0, 10, 0) },
         { "all lines 0", { line(0, 3), line(0, 2) }, 50, 0, true, totals(5, 0, 0, 5, 0) },
-        { "retainage", { line(1000, 0, 70, 0, 107), line(500, 0, 0, 0, 50) }, 0, 0, true, totals(1500, 70, 157, 0, 0) },
+        { "retainage", { line(1000, 0, 70, 0, 107), line(500, 0, 0, 0, 50) }, 0, 0, true,
+            totals(1500, 70, 157, 0, 0) },
     };
     for (TotalsCase c : cases) {
         SCOPED_TRACE(c.name);
@@ -111,7 +115,8 @@ TEST(InvoiceProration, TotalsAreTheSumsOfTheStoredLines)
         }
         EXPECT_EQ(cents(amount), cents(result.recvalue));
         EXPECT_EQ(cents(own), cents(result.proratetotal));
-        EXPECT_EQ(cents(result.footers.at(QStringLiteral("prorateamount")) + result.footers.at(QStringLiteral("recprorate"))),
+        EXPECT_EQ(cents(result.footers.at(QStringLiteral("prorateamount"))
+                      + result.footers.at(QStringLiteral("recprorate"))),
             cents(result.proratetotal));
     }
 }
@@ -141,11 +146,13 @@ TEST(InvoiceTerms, DueDatesFromTermsAndVendorDayTypes)
         SCOPED_TRACE(c.name);
         const TermsDates dates = c.endOfNextMonth
             ? DatesFromTerms(PaymentTerms { true, 0, 0, QString() }, c.invoiceDate, 100)
-            : DatesFromVendor(VendorPaymentTerms { c.paymentDay, c.dayType, 0, QString() }, c.invoiceDate, 100);
+            : DatesFromVendor(
+                VendorPaymentTerms { c.paymentDay, c.dayType, 0, QString() }, c.invoiceDate, 100);
         ASSERT_TRUE(dates.paydate.has_value());
         EXPECT_EQ(*dates.paydate, c.due);
     }
-    const TermsDates net30 = DatesFromTerms(PaymentTerms { false, 30, 10, QStringLiteral("2") }, QDate(2024, 3, 1), 1234.56);
+    const TermsDates net30
+        = DatesFromTerms(PaymentTerms { false, 30, 10, QStringLiteral("2") }, QDate(2024, 3, 1), 1234.56);
     EXPECT_EQ(*net30.paydate, QDate(2024, 3, 31));
     EXPECT_EQ(*net30.discdate, QDate(2024, 3, 11));
     EXPECT_DOUBLE_EQ(*net30.discount, 24.6912);
