@@ -1,7 +1,5 @@
 #include "invoices/InvoiceLineRules.h"
 
-#include <algorithm>
-
 #include "data/ControlSettings.h"
 #include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
@@ -18,7 +16,6 @@
 #include "data/host/UKQTXDM.h"
 #include "data/host/UKQJCDM.h"
 #include "invoices/APInvData.h"
-#include "orders/LineColumns.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/db/OpenIfClosed.h"
@@ -109,38 +106,18 @@ void InvoiceLineRules::Attach()
 void InvoiceLineRules::PrepareFields()
 {
     TtbTable& lines = data_.APINTrans;
-    SetOfferedColumnTags(lines, EntryGrid::APInTrans);
-    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::APInTrans);
-    LabelOfferedColumns(offered, EntryGrid::APInTrans, LineLabelTerms());
-    for (const OfferedColumn& column : offered)
-        if (TField* field = lines.FindField(column.fieldName))
-            field->SetDisplayLabel(column.label);
-    SetLineEditMasks(lines);
+    PrepareOfferedLineFields(lines, EntryGrid::APInTrans);
     fieldOf(lines, "glaccount").SetDisplayLabel(QStringLiteral("Account"));
     fieldOf(lines, "category").SetDisplayWidth(4);
     for (const char* name : { "qtyreceived", "rate" })
         fieldOf(lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
     fieldOf(lines, "eqodometer").SetDisplayFormat(QStringLiteral("0.00"));
-    std::vector<OfferedColumn> kept = offered;
-    WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
-    const auto withdraw = [&lines](const QString& name) {
-        if (TField* field = lines.FindField(name)) {
-            field->SetTag(LineColumnGroup::NotOffered);
-            field->SetVisible(false);
-        }
-    };
-    for (const OfferedColumn& column : offered) {
-        const bool stays = std::any_of(kept.begin(), kept.end(),
-            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
-        if (!stays)
-            withdraw(column.fieldName);
-    }
     if (!EMPresent)
-        withdraw(QStringLiteral("emWOID"));
+        WithdrawLineField(lines, QStringLiteral("emWOID"));
     // The split into actual and liability tax is the host payables' own when it splits taxes by type.
     if (!TaxInUse || APTaxUse != 3)
         for (const char* name : { "taxAC", "taxLB" })
-            withdraw(QLatin1String(name));
+            WithdrawLineField(lines, QLatin1String(name));
 }
 
 // --- record events ----------------------------------------------------------------------
