@@ -108,6 +108,15 @@ void InvoiceLineRules::PrepareFields()
     TtbTable& lines = data_.APINTrans;
     PrepareOfferedLineFields(lines, EntryGrid::APInTrans);
     fieldOf(lines, "glaccount").SetDisplayLabel(QStringLiteral("Account"));
+    const std::pair<const char*, const char*> captions[] = { { "location", "Location" },
+        { "description", "Description" }, { "qtyreceived", "Quantity" }, { "uom", "Unit" },
+        { "rate", "Rate" }, { "valuereceived", "Value" }, { "taxgroup", "Tax Group" }, { "tax", "Tax" },
+        { "prorateamount", "Addon Amount" }, { "retentionrule", "Retainage Code" },
+        { "retention", "Retainage" }, { "SupplierItemCode", "Vendor Item" }, { "eqodometer", "Meter" } };
+    for (const auto& [name, caption] : captions)
+        if (TField* field = lines.FindField(QLatin1String(name));
+            field && field->DisplayLabel() == field->FieldName())
+            field->SetDisplayLabel(QLatin1String(caption));
     fieldOf(lines, "category").SetDisplayWidth(4);
     for (const char* name : { "qtyreceived", "rate" })
         fieldOf(lines, name).SetDisplayFormat(QStringLiteral("0.0000"));

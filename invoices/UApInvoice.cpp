@@ -1,6 +1,7 @@
 #include "invoices/UApInvoice.h"
 
 #include <QAction>
+#include <QColor>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -40,6 +41,7 @@
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
+#include "receiving/PORecData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Paths.h"
@@ -327,6 +329,19 @@ void TAPInv::CreateKeys()
 
 void TAPInv::SetUpInvoiceGrid()
 {
+    // Figures the line does not own (order, receipt, add-on shares and their
+    // tax) on the button face; a blank code shows nothing of its mask.
+    InvoiceGrid->SetCellColors(
+        [](const QString& field, const GridRow& row, QColor& text, QColor& background) {
+            static const QStringList owned = { QStringLiteral("ponumber"), QStringLiteral("prorateamount"),
+                QStringLiteral("altsupprorate"), QStringLiteral("recprorate"),
+                QStringLiteral("recadsupprorate"), QStringLiteral("receiptno"),
+                QStringLiteral("proratetaxamt"), QStringLiteral("taxac"), QStringLiteral("taxlb") };
+            if (owned.contains(field.toLower()))
+                background = QPalette().color(QPalette::Button);
+            if (OrderLineCellLookOf(field, row.Value(field).toString(), false, false).blankCode)
+                text = Qt::transparent;
+        });
     InvoiceGrid->OnColEnter
         = [this](const QString& field) { guarded([this, field] { data_->Lines().ColumnEntered(field); }); };
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
