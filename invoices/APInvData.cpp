@@ -16,6 +16,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptTermsDates.h"
 
 namespace {
@@ -166,6 +167,11 @@ void APInvData::SetUpHandlers()
     APINDetail.BeforeInsert = lockFirst;
     APINDetail.BeforeDelete = lockFirst;
     APINAddons.BeforeInsert = lockFirst;
+    APINAddons.OnNewRecord = [this](TDataSet& addon) {
+        fieldOf(addon, "lineno").SetAsInteger(NextAddonLineNo(*QZDM));
+        fieldOf(addon, "invoiceno").SetAsString(InvoiceNumber());
+        fieldOf(addon, "supplier").SetAsString(Vendor());
+    };
     APINAddons.BeforeEdit = lockFirst;
     APINAddons.BeforeDelete = lockFirst;
     lineRules_->Attach();

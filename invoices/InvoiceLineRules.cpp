@@ -90,6 +90,7 @@ void InvoiceLineRules::Attach()
     bind("taxgroup", &InvoiceLineRules::taxgroupValidate, &InvoiceLineRules::taxgroupChange);
     bind("valuereceived", nullptr, &InvoiceLineRules::valuereceivedChange);
     bind("prorateamount", nullptr, &InvoiceLineRules::prorateamountChange);
+    bind("tax", nullptr, &InvoiceLineRules::taxChange);
     bind("uom", nullptr, &InvoiceLineRules::uomChange);
     bind("location", &InvoiceLineRules::locationValidate, nullptr);
     fieldOf(lines, "location").OnChange = [this](TField&) {
@@ -815,6 +816,25 @@ void InvoiceLineRules::prorateamountChange(TField&)
         = isBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
     SetLine("proratetaxamt",
         rate ? RoundCurrency(fieldOf(data_.APINTrans, "prorateamount").AsFloat() * *rate / 100.0) : 0.0);
+}
+
+void InvoiceLineRules::taxChange(TField& field)
+{
+    if (!TaxInUse)
+        return;
+    // The vendor's taxes are the buyer's liability (VTAXCOL 2); the split by
+    // tax type of a host that splits taxes refines this.
+    bool liability = false;
+    if (KQAPDM != nullptr && !isBlank(data_.Vendor())) {
+        TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+        openIfClosed(vendors);
+        const TableScope scope(vendors);
+        liability = vendors.FindKey({ data_.Vendor() })
+            && vendors.FieldByName(QStringLiteral("VTAXCOL")).AsInteger() == 2;
+    }
+    const double tax = field.AsFloat();
+    SetLine("taxAC", liability ? 0.0 : tax);
+    SetLine("taxLB", liability ? tax : 0.0);
 }
 
 void InvoiceLineRules::uomChange(TField&)

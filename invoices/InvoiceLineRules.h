@@ -95,6 +95,7 @@ private:
     void taxgroupChange(TField& field);
     void valuereceivedChange(TField& field);
     void prorateamountChange(TField& field);
+    void taxChange(TField& field);
     void uomChange(TField& field);
     void locationValidate(TField& field);
     void retentionruleValidate(TField& field);

@@ -301,8 +301,29 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
         EXPECT_EQ(refused, c.refusal);
         data->APINTrans.Cancel();
     }
-    // A line of 0.00 without an account is stored.
+    // A line of 0.00 without an account is stored; a counter of 0 gives number 1 and keeps 2.
+    {
+        TtbTable& control = QZDM->APCtl;
+        const TableScope scope(control);
+        control.First();
+        control.Edit();
+        control.FieldByName(QStringLiteral("nextinvlineno")).SetAsInteger(0);
+        control.FieldByName(QStringLiteral("nextaddonlineno")).SetAsInteger(0);
+        control.Post();
+    }
     data->APINTrans.Append();
+    EXPECT_EQ(field(data->APINTrans, "invoicelineno").AsLargeInt(), 1);
+    data->APINAddons.Append();
+    EXPECT_EQ(field(data->APINAddons, "lineno").AsLargeInt(), 1);
+    data->APINAddons.Cancel();
+    {
+        TtbTable& control = QZDM->APCtl;
+        const TableScope scope(control);
+        control.Refresh();
+        control.First();
+        EXPECT_EQ(control.FieldByName(QStringLiteral("nextinvlineno")).AsLargeInt(), 2);
+        EXPECT_EQ(control.FieldByName(QStringLiteral("nextaddonlineno")).AsLargeInt(), 2);
+    }
     field(data->APINTrans, "description").SetAsString(QStringLiteral("Note line"));
     data->APINTrans.Post();
     EXPECT_EQ(data->APINTrans.RecordCount(), 1);
@@ -344,6 +365,11 @@ TEST_F(APInvDataTest, AJobLineAndAStockLineAreCheckedPricedAndTotalled)
     EXPECT_DOUBLE_EQ(field(line, "qtyinsum").AsFloat(), 84.0);
     line.Post();
 
+    // Acme's taxes are charged by the vendor: the line's tax is all actual.
+    if (TaxInUse) {
+        EXPECT_EQ(cents(field(line, "taxAC").AsFloat()), cents(field(line, "tax").AsFloat()));
+        EXPECT_EQ(cents(field(line, "taxLB").AsFloat()), 0);
+    }
     // Every stored line recalculated the header.
     EXPECT_EQ(cents(field(data->APINHead, "recvalue").AsFloat()), cents(2019.0));
     EXPECT_EQ(cents(view.footers.at(QStringLiteral("ValueReceived"))), cents(2019.0));
