@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "data/GridCaptions.h"
 #include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
@@ -193,6 +194,7 @@ void APInvData::Open()
     if (TaxInUse)
         INVTAX.Open();
     lineRules_->PrepareFields();
+    PrepareOfferedLineFields(RecTrans, EntryGrid::RecTrans);
     ShowReceiptLines(QString());
     StartNewInvoice();
 }

@@ -89,6 +89,11 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
     header("invoiceno", QStringLiteral("A-20931"));
     EXPECT_EQ(refusal([&] { data->APINHead.Post(); }), "Invoice Number already exists in Accounts Payable!");
     EXPECT_EQ(data->InvoiceNumber(), QString());
+    // Stored meanwhile by another workstation: refused at the store, the box cleared.
+    header("invoiceno", QStringLiteral("A-30000"));
+    append("apinhead", { { "supplier", data->Vendor() }, { "invoiceno", "A-30000" } });
+    EXPECT_EQ(refusal([&] { data->APINHead.Post(); }), "Invoice Number already exists in Purchasing!");
+    EXPECT_EQ(data->InvoiceNumber(), QString());
     header("invoiceno", QStringLiteral("A-21007"));
     // The vendor's terms code "30": thirty days on, 2 % at ten days.
     header("invdate", QDate(2024, 3, 1));
@@ -123,7 +128,7 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
     data->GoFirst();
     EXPECT_EQ(data->InvoiceNumber().trimmed(), QStringLiteral("A-21007"));
     data->APINHead.Last();
-    EXPECT_EQ(data->InvoiceNumber().trimmed(), QStringLiteral("A-21007"));
+    EXPECT_EQ(data->InvoiceNumber().trimmed(), QStringLiteral("A-30000"));
 }
 
 TEST_F(APInvDataTest, AnUnknownVendorIsRefusedOrTakenToTheHostsVendorEntry)
@@ -267,6 +272,7 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
             "This line has job information and cannot have equipment information as well." },
         { "job on an equipment line", { { "equipment", "EXC-002" } }, "job", "24-1002",
             "This line has equipment information and cannot have job information as well." },
+        { "closed job", {}, "job", "23-0950", "This job is closed and can not accept entries." },
         { "short job", {}, "job", "1",
             "Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job." },
         { "long job", {}, "job", "1234567890123",
