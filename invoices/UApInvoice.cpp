@@ -50,6 +50,7 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/MdiWindows.h"
 #include "shell/TaskWindows.h"
@@ -62,6 +63,16 @@ bool isField(const QString& field, const char* name)
 {
     return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
 }
+
+// The help topic of each invoice-line column (F1 in the grid).
+const std::pair<const char*, int> lineHelpTopics[] = { { "supplier", 1437 }, { "ponumber", 1462 },
+    { "invoiceno", 1438 }, { "convfact", 1393 }, { "qtyinsum", 1436 }, { "retention", 1495 },
+    { "retentionrule", 1472 }, { "altsupprorate", 1469 }, { "recadsupprorate", 1468 }, { "receiptno", 1461 },
+    { "valuereceived", 1463 }, { "prorateamount", 1464 }, { "taxgroup", 1465 }, { "tax", 1466 },
+    { "job", 1431 }, { "extra", 1431 }, { "costcode", 1431 }, { "category", 1431 }, { "recprorate", 1433 },
+    { "equipment", 1432 }, { "equipcostcode", 1432 }, { "location", 1427 }, { "itemcode", 1426 },
+    { "glaccount", 37 }, { "description", 2722 }, { "qtyreceived", 1428 }, { "rate", 1429 },
+    { "approvalid", 184 }, { "proratetaxamt", 183 }, { "SupplierItemCode", 11120 }, { "eqodometer", 11119 } };
 
 const QStringList& receiptLineColumns()
 {
@@ -294,6 +305,7 @@ void TAPInv::CreateToolBar()
     PostAction = later(QStringLiteral("&Post"), QStringLiteral("TAPInvPost"));
     later(QStringLiteral("D&elete"), QStringLiteral("TAPInvDelete"));
     action(QStringLiteral("Add Note or File links"), [this] { NotesClick(); });
+    action(QStringLiteral("&Help"), [] { ShowHelpContext(1400); });
 }
 
 void TAPInv::CreateKeys()
@@ -320,6 +332,17 @@ void TAPInv::CreateKeys()
             AddReceiptsClick();
         else if (focused != nullptr && (focused == InvoiceGrid || InvoiceGrid->isAncestorOf(focused)))
             LineColumnF4();
+    });
+    key(Qt::Key_F1, [this] {
+        QWidget* focused = focusWidget();
+        int topic = property("helpContext").toInt();
+        if (focused != nullptr && (focused == InvoiceGrid || InvoiceGrid->isAncestorOf(focused)))
+            for (const auto& [name, context] : lineHelpTopics)
+                if (isField(InvoiceGrid->SelectedField(), name))
+                    topic = context;
+        if (focused != nullptr && (focused == ReceiptGrid || ReceiptGrid->isAncestorOf(focused)))
+            topic = 1400;
+        ShowHelpContext(topic);
     });
     key(Qt::Key_F5, [this] {
         if (isField(InvoiceGrid->SelectedField(), "itemcode"))

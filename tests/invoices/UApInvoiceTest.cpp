@@ -97,6 +97,16 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
     EXPECT_EQ(window->InvoiceGrid->ColumnFooter(QStringLiteral("valuereceived")).isEmpty(), false);
     CaptureForReview(*window, QStringLiteral("invoice-walk-through"));
 
+    // The invoice's note and file links; Cancel leaves the header as it was.
+    QString caption;
+    window->RunDialog = [&caption](QDialog& dialog) {
+        caption = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    window->NotesClick();
+    EXPECT_EQ(caption, QStringLiteral("Invoice Header Note"));
+    EXPECT_EQ(window->Data().APINHead.State(), TDataSetState::dsBrowse);
+
     window->FinishClick();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty());
