@@ -1,6 +1,13 @@
+#include <QTimer>
+
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "invoices/UAddCharges.h"
+#include "invoices/UApInvoice.h"
+#include "maintenance/UBackup.h"
+#include "maintenance/UUpgradefiles.h"
+#include "maintenance/Usp.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UPOEntry.h"
 #include "platform/core/Errors.h"
@@ -29,6 +36,8 @@ void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
+    RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
+    RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(
@@ -64,6 +73,28 @@ void RegisterTaskWindows()
                 main->BuildToolBar();
         });
     });
+    RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TUpgradefiles([main] {
+            if (main != nullptr)
+                main->ReleaseCompanyData();
+        });
+    });
+    RegisterTaskWindow(QStringLiteral("TBackup"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TBackup(
+            [main] {
+                if (main != nullptr)
+                    main->ReleaseCompanyData();
+            },
+            [main] {
+                // The data modules are gone: the program ends and the next
+                // start opens the data afresh.
+                ShutdownRequested = true;
+                if (main != nullptr)
+                    QTimer::singleShot(0, main, &QWidget::close);
+            });
+    });
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),
         [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });
 }
@@ -80,5 +111,6 @@ int main(int argc, char** argv)
     report::QtPrinterService printerService;
     const report::PrinterServiceInstallation printerInstallation(printerService);
     RegisterTaskWindows();
+    InstallSpecialProcessing();
     return RunProgramEntry();
 }

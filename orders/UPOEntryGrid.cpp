@@ -15,6 +15,7 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormUtils.h"
+#include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -42,23 +43,6 @@ const QString itemEntryCommand = QStringLiteral("po8");
 constexpr int rowHeightStep = 100;
 constexpr int descriptionLength = 2048;
 const QString errorMarker = QStringLiteral("ERROR");
-
-// While its list is open, typing into a list of host keys fills the key from
-// the right, the way the host stores it; a code as long as its key types as
-// usual. With blankStartsAfresh a typed blank begins a new code: the text is
-// emptied before the blank enters it.
-void typeRightJustified(ListColumnEditor& editor, int codeLength, int keyWidth, bool blankStartsAfresh)
-{
-    if (codeLength == keyWidth)
-        return;
-    editor.SetTypingRule({
-        [=](const QString& text, QChar key) {
-            const bool afresh = blankStartsAfresh && key == QLatin1Char(' ');
-            return RightJustifyKeyPress(afresh ? QString() : text, codeLength, keyWidth, key);
-        },
-        [=](const QString& text, int key) { return RightJustifyKeyUp(text, codeLength, keyWidth, key); },
-    });
-}
 
 bool sameCode(const QString& a, const QString& b)
 {
@@ -225,35 +209,35 @@ void TPOEntry::SetUpLineGrid()
         if (KQJCDM == nullptr)
             return ListChoices();
         const QString job = FormatJob(data_->PODetail.FieldByName(QStringLiteral("job")).AsString());
-        return TableListChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
             return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
         });
     });
     const auto equipCostCodes = list("equipcostcode", [] {
-        return KQEQDM != nullptr ? TableListChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
+        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
     });
-    typeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
+    TypeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
     const auto accounts = list("glaccount", [] {
-        return KQGLDM != nullptr ? TableListChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+        return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });
-    typeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
+    TypeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     list("taxgroup", [] {
-        return KQTXDM != nullptr ? TableListChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("unitofmeasure", [this] {
         const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString();
-        return TableListChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
             return !item.trimmed().isEmpty()
                 && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
         });
     });
-    list("retentioncode", [] { return TableListChoices(QZDM->Retentions, "retrulecode", "description"); });
-    list("s1", [] { return TableListChoices(QZDM->PODUser1, "userfield1", nullptr); });
-    list("s2", [] { return TableListChoices(QZDM->PODUser2, "userfield2", nullptr); });
-    list("location", [] { return TableListChoices(QZDM->Locations, "location", "description"); });
-    list("standardtextcode", [] { return TableListChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+    list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
+    list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
+    list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
     list("emwoid", [] {
-        return EMPresent && EMDATA != nullptr ? TableListChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+        return EMPresent && EMDATA != nullptr ? TableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
                                               : ListChoices();
     });
 }

@@ -20,6 +20,7 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormUtils.h"
+#include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -234,7 +235,7 @@ void TRequisition::SetUpColumnEditors()
         if (KQJCDM == nullptr)
             return ListChoices();
         const QString job = FormatJob(dm_->ReqDetail.FieldByName(QStringLiteral("job")).AsString());
-        return TableListChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
             return IsBlank(job)
                 || extra.FieldByName(QStringLiteral("XJOB"))
                        .AsString()
@@ -244,18 +245,18 @@ void TRequisition::SetUpColumnEditors()
         });
     });
     list("equipcostcode", [] {
-        return KQEQDM != nullptr ? TableListChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC")
+        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC")
                                  : ListChoices();
     });
     list("glaccount", [] {
-        return KQGLDM != nullptr ? TableListChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+        return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });
     list("taxgroup", [] {
-        return KQTXDM != nullptr ? TableListChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("unitofmeasure", [this] {
         const QString item = dm_->ReqDetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
-        return TableListChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
             return !item.isEmpty()
                 && unit.FieldByName(QStringLiteral("itemcode"))
                        .AsString()
@@ -264,11 +265,11 @@ void TRequisition::SetUpColumnEditors()
                 == 0;
         });
     });
-    list("location", [] { return TableListChoices(QZDM->Locations, "location", "description"); });
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
     list("standardtextcode",
-        [] { return TableListChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+        [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
     list("emwoid", [] {
-        return EMPresent && EMDATA != nullptr ? TableListChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+        return EMPresent && EMDATA != nullptr ? TableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
                                               : ListChoices();
     });
 }
