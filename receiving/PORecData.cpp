@@ -109,6 +109,52 @@ const QStringList& OrderLineValueFields()
     return fields;
 }
 
+QStringList ExpressColumns(int potype, bool hideValues, bool taxInUse)
+{
+    QStringList columns { QStringLiteral("qtythistran\t11\tQty this Recpt"),
+        QStringLiteral("uomthistran\t5\tUOM") };
+    if (!hideValues)
+        columns << QStringLiteral("thistranunitrate\t11\tUnit Rate Rec'd");
+    if (potype == 4)
+        columns << QStringLiteral("PercentThisTran\t10\tPercent ~Complete");
+    if (!hideValues) {
+        columns << QStringLiteral("valuethistran\t11\tValue");
+        if (taxInUse)
+            columns << QStringLiteral("txrecamttt\t10\tTax");
+        columns << QStringLiteral("retheldthistran\t8\tRetainage");
+    }
+    return columns;
+}
+
+namespace {
+
+int topicOf(const std::initializer_list<std::pair<const char*, int>>& topics, const QString& field)
+{
+    for (const auto& [name, topic] : topics)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return topic;
+    return 0;
+}
+
+}
+
+int OrderLineColumnHelpContext(const QString& field)
+{
+    return topicOf({ { "origqtyordered", 1350 }, { "unitofmeasure", 1351 }, { "revextendedvalue", 1352 },
+                       { "completed", 1353 }, { "qtyrecd", 1354 }, { "qtythistran", 1355 },
+                       { "uomthistran", 1356 }, { "unitrate", 1357 }, { "valuereceived", 1358 },
+                       { "valuethistran", 1359 }, { "deliverydate", 1360 }, { "notes", 94 } },
+        field);
+}
+
+int ExpressColumnHelpContext(const QString& field)
+{
+    return topicOf({ { "retheldthistran", 1345 }, { "PercentThisTran", 1346 }, { "txrecamttt", 1347 },
+                       { "valuethistran", 1349 }, { "qtythistran", 1392 }, { "uomthistran", 1394 },
+                       { "thistranunitrate", 1395 } },
+        field);
+}
+
 QString ReceiptDocumentTypeText(int potype)
 {
     switch (potype) {
@@ -188,7 +234,16 @@ void PORecData::SetUpTables(TtbDatabase& database)
     APINHead.SetReadOnly(true);
     detail(PODetail, "PODetail", "podetail", "ponumber;polineno", dsRecDetail, "ponumber");
     PODetail.AddCalculatedField(QStringLiteral("ValueRemaining"), TFieldType::ftFloat);
+    // Percentages of the line value received before this receipt and to date.
+    PODetail.AddCalculatedField(QStringLiteral("prvprcntcmplt"), TFieldType::ftFloat);
+    PODetail.AddCalculatedField(QStringLiteral("PercentThisTran"), TFieldType::ftFloat);
     PODetail.OnCalcFields = [](TDataSet& lines) {
+        if (const double lineValue = number(lines, "revextendedvalue"); lineValue != 0) {
+            const double toDate = number(lines, "valuereceived");
+            fieldOf(lines, "prvprcntcmplt")
+                .SetAsFloat((toDate - number(lines, "valuethistran")) / lineValue * 100);
+            fieldOf(lines, "PercentThisTran").SetAsFloat(toDate / lineValue * 100);
+        }
         const QString group = text(lines, "taxgroup").trimmed();
         double rate = 0;
         if (TaxInUse && !group.isEmpty())
@@ -226,6 +281,10 @@ void PORecData::SetUpHandlers()
     RecHeader.AfterPost = [this](TDataSet& d) { RecHeaderAfterPost(d); };
     RecHeader.BeforeScroll = [this](TDataSet& d) { RecHeaderBeforeScroll(d); };
     RecHeader.AfterScroll = [this](TDataSet& d) { RecHeaderAfterScroll(d); };
+    RecDetail.AfterScroll = [this](TDataSet&) {
+        if (!ReceiptPostingActive)
+            view_.ShowDocument();
+    };
     const auto handlers = [](TtbTable& table, const char* description) {
         const auto handler = LockedRecordHandler(QLatin1String(description), false, false);
         table.OnPostError = handler;
@@ -341,6 +400,15 @@ QString receiptSettingsKey()
         + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral("\\PORec");
 }
 
+QString expressKey() { return QStringLiteral("\\Software\\Quorvel\\PO\\PORecExpress"); }
+
+void saveReceiptSetting(const QString& name, int value)
+{
+    TRegistry registry;
+    if (registry.OpenKey(receiptSettingsKey(), true))
+        registry.WriteInteger(name, value);
+}
+
 int receiptSetting(const QString& name)
 {
     TRegistry registry;
@@ -377,13 +445,17 @@ void PORecData::PrepareOrderLineFields()
         if (TField* field = PODetail.FindField(column.fieldName))
             field->SetDisplayLabel(column.label);
     fieldOf(PODetail, "ValueRemaining").SetDisplayLabel(QStringLiteral("Value Remaining"));
+    fieldOf(PODetail, "prvprcntcmplt").SetDisplayLabel(QStringLiteral("Previous % ~Complete"));
+    fieldOf(PODetail, "PercentThisTran").SetDisplayLabel(QStringLiteral("Percent ~ Complete"));
     SetLineEditMasks(PODetail);
     fieldOf(PODetail, "category").SetDisplayWidth(4);
 
     std::vector<OfferedColumn> kept = offered;
     WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    withdrawnFields_.clear();
     const auto withdraw = [this](const QString& name) {
         if (TField* field = PODetail.FindField(name)) {
+            withdrawnFields_ << field->FieldName().toLower();
             field->SetTag(LineColumnGroup::NotOffered);
             field->SetVisible(false);
         }
@@ -397,6 +469,8 @@ void PORecData::PrepareOrderLineFields()
     if (TField* workOrder = PODetail.FindField(QStringLiteral("emwoid"))) {
         workOrder->SetTag(EMPresent ? LineColumnGroup::EquipmentCodes : LineColumnGroup::NotOffered);
         workOrder->SetVisible(EMPresent);
+        if (!EMPresent)
+            withdrawnFields_ << workOrder->FieldName().toLower();
     }
     if (HideReceiptValues)
         for (const QString& name : OrderLineValueFields())
@@ -410,6 +484,69 @@ int PORecData::BackorderSetting()
 }
 
 bool PORecData::ExpressSetting() { return receiptSetting(QStringLiteral("Express")) == 1; }
+
+void PORecData::SaveBackorderSetting(int choice) { saveReceiptSetting(QStringLiteral("Backorder"), choice); }
+
+void PORecData::SaveExpressSetting(bool open) { saveReceiptSetting(QStringLiteral("Express"), open ? 1 : 0); }
+
+int PORecData::ExpressWidth()
+{
+    const int defaultWidth = TaxInUse ? 340 : 275;
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(expressKey()) || !registry.ValueExists(QStringLiteral("Width")))
+        return defaultWidth;
+    try {
+        const int width = registry.ReadInteger(QStringLiteral("Width"));
+        return width > 0 ? width : defaultWidth;
+    } catch (const ERegistryException&) {
+        return defaultWidth;
+    }
+}
+
+void PORecData::SaveExpressWidth(int width)
+{
+    TRegistry registry;
+    if (registry.OpenKey(expressKey(), true))
+        registry.WriteInteger(QStringLiteral("Width"), width);
+}
+
+bool PORecData::OrderLineFieldWithdrawn(const QString& name) const
+{
+    return withdrawnFields_.contains(name.toLower());
+}
+
+QStringList PORecData::ReturnTypeChoices() const
+{
+    TtbTable types(RecHeader.Database());
+    types.SetTableName(QStringLiteral("racode"));
+    types.SetReadOnly(true);
+    types.Open();
+    QStringList choices;
+    for (types.First(); !types.Eof(); types.Next()) {
+        QString name = text(types, "description").trimmed();
+        if (fieldOf(types, "credit").AsBoolean())
+            name += QStringLiteral(" - cr");
+        choices << name + QLatin1Char('\t') + QString::number(fieldOf(types, "racode").AsInteger());
+    }
+    return choices;
+}
+
+int PORecData::CurrentDocumentType() const
+{
+    if (!RecDetail.Active() || RecDetail.IsEmpty())
+        return 0;
+    return fieldOf(RecDetail, "potype").AsInteger();
+}
+
+std::optional<BlanketFigures> PORecData::CurrentBlanket() const
+{
+    if (CurrentDocumentType() != 2)
+        return std::nullopt;
+    const TableScope orders(QZDM->POH);
+    if (!QZDM->POH.FindKey({ text(RecDetail, "ponumber") }))
+        return std::nullopt;
+    return BlanketFigures { number(QZDM->POH, "blanketamt"), number(QZDM->POH, "porevisedamt") };
+}
 
 // --- receipts ------------------------------------------------------------------------
 

@@ -29,6 +29,9 @@ public:
     virtual void FocusVendor() { }
     // The totals band and the status of the receipt shown.
     virtual void ShowReceipt() { }
+    // The document list moved: the line panel, the blanket band and the
+    // commands that depend on the document's type.
+    virtual void ShowDocument() { }
 };
 
 // "Voided", "Posted" or "Pending".
@@ -57,6 +60,23 @@ OrderLineCellLook OrderLineCellLookOf(
 // rates, the GL account and the tax columns.
 const QStringList& OrderLineValueFields();
 
+// The blanket band of a blanket order: "Blanket Value" (blanketamt),
+// "Blanket Used" (porevisedamt) and "Blanket Balance" (their difference).
+struct BlanketFigures {
+    double value = 0;
+    double used = 0;
+    double Balance() const { return value - used; }
+};
+
+// The express panel's columns for an order of type potype ("field\twidth\ttitle"):
+// quantity and unit always, the values unless hideValues, "Percent ~Complete"
+// only for subcontract orders (4), the tax only with taxInUse.
+QStringList ExpressColumns(int potype, bool hideValues, bool taxInUse);
+// F1 topics by column of the order-line grid and of the express panel; 0
+// for a column without its own topic.
+int OrderLineColumnHelpContext(const QString& field);
+int ExpressColumnHelpContext(const QString& field);
+
 class PORecData final {
 public:
     // Assumes QZDM and GFDM exist; the host's vendors and taxes are used
@@ -84,6 +104,7 @@ public:
     TDataSource dsRecTrans { &RecTrans };
     TDataSource dsRecTax { &RecTax };
     TDataSource dsPODetail { &PODetail };
+    TDataSource dsRADetail { &RADetail };
 
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.
@@ -126,6 +147,13 @@ public:
     // express panel).
     static int BackorderSetting();
     static bool ExpressSetting();
+    // The "Make Permanent" writes of those two settings.
+    static void SaveBackorderSetting(int choice);
+    static void SaveExpressSetting(bool open);
+    // The express panel's width (Software\Quorvel\PO, "PORecExpress",
+    // "Width"): 340 with the tax interface, else 275, when none is saved.
+    static int ExpressWidth();
+    static void SaveExpressWidth(int width);
     // Labels, edit masks and offer of the order-line fields: the host terms
     // and the company's captions; columns of host features that are missing
     // and, with HideReceiptValues, the value columns are hidden and withdrawn
@@ -135,6 +163,16 @@ public:
     // fields of PO.ini section "POrecDetail" that the order lines have, in
     // file order; empty without the file or the section.
     QStringList DefaultOrderLineColumns() const;
+    // Whether PrepareOrderLineFields withdrew the order-line field: a saved
+    // layout never brings it back.
+    bool OrderLineFieldWithdrawn(const QString& name) const;
+    // The return-type box: every return type in file order as its
+    // description (" - cr" after a credit type's) + TAB + its code.
+    QStringList ReturnTypeChoices() const;
+    // The current document's type (RECDETAIL potype; 0 without a document).
+    int CurrentDocumentType() const;
+    // The blanket band's figures when the current document is a blanket order.
+    std::optional<BlanketFigures> CurrentBlanket() const;
 
     // --- receipts ---------------------------------------------------------------------
     QString ReceiptNumber() const;
@@ -203,6 +241,8 @@ private:
     void CheckOwnInvoiceNumber(const QString& reference);
 
     PORecView& view_;
+    // Order-line fields withdrawn from display and from "Show/Hide Columns".
+    QStringList withdrawnFields_;
     // The receipt whose claim this session may hold (released when leaving it).
     QString shownNumber_;
 };

@@ -7,16 +7,21 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
@@ -28,6 +33,8 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/UDistributeTax.h"
@@ -38,6 +45,17 @@
 namespace {
 
 QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
+
+// A captioned amount of a band; the band's figures share its width equally.
+QLabel* addFigure(QHBoxLayout& band, const QString& caption)
+{
+    auto* box = new QFormLayout;
+    auto* label = new QLabel(band.parentWidget());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->addRow(caption, label);
+    band.addLayout(box, 1);
+    return label;
+}
 
 }
 
@@ -57,38 +75,24 @@ TPORec::TPORec(QWidget* parent)
     Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("TypeText\t16\tType"),
         QStringLiteral("Total\t12\tTotal") });
     Documents->SetReadOnly(true);
-    PODetailGrid = new TDBGrid(centre);
-    PODetailGrid->SetDataSource(&data_->dsPODetail);
-    PODetailGrid->SetReadOnly(true);
-    PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
-    PODetailGrid->SetCellColors(&TPORec::LineCellColors);
-    PODetailGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* resetColumns = new QAction(QStringLiteral("Reset Columns"), PODetailGrid);
-    connect(resetColumns, &QAction::triggered, this, [this] { guarded([this] { ResetColumnsClick(); }); });
-    PODetailGrid->addAction(resetColumns);
+    centre->addWidget(CreateLinePanels());
     Lines = new TDBGrid(centre);
     Lines->SetDataSource(&data_->dsRecTrans);
     Lines->SetSelected({ QStringLiteral("ponumber\t12\tOrder"), QStringLiteral("poline\t5\tLine"),
         QStringLiteral("description\t30\tDescription"), QStringLiteral("qtyreceived\t10\tQty Received"),
         QStringLiteral("valuereceived\t12\tValue Received") });
     Lines->SetReadOnly(true);
-    Lines->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* editNote = new QAction(QStringLiteral("Edit Note"), PODetailGrid);
-    connect(editNote, &QAction::triggered, this, [this] { guarded([this] { NotesClick(); }); });
-    PODetailGrid->addAction(editNote);
-    auto* uncomplete = new QAction(QStringLiteral("Uncomplete"), PODetailGrid);
-    connect(uncomplete, &QAction::triggered, this, [this] { guarded([this] { UncompleteClick(); }); });
-    PODetailGrid->addAction(uncomplete);
-    DistributeTaxesAction = new QAction(QStringLiteral("Distribute Taxes"), Lines);
-    connect(DistributeTaxesAction, &QAction::triggered, this,
-        [this] { guarded([this] { DistributeTaxesClick(); }); });
-    Lines->addAction(DistributeTaxesAction);
     centre->setStretchFactor(1, 3);
     centre->setStretchFactor(2, 1);
     layout->addWidget(centre, 1);
+    layout->addWidget(CreateBlanketBand());
     layout->addWidget(CreateTotals());
     CreateToolBar();
     layout->addWidget(Tools);
+    CreateLinePopup();
+    SetHelpTopics();
+    auto* keys = new KeyPreview(this);
+    keys->bind(Qt::Key_F1, [this] { guarded([this] { HelpKey(); }); });
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
@@ -100,16 +104,26 @@ TPORec::TPORec(QWidget* parent)
     };
     data_->MayEnterOrders = [] { return UserHasRight(QStringLiteral("po1")); };
     data_->Open();
-    if (!PODetailGrid->LoadLayout())
-        ApplyDefaultColumns();
+    ReturnTypeBox->addItems(data_->ReturnTypeChoices());
+    ShowOrderLineColumns();
+    ShowReturnLineColumns();
     TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
-    // Taxes are split by type only when the host's payables split them.
-    DistributeTaxesAction->setVisible(TaxInUse && APTaxUse == 3);
     ReceiptTotal->setVisible(!data_->HideReceiptValues);
     AddonsTotal->setVisible(!data_->HideReceiptValues);
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
+    for (QWidget* blanketValue : { BlanketValue, BlanketUsed, BlanketBalance })
+        blanketValue->setVisible(!data_->HideReceiptValues);
     for (QAction* valueCommand : { ShowDetailAction, AddonsAction })
         valueCommand->setEnabled(!data_->HideReceiptValues);
+    EditPOBtn->setEnabled(!data_->HideReceiptValues);
+    expressWidth_ = PORecData::ExpressWidth();
+    const bool express = PORecData::ExpressSetting();
+    ExpressPermAction->setChecked(express);
+    for (QSplitter* panel : { OrderPanel, ReturnPanel }) {
+        panel->widget(1)->setVisible(express);
+        panel->setSizes({ std::max(width() - expressWidth_, 1), expressWidth_ });
+    }
+    LinePanels->setCurrentIndex(0);
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);
     RestoreFormPlacement(*this);
@@ -119,7 +133,146 @@ TPORec::TPORec(QWidget* parent)
 
 TPORec::~TPORec()
 {
-    guarded([this] { SaveFormPlacement(*this); });
+    guarded([this] {
+        if (ExpressGrid->isVisible())
+            expressWidth_ = ExpressGrid->width();
+        PORecData::SaveExpressWidth(expressWidth_);
+        SaveFormPlacement(*this);
+    });
+}
+
+QWidget* TPORec::CreateLinePanels()
+{
+    LinePanels = new QStackedWidget(this);
+    OrderPanel = new QSplitter(Qt::Horizontal, LinePanels);
+    PODetailGrid = new TDBGrid(OrderPanel);
+    PODetailGrid->SetDataSource(&data_->dsPODetail);
+    PODetailGrid->SetReadOnly(true);
+    PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
+    PODetailGrid->SetCellColors(&TPORec::LineCellColors);
+    ExpressGrid = new TDBGrid(OrderPanel);
+    ExpressGrid->SetDataSource(&data_->dsPODetail);
+    // Typed values go through the receipt-line rules; until the window
+    // carries them the panel shows this receipt's figures only.
+    ExpressGrid->SetReadOnly(true);
+    ExpressGrid->SetSelected(ExpressColumns(0, data_->HideReceiptValues, TaxInUse));
+    OrderPanel->setStretchFactor(0, 1);
+    LinePanels->addWidget(OrderPanel);
+
+    ReturnPanel = new QSplitter(Qt::Horizontal, LinePanels);
+    RADetailGrid = new TDBGrid(ReturnPanel);
+    RADetailGrid->SetDataSource(&data_->dsRADetail);
+    RADetailGrid->SetReadOnly(true);
+    RADetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecRADetailGrid"));
+    auto* returnExpress = new QWidget(ReturnPanel);
+    auto* returnForm = new QFormLayout(returnExpress);
+    ReturnTypeBox = new QComboBox(returnExpress);
+    returnForm->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
+    ReturnPanel->setStretchFactor(0, 1);
+    LinePanels->addWidget(ReturnPanel);
+    for (QSplitter* panel : { OrderPanel, ReturnPanel })
+        connect(panel, &QSplitter::splitterMoved, this, [this, panel] {
+            if (panel->widget(1)->isVisible())
+                expressWidth_ = panel->sizes().value(1, expressWidth_);
+        });
+    return LinePanels;
+}
+
+void TPORec::CreateLinePopup()
+{
+    LinePopup = new QMenu(PODetailGrid);
+    const auto item = [this](const QString& text, auto step) {
+        return LinePopup->addAction(text, this, [step] { guarded(step); });
+    };
+    item(QStringLiteral("User Fields"),
+        [this] { OpenNotBuilt(QStringLiteral("User Fields"), QStringLiteral("TPORecRecUserFlds")); });
+    item(QStringLiteral("Edit Note"), [this] { NotesClick(); });
+    item(QStringLiteral("Edit Detail"),
+        [this] { OpenNotBuilt(QStringLiteral("Edit Detail"), QStringLiteral("TPORecZoom")); });
+    DistributeTaxesAction = item(QStringLiteral("Distribute Taxes"), [this] { DistributeTaxesClick(); });
+    item(QStringLiteral("(Un)Receive"),
+        [this] { OpenNotBuilt(QStringLiteral("(Un)Receive"), QStringLiteral("TPORecReceiveLine")); });
+    item(QStringLiteral("Uncomplete"), [this] { UncompleteClick(); });
+    item(QStringLiteral("Reset Columns"), [this] { ResetColumnsClick(); });
+    connect(LinePopup, &QMenu::aboutToShow, this, [this] {
+        guarded([this] {
+            DistributeTaxesAction->setVisible(DistributeTaxesOffered());
+            AddGridPopupItems(*LinePopup);
+        });
+    });
+    PODetailGrid->SetPopupMenu(LinePopup);
+}
+
+QWidget* TPORec::CreateBlanketBand()
+{
+    BlanketBand = new QWidget(this);
+    auto* row = new QHBoxLayout(BlanketBand);
+    row->setContentsMargins(0, 0, 0, 0);
+    EditPOBtn = new QPushButton(QStringLiteral("&Edit PO"), BlanketBand);
+    connect(EditPOBtn, &QPushButton::clicked, this,
+        [this] { guarded([this] { OpenNotBuilt(QStringLiteral("Edit PO"), QStringLiteral("TPOCard")); }); });
+    row->addWidget(EditPOBtn);
+    BlanketValue = addFigure(*row, QStringLiteral("Blanket Value"));
+    BlanketUsed = addFigure(*row, QStringLiteral("Blanket Used"));
+    BlanketBalance = addFigure(*row, QStringLiteral("Blanket Balance"));
+    BlanketBand->hide();
+    return BlanketBand;
+}
+
+void TPORec::SetHelpTopics()
+{
+    const std::pair<QWidget*, int> topics[]
+        = { { this, 300 }, { ReceiptNo, 1320 }, { FindReceiptBtn, 301 }, { Vendor, 1321 },
+              { VendorLstBtn, 1321 }, { AddOrdersBtn, 1322 }, { RecDate, 1323 }, { DeliveredBy, 1324 },
+              { Status, 1325 }, { Documents, 1326 }, { BackorderControl, 1330 }, { PODetailGrid, 1300 } };
+    for (const auto& [control, topic] : topics)
+        control->setProperty("helpContext", topic);
+}
+
+void TPORec::HelpKey()
+{
+    QWidget* focused = focusWidget();
+    const auto inside = [focused](const QWidget* control) {
+        return focused != nullptr && (focused == control || control->isAncestorOf(focused));
+    };
+    int topic = 0;
+    if (inside(PODetailGrid))
+        topic = OrderLineColumnHelpContext(PODetailGrid->SelectedField());
+    else if (inside(ExpressGrid))
+        topic = ExpressColumnHelpContext(ExpressGrid->SelectedField());
+    for (QWidget* control = focused; topic == 0 && control != nullptr; control = control->parentWidget()) {
+        topic = control->property("helpContext").toInt();
+        if (control == this)
+            break;
+    }
+    ShowHelpContext(topic != 0 ? topic : property("helpContext").toInt());
+}
+
+void TPORec::ShowOrderLineColumns()
+{
+    if (!PODetailGrid->LoadLayout()) {
+        ApplyDefaultColumns();
+        return;
+    }
+    // A layout saved before a feature went missing or values were hidden
+    // still names those columns.
+    std::vector<GridColumn> columns = PODetailGrid->Columns();
+    const auto withdrawn
+        = [this](const GridColumn& column) { return data_->OrderLineFieldWithdrawn(column.fieldName); };
+    if (std::erase_if(columns, withdrawn) > 0)
+        PODetailGrid->SetColumns(std::move(columns));
+}
+
+void TPORec::ShowReturnLineColumns()
+{
+    if (RADetailGrid->LoadLayout())
+        return;
+    QStringList columns { QStringLiteral("description\t30\tDescription"),
+        QStringLiteral("quantity\t10\tQuantity"), QStringLiteral("uom\t6\tUOM") };
+    if (!data_->HideReceiptValues)
+        columns << QStringLiteral("rate\t10\tRate") << QStringLiteral("amount\t12\tAmount")
+                << QStringLiteral("credamount\t12\tCredit Amount");
+    RADetailGrid->SetSelected(columns);
 }
 
 QWidget* TPORec::CreateHeader()
@@ -174,13 +327,13 @@ QWidget* TPORec::CreateHeader()
     left->addRow(QStringLiteral("Vendor"), vendorRow);
 
     auto* orderRow = new QHBoxLayout;
-    auto* addOrders = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
-    connect(addOrders, &QPushButton::clicked, this, [this] {
+    AddOrdersBtn = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
+    connect(AddOrdersBtn, &QPushButton::clicked, this, [this] {
         guarded([this] {
             OpenNotBuilt(QStringLiteral("Add Orders or Returns to Receipt"), QStringLiteral("TPORecPOList"));
         });
     });
-    orderRow->addWidget(addOrders);
+    orderRow->addWidget(AddOrdersBtn);
     left->addRow(QStringLiteral("Purchase Order"), orderRow);
 
     RecDate = new TDBDateEdit(panel);
@@ -198,6 +351,11 @@ QWidget* TPORec::CreateHeader()
     BackorderControl->addItems(
         { QStringLiteral("Prompt"), QStringLiteral("Always"), QStringLiteral("Never") });
     BackorderControl->setCurrentIndex(PORecData::BackorderSetting());
+    BackorderControl->setContextMenuPolicy(Qt::ActionsContextMenu);
+    BackorderPermAction = new QAction(QStringLiteral("Make Permanent"), BackorderControl);
+    connect(BackorderPermAction, &QAction::triggered, this,
+        [this] { guarded([this] { BackorderPermClick(); }); });
+    BackorderControl->addAction(BackorderPermAction);
     right->addRow(QStringLiteral("Backorder Control"), BackorderControl);
     return panel;
 }
@@ -206,18 +364,10 @@ QWidget* TPORec::CreateTotals()
 {
     auto* band = new QWidget(this);
     auto* row = new QHBoxLayout(band);
-    const auto total = [&](const QString& caption) {
-        auto* box = new QFormLayout;
-        auto* label = new QLabel(band);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box->addRow(caption, label);
-        row->addLayout(box, 1);
-        return label;
-    };
-    AddVendorAddons = total(QStringLiteral("Add Vendor Addons"));
-    AddonsTotal = total(QStringLiteral("Addons Total"));
-    TaxTotal = total(QStringLiteral("Tax Total"));
-    ReceiptTotal = total(QStringLiteral("Receipt Total"));
+    AddVendorAddons = addFigure(*row, QStringLiteral("Add Vendor Addons"));
+    AddonsTotal = addFigure(*row, QStringLiteral("Addons Total"));
+    TaxTotal = addFigure(*row, QStringLiteral("Tax Total"));
+    ReceiptTotal = addFigure(*row, QStringLiteral("Receipt Total"));
     return band;
 }
 
@@ -241,14 +391,26 @@ void TPORec::CreateToolBar()
     action(QStringLiteral("Next"), [this] { data_->GoNext(); });
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
     later(QStringLiteral("Print Receipt"), QStringLiteral("TPORecPrint"));
-    later(QStringLiteral("Open/Close Express Receipt Window"), QStringLiteral("TPORecExpress"));
+    ExpressAction
+        = action(QStringLiteral("Open/Close Express Receipt Window"), [this] { ExpressBtnClick(); });
+    auto* expressMenu = new QMenu(this);
+    ExpressPermAction = expressMenu->addAction(QStringLiteral("Make Permanent"));
+    ExpressPermAction->setCheckable(true);
+    // The item flips its own mark; the click writes the setting from the mark it had.
+    connect(
+        ExpressPermAction, &QAction::triggered, this, [this] { guarded([this] { ExpressPermClick(); }); });
+    if (auto* expressButton = qobject_cast<QToolButton*>(Tools->widgetForAction(ExpressAction))) {
+        expressButton->setMenu(expressMenu);
+        expressButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
     ShowDetailAction = later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
-    later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
+    RecAllAction = later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
     AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
     NoteAction->setShortcut(Qt::Key_F9);
+    action(QStringLiteral("Whats This Help"), [] { QWhatsThis::enterWhatsThisMode(); });
 }
 
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
@@ -353,9 +515,36 @@ void TPORec::ReceiptLineNoteClick()
         line.Cancel();
 }
 
+bool TPORec::DistributeTaxesOffered()
+{
+    return TaxInUse && APTaxUse == 3 && data_->LocateReceiptLine()
+        && data_->RecTrans.FieldByName(QStringLiteral("taxamount")).AsFloat() != 0;
+}
+
+void TPORec::ExpressBtnClick()
+{
+    const bool show = !ExpressGrid->isVisible();
+    for (QSplitter* panel : { OrderPanel, ReturnPanel }) {
+        QWidget* express = panel->widget(1);
+        if (!show && express->isVisible())
+            expressWidth_ = express->width();
+        express->setVisible(show);
+        if (show)
+            panel->setSizes({ std::max(panel->width() - expressWidth_, 1), expressWidth_ });
+    }
+}
+
+void TPORec::ExpressPermClick()
+{
+    // The action has already flipped its mark: it now shows the new setting.
+    PORecData::SaveExpressSetting(ExpressPermAction->isChecked());
+}
+
+void TPORec::BackorderPermClick() { PORecData::SaveBackorderSetting(BackorderControl->currentIndex()); }
+
 void TPORec::DistributeTaxesClick()
 {
-    if (data_->RecTrans.IsEmpty()) {
+    if (!data_->LocateReceiptLine()) {
         dialogs().showMessage(
             QStringLiteral("You must receive against this line before you can adjust the taxes"));
         return;
@@ -398,6 +587,24 @@ void TPORec::ShowReceipt()
     AddonsTotal->setText(money(value("proratetotal")));
     TaxTotal->setText(money(value("taxamount")));
     ReceiptTotal->setText(money(value("recvalue")));
+    ShowDocument();
+}
+
+void TPORec::ShowDocument()
+{
+    const int type = data_->CurrentDocumentType();
+    const bool isReturn = type > 4;
+    LinePanels->setCurrentWidget(isReturn ? ReturnPanel : OrderPanel);
+    ShowDetailAction->setEnabled(!isReturn && !data_->HideReceiptValues);
+    RecAllAction->setEnabled(type == 0 || type == 1 || type == 4);
+    ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse));
+    const std::optional<BlanketFigures> blanket = data_->CurrentBlanket();
+    BlanketBand->setVisible(blanket.has_value());
+    if (blanket) {
+        BlanketValue->setText(money(blanket->value));
+        BlanketUsed->setText(money(blanket->used));
+        BlanketBalance->setText(money(blanket->Balance()));
+    }
 }
 
 void TPORec::closeEvent(QCloseEvent* event)

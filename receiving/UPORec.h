@@ -20,6 +20,9 @@ class QAction;
 class QColor;
 class QComboBox;
 class QLabel;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
 class QPushButton;
 class QToolBar;
 class TDBDateEdit;
@@ -49,8 +52,19 @@ public:
     // "N&ote", "Edit Note", F9: the order line's note, or the note of its
     // receipt line with the receipt's file links.
     void NotesClick();
-    // "Distribute Taxes" on the current receipt line: the tax split dialog.
+    // "Distribute Taxes" on the current order line's receipt line: the tax
+    // split dialog, or a message when this receipt has no line for it.
     void DistributeTaxesClick();
+    // Whether "Distribute Taxes" is offered for the current order line: the
+    // host splits taxes by type and its receipt line carries tax.
+    bool DistributeTaxesOffered();
+    // "Open/Close Express Receipt Window": shows or hides the express panels.
+    void ExpressBtnClick();
+    // The "Make Permanent" items of the express button and of "Backorder Control".
+    void ExpressPermClick();
+    void BackorderPermClick();
+    // F1: the topic of the focused control, by column in the two grids.
+    void HelpKey();
     // Shows the modal dialogs; tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     // A receipt chosen in the receipt list.
@@ -60,12 +74,14 @@ public:
     void ShowReceiptNumber(const QString& number) override;
     void FocusVendor() override;
     void ShowReceipt() override;
+    void ShowDocument() override;
 
     TDBLookupCombo* ReceiptNo = nullptr;
     QPushButton* NewReceiptBtn = nullptr;
     QPushButton* FindReceiptBtn = nullptr;
     TDBEdit* Vendor = nullptr;
     QPushButton* VendorLstBtn = nullptr;
+    QPushButton* AddOrdersBtn = nullptr;
     TDBEdit* VendorName = nullptr;
     TDBDateEdit* RecDate = nullptr;
     TDBEdit* DeliveredBy = nullptr;
@@ -73,7 +89,21 @@ public:
     QComboBox* BackorderControl = nullptr;
     TDBGrid* Documents = nullptr;
     TDBGrid* PODetailGrid = nullptr;
+    // The express panel beside the order lines; its width is kept per user.
+    TDBGrid* ExpressGrid = nullptr;
+    // The return-authority lines, shown in place of the order lines for a return.
+    TDBGrid* RADetailGrid = nullptr;
+    QComboBox* ReturnTypeBox = nullptr;
+    QStackedWidget* LinePanels = nullptr;
+    QSplitter* OrderPanel = nullptr;
+    QSplitter* ReturnPanel = nullptr;
     TDBGrid* Lines = nullptr;
+    // Shown for a blanket order only.
+    QWidget* BlanketBand = nullptr;
+    QPushButton* EditPOBtn = nullptr;
+    QLabel* BlanketValue = nullptr;
+    QLabel* BlanketUsed = nullptr;
+    QLabel* BlanketBalance = nullptr;
     QLabel* AddVendorAddons = nullptr;
     QLabel* AddonsTotal = nullptr;
     QLabel* TaxTotal = nullptr;
@@ -82,6 +112,11 @@ public:
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
+    QMenu* LinePopup = nullptr;
+    QAction* ExpressAction = nullptr;
+    QAction* ExpressPermAction = nullptr;
+    QAction* BackorderPermAction = nullptr;
+    QAction* RecAllAction = nullptr;
     QAction* ShowDetailAction = nullptr;
     QAction* AddonsAction = nullptr;
     QAction* NoteAction = nullptr;
@@ -95,8 +130,17 @@ protected:
 
 private:
     QWidget* CreateHeader();
+    QWidget* CreateLinePanels();
+    void CreateLinePopup();
+    QWidget* CreateBlanketBand();
     QWidget* CreateTotals();
     void CreateToolBar();
+    void SetHelpTopics();
+    // The saved order-line layout without the withdrawn columns, else the defaults.
+    void ShowOrderLineColumns();
+    // The return lines' saved layout, else description, quantity, unit and
+    // (unless values are hidden) rate, amount and credit amount.
+    void ShowReturnLineColumns();
     // The order-line grid's columns: the company's defaults (PO.ini
     // "POrecDetail"), else the grid's own.
     void ApplyDefaultColumns();
@@ -106,4 +150,6 @@ private:
 
     std::unique_ptr<PORecData> data_;
     bool closedDown_ = false;
+    // The express panel's width, kept while it is hidden.
+    int expressWidth_ = 0;
 };

@@ -263,3 +263,38 @@ TEST(OrderLineDisplay, ValueRemainingAndCellLooks)
 }
 
 }
+
+// --- express panel -----------------------------------------------------------------
+
+TEST(ReceiptExpressColumns, ByOrderTypeHiddenValuesAndTaxInterface)
+{
+    struct Case {
+        int potype;
+        bool hideValues;
+        bool taxInUse;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        { 1, false, true,
+            { "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "txrecamttt",
+                "retheldthistran" } },
+        { 4, false, true,
+            { "qtythistran", "uomthistran", "thistranunitrate", "PercentThisTran", "valuethistran",
+                "txrecamttt", "retheldthistran" } },
+        { 3, false, false,
+            { "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "retheldthistran" } },
+        { 1, true, true, { "qtythistran", "uomthistran" } },
+        { 4, true, true, { "qtythistran", "uomthistran", "PercentThisTran" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.potype);
+        QStringList fields;
+        for (const QString& column : ExpressColumns(c.potype, c.hideValues, c.taxInUse))
+            fields << column.section(QLatin1Char('\t'), 0, 0);
+        EXPECT_EQ(fields, c.fields);
+    }
+    EXPECT_EQ(ExpressColumns(4, false, true)[3], QStringLiteral("PercentThisTran\t10\tPercent ~Complete"));
+    EXPECT_EQ(ExpressColumnHelpContext(QStringLiteral("percentthistran")), 1346);
+    EXPECT_EQ(OrderLineColumnHelpContext(QStringLiteral("notes")), 94);
+    EXPECT_EQ(OrderLineColumnHelpContext(QStringLiteral("poline")), 0);
+}
