@@ -86,6 +86,13 @@ TEST(ReceiptTermsDates, VendorPaymentDaysNeverGiveAnInvalidDate)
         { 31, 2, QDate(2023, 2, 10), QDate(2023, 2, 28) },
         { 5, 2, QDate(2023, 12, 20), QDate(2024, 1, 5) },
         { 15, 2, QDate(2023, 6, 10), QDate(2023, 6, 15) },
+        // The day is compared after February's length is applied: never
+        // before the invoice.
+        { 30, 2, QDate(2028, 2, 29), QDate(2028, 3, 30) },
+        { 29, 2, QDate(2028, 2, 29), QDate(2028, 3, 29) },
+        { 31, 2, QDate(2024, 4, 30), QDate(2024, 4, 30) },
+        { 31, 2, QDate(2024, 5, 31), QDate(2024, 5, 31) },
+        { 10, 2, QDate(2023, 12, 20), QDate(2024, 1, 10) },
         { 31, 3, QDate(2023, 8, 10), QDate(2023, 9, 30) },
         { 30, 3, QDate(2023, 1, 10), QDate(2023, 2, 28) },
         { 10, 3, QDate(2023, 12, 20), QDate(2024, 1, 10) },
