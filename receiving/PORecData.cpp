@@ -30,6 +30,8 @@
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
+#include "receiving/ReceiptDocuments.h"
+#include "receiving/ReceiptLineRules.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
@@ -155,6 +157,20 @@ int ExpressColumnHelpContext(const QString& field)
         field);
 }
 
+QString OrderStatusText(int postatus)
+{
+    static const QStringList texts { QStringLiteral("Pending"), QStringLiteral("Committed"),
+        QStringLiteral("Receipt in Progress"), QStringLiteral("Partially Received"),
+        QStringLiteral("Complete"), QStringLiteral("Void") };
+    return postatus >= 1 && postatus <= 6 ? texts[postatus - 1] : QString();
+}
+
+QString OrderTypeText(const QString& potype)
+{
+    const int type = potype.trimmed().isEmpty() ? 1 : potype.trimmed().toInt();
+    return type >= 2 && type <= 4 ? ReceiptDocumentTypeText(type) : QStringLiteral("Purchase Order");
+}
+
 QString ReceiptDocumentTypeText(int potype)
 {
     switch (potype) {
@@ -177,6 +193,21 @@ PORecData::PORecData(TtbDatabase& database, PORecView& view)
     SetUpTables(database);
     SetUpHandlers();
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
+    lines_ = std::make_unique<ReceiptLineRules>(*this);
+    documents_ = std::make_unique<ReceiptDocuments>(*this, *lines_);
+}
+
+PORecData::~PORecData() = default;
+
+void PORecData::LoadReceiptLines() { documents_->LoadReceiptLines(); }
+
+QString PORecData::OrderApprovalID(const QString& orderNumber)
+{
+    if (!POH.Active())
+        POH.Open();
+    else
+        POH.Refresh();
+    return POH.FindKey({ orderNumber.trimmed() }) ? text(POH, "approvalID") : QString();
 }
 
 void PORecData::SetUpTables(TtbDatabase& database)
@@ -258,6 +289,12 @@ void PORecData::SetUpTables(TtbDatabase& database)
     table(APINAddons, "APINAddons", "apinaddchg");
     // The vendor's committed orders not yet complete or void.
     detail(POHeader, "POHeader", "poheader", "supplier;ponumber", dsRecHeader, "supplier");
+    POHeader.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
+    POHeader.AddCalculatedField(QStringLiteral("OrderType"), TFieldType::ftString, 20);
+    POHeader.OnCalcFields = [](TDataSet& orders) {
+        fieldOf(orders, "Status").SetAsString(OrderStatusText(fieldOf(orders, "postatus").AsInteger()));
+        fieldOf(orders, "OrderType").SetAsString(OrderTypeText(text(orders, "potype")));
+    };
     POHeader.SetFilter(QStringLiteral("POStatus<>1 and POStatus <> 5 and Committed=True"));
     POHeader.SetFiltered(true);
     // The vendor's return authorities open for receiving.
@@ -265,6 +302,8 @@ void PORecData::SetUpTables(TtbDatabase& database)
     RAHeader.SetFilter(QStringLiteral("status = 2 or status = 3 or status = 4"));
     RAHeader.SetFiltered(true);
     detail(RADetail, "radetail", "radetail", "ranumber", dsRecDetail, "ponumber");
+    table(POH, "POH", "poheader");
+    table(RAH, "RAH", "raheader");
     table(ICTrans, "ICTrans", "ictrans");
     table(APCtl, "APCtl", "apctl");
     table(Terms, "terms", "arterms");
@@ -282,9 +321,20 @@ void PORecData::SetUpHandlers()
     RecHeader.BeforeScroll = [this](TDataSet& d) { RecHeaderBeforeScroll(d); };
     RecHeader.AfterScroll = [this](TDataSet& d) { RecHeaderAfterScroll(d); };
     RecDetail.AfterScroll = [this](TDataSet&) {
-        if (!ReceiptPostingActive)
-            view_.ShowDocument();
+        if (ReceiptPostingActive || RecDetail.State() != TDataSetState::dsBrowse)
+            return;
+        LoadReceiptLines();
+        view_.ShowDocument();
     };
+    RecDetail.BeforeInsert = [this](TDataSet&) {
+        if (!ReceiptNumber().trimmed().isEmpty())
+            LockReceipt();
+    };
+    RecDetail.BeforePost = [this](TDataSet& document) {
+        if (!ReceiptPostingActive && text(document, "ponumber").trimmed().isEmpty())
+            throw EAbort();
+    };
+    RecDetail.AfterPost = [this](TDataSet& document) { RecDetailAfterPost(document); };
     const auto handlers = [](TtbTable& table, const char* description) {
         const auto handler = LockedRecordHandler(QLatin1String(description), false, false);
         table.OnPostError = handler;
@@ -306,6 +356,8 @@ void PORecData::SetUpHandlers()
         table.OnPostError = table.OnEditError = LockedRecordHandler(QLatin1String(description), false, false);
     };
     postAndEdit(POHeader, "order header");
+    postAndEdit(POH, "order header");
+    postAndEdit(RAH, "RA Header");
     postAndEdit(RAHeader, "RA Header");
     postAndEdit(RADetail, "RA detail");
     // The counter's edit re-reads it, so a number is raised from the stored value.
@@ -338,9 +390,9 @@ void PORecData::Open()
     const QDate today = QDate::currentDate();
     RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
     ReadSettings();
-    for (TtbTable* table :
-        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &APINTran, &Terms,
-            &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail, &ICTrans, &APCtl })
+    for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead,
+             &APINTran, &Terms, &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail,
+             &ICTrans, &APCtl, &POH, &RAH })
         table->Open();
     for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
         RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
@@ -661,6 +713,19 @@ void PORecData::APINTranBeforePost(TDataSet& line)
 }
 
 // --- header handlers -------------------------------------------------------------------
+
+void PORecData::RecDetailAfterPost(TDataSet& document)
+{
+    if (ReceiptPostingActive)
+        return;
+    if (!POH.Active())
+        POH.Open();
+    if (POH.FindKey({ text(document, "ponumber").trimmed() })) {
+        POH.Edit();
+        fieldOf(POH, "postatus").SetAsInteger(3);
+        POH.Post();
+    }
+}
 
 void PORecData::RecHeaderBeforeInsert(TDataSet&)
 {

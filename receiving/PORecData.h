@@ -10,6 +10,7 @@
 // silent EAbort; the field keeps its previous value.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDate>
@@ -18,6 +19,8 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 
+class ReceiptDocuments;
+class ReceiptLineRules;
 class TtbDatabase;
 
 // What the header rules ask of the window.
@@ -32,6 +35,12 @@ public:
     // The document list moved: the line panel, the blanket band and the
     // commands that depend on the document's type.
     virtual void ShowDocument() { }
+    // The express panel's current column (the field being typed in).
+    virtual QString ExpressColumn() const { return {}; }
+    // The order-line grids show what an entry changed.
+    virtual void RefreshLines() { }
+    // The tax split of the current receipt line (the distribution dialog).
+    virtual void DistributeLineTax() { }
 };
 
 // "Voided", "Posted" or "Pending".
@@ -39,6 +48,13 @@ QString ReceiptStatusText(bool posted, bool voided);
 // The document type text of a RECDETAIL potype: 2 "Blanket Order", 3 "Unit
 // Rate Order", 4 "Subcontract Order", 5 "Return", else "Purchase Order".
 QString ReceiptDocumentTypeText(int potype);
+
+// The status text of an order: 1 "Pending", 2 "Committed", 3 "Receipt in
+// Progress", 4 "Partially Received", 5 "Complete", 6 "Void".
+QString OrderStatusText(int postatus);
+// The type text of an order's potype (empty counts as 1): 2 "Blanket Order",
+// 3 "Unit Rate Order", 4 "Subcontract Order", anything else "Purchase Order".
+QString OrderTypeText(const QString& potype);
 
 // "Value Remaining" of an order line: 0 for a completed line, else
 // revextendedvalue + taxamount - valuereceived - valuereceived x taxRate / 100
@@ -82,6 +98,7 @@ public:
     // Assumes QZDM and GFDM exist; the host's vendors and taxes are used
     // when their modules are present. Prepares tables and handlers; opens nothing.
     PORecData(TtbDatabase& database, PORecView& view);
+    ~PORecData();
     PORecData(const PORecData&) = delete;
     PORecData& operator=(const PORecData&) = delete;
 
@@ -98,6 +115,9 @@ public:
     // APINDetail, APINAddons: the invoice documents and add-ons posting
     // writes; ICTrans: the stock transactions; APCtl: the line counters.
     TtbTable POHeader, RAHeader, RADetail, APINDetail, APINAddons, ICTrans, APCtl;
+    // POH: every order (adding and removing orders, their status); RAH:
+    // every return authority.
+    TtbTable POH, RAH;
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };
@@ -105,6 +125,8 @@ public:
     TDataSource dsRecTax { &RecTax };
     TDataSource dsPODetail { &PODetail };
     TDataSource dsRADetail { &RADetail };
+    TDataSource dsPOHeader { &POHeader };
+    TDataSource dsRAHeader { &RAHeader };
 
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.
@@ -135,6 +157,22 @@ public:
     QString DefaultUOMText;
     // The user's override limits of received quantities and values.
     double OverrideLimits[4] = { 0, 0, 0, 0 };
+    // "Backorder Control": 0 "Prompt", 1 "Always", 2 "Never".
+    int BackorderChoice = 0;
+    // The current order's approver while receive-all runs.
+    QString ReceiveAllApprovalID;
+    // The plain text of a rich-text description (receipt lines hold 30
+    // plain characters). Default: the text unchanged.
+    std::function<QString(const QString&)> PlainDescription = [](const QString& text) { return text; };
+
+    PORecView& View() { return view_; }
+    // The order-line rules and the documents of the receipt.
+    ReceiptLineRules& Lines() { return *lines_; }
+    ReceiptDocuments& Documents() { return *documents_; }
+    // Refills the working fields of the current document's lines.
+    void LoadReceiptLines();
+    // The approvalID of an order (blank when it is not on file).
+    QString OrderApprovalID(const QString& orderNumber);
 
     // --- opening and closing -----------------------------------------------------
     // Reads the settings, opens the tables and inserts a new receipt.
@@ -223,6 +261,8 @@ private:
     void RecTransBeforePost(TDataSet& line);
     void APINTranNewRecord(TDataSet& line);
     void APINTranBeforePost(TDataSet& line);
+    // A document stored on the receipt: its order is "Receipt in Progress".
+    void RecDetailAfterPost(TDataSet& document);
     void RecHeaderBeforeInsert(TDataSet& header);
     void RecHeaderNewRecord(TDataSet& header);
     void RecHeaderBeforeEdit(TDataSet& header);
@@ -241,6 +281,8 @@ private:
     void CheckOwnInvoiceNumber(const QString& reference);
 
     PORecView& view_;
+    std::unique_ptr<ReceiptLineRules> lines_;
+    std::unique_ptr<ReceiptDocuments> documents_;
     // Order-line fields withdrawn from display and from "Show/Hide Columns".
     QStringList withdrawnFields_;
     // The receipt whose claim this session may hold (released when leaving it).

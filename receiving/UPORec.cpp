@@ -6,6 +6,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTableView>
 #include <QLocale>
 #include <QMenu>
 #include <QMdiArea>
@@ -37,7 +40,13 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/ReceiptDocuments.h"
+#include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
+#include "receiving/UPORecPOList.h"
+#include "platform/ui/GridDelegate.h"
+#include "platform/ui/LookupDialog.h"
+#include "platform/ui/RichText.h"
 #include "platform/settings/Registry.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
@@ -93,6 +102,20 @@ TPORec::TPORec(QWidget* parent)
     SetHelpTopics();
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F1, [this] { guarded([this] { HelpKey(); }); });
+    keys->bindIf(Qt::Key_F4, [this] {
+        if (OrderBox->hasFocus()) {
+            guarded([this] { AddOrdersClick(); });
+            return true;
+        }
+        if (ExpressGrid->hasFocus() || ExpressGrid->isAncestorOf(focusWidget())) {
+            if (ExpressGrid->SelectedField().compare(QLatin1String("uomthistran"), Qt::CaseInsensitive) != 0)
+                return false;
+            ExpressGrid->DropDownCurrentCell();
+            return true;
+        }
+        return false;
+    });
+    data_->PlainDescription = [](const QString& description) { return PlainTextOf(description); };
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
@@ -152,10 +175,15 @@ QWidget* TPORec::CreateLinePanels()
     PODetailGrid->SetCellColors(&TPORec::LineCellColors);
     ExpressGrid = new TDBGrid(OrderPanel);
     ExpressGrid->SetDataSource(&data_->dsPODetail);
-    // Typed values go through the receipt-line rules; until the window
-    // carries them the panel shows this receipt's figures only.
-    ExpressGrid->SetReadOnly(true);
     ExpressGrid->SetSelected(ExpressColumns(0, data_->HideReceiptValues, TaxInUse));
+    ExpressGrid->SetColumnEditor(QStringLiteral("uomthistran"),
+        std::make_shared<ListColumnEditor>(
+            [this] {
+                return ListChoices { ItemUnits(), {} };
+            },
+            true));
+    ExpressGrid->OnDblClick = [this] { guarded([this] { PercentCompleteClick(); }); };
+    PODetailGrid->OnDblClick = [this] { guarded([this] { ReceiveLineClick(); }); };
     OrderPanel->setStretchFactor(0, 1);
     LinePanels->addWidget(OrderPanel);
 
@@ -190,8 +218,7 @@ void TPORec::CreateLinePopup()
     item(QStringLiteral("Edit Detail"),
         [this] { OpenNotBuilt(QStringLiteral("Edit Detail"), QStringLiteral("TPORecZoom")); });
     DistributeTaxesAction = item(QStringLiteral("Distribute Taxes"), [this] { DistributeTaxesClick(); });
-    item(QStringLiteral("(Un)Receive"),
-        [this] { OpenNotBuilt(QStringLiteral("(Un)Receive"), QStringLiteral("TPORecReceiveLine")); });
+    item(QStringLiteral("(Un)Receive"), [this] { ReceiveLineClick(); });
     item(QStringLiteral("Uncomplete"), [this] { UncompleteClick(); });
     item(QStringLiteral("Reset Columns"), [this] { ResetColumnsClick(); });
     connect(LinePopup, &QMenu::aboutToShow, this, [this] {
@@ -327,13 +354,16 @@ QWidget* TPORec::CreateHeader()
     left->addRow(QStringLiteral("Vendor"), vendorRow);
 
     auto* orderRow = new QHBoxLayout;
+    OrderBox = new QLineEdit(panel);
+    OrderBox->setMaxLength(12);
+    connect(OrderBox, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderBoxExit(); }); });
     AddOrdersBtn = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
-    connect(AddOrdersBtn, &QPushButton::clicked, this, [this] {
-        guarded([this] {
-            OpenNotBuilt(QStringLiteral("Add Orders or Returns to Receipt"), QStringLiteral("TPORecPOList"));
-        });
-    });
+    connect(AddOrdersBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddOrdersClick(); }); });
+    DeleteOrderBtn = new QPushButton(QStringLiteral("Delete order from receipt"), panel);
+    connect(DeleteOrderBtn, &QPushButton::clicked, this, [this] { guarded([this] { DeleteOrderClick(); }); });
+    orderRow->addWidget(OrderBox);
     orderRow->addWidget(AddOrdersBtn);
+    orderRow->addWidget(DeleteOrderBtn);
     left->addRow(QStringLiteral("Purchase Order"), orderRow);
 
     RecDate = new TDBDateEdit(panel);
@@ -351,6 +381,9 @@ QWidget* TPORec::CreateHeader()
     BackorderControl->addItems(
         { QStringLiteral("Prompt"), QStringLiteral("Always"), QStringLiteral("Never") });
     BackorderControl->setCurrentIndex(PORecData::BackorderSetting());
+    data_->BackorderChoice = BackorderControl->currentIndex();
+    connect(BackorderControl, &QComboBox::currentIndexChanged, this,
+        [this](int choice) { data_->BackorderChoice = choice; });
     BackorderControl->setContextMenuPolicy(Qt::ActionsContextMenu);
     BackorderPermAction = new QAction(QStringLiteral("Make Permanent"), BackorderControl);
     connect(BackorderPermAction, &QAction::triggered, this,
@@ -406,7 +439,7 @@ void TPORec::CreateToolBar()
     ShowDetailAction = later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
-    RecAllAction = later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
+    RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
     AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
     NoteAction->setShortcut(Qt::Key_F9);
@@ -549,11 +582,147 @@ void TPORec::DistributeTaxesClick()
             QStringLiteral("You must receive against this line before you can adjust the taxes"));
         return;
     }
+    DistributeLineTax();
+}
+
+void TPORec::AddOrdersClick()
+{
+    ReceiptDocuments& documents = data_->Documents();
+    documents.CheckReceiptOpen(QStringLiteral("This receipt is posted and cannot be altered."),
+        QStringLiteral("This receipt has been voided and cannot be altered."));
+    TtbTable& header = data_->RecHeader;
+    if (!header.FieldByName(QStringLiteral("supplier")).AsString().trimmed().isEmpty()) {
+        if (header.State() != TDataSetState::dsBrowse)
+            header.Post();
+        data_->POHeader.Refresh();
+        data_->RAHeader.Refresh();
+        TPORecPOList list(*data_, this);
+        RunDialog(list);
+        OrderBox->setText(data_->RecDetail.IsEmpty()
+                ? QString()
+                : data_->RecDetail.FieldByName(QStringLiteral("ponumber")).AsString().trimmed());
+        return;
+    }
+    // Without a vendor every order that can be received is offered.
+    TtbTable orders(header.Database());
+    orders.SetTableName(QStringLiteral("poheader"));
+    orders.SetReadOnly(true);
+    orders.SetFilter(QStringLiteral("postatus = 2 or postatus = 3 or postatus = 4"));
+    orders.SetFiltered(true);
+    orders.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
+    orders.AddCalculatedField(QStringLiteral("OrderType"), TFieldType::ftString, 20);
+    orders.OnCalcFields = [](TDataSet& order) {
+        order.FieldByName(QStringLiteral("Status"))
+            .SetAsString(OrderStatusText(order.FieldByName(QStringLiteral("postatus")).AsInteger()));
+        order.FieldByName(QStringLiteral("OrderType"))
+            .SetAsString(OrderTypeText(order.FieldByName(QStringLiteral("potype")).AsString()));
+    };
+    orders.Open();
+    TDataSource source(&orders);
+    TLookupDialog lookup(this);
+    lookup.setWindowTitle(QStringLiteral("Order Lookup"));
+    lookup.SetLookupSource(&source);
+    lookup.Grid->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"),
+        QStringLiteral("supplier\t10\tSupplier"), QStringLiteral("supname\t20\tName"),
+        QStringLiteral("OrderType\t16\tOrder Type"), QStringLiteral("Status\t16\tStatus"),
+        QStringLiteral("job\t10\tJob"), QStringLiteral("podate\t10\tPO Date"),
+        QStringLiteral("deliverydate\t10\tDelivery Date"), QStringLiteral("requestedby\t15\tRequested By"),
+        QStringLiteral("requisitionno\t10\tRequisition No"), QStringLiteral("podesc\t30\tPO Description") });
+    auto* first = new QPushButton(QStringLiteral("Goto First"), &lookup);
+    auto* last = new QPushButton(QStringLiteral("Goto Last"), &lookup);
+    connect(first, &QPushButton::clicked, &lookup, [&orders] { guarded([&orders] { orders.First(); }); });
+    connect(last, &QPushButton::clicked, &lookup, [&orders] { guarded([&orders] { orders.Last(); }); });
+    lookup.layout()->addWidget(first);
+    lookup.layout()->addWidget(last);
+    if (RunDialog(lookup) != QDialog::Accepted || orders.IsEmpty())
+        return;
+    const QString number = orders.FieldByName(QStringLiteral("ponumber")).AsString().trimmed();
+    if (documents.AddOrder(number))
+        OrderBox->setText(number);
+}
+
+void TPORec::OrderBoxExit()
+{
+    const QString typed = OrderBox->text().trimmed();
+    if (typed.isEmpty() || !OrderBox->isModified())
+        return;
+    OrderBox->setModified(false);
+    if (!data_->Documents().AddTypedOrder(typed))
+        OrderBox->clear();
+}
+
+void TPORec::DeleteOrderClick()
+{
+    data_->Documents().RemoveDocument();
+    OrderBox->clear();
+}
+
+void TPORec::RecAllClick() { data_->Documents().ReceiveAll(); }
+
+void TPORec::ReceiveLineClick()
+{
+    if (PODetailGrid->hasFocus() || PODetailGrid->isAncestorOf(focusWidget()))
+        data_->Documents().ReceiveOrUnreceiveLine();
+}
+
+void TPORec::PercentCompleteClick()
+{
+    if (ExpressGrid->SelectedField().compare(QLatin1String("PercentThisTran"), Qt::CaseInsensitive) != 0
+        || data_->PODetail.IsEmpty())
+        return;
+    const QString current
+        = QString::number(data_->PODetail.FieldByName(QStringLiteral("PercentThisTran")).AsFloat(), 'f', 2);
+    const QString typed = dialogs().inputBox(
+        QStringLiteral("Percent ~Complete"), QStringLiteral("Percentage complete to date"), current);
+    bool ok = false;
+    const double percent = typed.trimmed().toDouble(&ok);
+    if (ok && typed.trimmed() != current)
+        data_->Lines().SetPercentComplete(percent);
+}
+
+QStringList TPORec::ItemUnits() const
+{
+    QStringList units;
+    const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
+    if (item.isEmpty())
+        return units;
+    TtbTable rows(data_->PODetail.Database());
+    rows.SetTableName(QStringLiteral("unitsofm"));
+    rows.SetReadOnly(true);
+    rows.Open();
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == item)
+            units << rows.FieldByName(QStringLiteral("alternativeuom")).AsString().trimmed();
+    return units;
+}
+
+QString TPORec::ExpressColumn() const
+{
+    const QWidget* focused = focusWidget();
+    const bool typing = focused != nullptr && (focused == ExpressGrid || ExpressGrid->isAncestorOf(focused));
+    return typing ? ExpressGrid->SelectedField() : QString();
+}
+
+void TPORec::RefreshLines()
+{
+    for (TDBGrid* grid : { PODetailGrid, ExpressGrid, Lines })
+        grid->View().viewport()->update();
+    ShowReceipt();
+}
+
+void TPORec::DistributeLineTax()
+{
+    // Finish leaves the line's new totals in edit; they are stored with it.
     TdistributeTax dialog(data_->RecHeader, data_->RecTrans, data_->RecTax, data_->dsRecTax, this);
     RunDialog(dialog);
-    // Finish leaves the line's new totals in edit; they are stored with it.
     if (data_->RecTrans.State() == TDataSetState::dsEdit)
         data_->RecTrans.Post();
+}
+
+void TPORec::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    data_->ReceiptWindowActivated = true;
 }
 
 void TPORec::ReceiptChosen(const QString& number)
@@ -598,6 +767,8 @@ void TPORec::ShowDocument()
     ShowDetailAction->setEnabled(!isReturn && !data_->HideReceiptValues);
     RecAllAction->setEnabled(type == 0 || type == 1 || type == 4);
     ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse));
+    if (!data_->RecDetail.IsEmpty() && data_->RecDetail.State() == TDataSetState::dsBrowse)
+        OrderBox->setText(data_->RecDetail.FieldByName(QStringLiteral("ponumber")).AsString().trimmed());
     const std::optional<BlanketFigures> blanket = data_->CurrentBlanket();
     BlanketBand->setVisible(blanket.has_value());
     if (blanket) {

@@ -20,6 +20,7 @@ class QAction;
 class QColor;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QSplitter;
 class QStackedWidget;
@@ -65,6 +66,21 @@ public:
     void BackorderPermClick();
     // F1: the topic of the focused control, by column in the two grids.
     void HelpKey();
+    // "Add Orders or Returns to Receipt", F4 in the order box: "PO List"
+    // for the receipt's vendor, else the order lookup over every order that
+    // can be received.
+    void AddOrdersClick();
+    // Leaving the order box with a number typed.
+    void OrderBoxExit();
+    // "Delete order from receipt".
+    void DeleteOrderClick();
+    // "&Rec All".
+    void RecAllClick();
+    // Double-click on the order lines, "(Un)Receive": needs the grid's focus.
+    void ReceiveLineClick();
+    // A double-click on the express panel's "Percent ~Complete": the
+    // percentage complete to date, asked for.
+    void PercentCompleteClick();
     // Shows the modal dialogs; tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     // A receipt chosen in the receipt list.
@@ -75,6 +91,9 @@ public:
     void FocusVendor() override;
     void ShowReceipt() override;
     void ShowDocument() override;
+    QString ExpressColumn() const override;
+    void RefreshLines() override;
+    void DistributeLineTax() override;
 
     TDBLookupCombo* ReceiptNo = nullptr;
     QPushButton* NewReceiptBtn = nullptr;
@@ -82,6 +101,8 @@ public:
     TDBEdit* Vendor = nullptr;
     QPushButton* VendorLstBtn = nullptr;
     QPushButton* AddOrdersBtn = nullptr;
+    QLineEdit* OrderBox = nullptr;
+    QPushButton* DeleteOrderBtn = nullptr;
     TDBEdit* VendorName = nullptr;
     TDBDateEdit* RecDate = nullptr;
     TDBEdit* DeliveredBy = nullptr;
@@ -127,6 +148,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* CreateHeader();
@@ -138,6 +160,8 @@ private:
     void SetHelpTopics();
     // The saved order-line layout without the withdrawn columns, else the defaults.
     void ShowOrderLineColumns();
+    // The units of the current order line's item (the express unit list).
+    QStringList ItemUnits() const;
     // The return lines' saved layout, else description, quantity, unit and
     // (unless values are hidden) rate, amount and credit amount.
     void ShowReturnLineColumns();

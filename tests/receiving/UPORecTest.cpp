@@ -224,7 +224,8 @@ TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
     appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 8 }, { "poline", 2 } });
     appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "N1" } });
     appendRow("rectrans",
-        { { "receiptlineno", 9 }, { "recnumber", receipt }, { "ponumber", "N1" }, { "polineno", 7 } });
+        { { "receiptlineno", 9 }, { "recnumber", receipt }, { "ponumber", "N1" }, { "polineno", 7 },
+            { "qtyreceived", 2.0 }, { "valuereceived", 10.0 } });
     data.RecDetail.Refresh();
     data.RecTrans.Refresh();
     data.RecDetail.First();

@@ -1,0 +1,36 @@
+#pragma once
+// TPORecPOList ("PO List"): the receipt vendor's orders that can be received
+// and its open return authorities, one grid in front at a time; OK (or a
+// double click) adds the chosen document to the receipt.
+
+#include <QDialog>
+
+class PORecData;
+class QPushButton;
+class QStackedWidget;
+class TDBGrid;
+
+class TPORecPOList final : public QDialog {
+    Q_OBJECT
+public:
+    TPORecPOList(PORecData& data, QWidget* parent = nullptr);
+    ~TPORecPOList() override;
+
+    // "List &Returns" / "List O&rders".
+    void ListReturnsClick();
+    // "&OK": adds the current order or return; the dialog closes with OK
+    // when the receipt holds it.
+    void OKClick();
+    bool ShowingReturns() const;
+
+    TDBGrid* OrdersGrid = nullptr;
+    TDBGrid* ReturnsGrid = nullptr;
+    QPushButton* ListReturnsBtn = nullptr;
+    QPushButton* ViewOrderBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
+    QPushButton* CancelBtn = nullptr;
+
+private:
+    PORecData& data_;
+    QStackedWidget* grids_ = nullptr;
+};
