@@ -496,6 +496,17 @@ void PORecData::PrepareOrderLineFields()
     for (const OfferedColumn& column : offered)
         if (TField* field = PODetail.FindField(column.fieldName))
             field->SetDisplayLabel(column.label);
+    // The receipt's own columns of the order lines.
+    const std::pair<const char*, const char*> receiptCaptions[] = { { "poline", "Line" },
+        { "revqtyordered", "On Order" }, { "unitofmeasure", "UOM" }, { "revextendedvalue", "Ext Value" },
+        { "qtyrecd", "Qty Rec'd" }, { "valuereceived", "Value to Date" }, { "completed", "Cplt" },
+        { "qtythistran", "Qty this Recpt" }, { "uomthistran", "UOM Rec'd" },
+        { "thistranunitrate", "Unit Rate Rec'd" }, { "valuethistran", "Value Rec'd" } };
+    for (const auto& [name, caption] : receiptCaptions) {
+        TField& field = fieldOf(PODetail, name);
+        if (field.DisplayLabel().compare(field.FieldName(), Qt::CaseInsensitive) == 0)
+            field.SetDisplayLabel(QLatin1String(caption));
+    }
     fieldOf(PODetail, "ValueRemaining").SetDisplayLabel(QStringLiteral("Value Remaining"));
     fieldOf(PODetail, "prvprcntcmplt").SetDisplayLabel(QStringLiteral("Previous % ~Complete"));
     fieldOf(PODetail, "PercentThisTran").SetDisplayLabel(QStringLiteral("Percent ~ Complete"));
