@@ -222,6 +222,12 @@ void PORecData::SetUpTables(TtbDatabase& database)
     RecHeader.SetFiltered(true);
     table(RH2, "RH2", "recheader");
     RH2.SetReadOnly(true);
+    RH2.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 10);
+    RH2.OnCalcFields = [](TDataSet& receipts) {
+        fieldOf(receipts, "Status")
+            .SetAsString(ReceiptStatusText(
+                fieldOf(receipts, "posted").AsBoolean(), fieldOf(receipts, "voided").AsBoolean()));
+    };
     const auto detail = [&](TtbTable& t, const char* name, const char* file, const char* indexFields,
                             TDataSource& master, const char* masterFields) {
         table(t, name, file);

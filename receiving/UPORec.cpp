@@ -44,6 +44,9 @@
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
 #include "receiving/UPORecPOList.h"
+#include "receiving/UPORecPrint.h"
+#include "receiving/UPORecRecUserFlds.h"
+#include "platform/core/Errors.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/RichText.h"
@@ -116,6 +119,30 @@ TPORec::TPORec(QWidget* parent)
         return false;
     });
     data_->PlainDescription = [](const QString& description) { return PlainTextOf(description); };
+    // F6 in either grid, Space in the order lines: the line detail, when offered.
+    const auto detailKey = [this](int key) {
+        const QWidget* focused = focusWidget();
+        const auto inside = [focused](const QWidget* grid) {
+            return focused != nullptr && (focused == grid || grid->isAncestorOf(focused));
+        };
+        const bool express = inside(ExpressGrid) && key == Qt::Key_F6 && !data_->HideReceiptValues;
+        const bool lines = inside(PODetailGrid) && ShowDetailAction->isEnabled();
+        if (!express && !lines)
+            return false;
+        ShowDetailAction->trigger();
+        return true;
+    };
+    keys->bindIf(
+        Qt::Key_F6, [detailKey] { return detailKey(Qt::Key_F6); }, KeyMoment::Release);
+    keys->bindIf(
+        Qt::Key_Space,
+        [this, detailKey] {
+            const QWidget* focused = focusWidget();
+            return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused))
+                && detailKey(Qt::Key_Space);
+        },
+        KeyMoment::Press);
+    connect(Vendor, &QLineEdit::editingFinished, this, [this] { guarded([this] { SupplierLstExit(); }); });
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
@@ -147,8 +174,13 @@ TPORec::TPORec(QWidget* parent)
         panel->setSizes({ std::max(width() - expressWidth_, 1), expressWidth_ });
     }
     LinePanels->setCurrentIndex(0);
-    if (QMdiArea* area = MdiAreaOf(parent))
+    if (QMdiArea* area = MdiAreaOf(parent)) {
         AddMdiChild(*area, this);
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+            if (frame != nullptr && frame->widget() == this)
+                guarded([this] { FormActivate(); });
+        });
+    }
     RestoreFormPlacement(*this);
     ShowReceipt();
     FocusVendor();
@@ -212,8 +244,7 @@ void TPORec::CreateLinePopup()
     const auto item = [this](const QString& text, auto step) {
         return LinePopup->addAction(text, this, [step] { guarded(step); });
     };
-    item(QStringLiteral("User Fields"),
-        [this] { OpenNotBuilt(QStringLiteral("User Fields"), QStringLiteral("TPORecRecUserFlds")); });
+    item(QStringLiteral("User Fields"), [this] { UserFieldsClick(); });
     item(QStringLiteral("Edit Note"), [this] { NotesClick(); });
     item(QStringLiteral("Edit Detail"),
         [this] { OpenNotBuilt(QStringLiteral("Edit Detail"), QStringLiteral("TPORecZoom")); });
@@ -316,9 +347,9 @@ QWidget* TPORec::CreateHeader()
     ReceiptNo->setMinimumWidth(ReceiptNo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 24);
     ReceiptNo->SetLookupSource(&data_->dsRH2);
     ReceiptNo->LookupField = QStringLiteral("recnumber");
-    ReceiptNo->SetSelected(
-        { QStringLiteral("recnumber\t10\tRecNumber"), QStringLiteral("recdate\t10\tRecDate"),
-            QStringLiteral("supplier\t10\tVendor"), QStringLiteral("reference\t15\tReference") });
+    ReceiptNo->SetSelected({ QStringLiteral("recnumber\t10\tRecNumber"),
+        QStringLiteral("recdate\t10\tRecDate"), QStringLiteral("supplier\t10\tVendor"),
+        QStringLiteral("reference\t15\tReference"), QStringLiteral("Status\t8\tStatus") });
     ReceiptNo->OnDropDown = [this] { data_->FindReceiptDropDown(); };
     connect(ReceiptNo, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
@@ -423,7 +454,7 @@ void TPORec::CreateToolBar()
     action(QStringLiteral("Prior"), [this] { data_->GoPrior(); });
     action(QStringLiteral("Next"), [this] { data_->GoNext(); });
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
-    later(QStringLiteral("Print Receipt"), QStringLiteral("TPORecPrint"));
+    PrintAction = action(QStringLiteral("Print Receipt"), [this] { RecPrintClick(); });
     ExpressAction
         = action(QStringLiteral("Open/Close Express Receipt Window"), [this] { ExpressBtnClick(); });
     auto* expressMenu = new QMenu(this);
@@ -552,6 +583,21 @@ bool TPORec::DistributeTaxesOffered()
 {
     return TaxInUse && APTaxUse == 3 && data_->LocateReceiptLine()
         && data_->RecTrans.FieldByName(QStringLiteral("taxamount")).AsFloat() != 0;
+}
+
+void TPORec::RecPrintClick()
+{
+    TPORecPrint::UseReceiptDesign();
+    TPORecPrint print(*data_, this);
+    RunDialog(print);
+}
+
+void TPORec::UserFieldsClick()
+{
+    if (!data_->LocateReceiptLine())
+        return;
+    TPORecRecUserFlds fields(*data_, this);
+    RunDialog(fields);
 }
 
 void TPORec::ExpressBtnClick()
@@ -717,6 +763,23 @@ void TPORec::DistributeLineTax()
     RunDialog(dialog);
     if (data_->RecTrans.State() == TDataSetState::dsEdit)
         data_->RecTrans.Post();
+}
+
+void TPORec::FormActivate()
+{
+    data_->ReceiptWindowActivated = true;
+    // Other workstations' changes show when the window comes back.
+    if (data_->RecHeader.State() != TDataSetState::dsInsert)
+        RefreshFormTables({ &data_->RecHeader, &data_->RH2, &data_->POH, &data_->RAH });
+    data_->LoadReceiptLines();
+    ShowReceipt();
+}
+
+void TPORec::SupplierLstExit()
+{
+    for (TtbTable* table : { &data_->RecDetail, &data_->POHeader, &data_->RAHeader })
+        if (table->Active() && table->State() == TDataSetState::dsBrowse)
+            table->Refresh();
 }
 
 void TPORec::showEvent(QShowEvent* event)

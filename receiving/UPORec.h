@@ -59,6 +59,17 @@ public:
     // Whether "Distribute Taxes" is offered for the current order line: the
     // host splits taxes by type and its receipt line carries tax.
     bool DistributeTaxesOffered();
+    // The window comes to the front: the tables re-read (unless a new
+    // receipt is being entered) and the working fields of the lines reloaded.
+    void FormActivate();
+    // Leaving the vendor: the receipt's documents and the vendor's orders
+    // and return authorities re-read.
+    void SupplierLstExit();
+    // "Print Receipt": the receipt print dialog on the receipt design.
+    void RecPrintClick();
+    // "User Fields": the user fields of the current order line's receipt
+    // line; nothing when this receipt has none.
+    void UserFieldsClick();
     // "Open/Close Express Receipt Window": shows or hides the express panels.
     void ExpressBtnClick();
     // The "Make Permanent" items of the express button and of "Backorder Control".
@@ -138,6 +149,7 @@ public:
     QAction* ExpressPermAction = nullptr;
     QAction* BackorderPermAction = nullptr;
     QAction* RecAllAction = nullptr;
+    QAction* PrintAction = nullptr;
     QAction* ShowDetailAction = nullptr;
     QAction* AddonsAction = nullptr;
     QAction* NoteAction = nullptr;

@@ -2,6 +2,9 @@
 // received in "Receipting" through the order box, the express panel and
 // "&Rec All".
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QApplication>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -11,7 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "designs/Designs.h"
+#include "platform/report/PrinterService.h"
+#include "receiving/UPORecPrint.h"
+#include "receiving/UPORecRecUserFlds.h"
+#include "reports/UCRPEDM.h"
+#include "shell/ReportModuleSetup.h"
+#include "tests/platform/report/PdfText.h"
+#include "tests/support/TestSupport.h"
 #include "platform/core/Errors.h"
 #include "orders/UPOEntry.h"
 #include "platform/ui/DBEdit.h"
@@ -56,9 +68,20 @@ protected:
             lines.Post();
     }
 
+    void SetUp() override
+    {
+        reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
+        designs::InstallDesigns(reportFolder);
+        CreateReportModule(owner);
+        CRPEDM->Settings.ReportFolder = reportFolder;
+    }
+
+    report::RecordingPrinterService printers { { "Office" }, "Office" };
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };
     OrderEntryCompany company;
+    QObject owner;
+    QString reportFolder;
     QMdiArea area;
 };
 
@@ -127,6 +150,55 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     EXPECT_NEAR(field(data.RecHeader, "recvalue").AsFloat(), 1316.0, 1e-6);
     EXPECT_EQ(window->ReceiptTotal->text(), QLocale().toString(1316.0, 'f', 2));
     CaptureForReview(*window, QStringLiteral("receipting-sample-order"));
+
+    // The user fields of the job line's receipt line.
+    data.PODetail.First();
+    data.PODetail.Next();
+    window->PODetailGrid->View().setFocus();
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& fields = dynamic_cast<TPORecRecUserFlds&>(dialog);
+        EXPECT_FALSE(fields.EQMeter->isEnabled());
+        fields.Number1->setFocus();
+        QTest::keyClicks(fields.Number1, QStringLiteral("42"));
+        fields.OKBtn->click();
+        return dialog.result();
+    };
+    window->UserFieldsClick();
+    ASSERT_TRUE(data.LocateReceiptLine());
+    EXPECT_EQ(field(data.RecTrans, "f1").AsFloat(), 42.0);
+
+    // "Print Receipt" to a PDF file lists the received lines; "Subcontract
+    // Claim " without a design for journal 8 falls back.
+    {
+        TtbTable journals(&GFDM->GFDATA);
+        journals.SetTableName(QStringLiteral("sysjrnls"));
+        journals.Open();
+        if (journals.Locate(QStringLiteral("jrnid"), 8)) {
+            journals.Edit();
+            field(journals, "designname").SetAsString(QString());
+            journals.Post();
+        }
+    }
+    const QString pdf = reportFolder + QStringLiteral("receipt.pdf");
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& print = dynamic_cast<TPORecPrint&>(dialog);
+        print.ReportChoice->setCurrentIndex(1);
+        EXPECT_EQ(print.ReportChoice->currentIndex(), 0);
+        print.PrintToFile->setChecked(true);
+        EXPECT_TRUE(print.FileFormat->isEnabled());
+        EXPECT_EQ(print.FileFormat->currentText(), QStringLiteral("PDF"));
+        script.saveFile(pdf);
+        print.PrintClick();
+        return print.result();
+    };
+    window->PrintAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The format for the Subcontract Payment Certificate has not been setup in data folder "
+                       "settings."));
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    const QString printed = testsupport::pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("2x6x10 SPF framing"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("1,316.00"))) << printed.toStdString();
     window->FinishClick();
 }
 
