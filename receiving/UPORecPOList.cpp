@@ -10,6 +10,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptDocuments.h"
+#include "receiving/UPORecOrder.h"
 
 TPORecPOList::TPORecPOList(PORecData& data, QWidget* parent)
     : QDialog(parent)
@@ -47,8 +48,6 @@ TPORecPOList::TPORecPOList(PORecData& data, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     ListReturnsBtn = new QPushButton(QStringLiteral("List &Returns"), this);
     ViewOrderBtn = new QPushButton(QStringLiteral("&View Order "), this);
-    ViewOrderBtn->setEnabled(false);
-    ViewOrderBtn->setToolTip(QStringLiteral("The order view is not available in this version yet."));
     OKBtn = new QPushButton(QStringLiteral("&OK"), this);
     OKBtn->setDefault(true);
     CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
@@ -59,6 +58,7 @@ TPORecPOList::TPORecPOList(PORecData& data, QWidget* parent)
     buttons->addWidget(CancelBtn);
     layout->addLayout(buttons);
     connect(ListReturnsBtn, &QPushButton::clicked, this, [this] { guarded([this] { ListReturnsClick(); }); });
+    connect(ViewOrderBtn, &QPushButton::clicked, this, [this] { guarded([this] { ViewOrderClick(); }); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { guarded([this] { OKClick(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     resize(620, 360);
@@ -77,6 +77,15 @@ void TPORecPOList::ListReturnsClick()
     const bool returns = !ShowingReturns();
     grids_->setCurrentWidget(returns ? ReturnsGrid : OrdersGrid);
     ListReturnsBtn->setText(returns ? QStringLiteral("List O&rders") : QStringLiteral("List &Returns"));
+    ViewOrderBtn->setEnabled(!returns);
+}
+
+void TPORecPOList::ViewOrderClick()
+{
+    if (ShowingReturns() || data_.POHeader.IsEmpty())
+        return;
+    TPORecOrder view(data_.POHeader, this);
+    RunDialog(view);
 }
 
 void TPORecPOList::OKClick()

@@ -3,6 +3,8 @@
 // and its open return authorities, one grid in front at a time; OK (or a
 // double click) adds the chosen document to the receipt.
 
+#include <functional>
+
 #include <QDialog>
 
 class PORecData;
@@ -22,6 +24,10 @@ public:
     // when the receipt holds it.
     void OKClick();
     bool ShowingReturns() const;
+    // "&View Order ": the current order shown read-only ("Purchase Order").
+    void ViewOrderClick();
+    // Shows the modal dialogs; tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
     TDBGrid* OrdersGrid = nullptr;
     TDBGrid* ReturnsGrid = nullptr;

@@ -26,6 +26,9 @@
 #include "data/host/forms/UVendorLookup.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/LookupDialog.h"
+#include "receiving/UPORecOrder.h"
+#include "receiving/UPORecPOList.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include <QAction>
 #include <QComboBox>
@@ -452,6 +455,68 @@ TEST_F(PORecWindowTest, OrderLineMenuHelpTopicsAndWithdrawnColumns)
     EXPECT_EQ(columnFields(*window->PODetailGrid), (QStringList { "poline", "qtyrecd" }));
     window->FinishClick();
     TaxInUse = taxInUse;
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
+{
+    appendRow("poheader",
+        { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" }, { "supname", "Acme Lumber & Supply" } });
+    appendRow("podetail",
+        { { "ponumber", "T1" }, { "polineno", 701 }, { "poline", 1 }, { "revqtyordered", 5.0 },
+            { "description", "Studs" } });
+    appendRow("poheader",
+        { { "ponumber", "T2" }, { "supplier", "ACME" }, { "postatus", 4 }, { "committed", true },
+            { "potype", "1" } });
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+
+    // Without a vendor: the lookup over every order that can be received.
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& lookup = dynamic_cast<TLookupDialog&>(dialog);
+        EXPECT_EQ(lookup.windowTitle(), QStringLiteral("Order Lookup"));
+        TDataSet& orders = *lookup.Grid->DataSet();
+        EXPECT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("T2")));
+        EXPECT_EQ(
+            orders.FieldByName(QStringLiteral("Status")).AsString(), QStringLiteral("Partially Received"));
+        return int(QDialog::Accepted);
+    };
+    window->AddOrdersClick();
+    EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T2"));
+    EXPECT_EQ(window->Vendor->text().trimmed(), QStringLiteral("ACME"));
+
+    // With a vendor: "PO List", whose "&View Order " shows the order.
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& list = dynamic_cast<TPORecPOList&>(dialog);
+        list.ListReturnsClick();
+        EXPECT_EQ(list.ListReturnsBtn->text(), QStringLiteral("List O&rders"));
+        EXPECT_FALSE(list.ViewOrderBtn->isEnabled());
+        list.ListReturnsClick();
+        EXPECT_TRUE(data.POHeader.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
+        list.RunDialog = [](QDialog& view) {
+            auto& order = dynamic_cast<TPORecOrder&>(view);
+            EXPECT_EQ(order.OrderNumber->text(), QStringLiteral("T1"));
+            EXPECT_EQ(order.Lines->DataSet()->RecordCount(), 1);
+            EXPECT_TRUE(order.ResetColumns().first().startsWith(QStringLiteral("itemcode"))
+                || order.ResetColumns().first().startsWith(QStringLiteral("description")));
+            return int(QDialog::Rejected);
+        };
+        list.ViewOrderClick();
+        list.OKClick();
+        return list.result();
+    };
+    window->AddOrdersClick();
+    EXPECT_EQ(data.RecDetail.RecordCount(), 2);
+    EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T1"));
+    EXPECT_EQ(data.PODetail.RecordCount(), 1);
+    window->FinishClick();
 }
 
 }
