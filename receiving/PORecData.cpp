@@ -201,6 +201,22 @@ PORecData::~PORecData() = default;
 
 void PORecData::LoadReceiptLines() { documents_->LoadReceiptLines(); }
 
+QStringList PORecData::ItemUnits() const
+{
+    QStringList units;
+    const QString item = PODetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
+    if (item.isEmpty())
+        return units;
+    TtbTable rows(PODetail.Database());
+    rows.SetTableName(QStringLiteral("unitsofm"));
+    rows.SetReadOnly(true);
+    rows.Open();
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == item)
+            units << rows.FieldByName(QStringLiteral("alternativeuom")).AsString().trimmed();
+    return units;
+}
+
 QString PORecData::OrderApprovalID(const QString& orderNumber)
 {
     if (!POH.Active())

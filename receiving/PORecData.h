@@ -171,6 +171,8 @@ public:
     ReceiptDocuments& Documents() { return *documents_; }
     // Refills the working fields of the current document's lines.
     void LoadReceiptLines();
+    // The units of the current order line's item (the unit lists).
+    QStringList ItemUnits() const;
     // The approvalID of an order (blank when it is not on file).
     QString OrderApprovalID(const QString& orderNumber);
 

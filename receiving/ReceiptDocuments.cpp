@@ -169,6 +169,13 @@ void ReceiptDocuments::TakeOrderVendor()
 bool ReceiptDocuments::StoreDocument(const QString& number, int potype, bool isReturn)
 {
     TtbDatabase& database = *data_.RecHeader.Database();
+    // A new receipt is numbered and stored first: a failed add then leaves
+    // it on file without the document rather than losing it.
+    if (data_.RecHeader.State() == TDataSetState::dsInsert) {
+        if (!isReturn)
+            TakeOrderVendor();
+        data_.RecHeader.Post();
+    }
     try {
         TransactionGuard transaction(database);
         if (isReturn) {
@@ -188,19 +195,21 @@ bool ReceiptDocuments::StoreDocument(const QString& number, int potype, bool isR
         fieldOf(data_.RecDetail, "potype").SetAsInteger(potype);
         data_.RecDetail.Post();
         transaction.Commit();
-    } catch (const Exception&) {
+    } catch (...) {
         for (TtbTable* table : { &data_.RecDetail, &data_.RecHeader, &data_.POH, &data_.RAH })
             if (table->Active()
                 && (table->State() == TDataSetState::dsEdit || table->State() == TDataSetState::dsInsert))
                 table->Cancel();
-        // A receipt numbered inside the failed transaction has no number on file.
-        if (data_.RecHeader.State() == TDataSetState::dsBrowse)
-            data_.RecHeader.Refresh();
+        data_.RecHeader.Refresh();
         data_.RecDetail.Refresh();
         data_.View().ShowReceipt();
-        dialogs().error(
-            QStringLiteral("An error occurred during receipting. Your database has been rolled back."));
-        return false;
+        try {
+            throw;
+        } catch (const Exception&) {
+            dialogs().error(
+                QStringLiteral("An error occurred during receipting. Your database has been rolled back."));
+            return false;
+        }
     }
     data_.RecDetail.Locate(QStringLiteral("ponumber"), number);
     if (!data_.ReceiptPostingActive)

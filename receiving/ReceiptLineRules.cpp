@@ -392,15 +392,20 @@ bool ReceiptLineRules::RunEntry(const std::function<void()>& change)
             change();
             data_.RecalcReceiptTotals();
             transaction.Commit();
-        } catch (const Exception&) {
+        } catch (...) {
+            // The rollback undid the stores: the views go back to the records.
             for (TtbTable* table : { &data_.PODetail, &data_.RecTrans, &data_.RecTax, &data_.RecHeader })
                 if (table->State() == TDataSetState::dsEdit || table->State() == TDataSetState::dsInsert)
                     table->Cancel();
             for (TtbTable* table : { &data_.RecHeader, &data_.PODetail, &data_.RecTrans })
                 table->Refresh();
             data_.View().ShowReceipt();
-            dialogs().error(rolledBack);
-            return false;
+            try {
+                throw;
+            } catch (const Exception&) {
+                dialogs().error(rolledBack);
+                return false;
+            }
         }
     }
     for (const long long receiptLine : distributions_)

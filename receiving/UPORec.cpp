@@ -37,6 +37,7 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
@@ -46,6 +47,7 @@
 #include "receiving/UPORecPOList.h"
 #include "receiving/UPORecPrint.h"
 #include "receiving/UPORecRecUserFlds.h"
+#include "receiving/UPORecZoom.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/LookupDialog.h"
@@ -163,7 +165,7 @@ TPORec::TPORec(QWidget* parent)
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
     for (QWidget* blanketValue : { BlanketValue, BlanketUsed, BlanketBalance })
         blanketValue->setVisible(!data_->HideReceiptValues);
-    for (QAction* valueCommand : { ShowDetailAction, AddonsAction })
+    for (QAction* valueCommand : { ShowDetailAction, EditDetailAction, AddonsAction })
         valueCommand->setEnabled(!data_->HideReceiptValues);
     EditPOBtn->setEnabled(!data_->HideReceiptValues);
     expressWidth_ = PORecData::ExpressWidth();
@@ -211,7 +213,7 @@ QWidget* TPORec::CreateLinePanels()
     ExpressGrid->SetColumnEditor(QStringLiteral("uomthistran"),
         std::make_shared<ListColumnEditor>(
             [this] {
-                return ListChoices { ItemUnits(), {} };
+                return ListChoices { data_->ItemUnits(), {} };
             },
             true));
     ExpressGrid->OnDblClick = [this] { guarded([this] { PercentCompleteClick(); }); };
@@ -246,8 +248,7 @@ void TPORec::CreateLinePopup()
     };
     item(QStringLiteral("User Fields"), [this] { UserFieldsClick(); });
     item(QStringLiteral("Edit Note"), [this] { NotesClick(); });
-    item(QStringLiteral("Edit Detail"),
-        [this] { OpenNotBuilt(QStringLiteral("Edit Detail"), QStringLiteral("TPORecZoom")); });
+    EditDetailAction = item(QStringLiteral("Edit Detail"), [this] { ShowDetailClick(); });
     DistributeTaxesAction = item(QStringLiteral("Distribute Taxes"), [this] { DistributeTaxesClick(); });
     item(QStringLiteral("(Un)Receive"), [this] { ReceiveLineClick(); });
     item(QStringLiteral("Uncomplete"), [this] { UncompleteClick(); });
@@ -351,6 +352,7 @@ QWidget* TPORec::CreateHeader()
         QStringLiteral("recdate\t10\tRecDate"), QStringLiteral("supplier\t10\tVendor"),
         QStringLiteral("reference\t15\tReference"), QStringLiteral("Status\t8\tStatus") });
     ReceiptNo->OnDropDown = [this] { data_->FindReceiptDropDown(); };
+    ReceiptNo->Search = &TPORec::SearchReceiptList;
     connect(ReceiptNo, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
             guarded([this] { ReceiptChosen(ReceiptNo->Value().trimmed()); });
@@ -467,7 +469,7 @@ void TPORec::CreateToolBar()
         expressButton->setMenu(expressMenu);
         expressButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
-    ShowDetailAction = later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
+    ShowDetailAction = action(QStringLiteral("Show Detail"), [this] { ShowDetailClick(); });
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
@@ -583,6 +585,48 @@ bool TPORec::DistributeTaxesOffered()
 {
     return TaxInUse && APTaxUse == 3 && data_->LocateReceiptLine()
         && data_->RecTrans.FieldByName(QStringLiteral("taxamount")).AsFloat() != 0;
+}
+
+bool TPORec::SearchReceiptList(TDataSet& receipts, const QString& text)
+{
+    if (SearchPartial(receipts, QStringLiteral("recnumber"), text))
+        return true;
+    // Vendor codes are kept right-justified: a number is sought in its ten
+    // characters, other codes behind up to nine blanks.
+    try {
+        bool number = false;
+        text.trimmed().toLongLong(&number);
+        if (number)
+            return SearchRightJustified(receipts, QStringLiteral("supplier"), text.trimmed(), 10);
+        return SearchWithLeadingBlanks(receipts, QStringLiteral("supplier"), text, 9);
+    } catch (const Exception&) {
+        // A search that fails leaves the list where it is.
+        return false;
+    }
+}
+
+void TPORec::ShowDetailClick()
+{
+    if (data_->HideReceiptValues || data_->CurrentDocumentType() == 5 || data_->PODetail.IsEmpty())
+        return;
+    if (!data_->ReceiptNumber().trimmed().isEmpty())
+        data_->LockReceipt();
+    data_->LocateReceiptLine();
+    data_->ReceiptZoomOpen = true;
+    struct ZoomClosed {
+        bool& open;
+        ~ZoomClosed() { open = false; }
+    } closed { data_->ReceiptZoomOpen };
+    TPORecZoom zoom(*data_, this);
+    const bool accepted = RunDialog(zoom.Dialog()) == QDialog::Accepted;
+    TtbTable& line = data_->PODetail;
+    if (line.State() == TDataSetState::dsEdit) {
+        if (accepted)
+            line.Post();
+        else
+            line.Cancel();
+    }
+    RefreshLines();
 }
 
 void TPORec::RecPrintClick()
@@ -726,22 +770,6 @@ void TPORec::PercentCompleteClick()
         data_->Lines().SetPercentComplete(percent);
 }
 
-QStringList TPORec::ItemUnits() const
-{
-    QStringList units;
-    const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
-    if (item.isEmpty())
-        return units;
-    TtbTable rows(data_->PODetail.Database());
-    rows.SetTableName(QStringLiteral("unitsofm"));
-    rows.SetReadOnly(true);
-    rows.Open();
-    for (rows.First(); !rows.Eof(); rows.Next())
-        if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == item)
-            units << rows.FieldByName(QStringLiteral("alternativeuom")).AsString().trimmed();
-    return units;
-}
-
 QString TPORec::ExpressColumn() const
 {
     const QWidget* focused = focusWidget();
@@ -828,6 +856,7 @@ void TPORec::ShowDocument()
     const bool isReturn = type > 4;
     LinePanels->setCurrentWidget(isReturn ? ReturnPanel : OrderPanel);
     ShowDetailAction->setEnabled(!isReturn && !data_->HideReceiptValues);
+    EditDetailAction->setEnabled(ShowDetailAction->isEnabled());
     RecAllAction->setEnabled(type == 0 || type == 1 || type == 4);
     ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse));
     if (!data_->RecDetail.IsEmpty() && data_->RecDetail.State() == TDataSetState::dsBrowse)

@@ -26,6 +26,7 @@ class QSplitter;
 class QStackedWidget;
 class QPushButton;
 class QToolBar;
+class TDataSet;
 class TDBDateEdit;
 class TDBEdit;
 class TDBGrid;
@@ -65,6 +66,9 @@ public:
     // Leaving the vendor: the receipt's documents and the vendor's orders
     // and return authorities re-read.
     void SupplierLstExit();
+    // "Show Detail", "Edit Detail": the current order line's "PO Receipt
+    // Detail" under the receipt's claim; Cancel drops what is left in edit.
+    void ShowDetailClick();
     // "Print Receipt": the receipt print dialog on the receipt design.
     void RecPrintClick();
     // "User Fields": the user fields of the current order line's receipt
@@ -150,9 +154,15 @@ public:
     QAction* BackorderPermAction = nullptr;
     QAction* RecAllAction = nullptr;
     QAction* PrintAction = nullptr;
+    QAction* EditDetailAction = nullptr;
     QAction* ShowDetailAction = nullptr;
     QAction* AddonsAction = nullptr;
     QAction* NoteAction = nullptr;
+
+    // The receipt list's search: the receipt number typed, else the vendor
+    // code (a number right-justified in ten characters, other text behind up
+    // to nine blanks).
+    static bool SearchReceiptList(TDataSet& receipts, const QString& text);
 
     // Order lines completed by an earlier receipt on the button face; blank
     // code cells show nothing.
@@ -172,8 +182,6 @@ private:
     void SetHelpTopics();
     // The saved order-line layout without the withdrawn columns, else the defaults.
     void ShowOrderLineColumns();
-    // The units of the current order line's item (the express unit list).
-    QStringList ItemUnits() const;
     // The return lines' saved layout, else description, quantity, unit and
     // (unless values are hidden) rate, amount and credit amount.
     void ShowReturnLineColumns();

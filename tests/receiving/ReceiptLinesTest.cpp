@@ -349,6 +349,15 @@ TEST_F(ReceiptLinesTest, AddingAndRemovingDocuments)
     EXPECT_FALSE(data->Documents().AddTypedOrder(QStringLiteral("OTHER")));
     EXPECT_FALSE(data->Documents().AddTypedOrder(QStringLiteral("PEND")));
     EXPECT_TRUE(data->RecDetail.IsEmpty());
+    // A failed store rolls back with the message; the box is cleared.
+    const auto afterPost = data->RecDetail.AfterPost;
+    data->RecDetail.AfterPost = [](TDataSet&) { throw Exception(QStringLiteral("disk full")); };
+    EXPECT_FALSE(data->Documents().AddTypedOrder(QStringLiteral("T1")));
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("An error occurred during receipting. Your database has been rolled back."));
+    data->RecDetail.AfterPost = afterPost;
+    EXPECT_TRUE(data->RecDetail.IsEmpty());
+    EXPECT_EQ(orderStatus("T1"), 2);
     // An order on another pending receipt: No leaves the receipt as it was.
     appendRow("recdetail", { { "recnumber", "999999" }, { "ponumber", "T1" }, { "potype", 1 } });
     TtbTable orders(&QZDM->KQDATA);

@@ -29,6 +29,7 @@
 #include "platform/ui/LookupDialog.h"
 #include "receiving/UPORecOrder.h"
 #include "receiving/UPORecPOList.h"
+#include "receiving/ReceiptDocuments.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include <QAction>
 #include <QComboBox>
@@ -36,6 +37,7 @@
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabWidget>
 #include <QTableView>
 #include <QButtonGroup>
 #include <QAbstractButton>
@@ -517,6 +519,76 @@ TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
     EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T1"));
     EXPECT_EQ(data.PODetail.RecordCount(), 1);
     window->FinishClick();
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, TheLineDetailTakesThisReceiptsQuantityUnderTheLineRules)
+{
+    appendRow("poheader",
+        { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" } });
+    appendRow("podetail",
+        { { "ponumber", "T1" }, { "polineno", 801 }, { "poline", 1 }, { "revqtyordered", 10.0 },
+            { "unitrate", 5.0 }, { "revextendedvalue", 50.0 }, { "unitsinsum", 10.0 },
+            { "conversionfactor", 1.0 }, { "shortdescription", "Studs" } });
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    ASSERT_TRUE(data.Documents().AddTypedOrder(QStringLiteral("T1")));
+    window->BackorderControl->setCurrentIndex(1);
+    window->RunDialog = [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("PO Receipt Detail"));
+        EXPECT_TRUE(data.ReceiptZoomOpen);
+        auto* pages = dialog.findChild<QTabWidget*>();
+        EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Receipt Info"));
+        TDBEdit* quantity = nullptr;
+        for (TDBEdit* edit : dialog.findChildren<TDBEdit*>())
+            if (edit->DataField() == QLatin1String("qtythistran"))
+                quantity = edit;
+        EXPECT_NE(quantity, nullptr);
+        if (quantity == nullptr)
+            return int(QDialog::Rejected);
+        quantity->setFocus();
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("4"));
+        QTest::keyClick(quantity, Qt::Key_Return);
+        return int(QDialog::Accepted);
+    };
+    data.PODetail.First();
+    window->ShowDetailClick();
+    EXPECT_FALSE(data.ReceiptZoomOpen);
+    data.PODetail.First();
+    EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("qtythistran")).AsFloat(), 4.0);
+    EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("valuereceived")).AsFloat(), 20.0);
+    ASSERT_TRUE(data.LocateReceiptLine());
+    EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("qtyreceived")).AsFloat(), 4.0);
+    window->FinishClick();
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, TheReceiptListFindsNumbersAndRightJustifiedVendors)
+{
+    appendRow("recheader", { { "recnumber", "000007" }, { "supplier", "       123" } });
+    appendRow("recheader", { { "recnumber", "000008" }, { "supplier", "     ACME2" } });
+    TtbTable receipts(&QZDM->KQDATA);
+    receipts.SetTableName(QStringLiteral("recheader"));
+    receipts.Open();
+    EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("000008")));
+    EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000008"));
+    EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("123")));
+    EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000007"));
+    EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("ACME2")));
+    EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000008"));
+    EXPECT_FALSE(TPORec::SearchReceiptList(receipts, QStringLiteral("ZZZ")));
 }
 
 }
