@@ -2,6 +2,7 @@
 
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
@@ -19,24 +20,6 @@ const QString postedReceipt = QStringLiteral("This receipt is posted and cannot 
 const QString voidedReceipt = QStringLiteral("This receipt has been voided and cannot be altered.");
 const QString onAnotherReceipt = QStringLiteral("This order is currently on an unposted receipt. Are you "
                                                 "sure you want to add this order to this receipt ?");
-
-// Sets flag for the lifetime of the scope and puts back what it was.
-class FlagScope final {
-public:
-    explicit FlagScope(bool& flag)
-        : flag_(flag)
-        , previous_(flag)
-    {
-        flag_ = true;
-    }
-    ~FlagScope() { flag_ = previous_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
 
 // The table re-read, so that other workstations' changes count.
 TtbTable& refreshed(TtbTable& table)

@@ -10,6 +10,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
+#include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
@@ -26,24 +27,6 @@ void set(TDataSet& table, const char* name, double value) { fieldOf(table, name)
 
 const QString rolledBack
     = QStringLiteral("An error occurred during receipting. Your database has been rolled back.");
-
-// Sets flag for the lifetime of the scope and puts back what it was.
-class FlagScope final {
-public:
-    explicit FlagScope(bool& flag)
-        : flag_(flag)
-        , previous_(flag)
-    {
-        flag_ = true;
-    }
-    ~FlagScope() { flag_ = previous_; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
-    bool previous_;
-};
 
 void deleteTaxRows(TtbDatabase& database, long long receiptLine)
 {
