@@ -1,6 +1,7 @@
 #include "receiving/UPORecPOList.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -8,6 +9,7 @@
 #include "data/forms/FormPlacement.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/IncrementalSearch.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/UPORecOrder.h"
@@ -98,4 +100,37 @@ void TPORecPOList::OKClick()
     const bool added = returns ? data_.Documents().AddReturn(number) : data_.Documents().AddOrder(number);
     if (added)
         accept();
+}
+
+void TPORecPOList::SearchKey(int key, const QString& text)
+{
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace || key == Qt::Key_Up || key == Qt::Key_Down) {
+        search_.clear();
+        return;
+    }
+    if (text.size() != 1)
+        return;
+    const QChar typed = text.front();
+    if (!typed.isLetterOrNumber() && !QStringLiteral("*-./\\_").contains(typed))
+        return;
+    search_ += typed;
+    SearchPartial(data_.POHeader, QStringLiteral("ponumber"), search_);
+}
+
+void TPORecPOList::keyPressEvent(QKeyEvent* event)
+{
+    // Plain letters go to the search; the buttons' accelerators need Alt.
+    if (event->modifiers() & Qt::AltModifier) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    const bool searchKey = !event->text().isEmpty() || event->key() == Qt::Key_Delete
+        || event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Up || event->key() == Qt::Key_Down;
+    if (!searchKey || event->key() == Qt::Key_Return || event->key() == Qt::Key_Escape) {
+        QDialog::keyPressEvent(event);
+        return;
+    }
+    guarded([this, event] { SearchKey(event->key(), event->text()); });
+    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)
+        QDialog::keyPressEvent(event);
 }

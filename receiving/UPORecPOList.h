@@ -24,6 +24,11 @@ public:
     // when the receipt holds it.
     void OKClick();
     bool ShowingReturns() const;
+    // Typing letters, digits or one of * - . / \ _ seeks the order whose
+    // number begins with what was typed; Delete, Backspace, Up and Down
+    // start the search afresh.
+    void SearchKey(int key, const QString& text);
+    QString SearchText() const { return search_; }
     // "&View Order ": the current order shown read-only ("Purchase Order").
     void ViewOrderClick();
     // Shows the modal dialogs; tests replace it.
@@ -36,7 +41,11 @@ public:
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     PORecData& data_;
+    QString search_;
     QStackedWidget* grids_ = nullptr;
 };

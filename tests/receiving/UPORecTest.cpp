@@ -501,6 +501,13 @@ TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
         EXPECT_EQ(list.ListReturnsBtn->text(), QStringLiteral("List O&rders"));
         EXPECT_FALSE(list.ViewOrderBtn->isEnabled());
         list.ListReturnsClick();
+        // Typing seeks the order; Backspace starts afresh.
+        list.SearchKey(Qt::Key_T, QStringLiteral("T"));
+        list.SearchKey(Qt::Key_2, QStringLiteral("2"));
+        EXPECT_EQ(
+            data.POHeader.FieldByName(QStringLiteral("ponumber")).AsString().trimmed(), QStringLiteral("T2"));
+        list.SearchKey(Qt::Key_Backspace, QString());
+        EXPECT_EQ(list.SearchText(), QString());
         EXPECT_TRUE(data.POHeader.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
         list.RunDialog = [](QDialog& view) {
             auto& order = dynamic_cast<TPORecOrder&>(view);
