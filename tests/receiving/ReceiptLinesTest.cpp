@@ -290,7 +290,17 @@ TEST_F(ReceiptLinesTest, AnOverReceiptLeavesNothingOutstandingAndPercentComplete
     EXPECT_TRUE(field(data->RecTrans, "complete").AsBoolean());
     EXPECT_EQ(number(data->RecTrans, "notrecqty"), 0.0);
 
+    // "Backorder?" answered No completes a line received in part.
+    data->BackorderChoice = 0;
+    script.answer(DialogButton::No, QStringLiteral("Backorder?"));
+    type(501, "qtythistran", 2.0);
+    line(501);
+    EXPECT_TRUE(field(data->PODetail, "completedthistran").AsBoolean());
+    ASSERT_TRUE(data->RecTrans.Locate(QStringLiteral("polineno"), 501));
+    EXPECT_EQ(number(data->RecTrans, "notrecqty"), 4.0);
+
     // 60 % of 50.00 with 20.00 received earlier: 10.00 on this receipt.
+    data->BackorderChoice = 1;
     line(501);
     data->Lines().SetPercentComplete(60);
     line(501);
