@@ -60,6 +60,12 @@ RAEntryData::RAEntryData(TtbDatabase& database, RAEntryView& view)
     RADetail.SetIndexFieldNames(QStringLiteral("ranumber"));
     RADetail.SetMasterSource(&dsRAHeader);
     RADetail.SetMasterFields(QStringLiteral("ranumber"));
+    // The line's return type by name, beside its number.
+    RADetail.AddCalculatedField(QStringLiteral("ReturnTypeName"), TFieldType::ftString, 30);
+    RADetail.OnCalcFields = [this](TDataSet& lines) {
+        lines.FieldByName(QStringLiteral("ReturnTypeName"))
+            .SetAsString(ReturnTypeName(State.ReturnTypes, fieldOf(lines, "racode").AsInteger()));
+    };
     table(APVShipTo, "APVShipTo", "apvshipto");
     APVShipTo.SetReadOnly(true);
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
@@ -96,7 +102,7 @@ void RAEntryData::SetUpHandlers()
     TField& job = fieldOf(RAHeader, "job");
     job.OnValidate = [this](TField& f) { RAHeaderjobValidate(f); };
     job.OnChange = [this](TField& f) { RAHeaderjobChange(f); };
-    fieldOf(RAHeader, "vendorref").OnValidate = [](TField& f) {
+    fieldOf(RAHeader, "vendorref").OnChange = [](TField& f) {
         if (f.AsString() != f.AsString().toUpper())
             f.SetAsString(f.AsString().toUpper());
     };

@@ -680,7 +680,7 @@ void RALineRules::BeforePost()
                     DefaultGLAccount(Text("job"), Text("extra"), Text("costcode"), Text("category"),
                         Text("equipment"), Text("equipcostcode"), Text("itemcode"), Text("location"),
                         Vendor()));
-            if (GLPresent && !HostKnows("glaccount", Text("account"), QString())) {
+            if (GLPresent && !HostKnows("glaccount", FormatGLAccount(Text("account")), QString())) {
                 if (hooks_.ShowLineColumn)
                     hooks_.ShowLineColumn(QStringLiteral("account"));
                 RefuseInColumn("account", QStringLiteral("Invalid General Ledger Account"));
