@@ -210,8 +210,8 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
                  "qtyrecd", "qtythistran", "valuethistran" })
             defaults.WriteString(QStringLiteral("POrecDetail"), QLatin1String(field), QLatin1String(field));
         // Return authority lines: what goes back, why, and where it is charged.
-        for (const char* field : { "itemcode", "job", "costcode", "category", "equipment", "equipcostcode",
-                 "account", "quantity", "uom", "rate", "amount", "ponumber" })
+        for (const char* field : { "itemcode", "description", "job", "costcode", "category", "equipment",
+                 "equipcostcode", "account", "quantity", "uom", "rate", "amount", "ponumber" })
             defaults.WriteString(QStringLiteral("RADetail"), QLatin1String(field), QLatin1String(field));
     }
     // The company settings a first opening of the settings editor needs: a
@@ -301,7 +301,8 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
             { QStringLiteral("raformmenu"), QStringLiteral("RA Forms") } } } });
     // The return types: two that expect a credit from the vendor, one that does not.
     std::vector<SampleRecord> returnTypes;
-    for (const auto& [name, credit] : { std::pair { "DAMAGED", true }, { "WRONG ITEM", true }, { "SAMPLE", false } })
+    for (const auto& [name, credit] :
+        { std::pair { "DAMAGED", true }, { "WRONG ITEM", true }, { "SAMPLE", false } })
         returnTypes.push_back(SampleRecord { { { QStringLiteral("description"), QString::fromLatin1(name) },
             { QStringLiteral("credit"), credit } } });
     writeByName(folder, QStringLiteral("RACODE"), returnTypes);

@@ -29,7 +29,8 @@ TRACodes::TRACodes(QWidget* parent)
         if (field.AsString() != field.AsString().toUpper())
             field.SetAsString(field.AsString().toUpper());
     };
-    RACodes.OnNewRecord = [](TDataSet& codes) { codes.FieldByName(QStringLiteral("credit")).SetAsBoolean(false); };
+    RACodes.OnNewRecord
+        = [](TDataSet& codes) { codes.FieldByName(QStringLiteral("credit")).SetAsBoolean(false); };
     const auto handler = LockedRecordHandler(QStringLiteral("return type"));
     RACodes.OnPostError = RACodes.OnEditError = RACodes.OnDeleteError = handler;
 
@@ -52,7 +53,8 @@ TRACodes::TRACodes(QWidget* parent)
     layout->addWidget(Tools);
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&dsRACodes);
-    Grid->SetSelected({ QStringLiteral("description\t35\tReturn Type"), QStringLiteral("credit\t16\tReturn for Credit") });
+    Grid->SetSelected(
+        { QStringLiteral("description\t35\tReturn Type"), QStringLiteral("credit\t16\tReturn for Credit") });
     Grid->SetControlType({ QStringLiteral("credit;CheckBox;True;False") });
     layout->addWidget(Grid, 1);
     RACodes.Open();

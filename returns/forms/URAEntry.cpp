@@ -71,6 +71,7 @@ TRAEntry::TRAEntry(QWidget* parent)
     Pages = new QTabWidget(this);
     Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
     Pages->addTab(CreateDefaultsPage(), QStringLiteral("&Defaults"));
+    Pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     layout->addWidget(Pages);
     CreateGrid();
     layout->addWidget(LineGrid, 1);
@@ -129,7 +130,8 @@ QWidget* TRAEntry::CreateGeneralPage()
     VendorLstBtn->setMaximumWidth(30);
     connect(VendorLstBtn, &QPushButton::clicked, this, [this] { guarded([this] { VendorLookupClick(); }); });
     VendorDetailsBtn = new QPushButton(QStringLiteral("Vendor Details"), page);
-    connect(VendorDetailsBtn, &QPushButton::clicked, this, [this] { guarded([this] { VendorDetailsClick(); }); });
+    connect(
+        VendorDetailsBtn, &QPushButton::clicked, this, [this] { guarded([this] { VendorDetailsClick(); }); });
     vendorRow->addWidget(Vendor);
     vendorRow->addWidget(VendorLstBtn);
     vendorRow->addWidget(VendorDetailsBtn);
@@ -143,7 +145,8 @@ QWidget* TRAEntry::CreateGeneralPage()
     right->addRow(QStringLiteral("RA Date"), boundDate(page, header, "radate"));
     right->addRow(QStringLiteral("Return Date"), boundDate(page, header, "returndate"));
     TDBEdit* vendorRef = boundEdit(page, header, "vendorref");
-    vendorRef->SetPicture(QStringLiteral("[*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?]"));
+    vendorRef->SetPicture(
+        QStringLiteral("[*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?][*#][*?]"));
     right->addRow(QStringLiteral("Vendor Ref"), vendorRef);
     if (KQAPDM != nullptr) {
         openCopyOf(approvals_, KQAPDM->Approvals);
@@ -164,8 +167,9 @@ QWidget* TRAEntry::CreateGeneralPage()
     SearchOrders = new TDBLookupCombo(page);
     SearchOrders->SetLookupSource(&dsSearchRAs_);
     SearchOrders->LookupField = QStringLiteral("ranumber");
-    SearchOrders->SetSelected({ QStringLiteral("ranumber\t12\tRA Number"), QStringLiteral("vendor\t10\tVendor"),
-        QStringLiteral("radate\t10\tRA Date"), QStringLiteral("amount\t12\tAmount"), QStringLiteral("job\t10\tJob"),
+    SearchOrders->SetSelected({ QStringLiteral("ranumber\t12\tRA Number"),
+        QStringLiteral("vendor\t10\tVendor"), QStringLiteral("radate\t10\tRA Date"),
+        QStringLiteral("amount\t12\tAmount"), QStringLiteral("job\t10\tJob"),
         QStringLiteral("returndate\t10\tReturn Date"), QStringLiteral("status\t6\tStatus") });
     SearchOrders->OnDropDown = [this] {
         if (searchRAs_.Active())
@@ -210,7 +214,8 @@ QWidget* TRAEntry::CreateDefaultsPage()
         sysdesc.SetTableName(QStringLiteral("sysdesc"));
         sysdesc.Open();
         for (int i = 0; i < 4 && !sysdesc.IsEmpty(); ++i) {
-            const QString caption = sysdesc.FieldByName(QStringLiteral("rahuser%1").arg(i + 1)).AsString().trimmed();
+            const QString caption
+                = sysdesc.FieldByName(QStringLiteral("rahuser%1").arg(i + 1)).AsString().trimmed();
             if (!caption.isEmpty())
                 captions[i] = caption;
         }
@@ -222,8 +227,8 @@ QWidget* TRAEntry::CreateDefaultsPage()
     Job = boundEdit(page, header, "job");
     Job->setVisible(JCPresent);
     right->addRow(QStringLiteral("Delivery Information: Job"), Job);
-    for (const auto& [caption, field] : { std::pair { "Address", "jobadd1" }, { "", "jobadd2" }, { "City", "jobadd3" },
-             { "State", "jobaddstate" }, { "Zip", "jobaddzip" } })
+    for (const auto& [caption, field] : { std::pair { "Address", "jobadd1" }, { "", "jobadd2" },
+             { "City", "jobadd3" }, { "State", "jobaddstate" }, { "Zip", "jobaddzip" } })
         right->addRow(QLatin1String(caption), boundEdit(page, header, field));
     TDBEdit* operatorEdit = boundEdit(page, header, "operator");
     operatorEdit->setReadOnly(true);
@@ -294,7 +299,8 @@ void TRAEntry::OpenVendorDetails()
     // command opens the shared placeholder.
     const TaskWindowFactory factory = FindTaskWindow(QStringLiteral("TRAEntrySupplierDetails"));
     if (!factory) {
-        OpenNotBuiltWindow(*this, QStringLiteral("Vendor Details"), QStringLiteral("TRAEntrySupplierDetails"));
+        OpenNotBuiltWindow(
+            *this, QStringLiteral("Vendor Details"), QStringLiteral("TRAEntrySupplierDetails"));
         return;
     }
     std::unique_ptr<QWidget> window(factory(this));

@@ -49,26 +49,28 @@ void TRAEntry::CreateGrid()
     LineGrid->TitleButtons = true;
     LineGrid->OnTitleButtonClick
         = [this](const QString& fieldName) { guarded([this, fieldName] { LineTitleClick(fieldName); }); };
-    LineGrid->OnColEnter = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
+    LineGrid->OnColEnter
+        = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
     LineGrid->SetCellColors(&TRAEntry::LineCellColors);
     LineGrid->SetShowFooter(true);
     LineGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        const auto inGrid = [this](QWidget* widget) { return widget == LineGrid || LineGrid->isAncestorOf(widget); };
-        if (from != nullptr && to != nullptr && from->window() == window() && to->window() == window() && inGrid(to)
-            && !inGrid(from))
+        const auto inGrid
+            = [this](QWidget* widget) { return widget == LineGrid || LineGrid->isAncestorOf(widget); };
+        if (from != nullptr && to != nullptr && from->window() == window() && to->window() == window()
+            && inGrid(to) && !inGrid(from))
             guarded([this] { data_->LineGridEnter(); });
     });
-    LineGrid->SetColumnEditor(QStringLiteral("racode"),
-        std::make_shared<ListColumnEditor>([this] {
-            ListChoices choices;
-            choices.texts = ReturnTypeChoices(data_->State.ReturnTypes);
-            for (const RAReturnType& type : data_->State.ReturnTypes)
-                choices.values << QString::number(type.racode);
-            return choices;
-        }));
+    LineGrid->SetColumnEditor(QStringLiteral("racode"), std::make_shared<ListColumnEditor>([this] {
+        ListChoices choices;
+        choices.texts = ReturnTypeChoices(data_->State.ReturnTypes);
+        for (const RAReturnType& type : data_->State.ReturnTypes)
+            choices.values << QString::number(type.racode);
+        return choices;
+    }));
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        LineGrid->SetColumnEditor(QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+        LineGrid->SetColumnEditor(
+            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
     };
     const auto tableList = [](const TtbTable& shared, const char* code, const char* description) {
         ListChoices choices;
@@ -79,7 +81,7 @@ void TRAEntry::CreateGrid()
             const QString value = rows.FieldByName(QLatin1String(code)).AsString();
             choices.values << value;
             choices.texts << (description ? value.trimmed() + QStringLiteral(" - ")
-                                      + rows.FieldByName(QLatin1String(description)).AsString().trimmed()
+                        + rows.FieldByName(QLatin1String(description)).AsString().trimmed()
                                           : value.trimmed());
         }
         return choices;
@@ -109,7 +111,8 @@ QMenu* TRAEntry::CreateLinePopupMenu()
 {
     auto* menu = new QMenu(this);
     menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    menu->addAction(
+        QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
     connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
     return menu;
 }
@@ -131,9 +134,10 @@ void TRAEntry::PrepareLineFields()
     }
     GridLabelTerms terms = LineLabelTerms();
     LabelOfferedColumns(offered, EntryGrid::RADetail, terms);
-    const std::pair<const char*, const char*> fixed[] = { { "location", "Location" }, { "quantity", "Quantity" },
-        { "uom", "UOM" }, { "rate", "Rate" }, { "amount", "Amount" }, { "description", "Description" },
-        { "taxgroup", "Tax Group" }, { "taxamount", "Tax" }, { "ponumber", "PO Number" }, { "account", "Account" } };
+    const std::pair<const char*, const char*> fixed[] = { { "location", "Location" },
+        { "quantity", "Quantity" }, { "uom", "UOM" }, { "rate", "Rate" }, { "amount", "Amount" },
+        { "description", "Description" }, { "taxgroup", "Tax Group" }, { "taxamount", "Tax" },
+        { "ponumber", "PO Number" }, { "account", "Account" }, { "itemcode", "Item Code" } };
     for (const OfferedColumn& column : offered)
         if (TField* field = lines.FindField(column.fieldName))
             field->SetDisplayLabel(column.label);
@@ -144,9 +148,15 @@ void TRAEntry::PrepareLineFields()
         TtbTable sysdesc(&QZDM->KQDATA);
         sysdesc.SetTableName(QStringLiteral("sysdesc"));
         sysdesc.Open();
+        const QString itemCaption = sysdesc.IsEmpty()
+            ? QString()
+            : sysdesc.FieldByName(QStringLiteral("itemcoden")).AsString().trimmed();
+        if (!itemCaption.isEmpty())
+            lines.FieldByName(QStringLiteral("itemcode")).SetDisplayLabel(itemCaption);
         if (!sysdesc.IsEmpty())
             for (int i = 1; i <= 4; ++i) {
-                const QString caption = sysdesc.FieldByName(QStringLiteral("raduser%1").arg(i)).AsString().trimmed();
+                const QString caption
+                    = sysdesc.FieldByName(QStringLiteral("raduser%1").arg(i)).AsString().trimmed();
                 if (!caption.isEmpty())
                     lines.FieldByName(QStringLiteral("rduser%1").arg(i)).SetDisplayLabel(caption);
             }
@@ -155,7 +165,7 @@ void TRAEntry::PrepareLineFields()
     racode.SetDisplayLabel(QStringLiteral("^Return Type"));
     racode.SetTag(0);
     TField& typeName = lines.FieldByName(QStringLiteral("ReturnTypeName"));
-    typeName.SetDisplayLabel(QString());
+    typeName.SetDisplayLabel(QStringLiteral("Type"));
     typeName.SetTag(0);
     for (const char* money4 : { "amount", "taxamount" })
         lines.FieldByName(QLatin1String(money4)).SetDisplayFormat(QStringLiteral("#,##0.00"));
@@ -187,6 +197,10 @@ void TRAEntry::ApplyDefaultColumns()
     if (QFile::exists(path))
         keys = GridDefaultKeys(TIniFile(path), EntryGrid::RADetail);
     ApplyGridDefaults(lines, keys);
+    // What goes back and why lead the line.
+    int position = 0;
+    for (const char* field : { "racode", "ReturnTypeName", "itemcode", "description" })
+        LineGrid->MoveField(QLatin1String(field), position++);
     RebuildGridColumns(*this);
     SaveAndRebuildGridColumns(*this, false);
 }
@@ -204,7 +218,8 @@ void TRAEntry::ShowLineColumns()
     for (int i = 0; i < lines.FieldCount(); ++i) {
         TField& field = lines.Fields(i);
         // The return type is always shown.
-        field.SetVisible(shown.contains(field.FieldName().toLower()) || field.FieldName() == QLatin1String("racode"));
+        field.SetVisible(
+            shown.contains(field.FieldName().toLower()) || field.FieldName() == QLatin1String("racode"));
     }
     SaveAndRebuildGridColumns(*this, false);
 }
@@ -281,7 +296,8 @@ void TRAEntry::NotesClick()
         dialog.setWindowTitle(QStringLiteral("Return Authorities - Attachments"));
         data_->RAHeader.Edit();
     } else {
-        if (data_->RADetail.IsEmpty() || data_->RADetail.FieldByName(QStringLiteral("ralineno")).AsLargeInt() <= 0)
+        if (data_->RADetail.IsEmpty()
+            || data_->RADetail.FieldByName(QStringLiteral("ralineno")).AsLargeInt() <= 0)
             return;
         TtbTable notes;
         notes.SetDatabase(database);

@@ -17,6 +17,7 @@
 #include "data/UQZDM.h"
 #include "orders/OrderPrintDesigns.h"
 #include "platform/core/Errors.h"
+#include "platform/report/ReportExport.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
@@ -27,8 +28,8 @@ namespace {
 // The journal kind of the company's RA format.
 constexpr int raFormatJournalKind = 25;
 
-const char* const fileTypeNames[] = { "CSV Text", "Tab Separated", "Plain Text", "Rich Text", "Excel 5",
-    "Word Doc", "Lotus (WK3)", "HTML", "PDF", "" };
+// The file types of the report path at their positions, and an empty last entry.
+constexpr int fileTypeEntries = 10;
 
 TCRPEDM& ReportModule()
 {
@@ -63,8 +64,8 @@ TRAEntryPrintDialog::TRAEntryPrintDialog(QWidget* owner, const QString& ranumber
     auto* fileRow = new QHBoxLayout;
     PrintToFile = new QCheckBox(QStringLiteral("Print to f&ile"), this);
     FileTypes = new QComboBox(this);
-    for (const char* name : fileTypeNames)
-        FileTypes->addItem(QLatin1String(name));
+    for (int index = 0; index < fileTypeEntries; ++index)
+        FileTypes->addItem(index + 1 < fileTypeEntries ? report::exportType(index).caption : QString());
     FileTypes->setEnabled(false);
     connect(PrintToFile, &QCheckBox::toggled, FileTypes, &QWidget::setEnabled);
     fileRow->addWidget(PrintToFile);

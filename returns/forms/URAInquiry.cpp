@@ -102,12 +102,10 @@ TRAInquiry::TRAInquiry(QWidget* parent)
     auto* split = new QSplitter(Qt::Horizontal, this);
     Tree = new QTreeWidget(split);
     Tree->setHeaderHidden(true);
-    connect(Tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem* node) {
-        guarded([this, node] { ExpandNode(node); });
-    });
-    connect(Tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* node, QTreeWidgetItem*) {
-        guarded([this, node] { NodeSelected(node); });
-    });
+    connect(Tree, &QTreeWidget::itemExpanded, this,
+        [this](QTreeWidgetItem* node) { guarded([this, node] { ExpandNode(node); }); });
+    connect(Tree, &QTreeWidget::currentItemChanged, this,
+        [this](QTreeWidgetItem* node, QTreeWidgetItem*) { guarded([this, node] { NodeSelected(node); }); });
     Pages = new QTabWidget(split);
     Pages->setTabPosition(QTabWidget::South);
     HeaderGrid = NewGrid(dsRAHeader, "rainquiryrah");
@@ -126,13 +124,18 @@ TRAInquiry::TRAInquiry(QWidget* parent)
     layout->addWidget(finish, 0, Qt::AlignRight);
 
     HeaderGrid->TitleButtons = true;
-    HeaderGrid->OnTitleButtonClick = [this](const QString& field) { guarded([this, field] { HeaderTitleClick(field); }); };
+    HeaderGrid->OnTitleButtonClick
+        = [this](const QString& field) { guarded([this, field] { HeaderTitleClick(field); }); };
     PopupMenu(HeaderGrid, { { "Line Details", Lines }, { "Receipts", Receipts }, { "Invoices", Invoices } });
-    PopupMenu(ReceiptGrid, { { "Purchase Orders", Headers }, { "Line Details", Lines }, { "Invoices", Invoices } });
-    PopupMenu(InvoiceGrid, { { "Purchase Orders", Headers }, { "Line Details", Lines }, { "Receipts", Receipts } });
+    PopupMenu(
+        ReceiptGrid, { { "Purchase Orders", Headers }, { "Line Details", Lines }, { "Invoices", Invoices } });
+    PopupMenu(
+        InvoiceGrid, { { "Purchase Orders", Headers }, { "Line Details", Lines }, { "Receipts", Receipts } });
     QMenu* lineMenu = PopupMenu(LineGrid, { { "Receipts", Receipts }, { "Invoices", Invoices } });
-    lineMenu->insertAction(lineMenu->actions().value(0), new QAction(QStringLiteral("Reset Columns"), lineMenu));
-    connect(lineMenu->actions().first(), &QAction::triggered, this, [this] { guarded([this] { ResetLineColumns(); }); });
+    lineMenu->insertAction(
+        lineMenu->actions().value(0), new QAction(QStringLiteral("Reset Columns"), lineMenu));
+    connect(lineMenu->actions().first(), &QAction::triggered, this,
+        [this] { guarded([this] { ResetLineColumns(); }); });
 
     for (TtbTable* t : { &RAHeader, &RADetail, &RecTrans, &APINTrans })
         t->Open();
@@ -159,7 +162,8 @@ TDBGrid* TRAInquiry::NewGrid(TDataSource& source, const char* layoutKey)
     grid->SetLayoutKey(registryPath, QLatin1String(layoutKey));
     grid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor& background) {
         const QString value = row.Value(field).toString();
-        for (const char* column : { "job", "equipment", "equipcostcode", "costcode", "account", "glaccount", "taxgroup" })
+        for (const char* column :
+            { "job", "equipment", "equipcostcode", "costcode", "account", "glaccount", "taxgroup" })
             if (field == QLatin1String(column) && value == QLatin1String("ERROR"))
                 text = Qt::red;
         if (field == QLatin1String("job") && value.trimmed().isEmpty())
@@ -185,16 +189,18 @@ void TRAInquiry::PrepareColumns()
     for (TDataSet* t : { static_cast<TDataSet*>(&RADetail), static_cast<TDataSet*>(&RecTrans),
              static_cast<TDataSet*>(&APINTrans) })
         HideMissing(*t,
-            { { "extra", ExtrasInUse && jc }, { "job", jc }, { "costcode", jc }, { "category", jc && StdCategoriesExist },
-                { "equipment", eq }, { "equipcostcode", eq }, { "taxgroup", TaxInUse }, { "tax", TaxInUse },
-                { "taxamount", TaxInUse }, { "credtax", TaxInUse } });
+            { { "extra", ExtrasInUse && jc }, { "job", jc }, { "costcode", jc },
+                { "category", jc && StdCategoriesExist }, { "equipment", eq }, { "equipcostcode", eq },
+                { "taxgroup", TaxInUse }, { "tax", TaxInUse }, { "taxamount", TaxInUse },
+                { "credtax", TaxInUse } });
     HideMissing(RAHeader, { { "taxgroup", TaxInUse }, { "taxamt", TaxInUse }, { "rectaxamt", TaxInUse } });
-    const std::pair<const char*, const char*> headerCaptions[] = { { "ranumber", "RA Number^" }, { "vendor", "Vendor" },
-        { "vendorname", "Name" }, { "vendorref", "Vendor Reference" }, { "requestedby", "Requested By" },
-        { "radate", "RA Date" }, { "returndate", "Return Date" }, { "job", "Job" }, { "desc", "Description" },
-        { "status", "Status Code" }, { "taxgroup", "Tax Group" }, { "amount", "Amount" }, { "taxamt", "Tax Amount" },
-        { "recamt", "Receipt Amount" }, { "rectaxamt", "Receipt Tax Amt" }, { "shipvia", "Ship Via" },
-        { "raterms", "RA Terms" }, { "fob", "FOB" } };
+    const std::pair<const char*, const char*> headerCaptions[]
+        = { { "ranumber", "RA Number^" }, { "vendor", "Vendor" }, { "vendorname", "Name" },
+              { "vendorref", "Vendor Reference" }, { "requestedby", "Requested By" }, { "radate", "RA Date" },
+              { "returndate", "Return Date" }, { "job", "Job" }, { "desc", "Description" },
+              { "status", "Status Code" }, { "taxgroup", "Tax Group" }, { "amount", "Amount" },
+              { "taxamt", "Tax Amount" }, { "recamt", "Receipt Amount" }, { "rectaxamt", "Receipt Tax Amt" },
+              { "shipvia", "Ship Via" }, { "raterms", "RA Terms" }, { "fob", "FOB" } };
     for (const auto& [field, caption] : headerCaptions)
         Caption(RAHeader, field, caption);
     const std::pair<const char*, const char*> lineCaptions[] = { { "description", "Description" },
@@ -207,9 +213,10 @@ void TRAInquiry::PrepareColumns()
     for (const auto& [field, caption] : lineCaptions)
         Caption(RADetail, field, caption);
     if (!HeaderGrid->LoadLayout())
-        HeaderGrid->SetSelected({ QStringLiteral("vendor\t10\tVendor"), QStringLiteral("vendorname\t30\tName"),
-            QStringLiteral("status\t6\tStatus Code"), QStringLiteral("radate\t10\tRA Date"),
-            QStringLiteral("amount\t12\tAmount"), QStringLiteral("ranumber\t12\tRA Number^") });
+        HeaderGrid->SetSelected(
+            { QStringLiteral("vendor\t10\tVendor"), QStringLiteral("vendorname\t30\tName"),
+                QStringLiteral("status\t6\tStatus Code"), QStringLiteral("radate\t10\tRA Date"),
+                QStringLiteral("amount\t12\tAmount"), QStringLiteral("ranumber\t12\tRA Number^") });
     if (!LineGrid->LoadLayout())
         ResetLineColumns();
     if (!ReceiptGrid->LoadLayout())
@@ -355,7 +362,8 @@ void TRAInquiry::SearchClick()
 
 void TRAInquiry::FilterClick()
 {
-    const QString vendor = dialogs().inputBox(QStringLiteral("Filter"), QStringLiteral("Vendor"), QString()).trimmed();
+    const QString vendor
+        = dialogs().inputBox(QStringLiteral("Filter"), QStringLiteral("Vendor"), QString()).trimmed();
     // A key range, not a filter text: any character of the code selects exactly that vendor.
     if (vendor.isEmpty()) {
         RAHeader.SetIndexFieldNames(QStringLiteral("ranumber"));

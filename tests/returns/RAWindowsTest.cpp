@@ -14,6 +14,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
 #include "returns/forms/URACodes.h"
 #include "returns/forms/URAEntry.h"
@@ -115,12 +116,16 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     entry->CommitClick();
     EXPECT_EQ(data.Status(), 2);
     EXPECT_EQ(entry->CommitAction->text(), QStringLiteral("Unco&mmit"));
+    entry->resize(900, 520);
+    CaptureForReview(*entry, QStringLiteral("return-authority-entry"));
 
     {
         TRAEntryPrintDialog print(entry.get(), number);
         EXPECT_EQ(print.DesignList->currentText(), QStringLiteral("PO Return Authority.crs"));
         EXPECT_GE(print.DesignList->findText(QStringLiteral("PO Return Authority.crs")), 0);
-        const QString file = reportFolder + QStringLiteral("RA.pdf");
+        const QString file = qEnvironmentVariableIsSet("QZ_SCREENSHOT_DIR")
+            ? qEnvironmentVariable("QZ_SCREENSHOT_DIR") + QStringLiteral("/return-authority.pdf")
+            : reportFolder + QStringLiteral("RA.pdf");
         print.PrintToFile->setChecked(true);
         print.FileTypes->setCurrentIndex(print.FileTypes->findText(QStringLiteral("PDF")));
         EXPECT_EQ(print.FileTypes->currentIndex(), 8);
@@ -145,6 +150,8 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     inquiry.HeaderTitleClick(QStringLiteral("vendor"));
     EXPECT_EQ(inquiry.RAHeader.IndexFieldNames(), QStringLiteral("vendor"));
     EXPECT_TRUE(inquiry.SearchHeaders(QStringLiteral("ra0000000001")));
+    inquiry.resize(900, 480);
+    CaptureForReview(inquiry, QStringLiteral("return-authority-inquiry"));
 }
 
 TEST_F(RAWindowsTest, ReturnTypesAreKeptUpperCaseAndErrorCodesShowRed)
@@ -154,7 +161,8 @@ TEST_F(RAWindowsTest, ReturnTypesAreKeptUpperCaseAndErrorCodesShowRed)
     codes.AddClick();
     codes.RACodes.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("over shipped"));
     codes.RACodes.Post();
-    EXPECT_EQ(codes.RACodes.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("OVER SHIPPED"));
+    EXPECT_EQ(
+        codes.RACodes.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("OVER SHIPPED"));
     EXPECT_GT(codes.RACodes.FieldByName(QStringLiteral("racode")).AsInteger(), 3);
     script.answer(DialogButton::Ok, QStringLiteral("Are you sure you want to delete this return type?"));
     codes.DeleteClick();
