@@ -26,6 +26,10 @@
 #include "platform/ui/MdiWindows.h"
 #include "returns/forms/URAEntryPrintDialog.h"
 #include "shell/TaskWindows.h"
+#include "shell/UserRights.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddExtra.h"
+#include "data/host/forms/UAddJob.h"
 
 namespace {
 
@@ -89,6 +93,20 @@ TRAEntry::TRAEntry(QWidget* parent)
         }
     };
     hooks.ShowTotals = [this](double amount, double tax) { ShowTotals(amount, tax); };
+    // Without the item entry right the hook stays empty: an unknown item is refused.
+    if (UserHasRight(QStringLiteral("po8")))
+        hooks.AddItem = [this](const QString& itemCode) { return AddItemClick(itemCode); };
+    hooks.AddJob = [this](const QString& job) {
+        if (KQJCDM == nullptr)
+            return false;
+        NewJobCode = job;
+        TAddJob dialog(*KQJCDM, this);
+        return RunDialog(dialog) == QDialog::Accepted;
+    };
+    hooks.AddExtra = [](const QString& job, const QString& extra) {
+        return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
+    };
+    BindPickers();
     data_->Open();
     PrepareLineFields();
     ShowLineColumns();

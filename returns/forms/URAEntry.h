@@ -100,6 +100,13 @@ private:
     void ShowLineColumns();
     QStringList CarriedLineFields() const;
     void LineColumnEnter(const QString& field);
+    void BindPickers();
+    // F4 in a line column: its picker, else its list.
+    void LineColumnF4(const QString& field);
+    void JobLookup(TDataSet& target);
+    void ItemTreeLookup();
+    // New Item with the code preset; whether the item was added.
+    bool AddItemClick(const QString& itemCode);
     void ShowTotals(double amount, double tax);
 
     std::unique_ptr<RAEntryData> data_;

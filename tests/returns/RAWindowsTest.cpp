@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "designs/Designs.h"
@@ -152,6 +153,30 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     EXPECT_TRUE(inquiry.SearchHeaders(QStringLiteral("ra0000000001")));
     inquiry.resize(900, 480);
     CaptureForReview(inquiry, QStringLiteral("return-authority-inquiry"));
+}
+
+TEST_F(RAWindowsTest, TheDesignListOffersExactlyTheMenuGroupEvenWithAQuoteInItsName)
+{
+    company.setOrderControl({ { "raformmenu", "Bob's RA" } });
+    TtbTable rmenu(&GFDM->GFDATA);
+    rmenu.SetTableName(QStringLiteral("rmenu"));
+    rmenu.Open();
+    for (const auto& [name, group] :
+        { std::pair { "Bobs Return.crs", "Bob's RA" }, { "Other.crs", "Bob" } }) {
+        rmenu.Append();
+        rmenu.FieldByName(QStringLiteral("rname")).SetAsString(QLatin1String(name));
+        rmenu.FieldByName(QStringLiteral("menugroup")).SetAsString(QLatin1String(group));
+        rmenu.Post();
+    }
+    TRAEntryPrintDialog print(nullptr, QStringLiteral("RA0000000001"));
+    QStringList offered;
+    for (int i = 0; i < print.DesignList->count(); ++i)
+        offered << print.DesignList->itemText(i);
+    EXPECT_EQ(offered, QStringList { QStringLiteral("Bobs Return.crs") });
+    // The company's RA format stays the design used until another is chosen.
+    EXPECT_EQ(print.DesignToUse(), QStringLiteral("PO Return Authority.crs"));
+    print.DesignChosen(QStringLiteral("Bobs Return.crs"));
+    EXPECT_EQ(print.DesignToUse(), QStringLiteral("Bobs Return.crs"));
 }
 
 TEST_F(RAWindowsTest, ReturnTypesAreKeptUpperCaseAndErrorCodesShowRed)
