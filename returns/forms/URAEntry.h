@@ -68,6 +68,8 @@ public:
     void OpenVendorDetails() override;
     void HeaderChanged() override;
 
+    // The help topic of a line column (0 for none).
+    static int LineColumnHelpContext(const QString& field);
     // "ERROR" in red in the code columns; a blank job cell in the background colour.
     static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
 

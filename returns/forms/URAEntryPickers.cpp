@@ -21,6 +21,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 
 namespace {
@@ -57,6 +58,22 @@ ListChoices hostChoices(const TtbTable& shared, const char* code, const char* de
     return choices;
 }
 
+// The help topic of each line column (F1 in the grid).
+const std::pair<const char*, int> lineHelpContexts[] = { { "job", 6232 }, { "extra", 6232 },
+    { "costcode", 6232 }, { "category", 6232 }, { "equipment", 6233 }, { "equipcostcode", 6233 },
+    { "itemcode", 1162 }, { "account", 1166 }, { "taxgroup", 1171 }, { "uom", 1168 }, { "description", 1165 },
+    { "location", 1128 }, { "quantity", 6234 }, { "rate", 1169 }, { "amount", 1170 }, { "taxamount", 6235 },
+    { "racode", 6220 }, { "rduser1", 6221 }, { "rduser2", 6221 }, { "rduser3", 6221 }, { "rduser4", 6221 },
+    { "ponumber", 6222 } };
+
+}
+
+int TRAEntry::LineColumnHelpContext(const QString& field)
+{
+    for (const auto& [name, context] : lineHelpContexts)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return context;
+    return 0;
 }
 
 void TRAEntry::BindPickers()
@@ -81,6 +98,14 @@ void TRAEntry::BindPickers()
         if (focusWidget() != LineGrid && !LineGrid->isAncestorOf(focusWidget()))
             return false;
         guarded([this] { ItemTreeLookup(); });
+        return true;
+    });
+
+    keys->bindIf(Qt::Key_F1, [this] {
+        if (focusWidget() != LineGrid && !LineGrid->isAncestorOf(focusWidget()))
+            return false;
+        if (const int context = LineColumnHelpContext(LineGrid->SelectedField()))
+            ShowHelpContext(context);
         return true;
     });
 

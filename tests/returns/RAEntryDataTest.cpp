@@ -245,6 +245,62 @@ TEST_F(RAEntryDataTest, TaxFollowsTheGroupsRateAndAnItemWithoutUnitsTakesTheComp
     data->RADetail.Cancel();
 }
 
+TEST_F(RAEntryDataTest, AJobBringsTheItemsDefaultCostCodeOrAsksToAddItAndCarriedValuesFillANewLine)
+{
+    const auto setDefaultCostCode = [](const QString& code) {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        ASSERT_TRUE(items.Locate(QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), {}));
+        items.Edit();
+        items.FieldByName(QStringLiteral("defaultcostcode")).SetAsString(code);
+        items.Post();
+        if (QZDM->Items.Active())
+            QZDM->Items.Refresh();
+    };
+    storeAcmeRA();
+    setDefaultCostCode(QStringLiteral("06-10-100"));
+    newLine({ { "itemcode", QStringLiteral("ANCHOR-1/2") } });
+    field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(field(data->RADetail, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    data->RADetail.Cancel();
+
+    // A default the job lacks: asked when the user may add cost codes; No leaves none.
+    setDefaultCostCode(QStringLiteral("01-10-100"));
+    const bool mayAdd = MayAddCostCodes;
+    MayAddCostCodes = true;
+    newLine({ { "itemcode", QStringLiteral("ANCHOR-1/2") } });
+    script.answer(DialogButton::No, QStringLiteral("Cost Code 01-10-100 is not valid for this job."));
+    field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_TRUE(field(data->RADetail, "costcode").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(data->State.AddFromStandard);
+    data->RADetail.Cancel();
+    // Without the right nothing is asked.
+    MayAddCostCodes = false;
+    newLine({ { "itemcode", QStringLiteral("ANCHOR-1/2") } });
+    field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_TRUE(field(data->RADetail, "costcode").AsString().trimmed().isEmpty());
+    data->RADetail.Cancel();
+    MayAddCostCodes = mayAdd;
+
+    // The starred columns of the last stored line fill a new one.
+    data.reset();
+    data = std::make_unique<RAEntryData>(QZDM->KQDATA, view);
+    data->LineHooks.CarriedFields = [] {
+        return QStringList { QStringLiteral("racode"), QStringLiteral("location") };
+    };
+    data->Open();
+    data->GoLast();
+    newLine({ { "description", QStringLiteral("First") }, { "location", QStringLiteral("SHOP") } });
+    field(data->RADetail, "racode").SetAsInteger(typeNamed("SAMPLE"));
+    data->RADetail.Post();
+    data->RADetail.Append();
+    EXPECT_EQ(field(data->RADetail, "racode").AsInteger(), typeNamed("SAMPLE"));
+    EXPECT_EQ(field(data->RADetail, "location").AsString(), QStringLiteral("SHOP"));
+    EXPECT_TRUE(field(data->RADetail, "description").AsString().isEmpty());
+    data->RADetail.Cancel();
+}
+
 TEST_F(RAEntryDataTest, TheCopyKeepsUnknownCodesAsErrorAndFillsTheTotalsOnce)
 {
     storeSampleOrder(QString(), QStringLiteral("77-77-777"));

@@ -206,6 +206,8 @@ TEST_F(RAWindowsTest, ReturnTypesAreKeptUpperCaseAndErrorCodesShowRed)
     EXPECT_EQ(colours("costcode"), QColor(Qt::red));
     EXPECT_EQ(colours("description"), QColor(Qt::black));
     EXPECT_EQ(colours("job"), QColor(Qt::white));
+    EXPECT_EQ(TRAEntry::LineColumnHelpContext(QStringLiteral("racode")), 6220);
+    EXPECT_EQ(TRAEntry::LineColumnHelpContext(QStringLiteral("EquipCostCode")), 6233);
 }
 
 }
