@@ -1,6 +1,6 @@
 #include "returns/RANumbering.h"
 
-#include "data/TableScope.h"
+#include "data/LockHandler.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
@@ -43,26 +43,41 @@ QString FormatRANumber(qint64 number)
 
 QString NextRANumber(TQZDM& module)
 {
+    // Reads that meet a store another workstation keeps busy are retried as
+    // the control record's edit is.
     TtbTable headers(&module.KQDATA);
     headers.SetTableName(QStringLiteral("raheader"));
-    headers.Open();
+    RetryBusyRead(headers, QStringLiteral("RA header"), [&headers] { headers.Open(); });
     TtbTable& control = module.POCtl;
-    const TableScope scope(control);
-    control.First();
-    control.Edit();
+    const bool wasOpen = control.Active();
+    RetryBusyRead(control, QStringLiteral("control file"), [&control] {
+        if (control.Active())
+            control.Refresh();
+        else
+            control.Open();
+        control.First();
+    });
     try {
+        control.Edit();
         TField& next = control.FieldByName(nextNumberField);
         if (next.AsLargeInt() < 1)
             next.SetAsInteger(1);
         QString candidate;
-        do {
+        bool taken = true;
+        while (taken) {
             candidate = FormatRANumber(next.AsLargeInt());
             next.SetAsInteger(next.AsLargeInt() + 1);
-        } while (headers.FindKey({ candidate }));
+            taken = RetryBusyRead(
+                headers, QStringLiteral("RA header"), [&] { return headers.FindKey({ candidate }); });
+        }
         control.Post();
+        if (!wasOpen)
+            control.Close();
         return candidate;
     } catch (...) {
         CancelPending(control);
+        if (!wasOpen)
+            control.Close();
         throw;
     }
 }
@@ -70,13 +85,15 @@ QString NextRANumber(TQZDM& module)
 qint64 NextRALineNo(TQZDM& module)
 {
     // A table of its own: no error handler between the record manager and
-    // the retry below, so that only a held record is tried again.
+    // the retry below, so that only a held record or a busy store is tried
+    // again.
     TtbTable control(&module.KQDATA);
     control.SetTableName(QStringLiteral("poctrl"));
-    control.Open();
     for (;;) {
         for (int tried = 0; tried < kRALineNumberTries; ++tried) {
             try {
+                if (!control.Active())
+                    control.Open();
                 return TakeLineNumber(control);
             } catch (const EDatabaseError& error) {
                 if (error.status() != BtrieveStatus::RecordInUse)

@@ -1,5 +1,7 @@
 #include "returns/forms/URAEntry.h"
 
+#include <tuple>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QFormLayout>
@@ -47,6 +49,18 @@ TDBDateEdit* boundDate(QWidget* parent, TDataSource& source, const char* field)
     edit->SetDataSource(&source);
     edit->SetDataField(QLatin1String(field));
     return edit;
+}
+
+// A page of two form columns side by side.
+std::tuple<QWidget*, QFormLayout*, QFormLayout*> twoColumnPage(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    auto* columns = new QHBoxLayout(page);
+    auto* left = new QFormLayout;
+    auto* right = new QFormLayout;
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    return { page, left, right };
 }
 
 // A cursor of its own on a shared table (the host's), so that the shared
@@ -125,12 +139,7 @@ TRAEntry::~TRAEntry()
 QWidget* TRAEntry::CreateGeneralPage()
 {
     TDataSource& header = data_->dsRAHeader;
-    auto* page = new QWidget(this);
-    auto* columns = new QHBoxLayout(page);
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    auto [page, left, right] = twoColumnPage(this);
 
     auto* numberRow = new QHBoxLayout;
     RANumberEdit = boundEdit(page, header, "ranumber");
@@ -206,12 +215,7 @@ QWidget* TRAEntry::CreateGeneralPage()
 QWidget* TRAEntry::CreateDefaultsPage()
 {
     TDataSource& header = data_->dsRAHeader;
-    auto* page = new QWidget(this);
-    auto* columns = new QHBoxLayout(page);
-    auto* left = new QFormLayout;
-    auto* right = new QFormLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    auto [page, left, right] = twoColumnPage(this);
     if (TaxInUse && KQTXDM != nullptr) {
         openCopyOf(taxGroups_, KQTXDM->TAXGROUPS);
         auto* taxGroup = new TDBLookupCombo(page);

@@ -10,6 +10,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "returns/RAInquiryTree.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/returns/ReturnsTestRows.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -56,16 +57,7 @@ protected:
         table.SetRange({ key }, { key });
         return table.RecordCount();
     }
-    void append(const char* file, const std::vector<std::pair<const char*, QVariant>>& values)
-    {
-        TtbTable table(&QZDM->KQDATA);
-        table.SetTableName(QLatin1String(file));
-        table.Open();
-        table.Append();
-        for (const auto& [name, value] : values)
-            table.FieldByName(QLatin1String(name)).SetValue(value);
-        table.Post();
-    }
+    void append(const char* file, const returnstest::Values& values) { returnstest::appendRow(file, values); }
     // Order 000120 of ACME: the anchors, the lumber on job 24-1002 and a
     // line charged to an account, as order entry stores them.
     void storeSampleOrder(const QString& lumberLocation = QString(),

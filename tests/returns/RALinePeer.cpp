@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 
+#include "data/LockHandler.h"
 #include "data/UQZDM.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -32,6 +33,7 @@ int main(int argc, char** argv)
         const int count = QByteArray(argv[3]).toInt();
         TtbTable headers(&QZDM->KQDATA);
         headers.SetTableName(QStringLiteral("raheader"));
+        headers.OnPostError = LockedRecordHandler(QStringLiteral("RA header"));
         headers.Open();
         for (int drawn = 0; drawn < count; ++drawn) {
             std::cout << NextRALineNo(*QZDM) << std::endl;

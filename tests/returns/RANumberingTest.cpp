@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/LockHandler.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
@@ -95,6 +96,7 @@ TEST_F(RANumberingTest, TwoWorkstationsSavingRAsAndLinesAtOnceNeverShareANumber)
     QSet<qint64> lines;
     TtbTable headers(&QZDM->KQDATA);
     headers.SetTableName(QStringLiteral("raheader"));
+    headers.OnPostError = LockedRecordHandler(QStringLiteral("RA header"));
     headers.Open();
     for (int i = 0; i < perWorkstation; ++i) {
         lines.insert(NextRALineNo(*QZDM));
@@ -106,7 +108,7 @@ TEST_F(RANumberingTest, TwoWorkstationsSavingRAsAndLinesAtOnceNeverShareANumber)
     }
     ASSERT_TRUE(peer.waitForFinished(120000));
     const QList<QByteArray> output = peer.readAllStandardOutput().trimmed().split('\n');
-    ASSERT_EQ(output.size(), 2 * perWorkstation) << output.value(0).toStdString();
+    ASSERT_EQ(output.size(), 2 * perWorkstation) << output.last().toStdString();
     for (int i = 0; i < output.size(); i += 2) {
         lines.insert(output[i].trimmed().toLongLong());
         numbers.insert(QString::fromLatin1(output[i + 1].trimmed()));

@@ -24,21 +24,13 @@
 #include "returns/forms/URAInquiry.h"
 #include "shell/ReportModuleSetup.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/returns/ReturnsTestRows.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
 
-void append(const char* file, const std::vector<std::pair<const char*, QVariant>>& values)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    table.Append();
-    for (const auto& [name, value] : values)
-        table.FieldByName(QLatin1String(name)).SetValue(value);
-    table.Post();
-}
+using returnstest::appendRow;
 
 class RAWindowsTest : public ::testing::Test {
 protected:
@@ -57,22 +49,22 @@ protected:
     {
         company.appendOrder({ { "ponumber", "000001" }, { "supplier", "ACME" }, { "potype", "1" },
             { "postatus", 2 }, { "committed", true } });
-        append("podetail",
+        appendRow("podetail",
             { { "ponumber", "000001" }, { "polineno", 1 }, { "poline", 1 }, { "itemcode", "ANCHOR-1/2" },
                 { "location", "MAIN" }, { "origqtyordered", 12 }, { "unitofmeasure", "BOX" },
                 { "conversionfactor", 10 }, { "unitrate", 18.0 }, { "origextendedvalue", 216.0 },
                 { "glaccount", "01-10-55000.00" }, { "description", "Wedge Anchor 1/2 x 4-1/4 in" } });
-        append("podetail",
+        appendRow("podetail",
             { { "ponumber", "000001" }, { "polineno", 2 }, { "poline", 2 }, { "job", FormatJob("24-1002") },
                 { "costcode", "06-10-100" }, { "category", "MAT" }, { "origqtyordered", 120 },
                 { "conversionfactor", 1 }, { "unitrate", 6.85 }, { "origextendedvalue", 822.0 },
                 { "glaccount", "01-10-55000.00" }, { "description", "2x6x10 SPF framing lumber" } });
-        append("podetail",
+        appendRow("podetail",
             { { "ponumber", "000001" }, { "polineno", 3 }, { "poline", 3 }, { "equipment", "EXC-002" },
                 { "equipcostcode", "01-20" }, { "itemcode", "GREASE-EP2" }, { "location", "SHOP" },
                 { "origqtyordered", 2 }, { "conversionfactor", 1 }, { "unitrate", 64.0 },
                 { "origextendedvalue", 128.0 }, { "description", "EP2 Lithium Grease" } });
-        append("podetail",
+        appendRow("podetail",
             { { "ponumber", "000001" }, { "polineno", 4 }, { "poline", 4 }, { "glaccount", "01-10-55000.00" },
                 { "origextendedvalue", 150.0 }, { "description", "Safety signs and barricade tape" } });
     }
