@@ -1,6 +1,8 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "invoices/UAddCharges.h"
+#include "invoices/UApInvoice.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UPOEntry.h"
 #include "platform/core/Errors.h"
@@ -34,6 +36,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
+    RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
+    RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCommitorders"), [](QWidget* owner) { return new TCommitorders(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {
