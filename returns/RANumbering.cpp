@@ -1,6 +1,7 @@
 #include "returns/RANumbering.h"
 
 #include "data/LockHandler.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
@@ -41,45 +42,42 @@ QString FormatRANumber(qint64 number)
     return QStringLiteral("RA") + QString(QStringLiteral("000000000000") + QString::number(number)).right(10);
 }
 
-QString NextRANumber(TQZDM& module)
+namespace {
+
+QString DrawRANumber(TQZDM& module)
 {
-    // Reads that meet a store another workstation keeps busy are retried as
-    // the control record's edit is.
     TtbTable headers(&module.KQDATA);
     headers.SetTableName(QStringLiteral("raheader"));
-    RetryBusyRead(headers, QStringLiteral("RA header"), [&headers] { headers.Open(); });
+    headers.Open();
     TtbTable& control = module.POCtl;
-    const bool wasOpen = control.Active();
-    RetryBusyRead(control, QStringLiteral("control file"), [&control] {
-        if (control.Active())
-            control.Refresh();
-        else
-            control.Open();
-        control.First();
-    });
+    const TableScope scope(control);
+    control.First();
+    control.Edit();
     try {
-        control.Edit();
         TField& next = control.FieldByName(nextNumberField);
         if (next.AsLargeInt() < 1)
             next.SetAsInteger(1);
         QString candidate;
-        bool taken = true;
-        while (taken) {
+        do {
             candidate = FormatRANumber(next.AsLargeInt());
             next.SetAsInteger(next.AsLargeInt() + 1);
-            taken = RetryBusyRead(
-                headers, QStringLiteral("RA header"), [&] { return headers.FindKey({ candidate }); });
-        }
+        } while (headers.FindKey({ candidate }));
         control.Post();
-        if (!wasOpen)
-            control.Close();
         return candidate;
     } catch (...) {
         CancelPending(control);
-        if (!wasOpen)
-            control.Close();
         throw;
     }
+}
+
+}
+
+QString NextRANumber(TQZDM& module)
+{
+    // A store another workstation keeps busy, met while reading as well as
+    // writing, is waited for through the control file's lock handler.
+    return RetryBusyRead(
+        module.POCtl, QStringLiteral("control file"), [&module] { return DrawRANumber(module); });
 }
 
 qint64 NextRALineNo(TQZDM& module)

@@ -15,6 +15,7 @@
 #include "data/GridColumnChoice.h"
 #include "data/GridDefaults.h"
 #include "data/UQZDM.h"
+#include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
@@ -72,23 +73,9 @@ void TRAEntry::CreateGrid()
         LineGrid->SetColumnEditor(
             QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
     };
-    const auto tableList = [](const TtbTable& shared, const char* code, const char* description) {
-        ListChoices choices;
-        TtbTable rows(shared.Database());
-        rows.SetTableName(shared.TableName());
-        rows.Open();
-        for (rows.First(); !rows.Eof(); rows.Next()) {
-            const QString value = rows.FieldByName(QLatin1String(code)).AsString();
-            choices.values << value;
-            choices.texts << (description ? value.trimmed() + QStringLiteral(" - ")
-                        + rows.FieldByName(QLatin1String(description)).AsString().trimmed()
-                                          : value.trimmed());
-        }
-        return choices;
-    };
-    list("location", [tableList] { return tableList(QZDM->Locations, "location", "description"); });
-    list("taxgroup", [tableList] {
-        return KQTXDM != nullptr ? tableList(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("uom", [this] {
         ListChoices choices;
@@ -120,27 +107,11 @@ QMenu* TRAEntry::CreateLinePopupMenu()
 void TRAEntry::PrepareLineFields()
 {
     TDataSet& lines = data_->RADetail;
-    SetOfferedColumnTags(lines, EntryGrid::RADetail);
-    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::RADetail);
-    const std::vector<OfferedColumn> all = offered;
-    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
-    for (const OfferedColumn& column : all) {
-        const bool kept = std::any_of(offered.begin(), offered.end(),
-            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
-        if (TField* field = lines.FindField(column.fieldName); field && !kept) {
-            field->SetTag(0);
-            field->SetVisible(false);
-        }
-    }
-    GridLabelTerms terms = LineLabelTerms();
-    LabelOfferedColumns(offered, EntryGrid::RADetail, terms);
+    PrepareOfferedLineFields(lines, EntryGrid::RADetail);
     const std::pair<const char*, const char*> fixed[] = { { "location", "Location" },
         { "quantity", "Quantity" }, { "uom", "UOM" }, { "rate", "Rate" }, { "amount", "Amount" },
         { "description", "Description" }, { "taxgroup", "Tax Group" }, { "taxamount", "Tax" },
         { "ponumber", "PO Number" }, { "account", "Account" }, { "itemcode", "Item Code" } };
-    for (const OfferedColumn& column : offered)
-        if (TField* field = lines.FindField(column.fieldName))
-            field->SetDisplayLabel(column.label);
     for (const auto& [name, label] : fixed)
         if (TField* field = lines.FindField(QLatin1String(name)))
             field->SetDisplayLabel(QLatin1String(label));
@@ -169,7 +140,6 @@ void TRAEntry::PrepareLineFields()
     typeName.SetTag(0);
     for (const char* money4 : { "amount", "taxamount" })
         lines.FieldByName(QLatin1String(money4)).SetDisplayFormat(QStringLiteral("#,##0.00"));
-    SetLineEditMasks(lines);
 }
 
 QStringList TRAEntry::CarriedLineFields() const

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
+#include "data/forms/GridChoices.h"
 #include "data/forms/UAddIVItem.h"
 #include "data/forms/UItemLookup.h"
 #include "data/forms/UItemTreeLookup.h"
@@ -36,26 +37,6 @@ void putValue(TDataSet& target, const QString& field, const QString& value)
 QString text(const TDataSet& table, const char* field)
 {
     return table.FieldByName(QLatin1String(field)).AsString();
-}
-
-// The rows of a host table as list entries: code and " - " + description,
-// read through a cursor of their own; keep selects rows.
-ListChoices hostChoices(const TtbTable& shared, const char* code, const char* description,
-    const std::function<bool(const TDataSet&)>& keep = {})
-{
-    ListChoices choices;
-    TtbTable rows(shared.Database());
-    rows.SetTableName(shared.TableName());
-    rows.SetReadOnly(true);
-    rows.Open();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (keep && !keep(rows))
-            continue;
-        const QString value = rows.FieldByName(QLatin1String(code)).AsString();
-        choices.values << value;
-        choices.texts << value.trimmed() + QStringLiteral(" - ") + text(rows, description).trimmed();
-    }
-    return choices;
 }
 
 // The help topic of each line column (F1 in the grid).
@@ -110,22 +91,31 @@ void TRAEntry::BindPickers()
     });
 
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        LineGrid->SetColumnEditor(
-            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
+        LineGrid->SetColumnEditor(QLatin1String(field), editor);
+        return editor;
     };
     list("extra", [this] {
         if (KQJCDM == nullptr)
             return ListChoices();
         const QString job = FormatJob(text(data_->RADetail, "job"));
-        return hostChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC",
+        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC",
             [&job](const TDataSet& extra) { return FormatJob(text(extra, "XJOB")) == job; });
     });
-    list("equipcostcode", [] {
-        return KQEQDM != nullptr ? hostChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
-    });
-    list("account", [] {
-        return KQGLDM != nullptr ? hostChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
-    });
+    // Both fill from the right as the host stores them; a blank typed first starts afresh.
+    TypeRightJustified(*list("equipcostcode",
+                           [] {
+                               return KQEQDM != nullptr
+                                   ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC")
+                                   : ListChoices();
+                           }),
+        CodeMasks.EqCostCodeLength, 12, true);
+    TypeRightJustified(*list("account",
+                           [] {
+                               return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
+                                                        : ListChoices();
+                           }),
+        CodeMasks.GLAccountLength, 25, true);
 }
 
 void TRAEntry::LineColumnF4(const QString& field)

@@ -92,6 +92,9 @@ TEST_F(RANumberingTest, TwoWorkstationsSavingRAsAndLinesAtOnceNeverShareANumber)
     peer.start(
         QStringLiteral(RA_LINE_PEER), { folder, QStringLiteral("WS2"), QString::number(perWorkstation) });
     ASSERT_TRUE(peer.waitForStarted());
+    // Both draw at once from the peer's first number on; opening its
+    // modules is not what is tested.
+    ASSERT_TRUE(peer.waitForReadyRead(60000));
     QSet<QString> numbers;
     QSet<qint64> lines;
     TtbTable headers(&QZDM->KQDATA);
