@@ -74,11 +74,7 @@ void TRequDM::AddItemSetLines()
     TtbDatabase& database = *ReqDetail.Database();
     const std::vector<SetComponent> components = setComponents(database, item);
     ScopedFlag adding(AddingSetLines);
-    view_.SuspendGridUpdates(true);
-    struct Resume {
-        RequisitionView& view;
-        ~Resume() { view.SuspendGridUpdates(false); }
-    } resume { view_ };
+    const GridUpdatesPaused paused(view_);
 
     // The host additions come first and stay even when the lines fail: a
     // code the host lacks is one the user would have to add anyway. One

@@ -507,11 +507,7 @@ void TRequDM::ReqDetailAfterInsert(TDataSet& line)
         return;
     ScopedFlag jobChanging(ReqJobChanging);
     ScopedFlag quiet(ReqQuietMode);
-    view_.SuspendGridUpdates(true);
-    struct Resume {
-        RequisitionView& view;
-        ~Resume() { view.SuspendGridUpdates(false); }
-    } resume { view_ };
+    const GridUpdatesPaused paused(view_);
     ApplyStarredValues();
 }
 

@@ -31,6 +31,7 @@
 #include "data/host/forms/UAddExtra.h"
 #include "data/host/forms/UAddJob.h"
 #include "platform/core/Errors.h"
+#include "requisitions/UReqCopy.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ApplicationErrors.h"
@@ -340,8 +341,8 @@ void TRequisition::CreateToolBar()
         [this] { OpenNotBuilt(QStringLiteral("Requisition Approval Mail"), QStringLiteral("TReqMail")); });
     DeleteAction
         = add(QStringLiteral("&Delete"), QStringLiteral("Delete Requisition"), [this] { VoidPOClick(); });
-    CopyAction = add(QStringLiteral("Co&py"), QStringLiteral("Copy Requisition"),
-        [this] { OpenNotBuilt(QStringLiteral("Copy Requisition"), QStringLiteral("TReqCopy")); });
+    CopyAction
+        = add(QStringLiteral("Co&py"), QStringLiteral("Copy Requisition"), [this] { SpeedButton6Click(); });
     NoteAction = add(QStringLiteral("Note"), QStringLiteral("Attach Note"), [this] { NoteBtnClick(); });
     add(QStringLiteral("?"), QStringLiteral("What's This ?"), [] { ShowHelpContext(helpContext); });
     SortAscendingAction = add(QStringLiteral("Sort"), QStringLiteral("Re-Sort By Active Column"),
@@ -518,6 +519,37 @@ void TRequisition::ReqSearchClick()
     dm_->ReqHeader.Locate(QStringLiteral("requisitionno"),
         headers.FieldByName(QStringLiteral("requisitionno")).AsString(), loCaseInsensitive);
     EnableGrid();
+}
+
+void TRequisition::SpeedButton6Click()
+{
+    if (IsBlank(dm_->ReqHeader.FieldByName(QStringLiteral("requisitionno")).AsString()))
+        throw Exception(QStringLiteral("Please create a new requisition before attempting copy."));
+    dm_->ReqDetail.CheckBrowseMode();
+    TtbTable& headers = dm_->ReqHLookup;
+    openIfClosed(headers);
+    headers.Refresh();
+    TDataSource source(&headers);
+    TLookupDialog lookup(this);
+    lookup.setWindowTitle(QStringLiteral("Lookup Up Requisition"));
+    lookup.SetLookupSource(&source);
+    lookup.Grid->SetSelected(
+        { QStringLiteral("requisitionno\t10\tRequisition No."), QStringLiteral("job\t10\t") + JobTerm,
+            QStringLiteral("datestamp\t10\tDate"), QStringLiteral("operator\t10\tOperator") });
+    lookup.Search = [](TDataSet& list, const QString& text) {
+        return SearchPartial(list, QStringLiteral("requisitionno"), text);
+    };
+    if (RunDialog(lookup) != QDialog::Accepted || headers.IsEmpty())
+        return;
+    REQLookCloseDialog(headers.FieldByName(QStringLiteral("requisitionno")).AsString());
+}
+
+void TRequisition::REQLookCloseDialog(const QString& source)
+{
+    dm_->CheckCopySource(source);
+    TReqCopy copy(*dm_, source, this);
+    RunDialog(copy);
+    RefreshRequisitionList();
 }
 
 void TRequisition::FinishClick()

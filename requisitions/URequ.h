@@ -58,6 +58,9 @@ public:
     // "Search existing Requisitions".
     void ReqSearchClick();
     void FinishClick();
+    // "Co&py": the source lookup, then the copy dialog for the one chosen.
+    void SpeedButton6Click();
+    void REQLookCloseDialog(const QString& source);
 
     // --- the lines ---
     void VoidPOClick();

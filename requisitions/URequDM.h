@@ -50,6 +50,23 @@ public:
     virtual void SuspendGridUpdates(bool suspended) { (void)suspended; }
 };
 
+// Pauses the line display for the length of a scope, also when the scope
+// ends by an exception.
+class GridUpdatesPaused {
+public:
+    explicit GridUpdatesPaused(RequisitionView& view)
+        : view_(view)
+    {
+        view_.SuspendGridUpdates(true);
+    }
+    ~GridUpdatesPaused() { view_.SuspendGridUpdates(false); }
+    GridUpdatesPaused(const GridUpdatesPaused&) = delete;
+    GridUpdatesPaused& operator=(const GridUpdatesPaused&) = delete;
+
+private:
+    RequisitionView& view_;
+};
+
 // Dialogs and work of other libraries the line rules call.
 struct RequisitionHooks {
     // The user's right to add items (the item menu entry's enabled state).
@@ -241,6 +258,26 @@ public:
     // Keeps SYSDESC podefuom as DefaultOrderUnit.
     void LoadDefaults();
     QString DefaultOrderUnit;
+
+    // --- copying (ReqCopy.cpp) -------------------------------------------------------------
+    // Refuses a copy into a requisition without a number, onto itself or
+    // from a requisition that is not on file (Exception with the message).
+    void CheckCopySource(const QString& source);
+    // The job box of the copy: upper case, empty accepted, otherwise the
+    // host job in its stored form; throws "Job does not exist!".
+    QString CheckCopyJob(const QString& job);
+    // The extras of job, for the copy's extra list.
+    QStringList CopyExtras(const QString& job);
+    // A non-empty extra must exist for job; throws "Extra does not exist.".
+    void CheckCopyExtra(const QString& job, const QString& extra);
+    // Appends the lines of source to the current requisition in one
+    // transaction (job lines moved to job and extra when given, repriced when
+    // the user says so) and gives the header the source's description,
+    // delivery date, requester, currency, location and retention rule; then
+    // re-checks every open line. A failure rolls everything back, is shown,
+    // and gives false. progress hears (lines done, lines in all).
+    bool CopyRequisition(const QString& source, const QString& job, const QString& extra,
+        const std::function<void(int done, int total)>& progress = {});
 
     // --- item sets (ReqItemSets.cpp) -----------------------------------------------------
     // Offers the components of the current line's item set as lines below it.

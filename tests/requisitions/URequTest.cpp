@@ -1,7 +1,8 @@
 // The requisition window on the sample company, driven offscreen: numbering,
 // the number box, deleting requisitions and lines, sorting, the default
-// columns, copying a line and the category picker.
+// columns, copying a line or a requisition and the category picker.
 #include "requisitions/URequ.h"
+#include "requisitions/UReqCopy.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -466,4 +467,45 @@ TEST_F(RequisitionZoomTest, BoughtOutIsWrittenOnlyWhenTheBoxWasChanged)
     EXPECT_EQ(storedBoughtOut(true), 0);
 }
 
+}
+
+// "Co&py" without a number is refused; with one it offers the other
+// requisitions, and the dialog copies the chosen one onto the job typed.
+TEST_F(RequisitionWindowTest, CopyTakesTheChosenRequisitionOntoTheJobTyped)
+{
+    TRequisition& window = open();
+    window.CopyAction->trigger();
+    EXPECT_EQ(
+        script.messages().last(), QStringLiteral("Please create a new requisition before attempting copy."));
+
+    addHeader(QStringLiteral("R2"));
+    addLine(QStringLiteral("R2"), 1,
+        { { "job", QStringLiteral("24-1001") }, { "description", QStringLiteral("Rebar") },
+            { "origqtyordered", 5.0 } });
+    startRequisition(window, QStringLiteral("R1"));
+    script.answer(DialogButton::No, QStringLiteral("Would you like to reprice items while copying?"));
+    bool copyShown = false;
+    window.RunDialog = [&](QDialog& dialog) {
+        if (auto* copy = qobject_cast<TReqCopy*>(&dialog)) {
+            copyShown = true;
+            EXPECT_EQ(copy->SourceNo->text(), QStringLiteral("R2"));
+            copy->CopyJobLst->setText(QStringLiteral("nowhere"));
+            EXPECT_FALSE(copy->CopyJobLstExit());
+            copy->CopyJobLst->setText(QStringLiteral("24-1002"));
+            copy->BitBtn1Click();
+            return copy->result();
+        }
+        EXPECT_TRUE(window.DM().ReqHLookup.Locate(QStringLiteral("requisitionno"), QStringLiteral("R2"), {}));
+        return int(QDialog::Accepted);
+    };
+    window.CopyAction->trigger();
+    EXPECT_TRUE(copyShown);
+    EXPECT_TRUE(laterMessages().contains(QStringLiteral("Job does not exist!")));
+    TDataSet& lines = window.DM().ReqDetail;
+    lines.First();
+    ASSERT_FALSE(lines.IsEmpty());
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("requisitionno")).AsString(), QStringLiteral("R1"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("Rebar"));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("job")).AsString().trimmed(),
+        FormatJob(QStringLiteral("24-1002")).trimmed());
 }

@@ -1,0 +1,194 @@
+// Copying a requisition: the lines of another requisition are appended to
+// the current one, optionally moved to another job and extra and repriced,
+// and the current header takes over the other one's header details.
+
+#include "requisitions/URequDM.h"
+
+#include <vector>
+
+#include <QVariantMap>
+
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "orders/LineHostCodes.h"
+#include "orders/OrderRows.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/ui/DialogService.h"
+#include "requisitions/ScopedFlag.h"
+
+namespace {
+
+// The line fields a copy takes over unchanged; everything else (line
+// number, order number, state flags, estimating and breakdown codes, notes)
+// is what a new line receives.
+const char* const copiedLineFields[] = { "vvendor", "vitemcode", "vcategory", "vjob", "vextra", "vcostcode",
+    "vequipment", "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup", "origqtyordered",
+    "origextendedvalue", "costcode", "category", "equipment", "equipcostcode", "location", "itemcode",
+    "unitofmeasure", "conversionfactor", "unitrate", "glaccount", "standardtextcode", "shortdescription",
+    "retentioncode", "supplieritemcode", "description", "vendor", "GenPo", "GenIssue" };
+
+const char* const copiedHeaderFields[]
+    = { "podesc", "deliverydate", "requestedby", "srcecurrency", "stocklocation", "retrule" };
+
+// The source's lines in row order, read before the first target line is
+// appended so that the copy never reads its own output.
+std::vector<QVariantMap> sourceLines(TtbDatabase& database, const QString& source)
+{
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("REQDETAIL"));
+    lines.SetIndexFieldNames(QStringLiteral("requisitionno;ReqRowNo"));
+    lines.SetReadOnly(true);
+    lines.Open();
+    lines.SetRange({ source }, { source });
+    std::vector<QVariantMap> rows;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        QVariantMap row;
+        for (int i = 0; i < lines.FieldCount(); ++i)
+            if (lines.Fields(i).IsStored())
+                row.insert(lines.Fields(i).FieldName(), lines.Fields(i).Value());
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+QVariantMap sourceHeader(TtbDatabase& database, const QString& source)
+{
+    TtbTable headers(&database);
+    headers.SetTableName(QStringLiteral("REQHEADER"));
+    headers.SetReadOnly(true);
+    headers.Open();
+    if (!headers.Locate(QStringLiteral("requisitionno"), source, loCaseInsensitive))
+        throw Exception(
+            QStringLiteral("Requisition ") + source.trimmed() + QStringLiteral(" does not exist."));
+    QVariantMap row;
+    for (const char* field : copiedHeaderFields)
+        row.insert(QLatin1String(field), headers.FieldByName(QLatin1String(field)).Value());
+    return row;
+}
+
+QString text(const QVariantMap& row, const char* field) { return row.value(QLatin1String(field)).toString(); }
+
+}
+
+void TRequDM::CheckCopySource(const QString& source)
+{
+    const QString current = HeaderText("requisitionno").trimmed();
+    if (current.isEmpty())
+        throw Exception(QStringLiteral("Please create a new requisition before attempting copy."));
+    if (source.trimmed().compare(current, Qt::CaseInsensitive) == 0)
+        throw Exception(QStringLiteral("You cannot copy a Requisition to itself!"));
+    sourceHeader(*ReqHeader.Database(), source);
+}
+
+QString TRequDM::CheckCopyJob(const QString& job)
+{
+    const QString code = job.trimmed().toUpper();
+    if (code.isEmpty())
+        return code;
+    if (KQJCDM == nullptr || KQJCDM->JobExists(code) != 1)
+        throw Exception(QStringLiteral("Job does not exist!"));
+    return FormatJob(code);
+}
+
+QStringList TRequDM::CopyExtras(const QString& job)
+{
+    QStringList extras;
+    if (KQJCDM == nullptr || IsBlank(job))
+        return extras;
+    TtbTable& table = KQJCDM->EXTRAS;
+    openIfClosed(table);
+    const QString key = FormatJob(job);
+    for (table.First(); !table.Eof(); table.Next())
+        if (table.FieldByName(QStringLiteral("XJOB")).AsString().compare(key, Qt::CaseInsensitive) == 0)
+            extras << table.FieldByName(QStringLiteral("EXTRA")).AsString().trimmed();
+    return extras;
+}
+
+void TRequDM::CheckCopyExtra(const QString& job, const QString& extra)
+{
+    if (extra.trimmed().isEmpty())
+        return;
+    if (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra.trimmed().toUpper()) != 1)
+        throw Exception(QStringLiteral("Extra does not exist."));
+}
+
+bool TRequDM::CopyRequisition(const QString& source, const QString& job, const QString& extra,
+    const std::function<void(int done, int total)>& progress)
+{
+    CheckCopySource(source);
+    const bool reprice
+        = dialogs().confirmYesNo(QStringLiteral("Would you like to reprice items while copying?"));
+    TtbDatabase& database = *ReqDetail.Database();
+    ReqDetail.CheckBrowseMode();
+    try {
+        TransactionGuard transaction(database);
+        ScopedFlag quiet(ReqQuietMode);
+        const GridUpdatesPaused paused(view_);
+        const QVariantMap header = sourceHeader(database, source);
+        const std::vector<QVariantMap> lines = sourceLines(database, source);
+        int done = 0;
+        for (const QVariantMap& from : lines) {
+            if (progress)
+                progress(done, int(lines.size()));
+            ReqDetail.Append();
+            for (const char* field : copiedLineFields)
+                SetLine(field, from.value(QLatin1String(field)));
+            SetLine("unitsinsum",
+                from.value(QStringLiteral("conversionfactor")).toDouble()
+                    * from.value(QStringLiteral("origqtyordered")).toDouble());
+            if (!IsBlank(text(from, "job"))) {
+                SetLine("job", IsBlank(job) ? text(from, "job") : job);
+                SetLine("extra", IsBlank(extra) ? text(from, "extra") : extra);
+            }
+            if (reprice)
+                SetLine("unitrate", LinePrice());
+            SetLineGLAccount();
+            const double rate = LineNumber("unitrate");
+            if (rate != 0)
+                SetLine("origextendedvalue", rate * LineNumber("origqtyordered"));
+            if (TaxInUse) {
+                SetLine("taxgroup", from.value(QStringLiteral("taxgroup")));
+                SetLineTaxGroup();
+                if (reprice) {
+                    const QString group = LineText("taxgroup");
+                    if (!IsBlank(group) && group != FormatTaxGroup(group))
+                        SetLine("taxgroup", FormatTaxGroup(group));
+                    const double taxRate = IsBlank(LineText("taxgroup"))
+                        ? 0
+                        : HostTaxGroupRate(LineText("taxgroup")).value_or(0);
+                    SetLine("taxrate", taxRate);
+                    SetLine("taxamount", LineNumber("origextendedvalue") * taxRate / 100);
+                }
+            }
+            if (!reprice) {
+                SetLine("taxrate", from.value(QStringLiteral("taxrate")));
+                SetLine("taxamount", from.value(QStringLiteral("taxamount")));
+            }
+            ReqDetail.Post();
+            ++done;
+        }
+        if (progress)
+            progress(done, int(lines.size()));
+        if (ReqHeader.State() == TDataSetState::dsBrowse)
+            ReqHeader.Edit();
+        for (auto it = header.cbegin(); it != header.cend(); ++it)
+            ReqHeader.FieldByName(it.key()).SetValue(it.value());
+        UpdateRequisitionTotals();
+        if (ReqHeader.State() != TDataSetState::dsBrowse)
+            ReqHeader.Post();
+        transaction.Commit();
+    } catch (const std::exception&) {
+        orders::RereadAfterRollback(ReqDetail);
+        orders::RereadAfterRollback(ReqHeader);
+        dialogs().warning(
+            QStringLiteral("An error has occurred during copying.  Your database has been rolled back."));
+        return false;
+    }
+    ValidateAllLines();
+    return true;
+}
