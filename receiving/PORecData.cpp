@@ -713,6 +713,12 @@ void PORecData::FindReceiptDropDown()
         RecHeader.Cancel();
 }
 
+void PORecData::OrderLinesEnter()
+{
+    if (POHeader.State() == TDataSetState::dsEdit || POHeader.State() == TDataSetState::dsInsert)
+        POHeader.Post();
+}
+
 bool PORecData::ShowReceipt(const QString& number)
 {
     SettleNewHeader();

@@ -237,6 +237,9 @@ public:
     // Before the receipt list drops down: a new header without vendor and
     // number is cancelled.
     void FindReceiptDropDown();
+    // Entering the order lines: the vendor's order being edited is stored,
+    // so the lines never work against an unsaved order header.
+    void OrderLinesEnter();
 
     // --- rules ---------------------------------------------------------------------------
     // Recomputes the receipt's totals and spreads its add-ons over its lines.

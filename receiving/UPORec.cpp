@@ -1,6 +1,7 @@
 #include "receiving/UPORec.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -145,6 +146,13 @@ TPORec::TPORec(QWidget* parent)
         },
         KeyMoment::Press);
     connect(Vendor, &QLineEdit::editingFinished, this, [this] { guarded([this] { SupplierLstExit(); }); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](const QWidget* widget) {
+            return widget != nullptr && (widget == PODetailGrid || PODetailGrid->isAncestorOf(widget));
+        };
+        if (inside(now) && !inside(old))
+            guarded([this] { data_->OrderLinesEnter(); });
+    });
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
@@ -353,6 +361,10 @@ QWidget* TPORec::CreateHeader()
         QStringLiteral("reference\t15\tReference"), QStringLiteral("Status\t8\tStatus") });
     ReceiptNo->OnDropDown = [this] { data_->FindReceiptDropDown(); };
     ReceiptNo->Search = &TPORec::SearchReceiptList;
+    ReceiptNo->AddListButton(
+        QStringLiteral("Go To &First"), [this] { guarded([this] { data_->RH2.First(); }); });
+    ReceiptNo->AddListButton(
+        QStringLiteral("Go To &Last"), [this] { guarded([this] { data_->RH2.Last(); }); });
     connect(ReceiptNo, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
             guarded([this] { ReceiptChosen(ReceiptNo->Value().trimmed()); });

@@ -525,6 +525,21 @@ TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
     EXPECT_EQ(data.RecDetail.RecordCount(), 2);
     EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T1"));
     EXPECT_EQ(data.PODetail.RecordCount(), 1);
+
+    // Entering the order lines stores the vendor's order being edited.
+    ASSERT_TRUE(data.POHeader.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
+    data.POHeader.Edit();
+    data.POHeader.FieldByName(QStringLiteral("supname")).SetAsString(QStringLiteral("Acme Timber"));
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    window->OrderBox->setFocus();
+    window->PODetailGrid->View().setFocus();
+    EXPECT_EQ(data.POHeader.State(), TDataSetState::dsBrowse);
+    TtbTable orders(&QZDM->KQDATA);
+    orders.SetTableName(QStringLiteral("poheader"));
+    orders.Open();
+    ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("supname")).AsString(), QStringLiteral("Acme Timber"));
     window->FinishClick();
 }
 
@@ -596,6 +611,34 @@ TEST_F(PORecWindowTest, TheReceiptListFindsNumbersAndRightJustifiedVendors)
     EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("ACME2")));
     EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000008"));
     EXPECT_FALSE(TPORec::SearchReceiptList(receipts, QStringLiteral("ZZZ")));
+}
+
+TEST_F(PORecWindowTest, TheReceiptListGoesToItsFirstAndLastReceipt)
+{
+    for (const char* number : { "000011", "000012", "000013" })
+        appendRow("recheader", { { "recnumber", number }, { "supplier", "ACME" } });
+    area.resize(900, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    window->ReceiptNo->DropDown();
+    const auto button = [&](const QString& caption) {
+        for (auto* candidate : window->ReceiptNo->findChildren<QPushButton*>())
+            if (candidate->text() == caption)
+                return candidate;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    TDataSet& list = *window->ReceiptNo->DropDownGrid().DataSet();
+    const auto current = [&] { return list.FieldByName(QStringLiteral("recnumber")).AsString(); };
+    ASSERT_NE(button(QStringLiteral("Go To &Last")), nullptr);
+    ASSERT_NE(button(QStringLiteral("Go To &First")), nullptr);
+    button(QStringLiteral("Go To &Last"))->click();
+    EXPECT_EQ(current(), QStringLiteral("000013"));
+    button(QStringLiteral("Go To &First"))->click();
+    EXPECT_EQ(current(), QStringLiteral("000011"));
+    EXPECT_TRUE(window->ReceiptNo->IsDroppedDown());
+    window->ReceiptNo->CloseUp(false);
+    window->FinishClick();
 }
 
 }
