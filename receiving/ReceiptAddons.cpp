@@ -3,8 +3,12 @@
 #include <cmath>
 
 #include <QDate>
+#include <QFile>
+#include <QHash>
 
 #include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/GridDefaults.h"
 #include "data/ItemPricing.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
@@ -14,6 +18,8 @@
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/settings/IniFile.h"
+#include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptNumbering.h"
@@ -112,6 +118,36 @@ void ReceiptAddons::DefaultAddonTaxGroup()
         .SetAsString(DefaultTaxGroup(text(addon, "job"), text(addon, "extra"), text(addon, "costcode"),
             text(addon, "category"), text(addon, "itemcode"), QString(), text(data_.RecHeader, "supplier"),
             QString()));
+}
+
+QStringList ReceiptAddons::DefaultAddonColumns() const
+{
+    const QString path = Paths::FindCaseInsensitive(Paths::JoinPath(DataFolder, QStringLiteral("PO.ini")));
+    QStringList columns;
+    if (QFile::exists(path))
+        for (const QString& key : GridDefaultKeys(TIniFile(path), EntryGrid::RecAddons))
+            if (data_.RecAddons.FindField(key) != nullptr)
+                columns << key;
+    if (columns.isEmpty())
+        columns = { QStringLiteral("addchgamt"), QStringLiteral("addchgprorate") };
+    return columns;
+}
+
+int ReceiptAddons::AddonColumnHelpContext(const QString& field)
+{
+    static const QHash<QString, int> topics
+        = { { QStringLiteral("addchgcode"), 3399 }, { QStringLiteral("addchgaccount"), 3400 },
+              { QStringLiteral("taxgroup"), 3402 }, { QStringLiteral("addchgamt"), 1480 },
+              { QStringLiteral("description"), 3403 }, { QStringLiteral("taxamt"), 3404 },
+              { QStringLiteral("addchgprorate"), 3398 }, { QStringLiteral("units"), 3407 },
+              { QStringLiteral("itemcode"), 3406 }, { QStringLiteral("unitrate"), 3408 },
+              { QStringLiteral("uom"), 3409 }, { QStringLiteral("job"), 3410 },
+              { QStringLiteral("extra"), 3410 }, { QStringLiteral("costcode"), 3410 },
+              { QStringLiteral("category"), 3410 }, { QStringLiteral("equipment"), 3411 },
+              { QStringLiteral("equipcostcode"), 3411 }, { QStringLiteral("altsupcode"), 3405 },
+              { QStringLiteral("location"), 1178 }, { QStringLiteral("altsupinvoice"), 3412 },
+              { QStringLiteral("altsupinvdate"), 3413 }, { QStringLiteral("altsupacctdate"), 3415 } };
+    return topics.value(field.toLower(), 0);
 }
 
 // --- commands -----------------------------------------------------------------------------

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 class PORecData;
 class TDataSet;
@@ -48,6 +49,13 @@ public:
     // "Distribute &Taxes" is offered: the receipt has add-ons, the current
     // one is coded, has its mirror line and the host splits taxes by type.
     bool DistributeTaxesOffered();
+
+    // The company's default add-on columns (PO.ini section "RecAddons" in
+    // the data folder, the fields the add-ons have, in file order); without
+    // the file or section the amount and prorate columns.
+    QStringList DefaultAddonColumns() const;
+    // F1 by column of the add-on grid; 0 for a column without its own topic.
+    static int AddonColumnHelpContext(const QString& field);
 
 private:
     void NewRecord(TDataSet& addon);

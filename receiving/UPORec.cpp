@@ -45,6 +45,7 @@
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
+#include "receiving/UPORecAddons.h"
 #include "receiving/UPORecPOList.h"
 #include "receiving/UPORecPrint.h"
 #include "receiving/UPORecRecUserFlds.h"
@@ -485,10 +486,25 @@ void TPORec::CreateToolBar()
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
-    AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
+    AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
     NoteAction->setShortcut(Qt::Key_F9);
     action(QStringLiteral("Whats This Help"), [] { QWhatsThis::enterWhatsThisMode(); });
+}
+
+void TPORec::AddonsClick()
+{
+    TtbTable& header = data_->RecHeader;
+    if (header.State() == TDataSetState::dsInsert) {
+        // A new receipt is stored (and numbered) first; without a vendor there is nothing to charge.
+        if (header.FieldByName(QStringLiteral("supplier")).AsString().trimmed().isEmpty())
+            return;
+        header.Post();
+    }
+    data_->LockReceipt();
+    TPORecAddons addons(*data_, this);
+    RunDialog(addons);
+    ShowReceipt();
 }
 
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)

@@ -642,3 +642,71 @@ TEST_F(PORecWindowTest, TheReceiptListGoesToItsFirstAndLastReceipt)
 }
 
 }
+
+#include "data/host/HostKeyFormat.h"
+#include "receiving/ReceiptAddons.h"
+#include "receiving/UPORecAddons.h"
+#include "receiving/UPORecAltSup.h"
+
+namespace {
+
+TEST_F(PORecWindowTest, AddonsOpenFromTheReceiptAndTakeAnAlternateVendor)
+{
+    area.resize(900, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+
+    // A new receipt without a vendor opens nothing.
+    int opened = 0;
+    window->RunDialog = [&](QDialog&) { return ++opened, int(QDialog::Rejected); };
+    window->AddonsClick();
+    EXPECT_EQ(opened, 0);
+
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    window->RunDialog = [&](QDialog& dialog) {
+        ++opened;
+        auto& addons = dynamic_cast<TPORecAddons&>(dialog);
+        EXPECT_EQ(addons.windowTitle(), QStringLiteral("PO Receipt Addons"));
+        EXPECT_EQ(addons.Grid->Columns().size(), 2u);
+        addons.NewClick();
+        data.RecAddons.FieldByName(QStringLiteral("addchgamt")).SetAsFloat(20);
+        addons.RunDialog = [&](QDialog& setup) {
+            auto& alternate = dynamic_cast<TPORecAltSup&>(setup);
+            EXPECT_EQ(alternate.windowTitle(), QStringLiteral("Alternate Vendor Addon Setup"));
+            QTest::keyClicks(alternate.Vendor, QStringLiteral("ACME"));
+            alternate.done(QDialog::Accepted);
+            EXPECT_EQ(script.messages().value(0), QStringLiteral("Invoice Number is required."));
+            EXPECT_EQ(alternate.result(), 0);
+            QTest::keyClicks(alternate.InvoiceNo, QStringLiteral("F-77"));
+            alternate.done(QDialog::Accepted);
+            return alternate.result();
+        };
+        addons.AddVendorClick();
+        EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("addchgprorate")).AsInteger(), 1);
+        addons.OKClick();
+        return addons.result();
+    };
+    window->AddonsClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(data.ReceiptNumber().trimmed().isEmpty());
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("recaddchg"));
+    stored.Open();
+    ASSERT_EQ(stored.RecordCount(), 1);
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("altsupinvoice")).AsString(), QStringLiteral("F-77"));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("receiptno")).AsString(), data.ReceiptNumber());
+    EXPECT_EQ(ReceiptAddons::AddonColumnHelpContext(QStringLiteral("altsupacctdate")), 3415);
+
+    // Cancel with a vendor and no invoice number clears the vendor.
+    data.RecAddons.Edit();
+    data.RecAddons.FieldByName(QStringLiteral("altsupinvoice")).Clear();
+    TPORecAltSup cancelled(data, window);
+    cancelled.done(QDialog::Rejected);
+    EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("altsupcode")).AsString(), QString());
+    data.RecAddons.Cancel();
+    window->FinishClick();
+}
+
+}
