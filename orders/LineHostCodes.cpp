@@ -54,3 +54,15 @@ std::optional<double> HostTaxGroupRate(const QString& taxGroup)
         return std::nullopt;
     return groups.FieldByName(QStringLiteral("GRATE")).AsFloat();
 }
+
+QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode)
+{
+    if (KQJCDM == nullptr)
+        return {};
+    TtbTable& costCodes = KQJCDM->costcodes;
+    openIfClosed(costCodes);
+    if (!costCodes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"),
+            QVariantList { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) }, loCaseInsensitive))
+        return {};
+    return costCodes.FieldByName(QStringLiteral("PDESC")).AsString();
+}

@@ -22,3 +22,6 @@ bool LineHostCodeExists(const QString& field, const QString& value, const QStrin
 // when the host has no such group. Throws Exception when the tax ledger is
 // not open.
 std::optional<double> HostTaxGroupRate(const QString& taxGroup);
+// The description (PDESC) of the job's cost code; empty when the host lacks
+// it or the job-cost ledger is not open.
+QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode);

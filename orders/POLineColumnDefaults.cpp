@@ -11,26 +11,9 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "orders/LineHostCodes.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
-
-namespace {
-
-
-// The description (PDESC) of the job's cost code; empty when the host lacks it.
-QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode)
-{
-    if (KQJCDM == nullptr)
-        return {};
-    TtbTable& costCodes = KQJCDM->costcodes;
-    openIfClosed(costCodes);
-    if (!costCodes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"),
-            QVariantList { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) }, loCaseInsensitive))
-        return {};
-    return costCodes.FieldByName(QStringLiteral("PDESC")).AsString();
-}
-
-}
 
 void POLineRules::CategoryColumnEnter()
 {

@@ -14,6 +14,8 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -83,6 +85,9 @@ ReceiptAddons::ReceiptAddons(PORecData& data)
     };
     bind("addchgcode", nullptr, &ReceiptAddons::CodeChange);
     bind("job", &ReceiptAddons::JobValidate, &ReceiptAddons::JobChange);
+    bind("extra", &ReceiptAddons::ExtraValidate, &ReceiptAddons::ExtraChange);
+    bind("costcode", &ReceiptAddons::CostCodeValidate, &ReceiptAddons::CostCodeChange);
+    bind("category", &ReceiptAddons::CategoryValidate, &ReceiptAddons::CategoryChange);
     bind("equipment", &ReceiptAddons::EquipmentValidate, &ReceiptAddons::EquipmentChange);
     bind("equipcostcode", &ReceiptAddons::EqCostCodeValidate, nullptr);
     bind("addchgaccount", &ReceiptAddons::AccountValidate, &ReceiptAddons::AccountChange);
@@ -221,7 +226,8 @@ void ReceiptAddons::BeforePost(TDataSet& addon)
             throw Exception(QStringLiteral("Category cannot be blank."));
     } else {
         for (const char* name : { "extra", "costcode", "category" })
-            fieldOf(addon, name).Clear();
+            if (!blank(fieldOf(addon, name).AsString()))
+                fieldOf(addon, name).Clear();
     }
     const bool equipment = !blank(text(addon, "equipment"));
     if (equipment && blank(text(addon, "equipcostcode")))
@@ -407,20 +413,251 @@ void ReceiptAddons::JobValidate(TField& field)
         throw Exception(QStringLiteral("This line is an equipment line."));
     if (fieldOf(addon, "addchgprorate").AsInteger() == 1)
         throw Exception(QStringLiteral("You cannot prorate an Job Line"));
+    if (KQJCDM == nullptr)
+        return;
+    const QString keyForm = FormatJob(field.AsString());
+    TtbTable& jobs = KQJCDM->JOBS2;
+    openIfClosed(jobs);
+    if (jobs.FindKey({ keyForm })) {
+        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > 2)
+            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
+        return;
+    }
+    const qsizetype digits = LettersAndDigits(keyForm).size();
+    if (digits < CodeMasks.JobCodeMinLength)
+        throw Exception(
+            QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
+    if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
+        throw Exception(
+            QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
+    if (!MayAddJobs)
+        throw Exception(QStringLiteral("Job does not exist!"));
+    if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + field.AsString()
+            + QStringLiteral(" is not set up.") + u'\r' + QStringLiteral("Do you want to add this job?"))
+        || !AddJob(keyForm))
+        throw EAbort();
+}
+
+bool ReceiptAddons::RewriteKeyForm(TField& field, const QString& keyForm)
+{
+    if (blank(field.AsString()) || keyForm == field.AsString())
+        return false;
+    field.SetAsString(keyForm);
+    return true;
 }
 
 void ReceiptAddons::JobChange(TField& field)
 {
-    const QString keyForm = FormatJob(field.AsString());
-    if (!blank(field.AsString()) && keyForm != field.AsString()) {
-        field.SetAsString(keyForm);
+    if (RewriteKeyForm(field, FormatJob(field.AsString())))
         return;
-    }
     TtbTable& addon = data_.RecAddons;
     if (ExtrasInUse)
         fieldOf(addon, "extra").Clear();
     fieldOf(addon, "costcode").Clear();
     fieldOf(addon, "category").Clear();
+}
+
+void ReceiptAddons::ExtraValidate(TField& field)
+{
+    const QString extra = field.AsString();
+    if (blank(extra))
+        return;
+    const QString job = text(data_.RecAddons, "job");
+    if (blank(job))
+        throw Exception(QStringLiteral("You cannot enter an extra without a job."));
+    if (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) == 1)
+        return;
+    if (!MayAddExtras)
+        throw Exception(QStringLiteral("Extra not valid for this Job."));
+    if (!dialogs().confirmOkCancel(
+            QStringLiteral("Extra ") + extra + QStringLiteral(" does not exist do you want to add it?"))
+        || !CreateExtra(job, FormatExtra(extra)))
+        throw EAbort();
+}
+
+void ReceiptAddons::ExtraChange(TField& field)
+{
+    if (RewriteKeyForm(field, FormatExtra(field.AsString())))
+        return;
+    TtbTable& addon = data_.RecAddons;
+    if (blank(field.AsString())) {
+        fieldOf(addon, "costcode").Clear();
+        fieldOf(addon, "category").Clear();
+        return;
+    }
+    QString code = ItemDefaultCostCode(*QZDM, text(addon, "itemcode"), QString());
+    if (blank(code) && KQAPDM != nullptr)
+        code = KQAPDM->VendorDefaultCostCode(text(data_.RecHeader, "supplier"), QString());
+    if (blank(code)) {
+        fieldOf(addon, "costcode").Clear();
+        fieldOf(addon, "category").Clear();
+        return;
+    }
+    OfferCostCode(code, true);
+}
+
+void ReceiptAddons::OfferCostCode(const QString& code, bool clearOnNo)
+{
+    TtbTable& addon = data_.RecAddons;
+    if (KQJCDM == nullptr || KQJCDM->CostCodeExists(text(addon, "job"), text(addon, "extra"), code) == 1) {
+        fieldOf(addon, "costcode").SetAsString(code);
+        return;
+    }
+    if (dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code.trimmed()
+                + QStringLiteral(" is not valid for this extra.") + u'\r'
+                + QStringLiteral("Do you want to add it from the standard list?"),
+            MessageKind::Warning)) {
+        agreed_ = true;
+        fieldOf(addon, "costcode").SetAsString(code);
+        return;
+    }
+    agreed_ = false;
+    if (clearOnNo) {
+        fieldOf(addon, "costcode").Clear();
+        fieldOf(addon, "category").Clear();
+    }
+}
+
+void ReceiptAddons::AddCostCode(const QString& job, const QString& extra, const QString& code)
+{
+    // The job-cost module has shown why a code could not be added.
+    if (!KQJCDM->AddCostCode(job, extra, code))
+        throw EAbort();
+}
+
+void ReceiptAddons::CostCodeValidate(TField& field)
+{
+    if (blank(field.AsString()))
+        return;
+    const TtbTable& addon = data_.RecAddons;
+    const QString job = text(addon, "job");
+    if (blank(job))
+        throw Exception(CostCodeTerm + QStringLiteral(" can not be entered without a ") + JobTerm);
+    if (KQJCDM == nullptr)
+        return;
+    const QString extra = text(addon, "extra");
+    const QString typed = field.AsString().trimmed();
+    const QString code = FormatCostCode(typed);
+    if (KQJCDM->CostCodeExists(job, extra, code) == 1)
+        return;
+    if (!MayAddCostCodes)
+        throw Exception(QStringLiteral("Cost Code does not exist!"));
+    // Throws the group cost code message itself.
+    if (KQJCDM->CheckStdCostCode(typed) != 3) {
+        if (!std::exchange(agreed_, false)
+            && !dialogs().confirmYesNo(QStringLiteral("Cost Code ") + typed
+                    + QStringLiteral(" is not valid for this job.") + u'\r'
+                    + QStringLiteral("Do you want to add it from the standard list?"),
+                MessageKind::Warning))
+            throw EAbort();
+        AddCostCode(job, extra, code);
+        return;
+    }
+    if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
+        throw Exception(QStringLiteral("Not enough characters in Cost Code ") + code);
+    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + typed
+            + QStringLiteral(" is not valid for Job ") + job.trimmed() + u'.' + u'\r'
+            + QStringLiteral("Would you like to add it.")))
+        throw EAbort();
+    AddCostCode(job, extra, code);
+}
+
+void ReceiptAddons::CostCodeChange(TField& field)
+{
+    if (RewriteKeyForm(field, FormatCostCode(field.AsString())))
+        return;
+    TtbTable& addon = data_.RecAddons;
+    fieldOf(addon, "category").Clear();
+    if (!StdCategoriesExist && (!blank(field.AsString()) || blank(text(addon, "job"))))
+        ApplyDefaults();
+}
+
+void ReceiptAddons::CategoryValidate(TField& field)
+{
+    const QString category = field.AsString();
+    if (blank(category) || KQJCDM == nullptr)
+        return;
+    const TtbTable& addon = data_.RecAddons;
+    const QString job = text(addon, "job");
+    const QString extra = text(addon, "extra");
+    const QString costCode = text(addon, "costcode");
+    switch (CheckJobCategory(*KQJCDM, job, extra, costCode, category)) {
+    case 1:
+    case 3:
+        return;
+    case 2:
+        if (!dialogs().confirmYesNo(
+                QStringLiteral("Add category ") + category + QStringLiteral(" from standard category list?"))
+            || !KQJCDM->CreateCategory(job, extra, costCode, FormatCategory(category)))
+            throw EAbort();
+        return;
+    default:
+        throw Exception(QStringLiteral("Invalid Category. Please use a standard category."));
+    }
+}
+
+void ReceiptAddons::CategoryChange(TField& field)
+{
+    if (RewriteKeyForm(field, FormatCategory(field.AsString())))
+        return;
+    if (!blank(field.AsString()) || blank(text(data_.RecAddons, "job")))
+        ApplyDefaults();
+}
+
+void ReceiptAddons::ApplyDefaults()
+{
+    DefaultAddonAccount();
+    DefaultAddonTaxGroup();
+}
+
+void ReceiptAddons::ColumnEntered(const QString& field)
+{
+    TtbTable& addon = data_.RecAddons;
+    if (data_.RecAddons.IsEmpty() && !editing(addon))
+        return;
+    const QString name = field.toLower();
+    const QString job = text(addon, "job");
+    const QString costCode = text(addon, "costcode");
+    const auto set = [&addon](const char* fieldName, const QString& value) {
+        if (!editing(addon))
+            addon.Edit();
+        fieldOf(addon, fieldName).SetAsString(value);
+    };
+    if (name == QLatin1String("category") && !blank(costCode)) {
+        if (blank(text(addon, "description")))
+            set("description", HostCostCodeDescription(job, text(addon, "extra"), costCode));
+        if (blank(text(addon, "category")) && KQAPDM != nullptr) {
+            const QString category
+                = KQAPDM->VendorDefaultCategory(text(data_.RecHeader, "supplier"), QString());
+            if (!blank(category))
+                set("category", category);
+        }
+    } else if (name == QLatin1String("costcode") && !blank(job) && blank(costCode)) {
+        QString code = ItemDefaultCostCode(*QZDM, text(addon, "itemcode"), QString());
+        TtbTable& codes = QZDM->Addons;
+        openIfClosed(codes);
+        if (blank(code) && codes.Locate(QStringLiteral("code"), text(addon, "addchgcode"), loCaseInsensitive))
+            code = codes.FieldByName(QStringLiteral("costcode")).AsString();
+        if (blank(code) && KQAPDM != nullptr)
+            code = KQAPDM->VendorDefaultCostCode(text(data_.RecHeader, "supplier"), QString());
+        if (blank(code))
+            return;
+        if (KQJCDM == nullptr || KQJCDM->CostCodeExists(job, text(addon, "extra"), code) == 1) {
+            set("costcode", code);
+        } else if (MayAddCostCodes) {
+            agreed_ = dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code.trimmed()
+                    + QStringLiteral(" is not valid for this job.") + u'\r'
+                    + QStringLiteral("Do you want to add it from the standard list?"),
+                MessageKind::Warning);
+            if (agreed_)
+                set("costcode", code);
+        }
+    } else if (name == QLatin1String("equipcostcode") && !blank(text(addon, "itemcode"))
+        && !blank(text(addon, "equipment")) && blank(text(addon, "equipcostcode"))) {
+        const QString code = ItemDefaultEqCostCode(*QZDM, text(addon, "itemcode"), QString());
+        if (!blank(code) && LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()))
+            set("equipcostcode", code);
+    }
 }
 
 void ReceiptAddons::EquipmentValidate(TField& field)

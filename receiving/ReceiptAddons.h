@@ -13,6 +13,7 @@
 // Refusals are exceptions carrying the message; the field keeps its old
 // value or the store is refused.
 
+#include <functional>
 #include <vector>
 
 #include <QString>
@@ -50,6 +51,19 @@ public:
     // one is coded, has its mirror line and the host splits taxes by type.
     bool DistributeTaxesOffered();
 
+    // Defaults offered as the user enters a column of the current add-on:
+    // category (the cost code's description, the vendor's category), cost
+    // code (the add-on's or vendor's default) and equipment cost code (the
+    // item's).
+    void ColumnEntered(const QString& field);
+
+    // The quick-add job dialog with the job in key form; false when it was
+    // cancelled. Default: false.
+    std::function<bool(const QString& job)> AddJob = [](const QString&) { return false; };
+    // The "Add Extra" dialog; false when cancelled or failed. Default: false.
+    std::function<bool(const QString& job, const QString& extra)> CreateExtra
+        = [](const QString&, const QString&) { return false; };
+
     // The company's default add-on columns (PO.ini section "RecAddons" in
     // the data folder, the fields the add-ons have, in file order); without
     // the file or section the amount and prorate columns.
@@ -78,6 +92,23 @@ private:
     void CodeChange(TField& field);
     void JobValidate(TField& field);
     void JobChange(TField& field);
+    void ExtraValidate(TField& field);
+    void ExtraChange(TField& field);
+    void CostCodeValidate(TField& field);
+    void CostCodeChange(TField& field);
+    void CategoryValidate(TField& field);
+    void CategoryChange(TField& field);
+    // Offers code as the add-on's cost code: set when the job has it, else
+    // after the standard-list question (Yes marks it agreed); No clears the
+    // cost code and category when clearOnNo.
+    void OfferCostCode(const QString& code, bool clearOnNo);
+    // Adds the cost code to the job through the host (EAbort when refused).
+    void AddCostCode(const QString& job, const QString& extra, const QString& code);
+    // The account and tax-group defaults of a coded change.
+    void ApplyDefaults();
+    // A value not in key form is rewritten; true when it was (the change
+    // handler then runs again on the key form).
+    static bool RewriteKeyForm(TField& field, const QString& keyForm);
     void EquipmentValidate(TField& field);
     void EquipmentChange(TField& field);
     void EqCostCodeValidate(TField& field);
@@ -101,6 +132,9 @@ private:
     // The form a validator found a code in, written by the change rule.
     QString formattedCode_;
     bool ownTransaction_ = false;
+    // The user agreed to add the offered cost code from the standard list:
+    // the cost-code check adds it without asking again.
+    bool agreed_ = false;
     // Mirror lines whose tax is distributed once the store is committed.
     std::vector<long long> distributions_;
 };

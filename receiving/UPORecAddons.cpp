@@ -11,6 +11,9 @@
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddExtra.h"
+#include "data/host/forms/UAddJob.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
@@ -78,6 +81,18 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
         guarded([this] { DistributeTaxesAction->setVisible(data_.Addons().DistributeTaxesOffered()); });
         Popup->popup(Grid->mapToGlobal(at));
     });
+    Grid->OnColEnter
+        = [this](const QString& field) { guarded([this, &field] { data_.Addons().ColumnEntered(field); }); };
+    data_.Addons().AddJob = [this](const QString& job) {
+        if (KQJCDM == nullptr)
+            return false;
+        NewJobCode = job;
+        TAddJob dialog(*KQJCDM, this);
+        return RunDialog(dialog) == QDialog::Accepted;
+    };
+    data_.Addons().CreateExtra = [](const QString& job, const QString& extra) {
+        return KQJCDM != nullptr && ::CreateExtra(*KQJCDM, job, extra);
+    };
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F1, [this] { guarded([this] { HelpKey(); }); });
     RestoreFormPlacement(*this);
@@ -85,6 +100,8 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
 
 TPORecAddons::~TPORecAddons()
 {
+    // The job dialog's hook shows this window's dialogs: it goes with the window.
+    data_.Addons().AddJob = [](const QString&) { return false; };
     guarded([this] {
         Grid->SaveLayout();
         SaveFormPlacement(*this);

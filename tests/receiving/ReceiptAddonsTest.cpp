@@ -223,4 +223,73 @@ TEST_F(ReceiptAddonsTest, APostedReceiptKeepsItsAddons)
     data->RecHeader.Cancel();
 }
 
+TEST_F(ReceiptAddonsTest, JobCodesAreCheckedAgainstTheHost)
+{
+    const bool jobs = MayAddJobs, extras = MayAddExtras, costCodes = MayAddCostCodes;
+    MayAddJobs = MayAddExtras = MayAddCostCodes = false;
+    struct Case {
+        const char* name;
+        QVariantMap before;
+        const char* field;
+        QString value;
+        QString message;
+    };
+    const QString job = FormatJob(QStringLiteral("24-1001"));
+    const std::vector<Case> cases = {
+        { "extra without a job", {}, "extra", QStringLiteral("2"),
+            QStringLiteral("You cannot enter an extra without a job.") },
+        { "cost code without a job", {}, "costcode", QStringLiteral("03-30-100"),
+            CostCodeTerm + QStringLiteral(" can not be entered without a ") + JobTerm },
+        { "unknown job", {}, "job", QStringLiteral("99-9999"), QStringLiteral("Job does not exist!") },
+        { "unknown extra", { { "job", job } }, "extra", QStringLiteral("7"),
+            QStringLiteral("Extra not valid for this Job.") },
+        { "unknown cost code", { { "job", job } }, "costcode", QStringLiteral("99-99-999"),
+            QStringLiteral("Cost Code does not exist!") },
+    };
+    for (const Case& c : cases) {
+        addons().NewAddon();
+        for (auto it = c.before.begin(); it != c.before.end(); ++it)
+            addon().FieldByName(it.key()).SetValue(it.value());
+        try {
+            field(addon(), c.field).SetAsString(c.value);
+            ADD_FAILURE() << c.name << ": taken";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(), c.message) << c.name;
+        }
+        EXPECT_EQ(field(addon(), c.field).AsString(), QString()) << c.name;
+        addon().Cancel();
+    }
+    // A job typed outside its key form is rewritten; a new job clears the coding under it.
+    addons().NewAddon();
+    field(addon(), "job").SetAsString(QStringLiteral("24-1001"));
+    EXPECT_EQ(field(addon(), "job").AsString(), job);
+    addon().Cancel();
+    MayAddJobs = jobs;
+    MayAddExtras = extras;
+    MayAddCostCodes = costCodes;
+}
+
+TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)
+{
+    const bool categories = StdCategoriesExist;
+    StdCategoriesExist = true;
+    addons().NewAddon();
+    field(addon(), "addchgamt").SetAsFloat(10);
+    field(addon(), "addchgaccount").SetAsString(account);
+    // Set behind the rules: the store's own checks are what is tested.
+    field(addon(), "job").OnValidate = nullptr;
+    field(addon(), "costcode").OnValidate = nullptr;
+    field(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
+    field(addon(), "costcode").SetAsString(FormatCostCode(QStringLiteral("03-30-100")));
+    try {
+        addons().StoreAddon();
+        ADD_FAILURE() << "stored without a category";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("Category cannot be blank."));
+    }
+    addon().Cancel();
+    StdCategoriesExist = categories;
+    EXPECT_EQ(rowsOf("recaddchg"), 0);
+}
+
 }
