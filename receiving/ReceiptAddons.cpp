@@ -396,12 +396,23 @@ void ReceiptAddons::CodeChange(TField& field)
     if (blank(text(addon, "addchgaccount")))
         fieldOf(addon, "addchgaccount").SetAsString(codes.FieldByName(QStringLiteral("account")).AsString());
     if (!blank(text(addon, "job")) && blank(text(addon, "costcode"))) {
-        QString costCode = ItemDefaultCostCode(*QZDM, text(addon, "itemcode"), QString());
-        if (blank(costCode))
-            costCode = codes.FieldByName(QStringLiteral("costcode")).AsString();
+        const QString costCode = DefaultCostCode();
         if (!blank(costCode))
             fieldOf(addon, "costcode").SetAsString(costCode);
     }
+}
+
+QString ReceiptAddons::DefaultCostCode() const
+{
+    const TtbTable& addon = data_.RecAddons;
+    const QString code = ItemDefaultCostCode(*QZDM, text(addon, "itemcode"), QString());
+    if (!blank(code))
+        return code;
+    TtbTable& codes = QZDM->Addons;
+    openIfClosed(codes);
+    if (codes.Locate(QStringLiteral("code"), text(addon, "addchgcode"), loCaseInsensitive))
+        return codes.FieldByName(QStringLiteral("costcode")).AsString();
+    return {};
 }
 
 void ReceiptAddons::JobValidate(TField& field)
@@ -633,11 +644,7 @@ void ReceiptAddons::ColumnEntered(const QString& field)
                 set("category", category);
         }
     } else if (name == QLatin1String("costcode") && !blank(job) && blank(costCode)) {
-        QString code = ItemDefaultCostCode(*QZDM, text(addon, "itemcode"), QString());
-        TtbTable& codes = QZDM->Addons;
-        openIfClosed(codes);
-        if (blank(code) && codes.Locate(QStringLiteral("code"), text(addon, "addchgcode"), loCaseInsensitive))
-            code = codes.FieldByName(QStringLiteral("costcode")).AsString();
+        QString code = DefaultCostCode();
         if (blank(code) && KQAPDM != nullptr)
             code = KQAPDM->VendorDefaultCostCode(text(data_.RecHeader, "supplier"), QString());
         if (blank(code))
@@ -768,6 +775,19 @@ void ReceiptAddons::ItemChange(TField& field)
         DefaultAddonAccount();
     if (TaxInUse)
         DefaultAddonTaxGroup();
+    const QString job = text(addon, "job");
+    if (!blank(job) && blank(text(addon, "costcode")) && KQJCDM != nullptr) {
+        // A default the job has is left to the cost-code column's entry default.
+        const QString costCode = DefaultCostCode();
+        if (!blank(costCode) && KQJCDM->CostCodeExists(job, text(addon, "extra"), costCode) != 1
+            && dialogs().confirmYesNo(QStringLiteral("Cost Code ") + costCode.trimmed()
+                    + QStringLiteral(" is not valid for this job.") + u'\r'
+                    + QStringLiteral("Do you want to add it from the standard list?"),
+                MessageKind::Warning)) {
+            agreed_ = true;
+            fieldOf(addon, "costcode").SetAsString(costCode);
+        }
+    }
     if (!blank(text(addon, "equipment")) && blank(text(addon, "equipcostcode"))) {
         const QString eqCostCode = ItemDefaultEqCostCode(*QZDM, item, QString());
         if (!blank(eqCostCode))

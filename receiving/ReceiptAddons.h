@@ -104,6 +104,8 @@ private:
     void OfferCostCode(const QString& code, bool clearOnNo);
     // Adds the cost code to the job through the host (EAbort when refused).
     void AddCostCode(const QString& job, const QString& extra, const QString& code);
+    // The item's default cost code, else the add-on code's (may be blank).
+    QString DefaultCostCode() const;
     // The account and tax-group defaults of a coded change.
     void ApplyDefaults();
     // A value not in key form is rewritten; true when it was (the change

@@ -8,20 +8,50 @@
 
 #include "data/GridCaptions.h"
 #include "data/GridDefaults.h"
+#include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridChoices.h"
+#include "data/forms/UItemLookup.h"
+#include "data/forms/UItemTreeLookup.h"
 #include "data/forms/GridHelpers.h"
+#include "data/host/HostCodeFormat.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQEQDM.h"
+#include "data/host/UKQGLDM.h"
+#include "data/host/UKQTXDM.h"
+#include "data/host/forms/UCategoryLookup.h"
+#include "data/host/forms/UCostCodeLookup.h"
+#include "data/host/forms/UJobLookup.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UAddExtra.h"
 #include "data/host/forms/UAddJob.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridDelegate.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptAddons.h"
 #include "receiving/UPORecAltSup.h"
+
+namespace {
+
+// A picker's choice goes into the add-on, put into edit first.
+void putValue(TDataSet& addon, const char* field, const QString& value)
+{
+    if (addon.State() == TDataSetState::dsBrowse)
+        addon.Edit();
+    addon.FieldByName(QLatin1String(field)).SetAsString(value);
+}
+
+bool isField(const QString& field, const char* name)
+{
+    return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+}
+
+}
 
 TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
     : QDialog(parent)
@@ -93,8 +123,29 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
     data_.Addons().CreateExtra = [](const QString& job, const QString& extra) {
         return KQJCDM != nullptr && ::CreateExtra(*KQJCDM, job, extra);
     };
+    SetUpLookups();
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F1, [this] { guarded([this] { HelpKey(); }); });
+    const auto inGrid = [this] {
+        const QWidget* focused = focusWidget();
+        return focused != nullptr && (focused == Grid || Grid->isAncestorOf(focused));
+    };
+    keys->bindIf(Qt::Key_F4, [this, inGrid] {
+        if (!inGrid())
+            return false;
+        guarded([this] { LookupClick(); });
+        return true;
+    });
+    keys->bindIf(Qt::Key_F5, [this, inGrid] {
+        if (!inGrid() || !isField(Grid->SelectedField(), "itemcode"))
+            return false;
+        guarded([this] {
+            TItemTreeLookup picker(this);
+            if (RunDialog(picker) == QDialog::Accepted)
+                putValue(data_.RecAddons, "itemcode", LookupTreeItemCode);
+        });
+        return true;
+    });
     RestoreFormPlacement(*this);
 }
 
@@ -108,14 +159,117 @@ TPORecAddons::~TPORecAddons()
     });
 }
 
+void TPORecAddons::SetUpLookups()
+{
+    // A blank code shows nothing of its mask.
+    Grid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
+        static const QStringList codes = { QStringLiteral("job"), QStringLiteral("equipment"),
+            QStringLiteral("equipcostcode"), QStringLiteral("costcode"), QStringLiteral("addchgaccount") };
+        if (codes.contains(field.toLower()) && row.Value(field).toString().trimmed().isEmpty())
+            text = Qt::transparent;
+    });
+    const auto list = [this](const char* field, std::function<ListChoices()> source) {
+        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
+        Grid->SetColumnEditor(QLatin1String(field), editor);
+        return editor;
+    };
+    list("addchgcode", [] { return TableChoices(QZDM->Addons, "code", "description"); });
+    TypeRightJustified(*list("addchgaccount",
+                           [] {
+                               return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
+                                                        : ListChoices();
+                           }),
+        CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
+    list("extra", [this] {
+        if (KQJCDM == nullptr)
+            return ListChoices();
+        const QString job
+            = FormatJob(data_.RecAddons.FieldByName(QStringLiteral("job")).AsString()).trimmed();
+        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+            return extra.FieldByName(QStringLiteral("XJOB")).AsString().trimmed() == job;
+        });
+    });
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    });
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    TypeRightJustified(*list("equipment",
+                           [] {
+                               return KQEQDM != nullptr ? TableChoices(KQEQDM->EQUIPMENT, "EQUIP", "EDESC")
+                                                        : ListChoices();
+                           }),
+        CodeMasks.EquipCodeLength, EquipmentKeyWidth, true);
+    TypeRightJustified(*list("equipcostcode",
+                           [] {
+                               return KQEQDM != nullptr
+                                   ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC")
+                                   : ListChoices();
+                           }),
+        CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
+    list("uom", [this] {
+        const QString item = data_.RecAddons.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
+        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+            return !item.isEmpty()
+                && unit.FieldByName(QStringLiteral("itemcode"))
+                       .AsString()
+                       .trimmed()
+                       .compare(item, Qt::CaseInsensitive)
+                == 0;
+        });
+    });
+}
+
+void TPORecAddons::LookupClick()
+{
+    const QString field = Grid->SelectedField();
+    TtbTable& addon = data_.RecAddons;
+    const auto code
+        = [&addon](const char* name) { return addon.FieldByName(QLatin1String(name)).AsString(); };
+    if (isField(field, "job") && KQJCDM != nullptr) {
+        TJobLookup picker(this);
+        if (RunDialog(picker) == QDialog::Accepted)
+            putValue(addon, "job", LookupJobCode);
+    } else if (isField(field, "costcode") && KQJCDM != nullptr) {
+        KQJCDM->FilterJobCostCodes(code("job"), code("extra"));
+        CostCodeLookupJob = code("job");
+        CostCodeLookupExtra = code("extra");
+        TCostCodeLookup picker(this);
+        if (RunDialog(picker) == QDialog::Accepted)
+            putValue(addon, "costcode", LookupCostCode);
+    } else if (isField(field, "category") && KQJCDM != nullptr) {
+        TCategoryLookup picker(
+            FormatJob(code("job")), FormatExtra(code("extra")), FormatCostCode(code("costcode")), this);
+        if (RunDialog(picker) == QDialog::Accepted)
+            putValue(addon, "category", LookupCategory);
+    } else if (isField(field, "itemcode")) {
+        ItemLookupVendor = data_.RecHeader.FieldByName(QStringLiteral("supplier")).AsString();
+        TItemLookup picker(this);
+        if (RunDialog(picker) == QDialog::Accepted)
+            putValue(addon, "itemcode", LookupItemCode);
+    } else if (!field.isEmpty()) {
+        Grid->DropDownCurrentCell();
+    }
+}
+
 void TPORecAddons::ApplyDefaultColumns()
 {
     QStringList columns;
     for (const QString& name : data_.Addons().DefaultAddonColumns()) {
         const TField& field = data_.RecAddons.FieldByName(name);
         // Columns of host features that are missing stay off.
-        if (field.Visible())
-            columns << name + QStringLiteral("\t12\t") + field.DisplayLabel();
+        if (!field.Visible())
+            continue;
+        const QString lower = name.toLower();
+        QString group;
+        if (QStringList { "job", "extra", "costcode", "category" }.contains(lower))
+            group = QStringLiteral("Job Information");
+        else if (QStringList { "equipment", "equipcostcode" }.contains(lower))
+            group = QStringLiteral("Equipment Information");
+        else if (QStringList { "itemcode", "location" }.contains(lower))
+            group = QStringLiteral("Item Information");
+        const int width = lower == QLatin1String("category") ? 4 : 12;
+        columns << name + u'\t' + QString::number(width) + u'\t' + field.DisplayLabel()
+                + (group.isEmpty() ? QString() : QStringLiteral("\tF\t") + group);
     }
     Grid->SetSelected(columns);
 }

@@ -35,6 +35,9 @@ public:
     void ResetColumnsClick();
     // "Distribute &Taxes": the tax split of the current add-on's mirror line.
     void DistributeTaxesClick();
+    // F4 in a cell: the column's picker (job, cost code, category, item) or
+    // its drop-down list.
+    void LookupClick();
     // F1: the topic of the current column.
     void HelpKey();
     // Shows the modal dialogs; tests replace it.
@@ -50,6 +53,7 @@ public:
     QAction* DistributeTaxesAction = nullptr;
 
 private:
+    void SetUpLookups();
     void ApplyDefaultColumns();
 
     PORecData& data_;

@@ -292,4 +292,26 @@ TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)
     EXPECT_EQ(rowsOf("recaddchg"), 0);
 }
 
+TEST_F(ReceiptAddonsTest, AnItemFillsItsLocationDescriptionAndUnit)
+{
+    addons().NewAddon();
+    EXPECT_THROW(field(addon(), "itemcode").SetAsString(QStringLiteral("NO-SUCH-ITEM")), Exception);
+    field(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+    EXPECT_FALSE(field(addon(), "location").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(field(addon(), "description").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(field(addon(), "uom").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(field(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    addon().Cancel();
+
+    addons().NewAddon();
+    field(addon(), "addchgprorate").SetAsInteger(1);
+    try {
+        field(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+        ADD_FAILURE() << "a prorated add-on took an item";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("You cannot prorate an Item Line."));
+    }
+    addon().Cancel();
+}
+
 }
