@@ -1,5 +1,7 @@
 #include "orders/LineHostCodes.h"
 
+#include <QVariantList>
+
 #include "data/host/HostKeyFormat.h"
 #include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQEQDM.h"
@@ -65,4 +67,14 @@ QString HostCostCodeDescription(const QString& job, const QString& extra, const 
             QVariantList { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) }, loCaseInsensitive))
         return {};
     return costCodes.FieldByName(QStringLiteral("PDESC")).AsString();
+}
+
+QString HostStdEquipCostCodeDescription(const QString& eqCostCode)
+{
+    if (KQEQDM == nullptr)
+        return {};
+    TtbTable& codes = KQEQDM->EQSTDCOSTCODES;
+    if (!found(codes, "SCCODE", FormatEquipCostCode(eqCostCode)))
+        return {};
+    return codes.FieldByName(QStringLiteral("SCDESC")).AsString();
 }

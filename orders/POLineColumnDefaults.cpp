@@ -6,12 +6,12 @@
 #include <QVariantList>
 
 #include "data/ItemPricing.h"
+#include "orders/LineHostCodes.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
-#include "orders/LineHostCodes.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
