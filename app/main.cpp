@@ -16,6 +16,7 @@
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
 #include "receiving/UPORec.h"
+#include "requisitions/URequ.h"
 #include "returns/forms/URACodes.h"
 #include "returns/forms/URAEntry.h"
 #include "returns/forms/URAInquiry.h"
@@ -43,6 +44,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCommitorders"), [](QWidget* owner) { return new TCommitorders(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {

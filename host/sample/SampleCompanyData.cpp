@@ -209,6 +209,11 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
         for (const char* field : { "poline", "itemcode", "job", "costcode", "revqtyordered", "unitofmeasure",
                  "qtyrecd", "qtythistran", "valuethistran" })
             defaults.WriteString(QStringLiteral("POrecDetail"), QLatin1String(field), QLatin1String(field));
+        // The requisition lines: the vendor and the codes of every kind of line.
+        for (const char* field : { "vendor", "description", "itemcode", "location", "job", "costcode", "category",
+                 "equipment", "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure", "unitrate",
+                 "origextendedvalue" })
+            defaults.WriteString(QStringLiteral("reqDetail"), QLatin1String(field), QLatin1String(field));
         // Return authority lines: what goes back, why, and where it is charged.
         for (const char* field : { "itemcode", "description", "job", "costcode", "category", "equipment",
                  "equipcostcode", "account", "quantity", "uom", "rate", "amount", "ponumber" })
