@@ -70,7 +70,8 @@ void RegisterTaskWindows()
     });
     RegisterTaskWindow(QStringLiteral("TCustDesc"),
         [](QWidget*) -> QWidget* { return CreateCustomDescriptions(QZDM->KQDATA, *GFDM); });
-    RegisterTaskWindow(QStringLiteral("TStdTextMaint"), [](QWidget*) { return new TStdTextMaint(QZDM->KQDATA); });
+    RegisterTaskWindow(
+        QStringLiteral("TStdTextMaint"), [](QWidget*) { return new TStdTextMaint(QZDM->KQDATA); });
     RegisterTaskWindow(QStringLiteral("TTerms"), [](QWidget*) { return new TTerms(QZDM->KQDATA); });
     RegisterTaskWindow(QStringLiteral("TRetentions"), [](QWidget*) { return new TRetentions(QZDM->KQDATA); });
     RegisterTaskWindow(QStringLiteral("TRecDelCond"), [](QWidget*) { return new TRecDelCond(QZDM->KQDATA); });

@@ -42,15 +42,15 @@ void TMaintainPickList::done(int result)
 }
 
 TMaintainFOB::TMaintainFOB(TtbDatabase& database, QWidget* parent)
-    : TMaintainPickList(database, QStringLiteral("pofob"), QStringLiteral("fob"), QStringLiteral("FOB"), 20, 6110,
-          1135, parent)
+    : TMaintainPickList(database, QStringLiteral("pofob"), QStringLiteral("fob"), QStringLiteral("FOB"), 20,
+        6110, 1135, parent)
 {
     setObjectName(QStringLiteral("MaintainFOB"));
 }
 
 TMaintainShipVia::TMaintainShipVia(TtbDatabase& database, QWidget* parent)
-    : TMaintainPickList(database, QStringLiteral("poshpvia"), QStringLiteral("shipvia"), QStringLiteral("Ship Via"),
-          30, 6111, 1136, parent)
+    : TMaintainPickList(database, QStringLiteral("poshpvia"), QStringLiteral("shipvia"),
+        QStringLiteral("Ship Via"), 30, 6111, 1136, parent)
 {
     setObjectName(QStringLiteral("MaintainShipVia"));
 }

@@ -23,8 +23,8 @@ public:
 
 protected:
     // table: "pofob" or "poshpvia"; field its one column.
-    TMaintainPickList(TtbDatabase& database, const QString& table, const QString& field, const QString& caption,
-        int width, int helpContext, int gridHelp, QWidget* parent);
+    TMaintainPickList(TtbDatabase& database, const QString& table, const QString& field,
+        const QString& caption, int width, int helpContext, int gridHelp, QWidget* parent);
 
 private:
     QString field_;

@@ -57,9 +57,9 @@ TPOEntrySupplierDetails::TPOEntrySupplierDetails(
     AlternateAddressBox->setObjectName(QStringLiteral("AlternateAddress"));
     AlternateAddressBox->SetLookupSource(&DSShipTo);
     AlternateAddressBox->LookupField = QStringLiteral("shiptocode");
-    AlternateAddressBox->SetSelected({ QStringLiteral("shiptocode\t10\tShip to Code"),
-        QStringLiteral("shiptoname\t25\tVendor Name"), QStringLiteral("shiptoadd1\t40\tAddress 1"),
-        QStringLiteral("shiptoadd2\t40\tAddress 2") });
+    AlternateAddressBox->SetSelected(
+        { QStringLiteral("shiptocode\t10\tShip to Code"), QStringLiteral("shiptoname\t25\tVendor Name"),
+            QStringLiteral("shiptoadd1\t40\tAddress 1"), QStringLiteral("shiptoadd2\t40\tAddress 2") });
     AlternateAddressBox->setEnabled(!request_.readOnly);
     connect(AlternateAddressBox, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)

@@ -33,7 +33,8 @@ struct SupplierDetailsRequest {
 class TPOEntrySupplierDetails final : public QDialog {
     Q_OBJECT
 public:
-    TPOEntrySupplierDetails(TtbDatabase& database, const SupplierDetailsRequest& request, QWidget* parent = nullptr);
+    TPOEntrySupplierDetails(
+        TtbDatabase& database, const SupplierDetailsRequest& request, QWidget* parent = nullptr);
 
     // The address of the alternate-address list's current row is chosen.
     void AlternateAddressChosen();

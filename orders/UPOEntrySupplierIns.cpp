@@ -23,12 +23,13 @@ QGroupBox* block(QWidget* parent, const QString& caption, const QString& prefix,
     auto* box = new QGroupBox(caption, parent);
     box->setObjectName(prefix);
     auto* form = new QFormLayout(box);
-    const char* const captions[] = { "Company", "Policy Number", "Effective Date", "Expiration Date", "Limit" };
+    const char* const captions[]
+        = { "Company", "Policy Number", "Effective Date", "Expiration Date", "Limit" };
     for (int n = 0; n < 5; ++n) {
         auto* edit = new QLineEdit(box);
         edit->setReadOnly(true);
         const QVariant& value = values.value(n);
-        edit->setText(n == 4 ? QString::number(value.toDouble(), 'f', 2)
+        edit->setText(n == 4                         ? QString::number(value.toDouble(), 'f', 2)
                 : value.typeId() == QMetaType::QDate ? value.toDate().toString(QStringLiteral("MM/dd/yyyy"))
                                                      : value.toString().trimmed());
         form->addRow(QLatin1String(captions[n]), edit);

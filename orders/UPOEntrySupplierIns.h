@@ -15,7 +15,8 @@ class TPOEntrySupplierIns final : public QDialog {
     Q_OBJECT
 public:
     // vendor: the host vendor code (key form); captions: the four block captions.
-    TPOEntrySupplierIns(const QString& vendor, const std::array<QString, 4>& captions, QWidget* parent = nullptr);
+    TPOEntrySupplierIns(
+        const QString& vendor, const std::array<QString, 4>& captions, QWidget* parent = nullptr);
 
     std::array<QGroupBox*, 4> Blocks {};
 };
@@ -23,5 +24,5 @@ public:
 // Shows the insurance of vendor modally (the order's vendor details, the
 // return authorities' vendor dialog), with the captions as SYSDESC holds
 // them now. run shows the dialog (tests replace it); default: exec.
-int ShowSupplierInsurance(QWidget* parent, const QString& vendor,
-    const std::function<int(QDialog&)>& run = {});
+int ShowSupplierInsurance(
+    QWidget* parent, const QString& vendor, const std::function<int(QDialog&)>& run = {});

@@ -18,7 +18,8 @@ void TPOEntry::VendorDetailsClick()
     request.header = &data_->dsPOHeader;
     request.vendor = data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString();
     request.readOnly = data_->HeaderCommitted();
-    request.chooseAddress = [this](const AlternateAddress& address) { data_->ChooseAlternateAddress(address); };
+    request.chooseAddress
+        = [this](const AlternateAddress& address) { data_->ChooseAlternateAddress(address); };
     request.run = RunDialog;
     ShowSupplierDetails(this, QZDM->KQDATA, request);
 }
@@ -37,8 +38,9 @@ void TPOEntry::MaintainShipViaClick()
     shipViaList_->Refresh();
 }
 
-TDBLookupCombo* TPOEntry::AddListBox(QWidget* page, QFormLayout* form, const QString& caption, const QString& field,
-    TtbTable& list, TDataSource& source, int width, const std::function<void()>& maintain)
+TDBLookupCombo* TPOEntry::AddListBox(QWidget* page, QFormLayout* form, const QString& caption,
+    const QString& field, TtbTable& list, TDataSource& source, int width,
+    const std::function<void()>& maintain)
 {
     auto* box = new TDBLookupCombo(page);
     box->setObjectName(field);

@@ -63,7 +63,8 @@ std::array<QString, 4> InsuranceBlockCaptions(TtbDatabase& database)
     std::array<QString, 4> captions;
     for (int type = 1; type <= 4; ++type)
         captions[std::size_t(type - 1)] = InsuranceBlockCaption(type,
-            sysdesc.IsEmpty() ? QString() : sysdesc.FieldByName(QStringLiteral("instype%1").arg(type)).AsString());
+            sysdesc.IsEmpty() ? QString()
+                              : sysdesc.FieldByName(QStringLiteral("instype%1").arg(type)).AsString());
     return captions;
 }
 

@@ -37,7 +37,8 @@ struct VendorAddressFields {
 
 // Writes address into header (in edit or insert state), each text cut to
 // its field.
-void PutAlternateAddress(TDataSet& header, const AlternateAddress& address, const VendorAddressFields& fields = {});
+void PutAlternateAddress(
+    TDataSet& header, const AlternateAddress& address, const VendorAddressFields& fields = {});
 
 // The caption of insurance block type (1 general liability, 2 automobile,
 // 3 workers' compensation, 4 umbrella): description + " Insurance" when

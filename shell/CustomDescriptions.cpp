@@ -148,10 +148,11 @@ void CustomDescriptions::SetText(const QString& field, const QString& text)
 void CustomDescriptions::SetItemCodeSize(int size)
 {
     if (size < MinItemCodeSize || size > MaxItemCodeSize)
-        throw Exception(QStringLiteral("%1 is not a valid value for the item code size. The allowed range is %2 to %3.")
-                            .arg(size)
-                            .arg(MinItemCodeSize)
-                            .arg(MaxItemCodeSize));
+        throw Exception(
+            QStringLiteral("%1 is not a valid value for the item code size. The allowed range is %2 to %3.")
+                .arg(size)
+                .arg(MinItemCodeSize)
+                .arg(MaxItemCodeSize));
     sysdesc_[QStringLiteral("itemcodes")] = size;
 }
 
@@ -193,7 +194,8 @@ void CustomDescriptions::Store()
     poemail.Open();
     editOrAppend(poemail);
     for (const MailTextField& text : MailTextFields())
-        poemail.FieldByName(QLatin1String(text.fieldName)).SetAsString(mails_.at(QLatin1String(text.fieldName)));
+        poemail.FieldByName(QLatin1String(text.fieldName))
+            .SetAsString(mails_.at(QLatin1String(text.fieldName)));
     poemail.Post();
     TtbTable reqctrl(&database_);
     reqctrl.SetTableName(QStringLiteral("reqctrl"));

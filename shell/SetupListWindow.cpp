@@ -27,7 +27,6 @@ TSetupListWindow::~TSetupListWindow() = default;
 
 void TSetupListWindow::Open() { Table.Open(); }
 
-
 void TSetupListWindow::Closing()
 {
     if (Table.State() == TDataSetState::dsEdit || Table.State() == TDataSetState::dsInsert)

@@ -60,7 +60,8 @@ void AttachStdTextRules(TtbTable& stdText)
 {
     stdText.BeforePost = [](TDataSet& dataSet) {
         TField& code = dataSet.FieldByName(QStringLiteral("stdtextcode"));
-        if (dataSet.State() == TDataSetState::dsEdit && code.AsString().trimmed() != code.OldValue().toString().trimmed()) {
+        if (dataSet.State() == TDataSetState::dsEdit
+            && code.AsString().trimmed() != code.OldValue().toString().trimmed()) {
             code.SetValue(code.OldValue());
             throw Exception(QStringLiteral("You cannot modify an existing code. You must delete the record "
                                            "first and then add a new record."));
@@ -132,8 +133,9 @@ QString NextShipToCode(TtbDatabase& database, const QString& vendor)
                 next = candidate;
     }
     if (next == 0)
-        throw Exception(QStringLiteral("Vendor %1 has no free alternate address code left: all 999 are in use.")
-                            .arg(vendor.trimmed()));
+        throw Exception(
+            QStringLiteral("Vendor %1 has no free alternate address code left: all 999 are in use.")
+                .arg(vendor.trimmed()));
     return prefix + QStringLiteral("%1").arg(next, 3, 10, QLatin1Char('0'));
 }
 
@@ -146,9 +148,10 @@ void AppendShipTo(TtbTable& shipTo, const QString& vendor, bool copyHostAddress)
     if (!copyHostAddress)
         return;
     shipTo.FieldByName(QStringLiteral("shiptocode")).SetAsString(code);
-    const std::pair<const char*, const char*> fields[] = { { "shiptoname", "VNAME" }, { "shiptoadd1", "VADDR1" },
-        { "shiptoadd2", "VADDR2" }, { "shiptocity", "VCITY" }, { "shiptostate", "VSTATE" }, { "shiptozip", "VZIP" },
-        { "shiptophone", "VPHONE" }, { "shiptofax", "VFAX" } };
+    const std::pair<const char*, const char*> fields[]
+        = { { "shiptoname", "VNAME" }, { "shiptoadd1", "VADDR1" }, { "shiptoadd2", "VADDR2" },
+              { "shiptocity", "VCITY" }, { "shiptostate", "VSTATE" }, { "shiptozip", "VZIP" },
+              { "shiptophone", "VPHONE" }, { "shiptofax", "VFAX" } };
     for (const auto& [field, host] : fields) {
         TField& target = shipTo.FieldByName(QLatin1String(field));
         target.SetAsString(hostValue(hostVendors(), "VENDOR", vendor, host).left(target.Size()));
@@ -168,7 +171,8 @@ QString FindHostVendor(const QString& entry)
 
 QString InvalidPriceListMessage(const QString& entry)
 {
-    return entry + QStringLiteral(" is no a valid price list\nSelect a valid price list from the drop down list");
+    return entry
+        + QStringLiteral(" is no a valid price list\nSelect a valid price list from the drop down list");
 }
 
 void AttachJobPriceListRules(TtbTable& jobPrices, TtbTable& priceCodes)
@@ -178,14 +182,16 @@ void AttachJobPriceListRules(TtbTable& jobPrices, TtbTable& priceCodes)
     jobPrices.AddCalculatedField(QStringLiteral("VendorName"), TFieldType::ftString, 30);
     jobPrices.PrepareFields();
     jobPrices.OnCalcFields = [&priceCodes](TDataSet& row) {
-        row.FieldByName(QStringLiteral("JobDesc")).SetAsString(hostValue(hostJobs(), "JOB", text(row, "job"), "JDESC"));
+        row.FieldByName(QStringLiteral("JobDesc"))
+            .SetAsString(hostValue(hostJobs(), "JOB", text(row, "job"), "JDESC"));
         row.FieldByName(QStringLiteral("VendorName"))
             .SetAsString(hostValue(hostVendors(), "VENDOR", text(row, "vendor"), "VNAME"));
         const QString code = text(row, "pricelist");
         row.FieldByName(QStringLiteral("PriceListDesc"))
             .SetAsString(code.isEmpty() || !priceCodes.Active()
                     ? QString()
-                    : priceCodes.Lookup(QStringLiteral("pricelistcode"), code, QStringLiteral("pricelistdesc"))
+                    : priceCodes
+                          .Lookup(QStringLiteral("pricelistcode"), code, QStringLiteral("pricelistdesc"))
                           .toString()
                           .trimmed());
     };
@@ -217,7 +223,8 @@ void AttachJobPriceListRules(TtbTable& jobPrices, TtbTable& priceCodes)
             return;
         if (!priceCodes.Active())
             priceCodes.Open();
-        if (priceCodes.Lookup(QStringLiteral("pricelistcode"), entry, QStringLiteral("pricelistcode")).isNull())
+        if (priceCodes.Lookup(QStringLiteral("pricelistcode"), entry, QStringLiteral("pricelistcode"))
+                .isNull())
             throw Exception(InvalidPriceListMessage(entry));
     };
     jobPrices.BeforePost = [](TDataSet& row) {

@@ -46,7 +46,8 @@ TAPVShiptoMaint::TAPVShiptoMaint(TtbDatabase& database, QWidget* parent)
         connect(action, &QAction::triggered, this, [step] { guarded(step); });
         return action;
     };
-    QAction* closeAction = add(QStringLiteral("Close"), QStringLiteral("Close Window"), [this] { CloseMdiChild(*this); });
+    QAction* closeAction
+        = add(QStringLiteral("Close"), QStringLiteral("Close Window"), [this] { CloseMdiChild(*this); });
     closeAction->setShortcut(Qt::Key_F3);
     addAction(closeAction);
     AddAction = add(QStringLiteral("Add"), QStringLiteral("Add new record"), [this] { AddClick(); });
@@ -74,9 +75,9 @@ TAPVShiptoMaint::TAPVShiptoMaint(TtbDatabase& database, QWidget* parent)
     auto* addressForm = new QFormLayout(addressPanel);
     const std::pair<const char*, const char*> fields[] = { { "Code", "shiptocode" }, { "Name", "shiptoname" },
         { "Address 1", "shiptoadd1" }, { "Address 2", "shiptoadd2" }, { "City", "shiptocity" },
-        { "State", "shiptostate" }, { "Post/Zip", "shiptozip" }, { "Phone", "shiptophone" }, { "Fax", "shiptofax" },
-        { "Email", "shiptoemail" }, { "Reference", "ubdref" }, { "Contact 1", "contact1" },
-        { "Contact 2", "contact2" } };
+        { "State", "shiptostate" }, { "Post/Zip", "shiptozip" }, { "Phone", "shiptophone" },
+        { "Fax", "shiptofax" }, { "Email", "shiptoemail" }, { "Reference", "ubdref" },
+        { "Contact 1", "contact1" }, { "Contact 2", "contact2" } };
     for (const auto& [caption, field] : fields) {
         auto* edit = new TDBEdit(addressPanel);
         edit->setObjectName(QLatin1String(field));
@@ -102,8 +103,8 @@ void TAPVShiptoMaint::ShowVendor()
     TtbTable& vendors = KQAPDM->KQSUPPLIERS;
     if (!vendors.Active())
         vendors.Open();
-    const QVariant values = vendors.Lookup(QStringLiteral("VENDOR"), CurrentVendor,
-        QStringLiteral("VNAME;VADDR1;VADDR2;VCITY;VSTATE;VZIP"));
+    const QVariant values = vendors.Lookup(
+        QStringLiteral("VENDOR"), CurrentVendor, QStringLiteral("VNAME;VADDR1;VADDR2;VCITY;VSTATE;VZIP"));
     QStringList lines;
     for (const QVariant& value : values.toList())
         if (!value.toString().trimmed().isEmpty())
@@ -143,7 +144,8 @@ void TAPVShiptoMaint::AddClick()
 {
     if (CurrentVendor.isEmpty() || VendorBox->text().trimmed().isEmpty())
         return;
-    const bool copy = dialogs().confirmYesNo(QStringLiteral("Do you want to add a new supplier alternative address?"));
+    const bool copy
+        = dialogs().confirmYesNo(QStringLiteral("Do you want to add a new supplier alternative address?"));
     AppendShipTo(ShipTo, CurrentVendor, copy);
 }
 
@@ -162,7 +164,8 @@ void TAPVShiptoMaint::DeleteClick()
         return;
     }
     if (ShipTo.IsEmpty()
-        || !dialogs().confirmYesNo(QStringLiteral("Are you sure you want to delete this record?"), MessageKind::Warning))
+        || !dialogs().confirmYesNo(
+            QStringLiteral("Are you sure you want to delete this record?"), MessageKind::Warning))
         return;
     ShipTo.Delete();
 }

@@ -36,8 +36,8 @@ struct Row {
 std::vector<Row> rows()
 {
     std::vector<Row> result { { QStringLiteral("Item Code"), QStringLiteral("itemcoden"), {}, 0 } };
-    const auto numbered = [&](const QString& caption, const QStringList& fields, const QStringList& listsOf = {},
-                              int maxLength = 0) {
+    const auto numbered = [&](const QString& caption, const QStringList& fields,
+                              const QStringList& listsOf = {}, int maxLength = 0) {
         for (int n = 0; n < fields.size(); ++n)
             result.push_back({ caption.arg(n + 1), fields[n], listsOf.value(n), maxLength });
     };
@@ -66,9 +66,9 @@ std::vector<Row> rows()
     numbered(QStringLiteral("RA Detail User Field %1"), series("raduser", 4));
     numbered(QStringLiteral("Scratch Pad Q%1"), series("scratchq", 3));
     result.push_back({ QStringLiteral("Invoice Entry User Report"), QStringLiteral("apinvuserrpt"), {}, 0 });
-    const char* const coCaptions[] = { "CO User 1 (aplha 10)", "CO User 2 (aplha 20)", "CO User 3 (Decimal)",
-        "CO User 4 (Decimal)", "CO User 5 (Number)", "CO User 6 (Number)", "CO User 7 (Checkbox)",
-        "CO User 8 (Checkbox)" };
+    const char* const coCaptions[]
+        = { "CO User 1 (aplha 10)", "CO User 2 (aplha 20)", "CO User 3 (Decimal)", "CO User 4 (Decimal)",
+              "CO User 5 (Number)", "CO User 6 (Number)", "CO User 7 (Checkbox)", "CO User 8 (Checkbox)" };
     for (int n = 0; n < 8; ++n)
         result.push_back({ QLatin1String(coCaptions[n]), QStringLiteral("couser%1").arg(n + 1), {}, 0 });
     numbered(QStringLiteral("WBS %1"), series("wbs", 12));
@@ -98,10 +98,12 @@ TCustDesc::TCustDesc(TtbDatabase& database, TGFDM& users, QWidget* parent)
     QAction* finish = tools->addAction(QStringLiteral("&Finish"));
     connect(finish, &QAction::triggered, this, [this] { guarded([this] { FinishClick(); }); });
     LoadDefaultsAction = tools->addAction(QStringLiteral("&Load Defaults"));
-    connect(LoadDefaultsAction, &QAction::triggered, this, [this] { guarded([this] { LoadDefaultsClick(); }); });
+    connect(
+        LoadDefaultsAction, &QAction::triggered, this, [this] { guarded([this] { LoadDefaultsClick(); }); });
     CustomizeListAction = tools->addAction(QStringLiteral("Customize List"));
     CustomizeListAction->setEnabled(false);
-    connect(CustomizeListAction, &QAction::triggered, this, [this] { guarded([this] { CustomizeListClick(); }); });
+    connect(CustomizeListAction, &QAction::triggered, this,
+        [this] { guarded([this] { CustomizeListClick(); }); });
     QAction* help = tools->addAction(QStringLiteral("&Help"));
     connect(help, &QAction::triggered, this, [] { guarded([] { ShowHelpContext(320); }); });
     auto* scroll = new QScrollArea(this);
@@ -134,7 +136,8 @@ QWidget* TCustDesc::CreateRows()
             auto* button = new QPushButton(QStringLiteral("Email Text..."), page);
             button->setObjectName(row.list);
             const QString field = row.list;
-            connect(button, &QPushButton::clicked, this, [this, field] { guarded([this, field] { MailTextClick(field); }); });
+            connect(button, &QPushButton::clicked, this,
+                [this, field] { guarded([this, field] { MailTextClick(field); }); });
             grid->addWidget(button, line++, 1, Qt::AlignLeft);
             continue;
         }
@@ -153,7 +156,8 @@ QWidget* TCustDesc::CreateRows()
             ItemCodeSize->setObjectName(QStringLiteral("itemcodes"));
             ItemCodeSize->setMaxLength(2);
             ItemCodeSize->setMaximumWidth(40);
-            connect(ItemCodeSize, &QLineEdit::editingFinished, this, [this] { guarded([this] { ItemCodeSizeExit(); }); });
+            connect(ItemCodeSize, &QLineEdit::editingFinished, this,
+                [this] { guarded([this] { ItemCodeSizeExit(); }); });
             grid->addWidget(ItemCodeSize, line, 2);
         }
         if (!row.list.isEmpty()) {

@@ -55,8 +55,9 @@ TCustListMaint::TCustListMaint(TtbDatabase& database, const QString& list, QWidg
     List.Open();
     Grid->setObjectName(QStringLiteral("Grid"));
     Grid->SetDataSource(&DSList);
-    Grid->SetSelected({ QLatin1String(columns.field) + QStringLiteral("\t13\t") + QLatin1String(columns.caption),
-        QStringLiteral("description\t35\tDescription") });
+    Grid->SetSelected(
+        { QLatin1String(columns.field) + QStringLiteral("\t13\t") + QLatin1String(columns.caption),
+            QStringLiteral("description\t35\tDescription") });
     Grid->View().installEventFilter(this);
     Navigator->setObjectName(QStringLiteral("Navigator"));
     Navigator->SetDataSource(&DSList);

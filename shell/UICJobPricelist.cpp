@@ -18,7 +18,7 @@
 
 TICJobPricelist::TICJobPricelist(TtbDatabase& database, QWidget* parent)
     : TSetupListWindow(database, QStringLiteral("icjobpricing"),
-          QStringLiteral("Pricelist / Job / Vendor Table Maintenance"), 2620, parent)
+        QStringLiteral("Pricelist / Job / Vendor Table Maintenance"), 2620, parent)
     , PriceCodes(&database)
 {
     setObjectName(QStringLiteral("ICJobPricelist"));

@@ -6,7 +6,7 @@
 
 TRecDelCond::TRecDelCond(TtbDatabase& database, QWidget* parent)
     : TSetupListWindow(
-          database, QStringLiteral("recdelcond"), QStringLiteral("Receipt Delivery Conditions"), 1650, parent)
+        database, QStringLiteral("recdelcond"), QStringLiteral("Receipt Delivery Conditions"), 1650, parent)
 {
     setObjectName(QStringLiteral("RecDelCond"));
     Table.SetIndexFieldNames(QStringLiteral("description"));
@@ -18,5 +18,6 @@ TRecDelCond::TRecDelCond(TtbDatabase& database, QWidget* parent)
 
 void TRecDelCond::Closing()
 {
-    StoreOrDropPendingRow(Table, !Table.FieldByName(QStringLiteral("description")).AsString().trimmed().isEmpty());
+    StoreOrDropPendingRow(
+        Table, !Table.FieldByName(QStringLiteral("description")).AsString().trimmed().isEmpty());
 }

@@ -9,12 +9,14 @@
 #include "shell/SetupTableRules.h"
 
 TStdTextMaint::TStdTextMaint(TtbDatabase& database, QWidget* parent)
-    : TSetupListWindow(database, QStringLiteral("arinvstd"), QStringLiteral("Standard Text Setup"), 1610, parent)
+    : TSetupListWindow(
+        database, QStringLiteral("arinvstd"), QStringLiteral("Standard Text Setup"), 1610, parent)
 {
     setObjectName(QStringLiteral("StdTextMaint"));
     AttachStdTextRules(Table);
     Open();
-    Editor->Grid->SetSelected({ QStringLiteral("stdtextcode\t10\tCode"), QStringLiteral("stdtext\t30\tText") });
+    Editor->Grid->SetSelected(
+        { QStringLiteral("stdtextcode\t10\tCode"), QStringLiteral("stdtext\t30\tText") });
     Editor->Grid->SetControlType({ QStringLiteral("stdtext;CustomEdit;Press F2 to close;F") });
     Editor->ColumnHelp = { { QStringLiteral("stdtextcode"), 1613 }, { QStringLiteral("stdtext"), 1614 } };
     QAction* increase = Editor->Tools->addAction(QStringLiteral("Increase Row Height"));
@@ -37,5 +39,6 @@ void TStdTextMaint::ReduceRowHeightClick()
 
 void TStdTextMaint::Closing()
 {
-    StoreOrDropPendingRow(Table, !Table.FieldByName(QStringLiteral("stdtextcode")).AsString().trimmed().isEmpty());
+    StoreOrDropPendingRow(
+        Table, !Table.FieldByName(QStringLiteral("stdtextcode")).AsString().trimmed().isEmpty());
 }

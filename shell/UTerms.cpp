@@ -27,5 +27,6 @@ TTerms::TTerms(TtbDatabase& database, QWidget* parent)
 
 void TTerms::Closing()
 {
-    StoreOrDropPendingRow(Table, !Table.FieldByName(QStringLiteral("termscode")).AsString().trimmed().isEmpty());
+    StoreOrDropPendingRow(
+        Table, !Table.FieldByName(QStringLiteral("termscode")).AsString().trimmed().isEmpty());
 }

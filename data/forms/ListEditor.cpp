@@ -30,13 +30,15 @@ TListEditor::TListEditor(TDataSource& source, int helpContext, QWidget* parent)
         connect(action, &QAction::triggered, this, [step] { guarded(step); });
         return action;
     };
-    CloseAction = add(QStringLiteral("Close"), QStringLiteral("Close Window"), [this] { Q_EMIT closeRequested(); });
+    CloseAction
+        = add(QStringLiteral("Close"), QStringLiteral("Close Window"), [this] { Q_EMIT closeRequested(); });
     CloseAction->setShortcut(Qt::Key_F3);
     CloseAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     AddAction = add(QStringLiteral("Add"), QStringLiteral("Add new entry"), [this] { AddClick(); });
     AddAction->setShortcut(Qt::Key_F11);
     AddAction->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    FirstAction = add(QStringLiteral("First"), QStringLiteral("Go to the first entry"), [this] { MoveClick(-2); });
+    FirstAction
+        = add(QStringLiteral("First"), QStringLiteral("Go to the first entry"), [this] { MoveClick(-2); });
     PriorAction = add(QStringLiteral("Prior"), QStringLiteral("Previous entry"), [this] { MoveClick(-1); });
     NextAction = add(QStringLiteral("Next"), QStringLiteral("Next entry"), [this] { MoveClick(1); });
     LastAction = add(QStringLiteral("Last"), QStringLiteral("Last entry"), [this] { MoveClick(2); });

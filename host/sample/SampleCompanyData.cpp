@@ -241,9 +241,11 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     writeByName(folder, QStringLiteral("ARINVSTD"),
         { SampleRecord { { { QStringLiteral("stdtextcode"), QStringLiteral("DELIVER") },
               { QStringLiteral("stdtext"),
-                  QStringLiteral("Deliver to site between 7am and 3pm. Call the site foreman 30 minutes ahead.") } } },
+                  QStringLiteral(
+                      "Deliver to site between 7am and 3pm. Call the site foreman 30 minutes ahead.") } } },
             SampleRecord { { { QStringLiteral("stdtextcode"), QStringLiteral("CERT") },
-                { QStringLiteral("stdtext"), QStringLiteral("Mill certificates to accompany the delivery.") } } } });
+                { QStringLiteral("stdtext"),
+                    QStringLiteral("Mill certificates to accompany the delivery.") } } } });
     writeByName(folder, QStringLiteral("ICPRICECODE"),
         { SampleRecord { { { QStringLiteral("pricelistcode"), QStringLiteral("CONTR") },
               { QStringLiteral("pricelistdesc"), QStringLiteral("Contractor prices") } } },

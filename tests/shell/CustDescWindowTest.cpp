@@ -1,0 +1,75 @@
+// The custom descriptions window: one workstation at a time, one window per
+// program, and a close whose store fails keeps the window and its values.
+
+#include "shell/UCustDesc.h"
+
+#include <QLineEdit>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/shell/SettingsDataFolder.h"
+
+namespace {
+
+class CustDescWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        folder = settingstest::createDataFolder();
+        QZDM = std::make_unique<TQZDM>();
+        first = std::make_unique<TGFDM>(folder);
+        second = std::make_unique<TGFDM>(folder);
+    }
+    void TearDown() override { QZDM.reset(); }
+
+    ScriptedDialogService script;
+    QString folder;
+    std::unique_ptr<TGFDM> first, second;
+    QMdiArea area;
+};
+
+TEST_F(CustDescWindowTest, OneWorkstationAtATimeAndOneWindowPerProgram)
+{
+    TCustDesc* window = OpenCustomDescriptions(area, QZDM->KQDATA, *first);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(PostingFlagSet(*first, PostingFlag::CustomDescriptions));
+    // The same program gets its open window.
+    EXPECT_EQ(OpenCustomDescriptions(area, QZDM->KQDATA, *first), window);
+    // Another workstation is refused and nothing opens there.
+    script.answer(DialogButton::Ok, PostingFlagRefusal(PostingFlag::CustomDescriptions));
+    EXPECT_THROW(CreateCustomDescriptions(QZDM->KQDATA, *second), EAbort);
+    EXPECT_EQ(script.messages().size(), 1);
+    window->FinishClick();
+    EXPECT_FALSE(PostingFlagSet(*second, PostingFlag::CustomDescriptions));
+}
+
+TEST_F(CustDescWindowTest, AFailedStoreKeepsTheWindowOpenWithItsValues)
+{
+    TCustDesc* window = OpenCustomDescriptions(area, QZDM->KQDATA, *first);
+    ASSERT_NE(window, nullptr);
+    window->Edit(QStringLiteral("pouser1"))->setText(QStringLiteral("Phase"));
+    window->Values().SetText(QStringLiteral("pouser1"), QStringLiteral("Phase"));
+    FaultInjection::FailAtWrite(3);
+    script.answerEvery(QString(), DialogButton::Ok);
+    EXPECT_FALSE(window->close());
+    FaultInjection::Clear();
+    EXPECT_TRUE(PostingFlagSet(*first, PostingFlag::CustomDescriptions));
+    EXPECT_TRUE(datafixture::FirstValue(folder, QStringLiteral("sysdesc"), QStringLiteral("pouser1"))
+                    .toString()
+                    .trimmed()
+                    .isEmpty());
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(datafixture::FirstValue(folder, QStringLiteral("sysdesc"), QStringLiteral("pouser1"))
+                  .toString()
+                  .trimmed(),
+        QStringLiteral("Phase"));
+    EXPECT_FALSE(PostingFlagSet(*first, PostingFlag::CustomDescriptions));
+}
+
+}
