@@ -11,17 +11,11 @@
 #include "receiving/UPORec.h"
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
+#include "shell/SetupWindows.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAdminUsers.h"
-#include "shell/UAPVShiptoMaint.h"
 #include "shell/UControl.h"
-#include "shell/UCustDesc.h"
 #include "shell/UCustomReports.h"
-#include "shell/UICJobPricelist.h"
-#include "shell/URecDelCond.h"
-#include "shell/URetentions.h"
-#include "shell/UStdTextMaint.h"
-#include "shell/UTerms.h"
 #include "shell/UMain.h"
 #include "shell/UToolbarForm.h"
 #include "shell/Uusermaint.h"
@@ -68,17 +62,7 @@ void RegisterTaskWindows()
                 main->BuildToolBar();
         });
     });
-    RegisterTaskWindow(QStringLiteral("TCustDesc"),
-        [](QWidget*) -> QWidget* { return CreateCustomDescriptions(QZDM->KQDATA, *GFDM); });
-    RegisterTaskWindow(
-        QStringLiteral("TStdTextMaint"), [](QWidget*) { return new TStdTextMaint(QZDM->KQDATA); });
-    RegisterTaskWindow(QStringLiteral("TTerms"), [](QWidget*) { return new TTerms(QZDM->KQDATA); });
-    RegisterTaskWindow(QStringLiteral("TRetentions"), [](QWidget*) { return new TRetentions(QZDM->KQDATA); });
-    RegisterTaskWindow(QStringLiteral("TRecDelCond"), [](QWidget*) { return new TRecDelCond(QZDM->KQDATA); });
-    RegisterTaskWindow(
-        QStringLiteral("TAPVShiptoMaint"), [](QWidget*) { return new TAPVShiptoMaint(QZDM->KQDATA); });
-    RegisterTaskWindow(
-        QStringLiteral("TICJobPricelist"), [](QWidget*) { return new TICJobPricelist(QZDM->KQDATA); });
+    RegisterSetupWindows();
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),
         [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });
 }

@@ -102,8 +102,8 @@ void POEntryData::ChooseAlternateAddress(const AlternateAddress& address)
         if (headerPosted) {
             POHeader.Refresh();
         } else if (POHeader.State() == TDataSetState::dsEdit || POHeader.State() == TDataSetState::dsInsert) {
-            for (std::size_t n = 0; n < names.size(); ++n)
-                POHeader.FieldByName(names[int(n)]).SetValue(before[n]);
+            for (qsizetype n = 0; n < names.size(); ++n)
+                POHeader.FieldByName(names[n]).SetValue(before[std::size_t(n)]);
         }
         throw;
     }

@@ -1,5 +1,8 @@
 #include "shell/CustomDescriptions.h"
 
+#include <tuple>
+
+#include "data/ControlSettings.h"
 #include "data/MailTexts.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -8,59 +11,35 @@
 
 namespace {
 
+// The settings editor's captions, two of them different, and the captions
+// and widths of the host code columns, which only Load Defaults sets.
 std::vector<std::pair<QString, QVariant>> makeDefaults()
 {
-    std::vector<std::pair<QString, QVariant>> values {
-        { QStringLiteral("jobn"), QStringLiteral("Job") },
-        { QStringLiteral("jobs"), 8 },
-        { QStringLiteral("extran"), QStringLiteral("Extra") },
-        { QStringLiteral("extras"), 4 },
-        { QStringLiteral("costcoden"), QStringLiteral("Cost Code") },
-        { QStringLiteral("costcodes"), 8 },
-        { QStringLiteral("categoryn"), QStringLiteral("Category") },
-        { QStringLiteral("categorys"), 8 },
-        { QStringLiteral("equipmentn"), QStringLiteral("Equipment") },
-        { QStringLiteral("equipments"), 7 },
-        { QStringLiteral("equipcostcoden"), QStringLiteral("EQ Cost Code") },
-        { QStringLiteral("equipcostcodes"), 7 },
-        { QStringLiteral("glaccountn"), QStringLiteral("Account") },
-        { QStringLiteral("glaccounts"), 8 },
-        { QStringLiteral("itemcoden"), QStringLiteral("Item Code") },
-        { QStringLiteral("itemcodes"), 10 },
-        { QStringLiteral("iccategory"), QStringLiteral("Class") },
-        { QStringLiteral("retainagen"), QStringLiteral("Retainage") },
-        { QStringLiteral("changeordern"), QStringLiteral("Change Order") },
-        { QStringLiteral("authorizationsn"), QStringLiteral("Authorization") },
-        { QStringLiteral("physicaln"), QStringLiteral("Delivery Docket") },
-        { QStringLiteral("requisitionn"), QStringLiteral("Requisition") },
-        { QStringLiteral("podefuom"), QStringLiteral("Each") },
-        { QStringLiteral("rectranss1"), QStringLiteral("PO Rec 1") },
-        { QStringLiteral("rectranss2"), QStringLiteral("PO Rec 2") },
-        { QStringLiteral("rectransf1"), QStringLiteral("PO Rec 3") },
-        { QStringLiteral("rectransf2"), QStringLiteral("PO Rec 4") },
-        { QStringLiteral("instype1"), QStringLiteral("General") },
-        { QStringLiteral("instype2"), QStringLiteral("Automobile") },
-        { QStringLiteral("instype3"), QStringLiteral("Workers Compensation") },
-        { QStringLiteral("instype4"), QStringLiteral("Umbrella") },
-        { QStringLiteral("recpost2"), QStringLiteral("Claim") },
-        { QStringLiteral("icuser9"), QStringLiteral("IVUser 9") },
-        { QStringLiteral("apinvuserrpt"), QStringLiteral("Inv Entry User Rpt") },
+    std::vector<std::pair<QString, QVariant>> values;
+    for (const auto& [field, caption] : DefaultCaptions()) {
+        if (field == QLatin1String("physicaln"))
+            values.emplace_back(field, QStringLiteral("Delivery Docket"));
+        else if (field == QLatin1String("icuser9"))
+            values.emplace_back(field, QStringLiteral("IVUser 9"));
+        else
+            values.emplace_back(field, caption);
+    }
+    const std::tuple<const char*, const char*, const char*, int> columns[] = {
+        { "jobn", "Job", "jobs", 8 },
+        { "extran", "Extra", "extras", 4 },
+        { "costcoden", "Cost Code", "costcodes", 8 },
+        { "categoryn", "Category", "categorys", 8 },
+        { "equipmentn", "Equipment", "equipments", 7 },
+        { "equipcostcoden", "EQ Cost Code", "equipcostcodes", 7 },
+        { "glaccountn", "Account", "glaccounts", 8 },
     };
-    const auto numbered = [&](const char* field, const char* caption, int first, int last) {
-        for (int n = first; n <= last; ++n)
-            values.emplace_back(
-                QLatin1String(field) + QString::number(n), QLatin1String(caption) + QString::number(n));
-    };
-    numbered("podetusr", "PO Detail", 1, 4);
+    for (const auto& [captionField, caption, widthField, width] : columns) {
+        values.emplace_back(QLatin1String(captionField), QLatin1String(caption));
+        values.emplace_back(QLatin1String(widthField), width);
+    }
+    values.emplace_back(QStringLiteral("itemcodes"), 10);
     for (int n = 1; n <= 4; ++n)
         values.emplace_back(QStringLiteral("podetusr%1show").arg(n), 2);
-    numbered("icuser", "IV User ", 1, 8);
-    numbered("pouser", "PO User ", 1, 4);
-    numbered("rahuser", "RA Header User ", 1, 4);
-    numbered("raduser", "RA Detail User ", 1, 4);
-    numbered("scratchq", "Dimension ", 1, 3);
-    numbered("wbs", "WBS ", 1, 12);
-    numbered("couser", "CO User ", 1, 8);
     return values;
 }
 
@@ -205,4 +184,12 @@ void CustomDescriptions::Store()
         .SetAsString(mails_.at(QLatin1String(RequisitionMailField)));
     reqctrl.Post();
     transaction.Commit();
+}
+
+void CustomDescriptions::ApplyProgramWide() const
+{
+    InsuranceType1 = Text(QStringLiteral("instype1"));
+    InsuranceType2 = Text(QStringLiteral("instype2"));
+    InsuranceType3 = Text(QStringLiteral("instype3"));
+    InsuranceType4 = Text(QStringLiteral("instype4"));
 }

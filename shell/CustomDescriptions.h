@@ -63,6 +63,10 @@ public:
     // when its file is empty). Throws what the store throws; nothing is
     // stored then and the values here stay as they are.
     void Store();
+    // The program-wide values read from SYSDESC at start-up (the insurance
+    // type names) take the values held here, so that the windows opened
+    // after a store show them.
+    void ApplyProgramWide() const;
 
 private:
     TtbDatabase& database_;

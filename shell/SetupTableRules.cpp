@@ -1,6 +1,7 @@
 #include "shell/SetupTableRules.h"
 
 #include <set>
+#include <tuple>
 
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
@@ -80,6 +81,19 @@ void AttachTermsRules(TtbTable& terms)
 void AttachRetentionRules(TtbTable& retentions)
 {
     requireCode(retentions, "retrulecode", QStringLiteral("Retainage code cannot be blank."));
+    retentions.PrepareFields();
+    const std::tuple<const char*, const char*, int> ranges[]
+        = { { "parameter1", "Retainage %", 100 }, { "parameter2", "Proportion", 100 },
+              { "parameter3", "Final %", 100 }, { "parameter4", "Period", 99999 } };
+    for (const auto& [field, caption, most] : ranges)
+        retentions.FieldByName(QLatin1String(field)).OnValidate = [caption, most](TField& value) {
+            if (value.AsFloat() < 0 || value.AsFloat() > most)
+                throw Exception(
+                    QStringLiteral("%1 is not a valid value for %2. The allowed range is 0 to %3.")
+                        .arg(value.AsFloat())
+                        .arg(QLatin1String(caption))
+                        .arg(most));
+        };
     retentions.OnPostError = [](TDataSet&, const EDatabaseError& error, TDataAction& action) {
         if (error.status() != BtrieveStatus::DuplicateKey)
             return;

@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
@@ -23,8 +25,6 @@
 #include "shell/UCustListMaint.h"
 
 namespace {
-
-SingleWindowSlot customDescriptionsSlot;
 
 struct Row {
     QString caption;
@@ -224,13 +224,18 @@ void TCustDesc::MailTextClick(const QString& field)
     TMemoDialog dialog(QLatin1String(button.dialogCaption), false, 249, this);
     dialog.resize(dialog.width(), 130);
     dialog.SetText(values_->MailText(field));
+    auto* help = new QPushButton(QStringLiteral("&Help"), &dialog);
+    const int topic = button.helpContext;
+    connect(help, &QPushButton::clicked, &dialog, [topic] { guarded([topic] { ShowHelpContext(topic); }); });
+    if (dialog.layout() != nullptr)
+        dialog.layout()->addWidget(help);
     if (RunDialog(dialog) == QDialog::Accepted)
         values_->SetMailText(field, dialog.Text());
 }
 
 void TCustDesc::CustomizeListClick()
 {
-    if (FocusedList.isEmpty())
+    if (FocusedList.isEmpty() || !CustomizeListAction->isEnabled())
         return;
     TCustListMaint list(database_, FocusedList, this);
     RunDialog(list);
@@ -242,7 +247,12 @@ void TCustDesc::FinishClick() { CloseMdiChild(*this); }
 void TCustDesc::closeEvent(QCloseEvent* event)
 {
     try {
+        // A size typed but not yet left is checked before anything is stored.
+        if (ItemCodeSize->text().trimmed()
+            != QString::number(values_->Value(QStringLiteral("itemcodes")).toInt()))
+            ItemCodeSizeExit();
         values_->Store();
+        values_->ApplyProgramWide();
     } catch (...) {
         // Nothing was stored: the window stays open with the user's values.
         event->ignore();
@@ -256,12 +266,14 @@ void TCustDesc::closeEvent(QCloseEvent* event)
 
 bool TCustDesc::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        const bool in = event->type() == QEvent::FocusIn;
-        FocusedList = in ? watched->objectName() : FocusedList;
-        // The focus moving to the tool bar keeps the list to customise.
-        if (in)
-            CustomizeListAction->setEnabled(true);
+    // "Customize List" serves the custom-list box that has the focus; the
+    // tool bar's buttons take no focus, so a click keeps it there.
+    if (event->type() == QEvent::FocusIn) {
+        FocusedList = watched->objectName();
+        CustomizeListAction->setEnabled(true);
+    } else if (event->type() == QEvent::FocusOut
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
+        CustomizeListAction->setEnabled(false);
     }
     return QWidget::eventFilter(watched, event);
 }
@@ -278,19 +290,4 @@ TCustDesc* CreateCustomDescriptions(TtbDatabase& database, TGFDM& users)
         ReleasePostingFlag(users, PostingFlag::CustomDescriptions);
         throw;
     }
-}
-
-TCustDesc* OpenCustomDescriptions(QMdiArea& area, TtbDatabase& database, TGFDM& users)
-{
-    if (customDescriptionsSlot.BringToFront())
-        return static_cast<TCustDesc*>(customDescriptionsSlot.Window());
-    // The flag is set by the window of this program only while the slot
-    // holds it; a set flag without a window here is another workstation's.
-    if (PostingFlagSet(users, PostingFlag::CustomDescriptions)) {
-        dialogs().showMessage(PostingFlagRefusal(PostingFlag::CustomDescriptions));
-        return nullptr;
-    }
-    TCustDesc* window = CreateCustomDescriptions(database, users);
-    customDescriptionsSlot.Set(ShowMdiChild(area, window));
-    return window;
 }

@@ -19,7 +19,6 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
-class QMdiArea;
 class TGFDM;
 class TtbDatabase;
 
@@ -50,7 +49,7 @@ public:
     std::map<QString, QComboBox*> ListBoxes;
     QAction* LoadDefaultsAction = nullptr;
     QAction* CustomizeListAction = nullptr;
-    // The list whose box had the focus last ("poduser1" ...); empty for none.
+    // The list whose box has the focus ("poduser1" ...); empty for none.
     QString FocusedList;
 
 protected:
@@ -70,9 +69,8 @@ private:
     bool flagHeld_ = true;
 };
 
-// Claims the posting flag of custom descriptions and creates the window;
-// when another workstation holds the flag, shows the refusal and throws EAbort.
+// The menu's factory (the main window brings this program's open window
+// forward itself): claims the posting flag of custom descriptions and
+// creates the window; when another workstation holds the flag, shows the
+// refusal and throws EAbort.
 TCustDesc* CreateCustomDescriptions(TtbDatabase& database, TGFDM& users);
-
-// The menu's opening: the open window brought to the front, else a new one in area.
-TCustDesc* OpenCustomDescriptions(QMdiArea& area, TtbDatabase& database, TGFDM& users);

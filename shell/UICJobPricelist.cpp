@@ -27,6 +27,7 @@ TICJobPricelist::TICJobPricelist(TtbDatabase& database, QWidget* parent)
     PriceCodes.Open();
     AttachJobPriceListRules(Table, PriceCodes);
     Open();
+    Table.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     TDBGrid& grid = *Editor->Grid;
     grid.SetSelected({ QStringLiteral("job\t8\tJob"), QStringLiteral("JobDesc\t13\tDescription"),
         QStringLiteral("pricelist\t8\tPricelist"), QStringLiteral("PriceListDesc\t10\tPricelist Description"),

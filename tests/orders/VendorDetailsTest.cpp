@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -23,12 +24,14 @@
 #include "orders/UPOEntrySupplierDetails.h"
 #include "orders/UPOEntrySupplierIns.h"
 #include "orders/VendorDetails.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "shell/UAPVShiptoMaint.h"
 #include "shell/UCustDesc.h"
 #include "shell/UICJobPricelist.h"
 #include "tests/data/DataFixture.h"
@@ -118,12 +121,46 @@ TEST_F(VendorDetailsTest, AStoredOrderClaimedElsewhereKeepsItsAddress)
         locks.FieldByName(QStringLiteral("docid")).SetAsString(number);
         locks.Post();
     }
-    script.answer(DialogButton::Ok, QStringLiteral("being processed on another workstation"));
     window->RunDialog = chooseAddress(QStringLiteral("YARD"));
     window->VendorDetailsClick();
-    EXPECT_EQ(script.messages().size(), 1);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().first().contains(QStringLiteral("being processed on another workstation")));
     EXPECT_EQ(headerText(*window, "supname"), name);
     EXPECT_NE(miscText(*window, "vendshipto"), QStringLiteral("YARD"));
+}
+
+TEST_F(VendorDetailsTest, AFailedStoreOfTheShipToCodeKeepsTheStoredAddress)
+{
+    newAcmeOrder();
+    window->Data().POHeader.Post();
+    const QString number = headerText(*window, "ponumber");
+    const QString name = headerText(*window, "supname");
+    const QString code = miscText(*window, "vendshipto");
+    // The header is written, the ship-to code's write fails: both roll back.
+    FaultInjection::FailAtWrite(2);
+    window->RunDialog = chooseAddress(QStringLiteral("YARD"));
+    window->VendorDetailsClick();
+    FaultInjection::Clear();
+    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(headerText(*window, "supname"), name);
+    EXPECT_EQ(miscText(*window, "vendshipto"), code);
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("poheader"));
+    stored.Open();
+    ASSERT_TRUE(stored.Locate(QStringLiteral("ponumber"), number));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("supname")).AsString().trimmed(), name);
+}
+
+TEST_F(VendorDetailsTest, AVendorOfHostTypeFourOpensVendorDetails)
+{
+    bool opened = false;
+    window->RunDialog = [&opened](QDialog& dialog) {
+        opened = qobject_cast<TPOEntrySupplierDetails*>(&dialog) != nullptr;
+        return 0;
+    };
+    window->NewClick();
+    window->Data().POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("900"));
+    EXPECT_TRUE(opened);
 }
 
 TEST_F(VendorDetailsTest, ACommittedOrderShowsItsDetailsReadOnly)
@@ -160,6 +197,30 @@ TEST_F(VendorDetailsTest, ABlankNewFOBRowIsNotStored)
     again.List.FieldByName(QStringLiteral("fob")).SetAsString(QStringLiteral("Job site"));
     again.accept();
     EXPECT_EQ(datafixture::RecordCount(company.dataFolder, QStringLiteral("pofob")), before + 1);
+}
+
+TEST_F(VendorDetailsTest, AlternateAddressesTakeTheHostAddressUnderAGeneratedCode)
+{
+    TAPVShiptoMaint addresses(QZDM->KQDATA);
+    const QString shown = addresses.CurrentVendor;
+    addresses.VendorBox->setText(QStringLiteral("NOPE"));
+    addresses.VendorExit();
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Supplier NOPE not set up.") });
+    EXPECT_EQ(addresses.CurrentVendor, shown);
+    addresses.VendorBox->setText(QStringLiteral("ACME"));
+    addresses.VendorExit();
+    script.answer(
+        DialogButton::Yes, QStringLiteral("Do you want to add a new supplier alternative address?"));
+    addresses.AddClick();
+    // The highest code, YARD, ends in no number: the next is 2.
+    EXPECT_EQ(addresses.ShipTo.FieldByName(QStringLiteral("shiptocode")).AsString().trimmed(),
+        QStringLiteral("ACME002"));
+    EXPECT_EQ(addresses.ShipTo.FieldByName(QStringLiteral("shiptoname")).AsString().trimmed(),
+        QStringLiteral("Acme Lumber & Supply"));
+    addresses.SaveClick();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Alternate address added successfully."));
+    EXPECT_EQ(addresses.ShipTo.State(), TDataSetState::dsBrowse);
+    EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(QLatin1Char('\n')).toStdString();
 }
 
 // The README's walk-through.

@@ -12,6 +12,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/shell/SettingsDataFolder.h"
 
@@ -34,29 +35,25 @@ protected:
     QMdiArea area;
 };
 
-TEST_F(CustDescWindowTest, OneWorkstationAtATimeAndOneWindowPerProgram)
+TEST_F(CustDescWindowTest, OneWorkstationAtATime)
 {
-    TCustDesc* window = OpenCustomDescriptions(area, QZDM->KQDATA, *first);
-    ASSERT_NE(window, nullptr);
+    TCustDesc* window = CreateCustomDescriptions(QZDM->KQDATA, *first);
+    ShowMdiChild(area, window);
     EXPECT_TRUE(PostingFlagSet(*first, PostingFlag::CustomDescriptions));
-    // The same program gets its open window.
-    EXPECT_EQ(OpenCustomDescriptions(area, QZDM->KQDATA, *first), window);
     // Another workstation is refused and nothing opens there.
-    script.answer(DialogButton::Ok, PostingFlagRefusal(PostingFlag::CustomDescriptions));
     EXPECT_THROW(CreateCustomDescriptions(QZDM->KQDATA, *second), EAbort);
-    EXPECT_EQ(script.messages().size(), 1);
+    EXPECT_EQ(script.messages(), QStringList { PostingFlagRefusal(PostingFlag::CustomDescriptions) });
     window->FinishClick();
     EXPECT_FALSE(PostingFlagSet(*second, PostingFlag::CustomDescriptions));
 }
 
 TEST_F(CustDescWindowTest, AFailedStoreKeepsTheWindowOpenWithItsValues)
 {
-    TCustDesc* window = OpenCustomDescriptions(area, QZDM->KQDATA, *first);
-    ASSERT_NE(window, nullptr);
+    TCustDesc* window = CreateCustomDescriptions(QZDM->KQDATA, *first);
+    ShowMdiChild(area, window);
     window->Edit(QStringLiteral("pouser1"))->setText(QStringLiteral("Phase"));
     window->Values().SetText(QStringLiteral("pouser1"), QStringLiteral("Phase"));
     FaultInjection::FailAtWrite(3);
-    script.answerEvery(QString(), DialogButton::Ok);
     EXPECT_FALSE(window->close());
     FaultInjection::Clear();
     EXPECT_TRUE(PostingFlagSet(*first, PostingFlag::CustomDescriptions));

@@ -5,8 +5,11 @@
 #include "shell/CustomDescriptions.h"
 #include "shell/SetupTableRules.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
+#include "data/ControlSettings.h"
 #include "data/MailTexts.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
@@ -57,6 +60,8 @@ TEST_F(SetupListsTest, LoadDefaultsStoresEveryDefaultTheWindowShowsOrNot)
     CustomDescriptions values(QZDM->KQDATA);
     values.LoadDefaults();
     values.Store();
+    values.ApplyProgramWide();
+    EXPECT_EQ(InsuranceType3, QStringLiteral("Workers Compensation"));
 
     const std::pair<const char*, QVariant> expected[] = {
         { "itemcodes", 10 },
@@ -178,6 +183,32 @@ TEST_F(SetupListsTest, AStoredStandardTextKeepsItsCode)
     EXPECT_THROW(texts->Post(), Exception);
 }
 
+TEST_F(SetupListsTest, RetainageRulesNeedAUniqueCodeAndPercentagesWithinRange)
+{
+    AppendRecord(
+        folder, QStringLiteral("poretrule"), { { QStringLiteral("retrulecode"), QStringLiteral("R10") } });
+    auto rules = open("poretrule");
+    AttachRetentionRules(*rules);
+    rules->Open();
+    rules->Append();
+    const std::tuple<const char*, double, bool> values[]
+        = { { "parameter1", 100, true }, { "parameter1", 100.5, false }, { "parameter2", -1, false },
+              { "parameter3", 0, true }, { "parameter4", 99999, true }, { "parameter4", 100000, false } };
+    for (const auto& [field, value, taken] : values) {
+        if (taken)
+            EXPECT_NO_THROW(rules->FieldByName(QLatin1String(field)).SetAsFloat(value)) << field << value;
+        else
+            EXPECT_THROW(rules->FieldByName(QLatin1String(field)).SetAsFloat(value), Exception)
+                << field << value;
+    }
+    EXPECT_THROW(rules->Post(), Exception); // no code
+    rules->FieldByName(QStringLiteral("retrulecode")).SetAsString(QStringLiteral("R10"));
+    EXPECT_THROW(rules->Post(), EAbort);
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Retainage code must be unique.") });
+    EXPECT_EQ(rules->State(), TDataSetState::dsInsert);
+    EXPECT_EQ(RecordCount(folder, QStringLiteral("poretrule")), 1);
+}
+
 TEST_F(SetupListsTest, JobPriceListsRefuseUnknownCodesAndRepeatedPairs)
 {
     AppendRecord(folder, QStringLiteral("icpricecode"),
@@ -202,10 +233,11 @@ TEST_F(SetupListsTest, JobPriceListsRefuseUnknownCodesAndRepeatedPairs)
     prices->FieldByName(QStringLiteral("pricelist")).SetAsString(QStringLiteral("CONTR"));
     prices->Post();
     // The same job and vendor again: refused with the message and dropped.
-    script.answer(DialogButton::Ok, QStringLiteral("Only one Price List can be applied to each Job."));
     prices->Append();
     prices->FieldByName(QStringLiteral("pricelist")).SetAsString(QStringLiteral("CONTR"));
     EXPECT_THROW(prices->Post(), EAbort);
+    EXPECT_EQ(
+        script.messages(), QStringList { QStringLiteral("Only one Price List can be applied to each Job.") });
     EXPECT_EQ(prices->State(), TDataSetState::dsBrowse);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("icjobpricing")), 1);
     // A row without a price list is not stored on closing.
@@ -224,11 +256,11 @@ TEST_F(SetupListsTest, ACustomListRowTheFileRefusesIsReportedNotStored)
     list->Open();
     list->Append();
     list->FieldByName(QStringLiteral("userfield1")).SetAsString(QStringLiteral("PHASE1"));
-    script.answer(DialogButton::Ok, QStringLiteral("This entry was not stored"));
     EXPECT_THROW(list->Post(), EAbort);
     EXPECT_EQ(list->State(), TDataSetState::dsInsert);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("poduser1")), 1);
-    EXPECT_EQ(script.messages().size(), 1);
+    ASSERT_EQ(script.messages().size(), 1);
+    EXPECT_TRUE(script.messages().first().startsWith(QStringLiteral("This entry was not stored")));
 }
 
 }
