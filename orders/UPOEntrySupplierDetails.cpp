@@ -102,13 +102,16 @@ TPOEntrySupplierDetails::TPOEntrySupplierDetails(
     layout->addWidget(addressBox);
     layout->addWidget(contacts);
     layout->addWidget(buttons);
+    resize(460, sizeHint().height());
 }
 
 void TPOEntrySupplierDetails::AlternateAddressChosen()
 {
     if (request_.readOnly || ShipTo.IsEmpty() || !request_.chooseAddress)
         return;
-    request_.chooseAddress(ReadAlternateAddress(ShipTo));
+    const AlternateAddress address = ReadAlternateAddress(ShipTo);
+    request_.chooseAddress(address);
+    AlternateAddressBox->SetValue(address.code);
 }
 
 void TPOEntrySupplierDetails::InsuranceClick() { ShowSupplierInsurance(this, request_.vendor, request_.run); }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -228,8 +229,15 @@ TEST_F(VendorDetailsTest, SampleWalkThrough)
 {
     // "PO User Field 1" renamed "Phase" labels the header field in the next window.
     {
+        // The new company's captions are blank until Load Defaults.
         TCustDesc* descriptions = CreateCustomDescriptions(QZDM->KQDATA, *GFDM);
-        descriptions->Values().SetText(QStringLiteral("pouser1"), QStringLiteral("Phase"));
+        script.answer(DialogButton::Yes,
+            QStringLiteral("Are you sure you want to reset your custom descriptions to the defaults?"));
+        descriptions->LoadDefaultsClick();
+        QLineEdit* userField = descriptions->Edit(QStringLiteral("pouser1"));
+        EXPECT_EQ(userField->text(), QStringLiteral("PO User 1"));
+        userField->selectAll();
+        QTest::keyClicks(userField, QStringLiteral("Phase"));
         descriptions->resize(560, 600);
         descriptions->show();
         CaptureForReview(*descriptions, QStringLiteral("custom-descriptions"));
@@ -271,7 +279,12 @@ TEST_F(VendorDetailsTest, SampleWalkThrough)
     // Details, the job's price list.
     newAcmeOrder();
     window->Data().POHeader.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
-    window->RunDialog = chooseAddress(QStringLiteral("DOWNTOWN"));
+    window->RunDialog = [](QDialog& dialog) {
+        const int result = chooseAddress(QStringLiteral("DOWNTOWN"))(dialog);
+        dialog.show();
+        CaptureForReview(dialog, QStringLiteral("vendor-details"));
+        return result;
+    };
     window->VendorDetailsClick();
     EXPECT_EQ(headerText(*window, "supname"), QStringLiteral("Acme Lumber - Downtown Store"));
     EXPECT_EQ(headerText(*window, "supadd1"), QStringLiteral("12 Main St"));
@@ -289,7 +302,6 @@ TEST_F(VendorDetailsTest, SampleWalkThrough)
                     .AsString()
                     .startsWith(QStringLiteral("Deliver to site")));
     lines.Cancel();
-    CaptureForReview(*area.activeSubWindow(), QStringLiteral("vendor-details-order"));
 }
 
 }
