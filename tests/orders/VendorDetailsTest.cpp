@@ -112,16 +112,10 @@ TEST_F(VendorDetailsTest, AStoredOrderClaimedElsewhereKeepsItsAddress)
     // Another running workstation holds the order.
     window->Data().UnlockOrder();
     const auto maria = datafixture::RunningSession(GFDM->GFDATA, QStringLiteral("MARIA-2"));
-    {
-        TtbTable locks(&GFDM->GFDATA);
-        locks.SetTableName(QStringLiteral("userlocks"));
-        locks.Open();
-        locks.Append();
-        locks.FieldByName(QStringLiteral("userid")).SetAsString(QStringLiteral("MARIA-2"));
-        locks.FieldByName(QStringLiteral("doctype")).SetAsInteger(DocumentType::PurchaseOrder);
-        locks.FieldByName(QStringLiteral("docid")).SetAsString(number);
-        locks.Post();
-    }
+    datafixture::AppendRecord(company.dataFolder, QStringLiteral("userlocks"),
+        { { QStringLiteral("userid"), QStringLiteral("MARIA-2") },
+            { QStringLiteral("doctype"), DocumentType::PurchaseOrder },
+            { QStringLiteral("docid"), number } });
     window->RunDialog = chooseAddress(QStringLiteral("YARD"));
     window->VendorDetailsClick();
     ASSERT_EQ(script.messages().size(), 1);
