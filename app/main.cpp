@@ -1,6 +1,8 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "invoices/UAddCharges.h"
+#include "invoices/UApInvoice.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UPOEntry.h"
 #include "platform/core/Errors.h"
@@ -29,6 +31,8 @@ void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
+    RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
+    RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCommitorders"), [](QWidget* owner) { return new TCommitorders(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {

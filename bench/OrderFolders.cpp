@@ -123,6 +123,14 @@ QString freshCopy(int lines)
     return folder;
 }
 
+QString emptyFolderCopy()
+{
+    static int count = 0;
+    const QString folder = scratch().filePath(QStringLiteral("empty%1").arg(++count));
+    copyFolder(emptyFolder(), folder);
+    return folder;
+}
+
 QString storeOf(const QString& folder)
 {
     return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));

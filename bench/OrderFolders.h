@@ -15,6 +15,8 @@ inline const QString kOrder = QStringLiteral("100");
 const QString& orderFolder(int lines);
 // A fresh copy of it.
 QString freshCopy(int lines);
+// A fresh copy of an empty data folder (every file, no record).
+QString emptyFolderCopy();
 // The documents store of a folder.
 QString storeOf(const QString& folder);
 

@@ -1,5 +1,6 @@
 #include "data/GridCaptions.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "data/TableScope.h"
@@ -40,4 +41,31 @@ void SetLineEditMasks(TDataSet& lines)
     for (const auto& [name, mask] : masks)
         if (TField* field = lines.FindField(QLatin1String(name)))
             field->SetEditMask(mask);
+}
+
+void WithdrawLineField(TDataSet& lines, const QString& fieldName)
+{
+    if (TField* field = lines.FindField(fieldName)) {
+        field->SetTag(0);
+        field->SetVisible(false);
+    }
+}
+
+void PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid)
+{
+    SetOfferedColumnTags(lines, grid);
+    std::vector<OfferedColumn> offered = OfferedColumns(grid);
+    LabelOfferedColumns(offered, grid, LineLabelTerms());
+    for (const OfferedColumn& column : offered)
+        if (TField* field = lines.FindField(column.fieldName))
+            field->SetDisplayLabel(column.label);
+    SetLineEditMasks(lines);
+    std::vector<OfferedColumn> kept = offered;
+    WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    for (const OfferedColumn& column : offered) {
+        const bool stays = std::any_of(kept.begin(), kept.end(),
+            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
+        if (!stays)
+            WithdrawLineField(lines, column.fieldName);
+    }
 }

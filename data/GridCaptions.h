@@ -16,3 +16,14 @@ GridLabelTerms LineLabelTerms();
 // equipcostcode, glaccount) follow the host's code formats; fields lines
 // lacks are skipped.
 void SetLineEditMasks(TDataSet& lines);
+
+// Prepares the fields of a line grid's data set as the grid offers them: the
+// offered fields get their tags and their labels (LineLabelTerms), the code
+// fields their edit masks, and the fields of host features that are missing
+// (GridHostFeatures from the host bridge's facts) are hidden and withdrawn
+// from the offer (tag 0). Fields lines lacks are skipped.
+void PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid);
+
+// Hides a field of lines and withdraws it from the offer (tag 0); a field
+// lines lacks is skipped.
+void WithdrawLineField(TDataSet& lines, const QString& fieldName);

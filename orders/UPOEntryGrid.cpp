@@ -15,6 +15,7 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormUtils.h"
+#include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -42,46 +43,6 @@ const QString itemEntryCommand = QStringLiteral("po8");
 constexpr int rowHeightStep = 100;
 constexpr int descriptionLength = 2048;
 const QString errorMarker = QStringLiteral("ERROR");
-
-// The entries of a drop-down read from a table of a ledger: code and, when
-// there is one, " - " + its description. The rows are read through a table of
-// their own, so the shared table's position and ranges stay as they were.
-ListChoices tableChoices(const TtbTable& shared, const char* codeField, const char* descriptionField,
-    const std::function<bool(const TDataSet&)>& keep = {})
-{
-    ListChoices choices;
-    TtbTable rows(shared.Database());
-    rows.SetTableName(shared.TableName());
-    rows.Open();
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        if (keep && !keep(rows))
-            continue;
-        const QString code = rows.FieldByName(QLatin1String(codeField)).AsString();
-        const QString description = descriptionField
-            ? rows.FieldByName(QLatin1String(descriptionField)).AsString().trimmed()
-            : QString();
-        choices.texts << (description.isEmpty() ? code : code + QStringLiteral(" - ") + description);
-        choices.values << code;
-    }
-    return choices;
-}
-
-// While its list is open, typing into a list of host keys fills the key from
-// the right, the way the host stores it; a code as long as its key types as
-// usual. With blankStartsAfresh a typed blank begins a new code: the text is
-// emptied before the blank enters it.
-void typeRightJustified(ListColumnEditor& editor, int codeLength, int keyWidth, bool blankStartsAfresh)
-{
-    if (codeLength == keyWidth)
-        return;
-    editor.SetTypingRule({
-        [=](const QString& text, QChar key) {
-            const bool afresh = blankStartsAfresh && key == QLatin1Char(' ');
-            return RightJustifyKeyPress(afresh ? QString() : text, codeLength, keyWidth, key);
-        },
-        [=](const QString& text, int key) { return RightJustifyKeyUp(text, codeLength, keyWidth, key); },
-    });
-}
 
 bool sameCode(const QString& a, const QString& b)
 {
@@ -248,35 +209,35 @@ void TPOEntry::SetUpLineGrid()
         if (KQJCDM == nullptr)
             return ListChoices();
         const QString job = FormatJob(data_->PODetail.FieldByName(QStringLiteral("job")).AsString());
-        return tableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
             return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
         });
     });
     const auto equipCostCodes = list("equipcostcode", [] {
-        return KQEQDM != nullptr ? tableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
+        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
     });
-    typeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
+    TypeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
     const auto accounts = list("glaccount", [] {
-        return KQGLDM != nullptr ? tableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+        return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });
-    typeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
+    TypeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     list("taxgroup", [] {
-        return KQTXDM != nullptr ? tableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
     list("unitofmeasure", [this] {
         const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString();
-        return tableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
             return !item.trimmed().isEmpty()
                 && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
         });
     });
-    list("retentioncode", [] { return tableChoices(QZDM->Retentions, "retrulecode", "description"); });
-    list("s1", [] { return tableChoices(QZDM->PODUser1, "userfield1", nullptr); });
-    list("s2", [] { return tableChoices(QZDM->PODUser2, "userfield2", nullptr); });
-    list("location", [] { return tableChoices(QZDM->Locations, "location", "description"); });
-    list("standardtextcode", [] { return tableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+    list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
+    list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
+    list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
     list("emwoid", [] {
-        return EMPresent && EMDATA != nullptr ? tableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+        return EMPresent && EMDATA != nullptr ? TableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
                                               : ListChoices();
     });
 }

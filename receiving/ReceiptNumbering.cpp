@@ -81,3 +81,4 @@ qint64 NextRecAddonLineNo(TQZDM& module)
     return drawLineNumber(module, QStringLiteral("nextrecaddonlineno"));
 }
 qint64 NextInvLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextinvlineno")); }
+qint64 NextAddonLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextaddonlineno")); }

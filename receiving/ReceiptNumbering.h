@@ -24,8 +24,10 @@ QString FormatReceiptNumber(qint64 number);
 // nothing. Throws EDatabaseError when CONTROL or RECHEADER cannot be read or written.
 QString NextReceiptNumber(TQZDM& module);
 
-// The next number of the APCTL counters of receipt lines, receipt add-ons and
-// invoice lines (0 counts as 1); the counter is stored raised by one at once.
+// The next number of the APCTL counters of receipt lines, receipt add-ons,
+// invoice lines and invoice add-ons (0 counts as 1); the counter is stored
+// raised by one at once.
 qint64 NextRecLineNo(TQZDM& module);
 qint64 NextRecAddonLineNo(TQZDM& module);
 qint64 NextInvLineNo(TQZDM& module);
+qint64 NextAddonLineNo(TQZDM& module);

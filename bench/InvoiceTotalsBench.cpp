@@ -1,0 +1,125 @@
+// TAPInv.RecalcTotals over an invoice of 1,000 typed lines and two add-ons:
+// "Changed" moves the own add-on's amount before each run, so every line's
+// share changes and is written; "Unchanged" runs again on stored shares and
+// writes nothing. Both read the lines and add-ons once; the counter
+// line_writes is what a run wrote.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include <QCoreApplication>
+
+#include "bench/OrderFolders.h"
+#include "invoices/APInvData.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
+
+namespace {
+
+constexpr int kLines = 1000;
+const QString kVendor = QStringLiteral("ACME");
+const QString kInvoice = QStringLiteral("B-1");
+
+void append(TtbDatabase& database, const char* file, const QVariantMap& values)
+{
+    TtbTable table(&database);
+    table.SetTableName(QLatin1String(file));
+    table.Open();
+    table.Append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.FieldByName(it.key()).SetValue(it.value());
+    table.Post();
+}
+
+// A folder with the invoice (the only one, so opening shows it), its lines of 10.00 to 19.99 and its add-ons.
+QString invoiceFolder()
+{
+    const QString folder = bench::emptyFolderCopy();
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    append(database, "apinhead", { { "supplier", kVendor }, { "invoiceno", kInvoice } });
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("apintrans"));
+    lines.Open();
+    for (int i = 0; i < kLines; ++i) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("invoicelineno")).SetAsInteger(i + 1);
+        lines.FieldByName(QStringLiteral("invoiceno")).SetAsString(kInvoice);
+        lines.FieldByName(QStringLiteral("supplier")).SetAsString(kVendor);
+        lines.FieldByName(QStringLiteral("valuereceived")).SetAsFloat(10 + (i % 1000) / 100.0);
+        lines.Post();
+    }
+    append(database, "apinaddchg",
+        { { "lineno", 1 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", 100.0 } });
+    append(database, "apinaddchg",
+        { { "lineno", 2 }, { "supplier", kVendor }, { "invoiceno", kInvoice }, { "addchgamt", 25.0 },
+            { "altsupplier", "200" } });
+    transaction.Commit();
+    return folder;
+}
+
+struct Invoice {
+    explicit Invoice(const QString& folder)
+    {
+        database.SetDirectory(folder);
+        data = std::make_unique<APInvData>(database, view);
+        for (TtbTable* table : { &data->APINHead, &data->APINDetail, &data->APINTrans, &data->APINAddons })
+            table->Open();
+    }
+    void setOwnAddon(double amount)
+    {
+        TtbTable addons(&database);
+        addons.SetTableName(QStringLiteral("apinaddchg"));
+        addons.Open();
+        addons.FindKey({ 1 });
+        addons.Edit();
+        addons.FieldByName(QStringLiteral("addchgamt")).SetAsFloat(amount);
+        addons.Post();
+        data->APINAddons.Refresh();
+    }
+    TtbDatabase database;
+    APInvView view;
+    std::unique_ptr<APInvData> data;
+};
+
+void BM_RecalcTotals_Changed(benchmark::State& state)
+{
+    Invoice invoice(invoiceFolder());
+    double amount = 100;
+    for (auto _ : state) {
+        state.PauseTiming();
+        amount = amount == 100 ? 200 : 100;
+        invoice.setOwnAddon(amount);
+        state.ResumeTiming();
+        invoice.data->RecalcTotals();
+    }
+    state.counters["line_writes"] = invoice.data->LastRecalcLineWrites;
+}
+
+void BM_RecalcTotals_Unchanged(benchmark::State& state)
+{
+    Invoice invoice(invoiceFolder());
+    invoice.data->RecalcTotals();
+    for (auto _ : state)
+        invoice.data->RecalcTotals();
+    state.counters["line_writes"] = invoice.data->LastRecalcLineWrites;
+}
+
+}
+
+BENCHMARK(BM_RecalcTotals_Changed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecalcTotals_Unchanged)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    ScriptedDialogService dialogs;
+    const DialogServiceInstallation installation(dialogs);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

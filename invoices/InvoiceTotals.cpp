@@ -1,0 +1,53 @@
+#include "invoices/InvoiceTotals.h"
+
+#include <QLocale>
+
+#include "data/Money.h"
+#include "data/Proration.h"
+
+InvoiceTotals ProrateInvoice(
+    std::vector<InvoiceLineFigures>& lines, double ownTotal, double alternateTotal, bool taxInUse)
+{
+    std::vector<double> values;
+    values.reserve(lines.size());
+    for (const InvoiceLineFigures& line : lines)
+        values.push_back(line.valuereceived);
+    const std::vector<double> own = ProrateToCents(values, ownTotal);
+    const std::vector<double> alternate = ProrateToCents(values, alternateTotal);
+    InvoiceTotals totals;
+    auto& footer = totals.footers;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        InvoiceLineFigures& line = lines[i];
+        line.prorateamount = own[i];
+        line.altsupprorate = alternate[i];
+        totals.recvalue += line.valuereceived + line.prorateamount + line.recprorate;
+        if (taxInUse)
+            totals.tax += line.tax + line.proratetaxamt;
+        totals.retention += line.retention;
+        totals.proratetotal += line.prorateamount + line.recprorate;
+        totals.addsupproratetot += line.altsupprorate + line.recadsupprorate;
+        footer[QStringLiteral("ValueReceived")] += line.valuereceived;
+        footer[QStringLiteral("tax")] += line.tax;
+        footer[QStringLiteral("proratetaxamt")] += line.proratetaxamt;
+        footer[QStringLiteral("retention")] += line.retention;
+        footer[QStringLiteral("prorateamount")] += line.prorateamount;
+        footer[QStringLiteral("recprorate")] += line.recprorate;
+        footer[QStringLiteral("altsupprorate")] += line.altsupprorate;
+        footer[QStringLiteral("recadsupprorate")] += line.recadsupprorate;
+        footer[QStringLiteral("taxac")] += line.taxAC;
+        footer[QStringLiteral("taxlb")] += line.taxLB;
+    }
+    // Sums of stored cents: rounding the sum removes the binary noise only.
+    for (double* sum :
+        { &totals.recvalue, &totals.tax, &totals.retention, &totals.proratetotal, &totals.addsupproratetot })
+        *sum = RoundCurrency(*sum);
+    for (auto& [field, sum] : footer)
+        sum = RoundCurrency(sum);
+    return totals;
+}
+
+QString FooterText(double amount)
+{
+    const QString text = QLocale().toString(amount, 'f', 2);
+    return text.size() > 15 ? QLocale().toString(amount, 'g', 12) : text;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// TAPInv: "AP Invoices", the child window in which vendor invoices are
+// entered against posted delivery-docket receipts or with lines of their
+// own. The window is thin: its tables, rules and state live in APInvData
+// (the window is that class's view); the window lays out the header, the
+// receipts, the two line grids and the totals, and maps buttons and keys to
+// the rules. One instance at a time: "Enter &Invoices" brings an open one to
+// the front.
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+#include <QWidget>
+
+#include "invoices/APInvData.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+class TDBDateEdit;
+class TDBEdit;
+class TDBGrid;
+
+class TAPInv final : public QWidget, public APInvView {
+    Q_OBJECT
+public:
+    // Placement, the data and its tables, the grids' columns, a new invoice.
+    // Throws what opening the tables throws.
+    explicit TAPInv(QWidget* parent = nullptr);
+    ~TAPInv() override;
+
+    APInvData& Data() { return *data_; }
+
+    // The buttons' and keys' operations, callable without clicking.
+    void NewClick();
+    void FinishClick();
+    void ModeClick();
+    void AddReceiptsClick();
+    void DeleteReceiptClick();
+    void AddonsClick();
+    void PrintClick();
+    void NotesClick();
+    void ListInvoicesClick();
+    void DeleteLineClick();
+    // The receipt box left with text in it.
+    void ReceiptBoxExit();
+    // F4 in the invoice grid: the picker or list of the current column.
+    void LineColumnF4();
+    // TAPInv.ShowColumnsFromIni: grid 1 the receipt lines ("RECTRANS"),
+    // grid 2 the invoice lines ("apintrans"); also "Reset Columns".
+    void ShowColumnsFromIni(int grid);
+    // Shows the modal dialogs; tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
+
+    // APInvView
+    void ShowInvoice() override;
+    void ShowReceiptNumber(const QString& number) override;
+    void FocusField(const QString& field) override;
+    void ShowFooters(const std::map<QString, double>& sums) override;
+    void SetLinesUpdating(bool updating) override;
+
+    TDBEdit* InvoiceNo = nullptr;
+    TDBEdit* Vendor = nullptr;
+    QPushButton* VendorLstBtn = nullptr;
+    TDBEdit* VendorName = nullptr;
+    TDBDateEdit* InvoiceDate = nullptr;
+    TDBDateEdit* DueDate = nullptr;
+    QLineEdit* ReceiptBox = nullptr;
+    TDBEdit* Description = nullptr;
+    QLabel* Status = nullptr;
+    TDBGrid* Receipts = nullptr;
+    TDBGrid* ReceiptGrid = nullptr;
+    TDBGrid* InvoiceGrid = nullptr;
+    QLabel* AddVendorAmt = nullptr;
+    QLabel* AddonAmount = nullptr;
+    QLabel* TaxAmount = nullptr;
+    QLabel* InvoiceAmount = nullptr;
+    QToolBar* Tools = nullptr;
+    QAction* ModeAction = nullptr;
+    QAction* PostAction = nullptr;
+    QAction* AddonsAction = nullptr;
+    QAction* DetailAction = nullptr;
+    QAction* ConfAllAction = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QWidget* CreateHeader();
+    QWidget* CreateTotals();
+    void CreateToolBar();
+    void SetUpInvoiceGrid();
+    void CreateKeys();
+    void OpenNotBuilt(const QString& capability, const QString& windowClass);
+    void PickJob();
+    void PickCostCode();
+    void PickCategory();
+    void PickItem();
+
+    std::unique_ptr<APInvData> data_;
+    bool closedDown_ = false;
+};

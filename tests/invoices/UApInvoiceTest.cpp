@@ -1,0 +1,138 @@
+// The invoice window and the add-on codes window, offscreen: the sample
+// walk-through of the README and closing with a code that cannot be stored.
+#include "invoices/UApInvoice.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "data/host/HostKeyFormat.h"
+#include "invoices/InvoiceLineRules.h"
+#include "invoices/UAddCharges.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+class InvoiceWindowsTest : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+    void type(QWidget* control, const QString& text)
+    {
+        control->setFocus();
+        QTest::keyClicks(control, text);
+        QTest::keyClick(control, Qt::Key_Return);
+    }
+    TField& line(TAPInv& window, const char* name)
+    {
+        return window.Data().APINTrans.FieldByName(QLatin1String(name));
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QMdiArea area;
+};
+
+}
+
+TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoiceAsLeft)
+{
+    area.resize(1000, 700);
+    area.show();
+    auto* window = new TAPInv(&area);
+    ShowMdiChild(area, window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("AP Invoices"));
+    EXPECT_TRUE(window->InvoiceNo->isEnabled());
+    EXPECT_FALSE(window->ModeAction->isEnabled());
+
+    type(window->Vendor, QStringLiteral("ACME"));
+    EXPECT_EQ(window->VendorName->text(), QStringLiteral("Acme Lumber & Supply"));
+    type(window->InvoiceNo, QStringLiteral("a-20931"));
+    EXPECT_THROW(window->NewClick(), Exception);
+    EXPECT_EQ(window->InvoiceNo->text().trimmed(), QString());
+
+    type(window->InvoiceNo, QStringLiteral("A-21007"));
+    window->Data().APINHead.FieldByName(QStringLiteral("invdate")).SetValue(QDate(2024, 5, 6));
+    EXPECT_EQ(window->Data().APINHead.FieldByName(QStringLiteral("paymentdate")).AsDateTime().date(),
+        QDate(2024, 6, 5));
+    // A new invoice stores this one; the last invoice is it.
+    window->NewClick();
+    window->Data().GoLast();
+    EXPECT_EQ(window->InvoiceNo->text().trimmed(), QStringLiteral("A-21007"));
+    EXPECT_EQ(window->DueDate->text().isEmpty(), false);
+    EXPECT_EQ(window->Status->text(), QStringLiteral("Pending"));
+    EXPECT_FALSE(window->InvoiceNo->isEnabled());
+    ASSERT_TRUE(window->ModeAction->isEnabled());
+
+    window->ModeAction->trigger();
+    EXPECT_TRUE(window->InvoiceGrid->isVisible());
+    EXPECT_EQ(window->ModeAction->text(), QStringLiteral("&Receipt"));
+    TtbTable& lines = window->Data().APINTrans;
+    lines.Append();
+    line(*window, "job").SetAsString(QStringLiteral("24-1002"));
+    window->Data().Lines().ColumnEntered(QStringLiteral("category"));
+    line(*window, "qtyreceived").SetAsFloat(10);
+    line(*window, "rate").SetAsFloat(6.85);
+    lines.Post();
+    lines.Append();
+    line(*window, "itemcode").SetAsString(QStringLiteral("CEMENT-94"));
+    line(*window, "qtyreceived").SetAsFloat(4);
+    line(*window, "uom").SetAsString(QStringLiteral("BAG"));
+    lines.Post();
+    const double cement = 4 * 14.25;
+    EXPECT_EQ(window->InvoiceAmount->text(), QLocale().toString(68.5 + cement, 'f', 2));
+    EXPECT_EQ(window->InvoiceGrid->ColumnFooter(QStringLiteral("valuereceived")).isEmpty(), false);
+    CaptureForReview(*window, QStringLiteral("invoice-walk-through"));
+
+    // The invoice's note and file links; Cancel leaves the header as it was.
+    QString caption;
+    window->RunDialog = [&caption](QDialog& dialog) {
+        caption = dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    window->NotesClick();
+    EXPECT_EQ(caption, QStringLiteral("Invoice Header Note"));
+    EXPECT_EQ(window->Data().APINHead.State(), TDataSetState::dsBrowse);
+
+    window->FinishClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+
+    auto* again = new TAPInv(&area);
+    ShowMdiChild(area, again);
+    again->Data().GoLast();
+    EXPECT_EQ(again->InvoiceNo->text().trimmed(), QStringLiteral("A-21007"));
+    EXPECT_EQ(again->Data().APINTrans.RecordCount(), 2);
+    EXPECT_EQ(again->InvoiceAmount->text(), QLocale().toString(68.5 + cement, 'f', 2));
+    again->FinishClick();
+}
+
+TEST_F(InvoiceWindowsTest, AddonSetupKeepsAnUnstorableCodeUntilTheUserDiscardsIt)
+{
+    area.show();
+    auto* window = new TAddCharges(&area);
+    ShowMdiChild(area, window);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Addon Setup"));
+    window->Data().AddNew();
+    window->Data().Codes.FieldByName(QStringLiteral("code")).SetAsString(QStringLiteral("FUEL"));
+    script.answer(DialogButton::No, QStringLiteral("could not be saved"));
+    EXPECT_FALSE(CloseMdiChild(*window));
+    EXPECT_EQ(area.subWindowList().size(), 1);
+    script.answer(DialogButton::Yes, QStringLiteral("could not be saved"));
+    CloseMdiChild(*window);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(area.subWindowList().isEmpty());
+}
