@@ -1,8 +1,13 @@
+#include <QTimer>
+
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "invoices/UAddCharges.h"
 #include "invoices/UApInvoice.h"
+#include "maintenance/UBackup.h"
+#include "maintenance/UUpgradefiles.h"
+#include "maintenance/Usp.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UPOEntry.h"
 #include "platform/core/Errors.h"
@@ -67,6 +72,28 @@ void RegisterTaskWindows()
         });
     });
     RegisterSetupWindows();
+    RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TUpgradefiles([main] {
+            if (main != nullptr)
+                main->ReleaseCompanyData();
+        });
+    });
+    RegisterTaskWindow(QStringLiteral("TBackup"), [](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        return new TBackup(
+            [main] {
+                if (main != nullptr)
+                    main->ReleaseCompanyData();
+            },
+            [main] {
+                // The data modules are gone: the program ends and the next
+                // start opens the data afresh.
+                ShutdownRequested = true;
+                if (main != nullptr)
+                    QTimer::singleShot(0, main, &QWidget::close);
+            });
+    });
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),
         [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });
 }
@@ -83,5 +110,6 @@ int main(int argc, char** argv)
     report::QtPrinterService printerService;
     const report::PrinterServiceInstallation printerInstallation(printerService);
     RegisterTaskWindows();
+    InstallSpecialProcessing();
     return RunProgramEntry();
 }

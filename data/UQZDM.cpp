@@ -419,7 +419,7 @@ void TQZDM::SpecialProcessingHandOff()
     try {
         const std::optional<int> step = PendingSpecialProcessingStep(DataFolder);
         if (step && specialProcessingLauncher)
-            specialProcessingLauncher(*step);
+            specialProcessingLauncher(*this, *step);
     } catch (const Exception&) {
     }
 }

@@ -131,9 +131,10 @@ extern std::unique_ptr<TQZDM> QZDM;
 // from 6 lines on. Throws Exception when the file exists but cannot be read.
 std::optional<int> PendingSpecialProcessingStep(const QString& dataFolder);
 
-// Shows special processing at a step. Installed by the shell once special
-// processing exists; without one, the hand-off shows nothing.
-using SpecialProcessingLauncher = std::function<void(int step)>;
+// Shows special processing at a step over the module being created (the
+// global QZDM is not set yet). Installed by the program at start; without
+// one, the hand-off shows nothing.
+using SpecialProcessingLauncher = std::function<void(TQZDM& data, int step)>;
 void SetSpecialProcessingLauncher(SpecialProcessingLauncher launcher);
 
 // Enables or disables the SM Synchronization command from CONTROL syncsm.

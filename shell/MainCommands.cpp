@@ -227,7 +227,7 @@ void TMainForm::UpgradeFilesClick()
             otherSessions + QStringLiteral("Please exit all other sessions before upgrading."));
         return;
     }
-    RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
+    ShowUpgradeWindow();
 }
 
 void TMainForm::FileToolsClick()

@@ -36,14 +36,18 @@
 #include "platform/zip/Zip.h"
 #include "shell/CompanyOpening.h"
 #include "shell/ErrorLog.h"
+#include "shell/MenuCatalogue.h"
 #include "shell/ProgramSettings.h"
 #include "shell/ReportModuleSetup.h"
 #include "shell/StartupChecks.h"
 #include "shell/StartupHandOffs.h"
+#include "shell/TaskWindows.h"
 #include "tables/TableDefinitions.h"
 
 bool NoDataMode = false;
 bool ShutdownRequested = false;
+bool UpgradeDone = false;
+bool DataReleased = false;
 
 namespace {
 
@@ -297,9 +301,44 @@ void TMainForm::OpenCompanyData()
 
 void TMainForm::RunRequiredUpgrade()
 {
-    // No upgrade runs, so the data stay unusable: NoDataMode and the
-    // restricted commands stay as they are.
-    ShowUpgradeNotAvailable();
+    if (!FindTaskWindow(QStringLiteral("TUpgradefiles"))) {
+        // Without the upgrade the data stay unusable: NoDataMode and the
+        // restricted commands stay as they are.
+        ShowUpgradeNotAvailable();
+        return;
+    }
+    ShowUpgradeWindow();
+}
+
+void TMainForm::ShowUpgradeWindow()
+{
+    if (!FindTaskWindow(QStringLiteral("TUpgradefiles"))) {
+        // The placeholder of a build without the upgrade changes nothing.
+        RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
+        return;
+    }
+    UpgradeDone = false;
+    DataReleased = false;
+    RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
+    NoDataMode = false;
+    // Once released, the data are opened again whatever the upgrade's end:
+    // a failed upgrade left the data folder as it was.
+    if (UpgradeDone || DataReleased)
+        OpenCompanyData();
+    if (UpgradeDone && dataOpened_)
+        OfferReportMenuUpdate();
+}
+
+void TMainForm::ReleaseCompanyData()
+{
+    if (GFDM != nullptr) {
+        UnregisterSession(*GFDM);
+        delete GFDM;
+        GFDM = nullptr;
+    }
+    FreeDataModules();
+    dataOpened_ = false;
+    DataReleased = true;
 }
 
 void TMainForm::OpenWithoutData()

@@ -36,6 +36,10 @@ class TKQ;
 extern bool NoDataMode;
 // Set when start-up found a reason to stop; the window closes on activation.
 extern bool ShutdownRequested;
+// Set by the upgrade window when the upgraded data took the data folder's place.
+extern bool UpgradeDone;
+// Set by the upgrade and file-tools windows once they released the data modules.
+extern bool DataReleased;
 
 class TMainForm final : public QMainWindow {
     Q_OBJECT
@@ -61,9 +65,13 @@ public:
     // Makes a new data folder from the host's empty-data archive. Returns
     // whether the data files are in place (a failure has been shown).
     bool CreateDataFiles();
-    // The data upgrade, when the data need it; this version performs none and
-    // says so, and the restricted start stays.
+    // The data upgrade, when the data need it: the upgrade window modally
+    // (when this build registered it), then the data reopened as after
+    // Upgrade Files.
     void RunRequiredUpgrade();
+    // Frees the session, users and locks, the central data module and the
+    // host bridge, so that the data folder can be moved or replaced.
+    void ReleaseCompanyData();
     // --- menus, rights and commands (MainMenus.cpp, MainCommands.cpp) ---
     // Disables every command governed by a right.
     void DisableAllCommands();
@@ -187,6 +195,7 @@ private:
     void CallCompanion(const MenuCommand& command);
     void OpenChosenFile(const QString& startFolder, const QString& filter);
     void UpgradeFilesClick();
+    void ShowUpgradeWindow();
     void FileToolsClick();
     void DataFolderSettingsClick();
     bool ChildWindowOpen() const;

@@ -231,7 +231,7 @@ TEST_F(QZDMTest, SpecialProcessingStepFromSpVer)
     }
 
     std::vector<int> shown;
-    SetSpecialProcessingLauncher([&shown](int step) { shown.push_back(step); });
+    SetSpecialProcessingLauncher([&shown](TQZDM&, int step) { shown.push_back(step); });
     writeSpVer(5);
     QZDM = std::make_unique<TQZDM>();
     SetSpecialProcessingLauncher({});

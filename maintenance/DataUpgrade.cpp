@@ -1,0 +1,328 @@
+#include "maintenance/DataUpgrade.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryDir>
+
+#include "maintenance/FolderSwap.h"
+#include "maintenance/StoreSnapshot.h"
+#include "maintenance/StoreTables.h"
+#include "maintenance/UpgradeLog.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Alias.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Sqlite.h"
+#include "platform/settings/Paths.h"
+#include "platform/ui/DialogService.h"
+#include "platform/zip/Zip.h"
+
+namespace {
+
+// A release or folder error: its text goes into the error box.
+class UpgradeStepError final : public Exception {
+public:
+    using Exception::Exception;
+};
+
+const QString kVersionFile = QStringLiteral("db.ver");
+// Where the new folder is built, beside the data folder.
+const QString kBuildFolderName = QStringLiteral("QZData.upgrade");
+
+QString FileIn(const QString& folder, const QString& name)
+{
+    return Paths::FindCaseInsensitive(Paths::JoinPath(folder, name));
+}
+
+void WriteWholeFile(const QString& path, const QByteArray& content)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw Exception(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+}
+
+void CopyFileInto(const QString& from, const QString& folder)
+{
+    const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        throw Exception(QStringLiteral("Cannot copy ") + from + QStringLiteral(" to ") + folder);
+}
+
+void ShowUpgradeError(const QString& text)
+{
+    dialogs().error(text.isEmpty() ? QStringLiteral(
+                        "An error occurred during the upgrade procedure. Please refer to the help to "
+                        "understand the procedure and determine what recovery procedures may be required.")
+                                   : QStringLiteral("An error occurred during the upgrade procedure. \n")
+                + text + QStringLiteral("\n")
+                + QStringLiteral("Please refer to the help to understand the procedure and determine what "
+                                 "recovery procedures may be required."));
+}
+
+}
+
+QString BackupZipPath(const QString& backupFolder, const QDate& day)
+{
+    const QString datePart = QStringLiteral("%1%2%3")
+                                 .arg(day.year() % 100, 2, 10, QLatin1Char('0'))
+                                 .arg(day.month(), 2, 10, QLatin1Char('0'))
+                                 .arg(day.day());
+    const QDir folder(backupFolder);
+    const QString first = folder.filePath(QStringLiteral("QZ") + datePart + QStringLiteral(".zip"));
+    if (!QFileInfo::exists(first))
+        return first;
+    for (int k = 1; k <= 8; ++k) {
+        const QString name
+            = folder.filePath(QStringLiteral("A%1").arg(k) + datePart + QStringLiteral(".zip"));
+        if (!QFileInfo::exists(name))
+            return name;
+    }
+    return folder.filePath(QStringLiteral("A9") + datePart + QStringLiteral(".zip"));
+}
+
+QString UpgradeMarker(const QDateTime& when, const QString& sessionUserName)
+{
+    return QStringLiteral("inprogress ") + when.date().toString(FormatSettings::ShortDateFormat())
+        + QStringLiteral("  ") + when.time().toString(FormatSettings::LongTimeFormat())
+        + QStringLiteral("   ") + sessionUserName;
+}
+
+DataUpgrade::DataUpgrade(UpgradeSettings settings, UpgradeFeedback feedback)
+    : settings_(std::move(settings))
+    , feedback_(std::move(feedback))
+{
+}
+
+QString DataUpgrade::DataFolderPath() const
+{
+    return Paths::FindCaseInsensitive(
+        Paths::JoinPath(settings_.companyFolder, QStringLiteral("PVData/QZData")));
+}
+
+bool DataUpgrade::InProgress() const
+{
+    QFile file(FileIn(DataFolderPath(), kVersionFile));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return false;
+    return QString::fromUtf8(file.readLine()).contains(QLatin1String("inprogress"));
+}
+
+void DataUpgrade::WriteMarker()
+{
+    const QString path = FileIn(DataFolderPath(), kVersionFile);
+    QFile former(path);
+    formerVersionFile_.reset();
+    if (former.open(QIODevice::ReadOnly))
+        formerVersionFile_ = former.readAll();
+    WriteWholeFile(path,
+        (UpgradeMarker(QDateTime::currentDateTime(), settings_.sessionUserName) + QLatin1Char('\n'))
+            .toUtf8());
+    markerWritten_ = true;
+}
+
+void DataUpgrade::RestoreVersionFile()
+{
+    if (!markerWritten_)
+        return;
+    const QString path = FileIn(DataFolderPath(), kVersionFile);
+    if (formerVersionFile_)
+        WriteWholeFile(path, *formerVersionFile_);
+    else
+        QFile::remove(path);
+    markerWritten_ = false;
+}
+
+bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
+{
+    const QString oldFolder = DataFolderPath();
+    const QString newFolder = QDir(QFileInfo(oldFolder).path()).filePath(kBuildFolderName);
+    try {
+        try {
+            if (releaseData)
+                releaseData();
+        } catch (const Exception&) {
+            throw UpgradeStepError(QStringLiteral("Failed to release KQ database connection."));
+        }
+        BackUp(oldFolder);
+        if (!DataFolder::Exists(oldFolder))
+            dialogs().showMessage(QStringLiteral("No Pervasive files in source directory"));
+        // A folder left by an interrupted run is never the data: it goes.
+        if (!RemoveFolder(newFolder) || !QDir().mkpath(newFolder))
+            throw UpgradeStepError(
+                QStringLiteral("Upgrade could not be completed.  Access to the data directory may "
+                               "have been denied.\rYou should restart the application."));
+        if (!DataFolder::Exists(newFolder)) {
+            if (!QFileInfo::exists(settings_.templateArchive))
+                throw Exception(QStringLiteral("The empty data archive ") + settings_.templateArchive
+                    + QStringLiteral(" was not found."));
+            zip::extractAll(settings_.templateArchive, newFolder);
+        }
+        if (QFile::exists(FileIn(oldFolder, kVersionFile)))
+            CopyFileInto(FileIn(oldFolder, kVersionFile), newFolder);
+        if (!Convert(oldFolder, newFolder)) {
+            // The log says which records or tables failed; it stays where
+            // View Log finds it.
+            UpgradeLog(newFolder).Add(
+                QStringLiteral("*************** Upgrade abandoned - the data folder was left as it was"));
+            QFile::remove(FileIn(oldFolder, QLatin1String(kUpgradeLogFileName)));
+            CopyFileInto(QDir(newFolder).filePath(QLatin1String(kUpgradeLogFileName)), oldFolder);
+            RemoveFolder(newFolder);
+            RestoreVersionFile();
+            status(QString());
+            dialogs().error(
+                QStringLiteral("Not every record could be converted, so the data folder was left as it "
+                               "was.\rPlease check the upgrade log."));
+            return false;
+        }
+        WriteVersion(newFolder);
+        CarrySideFiles(oldFolder, newFolder);
+        ReplaceDataFolder(oldFolder, newFolder);
+    } catch (const UpgradeStepError& error) {
+        if (!upgradeDone_) {
+            RemoveFolder(newFolder);
+            RestoreVersionFile();
+        }
+        ShowUpgradeError(error.message());
+        return upgradeDone_;
+    } catch (const Exception& error) {
+        if (!upgradeDone_) {
+            RemoveFolder(newFolder);
+            RestoreVersionFile();
+        }
+        // The box keeps its general wording; the reason goes where View Log
+        // finds it.
+        try {
+            UpgradeLog(oldFolder).Add(QStringLiteral("*************** Upgrade failed - ") + error.message());
+        } catch (const Exception& logError) {
+            qWarning("Data upgrade failed: %s (%s)", qUtf8Printable(error.message()),
+                qUtf8Printable(logError.message()));
+        }
+        ShowUpgradeError(QString());
+        return upgradeDone_;
+    }
+    status(QStringLiteral("Finished Data Migration.\rPlease check the upgrade log before continuing."));
+    return true;
+}
+
+QString DataUpgrade::BackUp(const QString& oldFolder)
+{
+    const QString backupFolder = QDir(oldFolder).filePath(QStringLiteral("QZBackup"));
+    if (!QDir().mkpath(backupFolder))
+        throw Exception(QStringLiteral("Cannot create backup directory ") + backupFolder);
+    const QString archive = BackupZipPath(backupFolder, QDate::currentDate());
+    if (feedback_.compressing)
+        feedback_.compressing(true);
+    try {
+        QTemporaryDir snapshot;
+        if (!snapshot.isValid())
+            throw Exception(QStringLiteral("Cannot create a temporary folder"));
+        // The stores stand for the record files and the dictionary.
+        SnapshotFolder(oldFolder, snapshot.path(),
+            { QStringLiteral("*.qzdb"), QStringLiteral("*.log"), QStringLiteral("*.ini") });
+        zip::archiveFolder(archive, snapshot.path(), { QStringLiteral("*.*") }, feedback_.backupProgress);
+    } catch (const Exception&) {
+        if (feedback_.compressing)
+            feedback_.compressing(false);
+        throw Exception(
+            QStringLiteral("There were errors while creating backup files. Please check that the data "
+                           "is not already in use."));
+    }
+    if (feedback_.compressing)
+        feedback_.compressing(false);
+    return archive;
+}
+
+bool DataUpgrade::Convert(const QString& oldFolder, const QString& newFolder)
+{
+    WriteAlias(QStringLiteral("OrigDATA"), oldFolder);
+    WriteAlias(QStringLiteral("NEWDATA"), newFolder);
+    TtbDatabase source;
+    source.DatabaseName = QStringLiteral("OrigDATA");
+    source.SetAliasName(QStringLiteral("OrigDATA"));
+    TtbDatabase target;
+    target.DatabaseName = QStringLiteral("NEWDATA");
+    target.SetAliasName(QStringLiteral("NEWDATA"));
+    UpgradeLog log(newFolder);
+    if (!DataFolder::Exists(oldFolder)) {
+        log.Add(QStringLiteral("Source Data Directory = ") + oldFolder.toUpper());
+        log.Add(QStringLiteral("*************** Upgrade finished - ") + LogTimestamp());
+        return true;
+    }
+    return TableConversion(source, target, log, feedback_.conversion).Run();
+}
+
+void DataUpgrade::WriteVersion(const QString& newFolder)
+{
+    UpgradeLog log(newFolder);
+    try {
+        const QString versionFile = FileIn(newFolder, kVersionFile);
+        if (!QFile::exists(versionFile))
+            throw Exception(QStringLiteral("The new data folder has no db.ver"));
+        WriteWholeFile(versionFile, (settings_.programVersion + QLatin1Char('\n')).toUtf8());
+        TtbDatabase target;
+        target.SetDirectory(newFolder);
+        TransactionGuard transaction(target);
+        const StoreTable control = FindStoreTable(target, QStringLiteral("Control"));
+        control.beginWrite();
+        db::StatementScope update(control.sql().cached(
+            QStringLiteral("UPDATE %1 SET databaseformat = ? WHERE %2 = (SELECT min(%2) FROM %1)")
+                .arg(control.table, QLatin1String(db::kRecordIdColumn))));
+        update->bind(1, control.stored(QStringLiteral("databaseformat"), settings_.programVersion));
+        update->step();
+        control.endWrite();
+        transaction.Commit();
+        log.Add(QStringLiteral("Database Version Updated to ") + settings_.programVersion);
+    } catch (const Exception&) {
+        dialogs().showMessage(
+            QStringLiteral("Unable to update database version.  Please check the update log."));
+    }
+}
+
+void DataUpgrade::CarrySideFiles(const QString& oldFolder, const QString& newFolder)
+{
+    for (const char* name : { "PO.ini", "sp.ver", "ErrLog.txt", "SMSync.txt" }) {
+        const QString file = FileIn(oldFolder, QLatin1String(name));
+        if (QFile::exists(file))
+            CopyFileInto(file, newFolder);
+    }
+}
+
+void DataUpgrade::ReplaceDataFolder(const QString& oldFolder, const QString& newFolder)
+{
+    // The backup goes with the new folder only as it takes the data
+    // folder's place, so an abandoned upgrade never takes it along.
+    const QString backups = FileIn(oldFolder, QStringLiteral("QZBackup"));
+    const QString movedBackups = QDir(newFolder).filePath(QStringLiteral("QZBackup"));
+    const bool moveBackups = QFileInfo(backups).isDir();
+    if (moveBackups && !QDir().rename(backups, movedBackups))
+        throw Exception(QStringLiteral("Cannot move ") + backups);
+    QString numbered;
+    try {
+        numbered = NumberedOldFolder(QFileInfo(oldFolder).path());
+        ExchangeFolders(oldFolder, newFolder);
+    } catch (const Exception&) {
+        if (moveBackups)
+            QDir().rename(movedBackups, backups);
+        throw UpgradeStepError(
+            QStringLiteral("Upgrade could not be completed.  Access to the data directory may have "
+                           "been denied.\rYou should restart the application."));
+    }
+    upgradeDone_ = true;
+    markerWritten_ = false;
+    // The old data are at the building path now, under their numbered name
+    // until they are gone.
+    const QString keptAt = QDir().rename(newFolder, numbered) ? numbered : newFolder;
+    if (!RemoveFolder(keptAt))
+        dialogs().showMessage(QStringLiteral("Could not remove ") + keptAt
+            + QStringLiteral(". This will need to be done manually."));
+}
+
+void DataUpgrade::status(const QString& text)
+{
+    if (feedback_.status)
+        feedback_.status(text);
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The file tools' work: a data folder zipped (a consistent copy of each
+// store, never a journal) and such a zip restored into a company.
+//
+// A restore never unzips over the live folder: it builds the folder beside
+// it (the old folder's own files, then the archive's over them), removes any
+// journal, checks that every store is intact, and only then exchanges it
+// with the data folder while no other workstation has the data open. The
+// old folder is kept under the first free numbered name. Any failure before
+// the exchange leaves the data folder as it was.
+
+#include <functional>
+
+#include <QString>
+
+#include "platform/zip/Zip.h"
+
+// The backup file name: name + ".zip" unless its extension is ".zip" already.
+QString BackupFileName(const QString& name);
+
+// Keeps only the letters A-Z and a-z, the digits and "_" of typed text.
+QString BackupNameCharacters(const QString& typed);
+
+// Zips the files directly in sourceFolder into archivePath (replaced once
+// complete); stores as consistent copies, without journals or the lock
+// file. Returns the files archived. Throws Exception naming what failed.
+int BackUpFolder(const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress = {});
+
+struct RestoreOptions {
+    // Asks before an existing file of the data folder is replaced; a file
+    // kept is taken from the old folder.
+    bool promptForOverwrite = false;
+    std::function<bool(const QString& filePath)> confirmOverwrite;
+    zip::Progress progress;
+};
+
+// The data folder that a restore into the company of kqCtlFile fills:
+// its folder + "pvdata/qzdata" (found whatever the case).
+QString RestoreDataFolder(const QString& kqCtlFile);
+
+// Restores archive into RestoreDataFolder(kqCtlFile), creating both levels
+// when missing. Returns the folder the old data were kept in. Throws Exception when the archive is refused or
+// damaged, a restored store is not intact, another workstation has the data
+// open, or a file cannot be written; the data folder is then as it was.
+QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const RestoreOptions& options = {});

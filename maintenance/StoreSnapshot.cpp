@@ -1,0 +1,124 @@
+#include "maintenance/StoreSnapshot.h"
+
+#include <memory>
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+
+namespace {
+
+// How long a copy waits for a workstation's transaction to end.
+constexpr int kBusyTimeoutMs = 30000;
+
+class Connection final {
+public:
+    Connection(const QString& path, int flags)
+    {
+        const int result = sqlite3_open_v2(QFile::encodeName(path).constData(), &handle_, flags, nullptr);
+        if (result != SQLITE_OK)
+            throw Exception(QStringLiteral("Cannot open ") + path + QStringLiteral(": ")
+                + QString::fromUtf8(handle_ != nullptr ? sqlite3_errmsg(handle_) : sqlite3_errstr(result)));
+        sqlite3_busy_timeout(handle_, kBusyTimeoutMs);
+    }
+    ~Connection() { sqlite3_close_v2(handle_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    sqlite3* handle() const { return handle_; }
+
+private:
+    sqlite3* handle_ = nullptr;
+};
+
+bool Matches(const QString& name, const QStringList& masks)
+{
+    for (const QString& mask : masks) {
+        if (mask == QLatin1String("*.*") || mask == QLatin1String("*"))
+            return true;
+        const QRegularExpression pattern(
+            QRegularExpression::wildcardToRegularExpression(mask), QRegularExpression::CaseInsensitiveOption);
+        if (pattern.match(name).hasMatch())
+            return true;
+    }
+    return false;
+}
+
+void CopyStore(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    // Opened for writing where it may be, so that a journal a dead program
+    // left is rolled back into the store first, as the next program to open
+    // it would; a store on a read-only medium is read as it is.
+    std::unique_ptr<Connection> opened;
+    try {
+        opened = std::make_unique<Connection>(source, SQLITE_OPEN_READWRITE);
+    } catch (const Exception&) {
+        opened = std::make_unique<Connection>(source, SQLITE_OPEN_READONLY);
+    }
+    const Connection& from = *opened;
+    const Connection to(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
+    if (backup == nullptr)
+        throw Exception(QStringLiteral("Cannot copy ") + source + QStringLiteral(": ")
+            + QString::fromUtf8(sqlite3_errmsg(to.handle())));
+    // All pages in one step: the source's read lock is held from the first
+    // page to the last, so the copy is one committed state of the store.
+    const int result = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (result != SQLITE_DONE)
+        throw Exception(QStringLiteral("Cannot copy ") + source + QStringLiteral(": ")
+            + QString::fromUtf8(sqlite3_errstr(result)));
+}
+
+}
+
+bool IsWorkingFile(const QString& name)
+{
+    return name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
+        || name.compare(QLatin1String(DataFolder::kLockFile), Qt::CaseInsensitive) == 0;
+}
+
+int SnapshotFolder(const QString& folder, const QString& target, const QStringList& masks)
+{
+    if (!QDir().mkpath(target))
+        throw Exception(QStringLiteral("Cannot create ") + target);
+    const QDir source(folder);
+    if (!source.exists())
+        throw Exception(QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist"));
+    int copied = 0;
+    for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
+        if (IsWorkingFile(name) || !Matches(name, masks))
+            continue;
+        const QString to = QDir(target).filePath(name);
+        if (name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive)) {
+            CopyStore(source.filePath(name), to);
+        } else {
+            QFile::remove(to);
+            if (!QFile::copy(source.filePath(name), to))
+                throw Exception(QStringLiteral("Cannot copy ") + source.filePath(name));
+        }
+        ++copied;
+    }
+    return copied;
+}
+
+void CheckStoreIntegrity(const QString& path)
+{
+    const Connection store(path, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(store.handle(), "PRAGMA integrity_check", -1, &statement, nullptr) != SQLITE_OK)
+        throw Exception(path + QStringLiteral(" is not a data store: ")
+            + QString::fromUtf8(sqlite3_errmsg(store.handle())));
+    const int result = sqlite3_step(statement);
+    const QString verdict = result == SQLITE_ROW
+        ? QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)))
+        : QString::fromUtf8(sqlite3_errmsg(store.handle()));
+    sqlite3_finalize(statement);
+    if (verdict != QLatin1String("ok"))
+        throw Exception(path + QStringLiteral(" is damaged: ") + verdict);
+}

@@ -1,0 +1,180 @@
+#include "maintenance/FolderBackup.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include "maintenance/StoreSnapshot.h"
+#include "platform/core/Errors.h"
+#include "platform/db/DataFolder.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/zip/Zip.h"
+#include "tests/data/DataFixture.h"
+#include "tests/maintenance/MaintenanceFolders.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class FolderBackupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        source = testsupport::freshDir(QStringLiteral("source"));
+        datafixture::CreateEmptyDataFolder(source);
+        datafixture::AppendRecord(
+            source, QStringLiteral("ITMMASTR"), { { QStringLiteral("itemcode"), QStringLiteral("BOLT") } });
+        // A journal left by a program that died: never archived.
+        QFile journal(source + QStringLiteral("/documents.qzdb-journal"));
+        journal.open(QIODevice::WriteOnly);
+        journal.write("stale");
+        archive = testsupport::freshDir(QStringLiteral("backups")) + QStringLiteral("/abc.zip");
+        BackUpFolder(source, archive);
+        company = testsupport::freshDir(QStringLiteral("company"));
+        kqCtl = company + QStringLiteral("/kq.Ctl");
+        QFile(kqCtl).open(QIODevice::WriteOnly);
+    }
+
+    QString source;
+    QString archive;
+    QString company;
+    QString kqCtl;
+};
+
+}
+
+TEST(BackupNames, KeysAndExtension)
+{
+    EXPECT_EQ(BackupNameCharacters(QStringLiteral("ab.c")), QStringLiteral("abc"));
+    EXPECT_EQ(BackupNameCharacters(QStringLiteral("Q_1 -/x")), QStringLiteral("Q_1x"));
+    EXPECT_EQ(BackupFileName(QStringLiteral("abc")), QStringLiteral("abc.zip"));
+    EXPECT_EQ(BackupFileName(QStringLiteral("abc.ZIP")), QStringLiteral("abc.ZIP"));
+}
+
+TEST_F(FolderBackupTest, RestoreCreatesTheDataFolderAndOpensThere)
+{
+    zip::ZipReader reader(
+        [&] {
+            QFile file(archive);
+            file.open(QIODevice::ReadOnly);
+            return file.readAll();
+        }(),
+        archive);
+    EXPECT_FALSE(reader.contains(QStringLiteral("documents.qzdb-journal")));
+    RestoreBackup(archive, kqCtl);
+    const QString data = RestoreDataFolder(kqCtl);
+    EXPECT_TRUE(data.endsWith(QStringLiteral("pvdata/qzdata")));
+    EXPECT_EQ(maintenancetest::ValueWhere(data, QStringLiteral("ITMMASTR"), QStringLiteral("itemcode"),
+                  QStringLiteral("BOLT"), QStringLiteral("itemcode")),
+        QVariant(QStringLiteral("BOLT")));
+    CheckStoreIntegrity(data + QStringLiteral("/documents.qzdb"));
+}
+
+// A failure while the archive is unpacked (after its first file) leaves the
+// data folder exactly as it was, with no folder left beside it.
+TEST_F(FolderBackupTest, AFailedRestoreLeavesTheTargetAsItWas)
+{
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    QDir().mkpath(data);
+    maintenancetest::WriteLines(data + QStringLiteral("/PO.ini"), 2);
+    RestoreOptions options;
+    options.progress = [](int percent) {
+        if (percent > 0)
+            throw Exception(QStringLiteral("disk full"));
+    };
+    EXPECT_THROW(RestoreBackup(archive, kqCtl, options), Exception);
+    EXPECT_EQ(QDir(data).entryList(QDir::Files), QStringList { QStringLiteral("PO.ini") });
+    EXPECT_EQ(QDir(company + QStringLiteral("/pvdata")).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+        QStringList { QStringLiteral("qzdata") });
+}
+
+TEST_F(FolderBackupTest, AnEntryLeavingTheFolderIsRefused)
+{
+    const QString hostile = testsupport::freshDir(QStringLiteral("hostile")) + QStringLiteral("/evil.zip");
+    QFile file(hostile);
+    file.open(QIODevice::WriteOnly);
+    file.write(zip::writeArchive({ { QStringLiteral("../escape.txt"), "x" } }));
+    file.close();
+    EXPECT_THROW(RestoreBackup(hostile, kqCtl), Exception);
+    EXPECT_FALSE(QFileInfo::exists(company + QStringLiteral("/pvdata/escape.txt")));
+}
+
+// A backup taken while another workstation commits batch after batch holds
+// each store as of one commit: it opens and passes the integrity check, and
+// no journal goes into the archive.
+TEST_F(FolderBackupTest, ABackupDuringAnotherProgramsWritesIsConsistent)
+{
+    QProcess peer;
+    peer.start(QStringLiteral(STORE_WRITER_PEER), { source });
+    ASSERT_TRUE(peer.waitForStarted());
+    ASSERT_TRUE(peer.waitForReadyRead(30000));
+    ASSERT_EQ(peer.readLine().trimmed(), QByteArray("writing"));
+    std::vector<QString> archives;
+    for (int i = 0; i < 3; ++i) {
+        archives.push_back(testsupport::freshDir(QStringLiteral("busy")) + QStringLiteral("/busy.zip"));
+        BackUpFolder(source, archives.back());
+    }
+    peer.kill();
+    peer.waitForFinished();
+    for (const QString& busy : archives) {
+        const QString unpacked = testsupport::freshDir(QStringLiteral("unpacked"));
+        zip::extractAll(busy, unpacked);
+        EXPECT_TRUE(QDir(unpacked).entryList({ QStringLiteral("*-journal") }, QDir::Files).isEmpty());
+        CheckStoreIntegrity(unpacked + QStringLiteral("/documents.qzdb"));
+        // Whole batches only: the bolt and twenty items per committed batch.
+        EXPECT_EQ((datafixture::RecordCount(unpacked, QStringLiteral("ITMMASTR")) - 1) % 20, 0);
+    }
+}
+
+// Another workstation with the data open keeps the restore out; a journal
+// left beside the old stores never reaches the restored ones.
+TEST_F(FolderBackupTest, RestoreWaitsForOtherWorkstationsAndLeavesNoJournal)
+{
+    const QString data = company + QStringLiteral("/PVData/QZData");
+    datafixture::CreateEmptyDataFolder(data);
+    {
+        TtbDatabase other;
+        other.SetDirectory(data);
+        TtbTable sessions(&other);
+        sessions.SetTableName(QStringLiteral("USERCURR"));
+        sessions.Open();
+        EXPECT_THROW(RestoreBackup(archive, kqCtl), Exception);
+        EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 0);
+    }
+    QFile journal(data + QStringLiteral("/workstation.qzdb-journal"));
+    ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
+    journal.write("stale");
+    journal.close();
+    const QString kept = RestoreBackup(archive, kqCtl);
+    EXPECT_EQ(QFileInfo(kept).fileName(), QStringLiteral("00001QZD"));
+    EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
+    EXPECT_TRUE(QDir(data).entryList({ QStringLiteral("*-journal") }, QDir::Files).isEmpty());
+}
+
+// "Prompt For File Overwrite": a file the user keeps comes from the old
+// folder, the others from the backup.
+TEST_F(FolderBackupTest, AFileKeptUnderThePromptStaysAsItWas)
+{
+    maintenancetest::WriteLines(source + QStringLiteral("/PO.ini"), 2);
+    BackUpFolder(source, archive);
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    maintenancetest::WriteLines(data + QStringLiteral("/PO.ini"), 5);
+    QStringList asked;
+    RestoreOptions options;
+    options.promptForOverwrite = true;
+    options.confirmOverwrite = [&asked](const QString& path) {
+        asked << QFileInfo(path).fileName();
+        return !path.endsWith(QStringLiteral("PO.ini"));
+    };
+    RestoreBackup(archive, kqCtl, options);
+    asked.sort();
+    EXPECT_EQ(asked,
+        (QStringList { QStringLiteral("PO.ini"), QStringLiteral("documents.qzdb"),
+            QStringLiteral("workstation.qzdb") }));
+    EXPECT_EQ(maintenancetest::ReadLines(data + QStringLiteral("/PO.ini")).size(), 5);
+    EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
+}

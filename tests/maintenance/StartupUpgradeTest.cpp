@@ -1,0 +1,116 @@
+// The main window with the upgrade and file-tools windows registered as the
+// program registers them: start-up on data of an earlier version shows the
+// upgrade, which converts them, and the company data open afterwards; the
+// File Tools command opens the wizard.
+
+#include "shell/UMain.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "data/ProgramVersion.h"
+#include "host/sample/SampleInstallation.h"
+#include "maintenance/UBackup.h"
+#include "maintenance/UUpgradefiles.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "shell/TaskWindows.h"
+#include "tests/maintenance/MaintenanceFolders.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+StartupArguments ArgumentsFor(const char* user)
+{
+    return StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
+        QStringLiteral("Splash"), QString::fromUtf8(user), QStringLiteral("secret") });
+}
+
+class StartupUpgradeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
+        previousFolder_ = QDir::currentPath();
+        SampleInstallationOptions options;
+        options.root = testsupport::freshDir(QStringLiteral("host"));
+        options.company.demoCredential = QStringLiteral("secret");
+        options.company.viewerCredential = QStringLiteral("viewer");
+        for (const char* code : { "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" })
+            options.company.missingLedgers << QString::fromLatin1(code);
+        options.coreLibrary = QStringLiteral(KQXCORE_PATH);
+        options.emptyDataTemplate = true;
+        options.dataVersion = QStringLiteral("8.2.0");
+        host = SampleInstallation::create(options);
+        QDir::setCurrent(host.companyFolder);
+        dataFolder = host.companyFolder + QStringLiteral("/PVData/Qzdata/");
+    }
+    void TearDown() override
+    {
+        RegisterTaskWindow(QStringLiteral("TUpgradefiles"), {});
+        RegisterTaskWindow(QStringLiteral("TBackup"), {});
+        QDir::setCurrent(previousFolder_);
+    }
+
+    ScriptedDialogService script;
+    SampleInstallation host;
+    QString dataFolder;
+
+private:
+    QString previousFolder_;
+};
+
+}
+
+TEST_F(StartupUpgradeTest, OlderDataAreUpgradedAtStartAndOpened)
+{
+    int windows = 0;
+    RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [&windows](QWidget* owner) -> QWidget* {
+        auto* main = qobject_cast<TMainForm*>(owner);
+        auto* window = new TUpgradefiles([main] { main->ReleaseCompanyData(); });
+        ++windows;
+        // The user presses Start and then Close.
+        QTimer::singleShot(0, window, [window] {
+            try {
+                window->StartBtn->click();
+            } catch (const std::exception& error) {
+                ADD_FAILURE() << error.what();
+            }
+            window->CloseBtn->click();
+        });
+        return window;
+    });
+    script.answer(DialogButton::Yes, QStringLiteral("Do you wish to upgrade the Lumvero data files in"));
+    TMainForm form(ArgumentsFor("DEMO"));
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(form.DataOpened()) << script.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(NoDataMode);
+    EXPECT_TRUE(UpgradeDone);
+    EXPECT_EQ(
+        maintenancetest::ReadLines(dataFolder + QStringLiteral("db.ver")), QStringList { ProgramVersion() });
+    EXPECT_EQ(maintenancetest::ReadLines(dataFolder + QStringLiteral("UPGRADE.LOG")).last(),
+        QStringLiteral("Database Version Updated to ") + ProgramVersion());
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+TEST_F(StartupUpgradeTest, FileToolsOpensTheWizard)
+{
+    QFile version(dataFolder + QStringLiteral("db.ver"));
+    ASSERT_TRUE(version.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    version.write((ProgramVersion() + QLatin1Char('\n')).toUtf8());
+    version.close();
+    QString caption;
+    RegisterTaskWindow(QStringLiteral("TBackup"), [&caption](QWidget*) -> QWidget* {
+        auto* window = new TBackup({}, {});
+        caption = window->windowTitle();
+        QTimer::singleShot(0, window, &QDialog::reject);
+        return window;
+    });
+    TMainForm form(ArgumentsFor("DEMO"));
+    ASSERT_TRUE(form.DataOpened());
+    form.ExecuteCommand(QStringLiteral("sy9"));
+    EXPECT_EQ(caption, QStringLiteral("Purchasing And Inventory File Tools"));
+}
