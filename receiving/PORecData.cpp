@@ -30,6 +30,8 @@
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
+#include "receiving/ReceiptDocuments.h"
+#include "receiving/ReceiptLineRules.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
@@ -109,6 +111,66 @@ const QStringList& OrderLineValueFields()
     return fields;
 }
 
+QStringList ExpressColumns(int potype, bool hideValues, bool taxInUse)
+{
+    QStringList columns { QStringLiteral("qtythistran\t11\tQty this Recpt"),
+        QStringLiteral("uomthistran\t5\tUOM") };
+    if (!hideValues)
+        columns << QStringLiteral("thistranunitrate\t11\tUnit Rate Rec'd");
+    if (potype == 4)
+        columns << QStringLiteral("PercentThisTran\t10\tPercent ~Complete");
+    if (!hideValues) {
+        columns << QStringLiteral("valuethistran\t11\tValue");
+        if (taxInUse)
+            columns << QStringLiteral("txrecamttt\t10\tTax");
+        columns << QStringLiteral("retheldthistran\t8\tRetainage");
+    }
+    return columns;
+}
+
+namespace {
+
+int topicOf(const std::initializer_list<std::pair<const char*, int>>& topics, const QString& field)
+{
+    for (const auto& [name, topic] : topics)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return topic;
+    return 0;
+}
+
+}
+
+int OrderLineColumnHelpContext(const QString& field)
+{
+    return topicOf({ { "origqtyordered", 1350 }, { "unitofmeasure", 1351 }, { "revextendedvalue", 1352 },
+                       { "completed", 1353 }, { "qtyrecd", 1354 }, { "qtythistran", 1355 },
+                       { "uomthistran", 1356 }, { "unitrate", 1357 }, { "valuereceived", 1358 },
+                       { "valuethistran", 1359 }, { "deliverydate", 1360 }, { "notes", 94 } },
+        field);
+}
+
+int ExpressColumnHelpContext(const QString& field)
+{
+    return topicOf({ { "retheldthistran", 1345 }, { "PercentThisTran", 1346 }, { "txrecamttt", 1347 },
+                       { "valuethistran", 1349 }, { "qtythistran", 1392 }, { "uomthistran", 1394 },
+                       { "thistranunitrate", 1395 } },
+        field);
+}
+
+QString OrderStatusText(int postatus)
+{
+    static const QStringList texts { QStringLiteral("Pending"), QStringLiteral("Committed"),
+        QStringLiteral("Receipt in Progress"), QStringLiteral("Partially Received"),
+        QStringLiteral("Complete"), QStringLiteral("Void") };
+    return postatus >= 1 && postatus <= 6 ? texts[postatus - 1] : QString();
+}
+
+QString OrderTypeText(const QString& potype)
+{
+    const int type = potype.trimmed().isEmpty() ? 1 : potype.trimmed().toInt();
+    return type >= 2 && type <= 4 ? ReceiptDocumentTypeText(type) : QStringLiteral("Purchase Order");
+}
+
 QString ReceiptDocumentTypeText(int potype)
 {
     switch (potype) {
@@ -131,6 +193,37 @@ PORecData::PORecData(TtbDatabase& database, PORecView& view)
     SetUpTables(database);
     SetUpHandlers();
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
+    lines_ = std::make_unique<ReceiptLineRules>(*this);
+    documents_ = std::make_unique<ReceiptDocuments>(*this, *lines_);
+}
+
+PORecData::~PORecData() = default;
+
+void PORecData::LoadReceiptLines() { documents_->LoadReceiptLines(); }
+
+QStringList PORecData::ItemUnits() const
+{
+    QStringList units;
+    const QString item = PODetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
+    if (item.isEmpty())
+        return units;
+    TtbTable rows(PODetail.Database());
+    rows.SetTableName(QStringLiteral("unitsofm"));
+    rows.SetReadOnly(true);
+    rows.Open();
+    for (rows.First(); !rows.Eof(); rows.Next())
+        if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == item)
+            units << rows.FieldByName(QStringLiteral("alternativeuom")).AsString().trimmed();
+    return units;
+}
+
+QString PORecData::OrderApprovalID(const QString& orderNumber)
+{
+    if (!POH.Active())
+        POH.Open();
+    else
+        POH.Refresh();
+    return POH.FindKey({ orderNumber.trimmed() }) ? text(POH, "approvalID") : QString();
 }
 
 void PORecData::SetUpTables(TtbDatabase& database)
@@ -145,6 +238,12 @@ void PORecData::SetUpTables(TtbDatabase& database)
     RecHeader.SetFiltered(true);
     table(RH2, "RH2", "recheader");
     RH2.SetReadOnly(true);
+    RH2.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 10);
+    RH2.OnCalcFields = [](TDataSet& receipts) {
+        fieldOf(receipts, "Status")
+            .SetAsString(ReceiptStatusText(
+                fieldOf(receipts, "posted").AsBoolean(), fieldOf(receipts, "voided").AsBoolean()));
+    };
     const auto detail = [&](TtbTable& t, const char* name, const char* file, const char* indexFields,
                             TDataSource& master, const char* masterFields) {
         table(t, name, file);
@@ -188,7 +287,16 @@ void PORecData::SetUpTables(TtbDatabase& database)
     APINHead.SetReadOnly(true);
     detail(PODetail, "PODetail", "podetail", "ponumber;polineno", dsRecDetail, "ponumber");
     PODetail.AddCalculatedField(QStringLiteral("ValueRemaining"), TFieldType::ftFloat);
+    // Percentages of the line value received before this receipt and to date.
+    PODetail.AddCalculatedField(QStringLiteral("prvprcntcmplt"), TFieldType::ftFloat);
+    PODetail.AddCalculatedField(QStringLiteral("PercentThisTran"), TFieldType::ftFloat);
     PODetail.OnCalcFields = [](TDataSet& lines) {
+        if (const double lineValue = number(lines, "revextendedvalue"); lineValue != 0) {
+            const double toDate = number(lines, "valuereceived");
+            fieldOf(lines, "prvprcntcmplt")
+                .SetAsFloat((toDate - number(lines, "valuethistran")) / lineValue * 100);
+            fieldOf(lines, "PercentThisTran").SetAsFloat(toDate / lineValue * 100);
+        }
         const QString group = text(lines, "taxgroup").trimmed();
         double rate = 0;
         if (TaxInUse && !group.isEmpty())
@@ -203,6 +311,12 @@ void PORecData::SetUpTables(TtbDatabase& database)
     table(APINAddons, "APINAddons", "apinaddchg");
     // The vendor's committed orders not yet complete or void.
     detail(POHeader, "POHeader", "poheader", "supplier;ponumber", dsRecHeader, "supplier");
+    POHeader.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
+    POHeader.AddCalculatedField(QStringLiteral("OrderType"), TFieldType::ftString, 20);
+    POHeader.OnCalcFields = [](TDataSet& orders) {
+        fieldOf(orders, "Status").SetAsString(OrderStatusText(fieldOf(orders, "postatus").AsInteger()));
+        fieldOf(orders, "OrderType").SetAsString(OrderTypeText(text(orders, "potype")));
+    };
     POHeader.SetFilter(QStringLiteral("POStatus<>1 and POStatus <> 5 and Committed=True"));
     POHeader.SetFiltered(true);
     // The vendor's return authorities open for receiving.
@@ -210,6 +324,8 @@ void PORecData::SetUpTables(TtbDatabase& database)
     RAHeader.SetFilter(QStringLiteral("status = 2 or status = 3 or status = 4"));
     RAHeader.SetFiltered(true);
     detail(RADetail, "radetail", "radetail", "ranumber", dsRecDetail, "ponumber");
+    table(POH, "POH", "poheader");
+    table(RAH, "RAH", "raheader");
     table(ICTrans, "ICTrans", "ictrans");
     table(APCtl, "APCtl", "apctl");
     table(Terms, "terms", "arterms");
@@ -226,6 +342,21 @@ void PORecData::SetUpHandlers()
     RecHeader.AfterPost = [this](TDataSet& d) { RecHeaderAfterPost(d); };
     RecHeader.BeforeScroll = [this](TDataSet& d) { RecHeaderBeforeScroll(d); };
     RecHeader.AfterScroll = [this](TDataSet& d) { RecHeaderAfterScroll(d); };
+    RecDetail.AfterScroll = [this](TDataSet&) {
+        if (ReceiptPostingActive || RecDetail.State() != TDataSetState::dsBrowse)
+            return;
+        LoadReceiptLines();
+        view_.ShowDocument();
+    };
+    RecDetail.BeforeInsert = [this](TDataSet&) {
+        if (!ReceiptNumber().trimmed().isEmpty())
+            LockReceipt();
+    };
+    RecDetail.BeforePost = [this](TDataSet& document) {
+        if (!ReceiptPostingActive && text(document, "ponumber").trimmed().isEmpty())
+            throw EAbort();
+    };
+    RecDetail.AfterPost = [this](TDataSet& document) { RecDetailAfterPost(document); };
     const auto handlers = [](TtbTable& table, const char* description) {
         const auto handler = LockedRecordHandler(QLatin1String(description), false, false);
         table.OnPostError = handler;
@@ -247,6 +378,8 @@ void PORecData::SetUpHandlers()
         table.OnPostError = table.OnEditError = LockedRecordHandler(QLatin1String(description), false, false);
     };
     postAndEdit(POHeader, "order header");
+    postAndEdit(POH, "order header");
+    postAndEdit(RAH, "RA Header");
     postAndEdit(RAHeader, "RA Header");
     postAndEdit(RADetail, "RA detail");
     // The counter's edit re-reads it, so a number is raised from the stored value.
@@ -279,9 +412,9 @@ void PORecData::Open()
     const QDate today = QDate::currentDate();
     RememberedRecDate = RememberedInvoiceDate = RememberedAcctDate = today;
     ReadSettings();
-    for (TtbTable* table :
-        { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead, &APINTran, &Terms,
-            &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail, &ICTrans, &APCtl })
+    for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &APINHead,
+             &APINTran, &Terms, &PODetail, &APINDetail, &APINAddons, &POHeader, &RAHeader, &RADetail,
+             &ICTrans, &APCtl, &POH, &RAH })
         table->Open();
     for (const char* name : { "ActualTax", "LiabilityTa", "linetax" })
         RecTax.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
@@ -341,6 +474,15 @@ QString receiptSettingsKey()
         + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName() + QStringLiteral("\\PORec");
 }
 
+QString expressKey() { return QStringLiteral("\\Software\\Quorvel\\PO\\PORecExpress"); }
+
+void saveReceiptSetting(const QString& name, int value)
+{
+    TRegistry registry;
+    if (registry.OpenKey(receiptSettingsKey(), true))
+        registry.WriteInteger(name, value);
+}
+
 int receiptSetting(const QString& name)
 {
     TRegistry registry;
@@ -376,14 +518,29 @@ void PORecData::PrepareOrderLineFields()
     for (const OfferedColumn& column : offered)
         if (TField* field = PODetail.FindField(column.fieldName))
             field->SetDisplayLabel(column.label);
+    // The receipt's own columns of the order lines.
+    const std::pair<const char*, const char*> receiptCaptions[] = { { "poline", "Line" },
+        { "revqtyordered", "On Order" }, { "unitofmeasure", "UOM" }, { "revextendedvalue", "Ext Value" },
+        { "qtyrecd", "Qty Rec'd" }, { "valuereceived", "Value to Date" }, { "completed", "Cplt" },
+        { "qtythistran", "Qty this Recpt" }, { "uomthistran", "UOM Rec'd" },
+        { "thistranunitrate", "Unit Rate Rec'd" }, { "valuethistran", "Value Rec'd" } };
+    for (const auto& [name, caption] : receiptCaptions) {
+        TField& field = fieldOf(PODetail, name);
+        if (field.DisplayLabel().compare(field.FieldName(), Qt::CaseInsensitive) == 0)
+            field.SetDisplayLabel(QLatin1String(caption));
+    }
     fieldOf(PODetail, "ValueRemaining").SetDisplayLabel(QStringLiteral("Value Remaining"));
+    fieldOf(PODetail, "prvprcntcmplt").SetDisplayLabel(QStringLiteral("Previous % ~Complete"));
+    fieldOf(PODetail, "PercentThisTran").SetDisplayLabel(QStringLiteral("Percent ~ Complete"));
     SetLineEditMasks(PODetail);
     fieldOf(PODetail, "category").SetDisplayWidth(4);
 
     std::vector<OfferedColumn> kept = offered;
     WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    withdrawnFields_.clear();
     const auto withdraw = [this](const QString& name) {
         if (TField* field = PODetail.FindField(name)) {
+            withdrawnFields_ << field->FieldName().toLower();
             field->SetTag(LineColumnGroup::NotOffered);
             field->SetVisible(false);
         }
@@ -397,6 +554,8 @@ void PORecData::PrepareOrderLineFields()
     if (TField* workOrder = PODetail.FindField(QStringLiteral("emwoid"))) {
         workOrder->SetTag(EMPresent ? LineColumnGroup::EquipmentCodes : LineColumnGroup::NotOffered);
         workOrder->SetVisible(EMPresent);
+        if (!EMPresent)
+            withdrawnFields_ << workOrder->FieldName().toLower();
     }
     if (HideReceiptValues)
         for (const QString& name : OrderLineValueFields())
@@ -410,6 +569,69 @@ int PORecData::BackorderSetting()
 }
 
 bool PORecData::ExpressSetting() { return receiptSetting(QStringLiteral("Express")) == 1; }
+
+void PORecData::SaveBackorderSetting(int choice) { saveReceiptSetting(QStringLiteral("Backorder"), choice); }
+
+void PORecData::SaveExpressSetting(bool open) { saveReceiptSetting(QStringLiteral("Express"), open ? 1 : 0); }
+
+int PORecData::ExpressWidth()
+{
+    const int defaultWidth = TaxInUse ? 340 : 275;
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(expressKey()) || !registry.ValueExists(QStringLiteral("Width")))
+        return defaultWidth;
+    try {
+        const int width = registry.ReadInteger(QStringLiteral("Width"));
+        return width > 0 ? width : defaultWidth;
+    } catch (const ERegistryException&) {
+        return defaultWidth;
+    }
+}
+
+void PORecData::SaveExpressWidth(int width)
+{
+    TRegistry registry;
+    if (registry.OpenKey(expressKey(), true))
+        registry.WriteInteger(QStringLiteral("Width"), width);
+}
+
+bool PORecData::OrderLineFieldWithdrawn(const QString& name) const
+{
+    return withdrawnFields_.contains(name.toLower());
+}
+
+QStringList PORecData::ReturnTypeChoices() const
+{
+    TtbTable types(RecHeader.Database());
+    types.SetTableName(QStringLiteral("racode"));
+    types.SetReadOnly(true);
+    types.Open();
+    QStringList choices;
+    for (types.First(); !types.Eof(); types.Next()) {
+        QString name = text(types, "description").trimmed();
+        if (fieldOf(types, "credit").AsBoolean())
+            name += QStringLiteral(" - cr");
+        choices << name + QLatin1Char('\t') + QString::number(fieldOf(types, "racode").AsInteger());
+    }
+    return choices;
+}
+
+int PORecData::CurrentDocumentType() const
+{
+    if (!RecDetail.Active() || RecDetail.IsEmpty())
+        return 0;
+    return fieldOf(RecDetail, "potype").AsInteger();
+}
+
+std::optional<BlanketFigures> PORecData::CurrentBlanket() const
+{
+    if (CurrentDocumentType() != 2)
+        return std::nullopt;
+    const TableScope orders(QZDM->POH);
+    if (!QZDM->POH.FindKey({ text(RecDetail, "ponumber") }))
+        return std::nullopt;
+    return BlanketFigures { number(QZDM->POH, "blanketamt"), number(QZDM->POH, "porevisedamt") };
+}
 
 // --- receipts ------------------------------------------------------------------------
 
@@ -524,6 +746,19 @@ void PORecData::APINTranBeforePost(TDataSet& line)
 }
 
 // --- header handlers -------------------------------------------------------------------
+
+void PORecData::RecDetailAfterPost(TDataSet& document)
+{
+    if (ReceiptPostingActive)
+        return;
+    if (!POH.Active())
+        POH.Open();
+    if (POH.FindKey({ text(document, "ponumber").trimmed() })) {
+        POH.Edit();
+        fieldOf(POH, "postatus").SetAsInteger(3);
+        POH.Post();
+    }
+}
 
 void PORecData::RecHeaderBeforeInsert(TDataSet&)
 {

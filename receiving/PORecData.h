@@ -10,6 +10,7 @@
 // silent EAbort; the field keeps its previous value.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDate>
@@ -18,6 +19,8 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 
+class ReceiptDocuments;
+class ReceiptLineRules;
 class TtbDatabase;
 
 // What the header rules ask of the window.
@@ -29,6 +32,15 @@ public:
     virtual void FocusVendor() { }
     // The totals band and the status of the receipt shown.
     virtual void ShowReceipt() { }
+    // The document list moved: the line panel, the blanket band and the
+    // commands that depend on the document's type.
+    virtual void ShowDocument() { }
+    // The express panel's current column (the field being typed in).
+    virtual QString ExpressColumn() const { return {}; }
+    // The order-line grids show what an entry changed.
+    virtual void RefreshLines() { }
+    // The tax split of the current receipt line (the distribution dialog).
+    virtual void DistributeLineTax() { }
 };
 
 // "Voided", "Posted" or "Pending".
@@ -36,6 +48,13 @@ QString ReceiptStatusText(bool posted, bool voided);
 // The document type text of a RECDETAIL potype: 2 "Blanket Order", 3 "Unit
 // Rate Order", 4 "Subcontract Order", 5 "Return", else "Purchase Order".
 QString ReceiptDocumentTypeText(int potype);
+
+// The status text of an order: 1 "Pending", 2 "Committed", 3 "Receipt in
+// Progress", 4 "Partially Received", 5 "Complete", 6 "Void".
+QString OrderStatusText(int postatus);
+// The type text of an order's potype (empty counts as 1): 2 "Blanket Order",
+// 3 "Unit Rate Order", 4 "Subcontract Order", anything else "Purchase Order".
+QString OrderTypeText(const QString& potype);
 
 // "Value Remaining" of an order line: 0 for a completed line, else
 // revextendedvalue + taxamount - valuereceived - valuereceived x taxRate / 100
@@ -57,11 +76,29 @@ OrderLineCellLook OrderLineCellLookOf(
 // rates, the GL account and the tax columns.
 const QStringList& OrderLineValueFields();
 
+// The blanket band of a blanket order: "Blanket Value" (blanketamt),
+// "Blanket Used" (porevisedamt) and "Blanket Balance" (their difference).
+struct BlanketFigures {
+    double value = 0;
+    double used = 0;
+    double Balance() const { return value - used; }
+};
+
+// The express panel's columns for an order of type potype ("field\twidth\ttitle"):
+// quantity and unit always, the values unless hideValues, "Percent ~Complete"
+// only for subcontract orders (4), the tax only with taxInUse.
+QStringList ExpressColumns(int potype, bool hideValues, bool taxInUse);
+// F1 topics by column of the order-line grid and of the express panel; 0
+// for a column without its own topic.
+int OrderLineColumnHelpContext(const QString& field);
+int ExpressColumnHelpContext(const QString& field);
+
 class PORecData final {
 public:
     // Assumes QZDM and GFDM exist; the host's vendors and taxes are used
     // when their modules are present. Prepares tables and handlers; opens nothing.
     PORecData(TtbDatabase& database, PORecView& view);
+    ~PORecData();
     PORecData(const PORecData&) = delete;
     PORecData& operator=(const PORecData&) = delete;
 
@@ -78,12 +115,18 @@ public:
     // APINDetail, APINAddons: the invoice documents and add-ons posting
     // writes; ICTrans: the stock transactions; APCtl: the line counters.
     TtbTable POHeader, RAHeader, RADetail, APINDetail, APINAddons, ICTrans, APCtl;
+    // POH: every order (adding and removing orders, their status); RAH:
+    // every return authority.
+    TtbTable POH, RAH;
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRH2 { &RH2 };
     TDataSource dsRecDetail { &RecDetail };
     TDataSource dsRecTrans { &RecTrans };
     TDataSource dsRecTax { &RecTax };
     TDataSource dsPODetail { &PODetail };
+    TDataSource dsRADetail { &RADetail };
+    TDataSource dsPOHeader { &POHeader };
+    TDataSource dsRAHeader { &RAHeader };
 
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.
@@ -114,6 +157,24 @@ public:
     QString DefaultUOMText;
     // The user's override limits of received quantities and values.
     double OverrideLimits[4] = { 0, 0, 0, 0 };
+    // "Backorder Control": 0 "Prompt", 1 "Always", 2 "Never".
+    int BackorderChoice = 0;
+    // The current order's approver while receive-all runs.
+    QString ReceiveAllApprovalID;
+    // The plain text of a rich-text description (receipt lines hold 30
+    // plain characters). Default: the text unchanged.
+    std::function<QString(const QString&)> PlainDescription = [](const QString& text) { return text; };
+
+    PORecView& View() { return view_; }
+    // The order-line rules and the documents of the receipt.
+    ReceiptLineRules& Lines() { return *lines_; }
+    ReceiptDocuments& Documents() { return *documents_; }
+    // Refills the working fields of the current document's lines.
+    void LoadReceiptLines();
+    // The units of the current order line's item (the unit lists).
+    QStringList ItemUnits() const;
+    // The approvalID of an order (blank when it is not on file).
+    QString OrderApprovalID(const QString& orderNumber);
 
     // --- opening and closing -----------------------------------------------------
     // Reads the settings, opens the tables and inserts a new receipt.
@@ -126,6 +187,13 @@ public:
     // express panel).
     static int BackorderSetting();
     static bool ExpressSetting();
+    // The "Make Permanent" writes of those two settings.
+    static void SaveBackorderSetting(int choice);
+    static void SaveExpressSetting(bool open);
+    // The express panel's width (Software\Quorvel\PO, "PORecExpress",
+    // "Width"): 340 with the tax interface, else 275, when none is saved.
+    static int ExpressWidth();
+    static void SaveExpressWidth(int width);
     // Labels, edit masks and offer of the order-line fields: the host terms
     // and the company's captions; columns of host features that are missing
     // and, with HideReceiptValues, the value columns are hidden and withdrawn
@@ -135,6 +203,16 @@ public:
     // fields of PO.ini section "POrecDetail" that the order lines have, in
     // file order; empty without the file or the section.
     QStringList DefaultOrderLineColumns() const;
+    // Whether PrepareOrderLineFields withdrew the order-line field: a saved
+    // layout never brings it back.
+    bool OrderLineFieldWithdrawn(const QString& name) const;
+    // The return-type box: every return type in file order as its
+    // description (" - cr" after a credit type's) + TAB + its code.
+    QStringList ReturnTypeChoices() const;
+    // The current document's type (RECDETAIL potype; 0 without a document).
+    int CurrentDocumentType() const;
+    // The blanket band's figures when the current document is a blanket order.
+    std::optional<BlanketFigures> CurrentBlanket() const;
 
     // --- receipts ---------------------------------------------------------------------
     QString ReceiptNumber() const;
@@ -185,6 +263,8 @@ private:
     void RecTransBeforePost(TDataSet& line);
     void APINTranNewRecord(TDataSet& line);
     void APINTranBeforePost(TDataSet& line);
+    // A document stored on the receipt: its order is "Receipt in Progress".
+    void RecDetailAfterPost(TDataSet& document);
     void RecHeaderBeforeInsert(TDataSet& header);
     void RecHeaderNewRecord(TDataSet& header);
     void RecHeaderBeforeEdit(TDataSet& header);
@@ -203,6 +283,10 @@ private:
     void CheckOwnInvoiceNumber(const QString& reference);
 
     PORecView& view_;
+    std::unique_ptr<ReceiptLineRules> lines_;
+    std::unique_ptr<ReceiptDocuments> documents_;
+    // Order-line fields withdrawn from display and from "Show/Hide Columns".
+    QStringList withdrawnFields_;
     // The receipt whose claim this session may hold (released when leaving it).
     QString shownNumber_;
 };

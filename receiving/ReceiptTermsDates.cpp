@@ -52,10 +52,14 @@ TermsDates DatesFromVendor(const VendorPaymentTerms& vendor, const QDate& invoic
         case 1:
             dates.paydate = invoiceDate.addDays(vendor.paymentDay);
             break;
-        case 2:
-            dates.paydate = dayOfMonth(
-                vendor.paymentDay < invoiceDate.day() ? first.addMonths(1) : first, vendor.paymentDay);
+        case 2: {
+            // Compared after the month-end rules: day 30 of a February
+            // invoice dated the 29th falls in March, never before the invoice.
+            const QDate thisMonth = dayOfMonth(first, vendor.paymentDay);
+            dates.paydate
+                = thisMonth < invoiceDate ? dayOfMonth(first.addMonths(1), vendor.paymentDay) : thisMonth;
             break;
+        }
         case 3:
             dates.paydate = dayOfMonth(first.addMonths(1), vendor.paymentDay);
             break;

@@ -29,7 +29,9 @@ TermsDates DatesFromTerms(const PaymentTerms& terms, const QDate& invoiceDate, d
 // The host vendor's VPMTDAY, VDAYTYP (1 days after the invoice date, 2 that
 // day of the invoice's month or of the next when it has passed, 3 that day of
 // the next month), VDSCDAY and VDSCPCT. Days 2 and 3 never give an invalid
-// date: 31 becomes 30 in a 30-day month and February takes at most 28.
+// date: 31 becomes 30 in a 30-day month and February takes at most 28. Day
+// type 2 moves to the next month when that day, so adjusted, is before the
+// invoice date: a payment date is never before the invoice.
 struct VendorPaymentTerms {
     int paymentDay = 0;
     int dayType = 0;

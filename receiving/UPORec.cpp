@@ -6,17 +6,25 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QTableView>
 #include <QLocale>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPalette>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
@@ -28,9 +36,22 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/IncrementalSearch.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/ReceiptDocuments.h"
+#include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
+#include "receiving/UPORecPOList.h"
+#include "receiving/UPORecPrint.h"
+#include "receiving/UPORecRecUserFlds.h"
+#include "receiving/UPORecZoom.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/GridDelegate.h"
+#include "platform/ui/LookupDialog.h"
+#include "platform/ui/RichText.h"
 #include "platform/settings/Registry.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
@@ -38,6 +59,17 @@
 namespace {
 
 QString money(double amount) { return QLocale().toString(amount, 'f', 2); }
+
+// A captioned amount of a band; the band's figures share its width equally.
+QLabel* addFigure(QHBoxLayout& band, const QString& caption)
+{
+    auto* box = new QFormLayout;
+    auto* label = new QLabel(band.parentWidget());
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    box->addRow(caption, label);
+    band.addLayout(box, 1);
+    return label;
+}
 
 }
 
@@ -57,38 +89,62 @@ TPORec::TPORec(QWidget* parent)
     Documents->SetSelected({ QStringLiteral("ponumber\t13\tOrders"), QStringLiteral("TypeText\t16\tType"),
         QStringLiteral("Total\t12\tTotal") });
     Documents->SetReadOnly(true);
-    PODetailGrid = new TDBGrid(centre);
-    PODetailGrid->SetDataSource(&data_->dsPODetail);
-    PODetailGrid->SetReadOnly(true);
-    PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
-    PODetailGrid->SetCellColors(&TPORec::LineCellColors);
-    PODetailGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* resetColumns = new QAction(QStringLiteral("Reset Columns"), PODetailGrid);
-    connect(resetColumns, &QAction::triggered, this, [this] { guarded([this] { ResetColumnsClick(); }); });
-    PODetailGrid->addAction(resetColumns);
+    centre->addWidget(CreateLinePanels());
     Lines = new TDBGrid(centre);
     Lines->SetDataSource(&data_->dsRecTrans);
     Lines->SetSelected({ QStringLiteral("ponumber\t12\tOrder"), QStringLiteral("poline\t5\tLine"),
         QStringLiteral("description\t30\tDescription"), QStringLiteral("qtyreceived\t10\tQty Received"),
         QStringLiteral("valuereceived\t12\tValue Received") });
     Lines->SetReadOnly(true);
-    Lines->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto* editNote = new QAction(QStringLiteral("Edit Note"), PODetailGrid);
-    connect(editNote, &QAction::triggered, this, [this] { guarded([this] { NotesClick(); }); });
-    PODetailGrid->addAction(editNote);
-    auto* uncomplete = new QAction(QStringLiteral("Uncomplete"), PODetailGrid);
-    connect(uncomplete, &QAction::triggered, this, [this] { guarded([this] { UncompleteClick(); }); });
-    PODetailGrid->addAction(uncomplete);
-    DistributeTaxesAction = new QAction(QStringLiteral("Distribute Taxes"), Lines);
-    connect(DistributeTaxesAction, &QAction::triggered, this,
-        [this] { guarded([this] { DistributeTaxesClick(); }); });
-    Lines->addAction(DistributeTaxesAction);
     centre->setStretchFactor(1, 3);
     centre->setStretchFactor(2, 1);
     layout->addWidget(centre, 1);
+    layout->addWidget(CreateBlanketBand());
     layout->addWidget(CreateTotals());
     CreateToolBar();
     layout->addWidget(Tools);
+    CreateLinePopup();
+    SetHelpTopics();
+    auto* keys = new KeyPreview(this);
+    keys->bind(Qt::Key_F1, [this] { guarded([this] { HelpKey(); }); });
+    keys->bindIf(Qt::Key_F4, [this] {
+        if (OrderBox->hasFocus()) {
+            guarded([this] { AddOrdersClick(); });
+            return true;
+        }
+        if (ExpressGrid->hasFocus() || ExpressGrid->isAncestorOf(focusWidget())) {
+            if (ExpressGrid->SelectedField().compare(QLatin1String("uomthistran"), Qt::CaseInsensitive) != 0)
+                return false;
+            ExpressGrid->DropDownCurrentCell();
+            return true;
+        }
+        return false;
+    });
+    data_->PlainDescription = [](const QString& description) { return PlainTextOf(description); };
+    // F6 in either grid, Space in the order lines: the line detail, when offered.
+    const auto detailKey = [this](int key) {
+        const QWidget* focused = focusWidget();
+        const auto inside = [focused](const QWidget* grid) {
+            return focused != nullptr && (focused == grid || grid->isAncestorOf(focused));
+        };
+        const bool express = inside(ExpressGrid) && key == Qt::Key_F6 && !data_->HideReceiptValues;
+        const bool lines = inside(PODetailGrid) && ShowDetailAction->isEnabled();
+        if (!express && !lines)
+            return false;
+        ShowDetailAction->trigger();
+        return true;
+    };
+    keys->bindIf(
+        Qt::Key_F6, [detailKey] { return detailKey(Qt::Key_F6); }, KeyMoment::Release);
+    keys->bindIf(
+        Qt::Key_Space,
+        [this, detailKey] {
+            const QWidget* focused = focusWidget();
+            return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused))
+                && detailKey(Qt::Key_Space);
+        },
+        KeyMoment::Press);
+    connect(Vendor, &QLineEdit::editingFinished, this, [this] { guarded([this] { SupplierLstExit(); }); });
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
@@ -100,18 +156,33 @@ TPORec::TPORec(QWidget* parent)
     };
     data_->MayEnterOrders = [] { return UserHasRight(QStringLiteral("po1")); };
     data_->Open();
-    if (!PODetailGrid->LoadLayout())
-        ApplyDefaultColumns();
+    ReturnTypeBox->addItems(data_->ReturnTypeChoices());
+    ShowOrderLineColumns();
+    ShowReturnLineColumns();
     TaxTotal->setVisible(TaxInUse && !data_->HideReceiptValues);
-    // Taxes are split by type only when the host's payables split them.
-    DistributeTaxesAction->setVisible(TaxInUse && APTaxUse == 3);
     ReceiptTotal->setVisible(!data_->HideReceiptValues);
     AddonsTotal->setVisible(!data_->HideReceiptValues);
     AddVendorAddons->setVisible(!data_->HideReceiptValues);
-    for (QAction* valueCommand : { ShowDetailAction, AddonsAction })
+    for (QWidget* blanketValue : { BlanketValue, BlanketUsed, BlanketBalance })
+        blanketValue->setVisible(!data_->HideReceiptValues);
+    for (QAction* valueCommand : { ShowDetailAction, EditDetailAction, AddonsAction })
         valueCommand->setEnabled(!data_->HideReceiptValues);
-    if (QMdiArea* area = MdiAreaOf(parent))
+    EditPOBtn->setEnabled(!data_->HideReceiptValues);
+    expressWidth_ = PORecData::ExpressWidth();
+    const bool express = PORecData::ExpressSetting();
+    ExpressPermAction->setChecked(express);
+    for (QSplitter* panel : { OrderPanel, ReturnPanel }) {
+        panel->widget(1)->setVisible(express);
+        panel->setSizes({ std::max(width() - expressWidth_, 1), expressWidth_ });
+    }
+    LinePanels->setCurrentIndex(0);
+    if (QMdiArea* area = MdiAreaOf(parent)) {
         AddMdiChild(*area, this);
+        connect(area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+            if (frame != nullptr && frame->widget() == this)
+                guarded([this] { FormActivate(); });
+        });
+    }
     RestoreFormPlacement(*this);
     ShowReceipt();
     FocusVendor();
@@ -119,7 +190,148 @@ TPORec::TPORec(QWidget* parent)
 
 TPORec::~TPORec()
 {
-    guarded([this] { SaveFormPlacement(*this); });
+    guarded([this] {
+        if (ExpressGrid->isVisible())
+            expressWidth_ = ExpressGrid->width();
+        PORecData::SaveExpressWidth(expressWidth_);
+        SaveFormPlacement(*this);
+    });
+}
+
+QWidget* TPORec::CreateLinePanels()
+{
+    LinePanels = new QStackedWidget(this);
+    OrderPanel = new QSplitter(Qt::Horizontal, LinePanels);
+    PODetailGrid = new TDBGrid(OrderPanel);
+    PODetailGrid->SetDataSource(&data_->dsPODetail);
+    PODetailGrid->SetReadOnly(true);
+    PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
+    PODetailGrid->SetCellColors(&TPORec::LineCellColors);
+    ExpressGrid = new TDBGrid(OrderPanel);
+    ExpressGrid->SetDataSource(&data_->dsPODetail);
+    ExpressGrid->SetSelected(ExpressColumns(0, data_->HideReceiptValues, TaxInUse));
+    ExpressGrid->SetColumnEditor(QStringLiteral("uomthistran"),
+        std::make_shared<ListColumnEditor>(
+            [this] {
+                return ListChoices { data_->ItemUnits(), {} };
+            },
+            true));
+    ExpressGrid->OnDblClick = [this] { guarded([this] { PercentCompleteClick(); }); };
+    PODetailGrid->OnDblClick = [this] { guarded([this] { ReceiveLineClick(); }); };
+    OrderPanel->setStretchFactor(0, 1);
+    LinePanels->addWidget(OrderPanel);
+
+    ReturnPanel = new QSplitter(Qt::Horizontal, LinePanels);
+    RADetailGrid = new TDBGrid(ReturnPanel);
+    RADetailGrid->SetDataSource(&data_->dsRADetail);
+    RADetailGrid->SetReadOnly(true);
+    RADetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecRADetailGrid"));
+    auto* returnExpress = new QWidget(ReturnPanel);
+    auto* returnForm = new QFormLayout(returnExpress);
+    ReturnTypeBox = new QComboBox(returnExpress);
+    returnForm->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
+    ReturnPanel->setStretchFactor(0, 1);
+    LinePanels->addWidget(ReturnPanel);
+    for (QSplitter* panel : { OrderPanel, ReturnPanel })
+        connect(panel, &QSplitter::splitterMoved, this, [this, panel] {
+            if (panel->widget(1)->isVisible())
+                expressWidth_ = panel->sizes().value(1, expressWidth_);
+        });
+    return LinePanels;
+}
+
+void TPORec::CreateLinePopup()
+{
+    LinePopup = new QMenu(PODetailGrid);
+    const auto item = [this](const QString& text, auto step) {
+        return LinePopup->addAction(text, this, [step] { guarded(step); });
+    };
+    item(QStringLiteral("User Fields"), [this] { UserFieldsClick(); });
+    item(QStringLiteral("Edit Note"), [this] { NotesClick(); });
+    EditDetailAction = item(QStringLiteral("Edit Detail"), [this] { ShowDetailClick(); });
+    DistributeTaxesAction = item(QStringLiteral("Distribute Taxes"), [this] { DistributeTaxesClick(); });
+    item(QStringLiteral("(Un)Receive"), [this] { ReceiveLineClick(); });
+    item(QStringLiteral("Uncomplete"), [this] { UncompleteClick(); });
+    item(QStringLiteral("Reset Columns"), [this] { ResetColumnsClick(); });
+    connect(LinePopup, &QMenu::aboutToShow, this, [this] {
+        guarded([this] {
+            DistributeTaxesAction->setVisible(DistributeTaxesOffered());
+            AddGridPopupItems(*LinePopup);
+        });
+    });
+    PODetailGrid->SetPopupMenu(LinePopup);
+}
+
+QWidget* TPORec::CreateBlanketBand()
+{
+    BlanketBand = new QWidget(this);
+    auto* row = new QHBoxLayout(BlanketBand);
+    row->setContentsMargins(0, 0, 0, 0);
+    EditPOBtn = new QPushButton(QStringLiteral("&Edit PO"), BlanketBand);
+    connect(EditPOBtn, &QPushButton::clicked, this,
+        [this] { guarded([this] { OpenNotBuilt(QStringLiteral("Edit PO"), QStringLiteral("TPOCard")); }); });
+    row->addWidget(EditPOBtn);
+    BlanketValue = addFigure(*row, QStringLiteral("Blanket Value"));
+    BlanketUsed = addFigure(*row, QStringLiteral("Blanket Used"));
+    BlanketBalance = addFigure(*row, QStringLiteral("Blanket Balance"));
+    BlanketBand->hide();
+    return BlanketBand;
+}
+
+void TPORec::SetHelpTopics()
+{
+    const std::pair<QWidget*, int> topics[]
+        = { { this, 300 }, { ReceiptNo, 1320 }, { FindReceiptBtn, 301 }, { Vendor, 1321 },
+              { VendorLstBtn, 1321 }, { AddOrdersBtn, 1322 }, { RecDate, 1323 }, { DeliveredBy, 1324 },
+              { Status, 1325 }, { Documents, 1326 }, { BackorderControl, 1330 }, { PODetailGrid, 1300 } };
+    for (const auto& [control, topic] : topics)
+        control->setProperty("helpContext", topic);
+}
+
+void TPORec::HelpKey()
+{
+    QWidget* focused = focusWidget();
+    const auto inside = [focused](const QWidget* control) {
+        return focused != nullptr && (focused == control || control->isAncestorOf(focused));
+    };
+    int topic = 0;
+    if (inside(PODetailGrid))
+        topic = OrderLineColumnHelpContext(PODetailGrid->SelectedField());
+    else if (inside(ExpressGrid))
+        topic = ExpressColumnHelpContext(ExpressGrid->SelectedField());
+    for (QWidget* control = focused; topic == 0 && control != nullptr; control = control->parentWidget()) {
+        topic = control->property("helpContext").toInt();
+        if (control == this)
+            break;
+    }
+    ShowHelpContext(topic != 0 ? topic : property("helpContext").toInt());
+}
+
+void TPORec::ShowOrderLineColumns()
+{
+    if (!PODetailGrid->LoadLayout()) {
+        ApplyDefaultColumns();
+        return;
+    }
+    // A layout saved before a feature went missing or values were hidden
+    // still names those columns.
+    std::vector<GridColumn> columns = PODetailGrid->Columns();
+    const auto withdrawn
+        = [this](const GridColumn& column) { return data_->OrderLineFieldWithdrawn(column.fieldName); };
+    if (std::erase_if(columns, withdrawn) > 0)
+        PODetailGrid->SetColumns(std::move(columns));
+}
+
+void TPORec::ShowReturnLineColumns()
+{
+    if (RADetailGrid->LoadLayout())
+        return;
+    QStringList columns { QStringLiteral("description\t30\tDescription"),
+        QStringLiteral("quantity\t10\tQuantity"), QStringLiteral("uom\t6\tUOM") };
+    if (!data_->HideReceiptValues)
+        columns << QStringLiteral("rate\t10\tRate") << QStringLiteral("amount\t12\tAmount")
+                << QStringLiteral("credamount\t12\tCredit Amount");
+    RADetailGrid->SetSelected(columns);
 }
 
 QWidget* TPORec::CreateHeader()
@@ -136,10 +348,11 @@ QWidget* TPORec::CreateHeader()
     ReceiptNo->setMinimumWidth(ReceiptNo->fontMetrics().horizontalAdvance(QStringLiteral("0000000000")) + 24);
     ReceiptNo->SetLookupSource(&data_->dsRH2);
     ReceiptNo->LookupField = QStringLiteral("recnumber");
-    ReceiptNo->SetSelected(
-        { QStringLiteral("recnumber\t10\tRecNumber"), QStringLiteral("recdate\t10\tRecDate"),
-            QStringLiteral("supplier\t10\tVendor"), QStringLiteral("reference\t15\tReference") });
+    ReceiptNo->SetSelected({ QStringLiteral("recnumber\t10\tRecNumber"),
+        QStringLiteral("recdate\t10\tRecDate"), QStringLiteral("supplier\t10\tVendor"),
+        QStringLiteral("reference\t15\tReference"), QStringLiteral("Status\t8\tStatus") });
     ReceiptNo->OnDropDown = [this] { data_->FindReceiptDropDown(); };
+    ReceiptNo->Search = &TPORec::SearchReceiptList;
     connect(ReceiptNo, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
             guarded([this] { ReceiptChosen(ReceiptNo->Value().trimmed()); });
@@ -174,13 +387,16 @@ QWidget* TPORec::CreateHeader()
     left->addRow(QStringLiteral("Vendor"), vendorRow);
 
     auto* orderRow = new QHBoxLayout;
-    auto* addOrders = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
-    connect(addOrders, &QPushButton::clicked, this, [this] {
-        guarded([this] {
-            OpenNotBuilt(QStringLiteral("Add Orders or Returns to Receipt"), QStringLiteral("TPORecPOList"));
-        });
-    });
-    orderRow->addWidget(addOrders);
+    OrderBox = new QLineEdit(panel);
+    OrderBox->setMaxLength(12);
+    connect(OrderBox, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderBoxExit(); }); });
+    AddOrdersBtn = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
+    connect(AddOrdersBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddOrdersClick(); }); });
+    DeleteOrderBtn = new QPushButton(QStringLiteral("Delete order from receipt"), panel);
+    connect(DeleteOrderBtn, &QPushButton::clicked, this, [this] { guarded([this] { DeleteOrderClick(); }); });
+    orderRow->addWidget(OrderBox);
+    orderRow->addWidget(AddOrdersBtn);
+    orderRow->addWidget(DeleteOrderBtn);
     left->addRow(QStringLiteral("Purchase Order"), orderRow);
 
     RecDate = new TDBDateEdit(panel);
@@ -198,6 +414,14 @@ QWidget* TPORec::CreateHeader()
     BackorderControl->addItems(
         { QStringLiteral("Prompt"), QStringLiteral("Always"), QStringLiteral("Never") });
     BackorderControl->setCurrentIndex(PORecData::BackorderSetting());
+    data_->BackorderChoice = BackorderControl->currentIndex();
+    connect(BackorderControl, &QComboBox::currentIndexChanged, this,
+        [this](int choice) { data_->BackorderChoice = choice; });
+    BackorderControl->setContextMenuPolicy(Qt::ActionsContextMenu);
+    BackorderPermAction = new QAction(QStringLiteral("Make Permanent"), BackorderControl);
+    connect(BackorderPermAction, &QAction::triggered, this,
+        [this] { guarded([this] { BackorderPermClick(); }); });
+    BackorderControl->addAction(BackorderPermAction);
     right->addRow(QStringLiteral("Backorder Control"), BackorderControl);
     return panel;
 }
@@ -206,18 +430,10 @@ QWidget* TPORec::CreateTotals()
 {
     auto* band = new QWidget(this);
     auto* row = new QHBoxLayout(band);
-    const auto total = [&](const QString& caption) {
-        auto* box = new QFormLayout;
-        auto* label = new QLabel(band);
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        box->addRow(caption, label);
-        row->addLayout(box, 1);
-        return label;
-    };
-    AddVendorAddons = total(QStringLiteral("Add Vendor Addons"));
-    AddonsTotal = total(QStringLiteral("Addons Total"));
-    TaxTotal = total(QStringLiteral("Tax Total"));
-    ReceiptTotal = total(QStringLiteral("Receipt Total"));
+    AddVendorAddons = addFigure(*row, QStringLiteral("Add Vendor Addons"));
+    AddonsTotal = addFigure(*row, QStringLiteral("Addons Total"));
+    TaxTotal = addFigure(*row, QStringLiteral("Tax Total"));
+    ReceiptTotal = addFigure(*row, QStringLiteral("Receipt Total"));
     return band;
 }
 
@@ -240,15 +456,27 @@ void TPORec::CreateToolBar()
     action(QStringLiteral("Prior"), [this] { data_->GoPrior(); });
     action(QStringLiteral("Next"), [this] { data_->GoNext(); });
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
-    later(QStringLiteral("Print Receipt"), QStringLiteral("TPORecPrint"));
-    later(QStringLiteral("Open/Close Express Receipt Window"), QStringLiteral("TPORecExpress"));
-    ShowDetailAction = later(QStringLiteral("Show Detail"), QStringLiteral("TPORecZoom"));
+    PrintAction = action(QStringLiteral("Print Receipt"), [this] { RecPrintClick(); });
+    ExpressAction
+        = action(QStringLiteral("Open/Close Express Receipt Window"), [this] { ExpressBtnClick(); });
+    auto* expressMenu = new QMenu(this);
+    ExpressPermAction = expressMenu->addAction(QStringLiteral("Make Permanent"));
+    ExpressPermAction->setCheckable(true);
+    // The item flips its own mark; the click writes the setting from the mark it had.
+    connect(
+        ExpressPermAction, &QAction::triggered, this, [this] { guarded([this] { ExpressPermClick(); }); });
+    if (auto* expressButton = qobject_cast<QToolButton*>(Tools->widgetForAction(ExpressAction))) {
+        expressButton->setMenu(expressMenu);
+        expressButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    ShowDetailAction = action(QStringLiteral("Show Detail"), [this] { ShowDetailClick(); });
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
-    later(QStringLiteral("&Rec All"), QStringLiteral("TPORecRecAll"));
+    RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
     AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
     NoteAction->setShortcut(Qt::Key_F9);
+    action(QStringLiteral("Whats This Help"), [] { QWhatsThis::enterWhatsThisMode(); });
 }
 
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
@@ -353,18 +581,239 @@ void TPORec::ReceiptLineNoteClick()
         line.Cancel();
 }
 
+bool TPORec::DistributeTaxesOffered()
+{
+    return TaxInUse && APTaxUse == 3 && data_->LocateReceiptLine()
+        && data_->RecTrans.FieldByName(QStringLiteral("taxamount")).AsFloat() != 0;
+}
+
+bool TPORec::SearchReceiptList(TDataSet& receipts, const QString& text)
+{
+    if (SearchPartial(receipts, QStringLiteral("recnumber"), text))
+        return true;
+    // Vendor codes are kept right-justified: a number is sought in its ten
+    // characters, other codes behind up to nine blanks.
+    try {
+        bool number = false;
+        text.trimmed().toLongLong(&number);
+        if (number)
+            return SearchRightJustified(receipts, QStringLiteral("supplier"), text.trimmed(), 10);
+        return SearchWithLeadingBlanks(receipts, QStringLiteral("supplier"), text, 9);
+    } catch (const Exception&) {
+        // A search that fails leaves the list where it is.
+        return false;
+    }
+}
+
+void TPORec::ShowDetailClick()
+{
+    if (data_->HideReceiptValues || data_->CurrentDocumentType() == 5 || data_->PODetail.IsEmpty())
+        return;
+    if (!data_->ReceiptNumber().trimmed().isEmpty())
+        data_->LockReceipt();
+    data_->LocateReceiptLine();
+    data_->ReceiptZoomOpen = true;
+    struct ZoomClosed {
+        bool& open;
+        ~ZoomClosed() { open = false; }
+    } closed { data_->ReceiptZoomOpen };
+    TPORecZoom zoom(*data_, this);
+    const bool accepted = RunDialog(zoom.Dialog()) == QDialog::Accepted;
+    TtbTable& line = data_->PODetail;
+    if (line.State() == TDataSetState::dsEdit) {
+        if (accepted)
+            line.Post();
+        else
+            line.Cancel();
+    }
+    RefreshLines();
+}
+
+void TPORec::RecPrintClick()
+{
+    TPORecPrint::UseReceiptDesign();
+    TPORecPrint print(*data_, this);
+    RunDialog(print);
+}
+
+void TPORec::UserFieldsClick()
+{
+    if (!data_->LocateReceiptLine())
+        return;
+    TPORecRecUserFlds fields(*data_, this);
+    RunDialog(fields);
+}
+
+void TPORec::ExpressBtnClick()
+{
+    const bool show = !ExpressGrid->isVisible();
+    for (QSplitter* panel : { OrderPanel, ReturnPanel }) {
+        QWidget* express = panel->widget(1);
+        if (!show && express->isVisible())
+            expressWidth_ = express->width();
+        express->setVisible(show);
+        if (show)
+            panel->setSizes({ std::max(panel->width() - expressWidth_, 1), expressWidth_ });
+    }
+}
+
+void TPORec::ExpressPermClick()
+{
+    // The action has already flipped its mark: it now shows the new setting.
+    PORecData::SaveExpressSetting(ExpressPermAction->isChecked());
+}
+
+void TPORec::BackorderPermClick() { PORecData::SaveBackorderSetting(BackorderControl->currentIndex()); }
+
 void TPORec::DistributeTaxesClick()
 {
-    if (data_->RecTrans.IsEmpty()) {
+    if (!data_->LocateReceiptLine()) {
         dialogs().showMessage(
             QStringLiteral("You must receive against this line before you can adjust the taxes"));
         return;
     }
+    DistributeLineTax();
+}
+
+void TPORec::AddOrdersClick()
+{
+    ReceiptDocuments& documents = data_->Documents();
+    documents.CheckReceiptOpen(QStringLiteral("This receipt is posted and cannot be altered."),
+        QStringLiteral("This receipt has been voided and cannot be altered."));
+    TtbTable& header = data_->RecHeader;
+    if (!header.FieldByName(QStringLiteral("supplier")).AsString().trimmed().isEmpty()) {
+        if (header.State() != TDataSetState::dsBrowse)
+            header.Post();
+        data_->POHeader.Refresh();
+        data_->RAHeader.Refresh();
+        TPORecPOList list(*data_, this);
+        RunDialog(list);
+        OrderBox->setText(data_->RecDetail.IsEmpty()
+                ? QString()
+                : data_->RecDetail.FieldByName(QStringLiteral("ponumber")).AsString().trimmed());
+        return;
+    }
+    // Without a vendor every order that can be received is offered.
+    TtbTable orders(header.Database());
+    orders.SetTableName(QStringLiteral("poheader"));
+    orders.SetReadOnly(true);
+    orders.SetFilter(QStringLiteral("postatus = 2 or postatus = 3 or postatus = 4"));
+    orders.SetFiltered(true);
+    orders.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
+    orders.AddCalculatedField(QStringLiteral("OrderType"), TFieldType::ftString, 20);
+    orders.OnCalcFields = [](TDataSet& order) {
+        order.FieldByName(QStringLiteral("Status"))
+            .SetAsString(OrderStatusText(order.FieldByName(QStringLiteral("postatus")).AsInteger()));
+        order.FieldByName(QStringLiteral("OrderType"))
+            .SetAsString(OrderTypeText(order.FieldByName(QStringLiteral("potype")).AsString()));
+    };
+    orders.Open();
+    TDataSource source(&orders);
+    TLookupDialog lookup(this);
+    lookup.setWindowTitle(QStringLiteral("Order Lookup"));
+    lookup.SetLookupSource(&source);
+    lookup.Grid->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"),
+        QStringLiteral("supplier\t10\tSupplier"), QStringLiteral("supname\t20\tName"),
+        QStringLiteral("OrderType\t16\tOrder Type"), QStringLiteral("Status\t16\tStatus"),
+        QStringLiteral("job\t10\tJob"), QStringLiteral("podate\t10\tPO Date"),
+        QStringLiteral("deliverydate\t10\tDelivery Date"), QStringLiteral("requestedby\t15\tRequested By"),
+        QStringLiteral("requisitionno\t10\tRequisition No"), QStringLiteral("podesc\t30\tPO Description") });
+    auto* first = new QPushButton(QStringLiteral("Goto First"), &lookup);
+    auto* last = new QPushButton(QStringLiteral("Goto Last"), &lookup);
+    connect(first, &QPushButton::clicked, &lookup, [&orders] { guarded([&orders] { orders.First(); }); });
+    connect(last, &QPushButton::clicked, &lookup, [&orders] { guarded([&orders] { orders.Last(); }); });
+    lookup.layout()->addWidget(first);
+    lookup.layout()->addWidget(last);
+    if (RunDialog(lookup) != QDialog::Accepted || orders.IsEmpty())
+        return;
+    const QString number = orders.FieldByName(QStringLiteral("ponumber")).AsString().trimmed();
+    if (documents.AddOrder(number))
+        OrderBox->setText(number);
+}
+
+void TPORec::OrderBoxExit()
+{
+    const QString typed = OrderBox->text().trimmed();
+    if (typed.isEmpty() || !OrderBox->isModified())
+        return;
+    OrderBox->setModified(false);
+    if (!data_->Documents().AddTypedOrder(typed))
+        OrderBox->clear();
+}
+
+void TPORec::DeleteOrderClick()
+{
+    data_->Documents().RemoveDocument();
+    OrderBox->clear();
+}
+
+void TPORec::RecAllClick() { data_->Documents().ReceiveAll(); }
+
+void TPORec::ReceiveLineClick()
+{
+    if (PODetailGrid->hasFocus() || PODetailGrid->isAncestorOf(focusWidget()))
+        data_->Documents().ReceiveOrUnreceiveLine();
+}
+
+void TPORec::PercentCompleteClick()
+{
+    if (ExpressGrid->SelectedField().compare(QLatin1String("PercentThisTran"), Qt::CaseInsensitive) != 0
+        || data_->PODetail.IsEmpty())
+        return;
+    const QString current
+        = QString::number(data_->PODetail.FieldByName(QStringLiteral("PercentThisTran")).AsFloat(), 'f', 2);
+    const QString typed = dialogs().inputBox(
+        QStringLiteral("Percent ~Complete"), QStringLiteral("Percentage complete to date"), current);
+    bool ok = false;
+    const double percent = typed.trimmed().toDouble(&ok);
+    if (ok && typed.trimmed() != current)
+        data_->Lines().SetPercentComplete(percent);
+}
+
+QString TPORec::ExpressColumn() const
+{
+    const QWidget* focused = focusWidget();
+    const bool typing = focused != nullptr && (focused == ExpressGrid || ExpressGrid->isAncestorOf(focused));
+    return typing ? ExpressGrid->SelectedField() : QString();
+}
+
+void TPORec::RefreshLines()
+{
+    for (TDBGrid* grid : { PODetailGrid, ExpressGrid, Lines })
+        grid->View().viewport()->update();
+    ShowReceipt();
+}
+
+void TPORec::DistributeLineTax()
+{
+    // Finish leaves the line's new totals in edit; they are stored with it.
     TdistributeTax dialog(data_->RecHeader, data_->RecTrans, data_->RecTax, data_->dsRecTax, this);
     RunDialog(dialog);
-    // Finish leaves the line's new totals in edit; they are stored with it.
     if (data_->RecTrans.State() == TDataSetState::dsEdit)
         data_->RecTrans.Post();
+}
+
+void TPORec::FormActivate()
+{
+    data_->ReceiptWindowActivated = true;
+    // Other workstations' changes show when the window comes back.
+    if (data_->RecHeader.State() != TDataSetState::dsInsert)
+        RefreshFormTables({ &data_->RecHeader, &data_->RH2, &data_->POH, &data_->RAH });
+    data_->LoadReceiptLines();
+    ShowReceipt();
+}
+
+void TPORec::SupplierLstExit()
+{
+    for (TtbTable* table : { &data_->RecDetail, &data_->POHeader, &data_->RAHeader })
+        if (table->Active() && table->State() == TDataSetState::dsBrowse)
+            table->Refresh();
+}
+
+void TPORec::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    data_->ReceiptWindowActivated = true;
 }
 
 void TPORec::ReceiptChosen(const QString& number)
@@ -398,6 +847,27 @@ void TPORec::ShowReceipt()
     AddonsTotal->setText(money(value("proratetotal")));
     TaxTotal->setText(money(value("taxamount")));
     ReceiptTotal->setText(money(value("recvalue")));
+    ShowDocument();
+}
+
+void TPORec::ShowDocument()
+{
+    const int type = data_->CurrentDocumentType();
+    const bool isReturn = type > 4;
+    LinePanels->setCurrentWidget(isReturn ? ReturnPanel : OrderPanel);
+    ShowDetailAction->setEnabled(!isReturn && !data_->HideReceiptValues);
+    EditDetailAction->setEnabled(ShowDetailAction->isEnabled());
+    RecAllAction->setEnabled(type == 0 || type == 1 || type == 4);
+    ExpressGrid->SetSelected(ExpressColumns(type, data_->HideReceiptValues, TaxInUse));
+    if (!data_->RecDetail.IsEmpty() && data_->RecDetail.State() == TDataSetState::dsBrowse)
+        OrderBox->setText(data_->RecDetail.FieldByName(QStringLiteral("ponumber")).AsString().trimmed());
+    const std::optional<BlanketFigures> blanket = data_->CurrentBlanket();
+    BlanketBand->setVisible(blanket.has_value());
+    if (blanket) {
+        BlanketValue->setText(money(blanket->value));
+        BlanketUsed->setText(money(blanket->used));
+        BlanketBalance->setText(money(blanket->Balance()));
+    }
 }
 
 void TPORec::closeEvent(QCloseEvent* event)

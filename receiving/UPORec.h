@@ -20,8 +20,13 @@ class QAction;
 class QColor;
 class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QSplitter;
+class QStackedWidget;
 class QPushButton;
 class QToolBar;
+class TDataSet;
 class TDBDateEdit;
 class TDBEdit;
 class TDBGrid;
@@ -49,8 +54,48 @@ public:
     // "N&ote", "Edit Note", F9: the order line's note, or the note of its
     // receipt line with the receipt's file links.
     void NotesClick();
-    // "Distribute Taxes" on the current receipt line: the tax split dialog.
+    // "Distribute Taxes" on the current order line's receipt line: the tax
+    // split dialog, or a message when this receipt has no line for it.
     void DistributeTaxesClick();
+    // Whether "Distribute Taxes" is offered for the current order line: the
+    // host splits taxes by type and its receipt line carries tax.
+    bool DistributeTaxesOffered();
+    // The window comes to the front: the tables re-read (unless a new
+    // receipt is being entered) and the working fields of the lines reloaded.
+    void FormActivate();
+    // Leaving the vendor: the receipt's documents and the vendor's orders
+    // and return authorities re-read.
+    void SupplierLstExit();
+    // "Show Detail", "Edit Detail": the current order line's "PO Receipt
+    // Detail" under the receipt's claim; Cancel drops what is left in edit.
+    void ShowDetailClick();
+    // "Print Receipt": the receipt print dialog on the receipt design.
+    void RecPrintClick();
+    // "User Fields": the user fields of the current order line's receipt
+    // line; nothing when this receipt has none.
+    void UserFieldsClick();
+    // "Open/Close Express Receipt Window": shows or hides the express panels.
+    void ExpressBtnClick();
+    // The "Make Permanent" items of the express button and of "Backorder Control".
+    void ExpressPermClick();
+    void BackorderPermClick();
+    // F1: the topic of the focused control, by column in the two grids.
+    void HelpKey();
+    // "Add Orders or Returns to Receipt", F4 in the order box: "PO List"
+    // for the receipt's vendor, else the order lookup over every order that
+    // can be received.
+    void AddOrdersClick();
+    // Leaving the order box with a number typed.
+    void OrderBoxExit();
+    // "Delete order from receipt".
+    void DeleteOrderClick();
+    // "&Rec All".
+    void RecAllClick();
+    // Double-click on the order lines, "(Un)Receive": needs the grid's focus.
+    void ReceiveLineClick();
+    // A double-click on the express panel's "Percent ~Complete": the
+    // percentage complete to date, asked for.
+    void PercentCompleteClick();
     // Shows the modal dialogs; tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     // A receipt chosen in the receipt list.
@@ -60,12 +105,19 @@ public:
     void ShowReceiptNumber(const QString& number) override;
     void FocusVendor() override;
     void ShowReceipt() override;
+    void ShowDocument() override;
+    QString ExpressColumn() const override;
+    void RefreshLines() override;
+    void DistributeLineTax() override;
 
     TDBLookupCombo* ReceiptNo = nullptr;
     QPushButton* NewReceiptBtn = nullptr;
     QPushButton* FindReceiptBtn = nullptr;
     TDBEdit* Vendor = nullptr;
     QPushButton* VendorLstBtn = nullptr;
+    QPushButton* AddOrdersBtn = nullptr;
+    QLineEdit* OrderBox = nullptr;
+    QPushButton* DeleteOrderBtn = nullptr;
     TDBEdit* VendorName = nullptr;
     TDBDateEdit* RecDate = nullptr;
     TDBEdit* DeliveredBy = nullptr;
@@ -73,7 +125,21 @@ public:
     QComboBox* BackorderControl = nullptr;
     TDBGrid* Documents = nullptr;
     TDBGrid* PODetailGrid = nullptr;
+    // The express panel beside the order lines; its width is kept per user.
+    TDBGrid* ExpressGrid = nullptr;
+    // The return-authority lines, shown in place of the order lines for a return.
+    TDBGrid* RADetailGrid = nullptr;
+    QComboBox* ReturnTypeBox = nullptr;
+    QStackedWidget* LinePanels = nullptr;
+    QSplitter* OrderPanel = nullptr;
+    QSplitter* ReturnPanel = nullptr;
     TDBGrid* Lines = nullptr;
+    // Shown for a blanket order only.
+    QWidget* BlanketBand = nullptr;
+    QPushButton* EditPOBtn = nullptr;
+    QLabel* BlanketValue = nullptr;
+    QLabel* BlanketUsed = nullptr;
+    QLabel* BlanketBalance = nullptr;
     QLabel* AddVendorAddons = nullptr;
     QLabel* AddonsTotal = nullptr;
     QLabel* TaxTotal = nullptr;
@@ -82,9 +148,21 @@ public:
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
+    QMenu* LinePopup = nullptr;
+    QAction* ExpressAction = nullptr;
+    QAction* ExpressPermAction = nullptr;
+    QAction* BackorderPermAction = nullptr;
+    QAction* RecAllAction = nullptr;
+    QAction* PrintAction = nullptr;
+    QAction* EditDetailAction = nullptr;
     QAction* ShowDetailAction = nullptr;
     QAction* AddonsAction = nullptr;
     QAction* NoteAction = nullptr;
+
+    // The receipt list's search: the receipt number typed, else the vendor
+    // code (a number right-justified in ten characters, other text behind up
+    // to nine blanks).
+    static bool SearchReceiptList(TDataSet& receipts, const QString& text);
 
     // Order lines completed by an earlier receipt on the button face; blank
     // code cells show nothing.
@@ -92,11 +170,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* CreateHeader();
+    QWidget* CreateLinePanels();
+    void CreateLinePopup();
+    QWidget* CreateBlanketBand();
     QWidget* CreateTotals();
     void CreateToolBar();
+    void SetHelpTopics();
+    // The saved order-line layout without the withdrawn columns, else the defaults.
+    void ShowOrderLineColumns();
+    // The return lines' saved layout, else description, quantity, unit and
+    // (unless values are hidden) rate, amount and credit amount.
+    void ShowReturnLineColumns();
     // The order-line grid's columns: the company's defaults (PO.ini
     // "POrecDetail"), else the grid's own.
     void ApplyDefaultColumns();
@@ -106,4 +194,6 @@ private:
 
     std::unique_ptr<PORecData> data_;
     bool closedDown_ = false;
+    // The express panel's width, kept while it is hidden.
+    int expressWidth_ = 0;
 };

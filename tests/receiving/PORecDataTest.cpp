@@ -19,6 +19,7 @@
 #include "receiving/ReceiptLocks.h"
 #include "receiving/SubcontractInsurance.h"
 #include "data/ControlSettings.h"
+#include "tests/receiving/ReceiptTestRows.h"
 #include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
@@ -53,17 +54,7 @@ protected:
         data->RecHeader.Post();
         return data->ReceiptNumber();
     }
-    void append(const char* table, const QVariantMap& values)
-    {
-        TtbTable file(&QZDM->KQDATA);
-        file.SetTableName(QLatin1String(table));
-        file.Open();
-        file.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            file.FieldByName(it.key()).SetValue(it.value());
-        file.Post();
-        file.Close();
-    }
+    void append(const char* table, const QVariantMap& values) { receipttests::appendRow(table, values); }
     std::string refusal(const std::function<void()>& step) { return testsupport::refusalOf(step); }
 
     ScriptedDialogService script;

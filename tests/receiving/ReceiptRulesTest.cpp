@@ -86,6 +86,13 @@ TEST(ReceiptTermsDates, VendorPaymentDaysNeverGiveAnInvalidDate)
         { 31, 2, QDate(2023, 2, 10), QDate(2023, 2, 28) },
         { 5, 2, QDate(2023, 12, 20), QDate(2024, 1, 5) },
         { 15, 2, QDate(2023, 6, 10), QDate(2023, 6, 15) },
+        // The day is compared after February's length is applied: never
+        // before the invoice.
+        { 30, 2, QDate(2028, 2, 29), QDate(2028, 3, 30) },
+        { 29, 2, QDate(2028, 2, 29), QDate(2028, 3, 29) },
+        { 31, 2, QDate(2024, 4, 30), QDate(2024, 4, 30) },
+        { 31, 2, QDate(2024, 5, 31), QDate(2024, 5, 31) },
+        { 10, 2, QDate(2023, 12, 20), QDate(2024, 1, 10) },
         { 31, 3, QDate(2023, 8, 10), QDate(2023, 9, 30) },
         { 30, 3, QDate(2023, 1, 10), QDate(2023, 2, 28) },
         { 10, 3, QDate(2023, 12, 20), QDate(2024, 1, 10) },
@@ -262,4 +269,39 @@ TEST(OrderLineDisplay, ValueRemainingAndCellLooks)
     }
 }
 
+}
+
+// --- express panel -----------------------------------------------------------------
+
+TEST(ReceiptExpressColumns, ByOrderTypeHiddenValuesAndTaxInterface)
+{
+    struct Case {
+        int potype;
+        bool hideValues;
+        bool taxInUse;
+        QStringList fields;
+    };
+    const Case cases[] = {
+        { 1, false, true,
+            { "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "txrecamttt",
+                "retheldthistran" } },
+        { 4, false, true,
+            { "qtythistran", "uomthistran", "thistranunitrate", "PercentThisTran", "valuethistran",
+                "txrecamttt", "retheldthistran" } },
+        { 3, false, false,
+            { "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "retheldthistran" } },
+        { 1, true, true, { "qtythistran", "uomthistran" } },
+        { 4, true, true, { "qtythistran", "uomthistran", "PercentThisTran" } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.potype);
+        QStringList fields;
+        for (const QString& column : ExpressColumns(c.potype, c.hideValues, c.taxInUse))
+            fields << column.section(QLatin1Char('\t'), 0, 0);
+        EXPECT_EQ(fields, c.fields);
+    }
+    EXPECT_EQ(ExpressColumns(4, false, true)[3], QStringLiteral("PercentThisTran\t10\tPercent ~Complete"));
+    EXPECT_EQ(ExpressColumnHelpContext(QStringLiteral("percentthistran")), 1346);
+    EXPECT_EQ(OrderLineColumnHelpContext(QStringLiteral("notes")), 94);
+    EXPECT_EQ(OrderLineColumnHelpContext(QStringLiteral("poline")), 0);
 }

@@ -25,12 +25,28 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/forms/UVendorLookup.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/LookupDialog.h"
+#include "receiving/UPORecOrder.h"
+#include "receiving/UPORecPOList.h"
+#include "receiving/ReceiptDocuments.h"
+#include "tests/receiving/ReceiptTestRows.h"
+#include <QAction>
+#include <QComboBox>
+#include <QLocale>
+#include <QMenu>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
 #include <QButtonGroup>
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QListWidget>
 
 namespace {
+
+using receipttests::appendRow;
 
 class PORecWindowTest : public ::testing::Test {
 protected:
@@ -103,26 +119,44 @@ TEST_F(PORecWindowTest, DistributeTaxesSplitsTheCurrentLineAndFinishWritesItsTot
     area.resize(900, 640);
     auto* window = new TPORec(&area);
     ShowMdiChild(area, window);
-    EXPECT_TRUE(window->DistributeTaxesAction->isVisible());
     PORecData& data = window->Data();
-
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    data.RecHeader.Post();
+    appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 7 }, { "poline", 1 } });
+    appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 8 }, { "poline", 2 } });
+    appendRow("recdetail", { { "recnumber", data.ReceiptNumber() }, { "ponumber", "N1" } });
+    data.RecDetail.Refresh();
+    data.RecDetail.First();
+    ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 7));
+    EXPECT_FALSE(window->DistributeTaxesOffered());
     window->DistributeTaxesClick();
     EXPECT_EQ(script.messages(),
         QStringList { QStringLiteral("You must receive against this line before you can adjust the taxes") });
 
-    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
-    data.RecHeader.Post();
     data.RecTrans.Append();
     const auto set = [&](const char* name, const QVariant& value) {
         data.RecTrans.FieldByName(QLatin1String(name)).SetValue(value);
     };
     set("receiptlineno", 5);
     set("recnumber", data.ReceiptNumber());
+    set("ponumber", QStringLiteral("N1"));
+    set("polineno", 7);
     set("description", QStringLiteral("Plywood 3/4 CDX"));
     set("taxgroup", QStringLiteral("ORT"));
     set("valuereceived", 100.0);
     set("taxamount", 7.5);
     data.RecTrans.Post();
+    // The command looks at the current order line's receipt line, not at
+    // whichever receipt line is current.
+    EXPECT_TRUE(window->DistributeTaxesOffered());
+    ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 8));
+    EXPECT_FALSE(window->DistributeTaxesOffered());
+    window->DistributeTaxesClick();
+    EXPECT_EQ(script.messages().size(), 2);
+    ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), 7));
+    APTaxUse = 1;
+    EXPECT_FALSE(window->DistributeTaxesOffered());
+    APTaxUse = 3;
 
     // Closed with the close box: the rows are stored, the line's totals stay.
     window->RunDialog = [](QDialog& dialog) {
@@ -191,20 +225,12 @@ TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
     data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
     data.RecHeader.Post();
     const QString receipt = data.ReceiptNumber();
-    const auto append = [](const char* table, const QVariantMap& values) {
-        TtbTable file(&QZDM->KQDATA);
-        file.SetTableName(QLatin1String(table));
-        file.Open();
-        file.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            file.FieldByName(it.key()).SetValue(it.value());
-        file.Post();
-    };
-    append("podetail", { { "ponumber", "N1" }, { "polineno", 7 }, { "poline", 1 } });
-    append("podetail", { { "ponumber", "N1" }, { "polineno", 8 }, { "poline", 2 } });
-    append("recdetail", { { "recnumber", receipt }, { "ponumber", "N1" } });
-    append("rectrans",
-        { { "receiptlineno", 9 }, { "recnumber", receipt }, { "ponumber", "N1" }, { "polineno", 7 } });
+    appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 7 }, { "poline", 1 } });
+    appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 8 }, { "poline", 2 } });
+    appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "N1" } });
+    appendRow("rectrans",
+        { { "receiptlineno", 9 }, { "recnumber", receipt }, { "ponumber", "N1" }, { "polineno", 7 },
+            { "qtyreceived", 2.0 }, { "valuereceived", 10.0 } });
     data.RecDetail.Refresh();
     data.RecTrans.Refresh();
     data.RecDetail.First();
@@ -272,6 +298,304 @@ TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
     EXPECT_EQ(
         offered, (QStringList { QStringLiteral("Order Line Note"), QStringLiteral("Order Line Note") }));
     window->FinishClick();
+}
+
+}
+
+namespace {
+
+QStringList columnFields(const TDBGrid& grid)
+{
+    QStringList fields;
+    for (const GridColumn& column : grid.Columns())
+        fields << column.fieldName;
+    return fields;
+}
+
+TEST_F(PORecWindowTest, ExpressPanelOpensAsSetAndKeepsItsWidth)
+{
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    EXPECT_FALSE(window->ExpressGrid->isVisible());
+    EXPECT_FALSE(window->ExpressPermAction->isChecked());
+    window->ExpressBtnClick();
+    EXPECT_TRUE(window->ExpressGrid->isVisible());
+    EXPECT_EQ(window->ExpressGrid->width(), TaxInUse ? 340 : 275);
+    window->OrderPanel->setSizes({ 500, 300 });
+    Q_EMIT window->OrderPanel->splitterMoved(500, 1);
+    // "Make Permanent" writes the setting from the mark the item had.
+    window->ExpressPermAction->trigger();
+    window->BackorderControl->setCurrentIndex(2);
+    window->BackorderPermAction->trigger();
+    window->FinishClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(PORecData::ExpressSetting());
+    EXPECT_EQ(PORecData::BackorderSetting(), 2);
+    EXPECT_EQ(PORecData::ExpressWidth(), 300);
+
+    window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    EXPECT_TRUE(window->ExpressGrid->isVisible());
+    EXPECT_TRUE(window->ExpressPermAction->isChecked());
+    EXPECT_EQ(window->ExpressGrid->width(), 300);
+    EXPECT_EQ(window->BackorderControl->currentIndex(), 2);
+    window->ExpressPermAction->trigger();
+    EXPECT_FALSE(PORecData::ExpressSetting());
+    window->ExpressBtnClick();
+    EXPECT_FALSE(window->ExpressGrid->isVisible());
+    window->FinishClick();
+}
+
+TEST_F(PORecWindowTest, TheDocumentChoosesThePanelTheBlanketBandAndTheExpressColumns)
+{
+    {
+        TtbTable types(&QZDM->KQDATA);
+        types.SetTableName(QStringLiteral("racode"));
+        types.Open();
+        while (!types.IsEmpty())
+            types.Delete();
+        for (const auto& [name, credit] :
+            { std::pair { "DAMAGED", true }, std::pair { "WRONG ITEM", false } }) {
+            types.Append();
+            types.FieldByName(QStringLiteral("description")).SetAsString(QLatin1String(name));
+            types.FieldByName(QStringLiteral("credit")).SetAsBoolean(credit);
+            types.Post();
+        }
+    }
+    appendRow("poheader",
+        { { "ponumber", "B1" }, { "supplier", "ACME" }, { "potype", "2" }, { "blanketamt", 5000.0 },
+            { "porevisedamt", 1250.5 } });
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    ASSERT_EQ(window->ReturnTypeBox->count(), 2);
+    const QStringList codes = window->ReturnTypeBox->itemText(0).split(QLatin1Char('\t'));
+    EXPECT_EQ(codes.first(), QStringLiteral("DAMAGED - cr"));
+    EXPECT_EQ(
+        window->ReturnTypeBox->itemText(1).section(QLatin1Char('\t'), 0, 0), QStringLiteral("WRONG ITEM"));
+    EXPECT_NE(codes.value(1).toInt(), 0);
+    EXPECT_FALSE(window->BlanketBand->isVisible());
+
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    data.RecHeader.Post();
+    const QString receipt = data.ReceiptNumber();
+    appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "B1" }, { "potype", 2 } });
+    appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "R1" }, { "potype", 5 } });
+    appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "S1" }, { "potype", 4 } });
+    data.RecDetail.Refresh();
+
+    ASSERT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("B1")));
+    EXPECT_TRUE(window->BlanketBand->isVisible());
+    EXPECT_EQ(window->BlanketValue->text(), QLocale().toString(5000.0, 'f', 2));
+    EXPECT_EQ(window->BlanketUsed->text(), QLocale().toString(1250.5, 'f', 2));
+    EXPECT_EQ(window->BlanketBalance->text(), QLocale().toString(3749.5, 'f', 2));
+    EXPECT_FALSE(window->RecAllAction->isEnabled());
+    EXPECT_EQ(window->LinePanels->currentWidget(), window->OrderPanel);
+
+    ASSERT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("R1")));
+    EXPECT_FALSE(window->BlanketBand->isVisible());
+    EXPECT_EQ(window->LinePanels->currentWidget(), window->ReturnPanel);
+    EXPECT_FALSE(window->ShowDetailAction->isEnabled());
+
+    ASSERT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("S1")));
+    EXPECT_EQ(window->LinePanels->currentWidget(), window->OrderPanel);
+    EXPECT_TRUE(window->ShowDetailAction->isEnabled());
+    EXPECT_TRUE(window->RecAllAction->isEnabled());
+    EXPECT_TRUE(columnFields(*window->ExpressGrid).contains(QStringLiteral("PercentThisTran")));
+    window->FinishClick();
+}
+
+TEST_F(PORecWindowTest, OrderLineMenuHelpTopicsAndWithdrawnColumns)
+{
+    const bool taxInUse = TaxInUse;
+    TaxInUse = true;
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    window->PODetailGrid->SetSelected({ QStringLiteral("poline\t5\tLine"),
+        QStringLiteral("taxamount\t9\tTax"), QStringLiteral("qtyrecd\t9\tReceived") });
+    window->PODetailGrid->SaveLayout();
+
+    Q_EMIT window->PODetailGrid->View().customContextMenuRequested(QPoint(5, 5));
+    window->LinePopup->hide();
+    QStringList captions;
+    for (const QAction* action : window->LinePopup->actions())
+        captions << action->text();
+    EXPECT_EQ(captions,
+        (QStringList { "User Fields", "Edit Note", "Edit Detail", "Distribute Taxes", "(Un)Receive",
+            "Uncomplete", "Reset Columns", "Export Grid", "Show/Hide Columns" }));
+
+    PORecData& data = window->Data();
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    data.RecHeader.Post();
+    appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 7 }, { "poline", 1 } });
+    appendRow("recdetail", { { "recnumber", data.ReceiptNumber() }, { "ponumber", "N1" } });
+    data.RecDetail.Refresh();
+    data.RecDetail.First();
+    QList<int> topics;
+    const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+    window->PODetailGrid->setFocus();
+    window->PODetailGrid->SetSelectedField(QStringLiteral("qtyrecd"));
+    window->HelpKey();
+    window->PODetailGrid->SetSelectedField(QStringLiteral("poline"));
+    window->HelpKey();
+    window->Vendor->setFocus();
+    window->HelpKey();
+    EXPECT_EQ(topics, (QList<int> { 1354, 1300, 1321 }));
+    window->FinishClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    // Without the tax interface the saved layout loses its tax column.
+    TaxInUse = false;
+    window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    EXPECT_EQ(columnFields(*window->PODetailGrid), (QStringList { "poline", "qtyrecd" }));
+    window->FinishClick();
+    TaxInUse = taxInUse;
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
+{
+    appendRow("poheader",
+        { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" }, { "supname", "Acme Lumber & Supply" } });
+    appendRow("podetail",
+        { { "ponumber", "T1" }, { "polineno", 701 }, { "poline", 1 }, { "revqtyordered", 5.0 },
+            { "description", "Studs" } });
+    appendRow("poheader",
+        { { "ponumber", "T2" }, { "supplier", "ACME" }, { "postatus", 4 }, { "committed", true },
+            { "potype", "1" } });
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+
+    // Without a vendor: the lookup over every order that can be received.
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& lookup = dynamic_cast<TLookupDialog&>(dialog);
+        EXPECT_EQ(lookup.windowTitle(), QStringLiteral("Order Lookup"));
+        TDataSet& orders = *lookup.Grid->DataSet();
+        EXPECT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("T2")));
+        EXPECT_EQ(
+            orders.FieldByName(QStringLiteral("Status")).AsString(), QStringLiteral("Partially Received"));
+        return int(QDialog::Accepted);
+    };
+    window->AddOrdersClick();
+    EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T2"));
+    EXPECT_EQ(window->Vendor->text().trimmed(), QStringLiteral("ACME"));
+
+    // With a vendor: "PO List", whose "&View Order " shows the order.
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& list = dynamic_cast<TPORecPOList&>(dialog);
+        list.ListReturnsClick();
+        EXPECT_EQ(list.ListReturnsBtn->text(), QStringLiteral("List O&rders"));
+        EXPECT_FALSE(list.ViewOrderBtn->isEnabled());
+        list.ListReturnsClick();
+        // Typing seeks the order; Backspace starts afresh.
+        list.SearchKey(Qt::Key_T, QStringLiteral("T"));
+        list.SearchKey(Qt::Key_2, QStringLiteral("2"));
+        EXPECT_EQ(
+            data.POHeader.FieldByName(QStringLiteral("ponumber")).AsString().trimmed(), QStringLiteral("T2"));
+        list.SearchKey(Qt::Key_Backspace, QString());
+        EXPECT_EQ(list.SearchText(), QString());
+        EXPECT_TRUE(data.POHeader.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
+        list.RunDialog = [](QDialog& view) {
+            auto& order = dynamic_cast<TPORecOrder&>(view);
+            EXPECT_EQ(order.OrderNumber->text(), QStringLiteral("T1"));
+            EXPECT_EQ(order.Lines->DataSet()->RecordCount(), 1);
+            EXPECT_TRUE(order.ResetColumns().first().startsWith(QStringLiteral("itemcode"))
+                || order.ResetColumns().first().startsWith(QStringLiteral("description")));
+            return int(QDialog::Rejected);
+        };
+        list.ViewOrderClick();
+        list.OKClick();
+        return list.result();
+    };
+    window->AddOrdersClick();
+    EXPECT_EQ(data.RecDetail.RecordCount(), 2);
+    EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T1"));
+    EXPECT_EQ(data.PODetail.RecordCount(), 1);
+    window->FinishClick();
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, TheLineDetailTakesThisReceiptsQuantityUnderTheLineRules)
+{
+    appendRow("poheader",
+        { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" } });
+    appendRow("podetail",
+        { { "ponumber", "T1" }, { "polineno", 801 }, { "poline", 1 }, { "revqtyordered", 10.0 },
+            { "unitrate", 5.0 }, { "revextendedvalue", 50.0 }, { "unitsinsum", 10.0 },
+            { "conversionfactor", 1.0 }, { "shortdescription", "Studs" } });
+    area.resize(1000, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    ASSERT_TRUE(data.Documents().AddTypedOrder(QStringLiteral("T1")));
+    window->BackorderControl->setCurrentIndex(1);
+    window->RunDialog = [&](QDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("PO Receipt Detail"));
+        EXPECT_TRUE(data.ReceiptZoomOpen);
+        auto* pages = dialog.findChild<QTabWidget*>();
+        EXPECT_EQ(pages->tabText(pages->currentIndex()), QStringLiteral("Receipt Info"));
+        TDBEdit* quantity = nullptr;
+        for (TDBEdit* edit : dialog.findChildren<TDBEdit*>())
+            if (edit->DataField() == QLatin1String("qtythistran"))
+                quantity = edit;
+        EXPECT_NE(quantity, nullptr);
+        if (quantity == nullptr)
+            return int(QDialog::Rejected);
+        quantity->setFocus();
+        quantity->selectAll();
+        QTest::keyClicks(quantity, QStringLiteral("4"));
+        QTest::keyClick(quantity, Qt::Key_Return);
+        return int(QDialog::Accepted);
+    };
+    data.PODetail.First();
+    window->ShowDetailClick();
+    EXPECT_FALSE(data.ReceiptZoomOpen);
+    data.PODetail.First();
+    EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("qtythistran")).AsFloat(), 4.0);
+    EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("valuereceived")).AsFloat(), 20.0);
+    ASSERT_TRUE(data.LocateReceiptLine());
+    EXPECT_EQ(data.RecTrans.FieldByName(QStringLiteral("qtyreceived")).AsFloat(), 4.0);
+    window->FinishClick();
+}
+
+}
+
+namespace {
+
+TEST_F(PORecWindowTest, TheReceiptListFindsNumbersAndRightJustifiedVendors)
+{
+    appendRow("recheader", { { "recnumber", "000007" }, { "supplier", "       123" } });
+    appendRow("recheader", { { "recnumber", "000008" }, { "supplier", "     ACME2" } });
+    TtbTable receipts(&QZDM->KQDATA);
+    receipts.SetTableName(QStringLiteral("recheader"));
+    receipts.Open();
+    EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("000008")));
+    EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000008"));
+    EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("123")));
+    EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000007"));
+    EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("ACME2")));
+    EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000008"));
+    EXPECT_FALSE(TPORec::SearchReceiptList(receipts, QStringLiteral("ZZZ")));
 }
 
 }

@@ -1,0 +1,205 @@
+// The README's walk-through: the sample order committed in "Enter Orders", then
+// received in "Receipting" through the order box, the express panel and
+// "&Rec All".
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTableView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "designs/Designs.h"
+#include "platform/report/PrinterService.h"
+#include "receiving/UPORecPrint.h"
+#include "receiving/UPORecRecUserFlds.h"
+#include "reports/UCRPEDM.h"
+#include "shell/ReportModuleSetup.h"
+#include "tests/platform/report/PdfText.h"
+#include "tests/support/TestSupport.h"
+#include "platform/core/Errors.h"
+#include "orders/UPOEntry.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/UPORec.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+
+class ReceiptWalkThrough : public ::testing::Test {
+protected:
+    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+    void type(QWidget* control, const QString& text)
+    {
+        control->setFocus();
+        QTest::keyClicks(control, text);
+        QTest::keyClick(control, Qt::Key_Return);
+    }
+    // Types value into the express panel's column on the order line at row.
+    void typeExpress(TPORec& window, int row, const char* column, double value)
+    {
+        TDataSet& lines = window.Data().PODetail;
+        lines.First();
+        lines.MoveBy(row);
+        window.ExpressGrid->View().setFocus();
+        window.ExpressGrid->SetSelectedField(QLatin1String(column));
+        lines.Edit();
+        try {
+            field(lines, column).SetAsFloat(value);
+        } catch (const EAbort&) {
+            // A refused entry: the grid drops the edit silently.
+            lines.Cancel();
+            return;
+        }
+        if (lines.State() == TDataSetState::dsEdit)
+            lines.Post();
+    }
+
+    void SetUp() override
+    {
+        reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
+        designs::InstallDesigns(reportFolder);
+        CreateReportModule(owner);
+        CRPEDM->Settings.ReportFolder = reportFolder;
+    }
+
+    report::RecordingPrinterService printers { { "Office" }, "Office" };
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QObject owner;
+    QString reportFolder;
+    QMdiArea area;
+};
+
+TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(orders, nullptr);
+    QTest::keyClick(orders->PONumber, Qt::Key_F11);
+    const QString number = orders->Data().AssignedOrderNumber.trimmed();
+    field(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+    orders->Data().POHeader.Post();
+    AppendSampleOrderLines(orders->Data().PODetail);
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    orders->CommitAction->trigger();
+    CloseMdiChild(*orders);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    MdiFrameOf(window)->showMaximized();
+    PORecData& data = window->Data();
+    QTest::keyClick(window->Vendor, Qt::Key_F11);
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, number);
+    ASSERT_EQ(data.RecDetail.RecordCount(), 1);
+    EXPECT_EQ(window->OrderBox->text(), number);
+    EXPECT_EQ(data.PODetail.RecordCount(), 4);
+    {
+        TtbTable header(&QZDM->KQDATA);
+        header.SetTableName(QStringLiteral("poheader"));
+        header.Open();
+        ASSERT_TRUE(header.FindKey({ number }));
+        EXPECT_EQ(field(header, "postatus").AsInteger(), 3);
+    }
+
+    // 6 of the 12 boxes of anchors; the rest stays on back order.
+    window->ExpressBtnClick();
+    script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
+    typeExpress(*window, 0, "qtythistran", 6);
+    data.PODetail.First();
+    EXPECT_EQ(field(data.PODetail, "qtyrecd").AsFloat(), 6.0);
+    EXPECT_FALSE(field(data.PODetail, "completed").AsBoolean());
+    const double anchors = field(data.PODetail, "valuethistran").AsFloat();
+    EXPECT_GT(anchors, 0);
+
+    // The job line's value 200.00 over the order is beyond the user's
+    // override limit: refused, the line keeps its values.
+    data.PODetail.First();
+    data.PODetail.Next();
+    const double jobLine = field(data.PODetail, "revextendedvalue").AsFloat();
+    EXPECT_NEAR(jobLine, 822.0, 1e-9);
+    typeExpress(*window, 1, "valuethistran", jobLine + 200);
+    EXPECT_EQ(
+        script.messages().last(), QStringLiteral("You are exceeding the original value of this order line."));
+    EXPECT_EQ(field(data.PODetail, "valuethistran").AsFloat(), 0.0);
+    EXPECT_EQ(field(data.PODetail, "valuereceived").AsFloat(), 0.0);
+
+    // "&Rec All" takes the rest of every line.
+    window->RecAllAction->trigger();
+    for (data.PODetail.First(); !data.PODetail.Eof(); data.PODetail.Next())
+        EXPECT_TRUE(field(data.PODetail, "completed").AsBoolean());
+    EXPECT_EQ(data.RecTrans.RecordCount(), 4);
+    EXPECT_NEAR(field(data.RecHeader, "recvalue").AsFloat(), 1316.0, 1e-6);
+    EXPECT_EQ(window->ReceiptTotal->text(), QLocale().toString(1316.0, 'f', 2));
+    CaptureForReview(*window, QStringLiteral("receipting-sample-order"));
+
+    // The user fields of the job line's receipt line.
+    data.PODetail.First();
+    data.PODetail.Next();
+    window->PODetailGrid->View().setFocus();
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& fields = dynamic_cast<TPORecRecUserFlds&>(dialog);
+        EXPECT_FALSE(fields.EQMeter->isEnabled());
+        fields.Number1->setFocus();
+        QTest::keyClicks(fields.Number1, QStringLiteral("42"));
+        fields.OKBtn->click();
+        return dialog.result();
+    };
+    window->UserFieldsClick();
+    ASSERT_TRUE(data.LocateReceiptLine());
+    EXPECT_EQ(field(data.RecTrans, "f1").AsFloat(), 42.0);
+
+    // "Print Receipt" to a PDF file lists the received lines; "Subcontract
+    // Claim " without a design for journal 8 falls back.
+    {
+        TtbTable journals(&GFDM->GFDATA);
+        journals.SetTableName(QStringLiteral("sysjrnls"));
+        journals.Open();
+        if (journals.Locate(QStringLiteral("jrnid"), 8)) {
+            journals.Edit();
+            field(journals, "designname").SetAsString(QString());
+            journals.Post();
+        }
+    }
+    const QString pdf = reportFolder + QStringLiteral("receipt.pdf");
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& print = dynamic_cast<TPORecPrint&>(dialog);
+        print.ReportChoice->setCurrentIndex(1);
+        EXPECT_EQ(print.ReportChoice->currentIndex(), 0);
+        print.PrintToFile->setChecked(true);
+        EXPECT_TRUE(print.FileFormat->isEnabled());
+        EXPECT_EQ(print.FileFormat->currentText(), QStringLiteral("PDF"));
+        script.saveFile(pdf);
+        print.PrintClick();
+        return print.result();
+    };
+    window->PrintAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The format for the Subcontract Payment Certificate has not been setup in data folder "
+                       "settings."));
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    const QString printed = testsupport::pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("2x6x10 SPF framing"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("1,316.00"))) << printed.toStdString();
+    window->FinishClick();
+}
+
+}
