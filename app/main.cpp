@@ -16,6 +16,10 @@
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
 #include "receiving/UPORec.h"
+#include "requisitions/URequ.h"
+#include "returns/forms/URACodes.h"
+#include "returns/forms/URAEntry.h"
+#include "returns/forms/URAInquiry.h"
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
 #include "shell/SetupWindows.h"
@@ -36,8 +40,13 @@ void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
+    RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
+    RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
+    RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCommitorders"), [](QWidget* owner) { return new TCommitorders(owner); });
     RegisterTaskWindow(QStringLiteral("TControlForm"), [](QWidget* owner) -> QWidget* {

@@ -1,6 +1,7 @@
 #include "data/ItemPricing.h"
 
 #include <array>
+#include <cmath>
 
 #include <QVariantList>
 
@@ -254,6 +255,14 @@ qint64 NextPOLineNo(TQZDM& module)
     if (!wasOpen)
         control.Close();
     return lineNo;
+}
+
+std::optional<double> WholeOrderUnits(double quantity, double factor)
+{
+    const qint64 factorThousandths = std::llround(factor * 1000);
+    if (factorThousandths == 0 || std::llround(quantity * 1000) % factorThousandths != 0)
+        return std::nullopt;
+    return quantity / factor;
 }
 
 QString ItemDefaultCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode)

@@ -7,6 +7,8 @@
 // None shows a message; a missing record gives 0, the caller's default or
 // an unchanged value as each contract says. Lookups by key ignore letter case.
 
+#include <optional>
+
 #include <QDate>
 #include <QString>
 
@@ -58,5 +60,11 @@ qint64 NextPOLineNo(TQZDM& module);
 // The item's default cost code (equipment cost code); currentCode when the
 // item is not on file or its default is empty. Throws EDatabaseError when
 // the item file cannot be read.
+// A set component's quantity in its purchase unit of factor stocking units:
+// quantity / factor when the quantity is a whole number of that unit,
+// compared in thousandths so that a factor like 0.333 still divides; none
+// for a factor that rounds to 0 thousandths or a quantity that does not divide.
+std::optional<double> WholeOrderUnits(double quantity, double factor);
+
 QString ItemDefaultCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode);
 QString ItemDefaultEqCostCode(TQZDM& module, const QString& itemCode, const QString& currentCode);

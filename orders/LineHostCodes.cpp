@@ -1,5 +1,7 @@
 #include "orders/LineHostCodes.h"
 
+#include <QVariantList>
+
 #include "data/host/HostKeyFormat.h"
 #include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQEQDM.h"
@@ -53,4 +55,26 @@ std::optional<double> HostTaxGroupRate(const QString& taxGroup)
     if (!found(groups, "GGROUP", FormatTaxGroup(taxGroup)))
         return std::nullopt;
     return groups.FieldByName(QStringLiteral("GRATE")).AsFloat();
+}
+
+QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode)
+{
+    if (KQJCDM == nullptr)
+        return {};
+    TtbTable& costCodes = KQJCDM->costcodes;
+    openIfClosed(costCodes);
+    if (!costCodes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"),
+            QVariantList { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) }, loCaseInsensitive))
+        return {};
+    return costCodes.FieldByName(QStringLiteral("PDESC")).AsString();
+}
+
+QString HostStdEquipCostCodeDescription(const QString& eqCostCode)
+{
+    if (KQEQDM == nullptr)
+        return {};
+    TtbTable& codes = KQEQDM->EQSTDCOSTCODES;
+    if (!found(codes, "SCCODE", FormatEquipCostCode(eqCostCode)))
+        return {};
+    return codes.FieldByName(QStringLiteral("SCDESC")).AsString();
 }

@@ -22,3 +22,11 @@ bool LineHostCodeExists(const QString& field, const QString& value, const QStrin
 // when the host has no such group. Throws Exception when the tax ledger is
 // not open.
 std::optional<double> HostTaxGroupRate(const QString& taxGroup);
+
+// The description (PDESC) of the job's cost code (codes in any form); empty
+// when the host lacks it or has no job cost ledger open.
+QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode);
+
+// The description (SCDESC) of a standard equipment cost code; empty when the
+// host lacks it or has no equipment ledger open.
+QString HostStdEquipCostCodeDescription(const QString& eqCostCode);

@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "data/ItemPricing.h"
+#include "orders/LineHostCodes.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -13,24 +14,6 @@
 #include "data/host/UKQJCDM.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
-
-namespace {
-
-
-// The description (PDESC) of the job's cost code; empty when the host lacks it.
-QString HostCostCodeDescription(const QString& job, const QString& extra, const QString& costCode)
-{
-    if (KQJCDM == nullptr)
-        return {};
-    TtbTable& costCodes = KQJCDM->costcodes;
-    openIfClosed(costCodes);
-    if (!costCodes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"),
-            QVariantList { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) }, loCaseInsensitive))
-        return {};
-    return costCodes.FieldByName(QStringLiteral("PDESC")).AsString();
-}
-
-}
 
 void POLineRules::CategoryColumnEnter()
 {

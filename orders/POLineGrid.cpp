@@ -2,8 +2,6 @@
 // stored line, and the components of an item set appended as lines.
 #include "orders/POLineRules.h"
 
-#include <cmath>
-
 #include <QVariantList>
 
 #include "data/ItemPricing.h"
@@ -119,10 +117,9 @@ void POLineRules::AppendSetComponent(const QVariantMap& stored, const QString& c
         unit = module_.sysdesc.FieldByName(QStringLiteral("podefuom")).AsString();
     }
     SetLine("unitofmeasure", unit);
-    double quantity = setQuantity * stored.value(QStringLiteral("unitsinsum")).toDouble();
+    const double quantity = setQuantity * stored.value(QStringLiteral("unitsinsum")).toDouble();
     SetLine("origqtyordered", quantity);
-    // The order unit is used only when the quantity is a whole number of it,
-    // compared in thousandths so that a factor like 0.333 still divides.
+    // The order unit is used only when the quantity is a whole number of it.
     if (!orderUnit.isEmpty()) {
         TtbTable& units = module_.UOM2;
         if (!units.Active())
@@ -130,11 +127,9 @@ void POLineRules::AppendSetComponent(const QVariantMap& stored, const QString& c
         if (units.Locate(
                 QStringLiteral("itemcode;alternativeuom"), QVariantList { component, orderUnit }, loCaseInsensitive)) {
             const double factor = units.FieldByName(QStringLiteral("conversionfactor")).AsFloat();
-            const qint64 factorThousandths = std::llround(factor * 1000);
-            if (factorThousandths != 0 && std::llround(quantity * 1000) % factorThousandths == 0) {
-                quantity /= factor;
+            if (const std::optional<double> packs = WholeOrderUnits(quantity, factor)) {
                 SetLine("unitofmeasure", orderUnit);
-                SetLine("origqtyordered", quantity);
+                SetLine("origqtyordered", *packs);
             }
         }
     }

@@ -58,9 +58,22 @@ TDBGrid* itemRows(QWidget* parent, TtbTable& rows, const TtbTable& shared, TData
     return grid;
 }
 
+// The stock grid's columns under titles (one per column, in order).
+QStringList stockColumns(const QStringList& titles)
+{
+    const std::pair<const char*, int> fields[] = { { "location", 10 }, { "binlocation", 10 }, { "qtyonhand", 10 },
+        { "valueonhand", 12 }, { "maxquantity", 10 }, { "minquantity", 10 }, { "reorderquantity", 10 },
+        { "reservedqty", 10 } };
+    QStringList columns;
+    for (int i = 0; i < int(std::size(fields)) && i < titles.size(); ++i)
+        columns << QLatin1String(fields[i].first) + QLatin1Char('\t') + QString::number(fields[i].second)
+                + QLatin1Char('\t') + titles.at(i);
+    return columns;
 }
 
-TPODetailZoom::TPODetailZoom(TDataSet& line, QWidget* parent)
+}
+
+TPODetailZoom::TPODetailZoom(TDataSet& line, QWidget* parent, const DetailZoomWording& wording)
     : QDialog(parent)
     , Pages(new QTabWidget(this))
     , BoughtOut(new QCheckBox(QStringLiteral("Bought Out"), this))
@@ -69,6 +82,7 @@ TPODetailZoom::TPODetailZoom(TDataSet& line, QWidget* parent)
     , CurrentCommitment(new QLabel(this))
     , CurrentJTDCost(new QLabel(this))
     , line_(line)
+    , wording_(wording)
 {
     setWindowTitle(QStringLiteral("Additional Information"));
     Pages->addTab(createJobPage(), QStringLiteral("Job Info"));
@@ -187,11 +201,11 @@ QWidget* TPODetailZoom::createItemPage()
     };
     const auto master
         = [this, found](const char* field) { return found ? value(ItemMaster, field) : QString(); };
-    row(QStringLiteral("Item"), item.trimmed() + QStringLiteral("  ") + master("itemdescription"));
+    row(wording_.itemCode, item.trimmed() + QStringLiteral("  ") + master("itemdescription"));
     row(QStringLiteral("Stocking UOM"), master("stockinguom"));
     row(QStringLiteral("Purchase UOM"), master("defaultpouom"));
-    row(QStringLiteral("Unit of Measure"), lineText("unitofmeasure"));
-    row(QStringLiteral("Conversion"), lineText("conversionfactor"));
+    row(wording_.orderUnit, lineText("unitofmeasure"));
+    row(wording_.conversion, lineText("conversionfactor"));
     row(QStringLiteral("Current order in Stocking Units"), lineText("unitsinsum"));
     row(QStringLiteral("Qty on Hand"), master("quantityonhand"));
     row(QStringLiteral("Currently on Order"), master("quantityonorder"));
@@ -233,11 +247,7 @@ QWidget* TPODetailZoom::createLocationsPage()
     auto* page = new QWidget(Pages);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(itemRows(page, StockRows, QZDM->ItemLocations, dsStockRows_, lineText("itemcode"),
-        { QStringLiteral("location\t10\tLocation"), QStringLiteral("binlocation\t10\tBin"),
-            QStringLiteral("qtyonhand\t10\tQty on Hand"), QStringLiteral("valueonhand\t12\tValue on Hand"),
-            QStringLiteral("maxquantity\t10\tMaximum"), QStringLiteral("minquantity\t10\tMinimum"),
-            QStringLiteral("reorderquantity\t10\tReorder Qty"),
-            QStringLiteral("reservedqty\t10\tReserved") }));
+        stockColumns(wording_.stockTitles)));
     return page;
 }
 

@@ -8,6 +8,7 @@
 // line's category (or cost code, when the host keeps no categories).
 
 #include <QDialog>
+#include <QStringList>
 
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
@@ -18,14 +19,26 @@ class QPushButton;
 class QTabWidget;
 class TDBGrid;
 
-class TPODetailZoom final : public QDialog {
+// The words of the zoom that differ between the documents it shows lines of.
+struct DetailZoomWording {
+    QString itemCode = QStringLiteral("Item");
+    QString orderUnit = QStringLiteral("Unit of Measure");
+    QString conversion = QStringLiteral("Conversion");
+    // Titles of the stock grid: location, bin, on hand, value, maximum,
+    // minimum, reorder, reserved.
+    QStringList stockTitles = { QStringLiteral("Location"), QStringLiteral("Bin"), QStringLiteral("Qty on Hand"),
+        QStringLiteral("Value on Hand"), QStringLiteral("Maximum"), QStringLiteral("Minimum"),
+        QStringLiteral("Reorder Qty"), QStringLiteral("Reserved") };
+};
+
+class TPODetailZoom : public QDialog {
     Q_OBJECT
 public:
     enum Page { JobInfo, ItemInfo, AlternInfo, LocInfo, ItemSet, EquipInfo };
 
     // line: the order entry's lines, on the line zoomed. Assumes the central
     // data module; the host modules are used when present.
-    explicit TPODetailZoom(TDataSet& line, QWidget* parent = nullptr);
+    explicit TPODetailZoom(TDataSet& line, QWidget* parent = nullptr, const DetailZoomWording& wording = {});
     ~TPODetailZoom() override;
 
     bool PageShown(Page page) const;
@@ -61,6 +74,7 @@ private:
     QString lineText(const char* field) const;
 
     TDataSet& line_;
+    DetailZoomWording wording_;
     bool boughtOutAtOpening_ = false;
     bool categoryFound_ = false;
     TDataSource dsAlternates_ { &AlternateItems };

@@ -113,6 +113,7 @@ void TRequDM::SetUpHandlers()
     errors(ReqHeader, "requisition header", true, false, true);
     errors(ReqDetail, "requisition detail", false, false, true);
     errors(POCTRL, "control file", false, true, false);
+    errors(Control, "control file", false, true, false);
     errors(POH, "order header", false, false, true);
     errors(POD, "order detail", false, false, true);
     errors(Issue, "item issue", false, false, true);

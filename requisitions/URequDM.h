@@ -19,6 +19,7 @@
 // module (GFDM) exist; host ledgers are consulted when their modules are open.
 
 #include <functional>
+#include <vector>
 
 #include <QString>
 #include <QStringList>
@@ -198,6 +199,52 @@ public:
     // Re-checks every open line of the requisition in processing mode and
     // stores them in one transaction.
     void ValidateAllLines();
+
+    // --- the entry window's commands (ReqEntryCommands.cpp) -----------------------------
+    // The next free requisition number: REQCTRL NextReqNumber (0 or less
+    // counts as 1) as the last six characters of "000000" + n, raised while
+    // a header holds the candidate (case-insensitive, at most 100001 tries);
+    // the counter becomes the number taken + 1. The counter record is held
+    // from its read to its save, so two workstations never take one number.
+    // Throws Exception when every candidate is taken.
+    QString TakeRequisitionNumber();
+    // Deletes the current requisition: its lines, their notes and file links
+    // and the header, in one transaction; a failure leaves every row and
+    // reaches the caller. Refuses ("There are completed lines ...") a header
+    // of status 2 or more; asks first. Whether it was deleted.
+    bool DeleteRequisition();
+    // Deletes lines with their notes and file links in one transaction:
+    // the rows of selected, or the current line when selected is empty.
+    // Completed lines stay: in a selection they are counted and warned about
+    // once; the current line alone is refused. The header status follows.
+    void DeleteLines(const std::vector<TBookmark>& selected);
+    // Numbers ReqRowNo of every line of the requisition in the order of
+    // field (description sorts by shortdescription), ascending (direction 1)
+    // from the first line or descending (2) from the last, and stores the
+    // direction in the header's retrule ("DOWN" / "UP"), in one transaction
+    // under the requisition's document lock. A failure rolls back, re-reads
+    // header and lines and reaches the caller.
+    void SortRequisitionLines(const QString& field, int direction);
+    // Whether the lines may be sorted by field (compared in upper case).
+    static bool IsSortableField(const QString& field);
+
+    // --- line commands (ReqLineCommands.cpp) -----------------------------------------
+    // Copies the current line as a new open line in one transaction; a
+    // failure rolls back and shows "Unable to copy line".
+    void CopyLine();
+    // Writes field's current value again, with the line's account and tax
+    // group, stores the line and re-checks every open line.
+    void ApplyThisCode(const QString& field);
+    // The line labels from the host terms and SYSDESC, the fields of host
+    // features not in use hidden (tag 0), then a new header in insert state.
+    void ApplyCaptions();
+    // Keeps SYSDESC podefuom as DefaultOrderUnit.
+    void LoadDefaults();
+    QString DefaultOrderUnit;
+
+    // --- item sets (ReqItemSets.cpp) -----------------------------------------------------
+    // Offers the components of the current line's item set as lines below it.
+    void AddItemSetLines();
 
 private:
     void SetUpTables(TtbDatabase& database);

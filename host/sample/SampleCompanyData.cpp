@@ -75,6 +75,7 @@ namespace {
         { "PO Subcontract Order.crs", "Subcontract Forms" },
         { "PO Change Order.crs", "CO Forms" },
         { "PO Change Order Fax.crs", "CO Forms" },
+        { "PO Return Authority.crs", "RA Forms" },
     };
     // The designs shipped in the system folder's Report folder, by journal
     // kind; kinds 6, 25 and 28 have none.
@@ -102,6 +103,7 @@ namespace {
         { 22, "IV Billing Posting Journal.crs" },
         { 23, "PO Unit Rate Order.crs" },
         { 24, "PO Blanket Order.crs" },
+        { 25, "PO Return Authority.crs" },
         { 26, "IV Requisition Report.crs" },
         { 27, "IV Requisition Picking.crs" },
     };
@@ -207,6 +209,15 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
         for (const char* field : { "poline", "itemcode", "job", "costcode", "revqtyordered", "unitofmeasure",
                  "qtyrecd", "qtythistran", "valuethistran" })
             defaults.WriteString(QStringLiteral("POrecDetail"), QLatin1String(field), QLatin1String(field));
+        // The requisition lines: the vendor and the codes of every kind of line.
+        for (const char* field : { "vendor", "description", "itemcode", "location", "job", "costcode", "category",
+                 "equipment", "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure", "unitrate",
+                 "origextendedvalue" })
+            defaults.WriteString(QStringLiteral("reqDetail"), QLatin1String(field), QLatin1String(field));
+        // Return authority lines: what goes back, why, and where it is charged.
+        for (const char* field : { "itemcode", "description", "job", "costcode", "category", "equipment",
+                 "equipcostcode", "account", "quantity", "uom", "rate", "amount", "ponumber" })
+            defaults.WriteString(QStringLiteral("RADetail"), QLatin1String(field), QLatin1String(field));
     }
     // The company settings a first opening of the settings editor needs: a
     // default stock location, and a design for each document and journal.
@@ -313,7 +324,15 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     writeByName(folder, QStringLiteral("POCTRL"),
         { SampleRecord { { { QStringLiteral("poformmenu"), QStringLiteral("PO Forms") },
             { QStringLiteral("subformmenu"), QStringLiteral("Subcontract Forms") },
-            { QStringLiteral("coformmenu"), QStringLiteral("CO Forms") } } } });
+            { QStringLiteral("coformmenu"), QStringLiteral("CO Forms") },
+            { QStringLiteral("raformmenu"), QStringLiteral("RA Forms") } } } });
+    // The return types: two that expect a credit from the vendor, one that does not.
+    std::vector<SampleRecord> returnTypes;
+    for (const auto& [name, credit] :
+        { std::pair { "DAMAGED", true }, { "WRONG ITEM", true }, { "SAMPLE", false } })
+        returnTypes.push_back(SampleRecord { { { QStringLiteral("description"), QString::fromLatin1(name) },
+            { QStringLiteral("credit"), credit } } });
+    writeByName(folder, QStringLiteral("RACODE"), returnTypes);
 
     QSaveFile version(Paths::JoinPath(folder, QStringLiteral("db.ver")));
     const QByteArray line = dataVersion.toUtf8() + "\r\n";

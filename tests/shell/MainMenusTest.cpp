@@ -29,6 +29,9 @@
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "returns/forms/URACodes.h"
+#include "returns/forms/URAEntry.h"
+#include "returns/forms/URAInquiry.h"
 #include "shell/SetupWindows.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAbout.h"
@@ -495,4 +498,32 @@ TEST_F(MainMenusTest, SingleWorkstationToolsRefuseWhileOthersAreIn)
             "There are currently other users accessing the system.\rPlease exit all other sessions before "
             "using file tools." }));
     EXPECT_TRUE(children(form).isEmpty());
+}
+
+// The return authority windows as the program registers them: po25 opens
+// one entry window and brings it forward when chosen again; po26 and po28
+// open a new window on every choice.
+TEST_F(MainMenusTest, ReturnAuthorityCommandsOpenTheirWindows)
+{
+    RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
+    RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
+    RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    form.Command(QStringLiteral("po25"))->trigger();
+    form.Command(QStringLiteral("po25"))->trigger();
+    ASSERT_EQ(children(form).size(), 1);
+    EXPECT_NE(qobject_cast<TRAEntry*>(form.OpenWindow(QStringLiteral("RAEntryOpen"))), nullptr);
+    form.Command(QStringLiteral("po26"))->trigger();
+    form.Command(QStringLiteral("po28"))->trigger();
+    form.Command(QStringLiteral("po28"))->trigger();
+    QStringList titles;
+    for (QMdiSubWindow* child : children(form))
+        titles << child->widget()->windowTitle();
+    EXPECT_EQ(titles,
+        (QStringList { QStringLiteral("Return Authority Entry"), QStringLiteral("Return Type Maintenance"),
+            QStringLiteral("Return Authorization Inquiry"), QStringLiteral("Return Authorization Inquiry") }));
+    closeChildren(form);
+    for (const char* window : { "TRAEntry", "TRACodes", "TRAInquiry" })
+        RegisterTaskWindow(QLatin1String(window), {});
 }

@@ -1,0 +1,135 @@
+// The requisition window's commands on whole requisitions and lines that
+// open dialogs: deleting, the notes and file links, the item master, the
+// line zoom, and the screens of later versions.
+#include "requisitions/URequ.h"
+
+#include <QVBoxLayout>
+
+#include "data/ControlSettings.h"
+#include "data/Uutils.h"
+#include "data/forms/UAttachments.h"
+#include "data/forms/UPONoteSelect.h"
+#include "platform/db/DataSource.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/MemoDialog.h"
+#include "requisitions/UREQDetailZoom.h"
+#include "shell/TaskWindows.h"
+
+namespace {
+
+constexpr int headerNoteLength = 2048;
+
+// A view of its own over a line note file, following the current line.
+void tieToLine(TtbTable& table, const char* file, const TtbTable& lines, TDataSource& lineSource)
+{
+    table.SetDatabase(lines.Database());
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(QStringLiteral("polineno"));
+    table.SetMasterSource(&lineSource);
+    table.SetMasterFields(QStringLiteral("Reqlineno"));
+}
+
+}
+
+void TRequisition::VoidPOClick()
+{
+    if (dm_->DeleteRequisition()) {
+        dm_->REQList.Refresh();
+        EnableGrid();
+    }
+}
+
+void TRequisition::DeleteLineClick() { dm_->DeleteLines(ReqGrid->SelectedRows()); }
+
+void TRequisition::NoteBtnClick()
+{
+    TPONoteSelect select(
+        this, { QStringLiteral("Requ. Header Note"), QStringLiteral("Requ. Detail Line Note") });
+    if (RunDialog(select) != QDialog::Accepted)
+        return;
+    if (select.NoteIndex() == 0)
+        HeaderNoteClick();
+    else
+        LineNoteClick();
+}
+
+void TRequisition::HeaderNoteClick()
+{
+    TDataSet& header = dm_->ReqHeader;
+    if (IsBlank(header.FieldByName(QStringLiteral("requisitionno")).AsString()))
+        return;
+    if (header.State() == TDataSetState::dsBrowse)
+        header.Edit();
+    TField& note = header.FieldByName(QStringLiteral("reqnote"));
+    if (note.AsString().isEmpty())
+        note.SetAsString(QStringLiteral(" "));
+    TMemoDialog editor(QStringLiteral("Requisition Note"), UseRichText, headerNoteLength, this);
+    editor.SetText(note.AsString());
+    if (RunDialog(editor) == QDialog::Accepted)
+        note.SetAsString(editor.Text());
+}
+
+void TRequisition::LineNoteClick()
+{
+    TtbTable& lines = dm_->ReqDetail;
+    if (!lines.Active() || lines.IsEmpty() || lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger() <= 0)
+        return;
+    lines.CheckBrowseMode();
+    TtbTable notes, files;
+    tieToLine(notes, "reqdetnote", lines, dm_->dsReqDetail);
+    tieToLine(files, "reqdetattach", lines, dm_->dsReqDetail);
+    TDataSource notesSource(&notes);
+    TDataSource filesSource(&files);
+    TAttachments dialog(this);
+    dialog.SetNoteField(QStringLiteral("polinenote"));
+    dialog.NoteSource = &notesSource;
+    dialog.AttachmentSource = &filesSource;
+    dialog.OpenSources();
+    dialog.setWindowTitle(QStringLiteral("Requisition Line Note"));
+    RunDialog(dialog);
+}
+
+void TRequisition::EditItemClick()
+{
+    TDataSet& lines = dm_->ReqDetail;
+    if (!lines.Active() || lines.IsEmpty())
+        return;
+    // The item master opens as a window of its own, modally, through the
+    // task-window registry; until inventory control registers it, its
+    // stand-in says so.
+    QDialog holder(this);
+    holder.setWindowTitle(QStringLiteral("Item"));
+    auto* layout = new QVBoxLayout(&holder);
+    QWidget* master = nullptr;
+    if (const TaskWindowFactory factory = FindTaskWindow(QStringLiteral("TItemMaster")))
+        master = factory(&holder);
+    if (master == nullptr)
+        master = new TNotBuiltWindow(QStringLiteral("Item"), QStringLiteral("TItemMaster"), &holder);
+    if (auto* dialog = qobject_cast<QDialog*>(master)) {
+        RunDialog(*dialog);
+    } else {
+        master->setParent(&holder);
+        layout->addWidget(master);
+        RunDialog(holder);
+    }
+    dm_->EnsureLineEdit();
+    dm_->ResolveLineItem();
+    dm_->CheckLineUOM();
+}
+
+void TRequisition::ReqGridIButtonClick()
+{
+    TDataSet& lines = dm_->ReqDetail;
+    if (!lines.Active() || (lines.IsEmpty() && lines.State() != TDataSetState::dsInsert))
+        return;
+    TREQDetailZoom zoom(lines, this);
+    RunDialog(zoom);
+    RepaintGrid();
+}
+
+void TRequisition::OpenNotBuilt(const QString& capability, const QString& windowClass)
+{
+    OpenNotBuiltWindow(*this, capability, windowClass);
+}

@@ -1,0 +1,205 @@
+#include <QCheckBox>
+#include <QColor>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "designs/Designs.h"
+#include "platform/db/Table.h"
+#include "platform/report/PrinterService.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DataSetModel.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
+#include "reports/UCRPEDM.h"
+#include "returns/forms/URACodes.h"
+#include "returns/forms/URAEntry.h"
+#include "returns/forms/URAEntryCopyPO.h"
+#include "returns/forms/URAEntryPrintDialog.h"
+#include "returns/forms/URAInquiry.h"
+#include "shell/ReportModuleSetup.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/returns/ReturnsTestRows.h"
+#include "tests/platform/report/PdfText.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using returnstest::appendRow;
+
+class RAWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        reportFolder = testsupport::freshDir(QStringLiteral("designs")) + QLatin1Char('/');
+        designs::InstallDesigns(reportFolder);
+        CreateReportModule(owner);
+        CRPEDM->Settings.ReportFolder = reportFolder;
+        CRPEDM->Settings.PrintFileFolder = reportFolder;
+    }
+    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+
+    // The README's first order, committed: anchors, lumber, grease, signs.
+    void storeReadmeOrder()
+    {
+        company.appendOrder({ { "ponumber", "000001" }, { "supplier", "ACME" }, { "potype", "1" },
+            { "postatus", 2 }, { "committed", true } });
+        appendRow("podetail",
+            { { "ponumber", "000001" }, { "polineno", 1 }, { "poline", 1 }, { "itemcode", "ANCHOR-1/2" },
+                { "location", "MAIN" }, { "origqtyordered", 12 }, { "unitofmeasure", "BOX" },
+                { "conversionfactor", 10 }, { "unitrate", 18.0 }, { "origextendedvalue", 216.0 },
+                { "glaccount", "01-10-55000.00" }, { "description", "Wedge Anchor 1/2 x 4-1/4 in" } });
+        appendRow("podetail",
+            { { "ponumber", "000001" }, { "polineno", 2 }, { "poline", 2 }, { "job", FormatJob("24-1002") },
+                { "costcode", "06-10-100" }, { "category", "MAT" }, { "origqtyordered", 120 },
+                { "conversionfactor", 1 }, { "unitrate", 6.85 }, { "origextendedvalue", 822.0 },
+                { "glaccount", "01-10-55000.00" }, { "description", "2x6x10 SPF framing lumber" } });
+        appendRow("podetail",
+            { { "ponumber", "000001" }, { "polineno", 3 }, { "poline", 3 }, { "equipment", "EXC-002" },
+                { "equipcostcode", "01-20" }, { "itemcode", "GREASE-EP2" }, { "location", "SHOP" },
+                { "origqtyordered", 2 }, { "conversionfactor", 1 }, { "unitrate", 64.0 },
+                { "origextendedvalue", 128.0 }, { "description", "EP2 Lithium Grease" } });
+        appendRow("podetail",
+            { { "ponumber", "000001" }, { "polineno", 4 }, { "poline", 4 }, { "glaccount", "01-10-55000.00" },
+                { "origextendedvalue", 150.0 }, { "description", "Safety signs and barricade tape" } });
+    }
+
+    report::RecordingPrinterService printers { { "Office" }, "Office" };
+    ScriptedDialogService script;
+    OrderEntryCompany company;
+    QObject owner;
+    QString reportFolder;
+};
+
+TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
+{
+    storeReadmeOrder();
+    auto entry = std::make_unique<TRAEntry>();
+    RAEntryData& data = entry->Data();
+    data.RAHeader.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
+    data.RAHeader.Post();
+    const QString number = data.RANumber();
+    EXPECT_EQ(number, QStringLiteral("RA0000000001"));
+
+    TRAEntryCopyPO copy(entry.get(), data, QStringLiteral("000001"));
+    EXPECT_EQ(copy.ReturnType->currentText(), QStringLiteral("DAMAGED"));
+    copy.OKClick();
+    ASSERT_EQ(data.RADetail.RecordCount(), 4);
+
+    // All but the anchor line go; the anchors go back as 2 boxes.
+    data.RADetail.Last();
+    while (data.RADetail.RecordCount() > 1) {
+        data.RADetail.Last();
+        entry->DeleteLineClick();
+    }
+    data.RADetail.First();
+    EXPECT_EQ(data.RADetail.FieldByName(QStringLiteral("itemcode")).AsString(), QStringLiteral("ANCHOR-1/2"));
+    data.RADetail.Edit();
+    data.RADetail.FieldByName(QStringLiteral("quantity")).SetAsFloat(2);
+    data.RADetail.Post();
+    EXPECT_DOUBLE_EQ(data.RAHeader.FieldByName(QStringLiteral("amount")).AsFloat(), 36);
+    EXPECT_EQ(entry->LineGrid->ColumnFooter(QStringLiteral("amount")), QStringLiteral("36.00"));
+
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the return?"));
+    entry->CommitClick();
+    EXPECT_EQ(data.Status(), 2);
+    EXPECT_EQ(entry->CommitAction->text(), QStringLiteral("Unco&mmit"));
+    entry->resize(900, 520);
+    CaptureForReview(*entry, QStringLiteral("return-authority-entry"));
+
+    {
+        TRAEntryPrintDialog print(entry.get(), number);
+        EXPECT_EQ(print.DesignList->currentText(), QStringLiteral("PO Return Authority.crs"));
+        EXPECT_GE(print.DesignList->findText(QStringLiteral("PO Return Authority.crs")), 0);
+        const QString file = qEnvironmentVariableIsSet("QZ_SCREENSHOT_DIR")
+            ? qEnvironmentVariable("QZ_SCREENSHOT_DIR") + QStringLiteral("/return-authority.pdf")
+            : reportFolder + QStringLiteral("RA.pdf");
+        print.PrintToFile->setChecked(true);
+        print.FileTypes->setCurrentIndex(print.FileTypes->findText(QStringLiteral("PDF")));
+        EXPECT_EQ(print.FileTypes->currentIndex(), 8);
+        script.saveFile(file);
+        print.PrintClick();
+        ASSERT_TRUE(QFileInfo(file).size() > 0);
+        const QString text = testsupport::pdfText(file);
+        for (const QString& expected : { number, QStringLiteral("RETURN AUTHORITY"), QStringLiteral("Acme"),
+                 QStringLiteral("Wedge Anchor"), QStringLiteral("36.00") })
+            EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
+    }
+
+    TRAInquiry inquiry;
+    ASSERT_EQ(inquiry.Tree->topLevelItemCount(), 1);
+    QTreeWidgetItem* node = inquiry.Tree->topLevelItem(0);
+    EXPECT_TRUE(node->text(0).startsWith(QStringLiteral("RA ") + number + QStringLiteral(" - ")));
+    EXPECT_EQ(node->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    inquiry.NodeSelected(node);
+    EXPECT_EQ(inquiry.RADetail.RecordCount(), 1);
+    inquiry.HeaderTitleClick(QStringLiteral("vendorname"));
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Unable to sort by this column"));
+    inquiry.HeaderTitleClick(QStringLiteral("vendor"));
+    EXPECT_EQ(inquiry.RAHeader.IndexFieldNames(), QStringLiteral("vendor"));
+    EXPECT_TRUE(inquiry.SearchHeaders(QStringLiteral("ra0000000001")));
+    inquiry.resize(900, 480);
+    CaptureForReview(inquiry, QStringLiteral("return-authority-inquiry"));
+}
+
+TEST_F(RAWindowsTest, TheDesignListOffersExactlyTheMenuGroupEvenWithAQuoteInItsName)
+{
+    company.setOrderControl({ { "raformmenu", "Bob's RA" } });
+    TtbTable rmenu(&GFDM->GFDATA);
+    rmenu.SetTableName(QStringLiteral("rmenu"));
+    rmenu.Open();
+    for (const auto& [name, group] :
+        { std::pair { "Bobs Return.crs", "Bob's RA" }, { "Other.crs", "Bob" } }) {
+        rmenu.Append();
+        rmenu.FieldByName(QStringLiteral("rname")).SetAsString(QLatin1String(name));
+        rmenu.FieldByName(QStringLiteral("menugroup")).SetAsString(QLatin1String(group));
+        rmenu.Post();
+    }
+    TRAEntryPrintDialog print(nullptr, QStringLiteral("RA0000000001"));
+    QStringList offered;
+    for (int i = 0; i < print.DesignList->count(); ++i)
+        offered << print.DesignList->itemText(i);
+    EXPECT_EQ(offered, QStringList { QStringLiteral("Bobs Return.crs") });
+    // The company's RA format stays the design used until another is chosen.
+    EXPECT_EQ(print.DesignToUse(), QStringLiteral("PO Return Authority.crs"));
+    print.DesignChosen(QStringLiteral("Bobs Return.crs"));
+    EXPECT_EQ(print.DesignToUse(), QStringLiteral("Bobs Return.crs"));
+}
+
+TEST_F(RAWindowsTest, ReturnTypesAreKeptUpperCaseAndErrorCodesShowRed)
+{
+    TRACodes codes;
+    EXPECT_EQ(codes.RACodes.RecordCount(), 3);
+    codes.AddClick();
+    codes.RACodes.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("over shipped"));
+    codes.RACodes.Post();
+    EXPECT_EQ(
+        codes.RACodes.FieldByName(QStringLiteral("description")).AsString(), QStringLiteral("OVER SHIPPED"));
+    EXPECT_GT(codes.RACodes.FieldByName(QStringLiteral("racode")).AsInteger(), 3);
+    script.answer(DialogButton::Ok, QStringLiteral("Are you sure you want to delete this return type?"));
+    codes.DeleteClick();
+    EXPECT_EQ(codes.RACodes.RecordCount(), 3);
+
+    GridRow row;
+    row.Set(QStringLiteral("costcode"), QStringLiteral("ERROR"), QStringLiteral("ERROR"));
+    row.Set(QStringLiteral("description"), QStringLiteral("ERROR"), QStringLiteral("ERROR"));
+    row.Set(QStringLiteral("job"), QString(), QString());
+    const auto colours = [&row](const char* field) {
+        QColor text = Qt::black;
+        QColor background = Qt::white;
+        TRAEntry::LineCellColors(QLatin1String(field), row, text, background);
+        return text;
+    };
+    EXPECT_EQ(colours("costcode"), QColor(Qt::red));
+    EXPECT_EQ(colours("description"), QColor(Qt::black));
+    EXPECT_EQ(colours("job"), QColor(Qt::white));
+    EXPECT_EQ(TRAEntry::LineColumnHelpContext(QStringLiteral("racode")), 6220);
+    EXPECT_EQ(TRAEntry::LineColumnHelpContext(QStringLiteral("EquipCostCode")), 6233);
+}
+
+}
