@@ -22,6 +22,7 @@
 #include "returns/forms/URAInquiry.h"
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
+#include "shell/SetupWindows.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAdminUsers.h"
 #include "shell/UControl.h"
@@ -79,6 +80,7 @@ void RegisterTaskWindows()
                 main->BuildToolBar();
         });
     });
+    RegisterSetupWindows();
     RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [](QWidget* owner) -> QWidget* {
         auto* main = qobject_cast<TMainForm*>(owner);
         return new TUpgradefiles([main] {

@@ -30,8 +30,9 @@ const std::array<MailTextField, MailTextCount> mailTexts { {
 
 const MailTextField& fieldOf(MailEvent event) { return mailTexts[std::size_t(event)]; }
 
-// The captions filled when blank, field by field.
-std::vector<std::pair<QString, QString>> defaultCaptions()
+}
+
+std::vector<std::pair<QString, QString>> DefaultCaptions()
 {
     std::vector<std::pair<QString, QString>> captions {
         { QStringLiteral("itemcoden"), QStringLiteral("Item Code") },
@@ -68,6 +69,8 @@ std::vector<std::pair<QString, QString>> defaultCaptions()
     numbered("wbs", "WBS ", 12);
     return captions;
 }
+
+namespace {
 
 void fillBlank(TField& field, const QString& value)
 {
@@ -130,7 +133,7 @@ QString MailText(TtbTable& poemail, MailEvent event)
 
 void FillDefaultCaptions(TDataSet& sysdesc)
 {
-    for (const auto& [field, caption] : defaultCaptions())
+    for (const auto& [field, caption] : DefaultCaptions())
         fillBlank(sysdesc.FieldByName(field), caption);
     for (int n = 1; n <= 4; ++n) {
         TField& show = sysdesc.FieldByName(QStringLiteral("podetusr%1show").arg(n));

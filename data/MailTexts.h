@@ -7,6 +7,8 @@
 
 #include <array>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -63,6 +65,9 @@ QString MailText(TtbTable& poemail, MailEvent event);
 // Both tables are opened and closed here. Throws EDatabaseError when either
 // file cannot be read or written (an unposted change is cancelled).
 void FillCompanyTextDefaults(TtbTable& sysdesc, TtbTable& poemail);
+
+// The captions the settings editor fills when blank, field by field.
+std::vector<std::pair<QString, QString>> DefaultCaptions();
 
 // Fills the blank captions of sysdesc's current record, which is in edit or
 // insert state: item, class, user, retainage ... WBS captions; show flags

@@ -30,6 +30,7 @@
 #include "platform/db/Table.h"
 
 class TtbDatabase;
+struct AlternateAddress;
 
 // What the header rules ask of the window.
 class POEntryView {
@@ -198,6 +199,13 @@ public:
     // order) and a new line is appended. Throws the header's refusals (an
     // order without number, say); no line is appended then.
     void LineGridEnter();
+
+    // Vendor Details: address becomes the order's vendor name and address
+    // and POHMISC vendshipto its code, both or neither (VendorDetails.cpp).
+    // A stored order is claimed first and its header stored with the code;
+    // a new order keeps the address in its header being inserted. Throws
+    // the claim's refusal or the failed store; nothing changes then.
+    void ChooseAlternateAddress(const AlternateAddress& address);
 
     // Finish: returns whether the window may close.
     bool Finish();

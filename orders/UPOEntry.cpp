@@ -198,6 +198,17 @@ TPOEntry::TPOEntry(QWidget* parent)
         return dialog.exec() == QDialog::Accepted;
     };
     SetLineHooks();
+    data_->OpenVendorDetails = [this](POEntryData&) { VendorDetailsClick(); };
+    fobList_ = std::make_unique<TtbTable>(&QZDM->KQDATA);
+    fobList_->SetTableName(QStringLiteral("pofob"));
+    shipViaList_ = std::make_unique<TtbTable>(&QZDM->KQDATA);
+    shipViaList_->SetTableName(QStringLiteral("poshpvia"));
+    for (TtbTable* list : { fobList_.get(), shipViaList_.get() }) {
+        list->SetReadOnly(true);
+        list->Open();
+    }
+    dsFobList_ = std::make_unique<TDataSource>(fobList_.get());
+    dsShipViaList_ = std::make_unique<TDataSource>(shipViaList_.get());
     data_->SelectOrderType = [this](POEntryData&, const QString& typedNumber) {
         TPOEntryPONoAssign selection(this, typedNumber);
         OrderTypeChoice choice;
@@ -314,8 +325,12 @@ QWidget* TPOEntry::CreateGeneralPage()
     auto* vendorPicker = new QPushButton(QStringLiteral("..."), page);
     vendorPicker->setMaximumWidth(30);
     connect(vendorPicker, &QPushButton::clicked, this, [this] { guarded([this] { VendorPickerClick(); }); });
+    VendorDetailsBtn = new QPushButton(QStringLiteral("Vendor Details"), page);
+    VendorDetailsBtn->setObjectName(QStringLiteral("VendorDetails"));
+    connect(VendorDetailsBtn, &QPushButton::clicked, this, [this] { guarded([this] { VendorDetailsClick(); }); });
     vendorRow->addWidget(Vendor);
     vendorRow->addWidget(vendorPicker);
+    vendorRow->addWidget(VendorDetailsBtn);
     left->addRow(QStringLiteral("Vendor"), vendorRow);
     AddEdit(page, left, QString(), QStringLiteral("supname"))->SetReadOnly(true);
     AddEdit(page, left, QStringLiteral("Description"), QStringLiteral("podesc"));
@@ -387,8 +402,10 @@ QWidget* TPOEntry::CreateDefaultsPage()
     TaxGroup->setEnabled(TaxInUse);
     connect(TaxGroup, &QLineEdit::editingFinished, this,
         [this] { guarded([this] { data_->TaxGroupExit(TaxGroup->text().trimmed()); }); });
-    AddEdit(page, left, QStringLiteral("FOB Point"), QStringLiteral("fob"));
-    AddEdit(page, left, QStringLiteral("Ship Via"), QStringLiteral("shipvia"));
+    FOB = AddListBox(page, left, QStringLiteral("FOB Point"), QStringLiteral("fob"), *fobList_, *dsFobList_, 20,
+        [this] { MaintainFOBClick(); });
+    ShipVia = AddListBox(page, left, QStringLiteral("Ship Via"), QStringLiteral("shipvia"), *shipViaList_,
+        *dsShipViaList_, 30, [this] { MaintainShipViaClick(); });
     AddEdit(page, left, QStringLiteral("Terms"), QStringLiteral("paymentterms"));
     for (int n = 1; n <= 4; ++n)
         AddEdit(page, userFields, QStringLiteral("POUser%1").arg(n), QStringLiteral("pouser%1").arg(n));

@@ -58,6 +58,14 @@ public:
     void VendorPickerClick();
     // The job picker of the header (F4 in the job entry).
     void HeaderJobPickerClick();
+    // "Vendor Details" (UPOEntryVendorDetails.cpp): the vendor address of
+    // the order and its alternate addresses; read-only past pending. Also
+    // opened when a vendor of host type 4 is entered.
+    void VendorDetailsClick();
+    // The maintain buttons of the FOB and ship-via lists; the lists are read
+    // again afterwards.
+    void MaintainFOBClick();
+    void MaintainShipViaClick();
     // Notes and attachments (button, F9, grid "Notes"): the Note Selection,
     // then the header note or the line's note and file links
     // (UPOEntryNotes.cpp).
@@ -137,6 +145,9 @@ public:
     TDBLookupCombo* PONumber = nullptr;
     QPushButton* NewBtn = nullptr;
     TDBEdit* Vendor = nullptr;
+    QPushButton* VendorDetailsBtn = nullptr;
+    TDBLookupCombo* FOB = nullptr;
+    TDBLookupCombo* ShipVia = nullptr;
     QComboBox* OrderType = nullptr;
     QWidget* BlanketPanel = nullptr;
     QLabel* BlanketBalance = nullptr;
@@ -213,6 +224,11 @@ private:
         TDataSource* source = nullptr);
 
     std::unique_ptr<POEntryData> data_;
+    // The FOB and ship-via lists the header's boxes offer.
+    std::unique_ptr<TtbTable> fobList_, shipViaList_;
+    std::unique_ptr<TDataSource> dsFobList_, dsShipViaList_;
+    TDBLookupCombo* AddListBox(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
+        TtbTable& list, TDataSource& source, int width, const std::function<void()>& maintain);
     QLabel* statusText_ = nullptr;
     QLabel* typeName_ = nullptr;
     QLabel* approvalText_ = nullptr;

@@ -246,6 +246,28 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     writeByName(folder, QStringLiteral("RECUSER2"),
         { SampleRecord { { { QStringLiteral("recuser2"), QStringLiteral("CHECKED") },
             { QStringLiteral("description"), QStringLiteral("Counted and checked") } } } });
+    // The order header's and lines' company lists: standard texts for line
+    // descriptions, two price lists a job and vendor can be given, the FOB
+    // points and ship-via texts, and a retainage rule.
+    writeByName(folder, QStringLiteral("ARINVSTD"),
+        { SampleRecord { { { QStringLiteral("stdtextcode"), QStringLiteral("DELIVER") },
+              { QStringLiteral("stdtext"),
+                  QStringLiteral(
+                      "Deliver to site between 7am and 3pm. Call the site foreman 30 minutes ahead.") } } },
+            SampleRecord { { { QStringLiteral("stdtextcode"), QStringLiteral("CERT") },
+                { QStringLiteral("stdtext"),
+                    QStringLiteral("Mill certificates to accompany the delivery.") } } } });
+    writeByName(folder, QStringLiteral("ICPRICECODE"),
+        { SampleRecord { { { QStringLiteral("pricelistcode"), QStringLiteral("CONTR") },
+              { QStringLiteral("pricelistdesc"), QStringLiteral("Contractor prices") } } },
+            SampleRecord { { { QStringLiteral("pricelistcode"), QStringLiteral("RETAIL") },
+                { QStringLiteral("pricelistdesc"), QStringLiteral("Retail prices") } } } });
+    writeByName(folder, QStringLiteral("POFOB"),
+        { SampleRecord { { { QStringLiteral("fob"), QStringLiteral("Destination") } } },
+            SampleRecord { { { QStringLiteral("fob"), QStringLiteral("Shipping Point") } } } });
+    writeByName(folder, QStringLiteral("POSHPVIA"),
+        { SampleRecord { { { QStringLiteral("shipvia"), QStringLiteral("Vendor truck") } } },
+            SampleRecord { { { QStringLiteral("shipvia"), QStringLiteral("Courier") } } } });
     std::vector<SampleRecord> designs;
     for (const auto& [jrnid, design] : JournalDesignFiles)
         designs.push_back(SampleRecord { { { QStringLiteral("jrnid"), jrnid },

@@ -32,6 +32,7 @@
 #include "returns/forms/URACodes.h"
 #include "returns/forms/URAEntry.h"
 #include "returns/forms/URAInquiry.h"
+#include "shell/SetupWindows.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAbout.h"
 #include "shell/UserRights.h"
@@ -297,6 +298,47 @@ TEST_F(MainMenusTest, PostingFlagsRefuseOrBringTheOwnWindowForward)
             "You still have active windows open.  Please close them before attempting to use file tools." }));
     EXPECT_EQ(children(form).size(), 2);
     closeChildren(form);
+}
+
+// Custom Descriptions: one window per program, one workstation at a time.
+TEST_F(MainMenusTest, CustomDescriptionsComeForwardHereAndAreRefusedElsewhere)
+{
+    RegisterSetupWindows();
+    TMainForm form(argumentsFor("po"));
+    form.show();
+    form.Command(QStringLiteral("sy2"))->trigger();
+    ASSERT_EQ(children(form).size(), 1);
+    QWidget* window = form.OpenWindow(QStringLiteral("TCustDesc"));
+    ASSERT_NE(window, nullptr);
+    form.Command(QStringLiteral("po1"))->trigger();
+    form.Command(QStringLiteral("sy2"))->trigger();
+    EXPECT_EQ(children(form).size(), 2);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow()->widget(), window);
+    closeChildren(form);
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::CustomDescriptions));
+    // Held by another workstation: refused, nothing opens.
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::CustomDescriptions));
+    form.Command(QStringLiteral("sy2"))->trigger();
+    EXPECT_EQ(script.messages(), QStringList { PostingFlagRefusal(PostingFlag::CustomDescriptions) });
+    EXPECT_TRUE(children(form).isEmpty());
+    ReleasePostingFlag(*GFDM, PostingFlag::CustomDescriptions);
+
+    // The setup lists open from their menu commands.
+    const std::pair<const char*, const char*> lists[]
+        = { { "po11", "Standard Text Setup" }, { "po15", "Terms" }, { "po13", "Retainage Setup" },
+              { "PO16", "Receipt Delivery Conditions" }, { "PO18", "Vendor Details - Alternate Addresses" },
+              { "po30", "Pricelist / Job / Vendor Table Maintenance" } };
+    for (const auto& [command, caption] : lists) {
+        form.Command(QLatin1String(command))->trigger();
+        ASSERT_FALSE(children(form).isEmpty()) << command;
+        EXPECT_EQ(form.mdiArea()->activeSubWindow()->widget()->windowTitle(), QLatin1String(caption))
+            << command;
+    }
+    EXPECT_EQ(script.messages().size(), 1);
+    closeChildren(form);
+    for (const char* window : { "TCustDesc", "TStdTextMaint", "TTerms", "TRetentions", "TRecDelCond",
+             "TAPVShiptoMaint", "TICJobPricelist" })
+        RegisterTaskWindow(QLatin1String(window), {});
 }
 
 TEST_F(MainMenusTest, InvoicesNeedTheHostRight)
