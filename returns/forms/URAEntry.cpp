@@ -26,8 +26,8 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
+#include "orders/UPOEntrySupplierDetails.h"
 #include "returns/forms/URAEntryPrintDialog.h"
-#include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 #include "data/host/UKQJCDM.h"
 #include "data/host/forms/UAddExtra.h"
@@ -317,17 +317,24 @@ void TRAEntry::VendorDetailsClick() { OpenVendorDetails(); }
 
 void TRAEntry::OpenVendorDetails()
 {
-    // The dialog is registered by the vendor-details build; until then the
-    // command opens the shared placeholder.
-    const TaskWindowFactory factory = FindTaskWindow(QStringLiteral("TRAEntrySupplierDetails"));
-    if (!factory) {
-        OpenNotBuiltWindow(
-            *this, QStringLiteral("Vendor Details"), QStringLiteral("TRAEntrySupplierDetails"));
-        return;
-    }
-    std::unique_ptr<QWidget> window(factory(this));
-    if (auto* dialog = qobject_cast<QDialog*>(window.get()))
-        RunDialog(*dialog);
+    TtbTable& header = data_->RAHeader;
+    SupplierDetailsRequest request;
+    request.header = &data_->dsRAHeader;
+    request.vendor = header.FieldByName(QStringLiteral("vendor")).AsString();
+    // Past open the RA is with the vendor: its name and address stay as sent.
+    request.readOnly = header.FieldByName(QStringLiteral("status")).AsInteger() > 1;
+    request.fields = { QStringLiteral("vendorname"), QStringLiteral("vadd1"), QStringLiteral("vadd2"),
+        QStringLiteral("vadd3"), QStringLiteral("vaddstate"), QStringLiteral("vaddzip"),
+        QStringLiteral("vfax"), QStringLiteral("vphone"), QStringLiteral("vemail") };
+    // The address goes into the header being edited; the header's own store
+    // keeps it with the rest of the RA.
+    request.chooseAddress = [&header, fields = request.fields](const AlternateAddress& address) {
+        if (header.State() == TDataSetState::dsBrowse)
+            header.Edit();
+        PutAlternateAddress(header, address, fields);
+    };
+    request.run = RunDialog;
+    ShowSupplierDetails(this, QZDM->KQDATA, request);
 }
 
 // --- view --------------------------------------------------------------------------

@@ -6,9 +6,8 @@
 // RALineRules. One window at a time: "Enter Return Authorities" brings an
 // open one to the front.
 //
-// The vendor details dialog is reached through the task-window registry
-// under "TRAEntrySupplierDetails" (its factory gets this window as owner and
-// reads Data()); while none is registered the shared placeholder opens.
+// "Vendor Details" is order entry's vendor details dialog over the RA
+// header's address fields.
 
 #include <functional>
 #include <memory>

@@ -13,10 +13,12 @@
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DataSetModel.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
+#include "orders/UPOEntrySupplierDetails.h"
 #include "returns/forms/URACodes.h"
 #include "returns/forms/URAEntry.h"
 #include "returns/forms/URAEntryCopyPO.h"
@@ -145,6 +147,36 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     EXPECT_TRUE(inquiry.SearchHeaders(QStringLiteral("ra0000000001")));
     inquiry.resize(900, 480);
     CaptureForReview(inquiry, QStringLiteral("return-authority-inquiry"));
+}
+
+TEST_F(RAWindowsTest, VendorDetailsPutsAChosenAlternateAddressIntoTheRAUntilItIsCommitted)
+{
+    auto entry = std::make_unique<TRAEntry>();
+    TtbTable& header = entry->Data().RAHeader;
+    header.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
+    bool readOnly = false;
+    entry->RunDialog = [&readOnly](QDialog& dialog) {
+        auto* details = qobject_cast<TPOEntrySupplierDetails*>(&dialog);
+        EXPECT_NE(details, nullptr);
+        if (details == nullptr)
+            return 0;
+        readOnly = !details->AlternateAddressBox->isEnabled();
+        if (readOnly)
+            return 0;
+        EXPECT_TRUE(details->ShipTo.Locate(QStringLiteral("shiptocode"), QStringLiteral("YARD")));
+        details->AlternateAddressChosen();
+        return 1;
+    };
+    entry->VendorDetailsClick();
+    EXPECT_FALSE(readOnly);
+    EXPECT_EQ(header.FieldByName(QStringLiteral("vendorname")).AsString().trimmed(),
+        QStringLiteral("Acme Lumber - Contractor Yard"));
+    EXPECT_EQ(
+        header.FieldByName(QStringLiteral("vadd3")).AsString().trimmed(), QStringLiteral("Springfield"));
+
+    header.FieldByName(QStringLiteral("status")).SetAsInteger(2);
+    entry->VendorDetailsClick();
+    EXPECT_TRUE(readOnly);
 }
 
 TEST_F(RAWindowsTest, TheDesignListOffersExactlyTheMenuGroupEvenWithAQuoteInItsName)
