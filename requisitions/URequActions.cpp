@@ -139,7 +139,9 @@ void TRequisition::BTnMINMAXClick()
 {
     dm_->ReqDetail.CheckBrowseMode();
     TDataSet& header = dm_->ReqHeader;
-    if (header.State() == TDataSetState::dsEdit)
+    const auto numbered
+        = [&header] { return !IsBlank(header.FieldByName(QStringLiteral("requisitionno")).AsString()); };
+    if (header.State() != TDataSetState::dsBrowse && numbered())
         header.Post();
     dm_->LockRequisition();
     if (dialogs().confirmYesNo(
@@ -148,6 +150,11 @@ void TRequisition::BTnMINMAXClick()
         dm_->LockRequisition();
         if (!ReorderLocListCloseDialog())
             return;
+    }
+    // Lines need a stored requisition to belong to.
+    if (!numbered()) {
+        dialogs().warning(QStringLiteral("Requisition Number can not be blank"));
+        return;
     }
     if (IsBlank(header.FieldByName(QStringLiteral("stocklocation")).AsString())) {
         dialogs().warning(QStringLiteral("The stock location cannot be blank."));

@@ -375,13 +375,18 @@ TEST_F(RequisitionWindowTest, TheVendorPickerNeedsARequisitionNumber)
 
 // Reorder at the main yard, as the README walks through it: a new
 // requisition at the location chosen gets a line for each sample item under
-// its minimum; declining the new one needs a location on the current one;
-// cancelling the lookup adds nothing.
+// its minimum; declining the new one needs a numbered current one with a
+// location; cancelling the lookup adds nothing.
 TEST_F(RequisitionWindowTest, ReorderAddsLinesForTheItemsUnderTheirMinimum)
 {
     const QString question
         = QStringLiteral("Do you want to create a new requisition for the reorder details");
     TRequisition& window = open();
+    script.answer(DialogButton::No, question);
+    window.ReorderAction->trigger();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Requisition Number can not be blank"));
+    EXPECT_EQ(headerCount(), 0);
+
     startRequisition(window, QStringLiteral("R1"));
     window.DM().ReqHeader.Edit();
     header("stocklocation").SetAsString(QString());
