@@ -30,6 +30,7 @@
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
+#include "receiving/ReceiptAddons.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/ReceiptLocks.h"
@@ -195,9 +196,12 @@ PORecData::PORecData(TtbDatabase& database, PORecView& view)
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
     lines_ = std::make_unique<ReceiptLineRules>(*this);
     documents_ = std::make_unique<ReceiptDocuments>(*this, *lines_);
+    addons_ = std::make_unique<ReceiptAddons>(*this);
 }
 
 PORecData::~PORecData() = default;
+
+bool PORecData::HostVendorExists(const QString& vendor) const { return findHostVendor(vendor); }
 
 void PORecData::LoadReceiptLines() { documents_->LoadReceiptLines(); }
 
@@ -711,6 +715,12 @@ void PORecData::FindReceiptDropDown()
     if (RecHeader.State() == TDataSetState::dsInsert && text(RecHeader, "supplier").trimmed().isEmpty()
         && ReceiptNumber().trimmed().isEmpty())
         RecHeader.Cancel();
+}
+
+void PORecData::OrderLinesEnter()
+{
+    if (POHeader.State() == TDataSetState::dsEdit || POHeader.State() == TDataSetState::dsInsert)
+        POHeader.Post();
 }
 
 bool PORecData::ShowReceipt(const QString& number)

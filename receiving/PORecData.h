@@ -19,6 +19,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 
+class ReceiptAddons;
 class ReceiptDocuments;
 class ReceiptLineRules;
 class TtbDatabase;
@@ -169,6 +170,10 @@ public:
     // The order-line rules and the documents of the receipt.
     ReceiptLineRules& Lines() { return *lines_; }
     ReceiptDocuments& Documents() { return *documents_; }
+    // The add-on charges of the receipt.
+    ReceiptAddons& Addons() { return *addons_; }
+    // Whether vendor is a host vendor (as given).
+    bool HostVendorExists(const QString& vendor) const;
     // Refills the working fields of the current document's lines.
     void LoadReceiptLines();
     // The units of the current order line's item (the unit lists).
@@ -237,6 +242,9 @@ public:
     // Before the receipt list drops down: a new header without vendor and
     // number is cancelled.
     void FindReceiptDropDown();
+    // Entering the order lines: the vendor's order being edited is stored,
+    // so the lines never work against an unsaved order header.
+    void OrderLinesEnter();
 
     // --- rules ---------------------------------------------------------------------------
     // Recomputes the receipt's totals and spreads its add-ons over its lines.
@@ -285,6 +293,7 @@ private:
     PORecView& view_;
     std::unique_ptr<ReceiptLineRules> lines_;
     std::unique_ptr<ReceiptDocuments> documents_;
+    std::unique_ptr<ReceiptAddons> addons_;
     // Order-line fields withdrawn from display and from "Show/Hide Columns".
     QStringList withdrawnFields_;
     // The receipt whose claim this session may hold (released when leaving it).

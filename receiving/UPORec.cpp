@@ -1,6 +1,7 @@
 #include "receiving/UPORec.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFormLayout>
@@ -44,6 +45,7 @@
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
+#include "receiving/UPORecAddons.h"
 #include "receiving/UPORecPOList.h"
 #include "receiving/UPORecPrint.h"
 #include "receiving/UPORecRecUserFlds.h"
@@ -145,6 +147,13 @@ TPORec::TPORec(QWidget* parent)
         },
         KeyMoment::Press);
     connect(Vendor, &QLineEdit::editingFinished, this, [this] { guarded([this] { SupplierLstExit(); }); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget* old, QWidget* now) {
+        const auto inside = [this](const QWidget* widget) {
+            return widget != nullptr && (widget == PODetailGrid || PODetailGrid->isAncestorOf(widget));
+        };
+        if (inside(now) && !inside(old))
+            guarded([this] { data_->OrderLinesEnter(); });
+    });
 
     data_->PickVendor = [this]() -> std::optional<QString> {
         if (KQAPDM == nullptr)
@@ -353,6 +362,10 @@ QWidget* TPORec::CreateHeader()
         QStringLiteral("reference\t15\tReference"), QStringLiteral("Status\t8\tStatus") });
     ReceiptNo->OnDropDown = [this] { data_->FindReceiptDropDown(); };
     ReceiptNo->Search = &TPORec::SearchReceiptList;
+    ReceiptNo->AddListButton(
+        QStringLiteral("Go To &First"), [this] { guarded([this] { data_->RH2.First(); }); });
+    ReceiptNo->AddListButton(
+        QStringLiteral("Go To &Last"), [this] { guarded([this] { data_->RH2.Last(); }); });
     connect(ReceiptNo, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
             guarded([this] { ReceiptChosen(ReceiptNo->Value().trimmed()); });
@@ -473,10 +486,25 @@ void TPORec::CreateToolBar()
     later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
-    AddonsAction = later(QStringLiteral("&Addons"), QStringLiteral("TPORecAddons"));
+    AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
     NoteAction->setShortcut(Qt::Key_F9);
     action(QStringLiteral("Whats This Help"), [] { QWhatsThis::enterWhatsThisMode(); });
+}
+
+void TPORec::AddonsClick()
+{
+    TtbTable& header = data_->RecHeader;
+    if (header.State() == TDataSetState::dsInsert) {
+        // A new receipt is stored (and numbered) first; without a vendor there is nothing to charge.
+        if (header.FieldByName(QStringLiteral("supplier")).AsString().trimmed().isEmpty())
+            return;
+        header.Post();
+    }
+    data_->LockReceipt();
+    TPORecAddons addons(*data_, this);
+    RunDialog(addons);
+    ShowReceipt();
 }
 
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)

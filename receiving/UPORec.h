@@ -81,6 +81,9 @@ public:
     void BackorderPermClick();
     // F1: the topic of the focused control, by column in the two grids.
     void HelpKey();
+    // "&Addons": the receipt's add-on charges ("PO Receipt Addons") under
+    // its claim; a new receipt without a vendor opens nothing.
+    void AddonsClick();
     // "Add Orders or Returns to Receipt", F4 in the order box: "PO List"
     // for the receipt's vendor, else the order lookup over every order that
     // can be received.

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -56,6 +57,20 @@ void TDBLookupCombo::SetLookupSource(TDataSource* source) { grid_->SetDataSource
 
 void TDBLookupCombo::SetSelected(const QStringList& columns) { grid_->SetSelected(columns); }
 
+QPushButton* TDBLookupCombo::AddListButton(const QString& caption, std::function<void()> onClick)
+{
+    if (buttonRow_ == nullptr) {
+        buttonRow_ = new QHBoxLayout;
+        buttonRow_->addStretch(1);
+        static_cast<QVBoxLayout*>(popup_->layout())->addLayout(buttonRow_);
+    }
+    auto* button = new QPushButton(caption, popup_);
+    button->setFocusPolicy(Qt::NoFocus);
+    connect(button, &QPushButton::clicked, this, std::move(onClick));
+    buttonRow_->addWidget(button);
+    return button;
+}
+
 TDataSet* TDBLookupCombo::lookupDataSet() const { return grid_->DataSet(); }
 
 QString TDBLookupCombo::Value() const { return text(); }
@@ -84,7 +99,8 @@ void TDBLookupCombo::DropDown()
         width += column.width * fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8;
     const int rowHeight = grid_->View().verticalHeader()->defaultSectionSize();
     popup_->resize(std::max(this->width(), width + 24),
-        rowHeight * listRows + grid_->View().horizontalHeader()->sizeHint().height() + 6);
+        rowHeight * listRows + grid_->View().horizontalHeader()->sizeHint().height() + 6
+            + (buttonRow_ != nullptr ? buttonRow_->sizeHint().height() + 6 : 0));
     popup_->move(mapToGlobal(QPoint(0, height())));
     popup_->show();
     grid_->View().setFocus();

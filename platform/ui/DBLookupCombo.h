@@ -22,6 +22,8 @@
 #include "platform/ui/GridDelegate.h"
 
 class QFrame;
+class QHBoxLayout;
+class QPushButton;
 class TDataSet;
 class TDBGrid;
 
@@ -37,6 +39,9 @@ public:
     QString LookupField;
     // The list's columns.
     void SetSelected(const QStringList& columns);
+    // A button in a row under the list ("Go To &First", say); clicking it
+    // leaves the list open.
+    QPushButton* AddListButton(const QString& caption, std::function<void()> onClick);
 
     QString Value() const;
     // Shows value (unbound controls; bound ones show their field).
@@ -85,6 +90,7 @@ private:
 
     QFrame* popup_ = nullptr;
     TDBGrid* grid_ = nullptr;
+    QHBoxLayout* buttonRow_ = nullptr;
     QString searchText_;
     // The last key pressed in the entry was Tab or Shift+Tab.
     bool tabPressed_ = false;

@@ -525,6 +525,21 @@ TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
     EXPECT_EQ(data.RecDetail.RecordCount(), 2);
     EXPECT_EQ(window->OrderBox->text(), QStringLiteral("T1"));
     EXPECT_EQ(data.PODetail.RecordCount(), 1);
+
+    // Entering the order lines stores the vendor's order being edited.
+    ASSERT_TRUE(data.POHeader.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
+    data.POHeader.Edit();
+    data.POHeader.FieldByName(QStringLiteral("supname")).SetAsString(QStringLiteral("Acme Timber"));
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    window->OrderBox->setFocus();
+    window->PODetailGrid->View().setFocus();
+    EXPECT_EQ(data.POHeader.State(), TDataSetState::dsBrowse);
+    TtbTable orders(&QZDM->KQDATA);
+    orders.SetTableName(QStringLiteral("poheader"));
+    orders.Open();
+    ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("T1")));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("supname")).AsString(), QStringLiteral("Acme Timber"));
     window->FinishClick();
 }
 
@@ -596,6 +611,102 @@ TEST_F(PORecWindowTest, TheReceiptListFindsNumbersAndRightJustifiedVendors)
     EXPECT_TRUE(TPORec::SearchReceiptList(receipts, QStringLiteral("ACME2")));
     EXPECT_EQ(receipts.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000008"));
     EXPECT_FALSE(TPORec::SearchReceiptList(receipts, QStringLiteral("ZZZ")));
+}
+
+TEST_F(PORecWindowTest, TheReceiptListGoesToItsFirstAndLastReceipt)
+{
+    for (const char* number : { "000011", "000012", "000013" })
+        appendRow("recheader", { { "recnumber", number }, { "supplier", "ACME" } });
+    area.resize(900, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    window->ReceiptNo->DropDown();
+    const auto button = [&](const QString& caption) {
+        for (auto* candidate : window->ReceiptNo->findChildren<QPushButton*>())
+            if (candidate->text() == caption)
+                return candidate;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    TDataSet& list = *window->ReceiptNo->DropDownGrid().DataSet();
+    const auto current = [&] { return list.FieldByName(QStringLiteral("recnumber")).AsString(); };
+    ASSERT_NE(button(QStringLiteral("Go To &Last")), nullptr);
+    ASSERT_NE(button(QStringLiteral("Go To &First")), nullptr);
+    button(QStringLiteral("Go To &Last"))->click();
+    EXPECT_EQ(current(), QStringLiteral("000013"));
+    button(QStringLiteral("Go To &First"))->click();
+    EXPECT_EQ(current(), QStringLiteral("000011"));
+    EXPECT_TRUE(window->ReceiptNo->IsDroppedDown());
+    window->ReceiptNo->CloseUp(false);
+    window->FinishClick();
+}
+
+}
+
+#include "data/host/HostKeyFormat.h"
+#include "receiving/ReceiptAddons.h"
+#include "receiving/UPORecAddons.h"
+#include "receiving/UPORecAltSup.h"
+
+namespace {
+
+TEST_F(PORecWindowTest, AddonsOpenFromTheReceiptAndTakeAnAlternateVendor)
+{
+    area.resize(900, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+
+    // A new receipt without a vendor opens nothing.
+    int opened = 0;
+    window->RunDialog = [&](QDialog&) { return ++opened, int(QDialog::Rejected); };
+    window->AddonsClick();
+    EXPECT_EQ(opened, 0);
+
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    window->RunDialog = [&](QDialog& dialog) {
+        ++opened;
+        auto& addons = dynamic_cast<TPORecAddons&>(dialog);
+        EXPECT_EQ(addons.windowTitle(), QStringLiteral("PO Receipt Addons"));
+        EXPECT_EQ(addons.Grid->Columns().size(), 2u);
+        addons.NewClick();
+        data.RecAddons.FieldByName(QStringLiteral("addchgamt")).SetAsFloat(20);
+        addons.RunDialog = [&](QDialog& setup) {
+            auto& alternate = dynamic_cast<TPORecAltSup&>(setup);
+            EXPECT_EQ(alternate.windowTitle(), QStringLiteral("Alternate Vendor Addon Setup"));
+            QTest::keyClicks(alternate.Vendor, QStringLiteral("ACME"));
+            alternate.done(QDialog::Accepted);
+            EXPECT_EQ(script.messages().value(0), QStringLiteral("Invoice Number is required."));
+            EXPECT_EQ(alternate.result(), 0);
+            QTest::keyClicks(alternate.InvoiceNo, QStringLiteral("F-77"));
+            alternate.done(QDialog::Accepted);
+            return alternate.result();
+        };
+        addons.AddVendorClick();
+        EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("addchgprorate")).AsInteger(), 1);
+        addons.OKClick();
+        return addons.result();
+    };
+    window->AddonsClick();
+    EXPECT_EQ(opened, 1);
+    EXPECT_FALSE(data.ReceiptNumber().trimmed().isEmpty());
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("recaddchg"));
+    stored.Open();
+    ASSERT_EQ(stored.RecordCount(), 1);
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("altsupinvoice")).AsString(), QStringLiteral("F-77"));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("receiptno")).AsString(), data.ReceiptNumber());
+    EXPECT_EQ(ReceiptAddons::AddonColumnHelpContext(QStringLiteral("altsupacctdate")), 3415);
+
+    // Cancel with a vendor and no invoice number clears the vendor.
+    data.RecAddons.Edit();
+    data.RecAddons.FieldByName(QStringLiteral("altsupinvoice")).Clear();
+    TPORecAltSup cancelled(data, window);
+    cancelled.done(QDialog::Rejected);
+    EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("altsupcode")).AsString(), QString());
+    data.RecAddons.Cancel();
+    window->FinishClick();
 }
 
 }

@@ -1,0 +1,29 @@
+#pragma once
+// The receipt side of the cost layers of LIFO and FIFO items (ICVTRANS):
+// opening a layer for a receipt line's stock transaction, and taking a
+// quantity out of the layers of its item and location, the newest first for
+// LIFO (costingmethod 3), the oldest first otherwise. They run inside the
+// caller's transaction and throw what the tables throw; not enough stock in
+// the layers is no error (the rest is not taken). Values are rounded to four
+// decimals.
+//
+// stockTran is the line's stock transaction (ICTRANS: itemcode, location,
+// quantity, cost, counter).
+
+class QDate;
+class TDataSet;
+class TQZDM;
+
+// Appends a layer (kind 1) numbered from CONTROL.iccostseq for stockTran,
+// holding quantity and value from recDate on.
+void OpenReceiptLayer(
+    TQZDM& module, const TDataSet& stockTran, const QDate& recDate, double quantity, double value);
+
+// Takes quantity out of the layers of stockTran's item and location without
+// a record of it.
+void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quantity);
+
+// quantity >= 0: a layer of stockTran's quantity and cost. quantity < 0: its
+// absolute value is taken out of the layers with one record (kind 3) per
+// layer touched, and stockTran's cost becomes minus the value taken (stored).
+void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDate, double quantity);

@@ -1,0 +1,317 @@
+#include "receiving/ReceiptAddons.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/PORecData.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+
+int rowsOf(const char* table)
+{
+    TtbTable file(&QZDM->KQDATA);
+    file.SetTableName(QLatin1String(table));
+    file.Open();
+    return file.RecordCount();
+}
+
+class ReceiptAddonsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        taxInUse_ = TaxInUse;
+        TaxInUse = true;
+        data = std::make_unique<PORecData>(QZDM->KQDATA, view);
+        data->Open();
+        data->ReceiptWindowActivated = true;
+        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        data->RecHeader.Post();
+        account = FormatGLAccount(QStringLiteral("01-10-51000.00"));
+    }
+    void TearDown() override
+    {
+        data->CloseDown();
+        data.reset();
+        TaxInUse = taxInUse_;
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+    ReceiptAddons& addons() { return data->Addons(); }
+    TtbTable& addon() { return data->RecAddons; }
+    // A coded add-on of amount on the account, stored.
+    void storeCoded(double amount)
+    {
+        addons().NewAddon();
+        field(addon(), "addchgaccount").SetAsString(account);
+        field(addon(), "addchgamt").SetAsFloat(amount);
+        addons().StoreAddon();
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    PORecView view;
+    std::unique_ptr<PORecData> data;
+    QString account;
+    bool taxInUse_ = false;
+};
+
+TEST_F(ReceiptAddonsTest, UnitsRateAndTaxGroupGiveTheAmountAndItsTax)
+{
+    addons().NewAddon();
+    EXPECT_GE(field(addon(), "lineno").AsLargeInt(), 1);
+    EXPECT_EQ(field(addon(), "receiptno").AsString(), data->ReceiptNumber());
+    field(addon(), "units").SetAsFloat(3);
+    field(addon(), "unitrate").SetAsFloat(2.5);
+    EXPECT_DOUBLE_EQ(field(addon(), "addchgamt").AsFloat(), 7.50);
+    EXPECT_DOUBLE_EQ(field(addon(), "unitsinsum").AsFloat(), 3);
+    const double rate = HostTaxGroupRate(QStringLiteral("ORT")).value();
+    field(addon(), "taxgroup").SetAsString(QStringLiteral("ORT"));
+    EXPECT_NEAR(field(addon(), "taxamt").AsFloat(), 7.5 * rate / 100, 0.005);
+    field(addon(), "taxgroup").SetAsString(QString());
+    EXPECT_DOUBLE_EQ(field(addon(), "taxamt").AsFloat(), 0);
+    EXPECT_THROW(field(addon(), "taxgroup").SetAsString(QStringLiteral("NONE")), Exception);
+    EXPECT_EQ(field(addon(), "taxgroup").AsString(), QString());
+    // Typing an amount fills a blank account from the host rules.
+    field(addon(), "addchgamt").SetAsFloat(12);
+    EXPECT_FALSE(field(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    addon().Cancel();
+}
+
+TEST_F(ReceiptAddonsTest, ACodedAddonHasOneMirrorLineProratingRemovesIt)
+{
+    storeCoded(40);
+    ASSERT_TRUE(addons().LocateMirror());
+    EXPECT_DOUBLE_EQ(field(data->RecTrans, "valuereceived").AsFloat(), 40);
+    EXPECT_EQ(field(data->RecTrans, "glaccount").AsString(), account);
+    EXPECT_EQ(field(data->RecTrans, "recnumber").AsString(), data->ReceiptNumber());
+    const long long receiptLine = field(data->RecTrans, "receiptlineno").AsLargeInt();
+
+    // A second store refreshes the same line.
+    addon().Edit();
+    field(addon(), "addchgamt").SetAsFloat(45);
+    addons().StoreAddon();
+    ASSERT_TRUE(addons().LocateMirror());
+    EXPECT_EQ(field(data->RecTrans, "receiptlineno").AsLargeInt(), receiptLine);
+    EXPECT_DOUBLE_EQ(field(data->RecTrans, "valuereceived").AsFloat(), 45);
+    EXPECT_EQ(rowsOf("rectrans"), 1);
+
+    addon().Edit();
+    field(addon(), "addchgprorate").SetAsInteger(1);
+    addons().StoreAddon();
+    EXPECT_FALSE(addons().LocateMirror());
+    EXPECT_EQ(rowsOf("rectrans"), 0);
+
+    addon().Edit();
+    field(addon(), "addchgprorate").SetAsInteger(0);
+    addons().StoreAddon();
+    EXPECT_TRUE(addons().LocateMirror());
+    EXPECT_EQ(rowsOf("rectrans"), 1);
+
+    addons().DeleteAddon();
+    EXPECT_EQ(rowsOf("recaddchg"), 0);
+    EXPECT_EQ(rowsOf("rectrans"), 0);
+}
+
+TEST_F(ReceiptAddonsTest, AnAlternateVendorProratesAndDatesTheAddon)
+{
+    addons().NewAddon();
+    field(addon(), "altsupcode").SetAsString(QStringLiteral("ACME"));
+    EXPECT_EQ(field(addon(), "addchgprorate").AsInteger(), 1);
+    EXPECT_EQ(field(addon(), "altsupinvdate").AsDate(), QDate::currentDate());
+    EXPECT_EQ(field(addon(), "altsupacctdate").AsDate(), QDate::currentDate());
+    try {
+        field(addon(), "job").SetAsString(QStringLiteral("24-1001"));
+        ADD_FAILURE() << "a prorated add-on took a job";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("You cannot prorate an Job Line"));
+    }
+    EXPECT_THROW(field(addon(), "altsupcode").SetAsString(QStringLiteral("NOSUCH")), Exception);
+    field(addon(), "addchgamt").SetAsFloat(20);
+    addons().StoreAddon();
+    EXPECT_EQ(rowsOf("recaddchg"), 1);
+    EXPECT_EQ(rowsOf("rectrans"), 0);
+}
+
+TEST_F(ReceiptAddonsTest, RefusedStoresWriteNothing)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TtbTable&)> fill;
+        QString message;
+    };
+    const std::vector<Case> cases = {
+        { "job without cost code",
+            [](TtbTable& a) { field(a, "job").SetAsString(FormatJob(QStringLiteral("24-1001"))); },
+            QStringLiteral("Costcode cannot be blank.") },
+        { "equipment without its cost code",
+            [](TtbTable& a) {
+                field(a, "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
+            },
+            QStringLiteral("Equipment Cost Code cannot be blank.") },
+        { "coded without a valid account", [](TtbTable&) {}, QStringLiteral("Invalid Account") },
+    };
+    for (const Case& c : cases) {
+        addons().NewAddon();
+        field(addon(), "addchgamt").SetAsFloat(10);
+        field(addon(), "addchgaccount").SetAsString(QString());
+        c.fill(addon());
+        try {
+            addons().StoreAddon();
+            ADD_FAILURE() << c.name << ": stored";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(), c.message) << c.name;
+        }
+        addon().Cancel();
+        EXPECT_EQ(rowsOf("recaddchg"), 0) << c.name;
+        EXPECT_EQ(rowsOf("rectrans"), 0) << c.name;
+    }
+    addons().NewAddon();
+    try {
+        field(addon(), "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
+        field(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
+        ADD_FAILURE() << "job taken on an equipment line";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("This line is an equipment line."));
+    }
+    EXPECT_THROW(field(addon(), "location").SetAsString(QString()), Exception);
+    addon().Cancel();
+}
+
+TEST_F(ReceiptAddonsTest, AFailedMirrorWriteLeavesTheAddonUnstored)
+{
+    storeCoded(40);
+    const auto numbering = data->RecTrans.BeforePost;
+    data->RecTrans.BeforePost = [](TDataSet&) { throw Exception(QStringLiteral("disk full")); };
+    addon().Edit();
+    field(addon(), "addchgamt").SetAsFloat(55);
+    EXPECT_THROW(addons().StoreAddon(), Exception);
+    data->RecTrans.BeforePost = numbering;
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("recaddchg"));
+    stored.Open();
+    EXPECT_DOUBLE_EQ(field(stored, "addchgamt").AsFloat(), 40);
+    ASSERT_TRUE(addons().LocateMirror());
+    EXPECT_DOUBLE_EQ(field(data->RecTrans, "valuereceived").AsFloat(), 40);
+    EXPECT_FALSE(data->RecAddons.Database()->InTransaction());
+}
+
+TEST_F(ReceiptAddonsTest, APostedReceiptKeepsItsAddons)
+{
+    storeCoded(40);
+    // Posting takes the receipt out of the pending ones: the header in edit stands for it.
+    data->RecHeader.Edit();
+    field(data->RecHeader, "posted").SetAsBoolean(true);
+    addons().DeleteAddon();
+    EXPECT_EQ(rowsOf("recaddchg"), 1);
+    try {
+        addons().NewAddon();
+        ADD_FAILURE() << "an add-on inserted on a posted receipt";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(),
+            QStringLiteral("This receipt has already been posted and therefore can not be edited."));
+    }
+    data->RecHeader.Cancel();
+}
+
+TEST_F(ReceiptAddonsTest, JobCodesAreCheckedAgainstTheHost)
+{
+    const bool jobs = MayAddJobs, extras = MayAddExtras, costCodes = MayAddCostCodes;
+    MayAddJobs = MayAddExtras = MayAddCostCodes = false;
+    struct Case {
+        const char* name;
+        QVariantMap before;
+        const char* field;
+        QString value;
+        QString message;
+    };
+    const QString job = FormatJob(QStringLiteral("24-1001"));
+    const std::vector<Case> cases = {
+        { "extra without a job", {}, "extra", QStringLiteral("2"),
+            QStringLiteral("You cannot enter an extra without a job.") },
+        { "cost code without a job", {}, "costcode", QStringLiteral("03-30-100"),
+            CostCodeTerm + QStringLiteral(" can not be entered without a ") + JobTerm },
+        { "unknown job", {}, "job", QStringLiteral("99-9999"), QStringLiteral("Job does not exist!") },
+        { "unknown extra", { { "job", job } }, "extra", QStringLiteral("7"),
+            QStringLiteral("Extra not valid for this Job.") },
+        { "unknown cost code", { { "job", job } }, "costcode", QStringLiteral("99-99-999"),
+            QStringLiteral("Cost Code does not exist!") },
+    };
+    for (const Case& c : cases) {
+        addons().NewAddon();
+        for (auto it = c.before.begin(); it != c.before.end(); ++it)
+            addon().FieldByName(it.key()).SetValue(it.value());
+        try {
+            field(addon(), c.field).SetAsString(c.value);
+            ADD_FAILURE() << c.name << ": taken";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(), c.message) << c.name;
+        }
+        EXPECT_EQ(field(addon(), c.field).AsString(), QString()) << c.name;
+        addon().Cancel();
+    }
+    // A job typed outside its key form is rewritten; a new job clears the coding under it.
+    addons().NewAddon();
+    field(addon(), "job").SetAsString(QStringLiteral("24-1001"));
+    EXPECT_EQ(field(addon(), "job").AsString(), job);
+    addon().Cancel();
+    MayAddJobs = jobs;
+    MayAddExtras = extras;
+    MayAddCostCodes = costCodes;
+}
+
+TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)
+{
+    const bool categories = StdCategoriesExist;
+    StdCategoriesExist = true;
+    addons().NewAddon();
+    field(addon(), "addchgamt").SetAsFloat(10);
+    field(addon(), "addchgaccount").SetAsString(account);
+    // Set behind the rules: the store's own checks are what is tested.
+    field(addon(), "job").OnValidate = nullptr;
+    field(addon(), "costcode").OnValidate = nullptr;
+    field(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
+    field(addon(), "costcode").SetAsString(FormatCostCode(QStringLiteral("03-30-100")));
+    try {
+        addons().StoreAddon();
+        ADD_FAILURE() << "stored without a category";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("Category cannot be blank."));
+    }
+    addon().Cancel();
+    StdCategoriesExist = categories;
+    EXPECT_EQ(rowsOf("recaddchg"), 0);
+}
+
+TEST_F(ReceiptAddonsTest, AnItemFillsItsLocationDescriptionAndUnit)
+{
+    addons().NewAddon();
+    EXPECT_THROW(field(addon(), "itemcode").SetAsString(QStringLiteral("NO-SUCH-ITEM")), Exception);
+    field(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+    EXPECT_FALSE(field(addon(), "location").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(field(addon(), "description").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(field(addon(), "uom").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(field(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    addon().Cancel();
+
+    addons().NewAddon();
+    field(addon(), "addchgprorate").SetAsInteger(1);
+    try {
+        field(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+        ADD_FAILURE() << "a prorated add-on took an item";
+    } catch (const Exception& refusal) {
+        EXPECT_EQ(refusal.message(), QStringLiteral("You cannot prorate an Item Line."));
+    }
+    addon().Cancel();
+}
+
+}
