@@ -326,7 +326,7 @@ void TRequisition::CreateToolBar()
     }
     ReorderAction = add(QStringLiteral("&Reorder"),
         QStringLiteral("Create a requisition based on Minimum and Maximum quantities"),
-        [this] { OpenNotBuilt(QStringLiteral("Reorder"), QStringLiteral("TRequisitionReorder")); });
+        [this] { BTnMINMAXClick(); });
     ImportAction = add(QStringLiteral("&Import"), QStringLiteral("Import items from Excel file"),
         [this] { OpenNotBuilt(QStringLiteral("Requisition Import"), QStringLiteral("TRequisitionImport")); });
     CreateOrderAction = add(QStringLiteral("Create &Order"),

@@ -97,6 +97,13 @@ public:
     void HeaderNoteClick();
     void LineNoteClick();
     void DeselectAllLines();
+    // "&Reorder": the requisition is claimed; on request a new one at the
+    // location chosen from the stock-location lookup; then its lines from
+    // the minimum stock levels of its location.
+    void BTnMINMAXClick();
+    // The stock-location lookup of a new reorder requisition; the chosen
+    // location is stored in the header. Whether one was chosen.
+    bool ReorderLocListCloseDialog();
     // The commands of screens this build does not have yet open the shared
     // stand-in window.
     void OpenNotBuilt(const QString& capability, const QString& windowClass);
@@ -113,6 +120,9 @@ public:
     void ShowLineColumn(const QString& field) override;
     void RepaintGrid() override;
     void SuspendGridUpdates(bool suspended) override;
+    void ShowProgress(const QString& caption, int steps) override;
+    void AdvanceProgress() override;
+    void HideProgress() override;
 
     // Controls read by the tests.
     TDBLookupCombo* ReqLst = nullptr;

@@ -1,18 +1,24 @@
 // The requisition window's commands on whole requisitions and lines that
 // open dialogs: deleting, the notes and file links, the item master, the
-// line zoom, and the screens of later versions.
+// line zoom, the reorder button, and the screens of later versions.
 #include "requisitions/URequ.h"
 
+#include <QLabel>
+#include <QProgressBar>
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
+#include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/LookupDialog.h"
 #include "platform/ui/MemoDialog.h"
 #include "requisitions/UREQDetailZoom.h"
 #include "shell/TaskWindows.h"
@@ -127,6 +133,71 @@ void TRequisition::ReqGridIButtonClick()
     TREQDetailZoom zoom(lines, this);
     RunDialog(zoom);
     RepaintGrid();
+}
+
+void TRequisition::BTnMINMAXClick()
+{
+    dm_->ReqDetail.CheckBrowseMode();
+    TDataSet& header = dm_->ReqHeader;
+    const auto numbered
+        = [&header] { return !IsBlank(header.FieldByName(QStringLiteral("requisitionno")).AsString()); };
+    if (header.State() != TDataSetState::dsBrowse && numbered())
+        header.Post();
+    dm_->LockRequisition();
+    if (dialogs().confirmYesNo(
+            QStringLiteral("Do you want to create a new requisition for the reorder details"))) {
+        NewReqClick();
+        dm_->LockRequisition();
+        if (!ReorderLocListCloseDialog())
+            return;
+    }
+    // Lines need a stored requisition to belong to.
+    if (!numbered()) {
+        dialogs().warning(QStringLiteral("Requisition Number can not be blank"));
+        return;
+    }
+    if (IsBlank(header.FieldByName(QStringLiteral("stocklocation")).AsString())) {
+        dialogs().warning(QStringLiteral("The stock location cannot be blank."));
+        return;
+    }
+    dm_->MinMaxReorder();
+}
+
+bool TRequisition::ReorderLocListCloseDialog()
+{
+    TtbTable& locations = QZDM->Locations;
+    openIfClosed(locations);
+    TDataSource source(&locations);
+    TLookupDialog picker(this);
+    picker.setWindowTitle(QStringLiteral("Location"));
+    picker.SetLookupSource(&source);
+    picker.Grid->SetSelected(
+        { QStringLiteral("location\t10\tLocation"), QStringLiteral("description\t30\tDescription") });
+    if (RunDialog(picker) != QDialog::Accepted || locations.IsEmpty())
+        return false;
+    TDataSet& header = dm_->ReqHeader;
+    header.Edit();
+    header.FieldByName(QStringLiteral("stocklocation"))
+        .SetAsString(locations.FieldByName(QStringLiteral("location")).AsString());
+    header.Post();
+    return true;
+}
+
+void TRequisition::ShowProgress(const QString& caption, int steps)
+{
+    GaugeLabel->setText(caption);
+    GaugeLabel->show();
+    Gauge->setRange(0, steps);
+    Gauge->setValue(0);
+    Gauge->show();
+}
+
+void TRequisition::AdvanceProgress() { Gauge->setValue(Gauge->value() + 1); }
+
+void TRequisition::HideProgress()
+{
+    GaugeLabel->hide();
+    Gauge->hide();
 }
 
 void TRequisition::OpenNotBuilt(const QString& capability, const QString& windowClass)

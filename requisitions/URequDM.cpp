@@ -91,6 +91,12 @@ void TRequDM::SetUpTables(TtbDatabase& database)
     name(POD, "podetail", "POD");
     name(Issue, "icissue", "Issue");
     name(IssuesBatch, "icissuesbtch", "IssuesBatch");
+    name(ICItmlocs, "itemlocs", "ICItmlocs");
+    ICItmlocs.SetIndexFieldNames(QStringLiteral("location;itemcode"));
+    name(PODReorder, "podetail", "PODReorder");
+    PODReorder.SetIndexFieldNames(QStringLiteral("itemcode"));
+    for (TtbTable* read : { &ICItmlocs, &PODReorder })
+        read->SetReadOnly(true);
 
     ReqHeader.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
     ReqDetail.AddCalculatedField(QStringLiteral("QtyOnHand"), TFieldType::ftFloat);
@@ -187,9 +193,9 @@ void TRequDM::Open()
 
 void TRequDM::Close()
 {
-    for (TtbTable* table :
-        { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList, &lu2Header,
-            &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue, &IssuesBatch })
+    for (TtbTable* table : { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList,
+             &lu2Header, &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue,
+             &IssuesBatch, &ICItmlocs, &PODReorder })
         table->Close();
 }
 

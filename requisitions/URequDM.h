@@ -48,6 +48,11 @@ public:
     virtual void ShowLineColumn(const QString& field) { (void)field; }
     virtual void RepaintGrid() { }
     virtual void SuspendGridUpdates(bool suspended) { (void)suspended; }
+    // The progress gauge of a long run: shown with its caption and steps,
+    // advanced one step, hidden again.
+    virtual void ShowProgress(const QString& caption, int steps) { (void)caption, (void)steps; }
+    virtual void AdvanceProgress() { }
+    virtual void HideProgress() { }
 };
 
 // Pauses the line display for the length of a scope, also when the scope
@@ -105,6 +110,8 @@ public:
     TtbTable ReqHeader, ReqDetail, DetailTotals, REQNote, REQAttach, Control;
     TtbTable REQList, lu2Header, luheader, REQlu, ReqHLookup, ReqDetailLookup;
     TtbTable POCTRL, POH, POD, Issue, IssuesBatch;
+    // The item locations and the open order lines the reorder run reads.
+    TtbTable ICItmlocs, PODReorder;
     TDataSource dsReqHeader { &ReqHeader };
     TDataSource dsReqDetail { &ReqDetail };
 
@@ -282,6 +289,24 @@ public:
     // --- item sets (ReqItemSets.cpp) -----------------------------------------------------
     // Offers the components of the current line's item set as lines below it.
     void AddItemSetLines();
+
+    // --- min/max reorder (ReqReorder.cpp) ---------------------------------------------
+    // What an item location below its minimum orders: whole reorder
+    // quantities enough to bring on hand plus on order to at least the
+    // minimum; 0 when the location needs no line (no minimum, no reorder
+    // quantity, on hand at the minimum, or enough on order). The maximum plays
+    // no part.
+    static double ReorderQuantity(double minimum, double onHand, double onOrder, double reorderQuantity);
+    // Stock of the item at location still to arrive: ordered less received
+    // over the open order lines of that location without a job or equipment.
+    double QuantityOnOrder(const QString& item, const QString& location);
+    // Fills the current requisition with one order line per item of its
+    // stock location that is below its minimum, in one transaction: a
+    // failure adds no line, leaves the header as it was and raises an
+    // Exception naming the item.
+    void MinMaxReorder();
+    // Appends and stores the reorder line of the current item location.
+    void AddReorderLine(const QString& location, double onOrder, double quantity);
 
 private:
     void SetUpTables(TtbDatabase& database);

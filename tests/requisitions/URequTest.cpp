@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -371,6 +372,54 @@ TEST_F(RequisitionWindowTest, TheVendorPickerNeedsARequisitionNumber)
     window.ReqLst->setText(QString());
     window.Pickers().LookupVendor();
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Requisition number cannot be blank.") });
+}
+
+// Reorder at the main yard, as the README walks through it: a new
+// requisition at the location chosen gets a line for each sample item under
+// its minimum; declining the new one needs a numbered current one with a
+// location; cancelling the lookup adds nothing.
+TEST_F(RequisitionWindowTest, ReorderAddsLinesForTheItemsUnderTheirMinimum)
+{
+    const QString question
+        = QStringLiteral("Do you want to create a new requisition for the reorder details");
+    TRequisition& window = open();
+    script.answer(DialogButton::No, question);
+    window.ReorderAction->trigger();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Requisition Number can not be blank"));
+    EXPECT_EQ(headerCount(), 0);
+
+    startRequisition(window, QStringLiteral("R1"));
+    window.DM().ReqHeader.Edit();
+    header("stocklocation").SetAsString(QString());
+    window.DM().ReqHeader.Post();
+    script.answer(DialogButton::No, question);
+    window.ReorderAction->trigger();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("The stock location cannot be blank."));
+    EXPECT_EQ(rowCount("reqdetail"), 0);
+
+    script.answer(DialogButton::Yes, question);
+    window.ReorderAction->trigger();
+    EXPECT_NE(header("requisitionno").AsString(), QStringLiteral("R1"));
+    EXPECT_EQ(headerCount(), 2);
+    EXPECT_EQ(rowCount("reqdetail"), 0);
+
+    window.RunDialog = [](QDialog& dialog) {
+        EXPECT_TRUE(QZDM->Locations.Locate(QStringLiteral("location"), QStringLiteral("MAIN")));
+        dialog.accept();
+        return dialog.result();
+    };
+    script.answer(DialogButton::Yes, question);
+    window.ReorderAction->trigger();
+    EXPECT_EQ(header("stocklocation").AsString(), QStringLiteral("MAIN"));
+    EXPECT_TRUE(header("podesc").AsString().startsWith(QStringLiteral("Min_Max Reorder Requisition ")));
+    TDataSet& lines = window.DM().ReqDetail;
+    EXPECT_EQ(lines.RecordCount(), 2);
+    for (const auto& [item, quantity] : { std::pair { "PLY-3/4", 40.0 }, std::pair { "STUD-2X4", 200.0 } }) {
+        ASSERT_TRUE(lines.Locate(QStringLiteral("itemcode"), QLatin1String(item))) << item;
+        EXPECT_DOUBLE_EQ(lines.FieldByName(QStringLiteral("origqtyordered")).AsFloat(), quantity) << item;
+        EXPECT_EQ(lines.FieldByName(QStringLiteral("GenPo")).AsInteger(), 1) << item;
+    }
+    EXPECT_TRUE(window.Gauge->isHidden());
 }
 
 }

@@ -1,0 +1,174 @@
+// Min/max reorder: the items of the requisition's stock location whose stock
+// on hand and on order has fallen below the minimum become order lines of
+// whole reorder quantities, flagged for ordering with the preferred vendor.
+
+#include "requisitions/URequDM.h"
+
+#include <cmath>
+
+#include <QDate>
+
+#include "data/ItemPricing.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/KQGlobals.h"
+#include "orders/OrderRows.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
+#include "requisitions/ScopedFlag.h"
+
+double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, double reorderQuantity)
+{
+    if (minimum <= 0 || reorderQuantity <= 0 || minimum <= onHand)
+        return 0;
+    const double shortfall = minimum - (onHand + onOrder);
+    if (shortfall <= 0)
+        return 0;
+    // Nearest whole number, halves to the even one; one more reorder
+    // quantity when that still falls short.
+    const double packs = std::nearbyint(shortfall / reorderQuantity);
+    if (minimum <= onHand + onOrder + packs * reorderQuantity)
+        return packs * reorderQuantity;
+    return (packs + 1) * reorderQuantity;
+}
+
+double TRequDM::QuantityOnOrder(const QString& item, const QString& location)
+{
+    const auto text
+        = [this](const char* field) { return PODReorder.FieldByName(QLatin1String(field)).AsString(); };
+    double onOrder = 0;
+    PODReorder.SetRange({ item }, { item });
+    for (PODReorder.First(); !PODReorder.Eof(); PODReorder.Next()) {
+        // The range may ignore case; the item and location must match exactly.
+        if (text("itemcode") != item || text("location") != location || !IsBlank(text("job"))
+            || !IsBlank(text("equipment")) || PODReorder.FieldByName(QStringLiteral("completed")).AsBoolean())
+            continue;
+        const double outstanding = PODReorder.FieldByName(QStringLiteral("unitsinsum")).AsFloat()
+            - PODReorder.FieldByName(QStringLiteral("unitsrecinsum")).AsFloat();
+        if (outstanding > 0)
+            onOrder += outstanding;
+    }
+    return onOrder;
+}
+
+void TRequDM::MinMaxReorder()
+{
+    const QString location = HeaderText("stocklocation");
+    ScopedFlag quiet(ReqQuietMode);
+    openIfClosed(ICItmlocs);
+    openIfClosed(PODReorder);
+    ICItmlocs.SetRange({ location }, { location });
+    struct Restore {
+        TRequDM& dm;
+        ~Restore()
+        {
+            dm.ICItmlocs.CancelRange();
+            dm.PODReorder.Close();
+            dm.view_.HideProgress();
+            dm.ReqProcessingMode = false;
+        }
+    } restore { *this };
+    view_.ShowProgress(QStringLiteral("Min/Max Order Processing"), ICItmlocs.RecordCount());
+
+    TtbDatabase& database = *ReqDetail.Database();
+    QString item;
+    try {
+        TransactionGuard transaction(database);
+        ReqHeader.Edit();
+        ReqHeader.FieldByName(QStringLiteral("podesc"))
+            .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
+                + QDate::currentDate().toString(FormatSettings::ShortDateFormat()));
+        ReqHeader.Post();
+        for (ICItmlocs.First(); !ICItmlocs.Eof(); ICItmlocs.Next()) {
+            const auto number
+                = [this](const char* field) { return ICItmlocs.FieldByName(QLatin1String(field)).AsFloat(); };
+            item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
+            const double minimum = number("minquantity");
+            const double onHand = number("qtyonhand");
+            const double reorder = number("reorderquantity");
+            if (ReorderQuantity(minimum, onHand, 0, reorder) > 0) {
+                const double onOrder = QuantityOnOrder(item, location);
+                if (const double quantity = ReorderQuantity(minimum, onHand, onOrder, reorder); quantity > 0)
+                    AddReorderLine(location, onOrder, quantity);
+            }
+            view_.AdvanceProgress();
+        }
+        item.clear();
+        transaction.Commit();
+    } catch (const std::exception& error) {
+        orders::RereadAfterRollback(ReqDetail);
+        orders::RereadAfterRollback(ReqHeader);
+        const auto* known = dynamic_cast<const Exception*>(&error);
+        const QString cause = known != nullptr ? known->message() : QString::fromUtf8(error.what());
+        throw Exception(
+            (item.isEmpty() ? QStringLiteral("The reorder could not be stored; no line was added.")
+                            : QStringLiteral("The reorder stopped at item ") + item
+                        + QStringLiteral("; no line was added."))
+            + QLatin1Char('\n') + cause);
+    }
+}
+
+void TRequDM::AddReorderLine(const QString& location, double onOrder, double quantity)
+{
+    const QString item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    ReqDetail.Append();
+    const bool found = items.Locate(QStringLiteral("itemcode"), item);
+    const auto master = [&](const char* field) {
+        return found ? items.FieldByName(QLatin1String(field)).AsString() : QString();
+    };
+    const QString orderUnit = master("defaultpouom");
+    const QString taxGroup = master("taxgroup");
+    SetLine("itemcode", item);
+    SetLine("vitemcode", false);
+    SetLine("description", master("itemdescription"));
+    SetLine("unitofmeasure", master("stockinguom"));
+    SetLine("unitrate", ICItmlocs.FieldByName(QStringLiteral("unitrate")).AsFloat());
+    SetLine("origqtyordered", quantity);
+    SetLine("WBS1", QString(QString::number(onOrder, 'f', 2) + QStringLiteral(" on order")));
+
+    // The first vendor item, unless a preferred one follows (the last wins).
+    TtbTable vendorItems(ReqDetail.Database());
+    vendorItems.SetTableName(QStringLiteral("icsuppitms"));
+    vendorItems.SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
+    vendorItems.SetReadOnly(true);
+    vendorItems.Open();
+    vendorItems.SetRange({ item }, { item });
+    bool first = true;
+    for (vendorItems.First(); !vendorItems.Eof(); vendorItems.Next()) {
+        if (vendorItems.FieldByName(QStringLiteral("itemcode")).AsString() != item)
+            continue;
+        if (first || vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {
+            SetLine("vendor", vendorItems.FieldByName(QStringLiteral("supplier")).AsString());
+            SetLine(
+                "supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
+        }
+        first = false;
+    }
+
+    TtbTable& units = QZDM->UOM2;
+    openIfClosed(units);
+    if (!IsBlank(orderUnit)
+        && units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, orderUnit })) {
+        const double factor = units.FieldByName(QStringLiteral("conversionfactor")).AsFloat();
+        if (factor > 0)
+            if (const std::optional<double> packs = WholeOrderUnits(quantity, factor)) {
+                SetLine("unitofmeasure", orderUnit);
+                SetLine("origqtyordered", *packs);
+            }
+    }
+    SetLine("unitrate",
+        LookupItemPrice(*QZDM, item, LineText("vendor"), QString(), LineText("unitofmeasure"), QString(),
+            QString(), ReqHeader.FieldByName(QStringLiteral("reqdate")).AsDate(),
+            LineNumber("origqtyordered"), 0));
+    if (TaxInUse)
+        SetLine("taxgroup", taxGroup);
+    SetLine("location", location.trimmed());
+    SetLine("GenPo", 1);
+    SetLineGLAccount();
+    SetLineTaxGroup();
+    ReqDetail.Post();
+}

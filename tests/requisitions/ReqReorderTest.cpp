@@ -1,0 +1,194 @@
+// Min/max reorder: which item locations become order lines, for how much,
+// what counts as on order, the purchase unit, and a failure that leaves the
+// requisition as it was.
+#include <gtest/gtest.h>
+
+#include "platform/db/FaultInjection.h"
+#include "tests/requisitions/RequisitionFixture.h"
+
+namespace {
+
+TEST(ReorderQuantity, WholeReorderQuantitiesUpToTheMinimum)
+{
+    const struct {
+        double minimum, onHand, onOrder, reorder, expected;
+    } cases[] = {
+        { 10, 3, 0, 4, 8 }, // 7 / 4 = 1.75 -> 2 packs reach 11
+        { 10, 8, 0, 4, 4 }, // 0.5 -> 0 packs fall short: one more
+        { 10, 0, 0, 4, 12 }, // 2.5 -> 2 (halves to even) fall short: 3
+        { 10, 4, 0, 4, 8 }, // 1.5 -> 2
+        { 10, 0, 3, 4, 8 }, // on order counts
+        { 10, 3, 7, 4, 0 }, // on order covers the shortfall
+        { 10, 10, 0, 4, 0 }, // at the minimum
+        { 10, 12, 0, 4, 0 }, // above it
+        { 0, 0, 0, 4, 0 }, // no minimum
+        { 10, 3, 0, 0, 0 }, // no reorder quantity
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(TRequDM::ReorderQuantity(c.minimum, c.onHand, c.onOrder, c.reorder), c.expected)
+            << c.minimum << " " << c.onHand << " " << c.onOrder << " " << c.reorder;
+}
+
+class RequisitionReorderTest : public RequisitionTest {
+protected:
+    void SetUp() override
+    {
+        RequisitionTest::SetUp();
+        // Only what a test sets is below its minimum.
+        TtbTable& locations = QZDM->ItemLocations;
+        const TableScope scope(locations);
+        for (locations.First(); !locations.Eof(); locations.Next()) {
+            locations.Edit();
+            locations.FieldByName(QStringLiteral("minquantity")).SetAsFloat(0);
+            locations.Post();
+        }
+        dm->ReqHeader.Edit();
+        header("stocklocation").SetAsString(QStringLiteral("MAIN"));
+        dm->ReqHeader.Post();
+    }
+
+    static void stock(const char* item, double onHand, double minimum, double reorder, double maximum = 0)
+    {
+        TtbTable& locations = QZDM->ItemLocations;
+        const TableScope scope(locations);
+        ASSERT_TRUE(locations.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QLatin1String(item), QStringLiteral("MAIN") }));
+        locations.Edit();
+        locations.FieldByName(QStringLiteral("qtyonhand")).SetAsFloat(onHand);
+        locations.FieldByName(QStringLiteral("minquantity")).SetAsFloat(minimum);
+        locations.FieldByName(QStringLiteral("reorderquantity")).SetAsFloat(reorder);
+        locations.FieldByName(QStringLiteral("maxquantity")).SetAsFloat(maximum);
+        locations.Post();
+    }
+
+    // An order line of the item: ordered and received in stocking units.
+    static void orderLine(int lineNo, const char* location, double ordered, double received,
+        const char* job = "", const char* equipment = "", bool completed = false)
+    {
+        addRow(QZDM->PODetail,
+            { { QStringLiteral("ponumber"), QStringLiteral("R-OPEN") },
+                { QStringLiteral("polineno"), lineNo },
+                { QStringLiteral("itemcode"), QStringLiteral("PLY-3/4") },
+                { QStringLiteral("location"), QLatin1String(location) },
+                { QStringLiteral("job"), QLatin1String(job) },
+                { QStringLiteral("equipment"), QLatin1String(equipment) },
+                { QStringLiteral("completed"), completed }, { QStringLiteral("unitsinsum"), ordered },
+                { QStringLiteral("unitsrecinsum"), received } });
+    }
+
+    int lineCount()
+    {
+        dm->ReqDetail.Refresh();
+        return dm->ReqDetail.RecordCount();
+    }
+
+    bool findItem(const char* item)
+    {
+        return dm->ReqDetail.Locate(QStringLiteral("itemcode"), QLatin1String(item));
+    }
+};
+
+TEST_F(RequisitionReorderTest, ItemsUnderTheirMinimumBecomeOrderLines)
+{
+    stock("PLY-3/4", 3, 10, 4, 5); // 8, a maximum of 5 does not limit it
+    stock("STUD-2X4", 0, 10, 4); // 12
+    stock("CEMENT-94", 10, 10, 4); // at the minimum
+    stock("ANCHOR-1/2", 3, 10, 0); // no reorder quantity
+    dm->MinMaxReorder();
+
+    EXPECT_TRUE(header("podesc").AsString().startsWith(QStringLiteral("Min_Max Reorder Requisition ")));
+    EXPECT_EQ(lineCount(), 2);
+    const struct {
+        const char* item;
+        double quantity;
+        const char* vendor;
+    } expected[] = { { "PLY-3/4", 8, "ACME" }, { "STUD-2X4", 12, "ACME" } };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.item);
+        ASSERT_TRUE(findItem(e.item));
+        EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), e.quantity);
+        EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("0.00 on order"));
+        EXPECT_EQ(line("location").AsString(), QStringLiteral("MAIN"));
+        EXPECT_EQ(line("GenPo").AsInteger(), 1);
+        EXPECT_EQ(line("linestatus").AsInteger(), 1);
+        EXPECT_EQ(line("vendor").AsString().trimmed(), QLatin1String(e.vendor));
+        EXPECT_FALSE(line("description").AsString().isEmpty());
+    }
+}
+
+// Only open stock lines of the location count: not a job's, equipment's,
+// another location's, a completed or a fully received line.
+TEST_F(RequisitionReorderTest, OpenStockOrdersOfTheLocationCountAsOnOrder)
+{
+    stock("PLY-3/4", 0, 10, 4);
+    orderLine(9001, "MAIN", 5, 2);
+    orderLine(9002, "MAIN", 40, 0, "1001");
+    orderLine(9003, "MAIN", 40, 0, "", "D-6");
+    orderLine(9004, "SHOP", 40, 0);
+    orderLine(9005, "MAIN", 40, 0, "", "", true);
+    orderLine(9006, "MAIN", 40, 40);
+    dm->MinMaxReorder();
+    ASSERT_EQ(lineCount(), 1);
+    ASSERT_TRUE(findItem("PLY-3/4"));
+    EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 8);
+    EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("3.00 on order"));
+}
+
+// Rebar comes in bundles: a whole number of them is ordered in bundles,
+// anything else in the stocking unit.
+TEST_F(RequisitionReorderTest, AWholeNumberOfPurchaseUnitsIsOrderedInThem)
+{
+    {
+        const TableScope scope(QZDM->UOM2);
+        ASSERT_TRUE(QZDM->UOM2.Locate(QStringLiteral("itemcode;alternativeuom"),
+            QVariantList { QStringLiteral("REBAR-4"), QStringLiteral("BDL") }));
+        QZDM->UOM2.Edit();
+        QZDM->UOM2.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(12);
+        QZDM->UOM2.Post();
+    }
+    const struct {
+        double reorder;
+        const char* unit;
+        double quantity;
+    } cases[] = { { 24, "BDL", 2 }, { 20, "EA", 20 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reorder);
+        stock("REBAR-4", 0, 1, c.reorder);
+        dm->MinMaxReorder();
+        ASSERT_TRUE(findItem("REBAR-4"));
+        EXPECT_EQ(line("unitofmeasure").AsString(), QLatin1String(c.unit));
+        EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), c.quantity);
+        EXPECT_DOUBLE_EQ(line("unitsinsum").AsFloat(), c.reorder);
+        while (!dm->ReqDetail.IsEmpty())
+            dm->ReqDetail.Delete();
+    }
+}
+
+// A failure part way adds no line, keeps the header's description and says
+// which item it stopped at; a second run then adds every line once.
+TEST_F(RequisitionReorderTest, AFailureLeavesNoLineAndNamesTheItem)
+{
+    stock("PLY-3/4", 3, 10, 4);
+    stock("STUD-2X4", 0, 10, 4);
+    dm->ReqHeader.Edit();
+    header("podesc").SetAsString(QStringLiteral("Yard stock"));
+    dm->ReqHeader.Post();
+    FaultInjection::FailAtWrite(3);
+    QString message;
+    try {
+        dm->MinMaxReorder();
+    } catch (const Exception& error) {
+        message = error.message();
+    }
+    FaultInjection::Clear();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The reorder stopped at item ")));
+    EXPECT_TRUE(message.contains(QStringLiteral("; no line was added.\n")));
+    EXPECT_EQ(lineCount(), 0);
+    EXPECT_EQ(header("podesc").AsString(), QStringLiteral("Yard stock"));
+    EXPECT_EQ(dm->ReqDetail.State(), TDataSetState::dsBrowse);
+
+    dm->MinMaxReorder();
+    EXPECT_EQ(lineCount(), 2);
+}
+
+}
