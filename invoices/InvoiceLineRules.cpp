@@ -546,18 +546,7 @@ void InvoiceLineRules::categoryValidate(TField& field)
         return;
     const QString extra = LineText("extra");
     const QString costCode = LineText("costcode");
-    switch (CheckJobCategory(*KQJCDM, job, extra, costCode, category)) {
-    case 1:
-    case 3:
-        return;
-    case 2:
-        if (!dialogs().confirmYesNo(QStringLiteral("Add category from standard category list?"))
-            || !KQJCDM->CreateCategory(job, extra, costCode, FormatCategory(category)))
-            throw EAbort();
-        return;
-    default:
-        throw Exception(QStringLiteral("Invalid Category. Please use a standard category."));
-    }
+    AcceptJobCategory(*KQJCDM, job, extra, costCode, category);
 }
 
 void InvoiceLineRules::categoryChange(TField& field)

@@ -690,15 +690,5 @@ void TAPInv::showEvent(QShowEvent* event)
 
 void TAPInv::closeEvent(QCloseEvent* event)
 {
-    if (!closedDown_) {
-        try {
-            data_->CloseDown();
-            closedDown_ = true;
-        } catch (...) {
-            event->ignore();
-            handleApplicationException(std::current_exception());
-            return;
-        }
-    }
-    event->accept();
+    closeOnce(event, closedDown_, [this] { data_->CloseDown(); });
 }

@@ -900,15 +900,5 @@ void TPORec::ShowDocument()
 
 void TPORec::closeEvent(QCloseEvent* event)
 {
-    if (!closedDown_) {
-        try {
-            data_->CloseDown();
-            closedDown_ = true;
-        } catch (...) {
-            event->ignore();
-            handleApplicationException(std::current_exception());
-            return;
-        }
-    }
-    event->accept();
+    closeOnce(event, closedDown_, [this] { data_->CloseDown(); });
 }

@@ -538,18 +538,7 @@ void TRequDM::ReqDetailcategoryValidate(TField& field)
     }
     if (IsBlank(costCode))
         return;
-    switch (CheckJobCategory(*KQJCDM, job, LineText("extra"), costCode, category)) {
-    case 1:
-    case 3:
-        return;
-    case 2:
-        if (!dialogs().confirmYesNo(QStringLiteral("Add category from standard category list?"))
-            || !KQJCDM->CreateCategory(job, LineText("extra"), costCode, FormatCategory(category)))
-            throw EAbort();
-        return;
-    default:
-        throw Exception(QStringLiteral("Invalid Category. Please use a standard category."));
-    }
+    AcceptJobCategory(*KQJCDM, job, LineText("extra"), costCode, category);
 }
 
 void TRequDM::ReqDetailcategoryChange(TField& field)

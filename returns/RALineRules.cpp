@@ -349,18 +349,7 @@ void RALineRules::CheckCategory(const QString& category)
         return;
     const QString extra = Text("extra");
     const QString costCode = Text("costcode");
-    switch (CheckJobCategory(*KQJCDM, job, extra, costCode, category)) {
-    case 1:
-    case 3:
-        return;
-    case 2:
-        if (!dialogs().confirmYesNo(QStringLiteral("Add category from standard category list?"))
-            || !KQJCDM->CreateCategory(job, extra, costCode, FormatCategory(category)))
-            throw EAbort();
-        return;
-    default:
-        throw Exception(QStringLiteral("Invalid Category. Please use a standard category."));
-    }
+    AcceptJobCategory(*KQJCDM, job, extra, costCode, category);
 }
 
 void RALineRules::CheckItem(const QString& item)

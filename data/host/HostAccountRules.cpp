@@ -4,6 +4,7 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
+#include "platform/ui/DialogService.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQAPDM.h"
@@ -22,7 +23,8 @@ bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 template <typename Module> Module& module(Module* instance, const char* what)
 {
     if (!instance)
-        throw Exception(QStringLiteral("The host ") + QString::fromLatin1(what) + QStringLiteral(" is not open."));
+        throw Exception(
+            QStringLiteral("The host ") + QString::fromLatin1(what) + QStringLiteral(" is not open."));
     return *instance;
 }
 
@@ -71,9 +73,12 @@ PrefixLevel prefixLevel(int level)
 {
     TKQGLDM& gl = module(KQGLDM, "general ledger");
     switch (level) {
-    case 1: return {gl.GLPA, 10, "PAPRFX", "PABLLVL", "PAAPRVL", "PAICPAY", "PAICREC"};
-    case 2: return {gl.GLPB, 20, "PBPRFX", "PBBLLVL", "PBAPRVL", "PBICPAY", "PBICREC"};
-    default: return {gl.GLPC, 22, "PCPRFX", "PCBLLVL", "PCAPRVL", "PCICPAY", "PCICREC"};
+    case 1:
+        return { gl.GLPA, 10, "PAPRFX", "PABLLVL", "PAAPRVL", "PAICPAY", "PAICREC" };
+    case 2:
+        return { gl.GLPB, 20, "PBPRFX", "PBBLLVL", "PBAPRVL", "PBICPAY", "PBICREC" };
+    default:
+        return { gl.GLPC, 22, "PCPRFX", "PCBLLVL", "PCAPRVL", "PCICPAY", "PCICREC" };
     }
 }
 
@@ -153,33 +158,40 @@ QString lookup(TtbTable& table, const QVariantList& key, const char* field)
 {
     if (!table.Active())
         table.Open();
-    return table.FindKey(key) ? table.FieldByName(QString::fromLatin1(field)).AsString().trimmed() : QString();
+    return table.FindKey(key) ? table.FieldByName(QString::fromLatin1(field)).AsString().trimmed()
+                              : QString();
 }
 
 } // namespace
 
-QString JobCostAccount(
-    TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode, const QString& category)
+QString JobCostAccount(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode,
+    const QString& category)
 {
     if (JCAccountSource == 4)
         return JCDefaultCostAccount;
     const QString fJob = FormatJob(job);
-    const QVariantList jobKey{fJob};
-    const QVariantList codeKey{fJob, FormatExtra(extra), FormatCostCode(costCode)};
-    const QVariantList categoryKey{fJob, FormatExtra(extra), FormatCostCode(costCode), FormatCategory(category)};
+    const QVariantList jobKey { fJob };
+    const QVariantList codeKey { fJob, FormatExtra(extra), FormatCostCode(costCode) };
+    const QVariantList categoryKey { fJob, FormatExtra(extra), FormatCostCode(costCode),
+        FormatCategory(category) };
     UnfilteredCostCodes costCodes(jobCost);
     auto jobAccount = [&] { return lookup(jobCost.JOBS2, jobKey, "JCSTACC"); };
-    auto codeAccount = [&] {
-        return costCode.trimmed().isEmpty() ? QString() : lookup(*costCodes, codeKey, "PCSTACC");
-    };
+    auto codeAccount
+        = [&] { return costCode.trimmed().isEmpty() ? QString() : lookup(*costCodes, codeKey, "PCSTACC"); };
     auto categoryAccount = [&] {
         return category.trimmed().isEmpty() ? QString() : lookup(jobCost.CATEGORIES, categoryKey, "CCSTACC");
     };
     QString account;
     switch (JCAccountSource) {
-    case 1: account = jobAccount(); break;
-    case 2: account = codeAccount(); break;
-    case 3: account = categoryAccount(); break;
+    case 1:
+        account = jobAccount();
+        break;
+    case 2:
+        account = codeAccount();
+        break;
+    case 3:
+        account = categoryAccount();
+        break;
     case 5:
         account = categoryAccount();
         if (account.isEmpty())
@@ -187,7 +199,8 @@ QString JobCostAccount(
         if (account.isEmpty())
             account = jobAccount();
         break;
-    default: break;
+    default:
+        break;
     }
 
     QString result;
@@ -202,31 +215,34 @@ QString JobCostAccount(
     return result.trimmed().isEmpty() ? SuspenseAccount : result;
 }
 
-int CheckJobCategory(
-    TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode, const QString& category)
+int CheckJobCategory(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode,
+    const QString& category)
 {
     const QString formatted = FormatCategory(category);
-    if (!lookup(jobCost.CATEGORIES, {FormatJob(job), FormatExtra(extra), FormatCostCode(costCode), formatted}, "CAT")
+    if (!lookup(jobCost.CATEGORIES,
+            { FormatJob(job), FormatExtra(extra), FormatCostCode(costCode), formatted }, "CAT")
              .isEmpty())
         return 1;
-    if (lookup(jobCost.STDCATEGORIES, {formatted}, "SCAT").isEmpty())
+    if (lookup(jobCost.STDCATEGORIES, { formatted }, "SCAT").isEmpty())
         return 4;
     return category == formatted ? 2 : 3;
 }
 
-QString JobCostAccount(const QString& job, const QString& extra, const QString& costCode, const QString& category)
+QString JobCostAccount(
+    const QString& job, const QString& extra, const QString& costCode, const QString& category)
 {
     return JobCostAccount(module(KQJCDM, "job cost"), job, extra, costCode, category);
 }
 
-int CheckJobCategory(const QString& job, const QString& extra, const QString& costCode, const QString& category)
+int CheckJobCategory(
+    const QString& job, const QString& extra, const QString& costCode, const QString& category)
 {
     return CheckJobCategory(module(KQJCDM, "job cost"), job, extra, costCode, category);
 }
 
-QString DefaultGLAccount(const QString& job, const QString& extra, const QString& costCode, const QString& category,
-    const QString& equipment, const QString& eqCostCode, const QString& item, const QString& location,
-    const QString& vendor)
+QString DefaultGLAccount(const QString& job, const QString& extra, const QString& costCode,
+    const QString& category, const QString& equipment, const QString& eqCostCode, const QString& item,
+    const QString& location, const QString& vendor)
 {
     QString account;
     if (JCPresent && !isBlank(job))
@@ -248,11 +264,13 @@ QString DefaultGLAccount(const QString& job, const QString& extra, const QString
 QString EquipCostAccount(const QString& equipment, const QString& eqCostCode)
 {
     TKQEQDM& eq = module(KQEQDM, "equipment ledger");
-    for (TtbTable* table : {&eq.EQControl, &eq.EQRETRIEVAL, &eq.EQUIPMENT, &eq.EQDRACCOUNTS})
+    for (TtbTable* table : { &eq.EQControl, &eq.EQRETRIEVAL, &eq.EQUIPMENT, &eq.EQDRACCOUNTS })
         openIfClosed(*table);
     eq.EQControl.First();
     eq.EQRETRIEVAL.First();
-    auto control = [&eq](const char* field) -> TField& { return eq.EQControl.FieldByName(QString::fromLatin1(field)); };
+    auto control = [&eq](const char* field) -> TField& {
+        return eq.EQControl.FieldByName(QString::fromLatin1(field));
+    };
     const bool byEquipment = eq.EQRETRIEVAL.FieldByName(QStringLiteral("CRETEQ")).AsInteger() == 1;
     const QString unit = FormatEquipment(equipment);
     QString prefix;
@@ -270,14 +288,29 @@ QString EquipCostAccount(const QString& equipment, const QString& eqCostCode)
     const QString t = lookupBy(eq.EQUIPMENT, "EQUIP", unit, "ETYPE");
     QString key;
     switch (control("CCDTCOL").AsInteger()) {
-    case 1: key = t + QStringLiteral("**"); break;
-    case 2: key = QLatin1Char('*') + e + QLatin1Char('*'); break;
-    case 3: key = t + e + QLatin1Char('*'); break;
-    case 4: key = QStringLiteral("**") + c; break;
-    case 5: key = t + QLatin1Char('*') + c; break;
-    case 6: key = QLatin1Char('*') + e + c; break;
-    case 7: key = t + e + c; break;
-    default: return StripSpaces(prefix + defaultAccount);
+    case 1:
+        key = t + QStringLiteral("**");
+        break;
+    case 2:
+        key = QLatin1Char('*') + e + QLatin1Char('*');
+        break;
+    case 3:
+        key = t + e + QLatin1Char('*');
+        break;
+    case 4:
+        key = QStringLiteral("**") + c;
+        break;
+    case 5:
+        key = t + QLatin1Char('*') + c;
+        break;
+    case 6:
+        key = QLatin1Char('*') + e + c;
+        break;
+    case 7:
+        key = t + e + c;
+        break;
+    default:
+        return StripSpaces(prefix + defaultAccount);
     }
     if (!eq.EQDRACCOUNTS.Locate(QStringLiteral("CDAEKEY"), key, loCaseInsensitive))
         return StripSpaces(prefix + defaultAccount);
@@ -307,7 +340,9 @@ QString ItemStockAccount(const QString& item, const QString& location)
     openIfClosed(gl.GLBASE);
     QString front;
     if (gl.GLBASE.Locate(QStringLiteral("BSBASE"), FormatGLBase(account), loCaseInsensitive))
-        front = gl.GLBASE.FieldByName(QStringLiteral("BSTYPE")).AsInteger() > 6 ? prefix : BalancingLevelPrefix(prefix);
+        front = gl.GLBASE.FieldByName(QStringLiteral("BSTYPE")).AsInteger() > 6
+            ? prefix
+            : BalancingLevelPrefix(prefix);
     return front + account.trimmed();
 }
 
@@ -333,10 +368,14 @@ QString InvoiceApprover(const QString& job, const QString& glAccount)
     PrefixLevel levelA = prefixLevel(1);
     const int fiscal = lookupNumber(levelA.table, levelA.prefix, RightJustify(a, 10), "PAFISC");
     switch (fiscal) {
-    case 1: return prefixField(1, a, &PrefixLevel::approver);
-    case 2: return prefixField(2, b, &PrefixLevel::approver);
-    case 3: return prefixField(3, c, &PrefixLevel::approver);
-    default: return {};
+    case 1:
+        return prefixField(1, a, &PrefixLevel::approver);
+    case 2:
+        return prefixField(2, b, &PrefixLevel::approver);
+    case 3:
+        return prefixField(3, c, &PrefixLevel::approver);
+    default:
+        return {};
     }
 }
 
@@ -390,8 +429,9 @@ QString PrefixBalanceSheetAccount(const QString& glAccount)
     return formatted;
 }
 
-QString DefaultTaxGroup(const QString& job, const QString& extra, const QString& costCode, const QString& category,
-    const QString& item, const QString& defaultTaxGroup, const QString& vendor, const QString& location)
+QString DefaultTaxGroup(const QString& job, const QString& extra, const QString& costCode,
+    const QString& category, const QString& item, const QString& defaultTaxGroup, const QString& vendor,
+    const QString& location)
 {
     if (!TaxInUse)
         return {};
@@ -406,13 +446,13 @@ QString DefaultTaxGroup(const QString& job, const QString& extra, const QString&
     if (isBlank(group) && !isBlank(job) && KQJCDM) {
         TKQJCDM& jc = *KQJCDM;
         openIfClosed(jc.JOBS2);
-        if (jc.JOBS2.FindKey({FormatJob(job)})) {
+        if (jc.JOBS2.FindKey({ FormatJob(job) })) {
             int costType = 0;
             if (!isBlank(category)) {
                 costType = lookupNumber(jc.STDCATEGORIES, "SCAT", FormatCategory(category), "SCCTYPE");
             } else if (!isBlank(costCode)) {
                 UnfilteredCostCodes codes(jc);
-                if ((*codes).FindKey({FormatJob(job), FormatExtra(extra), FormatCostCode(costCode)})) {
+                if ((*codes).FindKey({ FormatJob(job), FormatExtra(extra), FormatCostCode(costCode) })) {
                     costType = (*codes).FieldByName(QStringLiteral("PCTYPE")).AsInteger();
                 } else {
                     const bool filtered = jc.STDCOSTCODES.Filtered();
@@ -421,7 +461,7 @@ QString DefaultTaxGroup(const QString& job, const QString& extra, const QString&
                     jc.STDCOSTCODES.SetFiltered(filtered);
                 }
             }
-            const char* fields[] = {"JLTXGRP", "JMTXGRP", "JSTXGRP", "JETXGRP", "JBTXGRP", "JOTXGRP"};
+            const char* fields[] = { "JLTXGRP", "JMTXGRP", "JSTXGRP", "JETXGRP", "JBTXGRP", "JOTXGRP" };
             if (costType >= 1 && costType <= 6)
                 group = jc.JOBS2.FieldByName(QString::fromLatin1(fields[costType - 1])).AsString();
         }
@@ -441,4 +481,21 @@ QString DefaultTaxGroup(const QString& job, const QString& extra, const QString&
     if (isBlank(group))
         group = APDefaultTaxGroup;
     return group;
+}
+
+void AcceptJobCategory(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode,
+    const QString& category)
+{
+    switch (CheckJobCategory(jobCost, job, extra, costCode, category)) {
+    case 1:
+    case 3:
+        return;
+    case 2:
+        if (!dialogs().confirmYesNo(QStringLiteral("Add category from standard category list?"))
+            || !jobCost.CreateCategory(job, extra, costCode, FormatCategory(category)))
+            throw EAbort();
+        return;
+    default:
+        throw Exception(QStringLiteral("Invalid Category. Please use a standard category."));
+    }
 }

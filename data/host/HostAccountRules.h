@@ -23,24 +23,32 @@ extern QString IntercompanyReceivableAccount;
 // in front of job-cost accounts, the job's trimmed JPREFIX goes in front (the
 // default account when there is no prefix or no account). Blank: the JC
 // default account, then SuspenseAccount.
-QString JobCostAccount(
-    TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode, const QString& category);
+QString JobCostAccount(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode,
+    const QString& category);
 // The same on KQJCDM.
-QString JobCostAccount(const QString& job, const QString& extra, const QString& costCode, const QString& category);
+QString JobCostAccount(
+    const QString& job, const QString& extra, const QString& costCode, const QString& category);
 
 // 1 the job category exists; 2 the category is a standard one; 3 it is one
 // only after FormatCategory (as typed it differs); 4 it is not a category.
+int CheckJobCategory(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode,
+    const QString& category);
 int CheckJobCategory(
-    TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode, const QString& category);
-int CheckJobCategory(const QString& job, const QString& extra, const QString& costCode, const QString& category);
+    const QString& job, const QString& extra, const QString& costCode, const QString& category);
+// The category check of a job line: a job category is taken; a standard one
+// is added to the cost code when the user agrees (EAbort on No or when the
+// host refuses it); anything else throws "Invalid Category. Please use a
+// standard category.".
+void AcceptJobCategory(TKQJCDM& jobCost, const QString& job, const QString& extra, const QString& costCode,
+    const QString& category);
 
 // The GL account of a purchase line in FormatGLAccount form: the job-cost
 // account for a job line (with JCPresent), the equipment account for an
 // equipment line (with EQPresent), the stock account for an item line,
 // else the vendor's VGLEXP; SuspenseAccount (unformatted) when none gives one.
-QString DefaultGLAccount(const QString& job, const QString& extra, const QString& costCode, const QString& category,
-    const QString& equipment, const QString& eqCostCode, const QString& item, const QString& location,
-    const QString& vendor);
+QString DefaultGLAccount(const QString& job, const QString& extra, const QString& costCode,
+    const QString& category, const QString& equipment, const QString& eqCostCode, const QString& item,
+    const QString& location, const QString& vendor);
 
 // The GL account of an equipment cost from the EQ control, the retrieval
 // control, the equipment's prefix and type and the distribution table.
@@ -61,8 +69,9 @@ QString InvoiceApprover(const QString& job, const QString& glAccount);
 // (QZDM->Items, positioned by the caller) or its class's, the job's group for
 // the line's cost type, the location's, defaultTaxGroup, the vendor's, the
 // setup's CtlDefaultTaxGroup, APDefaultTaxGroup: the first that is not blank.
-QString DefaultTaxGroup(const QString& job, const QString& extra, const QString& costCode, const QString& category,
-    const QString& item, const QString& defaultTaxGroup, const QString& vendor, const QString& location);
+QString DefaultTaxGroup(const QString& job, const QString& extra, const QString& costCode,
+    const QString& category, const QString& item, const QString& defaultTaxGroup, const QString& vendor,
+    const QString& location);
 
 // A prefix (written without separators) cut to the host's balancing level,
 // the lower levels filled with zeros; empty without GL prefix levels.

@@ -16,3 +16,21 @@ template <typename Step> void guarded(Step step) noexcept
         handleApplicationException(std::current_exception());
     }
 }
+
+// A window's close: `closeDown` (store, release claims) runs once; when it
+// throws, the window stays open and the failure is shown the usual way.
+template <typename CloseEvent, typename CloseDown>
+void closeOnce(CloseEvent* event, bool& closedDown, CloseDown closeDown) noexcept
+{
+    if (!closedDown) {
+        try {
+            closeDown();
+            closedDown = true;
+        } catch (...) {
+            event->ignore();
+            handleApplicationException(std::current_exception());
+            return;
+        }
+    }
+    event->accept();
+}

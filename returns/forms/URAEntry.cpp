@@ -371,15 +371,5 @@ void TRAEntry::HeaderChanged()
 
 void TRAEntry::closeEvent(QCloseEvent* event)
 {
-    if (!closedDown_) {
-        try {
-            data_->CloseDown();
-            closedDown_ = true;
-        } catch (...) {
-            event->ignore();
-            handleApplicationException(std::current_exception());
-            return;
-        }
-    }
-    event->accept();
+    closeOnce(event, closedDown_, [this] { data_->CloseDown(); });
 }
