@@ -1,7 +1,14 @@
 #include "shell/SetupWindows.h"
 
+#include <optional>
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPoint>
+
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "platform/ui/MdiWindows.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAPVShiptoMaint.h"
 #include "shell/UCustDesc.h"
@@ -11,17 +18,40 @@
 #include "shell/UStdTextMaint.h"
 #include "shell/UTerms.h"
 
+namespace {
+
+// The setup lists open at their own place in the main window (left, top), or
+// centred when none is given.
+QWidget* placed(QWidget* owner, QWidget* form, std::optional<QPoint> leftTop = std::nullopt)
+{
+    QMdiArea* area = MdiAreaOf(owner);
+    if (area == nullptr)
+        return form;
+    QMdiSubWindow* frame = AddMdiChild(*area, form);
+    const QSize size = frame->sizeHint();
+    frame->resize(size);
+    frame->move(leftTop ? *leftTop
+                        : QPoint(qMax(0, (area->width() - size.width()) / 2),
+                            qMax(0, (area->height() - size.height()) / 2)));
+    return form;
+}
+
+}
+
 void RegisterSetupWindows()
 {
     RegisterTaskWindow(QStringLiteral("TCustDesc"),
         [](QWidget*) -> QWidget* { return CreateCustomDescriptions(QZDM->KQDATA, *GFDM); });
-    RegisterTaskWindow(
-        QStringLiteral("TStdTextMaint"), [](QWidget*) { return new TStdTextMaint(QZDM->KQDATA); });
-    RegisterTaskWindow(QStringLiteral("TTerms"), [](QWidget*) { return new TTerms(QZDM->KQDATA); });
-    RegisterTaskWindow(QStringLiteral("TRetentions"), [](QWidget*) { return new TRetentions(QZDM->KQDATA); });
-    RegisterTaskWindow(QStringLiteral("TRecDelCond"), [](QWidget*) { return new TRecDelCond(QZDM->KQDATA); });
-    RegisterTaskWindow(
-        QStringLiteral("TAPVShiptoMaint"), [](QWidget*) { return new TAPVShiptoMaint(QZDM->KQDATA); });
+    RegisterTaskWindow(QStringLiteral("TStdTextMaint"),
+        [](QWidget* owner) { return placed(owner, new TStdTextMaint(QZDM->KQDATA)); });
+    RegisterTaskWindow(QStringLiteral("TTerms"),
+        [](QWidget* owner) { return placed(owner, new TTerms(QZDM->KQDATA), QPoint(160, 0)); });
+    RegisterTaskWindow(QStringLiteral("TRetentions"),
+        [](QWidget* owner) { return placed(owner, new TRetentions(QZDM->KQDATA), QPoint(85, 0)); });
+    RegisterTaskWindow(QStringLiteral("TRecDelCond"),
+        [](QWidget* owner) { return placed(owner, new TRecDelCond(QZDM->KQDATA), QPoint(180, 0)); });
+    RegisterTaskWindow(QStringLiteral("TAPVShiptoMaint"),
+        [](QWidget* owner) { return placed(owner, new TAPVShiptoMaint(QZDM->KQDATA), QPoint(100, 0)); });
     RegisterTaskWindow(
         QStringLiteral("TICJobPricelist"), [](QWidget*) { return new TICJobPricelist(QZDM->KQDATA); });
 }

@@ -323,16 +323,24 @@ TEST_F(MainMenusTest, CustomDescriptionsComeForwardHereAndAreRefusedElsewhere)
     EXPECT_TRUE(children(form).isEmpty());
     ReleasePostingFlag(*GFDM, PostingFlag::CustomDescriptions);
 
-    // The setup lists open from their menu commands.
-    const std::pair<const char*, const char*> lists[]
-        = { { "po11", "Standard Text Setup" }, { "po15", "Terms" }, { "po13", "Retainage Setup" },
-              { "PO16", "Receipt Delivery Conditions" }, { "PO18", "Vendor Details - Alternate Addresses" },
-              { "po30", "Pricelist / Job / Vendor Table Maintenance" } };
-    for (const auto& [command, caption] : lists) {
-        form.Command(QLatin1String(command))->trigger();
-        ASSERT_FALSE(children(form).isEmpty()) << command;
-        EXPECT_EQ(form.mdiArea()->activeSubWindow()->widget()->windowTitle(), QLatin1String(caption))
-            << command;
+    // The setup lists open from their menu commands, at their own places
+    // (left, top); a negative left means centred, unchecked here.
+    struct SetupList {
+        const char* command;
+        const char* caption;
+        int left, top;
+    };
+    const SetupList lists[] = { { "po11", "Standard Text Setup", -1, 0 }, { "po15", "Terms", 160, 0 },
+        { "po13", "Retainage Setup", 85, 0 }, { "PO16", "Receipt Delivery Conditions", 180, 0 },
+        { "PO18", "Vendor Details - Alternate Addresses", 100, 0 },
+        { "po30", "Pricelist / Job / Vendor Table Maintenance", -1, 0 } };
+    for (const SetupList& list : lists) {
+        form.Command(QLatin1String(list.command))->trigger();
+        ASSERT_FALSE(children(form).isEmpty()) << list.command;
+        QMdiSubWindow* frame = form.mdiArea()->activeSubWindow();
+        EXPECT_EQ(frame->widget()->windowTitle(), QLatin1String(list.caption)) << list.command;
+        if (list.left >= 0)
+            EXPECT_EQ(frame->pos(), QPoint(list.left, list.top)) << list.command;
     }
     EXPECT_EQ(script.messages().size(), 1);
     closeChildren(form);
@@ -522,7 +530,8 @@ TEST_F(MainMenusTest, ReturnAuthorityCommandsOpenTheirWindows)
         titles << child->widget()->windowTitle();
     EXPECT_EQ(titles,
         (QStringList { QStringLiteral("Return Authority Entry"), QStringLiteral("Return Type Maintenance"),
-            QStringLiteral("Return Authorization Inquiry"), QStringLiteral("Return Authorization Inquiry") }));
+            QStringLiteral("Return Authorization Inquiry"),
+            QStringLiteral("Return Authorization Inquiry") }));
     closeChildren(form);
     for (const char* window : { "TRAEntry", "TRACodes", "TRAInquiry" })
         RegisterTaskWindow(QLatin1String(window), {});
