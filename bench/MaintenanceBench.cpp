@@ -31,7 +31,7 @@
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "maintenance/FolderBackup.h"
-#include "maintenance/SpecialProcessing.h"
+#include "maintenance/DataChecks.h"
 #include "maintenance/TableConversion.h"
 #include "maintenance/UpgradeLog.h"
 #include "maintenance/tools/OlderDataFolder.h"

@@ -9,7 +9,7 @@
 
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
-#include "maintenance/SpecialProcessing.h"
+#include "maintenance/DataChecks.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DialogService.h"
 

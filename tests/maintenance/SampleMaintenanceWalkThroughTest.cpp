@@ -17,7 +17,7 @@
 #include "host/sample/SampleCompanyData.h"
 #include "maintenance/DataUpgrade.h"
 #include "maintenance/FolderBackup.h"
-#include "maintenance/SpecialProcessing.h"
+#include "maintenance/DataChecks.h"
 #include "maintenance/tools/OlderDataFolder.h"
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"

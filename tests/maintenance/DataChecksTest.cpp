@@ -1,4 +1,4 @@
-#include "maintenance/SpecialProcessing.h"
+#include "maintenance/DataChecks.h"
 
 #include <QDate>
 #include <QFile>
