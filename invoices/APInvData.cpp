@@ -497,21 +497,14 @@ void APInvData::ApplyTerms(const QString& termsCode)
     TtbTable& terms = QZDM->terms;
     const TableScope scope(terms);
     if (!termsCode.trimmed().isEmpty() && terms.FindKey({ termsCode.trimmed() })) {
-        const PaymentTerms paymentTerms { fieldOf(terms, "eonmflag").AsInteger() == 1,
-            fieldOf(terms, "numberofdays").AsInteger(), fieldOf(terms, "settlementdays").AsInteger(),
-            text(terms, "settlementdisc") };
-        dates = DatesFromTerms(paymentTerms, invoiceDate, amount);
+        dates = DatesFromTerms(PaymentTermsOf(terms), invoiceDate, amount);
         // Terms without days fall due at once.
         if (!dates.paydate)
             dates.paydate = QDate::currentDate();
     } else {
         if (!findHostVendor(Vendor()))
             return;
-        const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
-        const VendorPaymentTerms vendorTerms { fieldOf(vendor, "VPMTDAY").AsInteger(),
-            fieldOf(vendor, "VDAYTYP").AsInteger(), fieldOf(vendor, "VDSCDAY").AsInteger(),
-            text(vendor, "VDSCPCT") };
-        dates = DatesFromVendor(vendorTerms, invoiceDate, amount);
+        dates = DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, amount);
     }
     if (dates.paydate)
         fieldOf(APINHead, "paymentdate").SetValue(*dates.paydate);

@@ -912,20 +912,13 @@ void PORecData::SetReceiptTermsDates()
         Terms.Refresh();
         if (Terms.FindKey({ termsCode })) {
             haveTerms = true;
-            const PaymentTerms terms { fieldOf(Terms, "eonmflag").AsInteger() == 1,
-                fieldOf(Terms, "numberofdays").AsInteger(), fieldOf(Terms, "settlementdays").AsInteger(),
-                text(Terms, "settlementdisc") };
-            dates = DatesFromTerms(terms, invoiceDate, value);
+            dates = DatesFromTerms(PaymentTermsOf(Terms), invoiceDate, value);
         }
     }
     if (!haveTerms) {
         if (!findHostVendor(text(RecHeader, "supplier")))
             return;
-        const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
-        const VendorPaymentTerms terms { fieldOf(vendor, "VPMTDAY").AsInteger(),
-            fieldOf(vendor, "VDAYTYP").AsInteger(), fieldOf(vendor, "VDSCDAY").AsInteger(),
-            text(vendor, "VDSCPCT") };
-        dates = DatesFromVendor(terms, invoiceDate, value);
+        dates = DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, value);
     }
     if (dates.paydate)
         fieldOf(RecHeader, "paydate").SetValue(*dates.paydate);

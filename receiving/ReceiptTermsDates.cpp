@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/Money.h"
+#include "platform/db/DataSet.h"
 
 namespace {
 
@@ -71,4 +72,20 @@ TermsDates DatesFromVendor(const VendorPaymentTerms& vendor, const QDate& invoic
         dates.discdate = invoiceDate.addDays(vendor.discountDays);
     dates.discount = discountOf(vendor.discountPercent, receiptValue);
     return dates;
+}
+
+PaymentTerms PaymentTermsOf(const TDataSet& terms)
+{
+    const auto field
+        = [&terms](const char* name) -> TField& { return terms.FieldByName(QLatin1String(name)); };
+    return { field("eonmflag").AsInteger() == 1, field("numberofdays").AsInteger(),
+        field("settlementdays").AsInteger(), field("settlementdisc").AsString() };
+}
+
+VendorPaymentTerms VendorPaymentTermsOf(const TDataSet& vendor)
+{
+    const auto field
+        = [&vendor](const char* name) -> TField& { return vendor.FieldByName(QLatin1String(name)); };
+    return { field("VPMTDAY").AsInteger(), field("VDAYTYP").AsInteger(), field("VDSCDAY").AsInteger(),
+        field("VDSCPCT").AsString() };
 }

@@ -8,6 +8,8 @@
 #include <QDate>
 #include <QString>
 
+class TDataSet;
+
 struct TermsDates {
     std::optional<QDate> paydate;
     std::optional<QDate> discdate;
@@ -39,3 +41,7 @@ struct VendorPaymentTerms {
     QString discountPercent;
 };
 TermsDates DatesFromVendor(const VendorPaymentTerms& vendor, const QDate& invoiceDate, double receiptValue);
+
+// The current record of an ARTERMS table, and of the host's vendor file.
+PaymentTerms PaymentTermsOf(const TDataSet& terms);
+VendorPaymentTerms VendorPaymentTermsOf(const TDataSet& vendor);
