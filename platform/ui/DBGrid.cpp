@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -118,7 +119,20 @@ TDBGrid::TDBGrid(QWidget* parent)
         Q_EMIT titleButtonClicked(field);
     });
     connect(view_, &QWidget::customContextMenuRequested, this, &TDBGrid::showPopup);
+    // The corner would select every row; here it is the indicator button.
+    if (QAbstractButton* corner = IndicatorButton()) {
+        corner->disconnect(view_);
+        connect(corner, &QAbstractButton::clicked, this, [this] {
+            if (OnIndicatorClick)
+                OnIndicatorClick();
+        });
+    }
     applyRowHeight();
+}
+
+QAbstractButton* TDBGrid::IndicatorButton() const
+{
+    return view_->findChild<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 TDBGrid::~TDBGrid()

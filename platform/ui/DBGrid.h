@@ -34,6 +34,7 @@
 #include "platform/ui/GridExport.h"
 
 class GridFooter;
+class QAbstractButton;
 class GridHeader;
 class QTableView;
 class TDataSource;
@@ -102,6 +103,10 @@ public:
     bool TitleButtons = false;
     std::function<void(const QString& fieldName)> OnTitleButtonClick;
     std::function<void()> OnDblClick;
+    // The indicator button (the corner above the row indicators): a click
+    // calls OnIndicatorClick; without one it does nothing.
+    std::function<void()> OnIndicatorClick;
+    QAbstractButton* IndicatorButton() const;
 
     // --- current cell and selection --------------------------------------
     QString SelectedField() const;

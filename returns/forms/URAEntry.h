@@ -57,6 +57,9 @@ public:
     // default columns (PO.ini "RADetail").
     void ResetColumnsClick();
     void LineTitleClick(const QString& fieldName);
+    // The grid's indicator button: "Record View" of the current line with
+    // every column of the grid.
+    void RecordViewClick();
     // Shows the modal dialogs; tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 

@@ -27,6 +27,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/RecordView.h"
 #include "platform/settings/Paths.h"
 #include "returns/forms/URAEntryCopyPO.h"
 
@@ -52,6 +53,7 @@ void TRAEntry::CreateGrid()
         = [this](const QString& fieldName) { guarded([this, fieldName] { LineTitleClick(fieldName); }); };
     LineGrid->OnColEnter
         = [this](const QString& field) { guarded([this, field] { LineColumnEnter(field); }); };
+    LineGrid->OnIndicatorClick = [this] { guarded([this] { RecordViewClick(); }); };
     LineGrid->SetCellColors(&TRAEntry::LineCellColors);
     LineGrid->SetShowFooter(true);
     LineGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
@@ -92,6 +94,15 @@ void TRAEntry::CreateGrid()
         choices.values = choices.texts;
         return choices;
     });
+}
+
+void TRAEntry::RecordViewClick()
+{
+    const TDataSet& lines = data_->RADetail;
+    if (!lines.Active() || (lines.IsEmpty() && lines.State() != TDataSetState::dsInsert))
+        return;
+    TRecordView view(lines, LineGrid->Columns(), this);
+    RunDialog(view);
 }
 
 QMenu* TRAEntry::CreateLinePopupMenu()

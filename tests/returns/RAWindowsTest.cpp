@@ -2,6 +2,8 @@
 #include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -15,6 +17,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DataSetModel.h"
+#include "platform/ui/RecordView.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
@@ -147,6 +150,53 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     EXPECT_TRUE(inquiry.SearchHeaders(QStringLiteral("ra0000000001")));
     inquiry.resize(900, 480);
     CaptureForReview(inquiry, QStringLiteral("return-authority-inquiry"));
+}
+
+TEST_F(RAWindowsTest, TheIndicatorButtonShowsTheCurrentLineWithEveryGridColumn)
+{
+    storeReadmeOrder();
+    auto entry = std::make_unique<TRAEntry>();
+    RAEntryData& data = entry->Data();
+    std::vector<GridColumn> shown;
+    QStringList values;
+    int opened = 0;
+    entry->RunDialog = [&](QDialog& dialog) {
+        auto* view = qobject_cast<TRecordView*>(&dialog);
+        EXPECT_NE(view, nullptr);
+        if (view == nullptr)
+            return 0;
+        ++opened;
+        EXPECT_EQ(view->windowTitle(), QStringLiteral("Record View"));
+        shown = view->Entries();
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            values << view->ValueBox(i)->text();
+        return 0;
+    };
+    QAbstractButton* indicator = entry->LineGrid->IndicatorButton();
+    ASSERT_NE(indicator, nullptr);
+    // An RA without lines has no current line to show.
+    indicator->click();
+    EXPECT_EQ(opened, 0);
+
+    data.RAHeader.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
+    data.RAHeader.Post();
+    TRAEntryCopyPO copy(entry.get(), data, QStringLiteral("000001"));
+    copy.OKClick();
+    data.RADetail.First();
+    indicator->click();
+    ASSERT_EQ(opened, 1);
+    const std::vector<GridColumn> columns = entry->LineGrid->Columns();
+    ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(shown, columns);
+    const auto valueOf = [&](const QString& field) {
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (shown[i].fieldName.compare(field, Qt::CaseInsensitive) == 0)
+                return values[qsizetype(i)];
+        return QStringLiteral("<not shown>");
+    };
+    EXPECT_EQ(valueOf(QStringLiteral("itemcode")), QStringLiteral("ANCHOR-1/2"));
+    EXPECT_EQ(
+        valueOf(QStringLiteral("racode")), data.RADetail.FieldByName(QStringLiteral("racode")).DisplayText());
 }
 
 TEST_F(RAWindowsTest, VendorDetailsPutsAChosenAlternateAddressIntoTheRAUntilItIsCommitted)
