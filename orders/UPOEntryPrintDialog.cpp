@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -33,13 +32,6 @@ const char* const fileTypeNames[] = { "CSV Text", "Tab Separated", "Plain Text",
 
 bool FaxKind(int kind) { return kind == 4 || kind == 5; }
 
-TCRPEDM& ReportModule()
-{
-    if (CRPEDM == nullptr)
-        throw Exception(QStringLiteral("The report module is not available."));
-    return *CRPEDM;
-}
-
 }
 
 TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::function<void()> commitOrder)
@@ -67,7 +59,7 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
     DesignList->setEnabled(choice.changeAllowed);
     NewDesignButton->setEnabled(choice.changeAllowed);
     chosenDesign_.clear();
-    TCRPEDM& module = ReportModule();
+    TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = choice.design;
     PrinterName->setText(module.LoadReportPrinterDefaults(choice.design));
 }
@@ -155,7 +147,7 @@ QString TPOEntryPrintDialog::OutputDesign(int kind) const
 
 void TPOEntryPrintDialog::RunOrderReport(int kind)
 {
-    TCRPEDM& module = ReportModule();
+    TCRPEDM& module = RequireReportModule();
     const QString design = OutputDesign(kind);
     module.ReportDesignName = design;
     module.Crpe1.ReportName = module.Settings.ReportFolder + design;
@@ -218,7 +210,7 @@ void TPOEntryPrintDialog::PrintClick()
 
 void TPOEntryPrintDialog::FaxClick()
 {
-    if (!CheckCommitBeforeOutput() || !Output(ReportModule().WinFaxAvailable() ? 5 : 4))
+    if (!CheckCommitBeforeOutput() || !Output(RequireReportModule().WinFaxAvailable() ? 5 : 4))
         return;
     accept();
 }
@@ -233,13 +225,10 @@ void TPOEntryPrintDialog::EmailClick()
 void TPOEntryPrintDialog::NewDesignClick()
 {
     chosenDesign_.clear();
-    FileRequest request;
-    request.startFolder = ReportModule().Settings.ReportFolder;
-    request.filter = QStringLiteral("Crystal Reports (*.crs)|*.crs");
-    const std::optional<QString> file = dialogs().chooseOpenFile(request);
-    if (!file)
+    const std::optional<QString> design = RequireReportModule().ChooseDesignFile();
+    if (!design)
         return;
-    chosenDesign_ = QFileInfo(*file).fileName();
+    chosenDesign_ = *design;
     DesignList->setEditText(chosenDesign_);
 }
 
@@ -247,10 +236,10 @@ void TPOEntryPrintDialog::DesignChosen(const QString& design)
 {
     chosenDesign_ = design;
     DesignList->setEditText(design);
-    PrinterName->setText(ReportModule().LoadReportPrinterDefaults(design));
+    PrinterName->setText(RequireReportModule().LoadReportPrinterDefaults(design));
 }
 
 void TPOEntryPrintDialog::PrinterSetupClick()
 {
-    PrinterName->setText(ReportModule().ReportPrinterSetup(OutputDesign(lastOutputKind)));
+    PrinterName->setText(RequireReportModule().ReportPrinterSetup(OutputDesign(lastOutputKind)));
 }

@@ -17,6 +17,13 @@
 
 TCRPEDM* CRPEDM = nullptr;
 
+TCRPEDM& RequireReportModule()
+{
+    if (CRPEDM == nullptr)
+        throw Exception(QStringLiteral("The report module is not available."));
+    return *CRPEDM;
+}
+
 namespace {
 
 inline constexpr auto kFaxPrinterFallback = "LaserFAX";
@@ -106,6 +113,17 @@ QString TCRPEDM::LoadReportPrinterDefaults(const QString& designFileName)
         ApplyReportPrinterSettings();
     }
     return stored->PrinterName;
+}
+
+std::optional<QString> TCRPEDM::ChooseDesignFile() const
+{
+    FileRequest request;
+    request.startFolder = Settings.ReportFolder;
+    request.filter = QStringLiteral("Crystal Reports (*.crs)|*.crs");
+    const std::optional<QString> file = dialogs().chooseOpenFile(request);
+    if (!file)
+        return std::nullopt;
+    return QFileInfo(*file).fileName();
 }
 
 QString TCRPEDM::ReportPrinterSetup(const QString& designFileName)

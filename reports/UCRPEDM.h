@@ -104,6 +104,11 @@ public:
     // design's default. Returns the name of the current printer.
     QString ReportPrinterSetup(const QString& designFileName);
 
+    // "New Design" of the print dialogs: the open dialog on the report folder
+    // for a design file ("Crystal Reports (*.crs)|*.crs"). The chosen file's
+    // name without its folder; nothing when the user cancels.
+    std::optional<QString> ChooseDesignFile() const;
+
     // Runs Crpe1's design: kind 1 preview (with a print button when
     // showPrintButton), 2 printer or, with toFile, a file of export type
     // `exportType` chosen in a save dialog, 3 e-mail, 4 fax printer; other
@@ -148,3 +153,6 @@ private:
 
 // The module's one instance; null until the main window creates it.
 extern TCRPEDM* CRPEDM;
+
+// CRPEDM; throws Exception when the main window has not created it.
+TCRPEDM& RequireReportModule();

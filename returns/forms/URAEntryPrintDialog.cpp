@@ -3,7 +3,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFileInfo>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,9 +15,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "orders/OrderPrintDesigns.h"
-#include "platform/core/Errors.h"
 #include "platform/report/ReportExport.h"
-#include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
 #include "reports/UCRPEDM.h"
@@ -30,13 +27,6 @@ constexpr int raFormatJournalKind = 25;
 
 // The file types of the report path at their positions, and an empty last entry.
 constexpr int fileTypeEntries = 10;
-
-TCRPEDM& ReportModule()
-{
-    if (CRPEDM == nullptr)
-        throw Exception(QStringLiteral("The report module is not available."));
-    return *CRPEDM;
-}
 
 }
 
@@ -107,7 +97,7 @@ TRAEntryPrintDialog::TRAEntryPrintDialog(QWidget* owner, const QString& ranumber
     const QString design = JournalDesign(GFDM->sysjrnls, raFormatJournalKind);
     DesignList->setCurrentIndex(-1);
     DesignList->setEditText(design);
-    TCRPEDM& module = ReportModule();
+    TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = design;
     PrinterName->setText(module.LoadReportPrinterDefaults(design));
 }
@@ -119,7 +109,7 @@ QString TRAEntryPrintDialog::DesignToUse() const
 
 void TRAEntryPrintDialog::RunRAReport(int kind)
 {
-    TCRPEDM& module = ReportModule();
+    TCRPEDM& module = RequireReportModule();
     const QString design = DesignToUse();
     module.ReportDesignName = design;
     module.Crpe1.ReportName = module.Settings.ReportFolder + design;
@@ -144,23 +134,20 @@ void TRAEntryPrintDialog::EmailClick()
 
 void TRAEntryPrintDialog::NewDesignClick()
 {
-    FileRequest request;
-    request.startFolder = ReportModule().Settings.ReportFolder;
-    request.filter = QStringLiteral("Crystal Reports (*.crs)|*.crs");
-    const std::optional<QString> file = dialogs().chooseOpenFile(request);
-    if (!file)
+    const std::optional<QString> design = RequireReportModule().ChooseDesignFile();
+    if (!design)
         return;
-    chosenDesign_ = QFileInfo(*file).fileName();
+    chosenDesign_ = *design;
     DesignList->setEditText(chosenDesign_);
 }
 
 void TRAEntryPrintDialog::DesignChosen(const QString& design)
 {
     chosenDesign_ = design;
-    PrinterName->setText(ReportModule().LoadReportPrinterDefaults(design));
+    PrinterName->setText(RequireReportModule().LoadReportPrinterDefaults(design));
 }
 
 void TRAEntryPrintDialog::PrinterSetupClick()
 {
-    PrinterName->setText(ReportModule().ReportPrinterSetup(DesignToUse()));
+    PrinterName->setText(RequireReportModule().ReportPrinterSetup(DesignToUse()));
 }
