@@ -6,6 +6,7 @@
 
 #include "orders/POLineRules.h"
 
+#include "data/LineCodeChecks.h"
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -21,8 +22,6 @@
 namespace {
 
 const QString jobLineMessage = QStringLiteral("This is a Job line and therefore cannot be used for equipment.");
-constexpr int highestOpenJobStatus = 2;
-
 
 // Job-cost codes are checked against the host's ledger when one is open.
 bool JobCostOpen() { return KQJCDM != nullptr; }
@@ -78,26 +77,8 @@ void POLineRules::PODetailjobValidate(TField& field)
         return;
     if (!IsBlank(LineText("equipment")))
         throw Exception(QStringLiteral("This is an equipment line and therefore cannot contain job information"));
-    if (!JobCostOpen())
-        return;
-    TtbTable& jobs = JobCost().JOBS2;
-    openIfClosed(jobs);
-    if (jobs.FindKey({ keyForm })) {
-        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > highestOpenJobStatus)
-            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
-        return;
-    }
-    const qsizetype digits = LettersAndDigits(keyForm).size();
-    if (digits < CodeMasks.JobCodeMinLength)
-        throw Exception(QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
-    if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
-        throw Exception(QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
-    if (!MayAddJobs)
-        throw Exception(QStringLiteral("Job does not exist!"));
-    if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + keyForm + QStringLiteral(" is not set up.") + u'\r'
-            + QStringLiteral("Do you want to add this job?"))
-        || !hooks_.AddJob || !hooks_.AddJob(keyForm))
-        throw EAbort();
+    if (JobCostOpen())
+        AcceptLineJob(JobCost(), keyForm, hooks_.AddJob);
 }
 
 void POLineRules::PODetailextraValidate(TField& field)
@@ -107,26 +88,8 @@ void POLineRules::PODetailextraValidate(TField& field)
     const QString job = LineText("job");
     if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
-    if (!JobCostOpen())
-        return;
-    const QString extra = field.AsString();
-    if (JobCost().ExtraExists(job, extra) == 1)
-        return;
-    if (!MayAddExtras)
-        throw Exception(QStringLiteral("Extra not valid for this Job."));
-    // The extra dialog has shown why an extra could not be added.
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Extra ") + extra + QStringLiteral(" does not exist do you want to add it?"),
-            MessageKind::Information)
-        || !hooks_.AddExtra || !hooks_.AddExtra(job, FormatExtra(extra)))
-        throw EAbort();
-}
-
-void POLineRules::CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode)
-{
-    // The job-cost module has shown why a code could not be added.
-    if (!JobCost().AddCostCode(job, extra, costCode))
-        throw EAbort();
+    if (JobCostOpen())
+        AcceptLineExtra(JobCost(), job, field.AsString(), hooks_.AddExtra);
 }
 
 void POLineRules::PODetailcostcodeValidate(TField& field)
@@ -136,34 +99,9 @@ void POLineRules::PODetailcostcodeValidate(TField& field)
     const QString job = LineText("job");
     if (IsBlank(job))
         RefuseInColumn("job", QStringLiteral("You cannot enter a costcode without a job."));
-    if (!JobCostOpen())
-        return;
-    const QString extra = LineText("extra");
-    const QString code = field.AsString().trimmed();
-    TKQJCDM& jobCost = JobCost();
-    if (jobCost.CostCodeExists(job, extra, code) == 1)
-        return;
-    if (!MayAddCostCodes)
-        throw Exception(QStringLiteral("Cost Code does not exist!"));
-    // Throws the group cost code message itself.
-    if (jobCost.CheckStdCostCode(code) != 3) {
-        if (flags_.ItemCostCodeAccepted) {
-            flags_.ItemCostCodeAccepted = false;
-        } else if (!dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code
-                           + QStringLiteral(" is not valid for this job.") + u'\r'
-                           + QStringLiteral("Do you want to add it from the standard list?"),
-                       MessageKind::Warning)) {
-            throw EAbort();
-        }
-        CreateJobCostCode(job, extra, code);
-        return;
-    }
-    if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
-        throw Exception(QStringLiteral("Not enough characters in Cost Code ") + code);
-    if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + code + QStringLiteral(" is not valid for Job ")
-            + job.trimmed() + u'.' + u'\r' + QStringLiteral("Would you like to add it.")))
-        throw EAbort();
-    CreateJobCostCode(job, extra, code);
+    if (JobCostOpen())
+        AcceptLineCostCode(
+            JobCost(), job, LineText("extra"), field.AsString().trimmed(), flags_.ItemCostCodeAccepted);
 }
 
 void POLineRules::OfferDefaultCostCode(const QString& code, bool mayAsk)

@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 
+#include "data/LineCodeChecks.h"
 #include "data/ControlSettings.h"
 #include "data/ItemPricing.h"
 #include "data/LockHandler.h"
@@ -540,15 +541,7 @@ void POLineRules::PODetailitemcodeValidate(TField& field)
         markPending_ << field.FieldName();
         return;
     }
-    if (!hooks_.AddItem) {
-        dialogs().showMessage(QStringLiteral("Item ") + item
-            + QStringLiteral(" does not exist and current user settings do not allow adding items."));
-        throw EAbort();
-    }
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Item ") + item + QStringLiteral(" does not exist. Would you like to add it?"))
-        || !hooks_.AddItem(item))
-        throw EAbort();
+    ConfirmMissingItem(item, hooks_.AddItem);
     items.Refresh();
 }
 

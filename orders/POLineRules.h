@@ -181,7 +181,6 @@ private:
         const QString& field, const QString& typed, const QString& keyForm, const QString& missingMessage);
     // The change handler's part of CheckTypedOrKeyForm: true when it rewrote the field.
     bool WriteKeyForm(TField& field);
-    void CreateJobCostCode(const QString& job, const QString& extra, const QString& costCode);
     // A default cost code for a job line: taken when the job (with its extra)
     // has it; otherwise, when mayAsk, offered from the standard list (Yes
     // accepts it for the cost-code check, No clears that acceptance).

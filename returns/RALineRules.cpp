@@ -6,6 +6,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/ItemPricing.h"
+#include "data/LineCodeChecks.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -31,7 +32,6 @@ const QString editMessage
     = QStringLiteral("This return authority has been committed and can not be changed.");
 const QString insertMessage
     = QStringLiteral("This return authorization has been committed and can not be changed.");
-constexpr int highestOpenJobStatus = 2;
 
 // The host code fields whose checks only mark in the copy, with the host
 // field LineHostCodeExists knows them by.
@@ -259,28 +259,8 @@ void RALineRules::CheckJob(const QString& typed)
     if (!IsBlank(job) && !IsBlank(Text("equipment")))
         throw Exception(
             QStringLiteral("This is an equipment line and therefore cannot contain job information"));
-    if (IsBlank(job) || !JobCostOpen())
-        return;
-    TtbTable& jobs = KQJCDM->JOBS2;
-    openIfClosed(jobs);
-    if (jobs.FindKey({ job })) {
-        if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > highestOpenJobStatus)
-            throw Exception(QStringLiteral("This job is closed and can not accept entries."));
-        return;
-    }
-    const qsizetype digits = LettersAndDigits(job).size();
-    if (digits < CodeMasks.JobCodeMinLength)
-        throw Exception(
-            QStringLiteral("Incorrect Job Format.\rInsufficient digits entered.\rPlease reenter the Job."));
-    if (CodeMasks.JobCodeLength > 0 && digits > CodeMasks.JobCodeLength)
-        throw Exception(
-            QStringLiteral("Incorrect Job Format.\rToo many digits entered.\rPlease reenter the Job."));
-    if (!MayAddJobs)
-        throw Exception(QStringLiteral("Job does not exist!"));
-    if (!dialogs().confirmOkCancel(QStringLiteral("Job ") + job + QStringLiteral(" is not set up.\r")
-            + QStringLiteral("Do you want to add this job?"))
-        || !hooks_.AddJob || !hooks_.AddJob(job))
-        throw EAbort();
+    if (!IsBlank(job) && JobCostOpen())
+        AcceptLineJob(*KQJCDM, job, hooks_.AddJob);
 }
 
 void RALineRules::CheckExtra(const QString& extra)
@@ -290,14 +270,8 @@ void RALineRules::CheckExtra(const QString& extra)
     const QString job = Text("job");
     if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
-    if (!JobCostOpen() || KQJCDM->ExtraExists(job, FormatExtra(extra)) == 1)
-        return;
-    if (!MayAddExtras)
-        throw Exception(QStringLiteral("Extra not valid for this Job."));
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Extra ") + extra + QStringLiteral(" does not exist do you want to add it?"))
-        || !hooks_.AddExtra || !hooks_.AddExtra(job, FormatExtra(extra)))
-        throw EAbort();
+    if (JobCostOpen())
+        AcceptLineExtra(*KQJCDM, job, extra, hooks_.AddExtra);
 }
 
 void RALineRules::CheckCostCode(const QString& typed)
@@ -307,35 +281,8 @@ void RALineRules::CheckCostCode(const QString& typed)
     const QString job = Text("job");
     if (IsBlank(job))
         RefuseInColumn("job", QStringLiteral("You cannot enter a costcode without a job."));
-    if (!JobCostOpen())
-        return;
-    const QString extra = Text("extra");
-    const QString code = typed.trimmed();
-    TKQJCDM& jobCost = *KQJCDM;
-    if (jobCost.CostCodeExists(job, extra, code) == 1)
-        return;
-    if (!MayAddCostCodes)
-        throw Exception(QStringLiteral("Cost Code does not exist!"));
-    // CheckStdCostCode refuses a group cost code itself.
-    if (jobCost.CheckStdCostCode(code) != 3) {
-        if (state_.AddFromStandard)
-            state_.AddFromStandard = false;
-        else if (!dialogs().confirmYesNo(QStringLiteral("Cost Code ") + code
-                         + QStringLiteral(
-                             " is not valid for this job.\rDo you want to add it from the standard list?"),
-                     MessageKind::Warning))
-            throw EAbort();
-    } else {
-        if (LettersAndDigits(code).size() < CodeMasks.CostCodeMinLength)
-            throw Exception(QStringLiteral("Not enough characters in Cost Code ") + code);
-        if (!dialogs().confirmOkCancel(QStringLiteral("Cost Code ") + code
-                + QStringLiteral(" is not valid for Job ") + job.trimmed()
-                + QStringLiteral(".\rWould you like to add it.")))
-            throw EAbort();
-    }
-    // The job-cost module has shown why a code could not be added.
-    if (!jobCost.AddCostCode(job, extra, code))
-        throw EAbort();
+    if (JobCostOpen())
+        AcceptLineCostCode(*KQJCDM, job, Text("extra"), typed.trimmed(), state_.AddFromStandard);
 }
 
 void RALineRules::CheckCategory(const QString& category)
@@ -356,15 +303,7 @@ void RALineRules::CheckItem(const QString& item)
 {
     if (IsBlank(item) || ItemFound(module_, item))
         return;
-    if (!hooks_.AddItem) {
-        dialogs().showMessage(QStringLiteral("Item ") + item
-            + QStringLiteral(" does not exist and current user settings do not allow adding items."));
-        throw EAbort();
-    }
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Item ") + item + QStringLiteral(" does not exist. Would you like to add it?"))
-        || !hooks_.AddItem(item))
-        throw EAbort();
+    ConfirmMissingItem(item, hooks_.AddItem);
     module_.Items.Refresh();
 }
 
