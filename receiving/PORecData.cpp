@@ -39,6 +39,7 @@
 #include "receiving/ReceiptTermsDates.h"
 #include "receiving/SubcontractInsurance.h"
 #include "receiving/TaxDistribution.h"
+#include "returns/RAReturnTypes.h"
 
 namespace {
 
@@ -606,18 +607,7 @@ bool PORecData::OrderLineFieldWithdrawn(const QString& name) const
 
 QStringList PORecData::ReturnTypeChoices() const
 {
-    TtbTable types(RecHeader.Database());
-    types.SetTableName(QStringLiteral("racode"));
-    types.SetReadOnly(true);
-    types.Open();
-    QStringList choices;
-    for (types.First(); !types.Eof(); types.Next()) {
-        QString name = text(types, "description").trimmed();
-        if (fieldOf(types, "credit").AsBoolean())
-            name += QStringLiteral(" - cr");
-        choices << name + QLatin1Char('\t') + QString::number(fieldOf(types, "racode").AsInteger());
-    }
-    return choices;
+    return ::ReturnTypeChoices(ReadReturnTypes(*RecHeader.Database()), true);
 }
 
 int PORecData::CurrentDocumentType() const

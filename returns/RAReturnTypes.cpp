@@ -6,6 +6,7 @@ QList<RAReturnType> ReadReturnTypes(TtbDatabase& database)
 {
     TtbTable codes(&database);
     codes.SetTableName(QStringLiteral("racode"));
+    codes.SetReadOnly(true);
     codes.Open();
     QList<RAReturnType> types;
     for (codes.First(); !codes.Eof(); codes.Next())
@@ -15,11 +16,15 @@ QList<RAReturnType> ReadReturnTypes(TtbDatabase& database)
     return types;
 }
 
-QStringList ReturnTypeChoices(const QList<RAReturnType>& types)
+QStringList ReturnTypeChoices(const QList<RAReturnType>& types, bool creditMarked)
 {
     QStringList choices;
-    for (const RAReturnType& type : types)
-        choices << type.description + u'\t' + QString::number(type.racode);
+    for (const RAReturnType& type : types) {
+        QString name = type.description.trimmed();
+        if (creditMarked && type.credit)
+            name += QStringLiteral(" - cr");
+        choices << name + u'\t' + QString::number(type.racode);
+    }
     return choices;
 }
 

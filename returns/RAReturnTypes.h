@@ -18,9 +18,10 @@ struct RAReturnType {
 // be read.
 QList<RAReturnType> ReadReturnTypes(TtbDatabase& database);
 
-// "description" + tab + racode of each type: the entries of the return-type
-// drop-downs.
-QStringList ReturnTypeChoices(const QList<RAReturnType>& types);
+// The trimmed description + tab + racode of each type: the entries of the
+// return-type drop-downs. With creditMarked (the receipt window's list),
+// " - cr" follows the description of a type returned for credit.
+QStringList ReturnTypeChoices(const QList<RAReturnType>& types, bool creditMarked = false);
 
 // The racode of the first type whose name equals name, ignoring case; 0
 // when there is none.
