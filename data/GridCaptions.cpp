@@ -51,7 +51,7 @@ void WithdrawLineField(TDataSet& lines, const QString& fieldName)
     }
 }
 
-void PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid)
+QStringList PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid)
 {
     SetOfferedColumnTags(lines, grid);
     std::vector<OfferedColumn> offered = OfferedColumns(grid);
@@ -62,10 +62,15 @@ void PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid)
     SetLineEditMasks(lines);
     std::vector<OfferedColumn> kept = offered;
     WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    QStringList withdrawn;
     for (const OfferedColumn& column : offered) {
         const bool stays = std::any_of(kept.begin(), kept.end(),
             [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
-        if (!stays)
-            WithdrawLineField(lines, column.fieldName);
+        if (stays)
+            continue;
+        if (const TField* field = lines.FindField(column.fieldName))
+            withdrawn << field->FieldName();
+        WithdrawLineField(lines, column.fieldName);
     }
+    return withdrawn;
 }

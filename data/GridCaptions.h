@@ -3,6 +3,8 @@
 // the company's custom descriptions, so the order, receipt and invoice
 // grids name and mask their code columns alike.
 
+#include <QStringList>
+
 #include "data/GridDefaults.h"
 
 class TDataSet;
@@ -22,7 +24,8 @@ void SetLineEditMasks(TDataSet& lines);
 // fields their edit masks, and the fields of host features that are missing
 // (GridHostFeatures from the host bridge's facts) are hidden and withdrawn
 // from the offer (tag 0). Fields lines lacks are skipped.
-void PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid);
+// Returns the names of the fields it withdrew.
+QStringList PrepareOfferedLineFields(TDataSet& lines, EntryGrid grid);
 
 // Hides a field of lines and withdraws it from the offer (tag 0); a field
 // lines lacks is skipped.

@@ -517,12 +517,9 @@ QStringList PORecData::DefaultOrderLineColumns() const
 
 void PORecData::PrepareOrderLineFields()
 {
-    SetOfferedColumnTags(PODetail, EntryGrid::PORecDetail);
-    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PORecDetail);
-    LabelOfferedColumns(offered, EntryGrid::PORecDetail, LineLabelTerms());
-    for (const OfferedColumn& column : offered)
-        if (TField* field = PODetail.FindField(column.fieldName))
-            field->SetDisplayLabel(column.label);
+    withdrawnFields_.clear();
+    for (const QString& name : PrepareOfferedLineFields(PODetail, EntryGrid::PORecDetail))
+        withdrawnFields_ << name.toLower();
     // The receipt's own columns of the order lines.
     const std::pair<const char*, const char*> receiptCaptions[] = { { "poline", "Line" },
         { "revqtyordered", "On Order" }, { "unitofmeasure", "UOM" }, { "revextendedvalue", "Ext Value" },
@@ -537,25 +534,7 @@ void PORecData::PrepareOrderLineFields()
     fieldOf(PODetail, "ValueRemaining").SetDisplayLabel(QStringLiteral("Value Remaining"));
     fieldOf(PODetail, "prvprcntcmplt").SetDisplayLabel(QStringLiteral("Previous % ~Complete"));
     fieldOf(PODetail, "PercentThisTran").SetDisplayLabel(QStringLiteral("Percent ~ Complete"));
-    SetLineEditMasks(PODetail);
     fieldOf(PODetail, "category").SetDisplayWidth(4);
-
-    std::vector<OfferedColumn> kept = offered;
-    WithdrawMissingFeatures(kept, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
-    withdrawnFields_.clear();
-    const auto withdraw = [this](const QString& name) {
-        if (TField* field = PODetail.FindField(name)) {
-            withdrawnFields_ << field->FieldName().toLower();
-            field->SetTag(LineColumnGroup::NotOffered);
-            field->SetVisible(false);
-        }
-    };
-    for (const OfferedColumn& column : offered) {
-        const bool stays = std::any_of(kept.begin(), kept.end(),
-            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
-        if (!stays)
-            withdraw(column.fieldName);
-    }
     if (TField* workOrder = PODetail.FindField(QStringLiteral("emwoid"))) {
         workOrder->SetTag(EMPresent ? LineColumnGroup::EquipmentCodes : LineColumnGroup::NotOffered);
         workOrder->SetVisible(EMPresent);
@@ -564,7 +543,10 @@ void PORecData::PrepareOrderLineFields()
     }
     if (HideReceiptValues)
         for (const QString& name : OrderLineValueFields())
-            withdraw(name);
+            if (const TField* field = PODetail.FindField(name)) {
+                withdrawnFields_ << field->FieldName().toLower();
+                WithdrawLineField(PODetail, name);
+            }
 }
 
 int PORecData::BackorderSetting()
