@@ -15,6 +15,7 @@
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/ReceiptNumbering.h"
@@ -43,24 +44,6 @@ bool findHostVendor(const QString& vendor)
     vendors.Refresh();
     return vendors.FindKey({ vendor });
 }
-
-// Sets a switch for a scope and puts back what it was, however the scope ends.
-class SwitchScope final {
-public:
-    SwitchScope(bool& flag, bool value)
-        : flag_(flag)
-        , saved_(flag)
-    {
-        flag_ = value;
-    }
-    ~SwitchScope() { flag_ = saved_; }
-    SwitchScope(const SwitchScope&) = delete;
-    SwitchScope& operator=(const SwitchScope&) = delete;
-
-private:
-    bool& flag_;
-    bool saved_;
-};
 
 }
 
@@ -561,7 +544,7 @@ bool APInvData::AddReceipt(const QString& receiptNumber)
     LockInvoice();
     CheckInvoiceChangeable();
     {
-        const SwitchScope eventsOff(FieldEventsOff, true);
+        const ScopedFlag eventsOff(FieldEventsOff);
         bool linked = false;
         for (APINDetail.First(); !APINDetail.Eof(); APINDetail.Next())
             if (text(APINDetail, "receiptno").trimmed() == wanted) {
@@ -587,7 +570,7 @@ bool APInvData::AddReceipt(const QString& receiptNumber)
     }
     ShowReceiptLines(text(RecHeader, "recnumber"));
     {
-        const SwitchScope batch(BatchUpdate, true);
+        const ScopedFlag batch(BatchUpdate);
         WithControlsDisabled(RecTrans, [this] {
             TtbTable lines(APINTrans.Database());
             lines.SetTableName(QStringLiteral("apintrans"));
@@ -620,7 +603,7 @@ void APInvData::MarkLinesOnInvoice()
 {
     if (!WindowActivated)
         return;
-    const SwitchScope batch(BatchUpdate, true);
+    const ScopedFlag batch(BatchUpdate);
     WithControlsDisabled(RecTrans, [this] {
         for (RecTrans.First(); !RecTrans.Eof(); RecTrans.Next()) {
             const bool onInvoice = HasInvoiceLine(fieldOf(RecTrans, "receiptlineno").AsLargeInt());
@@ -645,7 +628,7 @@ bool APInvData::DeleteReceipt()
         return false;
     CheckInvoiceChangeable();
     {
-        const SwitchScope eventsOff(FieldEventsOff, true);
+        const ScopedFlag eventsOff(FieldEventsOff);
         TransactionGuard guard(*APINHead.Database());
         ShowReceiptLines(receipt);
         for (RecTrans.First(); !RecTrans.Eof(); RecTrans.Next()) {
@@ -684,7 +667,7 @@ void APInvData::RecalcTotals()
 {
     if (FieldEventsOff || BatchUpdate || InvoiceNumber().trimmed().isEmpty())
         return;
-    const SwitchScope posting(Posting, true);
+    const ScopedFlag posting(Posting);
     view_.SetLinesUpdating(false);
     struct Resume {
         APInvView& view;

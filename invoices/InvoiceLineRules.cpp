@@ -18,6 +18,7 @@
 #include "invoices/APInvData.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/ReceiptNumbering.h"
@@ -396,11 +397,7 @@ void InvoiceLineRules::jobChange(TField& field)
             SetLine("approvalid", InvoiceApprover(job, LineText("glaccount")));
         return;
     }
-    Cascade = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset { Cascade };
+    const ScopedFlag cascade(Cascade);
     if (ExtrasInUse)
         SetLine("extra", QString());
     const QString candidate = DefaultCostCodeCandidate();

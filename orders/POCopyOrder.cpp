@@ -11,6 +11,7 @@
 #include "orders/POEntryFlags.h"
 #include "orders/POLineRules.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
@@ -76,7 +77,7 @@ bool POCopyOrder::CopyOrderLines(const CopyOrderRequest& request)
         const int count = source.RecordCount();
         int done = 0;
         {
-            const FlagScope copyMode(flags_.CopyModeFlag);
+            const ScopedFlag copyMode(flags_.CopyModeFlag);
             for (source.First(); !source.Eof(); source.Next()) {
                 copyLine(source, request);
                 if (request.progress)

@@ -1,7 +1,7 @@
 #pragma once
 // The flags the order entry window shares with its line rules and its commit,
 // uncommit and delete actions. All are false when the window is idle; each
-// action sets its own and clears it on every way out.
+// action sets its own for its length (ScopedFlag).
 
 struct POEntryFlags {
     // Lines are being appended by copy or item set, or carried values are
@@ -31,20 +31,4 @@ struct POEntryFlags {
 
     // Ordinary typing (both false) or carried values being written (both true).
     bool NormalMode() const { return CopyModeFlag == SnapshotFlag; }
-};
-
-// Sets a flag for a scope and clears it on every way out.
-class FlagScope final {
-public:
-    explicit FlagScope(bool& flag)
-        : flag_(flag)
-    {
-        flag_ = true;
-    }
-    ~FlagScope() { flag_ = false; }
-    FlagScope(const FlagScope&) = delete;
-    FlagScope& operator=(const FlagScope&) = delete;
-
-private:
-    bool& flag_;
 };

@@ -8,6 +8,7 @@
 #include "data/UQZDM.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -15,9 +16,9 @@ void POLineRules::PODetailAfterInsert(TDataSet&)
 {
     if (flags_.CopyModeFlag || !flags_.LinePostedSinceScroll || !hooks_.CarriedFields)
         return;
-    const FlagScope clearing(flags_.ClearingCodes);
-    const FlagScope snapshot(flags_.SnapshotFlag);
-    const FlagScope copyMode(flags_.CopyModeFlag);
+    const ScopedFlag clearing(flags_.ClearingCodes);
+    const ScopedFlag snapshot(flags_.SnapshotFlag);
+    const ScopedFlag copyMode(flags_.CopyModeFlag);
     lines_.DisableControls();
     try {
         for (const QString& field : hooks_.CarriedFields())
@@ -58,7 +59,7 @@ void POLineRules::AddItemSetLines()
                 ItemDefaultCostCode(module_, component.first, stored.value(QStringLiteral("costcode")).toString()),
                 stored.value(QStringLiteral("category")).toString());
 
-    const FlagScope adding(flags_.AddingSetLines);
+    const ScopedFlag adding(flags_.AddingSetLines);
     lines_.DisableControls();
     try {
         TransactionGuard transaction(module_.KQDATA);
@@ -80,7 +81,7 @@ void POLineRules::AppendSetComponent(const QVariantMap& stored, const QString& c
     const auto value = [&stored](const char* field) { return stored.value(QLatin1String(field)).toString(); };
     lines_.Append();
     {
-        const FlagScope copyMode(flags_.CopyModeFlag);
+        const ScopedFlag copyMode(flags_.CopyModeFlag);
         if (!value("job").trimmed().isEmpty()) {
             SetLine("job", value("job"));
             SetLine("extra", value("extra"));

@@ -15,6 +15,7 @@
 #include "orders/LineKind.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
@@ -260,7 +261,7 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
     if (IsBlank(LineText("taxgroup")))
         DefaultLineTaxGroup();
     if (!flags_.AddingSetLines) {
-        const FlagScope snapshot(flags_.SnapshotFlag);
+        const ScopedFlag snapshot(flags_.SnapshotFlag);
         lastLineValues_.clear();
         for (const QString& name : line.FieldNames())
             lastLineValues_.insert(name, line.FieldByName(name).Value());
@@ -497,7 +498,7 @@ void POLineRules::PODetailjobChange(TField& field)
         return;
     }
     {
-        const FlagScope clearing(flags_.ClearingCodes);
+        const ScopedFlag clearing(flags_.ClearingCodes);
         if (ExtrasInUse)
             SetLine("extra", QString());
         SetLine("costcode", QString());
@@ -519,7 +520,7 @@ void POLineRules::PODetailextraChange(TField& field)
         field.SetAsString(text.trimmed());
         return;
     }
-    const FlagScope clearing(flags_.ClearingCodes);
+    const ScopedFlag clearing(flags_.ClearingCodes);
     SetLine("costcode", QString());
     SetLine("category", QString());
 }

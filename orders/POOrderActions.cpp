@@ -14,6 +14,7 @@
 #include "orders/OrderRows.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -194,7 +195,7 @@ POOrderActions::Outcome POOrderActions::Uncommit()
                 MessageKind::Warning))
             return Outcome::Declined;
     }
-    const FlagScope committing(flags_.Committing);
+    const ScopedFlag committing(flags_.Committing);
     try {
         WriteUncommit();
     } catch (const Exception&) {
@@ -303,7 +304,7 @@ POOrderActions::Outcome POOrderActions::Commit()
     }
     if (!dialogs().confirmYesNo(QStringLiteral("Commit the order?")))
         return Outcome::Declined;
-    const FlagScope committing(flags_.Committing);
+    const ScopedFlag committing(flags_.Committing);
     RefuseLinesMarkedError();
     try {
         WriteCommit();
@@ -372,7 +373,7 @@ POOrderActions::Outcome POOrderActions::DeleteOrder()
         return Outcome::Declined;
     const QString orderNumber = OrderNumber();
     {
-        const FlagScope deleting(flags_.Deleting);
+        const ScopedFlag deleting(flags_.Deleting);
         try {
             TransactionGuard transaction(database_);
             WithControlsDisabled(lines_, [&] {

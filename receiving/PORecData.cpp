@@ -27,6 +27,7 @@
 #include "orders/LineColumns.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
@@ -919,11 +920,7 @@ void PORecData::RecalcReceiptTotals()
 {
     if (NewReceiptPending || ReceiptRecalcActive)
         return;
-    ReceiptRecalcActive = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset { ReceiptRecalcActive };
+    const ScopedFlag recalcActive(ReceiptRecalcActive);
     if (editing(RecAddons))
         RecAddons.Post();
     // Own-vendor prorated add-ons by tax group, so that each line's share of

@@ -4,6 +4,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
@@ -229,7 +230,7 @@ void ReceiptDocuments::RemoveDocument()
                 owner.Edit();
                 fieldOf(owner, isReturn ? "status" : "postatus").SetAsInteger(holding > 1 ? 4 : 2);
                 owner.Post();
-                const FlagScope loading(data_.LoadingReceiptLines);
+                const ScopedFlag loading(data_.LoadingReceiptLines);
                 if (isReturn)
                     RestoreReturnLines(documentNo);
                 else
@@ -312,7 +313,7 @@ void ReceiptDocuments::LoadReceiptLines()
     TtbTable& receiptLines = data_.RecTrans;
     if (!receiptLines.Active() || !data_.PODetail.Active() || !data_.RADetail.Active())
         return;
-    const FlagScope loading(data_.LoadingReceiptLines);
+    const ScopedFlag loading(data_.LoadingReceiptLines);
     receiptLines.Refresh();
     const QString receipt = data_.ReceiptNumber();
     const auto receiptLineOf = [&](int lineNo) {
@@ -417,8 +418,8 @@ void ReceiptDocuments::ReceiveAll()
         QStringLiteral("Order is Voided. You cannot edit the detail"));
     if (data_.RecDetail.IsEmpty())
         return;
-    const FlagScope receiveAll(data_.ReceiveAllActive);
-    const FlagScope recalc(data_.LineRecalcActive);
+    const ScopedFlag receiveAll(data_.ReceiveAllActive);
+    const ScopedFlag recalc(data_.LineRecalcActive);
     data_.ReceiveAllApprovalID = data_.OrderApprovalID(text(data_.RecDetail, "ponumber"));
     const bool completeLines = data_.CurrentDocumentType() != 3;
     TtbTable& lines = data_.PODetail;
@@ -439,7 +440,7 @@ void ReceiptDocuments::ReceiveOrUnreceiveLine()
     if (data_.ReceiptNumber().trimmed().isEmpty() || data_.RecDetail.IsEmpty() || line.IsEmpty()
         || fieldOf(line, "polineno").AsInteger() < 1)
         return;
-    const FlagScope recalc(data_.LineRecalcActive);
+    const ScopedFlag recalc(data_.LineRecalcActive);
     const bool touched = number(line, "qtythistran") != 0 || number(line, "valuethistran") != 0
         || fieldOf(line, "completedthistran").AsBoolean();
     if (touched) {

@@ -12,6 +12,7 @@
 #include "orders/LineHostCodes.h"
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
@@ -76,7 +77,7 @@ void ReceiptLineRules::BindFields()
     const auto shareTyped = [this](TField& field) {
         if (data_.LineRecalcActive || data_.LoadingReceiptLines || data_.ReceiveAllActive)
             return;
-        const FlagScope active(data_.LineRecalcActive);
+        const ScopedFlag active(data_.LineRecalcActive);
         TDataSet& line = data_.PODetail;
         MoveShare(line, StoredShare(), -1);
         if (field.FieldName().compare(QLatin1String("txrecamttt"), Qt::CaseInsensitive) == 0)
@@ -263,7 +264,7 @@ void ReceiptLineRules::RecalcReceiptLine(int kind)
 {
     if (data_.LoadingReceiptLines || data_.ReceiveAllActive)
         return;
-    const FlagScope active(data_.LineRecalcActive);
+    const ScopedFlag active(data_.LineRecalcActive);
     TDataSet& line = data_.PODetail;
     if (line.State() == TDataSetState::dsBrowse)
         line.Edit();
@@ -368,7 +369,7 @@ bool ReceiptLineRules::RunEntry(const std::function<void()>& change)
     }
     distributions_.clear();
     {
-        const FlagScope entry(inEntry_);
+        const ScopedFlag entry(inEntry_);
         TtbDatabase& database = *data_.PODetail.Database();
         try {
             TransactionGuard transaction(database);

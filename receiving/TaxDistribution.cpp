@@ -8,6 +8,7 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/settings/Registry.h"
 #include "receiving/TaxSplit.h"
 
@@ -112,11 +113,7 @@ void TaxDistribution::Distribute()
         else
             rows_.Next();
     }
-    pairing_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset { pairing_ };
+    const ScopedFlag pairing(pairing_);
     for (const TaxSplitRow& row : split) {
         if (rows_.Locate(QStringLiteral("TaxType"), row.type, {})) {
             rows_.Edit();
@@ -183,22 +180,20 @@ void TaxDistribution::ActualTaxChange(TField& field)
 {
     if (pairing_)
         return;
-    pairing_ = true;
+    const ScopedFlag pairing(pairing_);
     TaxSplitRow row { QString(), 0, 0, fieldOf(rows_, "linetax").AsFloat(), 0 };
     SetActualTax(row, field.AsFloat());
     fieldOf(rows_, "LiabilityTa").SetAsFloat(row.liability);
-    pairing_ = false;
 }
 
 void TaxDistribution::LiabilityTaChange(TField& field)
 {
     if (pairing_)
         return;
-    pairing_ = true;
+    const ScopedFlag pairing(pairing_);
     TaxSplitRow row { QString(), 0, 0, fieldOf(rows_, "linetax").AsFloat(), 0 };
     SetLiabilityTax(row, field.AsFloat());
     fieldOf(rows_, "ActualTax").SetAsFloat(row.actual);
-    pairing_ = false;
 }
 
 TaxPrompt TaxDistribution::SavedPrompt()

@@ -32,6 +32,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/forms/UVendorLookup.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -640,11 +641,7 @@ void TPORec::ShowDetailClick()
     if (!data_->ReceiptNumber().trimmed().isEmpty())
         data_->LockReceipt();
     data_->LocateReceiptLine();
-    data_->ReceiptZoomOpen = true;
-    struct ZoomClosed {
-        bool& open;
-        ~ZoomClosed() { open = false; }
-    } closed { data_->ReceiptZoomOpen };
+    const ScopedFlag zoomOpen(data_->ReceiptZoomOpen);
     TPORecZoom zoom(*data_, this);
     const bool accepted = RunDialog(zoom.Dialog()) == QDialog::Accepted;
     TtbTable& line = data_->PODetail;

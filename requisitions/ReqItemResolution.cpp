@@ -10,7 +10,7 @@
 #include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/OpenIfClosed.h"
-#include "requisitions/ScopedFlag.h"
+#include "platform/core/ScopedFlag.h"
 
 namespace {
 

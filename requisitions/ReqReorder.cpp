@@ -17,7 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
-#include "requisitions/ScopedFlag.h"
+#include "platform/core/ScopedFlag.h"
 
 double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, double reorderQuantity)
 {

@@ -16,7 +16,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "returns/RANumbering.h"
-#include "requisitions/ScopedFlag.h"
+#include "platform/core/ScopedFlag.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
-#include "requisitions/ScopedFlag.h"
+#include "platform/core/ScopedFlag.h"
 #include "returns/RANumbering.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -255,7 +256,7 @@ TEST_F(POLineCodeChecksTest, AWorkOrderBringsItsEquipmentAndMustExistAlsoOnCopie
 
     // Copied lines: a job does not stand in the way, an unknown work order does.
     clearLine();
-    const FlagScope copying(entry->LineFlags.CopyModeFlag);
+    const ScopedFlag copying(entry->LineFlags.CopyModeFlag);
     enter({ "job", QStringLiteral("24-1002") });
     EXPECT_EQ(refusal({ "emwoid", QStringLiteral("WO-9999") }),
         QStringLiteral("This is not a valid Work Order ID number"));

@@ -16,6 +16,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQJCDM.h"
 #include "orders/UPOEntry.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -119,7 +120,7 @@ TEST_F(PODetailZoomTest, FiguresFollowTheLinesCategory)
         lines().Edit();
         {
             // As a copied line does, the line keeps a category the host lacks (marked).
-            const FlagScope copyMode(window->Data().LineFlags.CopyModeFlag);
+            const ScopedFlag copyMode(window->Data().LineFlags.CopyModeFlag);
             lines().FieldByName(QStringLiteral("category")).SetAsString(QLatin1String(c.category));
         }
         {
