@@ -5,7 +5,6 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -19,6 +18,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyPreview.h"
+#include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -26,9 +26,6 @@ namespace {
 // The kind of the dialog's last output, for "Printer Setup", kept for the
 // whole program run: 1 preview, 2 printer or file, 3 e-mail, 4 fax.
 int lastOutputKind = 2;
-
-const char* const fileTypeNames[] = { "CSV Text", "Tab Separated", "Plain Text", "Rich Text", "Excel 5",
-    "Word Doc", "Lotus (WK3)", "HTML", "PDF", "" };
 
 bool FaxKind(int kind) { return kind == 4 || kind == 5; }
 
@@ -82,17 +79,9 @@ void TPOEntryPrintDialog::BuildControls()
     form->addRow(QString(), PrinterName);
     layout->addLayout(form);
 
-    auto* fileRow = new QHBoxLayout;
-    PrintToFile = new QCheckBox(QStringLiteral("Print to f&ile"), this);
-    FileTypes = new QComboBox(this);
-    for (const char* name : fileTypeNames)
-        FileTypes->addItem(QLatin1String(name));
-    FileTypes->setCurrentIndex(0);
-    FileTypes->setEnabled(false);
-    connect(PrintToFile, &QCheckBox::toggled, FileTypes, &QWidget::setEnabled);
-    fileRow->addWidget(PrintToFile);
-    fileRow->addWidget(FileTypes);
-    layout->addLayout(fileRow);
+    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this);
+    PrintToFile = fileRow.box;
+    FileTypes = fileRow.types;
 
     auto* buttons = new QGridLayout;
     const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {

@@ -5,7 +5,6 @@
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -15,18 +14,15 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "orders/OrderPrintDesigns.h"
-#include "platform/report/ReportExport.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
+#include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
 
 // The journal kind of the company's RA format.
 constexpr int raFormatJournalKind = 25;
-
-// The file types of the report path at their positions, and an empty last entry.
-constexpr int fileTypeEntries = 10;
 
 }
 
@@ -51,16 +47,9 @@ TRAEntryPrintDialog::TRAEntryPrintDialog(QWidget* owner, const QString& ranumber
     PrinterName = new QLabel(this);
     form->addRow(QString(), PrinterName);
     layout->addLayout(form);
-    auto* fileRow = new QHBoxLayout;
-    PrintToFile = new QCheckBox(QStringLiteral("Print to f&ile"), this);
-    FileTypes = new QComboBox(this);
-    for (int index = 0; index < fileTypeEntries; ++index)
-        FileTypes->addItem(index + 1 < fileTypeEntries ? report::exportType(index).caption : QString());
-    FileTypes->setEnabled(false);
-    connect(PrintToFile, &QCheckBox::toggled, FileTypes, &QWidget::setEnabled);
-    fileRow->addWidget(PrintToFile);
-    fileRow->addWidget(FileTypes);
-    layout->addLayout(fileRow);
+    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this);
+    PrintToFile = fileRow.box;
+    FileTypes = fileRow.types;
     auto* buttons = new QGridLayout;
     const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {
         auto* b = new QPushButton(caption, this);

@@ -1,0 +1,31 @@
+#include "reports/PrintToFileRow.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+
+#include "platform/report/ReportExport.h"
+
+namespace {
+
+// The nine export types and the empty entry after them.
+constexpr int printToFileEntries = 10;
+
+}
+
+PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner)
+{
+    PrintToFileRow row;
+    row.box = new QCheckBox(QStringLiteral("Print to f&ile"), owner);
+    row.types = new QComboBox(owner);
+    for (int position = 0; position < printToFileEntries; ++position)
+        row.types->addItem(report::exportType(position).caption);
+    row.types->setCurrentIndex(0);
+    row.types->setEnabled(false);
+    QObject::connect(row.box, &QCheckBox::toggled, row.types, &QWidget::setEnabled);
+    auto* line = new QHBoxLayout;
+    line->addWidget(row.box);
+    line->addWidget(row.types);
+    layout.addLayout(line);
+    return row;
+}
