@@ -50,6 +50,12 @@ public:
     virtual void EnableEntry() {}
 };
 
+// The line hooks that answer from the host and the central data module:
+// default GL account and tax group, host code existence, tax-group rates,
+// the job budget check and the cost codes of item-set components. header
+// and lines (POHEADER and its PODETAIL lines) must outlive the hooks.
+void AddHostLineHooks(POLineHooks& hooks, const TDataSet& header, const TDataSet& lines);
+
 // The outcome of the order type selection for a new order.
 struct OrderTypeChoice {
     bool accepted = false;
@@ -264,6 +270,9 @@ private:
     void CancelInsertQuietly();
     void SetMiscField(const QString& field, const QString& value);
     void CopyVendorAddress(const QString& vendor);
+    // A type "4" order takes its vendor's insurance into its subcontract
+    // details (a new row when it has none).
+    void CopySubcontractInsurance();
     void ApplyJobPriceList(bool onlyWhenDifferent);
 
     POEntryView& view_;
