@@ -379,3 +379,47 @@ TEST_F(POCardDataTest, InquiryModeStoresALineNoteFlagAndIsReadOnlyAgain)
 }
 
 }
+
+namespace {
+
+// A receipt's failed set explosion names the blanket value only when the
+// blanket check refused; any other failure gives the general message.
+TEST_F(POCardDataTest, AFailedSetExplosionSaysWhyAndAddsNothing)
+{
+    const struct {
+        double blanket;
+        bool injectFault;
+        const char* message;
+    } cases[] = { { 200, false, "exceeded your Blanket Order value plus tolerance" },
+        { 100000, true, "An error has occurred during copying" } };
+    int order = 0;
+    for (const auto& c : cases) {
+        const QString number = QStringLiteral("X%1").arg(++order);
+        appendOrder(number, QStringLiteral("2"), 2,
+            { { QStringLiteral("blanketamt"), c.blanket }, { QStringLiteral("poorigamount"), 100.0 } });
+        appendStoredLine(number, 80 + order, 100,
+            { { QStringLiteral("itemcode"), QStringLiteral("CEMENT-94") }, { QStringLiteral("location"), QStringLiteral("MAIN") },
+                { QStringLiteral("unitsinsum"), 42.0 }, { QStringLiteral("i2"), 41 },
+                { QStringLiteral("postingseq"), kNotSentPostingSeq } });
+        TtbTable documents(&QZDM->KQDATA);
+        documents.SetTableName(QStringLiteral("recdetail"));
+        documents.Open();
+        documents.Append();
+        documents.FieldByName(QStringLiteral("recnumber")).SetAsString(receiptNo);
+        documents.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        documents.Post();
+        open(POCardMode::Receipt, number);
+        script.answer(DialogButton::Ok, QStringLiteral("has associated items"));
+        if (c.injectFault)
+            FaultInjection::FailAtWrite(1);
+        card->ExplodeSet();
+        FaultInjection::Clear();
+        EXPECT_TRUE(script.messages().last().contains(QLatin1String(c.message))) << script.messages().last().toStdString();
+        EXPECT_EQ(card->PODetail.RecordCount(), 1);
+        EXPECT_EQ(card->POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 100.0);
+        card->CloseDown();
+        card.reset();
+    }
+}
+
+}

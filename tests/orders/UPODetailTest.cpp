@@ -6,6 +6,7 @@
 #include "orders/UPODetail.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
@@ -14,6 +15,7 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UCommitPendingIDFilter.h"
 #include "orders/UPOEntry.h"
@@ -136,6 +138,12 @@ TEST_F(POCardWindowTest, ALumpSumLineTakesTheTotalOfTwoScratchRowsInOrderEntry)
     for (QWidget* page : window->SubcontractPages->Pages())
         visible += window->Pages->isTabVisible(window->Pages->indexOf(page));
     EXPECT_EQ(visible, 7);
+    // The sample's host tracks the first seven checklist rows.
+    int ticks = 0;
+    for (QCheckBox* tick : window->SubcontractPages->ChecklistTicks)
+        ticks += tick != nullptr;
+    EXPECT_EQ(ticks, 7);
+    EXPECT_EQ(window->SubcontractPages->ChecklistTicks[6]->text(), JCMiscLabel1);
     window->close();
 }
 
