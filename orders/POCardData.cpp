@@ -208,9 +208,7 @@ void POCardData::LockOrder()
     const QString number = HeaderText("ponumber");
     if (number.isEmpty() || lockedNumbers_.contains(number))
         return;
-    if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))
-        throw Exception(QStringLiteral("The current order is already being processed on another workstation by ")
-            + *holder + QStringLiteral(".") + QStringLiteral("\n") + QStringLiteral("You cannot modify it at this time."));
+    orders::ClaimOrder(number);
     lockedNumbers_ << number;
 }
 

@@ -25,6 +25,7 @@
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRecords.h"
+#include "orders/OrderRows.h"
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
@@ -354,9 +355,7 @@ void POEntryData::LockOrderNumber(const QString& number)
 {
     if (number.isEmpty() || lockedNumbers_.contains(number))
         return;
-    if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))
-        throw Exception(QStringLiteral("The current order is already being processed on another workstation by ")
-            + *holder + QStringLiteral(".") + QStringLiteral("\n") + QStringLiteral("You cannot modify it at this time."));
+    orders::ClaimOrder(number);
     lockedNumbers_ << number;
 }
 

@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -31,12 +30,12 @@
 #include "data/forms/UPONoteSelect.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineColumns.h"
+#include "orders/OrderHeaderNote.h"
 #include "orders/OrderRecords.h"
 #include "orders/POEntryData.h"
 #include "orders/ScratchPad.h"
 #include "orders/UPOScratchPad.h"
 #include "orders/USubcontractPages.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBDateEdit.h"
@@ -44,7 +43,6 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
-#include "platform/ui/MemoDialog.h"
 
 namespace {
 
@@ -378,29 +376,10 @@ void TPOCard::NotesClick()
 
 void TPOCard::HeaderNoteClick()
 {
-    TDataSet& header = data_->POHeader;
-    if (IsBlank(header.FieldByName(QStringLiteral("ponumber")).AsString())
-        || IsBlank(header.FieldByName(QStringLiteral("supplier")).AsString()))
-        return;
-    header.Edit();
-    TField& note = header.FieldByName(QStringLiteral("pohnote"));
-    if (note.AsString().isEmpty())
-        note.SetAsString(QStringLiteral(" "));
-    QString text = note.AsString();
-    if (!UseRichText) {
-        if (text.trimmed().isEmpty())
-            text.clear();
-        const QDateTime now = QDateTime::currentDateTime();
-        text += (text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"))
-            + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
-            + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
-    }
-    TMemoDialog editor(UseRichText ? QStringLiteral("Edit Rich Text") : QStringLiteral("Order Note (F2 to Close)"),
-        UseRichText, 2048, this);
-    editor.SetText(text);
-    if (RunDialog(editor) == QDialog::Accepted && !UseRichText)
-        note.SetAsString(editor.Text());
-    header.Post();
+    EditOrderHeaderNote(this, data_->POHeader,
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Edit Rich Text"), 2048, true }, RunDialog);
+    if (data_->POHeader.State() == TDataSetState::dsEdit)
+        data_->POHeader.Post();
 }
 
 void TPOCard::LineNoteClick()

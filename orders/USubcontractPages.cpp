@@ -35,6 +35,9 @@ TSubcontractPages::TSubcontractPages(QTabWidget& tabs, TDataSource& details, QOb
         { QStringLiteral("Acce&ptance Details"), AcceptancePage() },
     };
     for (const auto& [title, page] : pages) {
+        // The header pages keep the height of the General page; the lines
+        // below take the rest of the window.
+        page->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
         const int index = tabs_.addTab(page, title);
         tabs_.setTabVisible(index, false);
         pages_.push_back(page);
@@ -144,12 +147,14 @@ QWidget* TSubcontractPages::ChecklistPage()
         if (!shown[index])
             continue;
         const orders::ChecklistItem& item = orders::ChecklistItems()[index];
+        // Two columns of five rows.
+        const int column = row / 5 * 2;
         ChecklistTicks[index] = Tick(page, orders::ChecklistCaption(int(index)), item.tickField);
-        grid->addWidget(ChecklistTicks[index], row, 0);
-        grid->addWidget(Date(page, item.dateField), row, 1);
+        grid->addWidget(ChecklistTicks[index], row % 5, column);
+        grid->addWidget(Date(page, item.dateField), row % 5, column + 1);
         ++row;
     }
-    grid->setRowStretch(row, 1);
+    grid->setRowStretch(5, 1);
     return page;
 }
 
