@@ -28,7 +28,8 @@ void EditOrderHeaderNote(QWidget* parent, TDataSet& header, const OrderHeaderNot
             + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
             + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
     }
-    TMemoDialog editor(UseRichText ? options.richCaption : options.plainCaption, UseRichText, options.maxLength, parent);
+    TMemoDialog editor(
+        UseRichText ? options.richCaption : options.plainCaption, UseRichText, options.maxLength, parent);
     editor.SetText(text);
     if (runDialog(editor) == QDialog::Accepted && !(UseRichText && options.richReadOnly))
         note.SetAsString(editor.Text());

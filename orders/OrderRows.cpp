@@ -30,8 +30,10 @@ void RereadAfterRollback(TDataSet& dataSet)
 void ClaimOrder(const QString& number)
 {
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))
-        throw Exception(QStringLiteral("The current order is already being processed on another workstation by ")
-            + *holder + QStringLiteral(".") + QStringLiteral("\n") + QStringLiteral("You cannot modify it at this time."));
+        throw Exception(
+            QStringLiteral("The current order is already being processed on another workstation by ")
+            + *holder + QStringLiteral(".") + QStringLiteral("\n")
+            + QStringLiteral("You cannot modify it at this time."));
 }
 
 void RefuseByApprovalState(int approvalState)

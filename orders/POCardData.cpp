@@ -155,7 +155,8 @@ void POCardData::Open(const QString& orderNumber)
 void POCardData::AttachCardRules()
 {
     using Event = void (POCardData::*)(TDataSet&);
-    const auto bind = [this](Event handler) { return [this, handler](TDataSet& line) { (this->*handler)(line); }; };
+    const auto bind
+        = [this](Event handler) { return [this, handler](TDataSet& line) { (this->*handler)(line); }; };
     PODetail.OnNewRecord = bind(&POCardData::PODetailNewRecord);
     PODetail.BeforeEdit = bind(&POCardData::PODetailBeforeEdit);
     PODetail.BeforeInsert = bind(&POCardData::PODetailBeforeInsert);
@@ -168,16 +169,18 @@ void POCardData::AttachCardRules()
     // Only the line's store error is shown; a failed write of a line the card
     // started a transaction for rolls the transaction back first.
     const auto storeError = LockedRecordHandler(QStringLiteral("order detail"), true, false);
-    PODetail.OnPostError = [this, storeError](TDataSet& line, const EDatabaseError& error, TDataAction& action) {
-        RollBackLineTransaction();
-        storeError(line, error, action);
-    };
+    PODetail.OnPostError
+        = [this, storeError](TDataSet& line, const EDatabaseError& error, TDataAction& action) {
+              RollBackLineTransaction();
+              storeError(line, error, action);
+          };
     const auto otherErrors = LockedRecordHandler(QStringLiteral("order detail"), false, false);
     PODetail.OnEditError = otherErrors;
-    PODetail.OnDeleteError = [this, otherErrors](TDataSet& line, const EDatabaseError& error, TDataAction& action) {
-        RollBackLineTransaction();
-        otherErrors(line, error, action);
-    };
+    PODetail.OnDeleteError
+        = [this, otherErrors](TDataSet& line, const EDatabaseError& error, TDataAction& action) {
+              RollBackLineTransaction();
+              otherErrors(line, error, action);
+          };
     TField& quantity = PODetail.FieldByName(QStringLiteral("origqtyordered"));
     quantity.OnValidate = [this](TField& field) { QuantityValidate(field); };
     quantity.OnChange = [this](TField& field) { QuantityChange(field); };
@@ -185,7 +188,8 @@ void POCardData::AttachCardRules()
     // Units and their factor may change on a committed blanket order too.
     PODetail.FieldByName(QStringLiteral("conversionfactor")).OnValidate = [this](TField& field) {
         RefuseCommittedNonBlanket();
-        if (cardNumber(PODetail, "origqtyordered") * field.AsFloat() * cardNumber(PODetail, "unitrate") > 999999999.99)
+        if (cardNumber(PODetail, "origqtyordered") * field.AsFloat() * cardNumber(PODetail, "unitrate")
+            > 999999999.99)
             throw Exception(
                 QStringLiteral("The total order value will be too large. Please enter a smaller quantity."));
     };
@@ -224,7 +228,8 @@ void POCardData::UnlockOrder()
 void POCardData::RefuseReceiptLine(const TDataSet& line) const
 {
     const int receiptLine = line.FieldByName(QStringLiteral("i2")).AsInteger();
-    if (receiptLine < 1 || (IsWholeNumber(POCardReceiptNo) && receiptLine != POCardReceiptNo.trimmed().toInt()))
+    if (receiptLine < 1
+        || (IsWholeNumber(POCardReceiptNo) && receiptLine != POCardReceiptNo.trimmed().toInt()))
         throw Exception(QStringLiteral("This line was not created on this receipt and can not be edited."));
     if (line.FieldByName(QStringLiteral("postingseq")).AsInteger() != kNotSentPostingSeq)
         throw Exception(QStringLiteral("This line can no longer be edited as it has been sent to Job Cost."));
@@ -276,7 +281,8 @@ void POCardData::QuantityValidate(TField& field)
 {
     RefuseCommittedNonBlanket();
     if (field.AsFloat() * cardNumber(PODetail, "unitrate") > 999999999.99)
-        throw Exception(QStringLiteral("The total order value will be too large. Please enter a smaller quantity."));
+        throw Exception(
+            QStringLiteral("The total order value will be too large. Please enter a smaller quantity."));
 }
 
 void POCardData::QuantityChange(TField& field)
@@ -305,7 +311,8 @@ void POCardData::PODetailorigextendedvalueValidate(TField& field)
     const double blanket = HeaderNumber("blanketamt");
     if (orderValue > blanket + BlanketTolerance) {
         blanketRefused_ = true;
-        throw Exception(QStringLiteral("This line will exceed the Blanket Value for this order plus tolerance."));
+        throw Exception(
+            QStringLiteral("This line will exceed the Blanket Value for this order plus tolerance."));
     }
     if (orderValue > blanket)
         dialogs().warning(QStringLiteral("This line exceeds the Blanket Value for this order."));
@@ -340,8 +347,9 @@ void POCardData::RollBackLineTransaction()
 void POCardData::PODetailBeforePost(TDataSet& line)
 {
     const bool inserting = line.State() == TDataSetState::dsInsert;
-    const QString plain = LineHooks.PlainDescription ? LineHooks.PlainDescription(cardText(line, "description"))
-                                                     : cardText(line, "description");
+    const QString plain = LineHooks.PlainDescription
+        ? LineHooks.PlainDescription(cardText(line, "description"))
+        : cardText(line, "description");
     if (inserting && IsBlank(plain) && cardNumber(line, "origextendedvalue") == 0
         && cardNumber(line, "taxamount") == 0) {
         line.Cancel();
@@ -485,7 +493,8 @@ void POCardData::PODetailBeforeDelete(TDataSet& line)
         receiptLines.SetTableName(QStringLiteral("rectrans"));
         receiptLines.SetIndexFieldNames(QStringLiteral("recnumber;polineno"));
         receiptLines.Open();
-        if (receiptLines.FindKey({ POCardReceiptNo, line.FieldByName(QStringLiteral("polineno")).AsLargeInt() })) {
+        if (receiptLines.FindKey(
+                { POCardReceiptNo, line.FieldByName(QStringLiteral("polineno")).AsLargeInt() })) {
             // The mirror put the line's units on order; they leave with it.
             TakeMirroredUnitsOffOrder(receiptLines);
             receiptLines.Delete();
@@ -562,8 +571,10 @@ void POCardData::MirrorLineToReceipt()
         cardSet(receipt, "recuom", cardText(line, "unitofmeasure"));
         cardSet(receipt, "recconvfact", cardNumber(line, "conversionfactor"));
         if (isStockReceiptLine(receipt)) {
-            const double change = units - cardNumber(receipt, "recqtyinsum") - cardNumber(receipt, "notrecqty");
-            QuantitiesOnOrder(database_).Add(cardText(receipt, "itemcode"), cardText(receipt, "location"), change);
+            const double change
+                = units - cardNumber(receipt, "recqtyinsum") - cardNumber(receipt, "notrecqty");
+            QuantitiesOnOrder(database_).Add(
+                cardText(receipt, "itemcode"), cardText(receipt, "location"), change);
         }
         cardSet(receipt, "recqtyinsum", units);
         cardSet(receipt, "notrecqty", 0.0);
@@ -578,8 +589,8 @@ void POCardData::MirrorLineToReceipt()
     cardSet(receipt, "recnumber", POCardReceiptNo);
     cardSet(receipt, "ponumber", orderNumber_);
     cardSet(receipt, "receivedtosite", true);
-    for (const char* field : { "job", "extra", "costcode", "category", "itemcode", "equipment", "equipcostcode",
-             "glaccount", "taxgroup", "retentioncode" })
+    for (const char* field : { "job", "extra", "costcode", "category", "itemcode", "equipment",
+             "equipcostcode", "glaccount", "taxgroup", "retentioncode" })
         cardSet(receipt, field, cardText(line, field));
     if (!IsBlank(cardText(line, "location")))
         cardSet(receipt, "location", cardText(line, "location"));
@@ -608,8 +619,8 @@ void POCardData::MirrorLineToReceipt()
 void POCardData::ExplodeSet()
 {
     const QString item = cardText(PODetail, "itemcode");
-    if (!dialogs().confirmOkCancel(
-            QStringLiteral("Item ") + item + QStringLiteral(" has associated items. Would you like to add these to the order.")))
+    if (!dialogs().confirmOkCancel(QStringLiteral("Item ") + item
+            + QStringLiteral(" has associated items. Would you like to add these to the order.")))
         return;
     QVariantMap parent;
     for (const QString& name : PODetail.FieldNames())
@@ -656,8 +667,9 @@ void POCardData::ExplodeSet()
             dialogs().warning(QStringLiteral(
                 "The set was not added because it exceeded your Blanket Order value plus tolerance."));
         else
-            dialogs().warning(QStringLiteral("An error has occurred during copying.  Your database has been rolled "
-                                             "back.\rPlease Check the configuration of your set and try again.")
+            dialogs().warning(
+                QStringLiteral("An error has occurred during copying.  Your database has been rolled "
+                               "back.\rPlease Check the configuration of your set and try again.")
                 + (detail.isEmpty() ? QString() : QStringLiteral("\r") + detail));
         return;
     }
@@ -728,7 +740,8 @@ void POCardData::BeginNoteWork()
 {
     if (mode_ != POCardMode::Inquiry)
         return;
-    const qint64 lineNo = PODetail.IsEmpty() ? 0 : PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt();
+    const qint64 lineNo
+        = PODetail.IsEmpty() ? 0 : PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt();
     PODetail.Close();
     POHeader.Close();
     POHeader.SetReadOnly(false);
@@ -746,7 +759,8 @@ void POCardData::EndNoteWork()
         return;
     if (cardEditing(POHeader))
         POHeader.Post();
-    const qint64 lineNo = PODetail.IsEmpty() ? 0 : PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt();
+    const qint64 lineNo
+        = PODetail.IsEmpty() ? 0 : PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt();
     PODetail.Close();
     POHeader.Close();
     POHeader.SetReadOnly(true);

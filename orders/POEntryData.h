@@ -36,9 +36,9 @@ struct AlternateAddress;
 class POEntryView {
 public:
     virtual ~POEntryView() = default;
-    virtual void ShowGeneralPage() {}
+    virtual void ShowGeneralPage() { }
     virtual void FocusOrderNumber(bool selectText) { (void)selectText; }
-    virtual void FocusVendor() {}
+    virtual void FocusVendor() { }
     // The order-number box shows text.
     virtual void ShowOrderNumber(const QString& text) { (void)text; }
     virtual void SetNewButtonsEnabled(bool enabled) { (void)enabled; }
@@ -47,7 +47,7 @@ public:
     // The grid footer's Value, Tax and Gross Value.
     virtual void ShowFooterTotals(double value, double tax) { (void)value, (void)tax; }
     // Header and line data sources, grid and job picker usable.
-    virtual void EnableEntry() {}
+    virtual void EnableEntry() { }
 };
 
 // The line hooks that answer from the host and the central data module:

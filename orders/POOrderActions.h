@@ -59,8 +59,8 @@ public:
     // header: POHEADER positioned on the order; lines: its PODETAIL lines in
     // line-id order; both on database (the documents database, KQDATA).
     // locks: the users-and-locks module (posting flags, order claims, limits).
-    POOrderActions(TtbDatabase& database, TDataSet& header, TDataSet& lines, POEntryFlags& flags, TGFDM& locks,
-        POOrderHooks hooks = {});
+    POOrderActions(TtbDatabase& database, TDataSet& header, TDataSet& lines, POEntryFlags& flags,
+        TGFDM& locks, POOrderHooks hooks = {});
 
     // The Commit/Uncommit button: commits a pending order, uncommits a
     // committed one. Returns Declined when a question was answered No or

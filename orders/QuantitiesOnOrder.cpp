@@ -17,7 +17,8 @@ void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, do
     Add(itemCode, location, units, units);
 }
 
-void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, double itemUnits, double locationUnits)
+void QuantitiesOnOrder::Add(
+    const QString& itemCode, const QString& location, double itemUnits, double locationUnits)
 {
     if (!items_.Active())
         items_.Open();

@@ -24,8 +24,8 @@ double ScratchRowAmount(double rate, double q1, double q2, double q3, ScratchPad
     return amount;
 }
 
-POScratchPad::POScratchPad(TtbDatabase& database, TDataSet& header, TDataSource& lineSource, ScratchPadKind kind,
-    std::function<void()> lockOrder, const bool* committing)
+POScratchPad::POScratchPad(TtbDatabase& database, TDataSet& header, TDataSource& lineSource,
+    ScratchPadKind kind, std::function<void()> lockOrder, const bool* committing)
     : header_(header)
     , lineSource_(lineSource)
     , kind_(kind)
@@ -59,7 +59,8 @@ void POScratchPad::Open()
     Rows.AfterDelete = totalChanged;
     // Order entry shows a failed edit; stores and deletes, and every error of
     // the card's pad, travel on unshown to the application's handler.
-    Rows.OnEditError = LockedRecordHandler(QStringLiteral("scratch pad"), kind_ == ScratchPadKind::OrderEntry, false);
+    Rows.OnEditError
+        = LockedRecordHandler(QStringLiteral("scratch pad"), kind_ == ScratchPadKind::OrderEntry, false);
     Rows.OnPostError = Rows.OnDeleteError = LockedRecordHandler(QStringLiteral("scratch pad"), false, false);
     for (const char* name : { "rate", "q1", "q2", "q3" })
         Rows.FieldByName(QLatin1String(name)).OnChange = [this](TField& field) { RowAmountChange(field); };

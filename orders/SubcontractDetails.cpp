@@ -16,31 +16,31 @@ namespace orders {
 
 namespace {
 
-// The host vendor's field prefixes of the four groups, in group order.
-const char* const subcontractVendorPrefixes[] = { "VGLI", "VAI", "VWCI", "VUI" };
-// The five fields of a group: the order's suffix and the vendor's.
-const std::pair<const char*, const char*> subcontractGroupFields[]
-    = { { "co", "CMP" }, { "pcy", "POL" }, { "effd", "EFF" }, { "expd", "EXP" }, { "lim", "LIM" } };
+    // The host vendor's field prefixes of the four groups, in group order.
+    const char* const subcontractVendorPrefixes[] = { "VGLI", "VAI", "VWCI", "VUI" };
+    // The five fields of a group: the order's suffix and the vendor's.
+    const std::pair<const char*, const char*> subcontractGroupFields[]
+        = { { "co", "CMP" }, { "pcy", "POL" }, { "effd", "EFF" }, { "expd", "EXP" }, { "lim", "LIM" } };
 
-QDate subcontractDate(const TDataSet& table, const QString& field)
-{
-    return table.FieldByName(field).AsDateTime().date();
-}
+    QDate subcontractDate(const TDataSet& table, const QString& field)
+    {
+        return table.FieldByName(field).AsDateTime().date();
+    }
 
-void editIfBrowsing(TDataSet& details)
-{
-    if (details.State() == TDataSetState::dsBrowse)
-        details.Edit();
-}
+    void editIfBrowsing(TDataSet& details)
+    {
+        if (details.State() == TDataSetState::dsBrowse)
+            details.Edit();
+    }
 
-void copyInsuranceGroup(TDataSet& details, const TDataSet& vendor, int group)
-{
-    const QString own = InsuranceFieldPrefix(group);
-    const QString theirs = QLatin1String(subcontractVendorPrefixes[group - 1]);
-    for (const auto& [suffix, vendorSuffix] : subcontractGroupFields)
-        details.FieldByName(own + QLatin1String(suffix))
-            .SetValue(vendor.FieldByName(theirs + QLatin1String(vendorSuffix)).Value());
-}
+    void copyInsuranceGroup(TDataSet& details, const TDataSet& vendor, int group)
+    {
+        const QString own = InsuranceFieldPrefix(group);
+        const QString theirs = QLatin1String(subcontractVendorPrefixes[group - 1]);
+        for (const auto& [suffix, vendorSuffix] : subcontractGroupFields)
+            details.FieldByName(own + QLatin1String(suffix))
+                .SetValue(vendor.FieldByName(theirs + QLatin1String(vendorSuffix)).Value());
+    }
 
 }
 
@@ -148,7 +148,8 @@ void RefreshVendorInsurance(TDataSet& details, const TDataSet& header)
         if (!(subcontractDate(vendor, theirs) > subcontractDate(details, own)))
             continue;
         if (!dialogs().confirmYesNo(QStringLiteral("The ") + InsuranceGroupCaption(group)
-                + QStringLiteral(" insurance details for this vendor have changed.  Do you want to update them?")))
+                + QStringLiteral(
+                    " insurance details for this vendor have changed.  Do you want to update them?")))
             continue;
         editIfBrowsing(details);
         copyInsuranceGroup(details, vendor, group);
@@ -157,7 +158,8 @@ void RefreshVendorInsurance(TDataSet& details, const TDataSet& header)
         details.Post();
 }
 
-bool InsuranceGroupFails(const QString& company, const QString& policy, const QDate& expiry, const QDate& orderDate)
+bool InsuranceGroupFails(
+    const QString& company, const QString& policy, const QDate& expiry, const QDate& orderDate)
 {
     if (company.trimmed().isEmpty() || policy.trimmed().isEmpty())
         return true;
@@ -174,7 +176,8 @@ std::array<int, 4> InsuranceControlLevels()
     if (QZDM->POCtl.Eof())
         return levels;
     for (int group = 1; group <= 4; ++group)
-        levels[std::size_t(group - 1)] = QZDM->POCtl.FieldByName(QStringLiteral("subins%1").arg(group)).AsInteger();
+        levels[std::size_t(group - 1)]
+            = QZDM->POCtl.FieldByName(QStringLiteral("subins%1").arg(group)).AsInteger();
     return levels;
 }
 
@@ -191,7 +194,8 @@ void CheckSubcontractInsurance(
                 subcontractDate(details, prefix + QStringLiteral("expd")), orderDate))
             continue;
         const QString text = QStringLiteral("The ") + InsuranceGroupCaption(group)
-            + QStringLiteral(" insurance details for this subcontractor are either not complete or not up to date.");
+            + QStringLiteral(
+                " insurance details for this subcontractor are either not complete or not up to date.");
         const bool warns = use == InsuranceCheckUse::Order ? level < 4 : level == 2;
         if (warns) {
             if (!dialogs().confirmOkCancel(text, MessageKind::Warning))

@@ -68,7 +68,8 @@ void RefreshVendorInsurance(TDataSet& details, const TDataSet& header);
 
 // Whether a group fails its check: blank company or policy (trimmed), or an
 // order date later than the expiry (a blank expiry is earlier than any date).
-bool InsuranceGroupFails(const QString& company, const QString& policy, const QDate& expiry, const QDate& orderDate);
+bool InsuranceGroupFails(
+    const QString& company, const QString& policy, const QDate& expiry, const QDate& orderDate);
 
 // Where the check runs: orders warn at levels 2 and 3 and refuse at 4;
 // receipts warn at 2 and refuse at 3 and 4.

@@ -675,7 +675,8 @@ void TCommitorders::DetailClick()
         TPOCard card(this, number);
         RunDialog(card);
     }
-    if (CardReturnedOrderNo != number || CardReturnedOrderValue == Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat())
+    if (CardReturnedOrderNo != number
+        || CardReturnedOrderValue == Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat())
         return;
     TField& value = Orders.FieldByName(QStringLiteral("poorigamount"));
     const bool readOnly = value.ReadOnly();

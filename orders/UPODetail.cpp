@@ -91,7 +91,8 @@ QString TPOCard::LayoutName(POCardMode mode)
     return QStringLiteral("pocard");
 }
 
-TPOCard::TPOCard(QWidget* parent, const QString& orderNumber, const std::function<void(POCardData& data)>& prepare)
+TPOCard::TPOCard(
+    QWidget* parent, const QString& orderNumber, const std::function<void(POCardData& data)>& prepare)
     : QDialog(parent)
 {
     setObjectName(QStringLiteral("POCard"));
@@ -100,20 +101,24 @@ TPOCard::TPOCard(QWidget* parent, const QString& orderNumber, const std::functio
     DefaultFormHeight = 422;
     DefaultFormWidth = 671;
     data_ = std::make_unique<POCardData>(QZDM->KQDATA, CurrentPOCardMode());
-    data_->LineHooks.FocusLineColumn = [this](const QString& field) { PODetailGrid->SetSelectedField(field); };
+    data_->LineHooks.FocusLineColumn
+        = [this](const QString& field) { PODetailGrid->SetSelectedField(field); };
     data_->LineHooks.ShowLineColumn = [this](const QString& field) {
         data_->PODetail.FieldByName(field).SetVisible(true);
         RebuildGridColumns(*this);
     };
-    data_->LineHooks.PlainDescription = [](const QString& text) { return UseRichText ? RichTextToPlain(text) : text; };
+    data_->LineHooks.PlainDescription
+        = [](const QString& text) { return UseRichText ? RichTextToPlain(text) : text; };
     if (prepare)
         prepare(*data_);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
     Tools = new QToolBar(this);
-    FinishAction = Tools->addAction(QStringLiteral("Finish"), this, [this] { guarded([this] { FinishClick(); }); });
-    NotesAction = Tools->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
+    FinishAction
+        = Tools->addAction(QStringLiteral("Finish"), this, [this] { guarded([this] { FinishClick(); }); });
+    NotesAction
+        = Tools->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
     layout->addWidget(Tools);
     Pages = new QTabWidget(this);
     Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
@@ -143,7 +148,8 @@ TPOCard::TPOCard(QWidget* parent, const QString& orderNumber, const std::functio
             findChild<QWidget*>(QStringLiteral("OrderType"))->setEnabled(false);
     }
     ScratchPadPopup = new TPOScratchPad(*data_->ScratchPad, false, this);
-    ScratchPadPopup->Grid->SetLayoutKey(QStringLiteral("software\\quorvel\\po\\pocard"), QStringLiteral("POEntryScratch"));
+    ScratchPadPopup->Grid->SetLayoutKey(
+        QStringLiteral("software\\quorvel\\po\\pocard"), QStringLiteral("POEntryScratch"));
     ScratchPadPopup->Grid->OnTitleButtonClick = [this](const QString& field) {
         if (field == QLatin1String("action"))
             guarded([this] { data_->ScratchPad->ToggleAction(); });
@@ -165,7 +171,8 @@ TPOCard::TPOCard(QWidget* parent, const QString& orderNumber, const std::functio
     data_->POHeader.AfterPost = [this](TDataSet&) { ShowTotals(); };
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
     keys->bindIf(Qt::Key_F4, [this] {
         if (PODetailGrid->SelectedField() != QLatin1String("polineno")
@@ -205,7 +212,8 @@ QWidget* TPOCard::CreateGeneralPage()
     cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
     cardEdit(page, right, QStringLiteral("Requested by"), header, "requestedby");
     cardEdit(page, right, QString(), header, "ApprvalStatus", true);
-    cardEdit(page, right, QStringLiteral("Order Type"), header, "POTypeDesc", true)->setObjectName(QStringLiteral("OrderType"));
+    cardEdit(page, right, QStringLiteral("Order Type"), header, "POTypeDesc", true)
+        ->setObjectName(QStringLiteral("OrderType"));
     BlanketPanel = new QGroupBox(page);
     auto* blanket = new QFormLayout(BlanketPanel);
     cardEdit(BlanketPanel, blanket, QStringLiteral("Blanket Value"), header, "blanketamt", true);
@@ -262,19 +270,21 @@ void TPOCard::CreateGrid()
     PODetailGrid = new TDBGrid(this);
     PODetailGrid->setObjectName(QStringLiteral("PODetailGrid"));
     PODetailGrid->SetDataSource(&data_->dsPODetail);
-    PODetailGrid->SetLayoutKey(
-        QStringLiteral("software\\quorvel\\po\\") + LayoutName(CurrentPOCardMode()), QStringLiteral("podetailGrid"));
+    PODetailGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\po\\") + LayoutName(CurrentPOCardMode()),
+        QStringLiteral("podetailGrid"));
     PODetailGrid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
         if (orders::ShowsErrorMarker(field, row.Text(field)))
             text = Qt::red;
     });
     auto* menu = new QMenu(PODetailGrid);
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    menu->addAction(
+        QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
     menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
     AddGridPopupItems(*menu);
     PODetailGrid->SetPopupMenu(menu);
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        PODetailGrid->SetColumnEditor(QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+        PODetailGrid->SetColumnEditor(
+            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
     };
     list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
     list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
@@ -377,14 +387,16 @@ void TPOCard::NotesClick()
 void TPOCard::HeaderNoteClick()
 {
     EditOrderHeaderNote(this, data_->POHeader,
-        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Edit Rich Text"), 2048, true }, RunDialog);
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Edit Rich Text"), 2048, true },
+        RunDialog);
     if (data_->POHeader.State() == TDataSetState::dsEdit)
         data_->POHeader.Post();
 }
 
 void TPOCard::LineNoteClick()
 {
-    if (data_->PODetail.IsEmpty() || data_->PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt() <= 0)
+    if (data_->PODetail.IsEmpty()
+        || data_->PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt() <= 0)
         return;
     data_->StoreLineNotes([this] { EditOrderLineNote(this, data_->dsPODetail, RunDialog); });
 }

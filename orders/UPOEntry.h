@@ -238,8 +238,9 @@ private:
     // The FOB and ship-via lists the header's boxes offer.
     std::unique_ptr<TtbTable> fobList_, shipViaList_;
     std::unique_ptr<TDataSource> dsFobList_, dsShipViaList_;
-    TDBLookupCombo* AddListBox(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
-        TtbTable& list, TDataSource& source, int width, const std::function<void()>& maintain);
+    TDBLookupCombo* AddListBox(QWidget* page, class QFormLayout* form, const QString& caption,
+        const QString& field, TtbTable& list, TDataSource& source, int width,
+        const std::function<void()>& maintain);
     QLabel* statusText_ = nullptr;
     QLabel* typeName_ = nullptr;
     QLabel* approvalText_ = nullptr;

@@ -4,7 +4,6 @@
 // it has either.
 #include "orders/UPOEntry.h"
 
-
 #include "data/ControlSettings.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -33,7 +32,8 @@ void TPOEntry::NotesClick()
 void TPOEntry::HeaderNoteClick()
 {
     EditOrderHeaderNote(this, data_->POHeader,
-        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"), headerNoteLength, false }, RunDialog);
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"), headerNoteLength, false },
+        RunDialog);
 }
 
 void TPOEntry::LineNoteClick() { EditOrderLineNote(this, data_->dsPODetail, RunDialog); }

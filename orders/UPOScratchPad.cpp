@@ -39,16 +39,16 @@ TPOScratchPad::TPOScratchPad(POScratchPad& pad, bool colourNegatives, QWidget* p
     Grid->SetDataSource(&pad_.dsRows);
     for (const char* name : { "rate", "q1", "q2", "q3", "amount" })
         pad_.Rows.FieldByName(QLatin1String(name)).SetDisplayFormat(QStringLiteral("0.00"));
-    Grid->SetSelected({ QStringLiteral("description\t16\tDescription"), QStringLiteral("action\t4\tAction +/-"),
-        QStringLiteral("uom\t5\tUOM"), QStringLiteral("rate\t8\tRate"),
-        QStringLiteral("q1\t6\t") + scratchQuantityCaption(1), QStringLiteral("q2\t6\t") + scratchQuantityCaption(2),
+    Grid->SetSelected({ QStringLiteral("description\t16\tDescription"),
+        QStringLiteral("action\t4\tAction +/-"), QStringLiteral("uom\t5\tUOM"),
+        QStringLiteral("rate\t8\tRate"), QStringLiteral("q1\t6\t") + scratchQuantityCaption(1),
+        QStringLiteral("q2\t6\t") + scratchQuantityCaption(2),
         QStringLiteral("q3\t6\t") + scratchQuantityCaption(3), QStringLiteral("amount\t10\tAmount") });
     Grid->SetShowFooter(true);
     if (colourNegatives)
         Grid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
-            static const QStringList figures
-                = { QStringLiteral("rate"), QStringLiteral("amount"), QStringLiteral("q1"), QStringLiteral("q2"),
-                      QStringLiteral("q3") };
+            static const QStringList figures = { QStringLiteral("rate"), QStringLiteral("amount"),
+                QStringLiteral("q1"), QStringLiteral("q2"), QStringLiteral("q3") };
             if (figures.contains(field, Qt::CaseInsensitive) && row.Value(field).toDouble() < 0)
                 text = Qt::red;
         });
@@ -92,4 +92,3 @@ void TPOScratchPad::ShowTotal(double total)
 {
     Grid->SetColumnFooter(QStringLiteral("amount"), QLocale::system().toCurrencyString(total, QString(), 2));
 }
-

@@ -34,10 +34,14 @@ double storedFigure(const char* file, const QVariantList& key, const char* field
     return table.FindKey(key) ? table.FieldByName(QLatin1String(field)).AsFloat() : -1;
 }
 
-double itemOnOrder() { return storedFigure("itmmastr", { QStringLiteral("ANCHOR-1/2") }, "quantityonorder", "itemcode"); }
+double itemOnOrder()
+{
+    return storedFigure("itmmastr", { QStringLiteral("ANCHOR-1/2") }, "quantityonorder", "itemcode");
+}
 double locationOnOrder()
 {
-    return storedFigure("itemlocs", { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }, "qtyonorder", "itemcode;location");
+    return storedFigure("itemlocs", { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }, "qtyonorder",
+        "itemcode;location");
 }
 
 class POCardDataTest : public ::testing::Test {
@@ -56,9 +60,9 @@ protected:
     void appendOrder(const QString& number, const QString& type, int status, const QVariantMap& more = {})
     {
         QVariantMap values { { QStringLiteral("ponumber"), number },
-            { QStringLiteral("supplier"), FormatVendor(QStringLiteral("ACME")) }, { QStringLiteral("potype"), type },
-            { QStringLiteral("postatus"), status }, { QStringLiteral("committed"), status > 1 },
-            { QStringLiteral("podate"), QDate(2024, 6, 1) } };
+            { QStringLiteral("supplier"), FormatVendor(QStringLiteral("ACME")) },
+            { QStringLiteral("potype"), type }, { QStringLiteral("postatus"), status },
+            { QStringLiteral("committed"), status > 1 }, { QStringLiteral("podate"), QDate(2024, 6, 1) } };
         for (auto it = more.begin(); it != more.end(); ++it)
             values.insert(it.key(), it.value());
         company.appendOrder(values);
@@ -74,7 +78,8 @@ protected:
         lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(lineNo);
         lines.FieldByName(QStringLiteral("poline")).SetAsInteger(1);
         lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Barricade tape"));
-        lines.FieldByName(QStringLiteral("glaccount")).SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
+        lines.FieldByName(QStringLiteral("glaccount"))
+            .SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
         lines.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(value);
         for (auto it = more.begin(); it != more.end(); ++it)
             lines.FieldByName(it.key()).SetValue(it.value());
@@ -93,7 +98,8 @@ protected:
     // A committed blanket order of 5000 on receipt receiptNo.
     void openBlanketOnReceipt()
     {
-        appendOrder(QStringLiteral("B1"), QStringLiteral("2"), 2, { { QStringLiteral("blanketamt"), 5000.0 } });
+        appendOrder(
+            QStringLiteral("B1"), QStringLiteral("2"), 2, { { QStringLiteral("blanketamt"), 5000.0 } });
         TtbTable documents(&QZDM->KQDATA);
         documents.SetTableName(QStringLiteral("recdetail"));
         documents.Open();
@@ -115,7 +121,8 @@ protected:
     TField& line(const char* name) { return card->PODetail.FieldByName(QLatin1String(name)); }
     double receiptFigure(const char* field)
     {
-        return storedFigure("rectrans", { receiptNo, line("polineno").AsLargeInt() }, field, "recnumber;polineno");
+        return storedFigure(
+            "rectrans", { receiptNo, line("polineno").AsLargeInt() }, field, "recnumber;polineno");
     }
 
     ScriptedDialogService script;
@@ -148,7 +155,8 @@ TEST_F(POCardDataTest, GuardsRefuseByModeStatusApprovalAndReceipt)
         card->PODetail.Edit();
         FAIL() << "a committed order's line was edited";
     } catch (const Exception& refusal) {
-        EXPECT_EQ(refusal.message(), QStringLiteral("This order has already been committed. Use a change order to adjust order"));
+        EXPECT_EQ(refusal.message(),
+            QStringLiteral("This order has already been committed. Use a change order to adjust order"));
     }
     card->CloseDown();
 
@@ -169,7 +177,8 @@ TEST_F(POCardDataTest, GuardsRefuseByModeStatusApprovalAndReceipt)
                 change();
                 FAIL() << "state " << a.state << " let a line change";
             } catch (const Exception& refusal) {
-                EXPECT_TRUE(refusal.message().contains(QLatin1String(a.message))) << refusal.message().toStdString();
+                EXPECT_TRUE(refusal.message().contains(QLatin1String(a.message)))
+                    << refusal.message().toStdString();
             }
         }
         card->CloseDown();
@@ -185,7 +194,8 @@ TEST_F(POCardDataTest, GuardsRefuseByModeStatusApprovalAndReceipt)
         { 40, kNotSentPostingSeq, "not created on this receipt" }, { 41, 12, "sent to Job Cost" } };
     int lineNo = 30;
     for (const auto& r : receipts)
-        appendStoredLine(QStringLiteral("B1"), ++lineNo, 10, { { QStringLiteral("i2"), r.i2 }, { QStringLiteral("postingseq"), r.postingseq } });
+        appendStoredLine(QStringLiteral("B1"), ++lineNo, 10,
+            { { QStringLiteral("i2"), r.i2 }, { QStringLiteral("postingseq"), r.postingseq } });
     card->PODetail.Refresh();
     card->PODetail.First();
     for (const auto& r : receipts) {
@@ -193,7 +203,8 @@ TEST_F(POCardDataTest, GuardsRefuseByModeStatusApprovalAndReceipt)
             card->PODetail.Edit();
             FAIL() << "i2 " << r.i2 << " postingseq " << r.postingseq;
         } catch (const Exception& refusal) {
-            EXPECT_TRUE(refusal.message().contains(QLatin1String(r.message))) << refusal.message().toStdString();
+            EXPECT_TRUE(refusal.message().contains(QLatin1String(r.message)))
+                << refusal.message().toStdString();
         }
         card->PODetail.Next();
     }
@@ -231,7 +242,8 @@ TEST_F(POCardDataTest, ScratchRowsAddAndSubtractIntoTheLineValue)
 TEST_F(POCardDataTest, OrderEntryPadHandsItsTotalOnlyToALineWithoutQuantityOrRate)
 {
     appendOrder(QStringLiteral("P2"), QStringLiteral("1"), 1);
-    appendStoredLine(QStringLiteral("P2"), 61, 0, { { QStringLiteral("origqtyordered"), 10.0 }, { QStringLiteral("unitrate"), 5.0 } });
+    appendStoredLine(QStringLiteral("P2"), 61, 0,
+        { { QStringLiteral("origqtyordered"), 10.0 }, { QStringLiteral("unitrate"), 5.0 } });
     appendStoredLine(QStringLiteral("P2"), 62, 0);
     open(POCardMode::PendingOrders, QStringLiteral("P2"));
     POScratchPad pad(QZDM->KQDATA, card->POHeader, card->dsPODetail, ScratchPadKind::OrderEntry, [] {});
@@ -313,8 +325,9 @@ TEST_F(POCardDataTest, DeletingAMirroredStockLineTakesItsUnitsOffOrder)
     card->PODetail.Delete();
     EXPECT_EQ(storedFigure("rectrans", { receiptNo, lineNo }, "qtyreceived", "recnumber;polineno"), -1.0);
     EXPECT_EQ(itemOnOrder(), itemBefore);
-    EXPECT_EQ(locationOnOrder(), storedFigure("itemlocs", { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") },
-                                     "qtyonorder", "itemcode;location"));
+    EXPECT_EQ(locationOnOrder(),
+        storedFigure("itemlocs", { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }, "qtyonorder",
+            "itemcode;location"));
 }
 
 TEST_F(POCardDataTest, BlanketValueWarnsAndTheToleranceRefuses)
@@ -324,12 +337,14 @@ TEST_F(POCardDataTest, BlanketValueWarnsAndTheToleranceRefuses)
     line("description").SetAsString(QStringLiteral("Site services"));
     line("glaccount").SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
     line("origextendedvalue").SetAsFloat(5050);
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("This line exceeds the Blanket Value for this order.")));
+    EXPECT_TRUE(
+        script.messages().contains(QStringLiteral("This line exceeds the Blanket Value for this order.")));
     try {
         line("origextendedvalue").SetAsFloat(5101);
         FAIL() << "the tolerance let 5101 through";
     } catch (const Exception& refusal) {
-        EXPECT_EQ(refusal.message(), QStringLiteral("This line will exceed the Blanket Value for this order plus tolerance."));
+        EXPECT_EQ(refusal.message(),
+            QStringLiteral("This line will exceed the Blanket Value for this order plus tolerance."));
     }
     EXPECT_EQ(line("origextendedvalue").AsFloat(), 5050.0);
     card->PODetail.Cancel();
@@ -398,7 +413,8 @@ TEST_F(POCardDataTest, AFailedSetExplosionSaysWhyAndAddsNothing)
         appendOrder(number, QStringLiteral("2"), 2,
             { { QStringLiteral("blanketamt"), c.blanket }, { QStringLiteral("poorigamount"), 100.0 } });
         appendStoredLine(number, 80 + order, 100,
-            { { QStringLiteral("itemcode"), QStringLiteral("CEMENT-94") }, { QStringLiteral("location"), QStringLiteral("MAIN") },
+            { { QStringLiteral("itemcode"), QStringLiteral("CEMENT-94") },
+                { QStringLiteral("location"), QStringLiteral("MAIN") },
                 { QStringLiteral("unitsinsum"), 42.0 }, { QStringLiteral("i2"), 41 },
                 { QStringLiteral("postingseq"), kNotSentPostingSeq } });
         TtbTable documents(&QZDM->KQDATA);
@@ -414,7 +430,8 @@ TEST_F(POCardDataTest, AFailedSetExplosionSaysWhyAndAddsNothing)
             FaultInjection::FailAtWrite(1);
         card->ExplodeSet();
         FaultInjection::Clear();
-        EXPECT_TRUE(script.messages().last().contains(QLatin1String(c.message))) << script.messages().last().toStdString();
+        EXPECT_TRUE(script.messages().last().contains(QLatin1String(c.message)))
+            << script.messages().last().toStdString();
         EXPECT_EQ(card->PODetail.RecordCount(), 1);
         EXPECT_EQ(card->POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 100.0);
         card->CloseDown();

@@ -60,9 +60,9 @@ protected:
     // A subcontract order with one row of subcontract details.
     void appendSubcontract(const QString& number, const QString& vendor, const QDate& date)
     {
-        company.appendOrder({ { QStringLiteral("ponumber"), number }, { QStringLiteral("supplier"), FormatVendor(vendor) },
-            { QStringLiteral("postatus"), 1 }, { QStringLiteral("potype"), QStringLiteral("4") },
-            { QStringLiteral("podate"), date } });
+        company.appendOrder({ { QStringLiteral("ponumber"), number },
+            { QStringLiteral("supplier"), FormatVendor(vendor) }, { QStringLiteral("postatus"), 1 },
+            { QStringLiteral("potype"), QStringLiteral("4") }, { QStringLiteral("podate"), date } });
     }
     TtbTable& details()
     {
@@ -73,7 +73,8 @@ protected:
         return details_;
     }
     // The general-liability group of the order's details, the other groups complete.
-    void setGeneralLiability(const QString& number, const QString& company, const QString& policy, const QDate& expiry)
+    void setGeneralLiability(
+        const QString& number, const QString& company, const QString& policy, const QDate& expiry)
     {
         TtbTable& table = details();
         if (table.FindKey({ number }))
@@ -83,7 +84,8 @@ protected:
         table.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
         table.FieldByName(QStringLiteral("sglco")).SetAsString(company);
         table.FieldByName(QStringLiteral("sglpcy")).SetAsString(policy);
-        table.FieldByName(QStringLiteral("sglexpd")).SetValue(expiry.isValid() ? QVariant(expiry) : QVariant());
+        table.FieldByName(QStringLiteral("sglexpd"))
+            .SetValue(expiry.isValid() ? QVariant(expiry) : QVariant());
         table.Post();
     }
 
@@ -120,23 +122,30 @@ TEST_F(SubcontractDetailsTest, TheInsuranceCheckWarnsOrRefusesByLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "level " << c.level << " company '" << c.company << "' policy '"
                                           << c.policy << "' expiry " << c.expiry.toString().toStdString());
-        setGeneralLiability(QStringLiteral("S1"), QLatin1String(c.company), QLatin1String(c.policy), c.expiry);
+        setGeneralLiability(
+            QStringLiteral("S1"), QLatin1String(c.company), QLatin1String(c.policy), c.expiry);
         details().FindKey({ QStringLiteral("S1") });
         const std::array<int, 4> levels { c.level, 1, 1, 1 };
         const auto before = script.messages().size();
         switch (c.outcome) {
         case Outcome::Passes:
-            EXPECT_NO_THROW(orders::CheckSubcontractInsurance(details(), orderDate, levels, orders::InsuranceCheckUse::Order));
+            EXPECT_NO_THROW(orders::CheckSubcontractInsurance(
+                details(), orderDate, levels, orders::InsuranceCheckUse::Order));
             EXPECT_EQ(script.messages().size(), before);
             break;
         case Outcome::Warns:
             script.answer(DialogButton::Ok, QStringLiteral("insurance details for this subcontractor"));
-            EXPECT_NO_THROW(orders::CheckSubcontractInsurance(details(), orderDate, levels, orders::InsuranceCheckUse::Order));
+            EXPECT_NO_THROW(orders::CheckSubcontractInsurance(
+                details(), orderDate, levels, orders::InsuranceCheckUse::Order));
             script.answer(DialogButton::Cancel, QStringLiteral("insurance details for this subcontractor"));
-            EXPECT_THROW(orders::CheckSubcontractInsurance(details(), orderDate, levels, orders::InsuranceCheckUse::Order), EAbort);
+            EXPECT_THROW(orders::CheckSubcontractInsurance(
+                             details(), orderDate, levels, orders::InsuranceCheckUse::Order),
+                EAbort);
             break;
         case Outcome::Refused:
-            EXPECT_THROW(orders::CheckSubcontractInsurance(details(), orderDate, levels, orders::InsuranceCheckUse::Order), EAbort);
+            EXPECT_THROW(orders::CheckSubcontractInsurance(
+                             details(), orderDate, levels, orders::InsuranceCheckUse::Order),
+                EAbort);
             EXPECT_EQ(script.messages().size(), before + 1);
             break;
         }
@@ -201,7 +210,8 @@ protected:
     bool committed(const QString& number)
     {
         const TableScope orders(QZDM->POH);
-        return QZDM->POH.FindKey({ number }) && QZDM->POH.FieldByName(QStringLiteral("committed")).AsBoolean();
+        return QZDM->POH.FindKey({ number })
+            && QZDM->POH.FieldByName(QStringLiteral("committed")).AsBoolean();
     }
 };
 
@@ -227,7 +237,8 @@ TEST_F(SubcontractCommitTest, ExpiredLiabilityIsRefusedAtLevelFourAndWarnedAtLev
 TEST_F(SubcontractCommitTest, NewerVendorCoverIsOfferedEvenWhenNothingIsChecked)
 {
     appendSubcontract(QStringLiteral("S9"), QStringLiteral("310"), QDate(2024, 6, 1));
-    setGeneralLiability(QStringLiteral("S9"), QStringLiteral("Old Mutual"), QStringLiteral("GL-1"), QDate(2024, 1, 1));
+    setGeneralLiability(
+        QStringLiteral("S9"), QStringLiteral("Old Mutual"), QStringLiteral("GL-1"), QDate(2024, 1, 1));
     company.setOrderControl({ { QStringLiteral("subins1"), 1 }, { QStringLiteral("subins2"), 1 },
         { QStringLiteral("subins3"), 1 }, { QStringLiteral("subins4"), 1 } });
     // Every group is newer at the vendor; only general liability is taken.
@@ -240,7 +251,8 @@ TEST_F(SubcontractCommitTest, NewerVendorCoverIsOfferedEvenWhenNothingIsChecked)
     EXPECT_EQ(commit(QStringLiteral("S9")), POOrderActions::Outcome::Committed);
     details().Refresh();
     ASSERT_TRUE(details().FindKey({ QStringLiteral("S9") }));
-    EXPECT_EQ(details().FieldByName(QStringLiteral("sglco")).AsString(), QStringLiteral("Columbia Mutual Insurance"));
+    EXPECT_EQ(details().FieldByName(QStringLiteral("sglco")).AsString(),
+        QStringLiteral("Columbia Mutual Insurance"));
     EXPECT_EQ(details().FieldByName(QStringLiteral("sglexpd")).AsDateTime().date(), QDate(2025, 6, 30));
     EXPECT_TRUE(details().FieldByName(QStringLiteral("satco")).AsString().isEmpty());
 }

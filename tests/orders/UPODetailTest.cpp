@@ -45,8 +45,9 @@ protected:
     // A pending order with one line of 68.00 (1 at 68).
     void appendPendingOrder(const QString& number)
     {
-        company.appendOrder({ { "ponumber", number }, { "potype", "1" }, { "postatus", 1 }, { "operator", "DEMO" },
-            { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "poorigamount", 68.0 } });
+        company.appendOrder(
+            { { "ponumber", number }, { "potype", "1" }, { "postatus", 1 }, { "operator", "DEMO" },
+                { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "poorigamount", 68.0 } });
         TtbTable lines(&QZDM->KQDATA);
         lines.SetTableName(QStringLiteral("podetail"));
         lines.Open();
@@ -54,7 +55,8 @@ protected:
         lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(7001);
         lines.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
         lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Safety signs"));
-        lines.FieldByName(QStringLiteral("glaccount")).SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
+        lines.FieldByName(QStringLiteral("glaccount"))
+            .SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
         lines.FieldByName(QStringLiteral("origqtyordered")).SetAsFloat(1);
         lines.FieldByName(QStringLiteral("unitrate")).SetAsFloat(68);
         lines.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(68);
@@ -81,7 +83,8 @@ TEST_F(POCardWindowTest, DetailOfAPendingOrderChangesAQuantityAndTheListShowsThe
         shown = true;
         EXPECT_EQ(card.Data().Mode(), POCardMode::PendingOrders);
         EXPECT_EQ(card.windowTitle(), QStringLiteral("Purchase Order Detail"));
-        EXPECT_EQ(card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocardCO"));
+        EXPECT_EQ(
+            card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocardCO"));
         EXPECT_FALSE(card.SubcontractPages->Shown());
         TDataSet& lines = card.Data().PODetail;
         lines.Edit();
@@ -109,7 +112,8 @@ TEST_F(POCardWindowTest, ALumpSumLineTakesTheTotalOfTwoScratchRowsInOrderEntry)
     header.Post();
     TDataSet& lines = window->Data().PODetail;
     lines.Append();
-    lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Temporary fencing, lump sum"));
+    lines.FieldByName(QStringLiteral("description"))
+        .SetAsString(QStringLiteral("Temporary fencing, lump sum"));
     lines.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("01-10-55000.00"));
     window->ScratchPadClick();
     ASSERT_TRUE(window->ScratchPadPopup->isVisible());

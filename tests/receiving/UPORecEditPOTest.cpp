@@ -40,7 +40,8 @@ TEST_F(PORecEditPOTest, ANewLineOfTheBlanketOrderComesBackOnTheReceipt)
 {
     appendRow("poheader",
         { { "ponumber", "B1" }, { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "potype", "2" },
-            { "postatus", 2 }, { "committed", true }, { "blanketamt", 5000.0 }, { "podate", QDate(2024, 6, 1) } });
+            { "postatus", 2 }, { "committed", true }, { "blanketamt", 5000.0 },
+            { "podate", QDate(2024, 6, 1) } });
     area.resize(1000, 640);
     area.show();
     auto* window = new TPORec(&area);
@@ -65,7 +66,8 @@ TEST_F(PORecEditPOTest, ANewLineOfTheBlanketOrderComesBackOnTheReceipt)
         TDataSet& lines = card->Data().PODetail;
         lines.Append();
         lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Extra pump hire"));
-        lines.FieldByName(QStringLiteral("glaccount")).SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
+        lines.FieldByName(QStringLiteral("glaccount"))
+            .SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
         lines.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(250);
         lines.Post();
         card->FinishAction->trigger();
