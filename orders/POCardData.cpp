@@ -11,7 +11,10 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "orders/LineHostCodes.h"
 #include "orders/LineKind.h"
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
@@ -124,6 +127,7 @@ void POCardData::Open(const QString& orderNumber)
         throw Exception(QStringLiteral("Order ") + orderNumber + QStringLiteral(" does not exist."));
     const auto headerErrors = LockedRecordHandler(QStringLiteral("order header"), false, false);
     POHeader.OnEditError = POHeader.OnPostError = headerErrors;
+    POHeader.FieldByName(QStringLiteral("job")).OnChange = [this](TField& field) { HeaderJobChange(field); };
     POHeadSD.PrepareFields();
     POHeadSD.OnEditError = POHeadSD.OnPostError = headerErrors;
     POHeadSD.OnNewRecord = [this](TDataSet& details) {
@@ -193,6 +197,20 @@ void POCardData::AttachCardRules()
             throw Exception(
                 QStringLiteral("The total order value will be too large. Please enter a smaller quantity."));
     };
+    // A cost code entered on a line without a description names the line.
+    TField& costCode = PODetail.FieldByName(QStringLiteral("costcode"));
+    const auto orderEntryCostCodeChange = costCode.OnChange;
+    costCode.OnChange = [this, orderEntryCostCodeChange](TField& field) {
+        if (orderEntryCostCodeChange)
+            orderEntryCostCodeChange(field);
+        if (!LineFlags.NormalMode() || !IsBlank(cardText(PODetail, "description"))
+            || IsBlank(field.AsString()))
+            return;
+        const QString description = HostCostCodeDescription(
+            cardText(PODetail, "job"), cardText(PODetail, "extra"), field.AsString());
+        if (!description.isEmpty())
+            cardSet(PODetail, "description", description);
+    };
     TField& value = PODetail.FieldByName(QStringLiteral("origextendedvalue"));
     const auto orderEntryValueChange = value.OnChange;
     value.OnValidate = [this](TField& field) { PODetailorigextendedvalueValidate(field); };
@@ -204,6 +222,28 @@ void POCardData::AttachCardRules()
 QString POCardData::HeaderText(const char* field) const { return cardText(POHeader, field); }
 double POCardData::HeaderNumber(const char* field) const { return cardNumber(POHeader, field); }
 bool POCardData::IsBlanket() const { return HeaderText("potype").trimmed() == QLatin1String("2"); }
+
+// --- the header ------------------------------------------------------------------
+
+void POCardData::HeaderJobChange(TField& field)
+{
+    const QString job = field.AsString();
+    if (!IsBlank(job) && job != FormatJob(job)) {
+        field.SetAsString(FormatJob(job));
+        return;
+    }
+    if (IsBlank(job) || KQJCDM == nullptr)
+        return;
+    TtbTable& jobs = KQJCDM->JOBS1;
+    openIfClosed(jobs);
+    if (!jobs.FindKey({ job }))
+        return;
+    const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
+        { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" }, { "approvalID", "JAUTH" } };
+    // The card takes the job's authorisation even when it is blank.
+    for (const auto& [header, host] : fields)
+        cardSet(POHeader, header, cardText(jobs, host));
+}
 
 // --- the order claim -------------------------------------------------------------
 

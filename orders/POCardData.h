@@ -136,6 +136,8 @@ public:
 private:
     void SetUpTables(TtbDatabase& database);
     void AttachCardRules();
+    // The header job: key form, the job's delivery address and authorisation.
+    void HeaderJobChange(TField& field);
     void RefuseReceiptLine(const TDataSet& line) const;
     void RefuseByApproval() const;
     void QuantityValidate(TField& field);

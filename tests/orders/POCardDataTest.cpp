@@ -440,3 +440,30 @@ TEST_F(POCardDataTest, AFailedSetExplosionSaysWhyAndAddsNothing)
 }
 
 }
+
+namespace {
+
+// The header job takes the job's address and authorisation; a cost code on
+// a line without a description names the line.
+TEST_F(POCardDataTest, TheHeaderJobAndALinesCostCodeFillWhatTheyName)
+{
+    appendOrder(QStringLiteral("J1"), QStringLiteral("1"), 1,
+        { { QStringLiteral("approvalID"), QStringLiteral("OLD") } });
+    open(POCardMode::PendingOrders, QStringLiteral("J1"));
+    card->POHeader.Edit();
+    card->POHeader.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(
+        card->POHeader.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(card->POHeader.FieldByName(QStringLiteral("jobadd1")).AsString(),
+        QStringLiteral("4100 Cedar Hills Blvd"));
+    EXPECT_NE(card->POHeader.FieldByName(QStringLiteral("approvalID")).AsString(), QStringLiteral("OLD"));
+    card->POHeader.Post();
+
+    card->PODetail.Append();
+    line("job").SetAsString(QStringLiteral("24-1002"));
+    line("costcode").SetAsString(QStringLiteral("03-30-100"));
+    EXPECT_EQ(line("description").AsString(), QStringLiteral("Footings"));
+    card->PODetail.Cancel();
+}
+
+}
