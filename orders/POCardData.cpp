@@ -24,6 +24,7 @@
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 
@@ -38,31 +39,20 @@ namespace {
 const QString cardCommittedMessage
     = QStringLiteral("This order has already been committed. Use a change order to adjust order");
 
-QString cardText(const TDataSet& table, const char* field)
-{
-    return table.FieldByName(QLatin1String(field)).AsString();
-}
-
-double cardNumber(const TDataSet& table, const char* field)
-{
-    return table.FieldByName(QLatin1String(field)).AsFloat();
-}
+using fieldaccess::editing;
+using fieldaccess::number;
+using fieldaccess::text;
 
 void cardSet(TDataSet& table, const char* field, const QVariant& value)
 {
     table.FieldByName(QLatin1String(field)).SetValue(value);
 }
 
-bool cardEditing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
-
 // A RECTRANS row of a stock line moves quantities on order.
 bool isStockReceiptLine(const TDataSet& receiptLine)
 {
-    return IsBlank(cardText(receiptLine, "job")) && IsBlank(cardText(receiptLine, "equipment"))
-        && !IsBlank(cardText(receiptLine, "ponumber"));
+    return IsBlank(text(receiptLine, "job")) && IsBlank(text(receiptLine, "equipment"))
+        && !IsBlank(text(receiptLine, "ponumber"));
 }
 
 }
@@ -192,7 +182,7 @@ void POCardData::AttachCardRules()
     // Units and their factor may change on a committed blanket order too.
     PODetail.FieldByName(QStringLiteral("conversionfactor")).OnValidate = [this](TField& field) {
         RefuseCommittedNonBlanket();
-        if (cardNumber(PODetail, "origqtyordered") * field.AsFloat() * cardNumber(PODetail, "unitrate")
+        if (number(PODetail, "origqtyordered") * field.AsFloat() * number(PODetail, "unitrate")
             > 999999999.99)
             throw Exception(
                 QStringLiteral("The total order value will be too large. Please enter a smaller quantity."));
@@ -203,11 +193,10 @@ void POCardData::AttachCardRules()
     costCode.OnChange = [this, orderEntryCostCodeChange](TField& field) {
         if (orderEntryCostCodeChange)
             orderEntryCostCodeChange(field);
-        if (!LineFlags.NormalMode() || !IsBlank(cardText(PODetail, "description"))
-            || IsBlank(field.AsString()))
+        if (!LineFlags.NormalMode() || !IsBlank(text(PODetail, "description")) || IsBlank(field.AsString()))
             return;
-        const QString description = HostCostCodeDescription(
-            cardText(PODetail, "job"), cardText(PODetail, "extra"), field.AsString());
+        const QString description
+            = HostCostCodeDescription(text(PODetail, "job"), text(PODetail, "extra"), field.AsString());
         if (!description.isEmpty())
             cardSet(PODetail, "description", description);
     };
@@ -219,8 +208,8 @@ void POCardData::AttachCardRules()
 
 // --- small accessors --------------------------------------------------------------
 
-QString POCardData::HeaderText(const char* field) const { return cardText(POHeader, field); }
-double POCardData::HeaderNumber(const char* field) const { return cardNumber(POHeader, field); }
+QString POCardData::HeaderText(const char* field) const { return text(POHeader, field); }
+double POCardData::HeaderNumber(const char* field) const { return number(POHeader, field); }
 bool POCardData::IsBlanket() const { return HeaderText("potype").trimmed() == QLatin1String("2"); }
 
 // --- the header ------------------------------------------------------------------
@@ -242,7 +231,7 @@ void POCardData::HeaderJobChange(TField& field)
         { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" }, { "approvalID", "JAUTH" } };
     // The card takes the job's authorisation even when it is blank.
     for (const auto& [header, host] : fields)
-        cardSet(POHeader, header, cardText(jobs, host));
+        cardSet(POHeader, header, text(jobs, host));
 }
 
 // --- the order claim -------------------------------------------------------------
@@ -320,7 +309,7 @@ void POCardData::RefuseCommittedNonBlanket() const
 void POCardData::QuantityValidate(TField& field)
 {
     RefuseCommittedNonBlanket();
-    if (field.AsFloat() * cardNumber(PODetail, "unitrate") > 999999999.99)
+    if (field.AsFloat() * number(PODetail, "unitrate") > 999999999.99)
         throw Exception(
             QStringLiteral("The total order value will be too large. Please enter a smaller quantity."));
 }
@@ -329,17 +318,17 @@ void POCardData::QuantityChange(TField& field)
 {
     if (!LineFlags.NormalMode())
         return;
-    const double rate = cardNumber(PODetail, "unitrate");
+    const double rate = number(PODetail, "unitrate");
     if (rate != 0)
         cardSet(PODetail, "origextendedvalue", field.AsFloat() * rate);
-    cardSet(PODetail, "unitsinsum", field.AsFloat() * cardNumber(PODetail, "conversionfactor"));
+    cardSet(PODetail, "unitsinsum", field.AsFloat() * number(PODetail, "conversionfactor"));
 }
 
 void POCardData::RateChange(TField& field)
 {
     RefuseCommittedNonBlanket();
     if (field.AsFloat() != 0)
-        cardSet(PODetail, "origextendedvalue", cardNumber(PODetail, "origqtyordered") * field.AsFloat());
+        cardSet(PODetail, "origextendedvalue", number(PODetail, "origqtyordered") * field.AsFloat());
 }
 
 void POCardData::PODetailorigextendedvalueValidate(TField& field)
@@ -387,11 +376,10 @@ void POCardData::RollBackLineTransaction()
 void POCardData::PODetailBeforePost(TDataSet& line)
 {
     const bool inserting = line.State() == TDataSetState::dsInsert;
-    const QString plain = LineHooks.PlainDescription
-        ? LineHooks.PlainDescription(cardText(line, "description"))
-        : cardText(line, "description");
-    if (inserting && IsBlank(plain) && cardNumber(line, "origextendedvalue") == 0
-        && cardNumber(line, "taxamount") == 0) {
+    const QString plain = LineHooks.PlainDescription ? LineHooks.PlainDescription(text(line, "description"))
+                                                     : text(line, "description");
+    if (inserting && IsBlank(plain) && number(line, "origextendedvalue") == 0
+        && number(line, "taxamount") == 0) {
         line.Cancel();
         throw EAbort();
     }
@@ -400,20 +388,20 @@ void POCardData::PODetailBeforePost(TDataSet& line)
             LineHooks.FocusLineColumn(QLatin1String(field));
         throw Exception(message);
     };
-    if (!IsBlank(cardText(line, "job"))) {
-        if (IsBlank(cardText(line, "costcode")))
+    if (!IsBlank(text(line, "job"))) {
+        if (IsBlank(text(line, "costcode")))
             refuseIn("costcode", QStringLiteral("Cost Code cannot be blank"));
-        if (StdCategoriesExist && IsBlank(cardText(line, "category")))
+        if (StdCategoriesExist && IsBlank(text(line, "category")))
             refuseIn("category", QStringLiteral("Category cannot be blank"));
         hostHooks_.CheckJobBudget(line);
     }
-    if (!IsBlank(cardText(line, "equipment")) && IsBlank(cardText(line, "equipcostcode")))
+    if (!IsBlank(text(line, "equipment")) && IsBlank(text(line, "equipcostcode")))
         refuseIn("equipcostcode", QStringLiteral("Equipment Cost Code cannot be blank"));
-    if (!IsBlank(cardText(line, "equipcostcode")) && IsBlank(cardText(line, "equipment")))
+    if (!IsBlank(text(line, "equipcostcode")) && IsBlank(text(line, "equipment")))
         refuseIn("equipment", QStringLiteral("Equipment Code cannot be blank"));
     cardSet(line, "shortdescription", plain.left(30));
-    cardSet(line, "revqtyordered", cardNumber(line, "origqtyordered"));
-    cardSet(line, "revextendedvalue", cardNumber(line, "origextendedvalue"));
+    cardSet(line, "revqtyordered", number(line, "origqtyordered"));
+    cardSet(line, "revextendedvalue", number(line, "origextendedvalue"));
     if (mode_ == POCardMode::Receipt && IsWholeNumber(POCardReceiptNo))
         cardSet(line, "i2", POCardReceiptNo.trimmed().toInt());
     if (line.FieldByName(QStringLiteral("poline")).AsInteger() < 1) {
@@ -427,10 +415,10 @@ void POCardData::PODetailBeforePost(TDataSet& line)
             highest = std::max(highest, stored.FieldByName(QStringLiteral("poline")).AsInteger());
         cardSet(line, "poline", highest + 1);
     }
-    if (cardNumber(line, "origextendedvalue") != 0) {
-        if (IsBlank(cardText(line, "glaccount")))
+    if (number(line, "origextendedvalue") != 0) {
+        if (IsBlank(text(line, "glaccount")))
             LineRules->DefaultLineAccount();
-        if (!hostHooks_.HostCodeExists(QStringLiteral("glaccount"), cardText(line, "glaccount"))) {
+        if (!hostHooks_.HostCodeExists(QStringLiteral("glaccount"), text(line, "glaccount"))) {
             if (LineHooks.ShowLineColumn)
                 LineHooks.ShowLineColumn(QStringLiteral("glaccount"));
             refuseIn("glaccount", QStringLiteral("Invalid General Ledger Account"));
@@ -483,7 +471,7 @@ void POCardData::PODetailAfterPost(TDataSet& line)
         LineFlags.ItemSetPending = false;
         TtbTable& sets = QZDM->icItmset;
         openIfClosed(sets);
-        if (sets.Locate(QStringLiteral("itemcode"), cardText(line, "itemcode"), loCaseInsensitive))
+        if (sets.Locate(QStringLiteral("itemcode"), text(line, "itemcode"), loCaseInsensitive))
             ExplodeSet();
     }
 }
@@ -499,12 +487,12 @@ void POCardData::SumLinesIntoHeader(bool afterDelete)
     double tax = 0;
     QString firstJob;
     for (orderLines.First(); !orderLines.Eof(); orderLines.Next()) {
-        value += cardNumber(orderLines, "origextendedvalue");
-        tax += cardNumber(orderLines, "taxamount");
-        if (firstJob.isEmpty() && !IsBlank(cardText(orderLines, "job")))
-            firstJob = cardText(orderLines, "job");
+        value += number(orderLines, "origextendedvalue");
+        tax += number(orderLines, "taxamount");
+        if (firstJob.isEmpty() && !IsBlank(text(orderLines, "job")))
+            firstJob = text(orderLines, "job");
     }
-    if (!cardEditing(POHeader))
+    if (!editing(POHeader))
         POHeader.Edit();
     cardSet(POHeader, "poorigamount", RoundCurrency(value));
     cardSet(POHeader, "porevisedamt", RoundCurrency(value));
@@ -570,9 +558,9 @@ void POCardData::TakeMirroredUnitsOffOrder(TDataSet& receiptLine)
 {
     if (!isStockReceiptLine(receiptLine))
         return;
-    const double received = cardNumber(receiptLine, "recqtyinsum");
-    QuantitiesOnOrder(database_).Add(cardText(receiptLine, "itemcode"), cardText(receiptLine, "location"),
-        -(received + cardNumber(receiptLine, "notrecqty")), -received);
+    const double received = number(receiptLine, "recqtyinsum");
+    QuantitiesOnOrder(database_).Add(text(receiptLine, "itemcode"), text(receiptLine, "location"),
+        -(received + number(receiptLine, "notrecqty")), -received);
 }
 
 void POCardData::MirrorLineToReceipt()
@@ -584,9 +572,9 @@ void POCardData::MirrorLineToReceipt()
     receipt.Open();
     const qint64 lineNo = line.FieldByName(QStringLiteral("polineno")).AsLargeInt();
     const bool found = receipt.FindKey({ POCardReceiptNo, lineNo });
-    const double quantity = cardNumber(line, "revqtyordered");
-    const double value = cardNumber(line, "revextendedvalue");
-    const double units = cardNumber(line, "unitsinsum");
+    const double quantity = number(line, "revqtyordered");
+    const double value = number(line, "revextendedvalue");
+    const double units = number(line, "unitsinsum");
     if (found && quantity == 0 && value == 0) {
         TakeMirroredUnitsOffOrder(receipt);
         receipt.Delete();
@@ -601,20 +589,18 @@ void POCardData::MirrorLineToReceipt()
     if (found) {
         receipt.Edit();
         cardSet(receipt, "qtyreceived", quantity);
-        cardSet(receipt, "recrate", cardNumber(line, "unitrate"));
+        cardSet(receipt, "recrate", number(line, "unitrate"));
         cardSet(receipt, "valuereceived", value);
-        cardSet(receipt, "taxamount", cardNumber(line, "taxamount"));
+        cardSet(receipt, "taxamount", number(line, "taxamount"));
         cardSet(receipt, "complete", true);
         cardSet(receipt, "receivedtosite", true);
         cardSet(receipt, "origpoqty", quantity);
         cardSet(receipt, "origpovalue", value);
-        cardSet(receipt, "recuom", cardText(line, "unitofmeasure"));
-        cardSet(receipt, "recconvfact", cardNumber(line, "conversionfactor"));
+        cardSet(receipt, "recuom", text(line, "unitofmeasure"));
+        cardSet(receipt, "recconvfact", number(line, "conversionfactor"));
         if (isStockReceiptLine(receipt)) {
-            const double change
-                = units - cardNumber(receipt, "recqtyinsum") - cardNumber(receipt, "notrecqty");
-            QuantitiesOnOrder(database_).Add(
-                cardText(receipt, "itemcode"), cardText(receipt, "location"), change);
+            const double change = units - number(receipt, "recqtyinsum") - number(receipt, "notrecqty");
+            QuantitiesOnOrder(database_).Add(text(receipt, "itemcode"), text(receipt, "location"), change);
         }
         cardSet(receipt, "recqtyinsum", units);
         cardSet(receipt, "notrecqty", 0.0);
@@ -631,26 +617,26 @@ void POCardData::MirrorLineToReceipt()
     cardSet(receipt, "receivedtosite", true);
     for (const char* field : { "job", "extra", "costcode", "category", "itemcode", "equipment",
              "equipcostcode", "glaccount", "taxgroup", "retentioncode" })
-        cardSet(receipt, field, cardText(line, field));
-    if (!IsBlank(cardText(line, "location")))
-        cardSet(receipt, "location", cardText(line, "location"));
+        cardSet(receipt, field, text(line, field));
+    if (!IsBlank(text(line, "location")))
+        cardSet(receipt, "location", text(line, "location"));
     cardSet(receipt, "polineno", lineNo);
     cardSet(receipt, "poline", line.FieldByName(QStringLiteral("poline")).AsInteger());
     cardSet(receipt, "origpoqty", quantity);
     cardSet(receipt, "origpovalue", value);
-    cardSet(receipt, "taxamount", cardNumber(line, "taxamount"));
+    cardSet(receipt, "taxamount", number(line, "taxamount"));
     cardSet(receipt, "qtyreceived", quantity);
-    cardSet(receipt, "recrate", cardNumber(line, "unitrate"));
+    cardSet(receipt, "recrate", number(line, "unitrate"));
     cardSet(receipt, "valuereceived", value);
-    cardSet(receipt, "recuom", cardText(line, "unitofmeasure"));
-    cardSet(receipt, "recconvfact", cardNumber(line, "conversionfactor"));
+    cardSet(receipt, "recuom", text(line, "unitofmeasure"));
+    cardSet(receipt, "recconvfact", number(line, "conversionfactor"));
     cardSet(receipt, "recqtyinsum", units);
     cardSet(receipt, "complete", true);
     cardSet(receipt, "approvalid", HeaderText("approvalID"));
-    cardSet(receipt, "description", cardText(line, "shortdescription"));
+    cardSet(receipt, "description", text(line, "shortdescription"));
     markReceived();
     if (isStockReceiptLine(receipt))
-        QuantitiesOnOrder(database_).Add(cardText(receipt, "itemcode"), cardText(receipt, "location"), units);
+        QuantitiesOnOrder(database_).Add(text(receipt, "itemcode"), text(receipt, "location"), units);
     receipt.Post();
 }
 
@@ -658,7 +644,7 @@ void POCardData::MirrorLineToReceipt()
 
 void POCardData::ExplodeSet()
 {
-    const QString item = cardText(PODetail, "itemcode");
+    const QString item = text(PODetail, "itemcode");
     if (!dialogs().confirmOkCancel(QStringLiteral("Item ") + item
             + QStringLiteral(" has associated items. Would you like to add these to the order.")))
         return;
@@ -673,7 +659,7 @@ void POCardData::ExplodeSet()
         sets.Open();
         sets.SetRange({ item }, { item });
         for (sets.First(); !sets.Eof(); sets.Next())
-            components.emplace_back(cardText(sets, "setitem"), cardNumber(sets, "setqty"));
+            components.emplace_back(text(sets, "setitem"), number(sets, "setqty"));
     }
     const bool jobLine = !IsBlank(parent.value(QStringLiteral("job")).toString());
     if (jobLine) {
@@ -682,8 +668,8 @@ void POCardData::ExplodeSet()
             TtbTable& items = QZDM->Items;
             openIfClosed(items);
             if (items.Locate(QStringLiteral("itemcode"), component.first, loCaseInsensitive)
-                && !IsBlank(cardText(items, "defaultcostcode")))
-                costCode = cardText(items, "defaultcostcode");
+                && !IsBlank(text(items, "defaultcostcode")))
+                costCode = text(items, "defaultcostcode");
             hostHooks_.PrepareSetCostCode(parent.value(QStringLiteral("job")).toString(),
                 parent.value(QStringLiteral("extra")).toString(), costCode,
                 parent.value(QStringLiteral("category")).toString());
@@ -725,8 +711,8 @@ void POCardData::AppendSetComponent(const QVariantMap& parent, const QString& co
         TtbTable& items = QZDM->Items;
         openIfClosed(items);
         if (items.Locate(QStringLiteral("itemcode"), component, loCaseInsensitive)
-            && !IsBlank(cardText(items, "defaultcostcode")))
-            costCode = cardText(items, "defaultcostcode");
+            && !IsBlank(text(items, "defaultcostcode")))
+            costCode = text(items, "defaultcostcode");
         for (const char* field : { "job", "extra" })
             cardSet(PODetail, field, parent.value(QLatin1String(field)));
         cardSet(PODetail, "costcode", costCode);
@@ -739,7 +725,7 @@ void POCardData::AppendSetComponent(const QVariantMap& parent, const QString& co
     TtbTable& items = QZDM->Items;
     openIfClosed(items);
     if (items.Locate(QStringLiteral("itemcode"), component, loCaseInsensitive))
-        cardSet(PODetail, "description", cardText(items, "itemdescription"));
+        cardSet(PODetail, "description", text(items, "itemdescription"));
     cardSet(PODetail, "origqtyordered", setQuantity * parent.value(QStringLiteral("unitsinsum")).toDouble());
     LineFlags.ItemSetPending = false;
     PODetail.Post();
@@ -762,14 +748,14 @@ bool POCardData::ScratchTotalTakesLine() const
     if (mode_ == POCardMode::Receipt && status > 1
         && PODetail.FieldByName(QStringLiteral("postingseq")).AsInteger() != kNotSentPostingSeq)
         return false;
-    return !(cardNumber(PODetail, "origqtyordered") != 0 && cardNumber(PODetail, "unitrate") != 0);
+    return !(number(PODetail, "origqtyordered") != 0 && number(PODetail, "unitrate") != 0);
 }
 
 void POCardData::ScratchPadClosed()
 {
     if (!ScratchTotalTakesLine())
         return;
-    if (!cardEditing(PODetail))
+    if (!editing(PODetail))
         PODetail.Edit();
     cardSet(PODetail, "origextendedvalue", ScratchPad->Total());
 }
@@ -797,7 +783,7 @@ void POCardData::EndNoteWork()
 {
     if (mode_ != POCardMode::Inquiry)
         return;
-    if (cardEditing(POHeader))
+    if (editing(POHeader))
         POHeader.Post();
     const qint64 lineNo
         = PODetail.IsEmpty() ? 0 : PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt();
@@ -815,7 +801,7 @@ void POCardData::EndNoteWork()
 void POCardData::StoreLineNotesFlag(bool hasNotes)
 {
     StoreLineNotes([this, hasNotes] {
-        if (!cardEditing(PODetail))
+        if (!editing(PODetail))
             PODetail.Edit();
         cardSet(PODetail, "notesflag", hasNotes);
     });
@@ -825,7 +811,7 @@ void POCardData::StoreLineNotes(const std::function<void()>& editNotes)
 {
     const FlagScope storing(storingNotesFlag_);
     editNotes();
-    if (cardEditing(PODetail))
+    if (editing(PODetail))
         PODetail.Post();
 }
 
@@ -833,7 +819,7 @@ void POCardData::StoreLineNotes(const std::function<void()>& editNotes)
 
 void POCardData::StoreSubcontractDetails()
 {
-    if (HeaderText("potype").trimmed() == QLatin1String("4") && cardEditing(POHeadSD))
+    if (HeaderText("potype").trimmed() == QLatin1String("4") && editing(POHeadSD))
         POHeadSD.Post();
 }
 
@@ -847,9 +833,9 @@ void POCardData::Finish()
 
 void POCardData::CloseDown()
 {
-    if (POHeader.Active() && cardEditing(POHeader))
+    if (POHeader.Active() && editing(POHeader))
         POHeader.Post();
-    if (PODetail.Active() && cardEditing(PODetail))
+    if (PODetail.Active() && editing(PODetail))
         PODetail.Post();
     UnlockOrder();
 }
