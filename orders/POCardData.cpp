@@ -23,6 +23,7 @@
 #include "orders/ScratchPad.h"
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
@@ -676,7 +677,7 @@ void POCardData::ExplodeSet()
         }
     }
     blanketRefused_ = false;
-    const FlagScope adding(LineFlags.AddingSetLines);
+    const ScopedFlag adding(LineFlags.AddingSetLines);
     PODetail.DisableControls();
     try {
         TransactionGuard transaction(database_);
@@ -809,7 +810,7 @@ void POCardData::StoreLineNotesFlag(bool hasNotes)
 
 void POCardData::StoreLineNotes(const std::function<void()>& editNotes)
 {
-    const FlagScope storing(storingNotesFlag_);
+    const ScopedFlag storing(storingNotesFlag_);
     editNotes();
     if (editing(PODetail))
         PODetail.Post();
