@@ -331,10 +331,10 @@ void TRequisition::CreateToolBar()
         [this] { OpenNotBuilt(QStringLiteral("Requisition Import"), QStringLiteral("TRequisitionImport")); });
     CreateOrderAction = add(QStringLiteral("Create &Order"),
         QStringLiteral("Create a Purchase Order From this Requisition"),
-        [this] { OpenNotBuilt(QStringLiteral("Create Order"), QStringLiteral("TReqProcess")); });
+        [this] { BtnProcessClick(); });
     CreateIssueAction
         = add(QStringLiteral("Create &Issue"), QStringLiteral("Create an Issue based on this requisition"),
-            [this] { OpenNotBuilt(QStringLiteral("Create Issue"), QStringLiteral("TReqIssue")); });
+            [this] { BtnIssueClick(); });
     PrintAction = add(QStringLiteral("Print"), QStringLiteral("Print Documents"),
         [this] { OpenNotBuilt(QStringLiteral("Requisition Print"), QStringLiteral("TReqPrint")); });
     MailAction = add(QStringLiteral("Mail"), QStringLiteral("E-mail request for processing"),

@@ -49,6 +49,8 @@ TRequDM::TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks 
         hooks_.PlainDescription = [](const QString& description) { return description; };
     SetUpTables(database);
     SetUpHandlers();
+    SetUpOrderViews();
+    SetUpIssueViews();
 }
 
 TRequDM::~TRequDM() { Close(); }
@@ -195,7 +197,7 @@ void TRequDM::Close()
 {
     for (TtbTable* table : { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList,
              &lu2Header, &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue,
-             &IssuesBatch, &ICItmlocs, &PODReorder })
+             &IssuesBatch, &ICItmlocs, &PODReorder, &pohmisc, &PODetNt, &podtatch })
         table->Close();
 }
 
