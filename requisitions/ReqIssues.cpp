@@ -44,6 +44,7 @@ QString issueBatchDescription(const QString& description, const QString& number)
 void TRequDM::SetUpIssueViews()
 {
     Issue.SetIndexFieldNames(QStringLiteral("batch;counter"));
+    Issue.PrepareFields();
     Issue.OnNewRecord = [this](TDataSet& set) { IssueNewRecord(set); };
     Issue.BeforePost = [this](TDataSet& set) { IssueBeforePost(set); };
     Issue.AfterPost = [this](TDataSet& set) { IssueAfterPost(set); };

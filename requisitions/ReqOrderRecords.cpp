@@ -48,6 +48,7 @@ void TRequDM::SetUpOrderViews()
         table->OnPostError = LockedRecordHandler(QStringLiteral("order detail"), false, false);
         table->OnDeleteError = LockedRecordHandler(QStringLiteral("order detail"), false, false);
     }
+    POH.PrepareFields();
     POH.OnNewRecord = [this](TDataSet& set) { POHNewRecord(set); };
     POH.FieldByName(QStringLiteral("supplier")).OnChange = [this](TField& f) { POHsupplierChange(f); };
     POD.OnNewRecord = [this](TDataSet& set) { PODNewRecord(set); };
