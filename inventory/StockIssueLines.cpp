@@ -17,40 +17,40 @@ namespace inventory {
 
 namespace {
 
-constexpr int standardCostMethod = 2;
-constexpr int lifoMethod = 3;
-constexpr int fifoMethod = 4;
-constexpr int lastCostMethod = 5;
+    constexpr int standardCostMethod = 2;
+    constexpr int lifoMethod = 3;
+    constexpr int fifoMethod = 4;
+    constexpr int lastCostMethod = 5;
 
-QString issueText(const TDataSet& issue, const char* field)
-{
-    return issue.FieldByName(QLatin1String(field)).AsString();
-}
+    QString issueText(const TDataSet& issue, const char* field)
+    {
+        return issue.FieldByName(QLatin1String(field)).AsString();
+    }
 
-double issueNumber(const TDataSet& issue, const char* field)
-{
-    return issue.FieldByName(QLatin1String(field)).AsFloat();
-}
+    double issueNumber(const TDataSet& issue, const char* field)
+    {
+        return issue.FieldByName(QLatin1String(field)).AsFloat();
+    }
 
-// Positions the item master on the item; whether it is on file.
-bool findIssueItem(const QString& item)
-{
-    TtbTable& items = QZDM->Items;
-    openIfClosed(items);
-    return items.Locate(QStringLiteral("itemcode"), item);
-}
+    // Positions the item master on the item; whether it is on file.
+    bool findIssueItem(const QString& item)
+    {
+        TtbTable& items = QZDM->Items;
+        openIfClosed(items);
+        return items.Locate(QStringLiteral("itemcode"), item);
+    }
 
-double itemNumber(const char* field) { return QZDM->Items.FieldByName(QLatin1String(field)).AsFloat(); }
+    double itemNumber(const char* field) { return QZDM->Items.FieldByName(QLatin1String(field)).AsFloat(); }
 
-int itemCostingMethod() { return QZDM->Items.FieldByName(QStringLiteral("costingmethod")).AsInteger(); }
+    int itemCostingMethod() { return QZDM->Items.FieldByName(QStringLiteral("costingmethod")).AsInteger(); }
 
-// Positions the item locations on (item, location); whether there is a row.
-bool findItemLocation(const QString& item, const QString& location)
-{
-    TtbTable& locations = QZDM->ItemLocations;
-    openIfClosed(locations);
-    return locations.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location });
-}
+    // Positions the item locations on (item, location); whether there is a row.
+    bool findItemLocation(const QString& item, const QString& location)
+    {
+        TtbTable& locations = QZDM->ItemLocations;
+        openIfClosed(locations);
+        return locations.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location });
+    }
 
 }
 
@@ -121,7 +121,26 @@ void RecalcIssueValues(TDataSet& issue)
             issue.FieldByName(QLatin1String(field)).SetAsFloat(value);
 }
 
-void SetIssueAccounts(TDataSet& issue)
+const IssueAccountMemo::Facts& IssueAccountMemo::PrefixOf(const QString& account)
+{
+    if (const auto found = prefixes_.constFind(account); found != prefixes_.constEnd())
+        return *found;
+    Facts facts;
+    facts.prefix = BalancingPrefix(account);
+    facts.payable = IntercompanyPayableAccount;
+    facts.receivable = IntercompanyReceivableAccount;
+    return *prefixes_.insert(account, facts);
+}
+
+const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QString& location)
+{
+    const QString key = item + QChar(0x1f) + location;
+    if (const auto found = stockAccounts_.constFind(key); found != stockAccounts_.constEnd())
+        return *found;
+    return *stockAccounts_.insert(key, ItemStockAccount(item, location));
+}
+
+void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
 {
     const auto setAccount = [&issue](const char* field, const QString& account) {
         issue.FieldByName(QLatin1String(field)).SetAsString(FormatGLAccount(account));
@@ -131,26 +150,30 @@ void SetIssueAccounts(TDataSet& issue)
     const QString equipmentCostCode = issueText(issue, "equipcostcode");
     if (!IsBlank(job) && IsBlank(issueText(issue, "debitac")))
         setAccount("debitac",
-            JobCostAccount(job, issueText(issue, "extra"), issueText(issue, "costcode"), issueText(issue, "category")));
+            JobCostAccount(
+                job, issueText(issue, "extra"), issueText(issue, "costcode"), issueText(issue, "category")));
     if (!IsBlank(equipment) && !IsBlank(equipmentCostCode) && IsBlank(issueText(issue, "debitac")))
         setAccount("debitac", EquipCostAccount(equipment, equipmentCostCode));
+    IssueAccountMemo ownMemo;
+    IssueAccountMemo& known = memo != nullptr ? *memo : ownMemo;
     if (IsBlank(issueText(issue, "creditac")))
-        setAccount("creditac", ItemStockAccount(issueText(issue, "itemcode"), issueText(issue, "location")));
+        setAccount(
+            "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
     const QString credit = issueText(issue, "creditac");
     if (!GLPresent || IsBlank(credit))
         return;
-    const QString creditPrefix = BalancingPrefix(credit);
-    // The second call leaves the intercompany accounts of the debit prefix behind.
-    const QString debitPrefix = BalancingPrefix(issueText(issue, "debitac"));
-    if (creditPrefix == debitPrefix) {
+    const QString creditPrefix = known.PrefixOf(credit).prefix;
+    // The intercompany accounts are those of the debit account's prefix.
+    const IssueAccountMemo::Facts debit = known.PrefixOf(issueText(issue, "debitac"));
+    if (creditPrefix == debit.prefix) {
         setAccount("icdebitac", QString());
         setAccount("iccreditac", QString());
         return;
     }
-    const QString receivable = IntercompanyReceivableAccount.trimmed();
-    const QString payable = IntercompanyPayableAccount.trimmed();
+    const QString receivable = debit.receivable.trimmed();
+    const QString payable = debit.payable.trimmed();
     setAccount("icdebitac", receivable.isEmpty() ? SuspenseAccount : creditPrefix + receivable);
-    setAccount("iccreditac", payable.isEmpty() ? SuspenseAccount : debitPrefix + payable);
+    setAccount("iccreditac", payable.isEmpty() ? SuspenseAccount : debit.prefix + payable);
 }
 
 void CheckIssueLineForPosting(TDataSet& issue)
@@ -165,9 +188,10 @@ void CheckIssueLineForPosting(TDataSet& issue)
         throw Exception(QStringLiteral("Debit Account cannot be blank.\nYou must select either a job or an "
                                        "equipment code or a GL account."));
     if (IsBlank(issueText(issue, "creditac")))
-        throw Exception(QStringLiteral("Credit account cannot be blank.\nSome of the setup information for this "
-                                       "item may be incorrect.\nPlease rectify before attempting to enter further "
-                                       "issues."));
+        throw Exception(
+            QStringLiteral("Credit account cannot be blank.\nSome of the setup information for this "
+                           "item may be incorrect.\nPlease rectify before attempting to enter further "
+                           "issues."));
 }
 
 void AdjustLifoFifoPending(TDataSet& issue, int sign)

@@ -11,11 +11,29 @@
 // data module (QZDM); the account rules through the host ledger modules.
 // Errors of the record manager reach the caller.
 
+#include <QHash>
 #include <QString>
 
 class TDataSet;
 
 namespace inventory {
+
+// The stock accounts and balancing prefixes (with their intercompany
+// accounts) a run has met, so that a run of many lines on few items and
+// accounts asks the ledger once for each. Lives for one run: the ledger may
+// change after it.
+class IssueAccountMemo final {
+public:
+    struct Facts {
+        QString prefix, payable, receivable;
+    };
+    const Facts& PrefixOf(const QString& account);
+    const QString& StockAccountOf(const QString& item, const QString& location);
+
+private:
+    QHash<QString, Facts> prefixes_;
+    QHash<QString, QString> stockAccounts_;
+};
 
 // The average cost of the item at the location: value on hand over quantity
 // on hand when both are above 0, else 0.
@@ -37,7 +55,8 @@ void RecalcIssueValues(TDataSet& issue);
 // Fills blank debit and credit accounts (job cost account, equipment account,
 // the item's stock account at the location) and the intercompany accounts
 // when debit and credit belong to different balancing prefixes.
-void SetIssueAccounts(TDataSet& issue);
+// memo, when given, keeps the accounts and prefixes met so far.
+void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo = nullptr);
 
 // Refuses (Exception naming what is missing) a line that posting could not
 // take: no item, no location, quantity 0, no debit or no credit account.

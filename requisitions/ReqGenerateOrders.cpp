@@ -110,7 +110,8 @@ bool TRequDM::LineSelectedForOrder(const ReqOrderOptions& options)
     const auto holds = [this](const ReqTextRange& range, const char* field) {
         return !range.Active() || range.Holds(LineText(field));
     };
-    if (!holds(options.Vendor, "vendor") || !holds(options.Job, "job") || !holds(options.CostCode, "costcode"))
+    if (!holds(options.Vendor, "vendor") || !holds(options.Job, "job")
+        || !holds(options.CostCode, "costcode"))
         return false;
     if (options.DeliveryDate.Active()
         && !options.DeliveryDate.Holds(ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate()))
@@ -143,8 +144,9 @@ void TRequDM::NewOrderHeader(int orderType, const QString& job, const QString& l
                 table->Open();
         }
     } catch (const std::exception&) {
-        throw Exception(QStringLiteral("A Database conflict has occurred. Please exit Purchase Orders and restart. "
-                                       "If the problem persists please contact Support."));
+        throw Exception(
+            QStringLiteral("A Database conflict has occurred. Please exit Purchase Orders and restart. "
+                           "If the problem persists please contact Support."));
     }
     NumberingJob.clear();
     const QString stockLocation = location.isEmpty() ? CtlDefaultLocation : location;
@@ -262,8 +264,14 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     claimedOrderNumbers_.clear();
     {
         ScopedFlag processing(ReqProcessingMode);
+        ScopedFlag batch(batchRun_);
         const GridUpdatesPaused paused(view_);
         const bool hidden = FilterProcessedLines(false);
+        // The line counter stays open for the run: each number is then a
+        // re-read and a store, not an open, read, store and close.
+        TtbTable& lineCounter = QZDM->POCtl;
+        const bool counterWasOpen = lineCounter.Active();
+        openIfClosed(lineCounter);
         TtbDatabase& database = *ReqDetail.Database();
         try {
             TransactionGuard transaction(database);
@@ -277,7 +285,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 if (!LineSelectedForOrder(options))
                     continue;
                 const QString key = LineText("vendor")
-                    + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode") : QString());
+                    + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
+                                                  : QString());
                 auto found = groupOf.find(key);
                 if (found == groupOf.end()) {
                     found = groupOf.insert(key, groups.size());
@@ -288,8 +297,9 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
             for (const ReqOrderGroup& group : groups) {
                 ReqDetail.GotoBookmark(group.lines.front().bookmark);
                 position = group.lines.front().position;
-                const int orderType = options.GenerateOrderType == 3 ? OrderTypeForVendor(options.GenerateVendorType)
-                                                                     : options.GenerateOrderType;
+                const int orderType = options.GenerateOrderType == 3
+                    ? OrderTypeForVendor(options.GenerateVendorType)
+                    : options.GenerateOrderType;
                 orderValue_ = 0;
                 orderTax_ = 0;
                 orderFirstJob_.clear();
@@ -297,7 +307,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 FillOrderHeaderFromRequisition();
                 POH.Post();
                 const QString orderNumber = reqGenText(POH, "ponumber");
-                QString priceList = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
+                QString priceList
+                    = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
                 if (priceList.isEmpty())
                     priceList = HeaderText("pricelist");
                 if (!priceList.isEmpty()) {
@@ -324,7 +335,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                     if (hasNote) {
                         PODetNt.Append();
                         reqGenSet(PODetNt, "polineno", orderLine);
-                        reqGenSet(PODetNt, "polinenote", REQNote.FieldByName(QStringLiteral("polinenote")).Value());
+                        reqGenSet(
+                            PODetNt, "polinenote", REQNote.FieldByName(QStringLiteral("polinenote")).Value());
                         PODetNt.Post();
                     }
                     for (REQAttach.First(); !REQAttach.Eof(); REQAttach.Next()) {
@@ -354,8 +366,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         } catch (const std::exception& error) {
             failed = true;
             processed = 0;
-            for (TDataSet* set : std::initializer_list<TDataSet*> { &POH, &POD, &pohmisc, &PODetNt, &podtatch,
-                     &ReqDetail, &ReqHeader, &QZDM->POCtl })
+            for (TDataSet* set : std::initializer_list<TDataSet*> {
+                     &POH, &POD, &pohmisc, &PODetNt, &podtatch, &ReqDetail, &ReqHeader, &QZDM->POCtl })
                 if (set->Active())
                     orders::RereadAfterRollback(*set);
             const auto* known = dynamic_cast<const Exception*>(&error);
@@ -366,8 +378,10 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
             for (const QString& number : std::as_const(claimedOrderNumbers_))
                 GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
             claimedOrderNumbers_.clear();
-            dialogs().error(QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
-                + QString::number(position) + QStringLiteral(", and your data has been rolled back \n") + cause);
+            dialogs().error(
+                QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
+                + QString::number(position) + QStringLiteral(", and your data has been rolled back \n")
+                + cause);
             view_.FocusLineColumn(QStringLiteral("LineError"));
         }
         for (const QString& number : std::as_const(claimedOrderNumbers_))
@@ -375,6 +389,8 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         claimedOrderNumbers_.clear();
         if (hidden)
             FilterProcessedLines(true);
+        if (!counterWasOpen)
+            lineCounter.Close();
     }
     ReqDetail.Refresh();
     if (remembered != 0)

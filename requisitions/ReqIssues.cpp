@@ -66,7 +66,7 @@ void TRequDM::RecalcValues(TField&) { inventory::RecalcIssueValues(Issue); }
 
 void TRequDM::IssueBeforePost(TDataSet& issue)
 {
-    inventory::SetIssueAccounts(issue);
+    inventory::SetIssueAccounts(issue, issueAccounts_);
     inventory::CheckIssueLineForPosting(issue);
 }
 
@@ -117,13 +117,17 @@ int TRequDM::GenerateIssues()
     {
         ScopedFlag processing(ReqProcessingMode);
         ScopedFlag generating(GeneratingIssues);
+        ScopedFlag batch(batchRun_);
         const GridUpdatesPaused paused(view_);
+        inventory::IssueAccountMemo accounts;
+        issueAccounts_ = &accounts;
         try {
             TransactionGuard transaction(*ReqDetail.Database());
             QString batchNumber;
             for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
                 ++visited;
-                if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1 || LineNumber("linestatus") != 1)
+                if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
+                    || LineNumber("linestatus") != 1)
                     continue;
                 if (batchNumber.isEmpty()) {
                     const QDate today = QDate::currentDate();
@@ -143,12 +147,14 @@ int TRequDM::GenerateIssues()
                 if (!IsBlank(LineText("emwoid")))
                     reqIssueSet(Issue, "emwoid", LineText("emwoid"));
                 reqIssueSet(Issue, "itemcode", LineText("itemcode"));
-                reqIssueSet(Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
+                reqIssueSet(
+                    Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
                 reqIssueSet(Issue, "location", LineText("location"));
                 reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
                 reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
                 reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
-                for (const char* field : { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
+                for (const char* field :
+                    { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
                     reqIssueSet(Issue, field, LineText(field));
                 const QString description = LineText("description");
                 reqIssueSet(Issue, "description",
@@ -175,17 +181,20 @@ int TRequDM::GenerateIssues()
             written = 0;
             if (Issue.State() != TDataSetState::dsBrowse)
                 Issue.Cancel();
-            for (TDataSet* set : std::initializer_list<TDataSet*> { &Issue, &IssuesBatch, &ReqDetail, &ReqHeader,
-                     &QZDM->ItemLocations })
+            for (TDataSet* set : std::initializer_list<TDataSet*> {
+                     &Issue, &IssuesBatch, &ReqDetail, &ReqHeader, &QZDM->ItemLocations })
                 if (set->Active())
                     orders::RereadAfterRollback(*set);
             const auto* known = dynamic_cast<const Exception*>(&error);
             const QString cause = known != nullptr ? known->message() : QString::fromUtf8(error.what());
-            dialogs().error(QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
-                + QString::number(visited) + QStringLiteral(", and your data has been rolled back \n") + cause);
+            dialogs().error(
+                QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
+                + QString::number(visited) + QStringLiteral(", and your data has been rolled back \n")
+                + cause);
             view_.FocusLineColumn(QStringLiteral("LineError"));
         }
         issueLineLocation_.clear();
+        issueAccounts_ = nullptr;
     }
     ReqDetail.Refresh();
     if (remembered != 0)

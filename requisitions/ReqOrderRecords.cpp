@@ -88,13 +88,14 @@ void TRequDM::POHsupplierChange(TField& field)
         field.SetAsString(FormatVendor(vendor));
         return;
     }
-    const auto copy = [this](TDataSet& from, std::initializer_list<std::pair<const char*, const char*>> fields) {
-        for (const auto& [to, source] : fields)
-            reqOrderSet(POH, to, reqOrderText(from, source));
-    };
+    const auto copy
+        = [this](TDataSet& from, std::initializer_list<std::pair<const char*, const char*>> fields) {
+              for (const auto& [to, source] : fields)
+                  reqOrderSet(POH, to, reqOrderText(from, source));
+          };
     if (IsBlank(vendor)) {
-        for (const char* cleared : { "supname", "supadd1", "supadd2", "supadd3", "supaddstate", "supaddzip",
-                 "supfaxno" })
+        for (const char* cleared :
+            { "supname", "supadd1", "supadd2", "supadd3", "supaddstate", "supaddzip", "supfaxno" })
             reqOrderSet(POH, cleared, QString());
         return;
     }
@@ -104,7 +105,8 @@ void TRequDM::POHsupplierChange(TField& field)
     TtbTable& vendors = KQAPDM->KQSUPPLIERS;
     if (!vendors.Active())
         vendors.Open();
-    const bool known = vendors.Locate(QStringLiteral("VENDOR"), vendor) && reqOrderText(vendors, "VENDOR") == vendor;
+    const bool known
+        = vendors.Locate(QStringLiteral("VENDOR"), vendor) && reqOrderText(vendors, "VENDOR") == vendor;
 
     // A key range on the vendor, compared exactly: no vendor code can widen it.
     TtbTable shipTo(ReqDetail.Database());
@@ -124,9 +126,9 @@ void TRequDM::POHsupplierChange(TField& field)
                 { "supfaxno", "shiptofax" }, { "supphone", "shiptophone" }, { "supemail", "shiptoemail" } });
     } else if (known) {
         copy(vendors,
-            { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" }, { "supadd3", "VCITY" },
-                { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" }, { "supfaxno", "VFAX" },
-                { "supphone", "VPHONE" } });
+            { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
+                { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
+                { "supfaxno", "VFAX" }, { "supphone", "VPHONE" } });
     } else {
         for (const char* cleared : { "supname", "supadd1", "supadd2", "supadd3", "supaddstate", "supaddzip",
                  "supfaxno", "supphone" })
@@ -163,7 +165,8 @@ void TRequDM::PODAfterPost(TDataSet& line)
     // The order's totals grow with each line stored, so that an order of n
     // lines costs n additions, not n walks over its lines; the run writes
     // them into the header once the order's lines are in.
-    orderValue_ = RoundCurrency(orderValue_ + line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+    orderValue_
+        = RoundCurrency(orderValue_ + line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
     if (TaxInUse)
         orderTax_ = RoundCurrency(orderTax_ + line.FieldByName(QStringLiteral("taxamount")).AsFloat());
     if (orderFirstJob_.isEmpty() && !IsBlank(reqOrderText(line, "job")))

@@ -304,7 +304,9 @@ void TRequDM::ReqHeaderCalcFields(TDataSet& header)
 void TRequDM::LockRequisition()
 {
     const QString number = text(ReqHeader, "requisitionno").trimmed();
-    if (number.isEmpty())
+    // A run claims the requisition before it starts and holds the claim to
+    // its end: its own line edits need not claim it again.
+    if (number.isEmpty() || batchRun_)
         return;
     // One guarded append: of two workstations claiming at once only one gets the row.
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::Requisition, number))
@@ -423,7 +425,11 @@ void TRequDM::ReqDetailCalcFields(TDataSet& line)
     // The grid paints from these; a lookup failing here must not stop it.
     try {
         double onHand = 0;
-        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource)
+        // A run that fills lines quietly changes a line's fields many times
+        // and shows none of them: the stock figure waits until the line is read.
+        const bool runFillsLine
+            = (ReqQuietMode || ReqProcessingMode) && line.State() != TDataSetState::dsBrowse;
+        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource && !runFillsLine)
             onHand = LineQtyOnHand();
         line.FieldByName(QStringLiteral("QtyOnHand")).SetAsFloat(onHand);
         line.FieldByName(QStringLiteral("EstVar"))

@@ -30,6 +30,9 @@
 
 class TtbDatabase;
 struct ReqOrderOptions;
+namespace inventory {
+class IssueAccountMemo;
+}
 struct ReqOrderRangeLists;
 
 // What the rules ask of the requisition window.
@@ -393,6 +396,12 @@ private:
     int reqPOUser2_ = 0;
     // The requisition line an issue is being built from.
     QString issueLineLocation_;
+    inventory::IssueAccountMemo* issueAccounts_ = nullptr;
+    // Set while a run stores many lines under the claim it took at its
+    // start: the after-save work of a line (the totals and the header
+    // status, each of which reads every line) is done once at the end of the
+    // run instead of after each line, and the line edits claim nothing again.
+    bool batchRun_ = false;
 
     RequisitionView& view_;
     RequisitionHooks hooks_;

@@ -33,10 +33,7 @@ QDateEdit* optionalDateBox(QWidget* parent)
     return box;
 }
 
-QDate optionalDate(const QDateEdit* box)
-{
-    return box->date() == box->minimumDate() ? QDate() : box->date();
-}
+QDate optionalDate(const QDateEdit* box) { return box->date() == box->minimumDate() ? QDate() : box->date(); }
 
 }
 
@@ -58,7 +55,8 @@ TRequGenPO::TRequGenPO(TRequDM& dm, QWidget* parent)
     ranges->addWidget(new QLabel(QStringLiteral("To"), general), 0, 2);
     Vendors = AddRangeRow(ranges, 1, QStringLiteral("Vendors"), lists_.Vendors, ReqRangeKind::Vendor);
     Jobs = AddRangeRow(ranges, 2, QStringLiteral("Jobs"), lists_.Jobs, ReqRangeKind::Job);
-    CostCodes = AddRangeRow(ranges, 3, QStringLiteral("Cost Codes"), lists_.CostCodes, ReqRangeKind::CostCode);
+    CostCodes
+        = AddRangeRow(ranges, 3, QStringLiteral("Cost Codes"), lists_.CostCodes, ReqRangeKind::CostCode);
     FirstDate = optionalDateBox(general);
     LastDate = optionalDateBox(general);
     ranges->addWidget(new QLabel(QStringLiteral("Delivery Dates"), general), 4, 0);
@@ -87,8 +85,8 @@ TRequGenPO::TRequGenPO(TRequDM& dm, QWidget* parent)
     wbsGrid->addWidget(new QLabel(QStringLiteral("To"), wbsPage), 0, 2);
     for (int i = 0; i < kWbsRanges; ++i)
         WBS[i] = AddRangeRow(wbsGrid, i + 1,
-            dm.ReqDetail.FieldByName(QStringLiteral("WBS") + QString::number(i + 1)).DisplayLabel(), lists_.WBS[i],
-            ReqRangeKind::WBS);
+            dm.ReqDetail.FieldByName(QStringLiteral("WBS") + QString::number(i + 1)).DisplayLabel(),
+            lists_.WBS[i], ReqRangeKind::WBS);
     pages->addTab(wbsPage, QStringLiteral("WBS Options"));
 
     auto* buttons = new QDialogButtonBox(this);
@@ -185,7 +183,9 @@ void TRequGenPO::BitBtn2Click()
 ReqOrderOptions TRequGenPO::Options() const
 {
     ReqOrderOptions options;
-    const auto range = [](const RangeRow& row) { return ReqTextRange { row.First->currentText(), row.Last->currentText() }; };
+    const auto range = [](const RangeRow& row) {
+        return ReqTextRange { row.First->currentText(), row.Last->currentText() };
+    };
     options.Vendor = range(Vendors);
     options.Job = range(Jobs);
     options.CostCode = range(CostCodes);

@@ -62,7 +62,8 @@ protected:
             if (t("requisitionno") != QLatin1String("R1"))
                 continue;
             rows.push_back({ t("ponumber"), t("supplier"), t("potype"), t("job"), t("podesc"), t("supname"),
-                t("supemail"), t("paymentterms"), headers.FieldByName(QStringLiteral("poorigamount")).AsFloat(),
+                t("supemail"), t("paymentterms"),
+                headers.FieldByName(QStringLiteral("poorigamount")).AsFloat(),
                 headers.FieldByName(QStringLiteral("taxtotal")).AsFloat() });
         }
         return rows;
@@ -246,7 +247,8 @@ TEST_F(RequisitionOrdersTest, NotesAndFileLinksFollowTheLineToItsOrderLine)
     notes.Open();
     ASSERT_EQ(notes.RecordCount(), 1);
     EXPECT_EQ(notes.FieldByName(QStringLiteral("polineno")).AsInteger(), orderLine);
-    EXPECT_EQ(notes.FieldByName(QStringLiteral("polinenote")).AsString(), QStringLiteral("Deliver to gate 2"));
+    EXPECT_EQ(
+        notes.FieldByName(QStringLiteral("polinenote")).AsString(), QStringLiteral("Deliver to gate 2"));
     TtbTable links(&QZDM->KQDATA);
     links.SetTableName(QStringLiteral("PODTATCH"));
     links.Open();
@@ -339,8 +341,9 @@ TEST_F(RequisitionOrdersTest, AFailureAtTheThirdLineLeavesNothingAndNamesTheLine
     EXPECT_EQ(lineCounter(), 500);
     EXPECT_EQ(orderClaims(), 0);
     const QString message = script.messages().last();
-    EXPECT_TRUE(message.startsWith(QStringLiteral(
-        "There was an error during the processing of requsitions\nOn Line 3, and your data has been rolled back \n")))
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("There was an error during the processing of requsitions\nOn Line "
+                                          "3, and your data has been rolled back \n")))
         << message.toStdString();
     EXPECT_GT(message.count(QLatin1Char('\n')), 1);
     for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next()) {
@@ -372,7 +375,8 @@ TEST(ReqOrderRanges, BoundsAreInclusiveAndAnEmptyBoundIsOpen)
         { "b", "", "B", false }, // by character code
     };
     for (const auto& c : cases)
-        EXPECT_EQ((ReqTextRange { QLatin1String(c.first), QLatin1String(c.last) }.Holds(QLatin1String(c.value))),
+        EXPECT_EQ(
+            (ReqTextRange { QLatin1String(c.first), QLatin1String(c.last) }.Holds(QLatin1String(c.value))),
             c.held)
             << c.first << ".." << c.last << " " << c.value;
     EXPECT_FALSE(ReqTextRange {}.Active());

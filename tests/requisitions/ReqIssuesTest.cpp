@@ -31,9 +31,9 @@ protected:
         lines.Open();
         QVariantMap values { { "requisitionno", "R1" }, { "Reqlineno", 8000 + row }, { "ReqRowNo", row },
             { "itemcode", "PLY-3/4" }, { "description", QStringLiteral("Sheet %1").arg(row) },
-            { "origqtyordered", 4 }, { "conversionfactor", 1 }, { "unitofmeasure", "SHT" }, { "location", "MAIN" },
-            { "glaccount", FormatGLAccount(QStringLiteral("01-10-51000.00")) }, { "GenIssue", 1 },
-            { "LineError", 1 }, { "linestatus", 1 }, { "Source", 3 },
+            { "origqtyordered", 4 }, { "conversionfactor", 1 }, { "unitofmeasure", "SHT" },
+            { "location", "MAIN" }, { "glaccount", FormatGLAccount(QStringLiteral("01-10-51000.00")) },
+            { "GenIssue", 1 }, { "LineError", 1 }, { "linestatus", 1 }, { "Source", 3 },
             { "deliverydate", QDate(2024, 6, 3) } };
         for (auto it = more.begin(); it != more.end(); ++it)
             values.insert(it.key(), it.value());
@@ -45,8 +45,8 @@ protected:
     {
         TtbTable& locations = QZDM->ItemLocations;
         const TableScope scope(locations);
-        ASSERT_TRUE(locations.Locate(
-            QStringLiteral("itemcode;location"), QVariantList { QStringLiteral("PLY-3/4"), QStringLiteral("MAIN") }));
+        ASSERT_TRUE(locations.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("PLY-3/4"), QStringLiteral("MAIN") }));
         locations.Edit();
         locations.FieldByName(QStringLiteral("qtyonhand")).SetAsFloat(onHand);
         locations.FieldByName(QStringLiteral("valueonhand")).SetAsFloat(value);
@@ -59,8 +59,8 @@ protected:
         TtbTable locations(&QZDM->KQDATA);
         locations.SetTableName(QStringLiteral("ITEMLOCS"));
         locations.Open();
-        EXPECT_TRUE(locations.Locate(
-            QStringLiteral("itemcode;location"), QVariantList { QStringLiteral("PLY-3/4"), QStringLiteral("MAIN") }));
+        EXPECT_TRUE(locations.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("PLY-3/4"), QStringLiteral("MAIN") }));
         return locations.FieldByName(QStringLiteral("lifofifopending")).AsFloat();
     }
 
@@ -174,8 +174,8 @@ TEST_F(RequisitionIssuesTest, TheBatchDescriptionFallsBackToTheRequisitionNumber
         lines.SetTableName(QStringLiteral("REQDETAIL"));
         lines.Open();
         addRow(lines,
-            { { "requisitionno", QLatin1String(c.number) }, { "Reqlineno", 8100 + batches() }, { "ReqRowNo", 1 },
-                { "itemcode", "PLY-3/4" }, { "origqtyordered", 1 }, { "location", "MAIN" },
+            { { "requisitionno", QLatin1String(c.number) }, { "Reqlineno", 8100 + batches() },
+                { "ReqRowNo", 1 }, { "itemcode", "PLY-3/4" }, { "origqtyordered", 1 }, { "location", "MAIN" },
                 { "glaccount", FormatGLAccount(QStringLiteral("01-10-51000.00")) }, { "GenIssue", 1 },
                 { "LineError", 1 }, { "linestatus", 1 }, { "Source", 3 } });
         dm->ReqDetail.Refresh();
@@ -224,8 +224,9 @@ TEST_F(RequisitionIssuesTest, AFailureOnTheFourthLineLeavesNothingAndNamesIt)
     EXPECT_TRUE(issues().empty());
     EXPECT_DOUBLE_EQ(pending(), 0);
     const QString message = script.messages().last();
-    EXPECT_TRUE(message.startsWith(QStringLiteral(
-        "There was an error during the processing of requsitions\nOn Line 4, and your data has been rolled back \n")))
+    EXPECT_TRUE(
+        message.startsWith(QStringLiteral("There was an error during the processing of requsitions\nOn Line "
+                                          "4, and your data has been rolled back \n")))
         << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Debit Account cannot be blank.")));
     for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())

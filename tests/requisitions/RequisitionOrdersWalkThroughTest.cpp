@@ -36,8 +36,8 @@ protected:
         for (headers.First(); !headers.Eof(); headers.Next()) {
             const auto t = [&](const char* f) { return headers.FieldByName(QLatin1String(f)).AsString(); };
             if (!IsBlank(t("requisitionno")))
-                found.push_back(
-                    { t("ponumber"), t("supplier"), t("potype"), headers.FieldByName(QStringLiteral("postatus")).AsInteger() });
+                found.push_back({ t("ponumber"), t("supplier"), t("potype"),
+                    headers.FieldByName(QStringLiteral("postatus")).AsInteger() });
         }
         return found;
     }
