@@ -70,6 +70,7 @@ TRequGenPO::TRequGenPO(TRequDM& dm, QWidget* parent)
     CreateSubs = new QCheckBox(QStringLiteral("Create Subcontracts"), types);
     CreateMixed = new QCheckBox(QStringLiteral("Create Subcontracts for all  "), types);
     VendorType = new QComboBox(types);
+    VendorType->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     typesLayout->addWidget(CreatePOs, 0, 0, 1, 3);
     typesLayout->addWidget(CreateSubs, 1, 0, 1, 3);
     typesLayout->addWidget(CreateMixed, 2, 0);
