@@ -28,7 +28,7 @@
 #include "bench/RatioReporter.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "requisitions/ReqOrderOptions.h"
@@ -61,7 +61,7 @@ Company& company()
 db::SqlConnection& sql()
 {
     static db::SqlConnection connection(
-        QDir(company().company.dataFolder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+        QDir(company().company.dataFolder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
         db::SqlConnection::Mode::OpenExisting, 30000);
     return connection;
 }
