@@ -28,7 +28,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "requisitions/ReqOrderOptions.h"
-#include "requisitions/ScopedFlag.h"
+#include "platform/core/ScopedFlag.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
-#include "requisitions/ScopedFlag.h"
+#include "platform/core/ScopedFlag.h"
 
 namespace {
 
