@@ -24,6 +24,7 @@
 #include "data/host/UKQJCDM.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
+#include "orders/OrderLineHostHooks.h"
 #include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
@@ -78,15 +79,6 @@ QString defaultLocationKey()
 
 // Looks a code up in a host table by its key, reading the table afresh once
 // before giving up (another program may have added it meanwhile).
-// Makes the item current in the central item table; false when there is none.
-bool findItem(const QString& item)
-{
-    TtbTable& items = QZDM->Items;
-    if (!items.Active())
-        items.Open();
-    return items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
-}
-
 bool findHostRecord(TtbTable& table, const QString& key)
 {
     if (!table.Active())
@@ -143,25 +135,7 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
         POLineHooks hooks = LineHooks;
         hooks.LockOrder = [this] { LockOrder(); };
         hooks.UpdateFooter = [this](double value, double tax, double) { view_.ShowFooterTotals(value, tax); };
-        hooks.DefaultGLAccount = [this](const TDataSet& line) {
-            return DefaultGLAccount(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-                text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"), text(line, "itemcode"),
-                text(line, "location"), text(POHeader, "supplier"));
-        };
-        hooks.DefaultTaxGroup = [this](const TDataSet& line) {
-            // The item's own group is read from the item record the rule finds
-            // current; an item not on file contributes nothing.
-            QString item = text(line, "itemcode");
-            if (!IsBlank(item) && !findItem(item))
-                item.clear();
-            return DefaultTaxGroup(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-                text(line, "category"), item, text(POHeader, "taxgroup"), text(POHeader, "supplier"),
-                text(POHeader, "stocklocation"));
-        };
-        hooks.HostCodeExists = [this](const QString& field, const QString& value) {
-            return LineHostCodeExists(field, value, text(PODetail, "job"));
-        };
-        hooks.TaxGroupRate = [](const QString& group) { return HostTaxGroupRate(group); };
+        SetHostLineHooks(hooks, POHeader, PODetail);
         // The amounts the line had when it was last stored are what the host already counts.
         hooks.CheckJobBudget = [](const TDataSet& line) {
             const TField& value = fieldOf(line, "origextendedvalue");

@@ -1,0 +1,409 @@
+// The line events of change-order entry: the guards of a change order that
+// may not be changed, the new line, the checks before a line is stored, the
+// transaction that keeps a line, its change row and the totals together, the
+// reversal line, "Delete Line" and the scratch pad.
+
+#include "orders/POVarData.h"
+
+#include "data/ControlSettings.h"
+#include "data/ItemPricing.h"
+#include "data/LockHandler.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostBudgetRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "orders/ChangeOrderRecords.h"
+#include "data/host/UKQGLDM.h"
+#include "orders/LineHostCodes.h"
+#include "orders/LineKind.h"
+#include "orders/OrderLineHostHooks.h"
+#include "orders/OrderRecords.h"
+#include "orders/OrderRows.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/ui/DialogService.h"
+
+namespace {
+
+TField& lineField(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+QString lineText(const TDataSet& table, const char* name) { return lineField(table, name).AsString(); }
+double lineNumber(const TDataSet& table, const char* name) { return lineField(table, name).AsFloat(); }
+
+bool lineEditing(const TDataSet& table)
+{
+    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
+}
+
+const QString pressNew = QStringLiteral("You must press \"New\" to add a new change order");
+const QString committedLineMessage = QStringLiteral("The current change order is already committed.  ") + pressNew;
+const QString approvalLineMessage
+    = QStringLiteral("The current change order cannot be changed due to the approval status.");
+const QString existingLineMessage
+    = QStringLiteral("You cannot change an existing line.\rYou must add additional lines to the order.");
+
+// The stored fields a reversal line does not take from the line it reverses.
+const char* const notReversed[] = { "polineno", "poline", "povarid", "origqtyordered", "revqtyordered",
+    "origextendedvalue", "revextendedvalue", "qtyrecd", "valuereceived", "taxamount", "revtaxamount", "unitrate",
+    "conversionfactor", "unitofmeasure" };
+
+}
+
+void POVarData::SetUpLineHandlers()
+{
+    podetail.PrepareFields();
+    podetail.OnNewRecord = [this](TDataSet&) { LinesNewRecord(); };
+    podetail.BeforeInsert = [this](TDataSet&) { LinesBeforeInsert(); };
+    podetail.BeforeEdit = [this](TDataSet&) { LinesBeforeEdit(); };
+    podetail.BeforePost = [this](TDataSet&) { LinesBeforePost(); };
+    podetail.AfterPost = [this](TDataSet&) { LinesAfterPost(); };
+    podetail.BeforeDelete = [this](TDataSet&) { LinesBeforeDelete(); };
+    podetail.AfterDelete = [this](TDataSet&) {
+        Marks.NewLinePending = false;
+        EndLineTransaction();
+    };
+    podetail.BeforeCancel = [this](TDataSet& line) {
+        Marks.NewLinePending = false;
+        if (line.State() == TDataSetState::dsInsert)
+            orders::DeleteRows(database_, "podetscr", "polineno", { lineField(line, "polineno").AsLargeInt() });
+    };
+    // A failed store or delete leaves no half of it behind.
+    const auto rollingBack = [this](TDataSet::TDataSetErrorEvent handler) {
+        return [this, handler](TDataSet& d, const EDatabaseError& error, TDataAction& action) {
+            handler(d, error, action);
+            if (action != TDataAction::daRetry)
+                RollBackLineTransaction();
+        };
+    };
+    podetail.OnPostError = rollingBack(LockedRecordHandler(QStringLiteral("order detail"), true, false));
+    podetail.OnEditError = LockedRecordHandler(QStringLiteral("order detail"), false, false);
+    podetail.OnDeleteError = rollingBack(LockedRecordHandler(QStringLiteral("order detail"), false, false));
+
+    POLineHooks hooks;
+    SetHostLineHooks(hooks, poheader, podetail);
+    hooks.FocusLineColumn = [this](const QString& field) { view_.FocusLineColumn(field); };
+    hooks.ShowLineColumn = [this](const QString& field) { view_.ShowLineColumn(field); };
+    hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };
+    hooks.AddExtra = [this](const QString& job, const QString& extra) { return AddExtra && AddExtra(job, extra); };
+    codeChecks_ = std::make_unique<POLineRules>(*QZDM, poheader, podetail, CodeFlags, std::move(hooks));
+    // The budget sees the change against what the line's change was when read.
+    CheckJobBudget = [](const TDataSet& line) {
+        ::CheckJobBudget(lineText(line, "job"), lineText(line, "extra"), lineText(line, "costcode"),
+            lineText(line, "category"), lineText(line, "taxgroup"), lineNumber(line, "valuethistran"),
+            lineNumber(line, "prepostamt"), lineNumber(line, "COTaxValue"), lineNumber(line, "preposttaxamt"));
+    };
+    AttachFieldRules();
+}
+
+void POVarData::CalcLineFields(TDataSet& lines)
+{
+    const bool committed = ChangeOrderCommitted();
+    const double change = lineNumber(lines, "valuethistran");
+    const double revised = lineNumber(lines, "revextendedvalue");
+    const double rate = lineNumber(lines, "taxrate");
+    const double quantity = lineNumber(lines, "revqtyordered");
+    lineField(lines, "RevQty").SetAsFloat(committed ? quantity : quantity + lineNumber(lines, "qtythistran"));
+    lineField(lines, "RevVal").SetAsFloat(committed ? revised : revised + change);
+    lineField(lines, "COTaxValue").SetAsFloat(change * rate / 100);
+    lineField(lines, "RevTaxVal").SetAsFloat((committed ? revised : revised + change) * rate / 100);
+    // The change and its tax as read, for the budget check of the store.
+    if (!lineEditing(lines)) {
+        lineField(lines, "prepostamt").SetAsFloat(change);
+        lineField(lines, "preposttaxamt").SetAsFloat(change * rate / 100);
+    }
+    lineField(lines, "Notes").SetAsInteger(lineField(lines, "notesflag").AsBoolean() ? 4 : 3);
+}
+
+// --- guards ----------------------------------------------------------------------------
+
+void POVarData::RefuseNotChangeable(bool checkComodlines)
+{
+    if (!HasChangeOrder())
+        throw Exception(pressNew);
+    if (ChangeOrderCommitted())
+        throw Exception(committedLineMessage);
+    const int approval = lineField(POVar, "approvalstate").AsInteger();
+    if (UseAdvancedApproval
+        && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
+        throw Exception(approvalLineMessage);
+    if (lineField(POVar, "voided").AsBoolean())
+        throw Exception(QStringLiteral("The current change order is voided.  ") + pressNew);
+    if (checkComodlines && ForceNewLines
+        && lineField(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
+        throw Exception(existingLineMessage);
+}
+
+void POVarData::LinesBeforeInsert()
+{
+    if (!view_.OrderBoxHasFocus())
+        LockChangeOrder();
+    RefuseNotChangeable(false);
+}
+
+void POVarData::LinesBeforeEdit()
+{
+    // Showing a change order rewrites every line's working fields: that is
+    // no user's edit and claims nothing.
+    if (Marks.ChangeSyncOff || Marks.LoadingChangeOrder)
+        return;
+    if (!view_.OrderBoxHasFocus())
+        LockChangeOrder();
+    RefuseNotChangeable(true);
+}
+
+bool POVarData::CheckOriginalLine()
+{
+    if (podetail.State() == TDataSetState::dsInsert)
+        return false;
+    TtbTable rows(&database_);
+    rows.SetTableName(QStringLiteral("povardet"));
+    rows.SetIndexFieldNames(QStringLiteral("ponumber;povarno;polineno"));
+    const TableScope scope(rows);
+    return !(HasChangeOrder()
+        && rows.FindKey({ OrderNumber(), ChangeOrderNumber(), lineField(podetail, "polineno").Value() })
+        && lineField(rows, "newpoline").AsBoolean());
+}
+
+void POVarData::LinesBeforeDelete()
+{
+    if (!view_.OrderBoxHasFocus())
+        LockChangeOrder();
+    const QVariant lineNo = lineField(podetail, "polineno").Value();
+    TtbTable rows(&database_);
+    rows.SetTableName(QStringLiteral("povardet"));
+    rows.SetIndexFieldNames(QStringLiteral("ponumber;povarno;polineno"));
+    const TableScope scope(rows);
+    const bool hasRow = HasChangeOrder() && rows.FindKey({ OrderNumber(), ChangeOrderNumber(), lineNo });
+    if (ChangeOrderCommitted() && hasRow)
+        throw Exception(committedLineMessage);
+    const int approval = HasChangeOrder() ? lineField(POVar, "approvalstate").AsInteger() : 0;
+    if (UseAdvancedApproval
+        && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
+        throw Exception(approvalLineMessage);
+    if (!hasRow || !lineField(rows, "newpoline").AsBoolean())
+        throw Exception(
+            QStringLiteral("You cannot delete an original line. You must reverse the original and add another."));
+    BeginLineTransaction();
+    try {
+        rows.Delete();
+        UpdateChangeOrderTotals();
+        orders::DeleteRows(database_, "podetscr", "polineno", { lineNo });
+    } catch (...) {
+        RollBackLineTransaction();
+        throw;
+    }
+}
+
+void POVarData::DeleteLineClick()
+{
+    if (podetail.State() == TDataSetState::dsInsert) {
+        podetail.Cancel();
+        return;
+    }
+    if (podetail.IsEmpty())
+        return;
+    if (CheckOriginalLine())
+        throw Exception(
+            QStringLiteral("You cannot delete an original line. You must reverse the original and add another."));
+    podetail.Delete();
+}
+
+// --- the line transaction -----------------------------------------------------------------
+
+void POVarData::BeginLineTransaction()
+{
+    if (database_.InTransaction())
+        return;
+    database_.StartTransaction();
+    ownLineTransaction_ = true;
+}
+
+void POVarData::EndLineTransaction()
+{
+    if (!ownLineTransaction_)
+        return;
+    ownLineTransaction_ = false;
+    database_.Commit();
+}
+
+void POVarData::RollBackLineTransaction()
+{
+    if (!ownLineTransaction_)
+        return;
+    ownLineTransaction_ = false;
+    database_.Rollback();
+    for (TtbTable* t : { &POVar, &POVD, &podetail })
+        orders::RereadAfterRollback(*t);
+}
+
+// --- new lines and the store ------------------------------------------------------------------
+
+void POVarData::LinesNewRecord()
+{
+    lineField(podetail, "polineno").SetValue(NextPOLineNo(*QZDM));
+    lineField(podetail, "retentioncode").SetValue(lineField(poheader, "retrule").Value());
+    if (HasChangeOrder())
+        lineField(podetail, "deliverydate").SetValue(lineField(POVar, "deliverydate").Value());
+    lineField(podetail, "povarid").SetAsInteger(orders::ChangeOrderNumberValue(ChangeOrderNumber()));
+    Marks.NewLinePending = true;
+    if (Marks.LinePostedSinceScroll && !Marks.ReversingLine)
+        CarryDown();
+}
+
+void POVarData::CarryDown()
+{
+    const FlagScope clearing(CodeFlags.ClearingCodes);
+    for (const QString& field : view_.CarriedFields())
+        if (lastLineValues_.contains(field) && podetail.FieldByName(field).IsStored())
+            podetail.FieldByName(field).SetValue(lastLineValues_.value(field));
+}
+
+void POVarData::ClearCarryDown()
+{
+    Marks.LinePostedSinceScroll = false;
+    lastLineValues_.clear();
+}
+
+void POVarData::LinesBeforePost()
+{
+    if (Marks.ChangeSyncOff) {
+        BeginLineTransaction();
+        return;
+    }
+    const bool jobLine = orders::lineKindOf(lineText(podetail, "job"), lineText(podetail, "equipment"),
+                             lineText(podetail, "itemcode"))
+        == orders::LineKind::Job;
+    if (WindowActive) {
+        if (jobLine && IsBlank(lineText(podetail, "costcode"))) {
+            view_.FocusLineColumn(QStringLiteral("costcode"));
+            throw Exception(QStringLiteral("Cost Code cannot be blank"));
+        }
+        if (jobLine && StdCategoriesExist && IsBlank(lineText(podetail, "category"))) {
+            view_.FocusLineColumn(QStringLiteral("category"));
+            throw Exception(QStringLiteral("Category cannot be blank"));
+        }
+        if (!IsBlank(lineText(podetail, "equipment")) && IsBlank(lineText(podetail, "equipcostcode"))) {
+            dialogs().showMessage(QStringLiteral("Equipment Cost Code cannot be blank"));
+            view_.FocusLineColumn(QStringLiteral("equipcostcode"));
+            throw EAbort();
+        }
+        if (lineNumber(podetail, "valuethistran") != 0 || lineNumber(podetail, "qtythistran") != 0
+            || lineNumber(podetail, "unitrate") != 0) {
+            {
+                const FlagScope defaults(Marks.WritingDefaults);
+                if (IsBlank(lineText(podetail, "glaccount")))
+                    codeChecks_->DefaultLineAccount();
+                if (TaxInUse && IsBlank(lineText(podetail, "taxgroup")))
+                    codeChecks_->DefaultLineTaxGroup();
+            }
+            if (KQGLDM != nullptr
+                && !LineHostCodeExists(
+                    QStringLiteral("glaccount"), lineText(podetail, "glaccount"), lineText(podetail, "job"))) {
+                view_.ShowLineColumn(QStringLiteral("glaccount"));
+                view_.FocusLineColumn(QStringLiteral("glaccount"));
+                throw Exception(QStringLiteral("Invalid General Ledger Account"));
+            }
+        }
+    }
+    if (Marks.NewLinePending) {
+        if (podetail.State() == TDataSetState::dsInsert && IsBlank(lineText(podetail, "description"))
+            && lineNumber(podetail, "valuethistran") == 0) {
+            podetail.Cancel();
+            throw EAbort();
+        }
+        if (jobLine && CheckJobBudget)
+            CheckJobBudget(podetail);
+        lastLineValues_.clear();
+        for (const QString& name : podetail.FieldNames())
+            lastLineValues_.insert(name, podetail.FieldByName(name).Value());
+        lineField(podetail, "shortdescription").SetAsString(lineText(podetail, "description").left(30));
+    } else if (jobLine && CheckJobBudget) {
+        CheckJobBudget(podetail);
+    }
+    if (podetail.State() == TDataSetState::dsInsert) {
+        const qint64 lineNo = lineField(podetail, "polineno").AsLargeInt();
+        bool used = lineNo <= 0;
+        if (!used) {
+            TtbTable lines(&database_);
+            lines.SetTableName(QStringLiteral("podetail"));
+            const TableScope scope(lines);
+            used = lines.Locate(QStringLiteral("polineno"), lineNo);
+        }
+        if (used)
+            lineField(podetail, "polineno").SetValue(NextPOLineNo(*QZDM));
+    }
+    BeginLineTransaction();
+}
+
+void POVarData::LinesAfterPost()
+{
+    try {
+        if (!Marks.ChangeSyncOff)
+            StoreChangeOrderLine();
+        EndLineTransaction();
+    } catch (...) {
+        RollBackLineTransaction();
+        throw;
+    }
+    Marks.NewLinePending = false;
+    Marks.LinePostedSinceScroll = true;
+}
+
+void POVarData::LineGridEnter()
+{
+    if (lineEditing(poheader) && poheader.State() != TDataSetState::dsInsert)
+        poheader.Post();
+    if (!OrderChosen() || ChangeOrderStatus() != orders::ChangeOrderStatus::Pending)
+        return;
+    if (podetail.State() != TDataSetState::dsInsert)
+        podetail.Append();
+}
+
+// --- reversal ---------------------------------------------------------------------------------
+
+bool POVarData::CanCreateReversalLine() const
+{
+    if (podetail.State() == TDataSetState::dsInsert || podetail.IsEmpty() || !HasChangeOrder())
+        return false;
+    if (ChangeOrderStatus() > orders::ChangeOrderStatus::Pending)
+        return false;
+    return RightJustifyCode5(QString::number(lineField(podetail, "povarid").AsInteger())) != ChangeOrderNumber();
+}
+
+void POVarData::CreateReversalLine()
+{
+    const FlagScope reversing(Marks.ReversingLine);
+    try {
+        const QVariant lineNo = lineField(podetail, "polineno").Value();
+        TtbTable source(&database_);
+        source.SetTableName(QStringLiteral("podetail"));
+        const TableScope scope(source);
+        if (!source.Locate(QStringLiteral("polineno"), lineNo))
+            throw Exception(QStringLiteral("Line could not be reversed."));
+        podetail.Append();
+        for (const QString& name : source.FieldNames()) {
+            if (std::find_if(std::begin(notReversed), std::end(notReversed),
+                    [&name](const char* skipped) { return name == QLatin1String(skipped); })
+                != std::end(notReversed))
+                continue;
+            if (TField* target = podetail.FindField(name); target != nullptr && target->IsStored())
+                target->SetValue(source.FieldByName(name).Value());
+        }
+        const double revisedQty = lineNumber(source, "revqtyordered");
+        const double revisedValue = lineNumber(source, "revextendedvalue");
+        lineField(podetail, "qtythistran").SetAsFloat(-revisedQty);
+        lineField(podetail, "description").SetValue(lineField(source, "description").Value());
+        lineField(podetail, "uomthistran").SetValue(lineField(source, "unitofmeasure").Value());
+        lineField(podetail, "convfactthistran").SetValue(lineField(source, "conversionfactor").Value());
+        lineField(podetail, "valuethistran").SetAsFloat(-revisedValue);
+        if (revisedQty != 0)
+            lineField(podetail, "thistranunitrate").SetAsFloat(revisedValue / revisedQty);
+        lineField(podetail, "unitsinsum").SetAsFloat(0);
+        lineField(podetail, "unitsrecinsum").SetAsFloat(0);
+    } catch (const EAbort&) {
+        throw;
+    } catch (const std::exception&) {
+        dialogs().showMessage(QStringLiteral("Line could not be reversed."));
+    }
+}
