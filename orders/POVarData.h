@@ -192,6 +192,9 @@ public:
     bool CheckOriginalLine();
     double ChangeLinePrice();
     void RecalcChangeValue();
+    // The focus entered a line column: the defaults of the category, cost
+    // code and equipment cost code of a line the change order may recode.
+    void LineColumnEnter(const QString& field);
     bool CanCreateReversalLine() const;
     // "Create Reversal Line": a new line that takes the whole current line back.
     void CreateReversalLine();

@@ -360,6 +360,19 @@ void POVarData::LineGridEnter()
         podetail.Append();
 }
 
+void POVarData::LineColumnEnter(const QString& field)
+{
+    if (!OrderChosen() || ChangeOrderStatus() != orders::ChangeOrderStatus::Pending || podetail.IsEmpty()
+        || CheckOriginalLine())
+        return;
+    if (field == QLatin1String("category"))
+        codeChecks_->CategoryColumnEnter();
+    else if (field == QLatin1String("costcode"))
+        codeChecks_->CostCodeColumnEnter();
+    else if (field == QLatin1String("equipcostcode"))
+        codeChecks_->EquipCostCodeColumnEnter();
+}
+
 // --- reversal ---------------------------------------------------------------------------------
 
 bool POVarData::CanCreateReversalLine() const
