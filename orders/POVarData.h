@@ -252,4 +252,5 @@ private:
     QVariantMap lastLineValues_;
     bool ownLineTransaction_ = false;
     bool leavingOrderBox_ = false;
+    bool assigningChangeOrderId_ = false;
 };

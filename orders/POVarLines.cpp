@@ -94,6 +94,11 @@ void POVarData::SetUpLineHandlers()
             lineNumber(line, "prepostamt"), lineNumber(line, "COTaxValue"), lineNumber(line, "preposttaxamt"));
     };
     AttachFieldRules();
+    // The change order that added a line is the rules' to write, not the user's.
+    lineField(podetail, "povarid").OnValidate = [this](TField&) {
+        if (!assigningChangeOrderId_ && !Marks.ChangeSyncOff)
+            throw EAbort();
+    };
 }
 
 void POVarData::CalcLineFields(TDataSet& lines)
@@ -245,7 +250,10 @@ void POVarData::LinesNewRecord()
     lineField(podetail, "retentioncode").SetValue(lineField(poheader, "retrule").Value());
     if (HasChangeOrder())
         lineField(podetail, "deliverydate").SetValue(lineField(POVar, "deliverydate").Value());
-    lineField(podetail, "povarid").SetAsInteger(orders::ChangeOrderNumberValue(ChangeOrderNumber()));
+    {
+        const FlagScope assigning(assigningChangeOrderId_);
+        lineField(podetail, "povarid").SetAsInteger(orders::ChangeOrderNumberValue(ChangeOrderNumber()));
+    }
     Marks.NewLinePending = true;
     if (Marks.LinePostedSinceScroll && !Marks.ReversingLine)
         CarryDown();

@@ -144,7 +144,6 @@ void TPOVar::PrepareLineFields()
     if (!TaxInUse)
         for (const char* name : { "taxgroup", "taxrate", "taxamount", "COTaxValue", "RevTaxVal" })
             WithdrawLineField(lines, QLatin1String(name));
-    lines.FieldByName(QStringLiteral("povarid")).SetReadOnly(true);
 }
 
 void TPOVar::ApplyIniColumns()
