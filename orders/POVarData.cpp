@@ -402,8 +402,8 @@ bool POVarData::DeleteChangeOrder()
         throw Exception(QStringLiteral("You cannot delete this change order due to the approval status."));
     if (!dialogs().confirmYesNo(QStringLiteral("Are you sure you want to delete this change order?"), MessageKind::Warning))
         return false;
-    view_.FreezeLines(true);
-    const auto thaw = qScopeGuard([this] { view_.FreezeLines(false); });
+    podetail.DisableControls();
+    const auto thaw = qScopeGuard([this] { podetail.EnableControls(); });
     if (povarEditing(podetail)) {
         if (!IsBlank(povarText(podetail, "description")) || povarField(podetail, "origextendedvalue").AsFloat() != 0)
             podetail.Post();

@@ -50,8 +50,6 @@ public:
     virtual void ShowTaxFooters(double changeTax, double revisedTax) { (void)changeTax, (void)revisedTax; }
     // The totals bar: change-order amount and tax total.
     virtual void ShowTotals(double amount, double tax) { (void)amount, (void)tax; }
-    // Freezes the line grid while many lines are rewritten.
-    virtual void FreezeLines(bool frozen) { (void)frozen; }
     virtual void FocusLineColumn(const QString& field) { (void)field; }
     virtual void ShowLineColumn(const QString& field) { (void)field; }
     // The fields carried down into a new line (columns marked "*").

@@ -115,8 +115,9 @@ void POVarData::LoadChangeOrderLines()
         return;
     const FlagScope syncOff(Marks.ChangeSyncOff);
     const FlagScope loading(Marks.LoadingChangeOrder);
-    view_.FreezeLines(true);
-    const auto thaw = qScopeGuard([this] { view_.FreezeLines(false); });
+    // The grid and the scratch pad follow the lines once, at the end.
+    podetail.DisableControls();
+    const auto thaw = qScopeGuard([this] { podetail.EnableControls(); });
     const QString order = OrderNumber();
     const QString changeOrder = ChangeOrderNumber();
     double changeTax = 0;
@@ -135,46 +136,62 @@ void POVarData::LoadChangeOrderLines()
                     recordField(changeRows, "convfactor").Value(), recordField(changeRows, "unitofmeasure").Value(),
                     recordField(changeRows, "unitrate").Value() });
     }
+    // The lines are rewritten through a cursor of their own, each found by
+    // its key: the window's lines are read again once, at the end.
+    TtbTable lines(&database_);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    const TableScope linesScope(lines);
+    QList<qint64> lineNumbers;
+    lines.SetRange({ order }, { order });
+    for (lines.First(); !lines.Eof(); lines.Next())
+        lineNumbers << recordField(lines, "polineno").AsLargeInt();
+    lines.CancelRange();
+    const bool committed = ChangeOrderCommitted();
     const bool ownTransaction = !database_.InTransaction();
     std::optional<TransactionGuard> transaction;
     if (ownTransaction)
         transaction.emplace(database_);
     try {
-        for (podetail.First(); !podetail.Eof(); podetail.Next()) {
-            podetail.Edit();
-            const auto row = rows.constFind(recordField(podetail, "polineno").AsLargeInt());
+        for (const qint64 lineNo : lineNumbers) {
+            if (!lines.FindKey({ order, lineNo }))
+                continue;
+            lines.Edit();
+            const auto row = rows.constFind(lineNo);
             if (row != rows.constEnd()) {
-                recordField(podetail, "valuethistran").SetValue(row->at(0));
-                recordField(podetail, "qtythistran").SetValue(row->at(1));
-                recordField(podetail, "convfactthistran").SetValue(row->at(2));
-                recordField(podetail, "uomthistran").SetValue(row->at(3));
-                recordField(podetail, "thistranunitrate").SetValue(row->at(4));
+                recordField(lines, "valuethistran").SetValue(row->at(0));
+                recordField(lines, "qtythistran").SetValue(row->at(1));
+                recordField(lines, "convfactthistran").SetValue(row->at(2));
+                recordField(lines, "uomthistran").SetValue(row->at(3));
+                recordField(lines, "thistranunitrate").SetValue(row->at(4));
             } else {
-                recordField(podetail, "valuethistran").SetAsFloat(0);
-                recordField(podetail, "qtythistran").SetAsFloat(0);
-                recordField(podetail, "convfactthistran").SetAsFloat(0);
-                recordField(podetail, "uomthistran").SetValue(recordField(podetail, "unitofmeasure").Value());
-                const double rate = recordNumber(podetail, "unitrate");
-                const double revisedQty = recordNumber(podetail, "revqtyordered");
+                recordField(lines, "valuethistran").SetAsFloat(0);
+                recordField(lines, "qtythistran").SetAsFloat(0);
+                recordField(lines, "convfactthistran").SetAsFloat(0);
+                recordField(lines, "uomthistran").SetValue(recordField(lines, "unitofmeasure").Value());
+                const double rate = recordNumber(lines, "unitrate");
+                const double revisedQty = recordNumber(lines, "revqtyordered");
                 if (rate != 0)
-                    recordField(podetail, "thistranunitrate").SetAsFloat(RoundCurrency(rate));
+                    recordField(lines, "thistranunitrate").SetAsFloat(RoundCurrency(rate));
                 else if (revisedQty != 0)
-                    recordField(podetail, "thistranunitrate")
-                        .SetAsFloat(RoundCurrency(recordNumber(podetail, "revextendedvalue") / revisedQty));
+                    recordField(lines, "thistranunitrate")
+                        .SetAsFloat(RoundCurrency(recordNumber(lines, "revextendedvalue") / revisedQty));
             }
-            podetail.Post();
-            changeTax += recordNumber(podetail, "COTaxValue");
-            revisedTax += recordNumber(podetail, "RevTaxVal");
+            lines.Post();
+            const double taxRate = recordNumber(lines, "taxrate");
+            const double change = recordNumber(lines, "valuethistran");
+            const double revised = recordNumber(lines, "revextendedvalue");
+            changeTax += change * taxRate / 100;
+            revisedTax += (committed ? revised : revised + change) * taxRate / 100;
         }
         if (transaction)
             transaction->Commit();
     } catch (...) {
-        if (transaction) {
-            transaction.reset();
-            orders::RereadAfterRollback(podetail);
-        }
+        transaction.reset();
         throw;
     }
+    Marks.LinePostedSinceScroll = !lineNumbers.isEmpty();
+    podetail.Refresh();
     view_.ShowTaxFooters(changeTax, revisedTax);
     podetail.First();
 }

@@ -504,14 +504,6 @@ void TPOVar::ShowTotals(double amount, double tax)
     TaxTotal->setText(povarMoney(tax));
 }
 
-void TPOVar::FreezeLines(bool frozen)
-{
-    if (frozen)
-        data_->podetail.DisableControls();
-    else
-        data_->podetail.EnableControls();
-}
-
 void TPOVar::ShowStatusTexts()
 {
     if (commitStatus_ == nullptr)

@@ -75,7 +75,6 @@ public:
     void ShowValueFooters(double changeValue, double revisedValue) override;
     void ShowTaxFooters(double changeTax, double revisedTax) override;
     void ShowTotals(double amount, double tax) override;
-    void FreezeLines(bool frozen) override;
     void FocusLineColumn(const QString& field) override;
     void ShowLineColumn(const QString& field) override;
     QStringList CarriedFields() const override;
