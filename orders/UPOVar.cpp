@@ -27,6 +27,7 @@
 #include "orders/OrderRecords.h"
 #include "orders/UMaintainLists.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/DBChoices.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -250,7 +251,13 @@ QWidget* TPOVar::CreateGeneralPage()
     dates->addWidget(povarDate(page, header, "deliverydate"));
     left->addRow(QStringLiteral("Date"), dates);
     if (KQAPDM != nullptr) {
+        approvals_.SetDatabase(KQAPDM->Approvals.Database());
+        approvals_.SetTableName(KQAPDM->Approvals.TableName());
+        approvals_.SetReadOnly(true);
+        approvals_.Open();
         auto* requested = new TDBLookupCombo(page);
+        requested->SetLookupSource(&dsApprovals_);
+        requested->LookupField = QStringLiteral("AUTH");
         requested->setObjectName(QStringLiteral("requestedby"));
         requested->SetDataSource(&header);
         requested->SetDataField(QStringLiteral("requestedby"));
@@ -276,9 +283,13 @@ QWidget* TPOVar::CreateGeneralPage()
     right->addRow(QStringLiteral("Commit Status"), commitStatus_);
     approvalStatus_ = new QLabel(page);
     right->addRow(QStringLiteral("Approval Status"), approvalStatus_);
-    auto* reporting = new TDBLookupCombo(page);
+    auto* reporting = new TDBComboBox(page);
     reporting->SetDataSource(&header);
     reporting->SetDataField(QStringLiteral("status"));
+    QStringList choices;
+    for (int status = orders::ReportingStatus::Pending; status <= orders::ReportingStatus::Denied; ++status)
+        choices << orders::ReportingStatusName(status) + QLatin1Char('\t') + QString::number(status);
+    reporting->SetItems(choices);
     ReportingStatus = reporting;
     right->addRow(QStringLiteral("Reporting Status"), ReportingStatus);
 
@@ -352,8 +363,17 @@ QWidget* TPOVar::CreateCustomFieldsPage()
     const std::pair<const char*, const char*> fields[] = { { "a1", "couser1" }, { "a2", "couser2" },
         { "m1", "couser3" }, { "m2", "couser4" }, { "i1", "couser5" }, { "i2", "couser6" }, { "l1", "couser7" },
         { "l2", "couser8" } };
-    for (const auto& [field, caption] : fields)
-        form->addRow(sysdescCaption(caption, QLatin1String(field)), povarEdit(page, data_->dsPOVar, field));
+    for (const auto& [field, caption] : fields) {
+        const QString label = sysdescCaption(caption, QLatin1String(field));
+        if (field[0] == 'l') {
+            auto* box = new TDBCheckBox(page);
+            box->SetDataSource(&data_->dsPOVar);
+            box->SetDataField(QLatin1String(field));
+            form->addRow(label, box);
+        } else {
+            form->addRow(label, povarEdit(page, data_->dsPOVar, field));
+        }
+    }
     return page;
 }
 

@@ -127,6 +127,9 @@ private:
     void OpenAttachments(TDataSet& notes, TDataSet& files, const QString& noteField, const QString& caption);
 
     std::unique_ptr<POVarData> data_;
+    // The host's approvals list of "Requested by", a cursor of its own.
+    TtbTable approvals_;
+    TDataSource dsApprovals_ { &approvals_ };
     QLabel* vendorName_ = nullptr;
     QLabel* commitStatus_ = nullptr;
     QLabel* approvalStatus_ = nullptr;
