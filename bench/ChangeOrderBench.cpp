@@ -54,18 +54,20 @@ QString makeFolder(int lines)
     records.push_back({ "poheader",
         { { "ponumber", kOrder }, { "potype", "1" }, { "postatus", 2 }, { "committed", true },
             { "supplier", "ACME" }, { "lastvarno", 1 }, { "podate", QDate(2026, 3, 10) } } });
-    records.push_back({ "povar", { { "ponumber", kOrder }, { "povarno", kChangeOrder }, { "postatus", 1 } } });
+    records.push_back(
+        { "povar", { { "ponumber", kOrder }, { "povarno", kChangeOrder }, { "postatus", 1 } } });
     for (int i = 0; i < lines; ++i) {
         const int lineNo = kFirstLine + i;
         records.push_back({ "podetail",
-            { { "ponumber", kOrder }, { "polineno", lineNo }, { "origqtyordered", 10.0 }, { "revqtyordered", 10.0 },
-                { "unitrate", 5.0 }, { "origextendedvalue", 50.0 }, { "revextendedvalue", 50.0 },
-                { "conversionfactor", 1.0 }, { "unitofmeasure", "EA" }, { "description", "Bench line" } } });
+            { { "ponumber", kOrder }, { "polineno", lineNo }, { "origqtyordered", 10.0 },
+                { "revqtyordered", 10.0 }, { "unitrate", 5.0 }, { "origextendedvalue", 50.0 },
+                { "revextendedvalue", 50.0 }, { "conversionfactor", 1.0 }, { "unitofmeasure", "EA" },
+                { "description", "Bench line" } } });
         if (i % 2 == 0)
             records.push_back({ "povardet",
                 { { "ponumber", kOrder }, { "povarno", kChangeOrder }, { "polineno", lineNo },
-                    { "qtyordered", 1.0 }, { "unitrate", 5.0 }, { "extendedvalue", 5.0 }, { "convfactor", 1.0 },
-                    { "unitofmeasure", "EA" } } });
+                    { "qtyordered", 1.0 }, { "unitrate", 5.0 }, { "extendedvalue", 5.0 },
+                    { "convfactor", 1.0 }, { "unitofmeasure", "EA" } } });
     }
     datafixture::AppendRecords(folder, records);
     return folder;
@@ -131,9 +133,10 @@ void showThroughLayer(benchmark::State& state, const QString& folder, bool store
     };
     std::map<qint64, Row> rows;
     {
-        db::StatementScope read(sql.cached(QStringLiteral(
-            "SELECT polineno, extendedvalue, qtyordered, convfactor, unitofmeasure, unitrate FROM \"POVARDET.DAT\" "
-            "WHERE ponumber = ? COLLATE NOCASE AND povarno = ?")));
+        db::StatementScope read(
+            sql.cached(QStringLiteral("SELECT polineno, extendedvalue, qtyordered, convfactor, "
+                                      "unitofmeasure, unitrate FROM \"POVARDET.DAT\" "
+                                      "WHERE ponumber = ? COLLATE NOCASE AND povarno = ?")));
         read->bindText(1, kOrder.toUtf8());
         read->bindText(2, kChangeOrder.toUtf8());
         while (read->step()) {
@@ -150,19 +153,22 @@ void showThroughLayer(benchmark::State& state, const QString& folder, bool store
     };
     std::vector<Line> lines;
     {
-        db::StatementScope read(sql.cached(QStringLiteral("SELECT _qz_rid, polineno, unitrate, unitofmeasure FROM "
-                                                          "\"PODETAIL.DAT\" WHERE ponumber = ? COLLATE NOCASE "
-                                                          "ORDER BY polineno")));
+        db::StatementScope read(
+            sql.cached(QStringLiteral("SELECT _qz_rid, polineno, unitrate, unitofmeasure FROM "
+                                      "\"PODETAIL.DAT\" WHERE ponumber = ? COLLATE NOCASE "
+                                      "ORDER BY polineno")));
         read->bindText(1, kOrder.toUtf8());
         while (read->step()) {
             int bytes = 0;
             const char* unit = read->columnText(3, &bytes);
-            lines.push_back({ read->columnInt(0), read->columnInt(1), read->columnDouble(2), QByteArray(unit, bytes) });
+            lines.push_back(
+                { read->columnInt(0), read->columnInt(1), read->columnDouble(2), QByteArray(unit, bytes) });
         }
     }
-    db::SqlStatement& write = sql.cached(QStringLiteral(
-        "UPDATE \"PODETAIL.DAT\" SET valuethistran = ?, qtythistran = ?, convfactthistran = ?, uomthistran = ?, "
-        "thistranunitrate = ? WHERE _qz_rid = ?"));
+    db::SqlStatement& write
+        = sql.cached(QStringLiteral("UPDATE \"PODETAIL.DAT\" SET valuethistran = ?, qtythistran = ?, "
+                                    "convfactthistran = ?, uomthistran = ?, "
+                                    "thistranunitrate = ? WHERE _qz_rid = ?"));
     for (const Line& line : lines) {
         db::StatementScope update(write);
         const auto row = rows.find(line.lineNo);
@@ -215,9 +221,10 @@ void showThroughLayer(benchmark::State& state, const QString& folder, bool store
         header->step();
     }
     {
-        db::StatementScope taxes(sql.cached(QStringLiteral(
-            "SELECT total(valuethistran * taxrate), total(revextendedvalue * taxrate) FROM \"PODETAIL.DAT\" WHERE "
-            "ponumber = ? COLLATE NOCASE")));
+        db::StatementScope taxes(
+            sql.cached(QStringLiteral("SELECT total(valuethistran * taxrate), total(revextendedvalue * "
+                                      "taxrate) FROM \"PODETAIL.DAT\" WHERE "
+                                      "ponumber = ? COLLATE NOCASE")));
         taxes->bindText(1, kOrder.toUtf8());
         taxes->step();
     }

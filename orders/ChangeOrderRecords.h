@@ -13,18 +13,18 @@ namespace orders {
 
 // POVAR postatus.
 namespace ChangeOrderStatus {
-inline constexpr int Pending = 1;
-inline constexpr int Committed = 2;
-inline constexpr int Voided = 3;
+    inline constexpr int Pending = 1;
+    inline constexpr int Committed = 2;
+    inline constexpr int Voided = 3;
 }
 // "Pending", "Committed", "Voided"; empty for any other code (CStatus).
 QString ChangeOrderStatusName(int postatus);
 
 // POVAR status, the reporting status of subcontract change orders.
 namespace ReportingStatus {
-inline constexpr int Pending = 1;
-inline constexpr int Approved = 2;
-inline constexpr int Denied = 3;
+    inline constexpr int Pending = 1;
+    inline constexpr int Approved = 2;
+    inline constexpr int Denied = 3;
 }
 // "Pending", "Approved", "Denied" at positions 0 to 2 (code - 1).
 const QStringList& ReportingStatusNames();

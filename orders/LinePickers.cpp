@@ -18,7 +18,10 @@ void putPicked(TDataSet& target, const QString& field, const QString& value)
     target.FieldByName(field).SetAsString(value);
 }
 
-QString pickerText(const TDataSet& lines, const char* field) { return lines.FieldByName(QLatin1String(field)).AsString(); }
+QString pickerText(const TDataSet& lines, const char* field)
+{
+    return lines.FieldByName(QLatin1String(field)).AsString();
+}
 
 void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
 {
@@ -54,7 +57,8 @@ void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
         putPicked(lines, QStringLiteral("category"), LookupCategory);
 }
 
-void pickItem(QWidget* parent, TDataSet& lines, const QString& vendor, const QString& typed, const PickerRun& runDialog)
+void pickItem(
+    QWidget* parent, TDataSet& lines, const QString& vendor, const QString& typed, const PickerRun& runDialog)
 {
     ItemLookupVendor = vendor;
     TItemLookup picker(parent);
@@ -81,7 +85,8 @@ void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines, const QString& vendor,
     const QString& typedItem, const PickerRun& runDialog)
 {
-    const auto is = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
+    const auto is
+        = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("job"))
         PickJob(parent, lines, runDialog);
     else if (is("costcode"))

@@ -9,7 +9,10 @@
 
 namespace {
 
-QString hookText(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)).AsString(); }
+QString hookText(const TDataSet& table, const char* name)
+{
+    return table.FieldByName(QLatin1String(name)).AsString();
+}
 
 // Makes the item current in the central item table; false when there is none.
 bool locateHookItem(const QString& item)

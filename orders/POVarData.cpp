@@ -40,9 +40,8 @@ POVarData::POVarData(TtbDatabase& database, POVarView& view)
 {
     SetUpTables(database);
     SetUpHandlers();
-    FindJobPriceList = [](const QString& vendor, const QString& job) {
-        return ::FindJobPriceList(*QZDM, vendor, job);
-    };
+    FindJobPriceList
+        = [](const QString& vendor, const QString& job) { return ::FindJobPriceList(*QZDM, vendor, job); };
 }
 
 POVarData::~POVarData() = default;
@@ -78,7 +77,8 @@ void POVarData::SetUpTables(TtbDatabase& database)
         changeOrders.AddCalculatedField(QStringLiteral("CStatus"), TFieldType::ftString, 20);
         changeOrders.AddCalculatedField(QStringLiteral("ApprvalStatus"), TFieldType::ftString, 20);
         changeOrders.OnCalcFields = [](TDataSet& row) {
-            povarField(row, "CStatus").SetAsString(orders::ChangeOrderStatusName(povarField(row, "postatus").AsInteger()));
+            povarField(row, "CStatus")
+                .SetAsString(orders::ChangeOrderStatusName(povarField(row, "postatus").AsInteger()));
             povarField(row, "ApprvalStatus")
                 .SetAsString(orders::ApprovalStateName(povarField(row, "approvalstate").AsInteger()));
         };
@@ -166,7 +166,8 @@ void POVarData::ReadSettings()
 void POVarData::Open()
 {
     ReadSettings();
-    for (TtbTable* t : { &ListPO, &poheader, &podetail, &POVar, &POVD, &POV1, &pohmisc, &poheadsd, &podetscr })
+    for (TtbTable* t :
+        { &ListPO, &poheader, &podetail, &POVar, &POVD, &POV1, &pohmisc, &poheadsd, &podetscr })
         t->Open();
     // The window starts with no order chosen.
     poheader.Insert();
@@ -175,7 +176,8 @@ void POVarData::Open()
 void POVarData::CloseDown()
 {
     if (podetail.Active() && povarEditing(podetail)) {
-        if (IsBlank(povarText(podetail, "description")) && povarField(podetail, "valuethistran").AsFloat() == 0
+        if (IsBlank(povarText(podetail, "description"))
+            && povarField(podetail, "valuethistran").AsFloat() == 0
             && povarField(podetail, "qtythistran").AsFloat() == 0)
             podetail.Cancel();
         else
@@ -256,8 +258,9 @@ void POVarData::OrderBoxExit(const QString& text)
     if (povarField(poheader, "voided").AsBoolean())
         refuse(QStringLiteral("This order is voided and therefore cannot be changed."));
     if (!CreatingChangeOrder && POVar.IsEmpty()
-        && dialogs().confirmYesNo(QStringLiteral("There are no Change Orders for this PO\nDo you want to add a new "
-                                                 "change order for this PO")))
+        && dialogs().confirmYesNo(
+            QStringLiteral("There are no Change Orders for this PO\nDo you want to add a new "
+                           "change order for this PO")))
         NewChangeOrder(number);
 }
 
@@ -270,7 +273,10 @@ QString POVarData::ChangeOrderNumber() const
 
 bool POVarData::HasChangeOrder() const { return POVar.Active() && !POVar.IsEmpty(); }
 
-int POVarData::ChangeOrderStatus() const { return HasChangeOrder() ? povarField(POVar, "postatus").AsInteger() : 0; }
+int POVarData::ChangeOrderStatus() const
+{
+    return HasChangeOrder() ? povarField(POVar, "postatus").AsInteger() : 0;
+}
 
 bool POVarData::ChangeOrderCommitted() const
 {
@@ -287,8 +293,9 @@ bool POVarData::NewChangeOrder(const QString& orderBoxText)
             t->Refresh();
         openIfClosed(QZDM->StdText);
     } catch (const EDatabaseError&) {
-        dialogs().showMessage(QStringLiteral("A Database conflict has occurred. Please exit Purchase Orders and "
-                                             "restart. If the problem persists please contact Support."));
+        dialogs().showMessage(
+            QStringLiteral("A Database conflict has occurred. Please exit Purchase Orders and "
+                           "restart. If the problem persists please contact Support."));
         return false;
     }
     const QString number = orderBoxText.trimmed();
@@ -315,9 +322,10 @@ bool POVarData::NewChangeOrder(const QString& orderBoxText)
                 && !povarField(changeOrders, "voided").AsBoolean();
     }
     if (uncommitted
-        && !dialogs().confirmYesNo(QStringLiteral(
-            "One or more uncommitted change order(s) exist for this order. If you proceed with a new change order "
-            "then the changing of any the units of measure may cause unwanted results.  Do you want to proceed?")))
+        && !dialogs().confirmYesNo(QStringLiteral("One or more uncommitted change order(s) exist for this "
+                                                  "order. If you proceed with a new change order "
+                                                  "then the changing of any the units of measure may cause "
+                                                  "unwanted results.  Do you want to proceed?")))
         return false;
     // The number and the header it goes with are one step: a failed header
     // draws no number, and a second workstation finds the first one's header.
@@ -398,14 +406,17 @@ bool POVarData::DeleteChangeOrder()
     if (!OrderChosen() || !HasChangeOrder())
         throw Exception(QStringLiteral("Nothing to delete."));
     const int approval = povarField(POVar, "approvalstate").AsInteger();
-    if (UseAdvancedApproval && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
+    if (UseAdvancedApproval
+        && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
         throw Exception(QStringLiteral("You cannot delete this change order due to the approval status."));
-    if (!dialogs().confirmYesNo(QStringLiteral("Are you sure you want to delete this change order?"), MessageKind::Warning))
+    if (!dialogs().confirmYesNo(
+            QStringLiteral("Are you sure you want to delete this change order?"), MessageKind::Warning))
         return false;
     podetail.DisableControls();
     const auto thaw = qScopeGuard([this] { podetail.EnableControls(); });
     if (povarEditing(podetail)) {
-        if (!IsBlank(povarText(podetail, "description")) || povarField(podetail, "origextendedvalue").AsFloat() != 0)
+        if (!IsBlank(povarText(podetail, "description"))
+            || povarField(podetail, "origextendedvalue").AsFloat() != 0)
             podetail.Post();
         else
             podetail.Cancel();
@@ -473,8 +484,9 @@ void POVarData::LockChangeOrder()
         return;
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::ChangeOrder, id))
         throw Exception(
-            QStringLiteral("The Current change order is already being processed on another workstation by ") + *holder
-            + QStringLiteral(".") + QStringLiteral("\n") + QStringLiteral("You cannot modify it at this time."));
+            QStringLiteral("The Current change order is already being processed on another workstation by ")
+            + *holder + QStringLiteral(".") + QStringLiteral("\n")
+            + QStringLiteral("You cannot modify it at this time."));
     LockedChangeOrders << id;
 }
 

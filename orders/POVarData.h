@@ -46,7 +46,10 @@ public:
     // panel for "2".
     virtual void ShowTypePanels(const QString& potype) { (void)potype; }
     // Footers of "CO Value" and "Rev Value", of "CO Tax Value" and "RevTax Value".
-    virtual void ShowValueFooters(double changeValue, double revisedValue) { (void)changeValue, (void)revisedValue; }
+    virtual void ShowValueFooters(double changeValue, double revisedValue)
+    {
+        (void)changeValue, (void)revisedValue;
+    }
     virtual void ShowTaxFooters(double changeTax, double revisedTax) { (void)changeTax, (void)revisedTax; }
     // The totals bar: change-order amount and tax total.
     virtual void ShowTotals(double amount, double tax) { (void)amount, (void)tax; }

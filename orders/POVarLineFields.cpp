@@ -27,8 +27,8 @@ TField& coField(const TDataSet& table, const char* name) { return table.FieldByN
 QString coText(const TDataSet& table, const char* name) { return coField(table, name).AsString(); }
 double coNumber(const TDataSet& table, const char* name) { return coField(table, name).AsFloat(); }
 
-const QString changeCommittedMessage
-    = QStringLiteral("This change order has already been committed. Use another change order to adjust order");
+const QString changeCommittedMessage = QStringLiteral(
+    "This change order has already been committed. Use another change order to adjust order");
 
 }
 
@@ -110,8 +110,10 @@ void POVarData::AttachFieldRules()
             }
             if (!IsBlank(code) && coText(podetail, "description").isEmpty())
                 coField(podetail, "description")
-                    .SetAsString(HostCostCodeDescription(coText(podetail, "job"), coText(podetail, "extra"), code));
-            if (!StdCategoriesExist && (!IsBlank(code) || IsBlank(coText(podetail, "job"))) && !CodeFlags.ClearingCodes)
+                    .SetAsString(
+                        HostCostCodeDescription(coText(podetail, "job"), coText(podetail, "extra"), code));
+            if (!StdCategoriesExist && (!IsBlank(code) || IsBlank(coText(podetail, "job")))
+                && !CodeFlags.ClearingCodes)
                 defaults();
         });
     on(
@@ -193,8 +195,9 @@ void POVarData::AttachFieldRules()
         "location",
         [this](TField& f) {
             if (CheckOriginalLine()) {
-                dialogs().showMessage(QStringLiteral("You can not change the Location on an original line. You must "
-                                                     "reverse the original and add another."));
+                dialogs().showMessage(
+                    QStringLiteral("You can not change the Location on an original line. You must "
+                                   "reverse the original and add another."));
                 throw EAbort();
             }
             const QString location = f.AsString();
@@ -203,7 +206,8 @@ void POVarData::AttachFieldRules()
             TtbTable& locations = QZDM->Locations;
             openIfClosed(locations);
             if (!locations.Locate(QStringLiteral("location"), location, loCaseInsensitive)) {
-                dialogs().warning(QStringLiteral("Location ") + location + QStringLiteral(" Code does not exist!"));
+                dialogs().warning(
+                    QStringLiteral("Location ") + location + QStringLiteral(" Code does not exist!"));
                 throw EAbort();
             }
         },
@@ -212,8 +216,8 @@ void POVarData::AttachFieldRules()
         "taxgroup",
         [this, &checks](TField& f) {
             if (!Marks.WritingDefaults && CheckOriginalLine())
-                throw Exception(QStringLiteral(
-                    "You cannot alter the tax group on an original line. You must reverse the original and add another."));
+                throw Exception(QStringLiteral("You cannot alter the tax group on an original line. You must "
+                                               "reverse the original and add another."));
             checks.PODetailtaxgroupValidate(f);
         },
         [this](TField& f) {
@@ -228,7 +232,8 @@ void POVarData::AttachFieldRules()
                 return;
             }
             const double rate = TaxInUse ? HostTaxGroupRate(group).value_or(0) : 0;
-            coField(podetail, "revtaxamount").SetAsFloat(RoundCurrency(coNumber(podetail, "revextendedvalue") * rate / 100));
+            coField(podetail, "revtaxamount")
+                .SetAsFloat(RoundCurrency(coNumber(podetail, "revextendedvalue") * rate / 100));
             coField(podetail, "taxrate").SetAsFloat(rate);
         });
     on(
@@ -287,7 +292,8 @@ void POVarData::AttachFieldRules()
         if (IsBlank(group))
             coField(podetail, "revtaxamount").SetAsFloat(0);
         else if (HostTaxGroupRate(group))
-            coField(podetail, "revtaxamount").SetAsFloat(RoundCurrency(f.AsFloat() * coNumber(podetail, "taxrate") / 100));
+            coField(podetail, "revtaxamount")
+                .SetAsFloat(RoundCurrency(f.AsFloat() * coNumber(podetail, "taxrate") / 100));
     });
     on("standardtextcode", nullptr, [&checks](TField& f) { checks.PODetailstandardtextcodeChange(f); });
 }
@@ -325,8 +331,8 @@ void POVarData::ItemChosen()
     }
     TtbTable& vendorItems = QZDM->SupplierItems;
     openIfClosed(vendorItems);
-    if (vendorItems.Locate(QStringLiteral("itemcode;supplier"), QVariantList { item, coText(poheader, "supplier") },
-            loCaseInsensitive))
+    if (vendorItems.Locate(QStringLiteral("itemcode;supplier"),
+            QVariantList { item, coText(poheader, "supplier") }, loCaseInsensitive))
         coField(podetail, "supplieritemcode").SetAsString(coText(vendorItems, "suppliersitemcode"));
 }
 
@@ -346,15 +352,17 @@ double POVarData::ChangeLinePrice()
     return LookupItemPrice(*QZDM, coText(podetail, "itemcode"), coText(poheader, "supplier"),
         coText(podetail, "location"), coText(podetail, "uomthistran"), job, priceList,
         coField(poheader, "podate").AsDate(),
-        coNumber(podetail, "qtythistran") * coNumber(podetail, "convfactthistran") + coNumber(podetail, "unitsinsum"),
+        coNumber(podetail, "qtythistran") * coNumber(podetail, "convfactthistran")
+            + coNumber(podetail, "unitsinsum"),
         coNumber(podetail, "thistranunitrate"));
 }
 
 void POVarData::RecalcChangeValue()
 {
     coField(podetail, "valuethistran")
-        .SetAsFloat(orders::ChangeValue(coNumber(podetail, "revqtyordered"), coNumber(podetail, "qtythistran"),
-            coNumber(podetail, "thistranunitrate"), coNumber(podetail, "unitrate")));
+        .SetAsFloat(
+            orders::ChangeValue(coNumber(podetail, "revqtyordered"), coNumber(podetail, "qtythistran"),
+                coNumber(podetail, "thistranunitrate"), coNumber(podetail, "unitrate")));
 }
 
 // --- the scratch pad ---------------------------------------------------------------------------
@@ -379,14 +387,16 @@ void POVarData::ScratchGuard(bool inserting)
         throw Exception(QStringLiteral("This order has been committed and cannot be changed."));
     if (!inserting) {
         if (ChangeOrderCommitted())
-            throw Exception(QStringLiteral("This order has already been committed. Use another change order to adjust order"));
+            throw Exception(QStringLiteral(
+                "This order has already been committed. Use another change order to adjust order"));
         if (!Marks.Committing && UseAdvancedApproval)
             orders::RefuseByApprovalState(coField(POVar, "approvalstate").AsInteger());
         LockChangeOrder();
     }
     if (ForceNewLines
         && coField(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
-        throw Exception(QStringLiteral("You cannot change an existing line.\rYou must add additional lines to the order."));
+        throw Exception(QStringLiteral(
+            "You cannot change an existing line.\rYou must add additional lines to the order."));
 }
 
 bool POVarData::OpenScratchPad()

@@ -37,7 +37,8 @@ bool lineEditing(const TDataSet& table)
 }
 
 const QString pressNew = QStringLiteral("You must press \"New\" to add a new change order");
-const QString committedLineMessage = QStringLiteral("The current change order is already committed.  ") + pressNew;
+const QString committedLineMessage
+    = QStringLiteral("The current change order is already committed.  ") + pressNew;
 const QString approvalLineMessage
     = QStringLiteral("The current change order cannot be changed due to the approval status.");
 const QString existingLineMessage
@@ -45,8 +46,8 @@ const QString existingLineMessage
 
 // The stored fields a reversal line does not take from the line it reverses.
 const char* const notReversed[] = { "polineno", "poline", "povarid", "origqtyordered", "revqtyordered",
-    "origextendedvalue", "revextendedvalue", "qtyrecd", "valuereceived", "taxamount", "revtaxamount", "unitrate",
-    "conversionfactor", "unitofmeasure" };
+    "origextendedvalue", "revextendedvalue", "qtyrecd", "valuereceived", "taxamount", "revtaxamount",
+    "unitrate", "conversionfactor", "unitofmeasure" };
 
 }
 
@@ -66,7 +67,8 @@ void POVarData::SetUpLineHandlers()
     podetail.BeforeCancel = [this](TDataSet& line) {
         Marks.NewLinePending = false;
         if (line.State() == TDataSetState::dsInsert)
-            orders::DeleteRows(database_, "podetscr", "polineno", { lineField(line, "polineno").AsLargeInt() });
+            orders::DeleteRows(
+                database_, "podetscr", "polineno", { lineField(line, "polineno").AsLargeInt() });
     };
     // A failed store or delete leaves no half of it behind.
     const auto rollingBack = [this](TDataSet::TDataSetErrorEvent handler) {
@@ -85,13 +87,15 @@ void POVarData::SetUpLineHandlers()
     hooks.FocusLineColumn = [this](const QString& field) { view_.FocusLineColumn(field); };
     hooks.ShowLineColumn = [this](const QString& field) { view_.ShowLineColumn(field); };
     hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };
-    hooks.AddExtra = [this](const QString& job, const QString& extra) { return AddExtra && AddExtra(job, extra); };
+    hooks.AddExtra
+        = [this](const QString& job, const QString& extra) { return AddExtra && AddExtra(job, extra); };
     codeChecks_ = std::make_unique<POLineRules>(*QZDM, poheader, podetail, CodeFlags, std::move(hooks));
     // The budget sees the change against what the line's change was when read.
     CheckJobBudget = [](const TDataSet& line) {
         ::CheckJobBudget(lineText(line, "job"), lineText(line, "extra"), lineText(line, "costcode"),
             lineText(line, "category"), lineText(line, "taxgroup"), lineNumber(line, "valuethistran"),
-            lineNumber(line, "prepostamt"), lineNumber(line, "COTaxValue"), lineNumber(line, "preposttaxamt"));
+            lineNumber(line, "prepostamt"), lineNumber(line, "COTaxValue"),
+            lineNumber(line, "preposttaxamt"));
     };
     AttachFieldRules();
     // The change order that added a line is the rules' to write, not the user's.
@@ -187,8 +191,8 @@ void POVarData::LinesBeforeDelete()
         && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
         throw Exception(approvalLineMessage);
     if (!hasRow || !lineField(rows, "newpoline").AsBoolean())
-        throw Exception(
-            QStringLiteral("You cannot delete an original line. You must reverse the original and add another."));
+        throw Exception(QStringLiteral(
+            "You cannot delete an original line. You must reverse the original and add another."));
     BeginLineTransaction();
     try {
         rows.Delete();
@@ -209,8 +213,8 @@ void POVarData::DeleteLineClick()
     if (podetail.IsEmpty())
         return;
     if (CheckOriginalLine())
-        throw Exception(
-            QStringLiteral("You cannot delete an original line. You must reverse the original and add another."));
+        throw Exception(QStringLiteral(
+            "You cannot delete an original line. You must reverse the original and add another."));
     podetail.Delete();
 }
 
@@ -306,8 +310,8 @@ void POVarData::LinesBeforePost()
                     codeChecks_->DefaultLineTaxGroup();
             }
             if (KQGLDM != nullptr
-                && !LineHostCodeExists(
-                    QStringLiteral("glaccount"), lineText(podetail, "glaccount"), lineText(podetail, "job"))) {
+                && !LineHostCodeExists(QStringLiteral("glaccount"), lineText(podetail, "glaccount"),
+                    lineText(podetail, "job"))) {
                 view_.ShowLineColumn(QStringLiteral("glaccount"));
                 view_.FocusLineColumn(QStringLiteral("glaccount"));
                 throw Exception(QStringLiteral("Invalid General Ledger Account"));
@@ -389,7 +393,8 @@ bool POVarData::CanCreateReversalLine() const
         return false;
     if (ChangeOrderStatus() > orders::ChangeOrderStatus::Pending)
         return false;
-    return RightJustifyCode5(QString::number(lineField(podetail, "povarid").AsInteger())) != ChangeOrderNumber();
+    return RightJustifyCode5(QString::number(lineField(podetail, "povarid").AsInteger()))
+        != ChangeOrderNumber();
 }
 
 void POVarData::CreateReversalLine()

@@ -20,7 +20,10 @@
 
 namespace {
 
-TField& recordField(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+TField& recordField(const TDataSet& table, const char* name)
+{
+    return table.FieldByName(QLatin1String(name));
+}
 double recordNumber(const TDataSet& table, const char* name) { return recordField(table, name).AsFloat(); }
 
 }
@@ -132,8 +135,10 @@ void POVarData::LoadChangeOrderLines()
         changeRows.SetRange({ order, changeOrder }, { order, changeOrder });
         for (changeRows.First(); !changeRows.Eof(); changeRows.Next())
             rows.insert(recordField(changeRows, "polineno").AsLargeInt(),
-                { recordField(changeRows, "extendedvalue").Value(), recordField(changeRows, "qtyordered").Value(),
-                    recordField(changeRows, "convfactor").Value(), recordField(changeRows, "unitofmeasure").Value(),
+                { recordField(changeRows, "extendedvalue").Value(),
+                    recordField(changeRows, "qtyordered").Value(),
+                    recordField(changeRows, "convfactor").Value(),
+                    recordField(changeRows, "unitofmeasure").Value(),
                     recordField(changeRows, "unitrate").Value() });
     }
     // The lines are rewritten through a cursor of their own, each found by

@@ -38,8 +38,8 @@ bool TPOEntry::OpenLinePicker(const QString& field)
     if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         editor && PODetailGrid->isAncestorOf(editor))
         typed = editor->text();
-    return OpenOrderLinePicker(this, field, lines, data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(),
-        typed, RunDialog);
+    return OpenOrderLinePicker(this, field, lines,
+        data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), typed, RunDialog);
 }
 
 void TPOEntry::JobLookup(TDataSet& target) { PickJob(this, target, RunDialog); }

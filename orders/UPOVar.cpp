@@ -140,7 +140,8 @@ TPOVar::TPOVar(QWidget* parent)
     data_->Open();
     {
         TRegistry registry;
-        SetTotalsBar(!registry.OpenKeyReadOnly(totalsSection) || !registry.ValueExists(QStringLiteral("Totals"))
+        SetTotalsBar(!registry.OpenKeyReadOnly(totalsSection)
+            || !registry.ValueExists(QStringLiteral("Totals"))
             || registry.ReadString(QStringLiteral("Totals")) == QLatin1String("0"));
     }
     BindKeys();
@@ -175,9 +176,9 @@ QWidget* TPOVar::CreateGeneralPage()
     POLst->setObjectName(QStringLiteral("POLst"));
     POLst->SetLookupSource(&data_->dsListPO);
     POLst->LookupField = QStringLiteral("ponumber");
-    POLst->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"), QStringLiteral("supname\t30\tVendor Name"),
-        QStringLiteral("podate\t10\tPODate"), QStringLiteral("Status\t12\tStatus"),
-        QStringLiteral("POTypeDesc\t16\tOrder Type") });
+    POLst->SetSelected({ QStringLiteral("ponumber\t12\tPO Number"),
+        QStringLiteral("supname\t30\tVendor Name"), QStringLiteral("podate\t10\tPODate"),
+        QStringLiteral("Status\t12\tStatus"), QStringLiteral("POTypeDesc\t16\tOrder Type") });
     POLst->OnDropDown = [this] { data_->ListPO.Refresh(); };
     connect(POLst, &TDBLookupCombo::closedUp, this, [this](bool accepted) {
         if (accepted)
@@ -265,7 +266,8 @@ QWidget* TPOVar::CreateGeneralPage()
         left->addRow(QStringLiteral("Requested by"), requested);
     }
 
-    right->addRow(sysdescCaption("requisitionn", QStringLiteral("Req No")), povarEdit(page, header, "requistionno"));
+    right->addRow(
+        sysdescCaption("requisitionn", QStringLiteral("Req No")), povarEdit(page, header, "requistionno"));
     right->addRow(QStringLiteral("Location"), povarEdit(page, data_->dspoheader, "stocklocation", true));
     right->addRow(QStringLiteral("Retainage"), povarEdit(page, data_->dspoheader, "retrule", true));
     priceList_ = povarEdit(page, data_->dspohmisc, "pricelist");
@@ -295,8 +297,10 @@ QWidget* TPOVar::CreateGeneralPage()
 
     BlanketPanel = new QWidget(page);
     auto* blanket = new QFormLayout(BlanketPanel);
-    blanket->addRow(QStringLiteral("Blanket Value"), povarEdit(BlanketPanel, data_->dspoheader, "blanketamt", true));
-    blanket->addRow(QStringLiteral("Used Value"), povarEdit(BlanketPanel, data_->dspoheader, "poorigamount", true));
+    blanket->addRow(
+        QStringLiteral("Blanket Value"), povarEdit(BlanketPanel, data_->dspoheader, "blanketamt", true));
+    blanket->addRow(
+        QStringLiteral("Used Value"), povarEdit(BlanketPanel, data_->dspoheader, "poorigamount", true));
     blanketBalance_ = new QLabel(BlanketPanel);
     blanket->addRow(QStringLiteral("Balance"), blanketBalance_);
     right->addRow(BlanketPanel);
@@ -323,15 +327,17 @@ QWidget* TPOVar::CreateDefaultsPage()
         left->addRow(sysdescCaption(caption.constData(), QStringLiteral("User %1").arg(i)),
             povarEdit(page, order, field.constData()));
     }
-    const auto listRow = [this, page, middle, &order](const QString& caption, const char* field, auto maintain) {
-        auto* row = new QHBoxLayout;
-        row->addWidget(povarEdit(page, order, field), 1);
-        auto* button = new QPushButton(QStringLiteral("..."), page);
-        button->setMaximumWidth(30);
-        connect(button, &QPushButton::clicked, this, [this, maintain] { guarded([this, maintain] { maintain(this); }); });
-        row->addWidget(button);
-        middle->addRow(caption, row);
-    };
+    const auto listRow
+        = [this, page, middle, &order](const QString& caption, const char* field, auto maintain) {
+              auto* row = new QHBoxLayout;
+              row->addWidget(povarEdit(page, order, field), 1);
+              auto* button = new QPushButton(QStringLiteral("..."), page);
+              button->setMaximumWidth(30);
+              connect(button, &QPushButton::clicked, this,
+                  [this, maintain] { guarded([this, maintain] { maintain(this); }); });
+              row->addWidget(button);
+              middle->addRow(caption, row);
+          };
     listRow(QStringLiteral("FOB"), "fob", [](QWidget* owner) {
         TMaintainFOB dialog(QZDM->KQDATA, owner);
         dialog.exec();
@@ -360,9 +366,9 @@ QWidget* TPOVar::CreateCustomFieldsPage()
     page->setObjectName(QStringLiteral("COCustomFields"));
     page->setToolTip(QStringLiteral("CO Custom Fields"));
     auto* form = new QFormLayout(page);
-    const std::pair<const char*, const char*> fields[] = { { "a1", "couser1" }, { "a2", "couser2" },
-        { "m1", "couser3" }, { "m2", "couser4" }, { "i1", "couser5" }, { "i2", "couser6" }, { "l1", "couser7" },
-        { "l2", "couser8" } };
+    const std::pair<const char*, const char*> fields[]
+        = { { "a1", "couser1" }, { "a2", "couser2" }, { "m1", "couser3" }, { "m2", "couser4" },
+              { "i1", "couser5" }, { "i2", "couser6" }, { "l1", "couser7" }, { "l2", "couser8" } };
     for (const auto& [field, caption] : fields) {
         const QString label = sysdescCaption(caption, QLatin1String(field));
         if (field[0] == 'l') {
@@ -392,13 +398,15 @@ void TPOVar::CreateToolBar()
     action(QStringLiteral("Previous"), QString(), [this] { data_->GoPrior(); });
     action(QStringLiteral("Next"), QString(), [this] { data_->GoNext(); });
     action(QStringLiteral("Last"), QString(), [this] { data_->GoLast(); });
-    PrintAction = action(QStringLiteral("&Print"), QStringLiteral("Print the current change order"), [this] { PrintClick(); });
-    ApprovalsAction
-        = action(QStringLiteral("Approvals"), QStringLiteral("e-mail for Approval"), [this] { ApprovalsClick(); });
+    PrintAction = action(
+        QStringLiteral("&Print"), QStringLiteral("Print the current change order"), [this] { PrintClick(); });
+    ApprovalsAction = action(
+        QStringLiteral("Approvals"), QStringLiteral("e-mail for Approval"), [this] { ApprovalsClick(); });
     CommitAction = action(QStringLiteral("&Commit"), QString(), [this] { CommitClick(); });
-    DeleteAction
-        = action(QStringLiteral("&Delete"), QStringLiteral("Delete Current Change Order"), [this] { DeleteClick(); });
-    NotesAction = action(QStringLiteral("Notes"), QStringLiteral("Change order note"), [this] { NotesClick(); });
+    DeleteAction = action(
+        QStringLiteral("&Delete"), QStringLiteral("Delete Current Change Order"), [this] { DeleteClick(); });
+    NotesAction
+        = action(QStringLiteral("Notes"), QStringLiteral("Change order note"), [this] { NotesClick(); });
     action(QStringLiteral("Help"), QString(), [] { ShowHelpContext(povarHelpContext); });
 }
 
@@ -473,7 +481,8 @@ void TPOVar::PrintClick()
 
 void TPOVar::VendorDetailsClick()
 {
-    OpenNotBuiltWindow(*this, QStringLiteral("Change Order Vendor Details"), QStringLiteral("TPOVarSupplierDetails"));
+    OpenNotBuiltWindow(
+        *this, QStringLiteral("Change Order Vendor Details"), QStringLiteral("TPOVarSupplierDetails"));
 }
 
 // --- view ------------------------------------------------------------------------------------
@@ -531,16 +540,18 @@ void TPOVar::ShowStatusTexts()
     const bool chosen = data_->OrderChosen();
     const bool hasChangeOrder = data_->HasChangeOrder();
     TDataSet& header = data_->POVar;
-    commitStatus_->setText(hasChangeOrder ? orders::ChangeOrderStatusName(data_->ChangeOrderStatus()) : QString());
-    approvalStatus_->setText(
-        hasChangeOrder ? orders::ApprovalStateName(header.FieldByName(QStringLiteral("approvalstate")).AsInteger())
-                       : QString());
+    commitStatus_->setText(
+        hasChangeOrder ? orders::ChangeOrderStatusName(data_->ChangeOrderStatus()) : QString());
+    approvalStatus_->setText(hasChangeOrder
+            ? orders::ApprovalStateName(header.FieldByName(QStringLiteral("approvalstate")).AsInteger())
+            : QString());
     TDataSet& order = data_->poheader;
-    orderType_->setText(chosen ? orders::OrderTypeDescription(order.FieldByName(QStringLiteral("potype")).AsString())
-                               : QString());
+    orderType_->setText(chosen
+            ? orders::OrderTypeDescription(order.FieldByName(QStringLiteral("potype")).AsString())
+            : QString());
     vendorName_->setText(chosen ? order.FieldByName(QStringLiteral("supname")).AsString() : QString());
     blanketBalance_->setText(chosen ? povarMoney(order.FieldByName(QStringLiteral("blanketamt")).AsFloat()
-                                              - order.FieldByName(QStringLiteral("poorigamount")).AsFloat())
+                                 - order.FieldByName(QStringLiteral("poorigamount")).AsFloat())
                                     : QString());
 }
 
@@ -557,7 +568,8 @@ bool TPOVar::event(QEvent* event)
 void TPOVar::BindKeys()
 {
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
     keys->bind(Qt::Key_F11, [this] { guarded([this] { NewClick(); }); });
     keys->bind(Qt::Key_F7, [this] { guarded([this] { data_->GoPrior(); }); });
     keys->bind(Qt::Key_F8, [this] { guarded([this] { data_->GoNext(); }); });
@@ -588,7 +600,8 @@ void TPOVar::closeEvent(QCloseEvent* event)
     closeOnce(event, closedDown_, [this] {
         TRegistry registry;
         registry.OpenKey(totalsSection, true);
-        registry.WriteString(QStringLiteral("Totals"), totalsShown_ ? QStringLiteral("0") : QStringLiteral("1"));
+        registry.WriteString(
+            QStringLiteral("Totals"), totalsShown_ ? QStringLiteral("0") : QStringLiteral("1"));
         data_->CloseDown();
     });
 }

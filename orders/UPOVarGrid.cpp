@@ -78,23 +78,27 @@ void TPOVar::CreateGrid()
     PODetGrid->TitleButtons = true;
     PODetGrid->OnTitleButtonClick
         = [this](const QString& fieldName) { guarded([this, fieldName] { LineTitleClick(fieldName); }); };
-    PODetGrid->OnColEnter = [this](const QString& field) { guarded([this, field] { data_->LineColumnEnter(field); }); };
+    PODetGrid->OnColEnter
+        = [this](const QString& field) { guarded([this, field] { data_->LineColumnEnter(field); }); };
     PODetGrid->SetShowFooter(true);
     PODetGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
     PODetGrid->SetPictureMask(QStringLiteral("qtythistran"), QStringLiteral("[-]*11[#][.[#][#][#][#]]"));
     PODetGrid->SetPictureMask(QStringLiteral("thistranunitrate"), QStringLiteral("[-]*11[#][.[#][#][#][#]]"));
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget* from, QWidget* to) {
-        const auto inGrid = [this](QWidget* widget) { return widget == PODetGrid || PODetGrid->isAncestorOf(widget); };
-        if (from != nullptr && to != nullptr && from->window() == window() && to->window() == window() && inGrid(to)
-            && !inGrid(from))
+        const auto inGrid
+            = [this](QWidget* widget) { return widget == PODetGrid || PODetGrid->isAncestorOf(widget); };
+        if (from != nullptr && to != nullptr && from->window() == window() && to->window() == window()
+            && inGrid(to) && !inGrid(from))
             guarded([this] { data_->LineGridEnter(); });
     });
     const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        PODetGrid->SetColumnEditor(QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+        PODetGrid->SetColumnEditor(
+            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
     };
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    list("taxgroup",
-        [] { return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices(); });
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    });
     list("uomthistran", [this] {
         ListChoices choices;
         const QString item = data_->podetail.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
@@ -115,12 +119,14 @@ void TPOVar::CreateGrid()
 QMenu* TPOVar::CreateLinePopupMenu()
 {
     auto* menu = new QMenu(this);
-    ReversalAction = menu->addAction(
-        QStringLiteral("Create Reversal Line"), this, [this] { guarded([this] { CreateReversalLineClick(); }); });
+    ReversalAction = menu->addAction(QStringLiteral("Create Reversal Line"), this,
+        [this] { guarded([this] { CreateReversalLineClick(); }); });
     menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
     menu->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
-    menu->addAction(QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
-    menu->addAction(QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
+    menu->addAction(
+        QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    menu->addAction(
+        QStringLiteral("Switch Totals Bar"), this, [this] { guarded([this] { SwitchTotalsBar(); }); });
     connect(menu, &QMenu::aboutToShow, menu, [this, menu] {
         ReversalAction->setEnabled(data_->CanCreateReversalLine());
         guarded([menu] { AddGridPopupItems(*menu); });
@@ -152,8 +158,8 @@ void TPOVar::ApplyIniColumns()
     for (int i = 0; i < lines.FieldCount(); ++i) {
         TField& field = lines.Fields(i);
         if (field.Tag() == 0)
-            field.SetVisible(
-                field.FieldName() == QLatin1String("description") || field.FieldName() == QLatin1String("povarid"));
+            field.SetVisible(field.FieldName() == QLatin1String("description")
+                || field.FieldName() == QLatin1String("povarid"));
     }
     const QString path = Paths::FindCaseInsensitive(GridDefaultsFileName(DataFolder));
     QStringList keys;
@@ -215,14 +221,16 @@ bool TPOVar::LineGridHasFocus() const
 int TPOVar::LineColumnHelpContext(const QString& field)
 {
     static const std::pair<const char*, int> topics[] = { { "qtythistran", 1261 }, { "RevQty", 1262 },
-        { "thistranunitrate", 1263 }, { "unitofmeasure", 1264 }, { "uomthistran", 1265 }, { "valuethistran", 1266 },
-        { "RevVal", 1267 }, { "requisitionno", 1268 }, { "job", 1161 }, { "extra", 1161 }, { "costcode", 1161 },
-        { "category", 1161 }, { "itemcode", 1162 }, { "standardtextcode", 1164 }, { "glaccount", 1166 },
-        { "equipment", 1163 }, { "equipcostcode", 1163 }, { "taxgroup", 1171 }, { "retentioncode", 1129 },
-        { "description", 1165 }, { "s1", 1172 }, { "s2", 1172 }, { "m1", 1172 }, { "i1", 1172 }, { "povarid", 1172 },
-        { "location", 1128 }, { "origqtyordered", 1167 }, { "unitrate", 1169 }, { "origextendedvalue", 1170 },
-        { "deliverydate", 1226 }, { "convfactthistran", 1393 }, { "supplieritemcode", 1174 }, { "polineno", 3065 },
-        { "taxrate", 1177 }, { "COTaxValue", 1270 }, { "RevTaxVal", 3066 }, { "Notes", 94 } };
+        { "thistranunitrate", 1263 }, { "unitofmeasure", 1264 }, { "uomthistran", 1265 },
+        { "valuethistran", 1266 }, { "RevVal", 1267 }, { "requisitionno", 1268 }, { "job", 1161 },
+        { "extra", 1161 }, { "costcode", 1161 }, { "category", 1161 }, { "itemcode", 1162 },
+        { "standardtextcode", 1164 }, { "glaccount", 1166 }, { "equipment", 1163 }, { "equipcostcode", 1163 },
+        { "taxgroup", 1171 }, { "retentioncode", 1129 }, { "description", 1165 }, { "s1", 1172 },
+        { "s2", 1172 }, { "m1", 1172 }, { "i1", 1172 }, { "povarid", 1172 }, { "location", 1128 },
+        { "origqtyordered", 1167 }, { "unitrate", 1169 }, { "origextendedvalue", 1170 },
+        { "deliverydate", 1226 }, { "convfactthistran", 1393 }, { "supplieritemcode", 1174 },
+        { "polineno", 3065 }, { "taxrate", 1177 }, { "COTaxValue", 1270 }, { "RevTaxVal", 3066 },
+        { "Notes", 94 } };
     for (const auto& [name, topic] : topics)
         if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
             return topic;
@@ -238,10 +246,11 @@ void TPOVar::LineColumnF4()
     }
     TDataSet& lines = data_->podetail;
     QString typed = lines.FieldByName(QStringLiteral("itemcode")).AsString();
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget()); editor && PODetGrid->isAncestorOf(editor))
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor && PODetGrid->isAncestorOf(editor))
         typed = editor->text();
-    OpenOrderLinePicker(
-        this, field, lines, data_->poheader.FieldByName(QStringLiteral("supplier")).AsString(), typed, RunDialog);
+    OpenOrderLinePicker(this, field, lines,
+        data_->poheader.FieldByName(QStringLiteral("supplier")).AsString(), typed, RunDialog);
 }
 
 // --- menu items -------------------------------------------------------------------------------
@@ -291,7 +300,8 @@ void TPOVar::ScratchPadClick()
 
 // --- notes ---------------------------------------------------------------------------------------
 
-void TPOVar::OpenAttachments(TDataSet& notes, TDataSet& files, const QString& noteField, const QString& caption)
+void TPOVar::OpenAttachments(
+    TDataSet& notes, TDataSet& files, const QString& noteField, const QString& caption)
 {
     TDataSource notesSource(&notes);
     TDataSource filesSource(&files);
@@ -317,7 +327,8 @@ void TPOVar::NotesClick()
             return;
         TtbTable files;
         tieTo(files, "povatch", "ponumber;povarno", data_->dsPOVar);
-        OpenAttachments(data_->POVar, files, QStringLiteral("POVarNote"), QStringLiteral("Change Order Attachments"));
+        OpenAttachments(
+            data_->POVar, files, QStringLiteral("POVarNote"), QStringLiteral("Change Order Attachments"));
         break;
     }
     case TCONoteSelect::ChangeOrderLineNote: {
@@ -326,13 +337,14 @@ void TPOVar::NotesClick()
         if (lines.State() != TDataSetState::dsBrowse)
             lines.Post();
         data_->POVD.Refresh();
-        if (!data_->POVD.FindKey(
-                { data_->OrderNumber(), data_->ChangeOrderNumber(), lines.FieldByName(QStringLiteral("polineno")).Value() }))
+        if (!data_->POVD.FindKey({ data_->OrderNumber(), data_->ChangeOrderNumber(),
+                lines.FieldByName(QStringLiteral("polineno")).Value() }))
             return;
         TtbTable notes, files;
         tieTo(notes, "povardnt", "ponumber;povarno;polineno", data_->dsPOVD);
         tieTo(files, "povdatch", "ponumber;povarno;polineno", data_->dsPOVD);
-        OpenAttachments(notes, files, QStringLiteral("POVDNote"), QStringLiteral("Change Order Line Attachments"));
+        OpenAttachments(
+            notes, files, QStringLiteral("POVDNote"), QStringLiteral("Change Order Line Attachments"));
         break;
     }
     case TCONoteSelect::OrderHeaderNote: {

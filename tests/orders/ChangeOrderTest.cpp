@@ -78,9 +78,10 @@ protected:
     void committedOrder(const QString& number = QStringLiteral("C1"), const QVariantMap& extra = {})
     {
         QVariantMap header { { QStringLiteral("ponumber"), number },
-            { QStringLiteral("supplier"), FormatVendor(QStringLiteral("ACME")) }, { QStringLiteral("postatus"), 2 },
-            { QStringLiteral("committed"), true }, { QStringLiteral("potype"), QStringLiteral("1") },
-            { QStringLiteral("porevisedamt"), 150.0 }, { QStringLiteral("deliverydate"), QDate(2026, 3, 1) },
+            { QStringLiteral("supplier"), FormatVendor(QStringLiteral("ACME")) },
+            { QStringLiteral("postatus"), 2 }, { QStringLiteral("committed"), true },
+            { QStringLiteral("potype"), QStringLiteral("1") }, { QStringLiteral("porevisedamt"), 150.0 },
+            { QStringLiteral("deliverydate"), QDate(2026, 3, 1) },
             { QStringLiteral("requisitionno"), QStringLiteral("R-7") } };
         header.insert(extra);
         company.appendOrder(header);
@@ -110,14 +111,12 @@ protected:
         data->OrderBoxExit(order);
         ASSERT_TRUE(data->HasChangeOrder());
     }
-    bool goToLine(int lineNo)
-    {
-        return data->podetail.Locate(QStringLiteral("polineno"), lineNo);
-    }
+    bool goToLine(int lineNo) { return data->podetail.Locate(QStringLiteral("polineno"), lineNo); }
     TField& lineField(const char* name) { return data->podetail.FieldByName(QLatin1String(name)); }
     QVariant row(const QString& order, const QString& changeOrder, int lineNo, const char* name)
     {
-        return storedField("povardet", QStringLiteral("ponumber;povarno;polineno"), { order, changeOrder, lineNo }, name);
+        return storedField(
+            "povardet", QStringLiteral("ponumber;povarno;polineno"), { order, changeOrder, lineNo }, name);
     }
 
     ScriptedDialogService script;
@@ -166,9 +165,10 @@ TEST_F(ChangeOrderTest, NumbersCountUpFromTheLastNumberAndSkipThoseOnFile)
         const QString order = QStringLiteral("N%1").arg(++n);
         committedOrder(order, { { QStringLiteral("lastvarno"), c.lastvarno } });
         for (int number : c.onFile)
-            appendRecord("povar", { { QStringLiteral("ponumber"), order },
-                                      { QStringLiteral("povarno"), ChangeOrderNumberText(number) },
-                                      { QStringLiteral("postatus"), 2 }, { QStringLiteral("committed"), true } });
+            appendRecord("povar",
+                { { QStringLiteral("ponumber"), order },
+                    { QStringLiteral("povarno"), ChangeOrderNumberText(number) },
+                    { QStringLiteral("postatus"), 2 }, { QStringLiteral("committed"), true } });
     }
     open();
     n = 0;
@@ -183,7 +183,8 @@ TEST_F(ChangeOrderTest, NumbersCountUpFromTheLastNumberAndSkipThoseOnFile)
         EXPECT_EQ(storedField("poheader", QStringLiteral("ponumber"), { order }, "lastvarno").toInt(),
             c.expected.trimmed().toInt());
         // The header takes the order's fields.
-        EXPECT_EQ(data->POVar.FieldByName(QStringLiteral("requistionno")).AsString().trimmed(), QStringLiteral("R-7"));
+        EXPECT_EQ(data->POVar.FieldByName(QStringLiteral("requistionno")).AsString().trimmed(),
+            QStringLiteral("R-7"));
         EXPECT_EQ(data->POVar.FieldByName(QStringLiteral("postatus")).AsInteger(), 1);
         EXPECT_EQ(data->POVar.FieldByName(QStringLiteral("operator")).AsString().trimmed(), UserID);
     }
@@ -193,8 +194,9 @@ TEST_F(ChangeOrderTest, TwoWorkstationsPressingNewGetTwoNumbers)
 {
     committedOrder(QStringLiteral("C1"), { { QStringLiteral("lastvarno"), 3 } });
     for (int number : { 3, 4 })
-        appendRecord("povar", { { QStringLiteral("ponumber"), QStringLiteral("C1") },
-                                  { QStringLiteral("povarno"), ChangeOrderNumberText(number) } });
+        appendRecord("povar",
+            { { QStringLiteral("ponumber"), QStringLiteral("C1") },
+                { QStringLiteral("povarno"), ChangeOrderNumberText(number) } });
     open();
     data->OrderBoxExit(QStringLiteral("C1"));
     // The second workstation shows the order before the first presses New.
@@ -211,7 +213,9 @@ TEST_F(ChangeOrderTest, TwoWorkstationsPressingNewGetTwoNumbers)
     ASSERT_TRUE(other.NewChangeOrder(QStringLiteral("C1")));
     EXPECT_EQ(data->ChangeOrderNumber(), ChangeOrderNumberText(5));
     EXPECT_EQ(other.ChangeOrderNumber(), ChangeOrderNumberText(6));
-    EXPECT_EQ(storedField("poheader", QStringLiteral("ponumber"), { QStringLiteral("C1") }, "lastvarno").toInt(), 6);
+    EXPECT_EQ(
+        storedField("poheader", QStringLiteral("ponumber"), { QStringLiteral("C1") }, "lastvarno").toInt(),
+        6);
     other.CloseDown();
 }
 
@@ -225,7 +229,9 @@ TEST_F(ChangeOrderTest, AFailedHeaderDrawsNoNumber)
     EXPECT_ANY_THROW(data->NewChangeOrder(QStringLiteral("C1")));
     FaultInjection::Clear();
     EXPECT_FALSE(data->HasChangeOrder());
-    EXPECT_EQ(storedField("poheader", QStringLiteral("ponumber"), { QStringLiteral("C1") }, "lastvarno").toInt(), 0);
+    EXPECT_EQ(
+        storedField("poheader", QStringLiteral("ponumber"), { QStringLiteral("C1") }, "lastvarno").toInt(),
+        0);
     ASSERT_TRUE(data->NewChangeOrder(QStringLiteral("C1")));
     EXPECT_EQ(data->ChangeOrderNumber(), ChangeOrderNumberText(1));
 }
@@ -233,12 +239,14 @@ TEST_F(ChangeOrderTest, AFailedHeaderDrawsNoNumber)
 TEST_F(ChangeOrderTest, OrdersThatCannotBeChangedAreRefused)
 {
     committedOrder(QStringLiteral("B1"), { { QStringLiteral("potype"), QStringLiteral("2") } });
-    committedOrder(QStringLiteral("U1"), { { QStringLiteral("committed"), false }, { QStringLiteral("postatus"), 1 } });
+    committedOrder(
+        QStringLiteral("U1"), { { QStringLiteral("committed"), false }, { QStringLiteral("postatus"), 1 } });
     committedOrder(QStringLiteral("V1"), { { QStringLiteral("voided"), true } });
     open();
     const std::pair<QString, QString> cases[] = {
         { QStringLiteral("B1"), QStringLiteral("This order is a blanket order and cannot be changed.") },
-        { QStringLiteral("U1"), QStringLiteral("This order is not committed and therefore cannot be changed.") },
+        { QStringLiteral("U1"),
+            QStringLiteral("This order is not committed and therefore cannot be changed.") },
         { QStringLiteral("V1"), QStringLiteral("This order is voided and therefore cannot be changed.") },
         { QStringLiteral("X9"), QStringLiteral("Order X9 does not exist.") },
         { QStringLiteral("  "), QStringLiteral("Order number cannot be blank.") },
@@ -270,8 +278,9 @@ TEST_F(ChangeOrderTest, AStoredLineKeepsItsRowAndTheTotals)
     EXPECT_EQ(row("C1", co, 9001, "extendedvalue").toDouble(), 22.0);
     EXPECT_EQ(row("C1", co, 9001, "qtyordinsum").toDouble(), 2.0);
     EXPECT_FALSE(row("C1", co, 9001, "newpoline").toBool());
-    EXPECT_EQ(storedField("povar", QStringLiteral("ponumber;povarno"), { QStringLiteral("C1"), co }, "povaramount")
-                  .toDouble(),
+    EXPECT_EQ(
+        storedField("povar", QStringLiteral("ponumber;povarno"), { QStringLiteral("C1"), co }, "povaramount")
+            .toDouble(),
         22.0);
     EXPECT_EQ(view.totals.first, 22.0);
 
@@ -282,12 +291,14 @@ TEST_F(ChangeOrderTest, AStoredLineKeepsItsRowAndTheTotals)
     FaultInjection::FailAtWrite(2);
     EXPECT_ANY_THROW(data->podetail.Post());
     FaultInjection::Clear();
-    EXPECT_EQ(storedField("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("C1"), 9002 }, "qtythistran")
+    EXPECT_EQ(storedField("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("C1"), 9002 },
+                  "qtythistran")
                   .toDouble(),
         0.0);
     EXPECT_FALSE(row("C1", co, 9002, "qtyordered").isValid());
-    EXPECT_EQ(storedField("povar", QStringLiteral("ponumber;povarno"), { QStringLiteral("C1"), co }, "povaramount")
-                  .toDouble(),
+    EXPECT_EQ(
+        storedField("povar", QStringLiteral("ponumber;povarno"), { QStringLiteral("C1"), co }, "povaramount")
+            .toDouble(),
         22.0);
 }
 
@@ -326,13 +337,15 @@ TEST_F(ChangeOrderTest, TaxFollowsTheHostGroupOnlyWithTheTaxInterface)
 TEST_F(ChangeOrderTest, ShowingAChangeOrderResetsTheLinesWithoutARow)
 {
     committedOrder();
-    appendRecord("povar", { { QStringLiteral("ponumber"), QStringLiteral("C1") },
-                              { QStringLiteral("povarno"), ChangeOrderNumberText(1) }, { QStringLiteral("postatus"), 1 } });
+    appendRecord("povar",
+        { { QStringLiteral("ponumber"), QStringLiteral("C1") },
+            { QStringLiteral("povarno"), ChangeOrderNumberText(1) }, { QStringLiteral("postatus"), 1 } });
     appendRecord("povardet",
-        { { QStringLiteral("ponumber"), QStringLiteral("C1") }, { QStringLiteral("povarno"), ChangeOrderNumberText(1) },
-            { QStringLiteral("polineno"), 9001 }, { QStringLiteral("qtyordered"), 3.0 },
-            { QStringLiteral("extendedvalue"), 15.0 }, { QStringLiteral("unitrate"), 5.0 },
-            { QStringLiteral("unitofmeasure"), QStringLiteral("BOX") }, { QStringLiteral("convfactor"), 12.0 } });
+        { { QStringLiteral("ponumber"), QStringLiteral("C1") },
+            { QStringLiteral("povarno"), ChangeOrderNumberText(1) }, { QStringLiteral("polineno"), 9001 },
+            { QStringLiteral("qtyordered"), 3.0 }, { QStringLiteral("extendedvalue"), 15.0 },
+            { QStringLiteral("unitrate"), 5.0 }, { QStringLiteral("unitofmeasure"), QStringLiteral("BOX") },
+            { QStringLiteral("convfactor"), 12.0 } });
     // Line 9002 carries working fields another change order left behind.
     {
         TtbTable lines(&QZDM->KQDATA);
@@ -387,11 +400,15 @@ TEST_F(ChangeOrderTest, GuardsRefuseChangesTheChangeOrderMayNotMake)
     };
     const Case cases[] = {
         { "committed", true, false,
-            QStringLiteral("The current change order is already committed.  You must press \"New\" to add a new change order") },
-        { "approvalstate", 1, 0, QStringLiteral("The current change order cannot be changed due to the approval status.") },
-        { "approvalstate", 3, 0, QStringLiteral("The current change order cannot be changed due to the approval status.") },
+            QStringLiteral("The current change order is already committed.  You must press \"New\" to add a "
+                           "new change order") },
+        { "approvalstate", 1, 0,
+            QStringLiteral("The current change order cannot be changed due to the approval status.") },
+        { "approvalstate", 3, 0,
+            QStringLiteral("The current change order cannot be changed due to the approval status.") },
         { "voided", true, false,
-            QStringLiteral("The current change order is voided.  You must press \"New\" to add a new change order") },
+            QStringLiteral(
+                "The current change order is voided.  You must press \"New\" to add a new change order") },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
@@ -415,13 +432,27 @@ TEST_F(ChangeOrderTest, GuardsRefuseChangesTheChangeOrderMayNotMake)
 
     // An original line keeps its codes and its unit.
     const std::pair<const char*, QString> originals[] = {
-        { "job", QStringLiteral("You can not change the Job on an original line. You must reverse the original and add another.") },
-        { "costcode", QStringLiteral("You can not change the Cost Code on an original line. You must reverse the original and add another.") },
-        { "category", QStringLiteral("You can not change the Category on an original line. You must reverse the original and add another.") },
-        { "equipment", QStringLiteral("You can not change the Job on an original line. You must reverse the original and add another.") },
-        { "equipcostcode", QStringLiteral("You can not change the Cost Code on an original line. You must reverse the original and add another.") },
-        { "itemcode", QStringLiteral("You can not change the Item Code on an original line. You must reverse the original and add another.") },
-        { "taxgroup", QStringLiteral("You cannot alter the tax group on an original line. You must reverse the original and add another.") },
+        { "job",
+            QStringLiteral("You can not change the Job on an original line. You must reverse the original "
+                           "and add another.") },
+        { "costcode",
+            QStringLiteral("You can not change the Cost Code on an original line. You must reverse the "
+                           "original and add another.") },
+        { "category",
+            QStringLiteral("You can not change the Category on an original line. You must reverse the "
+                           "original and add another.") },
+        { "equipment",
+            QStringLiteral("You can not change the Job on an original line. You must reverse the original "
+                           "and add another.") },
+        { "equipcostcode",
+            QStringLiteral("You can not change the Cost Code on an original line. You must reverse the "
+                           "original and add another.") },
+        { "itemcode",
+            QStringLiteral("You can not change the Item Code on an original line. You must reverse the "
+                           "original and add another.") },
+        { "taxgroup",
+            QStringLiteral("You cannot alter the tax group on an original line. You must reverse the "
+                           "original and add another.") },
     };
     ASSERT_TRUE(goToLine(9001));
     data->podetail.Edit();
@@ -436,9 +467,11 @@ TEST_F(ChangeOrderTest, GuardsRefuseChangesTheChangeOrderMayNotMake)
     }
     EXPECT_THROW(lineField("location").SetAsString(QStringLiteral("MAIN")), EAbort);
     EXPECT_THROW(lineField("unitofmeasure").SetAsString(QStringLiteral("BOX")), EAbort);
-    EXPECT_TRUE(script.messages().contains(
-        QStringLiteral("You can not change the Location on an original line. You must reverse the original and add another.")));
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("You cannot change the original unit of measure.")));
+    EXPECT_TRUE(
+        script.messages().contains(QStringLiteral("You can not change the Location on an original line. You "
+                                                  "must reverse the original and add another.")));
+    EXPECT_TRUE(
+        script.messages().contains(QStringLiteral("You cannot change the original unit of measure.")));
     data->podetail.Cancel();
 }
 
@@ -453,7 +486,9 @@ TEST_F(ChangeOrderTest, ForcedNewLinesLeaveEarlierLinesAlone)
         data->podetail.Edit();
         ADD_FAILURE() << "edit allowed";
     } catch (const Exception& e) {
-        EXPECT_EQ(e.message(), QStringLiteral("You cannot change an existing line.\rYou must add additional lines to the order."));
+        EXPECT_EQ(e.message(),
+            QStringLiteral(
+                "You cannot change an existing line.\rYou must add additional lines to the order."));
     }
     // A line of this change order may be changed.
     data->podetail.Append();
@@ -463,7 +498,9 @@ TEST_F(ChangeOrderTest, ForcedNewLinesLeaveEarlierLinesAlone)
     data->podetail.Edit();
     lineField("valuethistran").SetAsFloat(12);
     data->podetail.Post();
-    EXPECT_EQ(row("C1", data->ChangeOrderNumber(), lineField("polineno").AsInteger(), "extendedvalue").toDouble(), 12.0);
+    EXPECT_EQ(
+        row("C1", data->ChangeOrderNumber(), lineField("polineno").AsInteger(), "extendedvalue").toDouble(),
+        12.0);
 }
 
 TEST_F(ChangeOrderTest, AReversalLineTakesTheWholeLineBack)
@@ -553,10 +590,12 @@ TEST_F(ChangeOrderTest, DeleteRemovesExactlyTheAddedLinesAndAllRowsInOneStep)
     EXPECT_EQ(rowCount("povar", QStringLiteral("ponumber"), { QStringLiteral("C1") }), 0);
     // The changed original line stays as it was; with no change order left
     // to show, its working fields hold no change.
-    EXPECT_EQ(storedField("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("C1"), 9001 }, "revqtyordered")
+    EXPECT_EQ(storedField("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("C1"), 9001 },
+                  "revqtyordered")
                   .toDouble(),
         10.0);
-    EXPECT_EQ(storedField("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("C1"), 9001 }, "qtythistran")
+    EXPECT_EQ(storedField("podetail", QStringLiteral("ponumber;polineno"), { QStringLiteral("C1"), 9001 },
+                  "qtythistran")
                   .toDouble(),
         0.0);
     EXPECT_THROW(data->DeleteChangeOrder(), Exception);
@@ -577,8 +616,9 @@ TEST_F(ChangeOrderTest, ASecondWorkstationIsRefusedTheChangeOrder)
         ADD_FAILURE() << "edit allowed";
     } catch (const Exception& e) {
         EXPECT_EQ(e.message(),
-            QStringLiteral("The Current change order is already being processed on another workstation by CLERK.\n"
-                           "You cannot modify it at this time."));
+            QStringLiteral(
+                "The Current change order is already being processed on another workstation by CLERK.\n"
+                "You cannot modify it at this time."));
     }
     ASSERT_EQ(peer.ask(QStringLiteral("unlock 2 C1-1")), QStringLiteral("OK"));
     data->podetail.Edit();

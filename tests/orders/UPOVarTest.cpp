@@ -42,15 +42,16 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
-        options.company.missingLedgers = { QStringLiteral("BLI"), QStringLiteral("BLS"), QStringLiteral("ABM") };
+        options.company.missingLedgers
+            = { QStringLiteral("BLI"), QStringLiteral("BLS"), QStringLiteral("ABM") };
         options.coreLibrary = QStringLiteral(KQXCORE_PATH);
         options.emptyDataTemplate = false;
         options.dataVersion = ProgramVersion();
         host = SampleInstallation::create(options);
         QDir::setCurrent(host.companyFolder);
         RegisterTaskWindow(QStringLiteral("TPOVar"), [](QWidget* owner) { return new TPOVar(owner); });
-        const QStringList line { QStringLiteral("qzcommon"), QString(), QStringLiteral("po"), QStringLiteral("Splash"),
-            QStringLiteral("DEMO"), QStringLiteral("secret") };
+        const QStringList line { QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
+            QStringLiteral("Splash"), QStringLiteral("DEMO"), QStringLiteral("secret") };
         main = std::make_unique<TMainForm>(StartupArguments::fromCommandLine(line));
         main->show();
         ASSERT_TRUE(main->DataOpened());
@@ -137,7 +138,8 @@ TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
     ASSERT_NE(window, nullptr);
     POVarData& data = window->Data();
     TtbTable& lines = data.podetail;
-    const auto field = [&lines](const char* name) -> TField& { return lines.FieldByName(QLatin1String(name)); };
+    const auto field
+        = [&lines](const char* name) -> TField& { return lines.FieldByName(QLatin1String(name)); };
 
     // New on an order without change orders: change order "    1".
     script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
