@@ -203,7 +203,9 @@ QWidget* TPOVar::CreateGeneralPage()
     left->addRow(QStringLiteral("PO Number"), orderRow);
 
     auto* vendorRow = new QHBoxLayout;
-    vendorRow->addWidget(povarEdit(page, data_->dspoheader, "supplier", true));
+    TDBEdit* vendor = povarEdit(page, data_->dspoheader, "supplier", true);
+    vendor->setMinimumWidth(vendor->fontMetrics().horizontalAdvance(QStringLiteral("WWWWWWWWWW")));
+    vendorRow->addWidget(vendor);
     vendorName_ = new QLabel(page);
     vendorRow->addWidget(vendorName_, 1);
     auto* details = new QPushButton(QStringLiteral("Vendor Details"), page);
@@ -294,6 +296,7 @@ QWidget* TPOVar::CreateGeneralPage()
     reporting->SetItems(choices);
     ReportingStatus = reporting;
     right->addRow(QStringLiteral("Reporting Status"), ReportingStatus);
+    statusForm_ = right;
 
     BlanketPanel = new QWidget(page);
     auto* blanket = new QFormLayout(BlanketPanel);
@@ -512,7 +515,7 @@ void TPOVar::ShowTypePanels(const QString& potype)
     const bool subcontract = potype == QLatin1String("4");
     Pages->setTabVisible(Pages->indexOf(SubcontractPagesSlot), subcontract);
     BlanketPanel->setVisible(potype == QLatin1String("2"));
-    ReportingStatus->setVisible(subcontract);
+    statusForm_->setRowVisible(ReportingStatus, subcontract);
 }
 
 void TPOVar::ShowValueFooters(double changeValue, double revisedValue)

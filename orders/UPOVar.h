@@ -136,6 +136,7 @@ private:
     QLabel* orderType_ = nullptr;
     QLabel* blanketBalance_ = nullptr;
     QWidget* priceList_ = nullptr;
+    class QFormLayout* statusForm_ = nullptr;
     bool totalsShown_ = true;
     bool closedDown_ = false;
 };

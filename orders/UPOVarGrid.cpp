@@ -150,6 +150,8 @@ void TPOVar::PrepareLineFields()
     if (!TaxInUse)
         for (const char* name : { "taxgroup", "taxrate", "taxamount", "COTaxValue", "RevTaxVal" })
             WithdrawLineField(lines, QLatin1String(name));
+    // The change order that added a line is always shown, outside the column choice.
+    lines.FieldByName(QStringLiteral("povarid")).SetTag(0);
 }
 
 void TPOVar::ApplyIniColumns()
@@ -166,6 +168,10 @@ void TPOVar::ApplyIniColumns()
     if (QFile::exists(path))
         keys = GridDefaultKeys(TIniFile(path), EntryGrid::POVarDetail);
     ApplyGridDefaults(lines, keys);
+    // Why the line is there leads it.
+    int position = 0;
+    for (const char* field : { "povarid", "description" })
+        PODetGrid->MoveField(QLatin1String(field), position++);
     RebuildGridColumns(*this);
     SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
 }

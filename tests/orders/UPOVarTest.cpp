@@ -25,6 +25,7 @@
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
 #include "shell/StartupArguments.h"
 #include "shell/TaskWindows.h"
 #include "shell/UMain.h"
@@ -177,6 +178,7 @@ TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
 
     EXPECT_EQ(storedAmount(order, 1), 90 + 68.5 - 822);
     EXPECT_EQ(window->POVarAmount->text(), QStringLiteral("-663.50"));
+    CaptureForReview(*main, QStringLiteral("change-order-entry"));
 
     // A second change order, made and deleted, leaves the first as it was.
     script.answer(DialogButton::Yes, QStringLiteral("uncommitted change order(s) exist"));
