@@ -190,6 +190,31 @@ TEST_F(ChangeOrderTest, NumbersCountUpFromTheLastNumberAndSkipThoseOnFile)
     }
 }
 
+TEST_F(ChangeOrderTest, OnlyPendingChangeOrdersUpTo200RaiseTheQuestion)
+{
+    committedOrder(QStringLiteral("C1"), { { QStringLiteral("lastvarno"), 201 } });
+    committedOrder(QStringLiteral("C2"), { { QStringLiteral("lastvarno"), 3 } });
+    appendRecord("povar",
+        { { QStringLiteral("ponumber"), QStringLiteral("C1") },
+            { QStringLiteral("povarno"), ChangeOrderNumberText(201) }, { QStringLiteral("postatus"), 1 } });
+    appendRecord("povar",
+        { { QStringLiteral("ponumber"), QStringLiteral("C2") },
+            { QStringLiteral("povarno"), ChangeOrderNumberText(3) }, { QStringLiteral("postatus"), 1 } });
+    open();
+    data->OrderBoxExit(QStringLiteral("C1"));
+    ASSERT_TRUE(data->NewChangeOrder(QStringLiteral("C1")));
+    EXPECT_EQ(data->ChangeOrderNumber(), ChangeOrderNumberText(202));
+    // Change order 3 is still pending: No makes nothing and draws no number.
+    data->OrderBoxExit(QStringLiteral("C2"));
+    script.answer(
+        DialogButton::No, QStringLiteral("One or more uncommitted change order(s) exist for this order."));
+    EXPECT_FALSE(data->NewChangeOrder(QStringLiteral("C2")));
+    EXPECT_EQ(
+        storedField("poheader", QStringLiteral("ponumber"), { QStringLiteral("C2") }, "lastvarno").toInt(),
+        3);
+    EXPECT_EQ(rowCount("povar", QStringLiteral("ponumber"), { QStringLiteral("C2") }), 1);
+}
+
 TEST_F(ChangeOrderTest, TwoWorkstationsPressingNewGetTwoNumbers)
 {
     committedOrder(QStringLiteral("C1"), { { QStringLiteral("lastvarno"), 3 } });
