@@ -6,10 +6,13 @@
 #include "data/host/forms/UCategoryLookup.h"
 #include "data/host/forms/UCostCodeLookup.h"
 #include "data/host/forms/UJobLookup.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 
 namespace {
+
+using fieldaccess::text;
 
 void putPicked(TDataSet& target, const QString& field, const QString& value)
 {
@@ -18,20 +21,15 @@ void putPicked(TDataSet& target, const QString& field, const QString& value)
     target.FieldByName(field).SetAsString(value);
 }
 
-QString pickerText(const TDataSet& lines, const char* field)
-{
-    return lines.FieldByName(QLatin1String(field)).AsString();
-}
-
 void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
 {
     if (KQJCDM == nullptr)
         return;
-    CostCodeLookupJob = pickerText(lines, "job");
-    CostCodeLookupExtra = pickerText(lines, "extra");
+    CostCodeLookupJob = text(lines, "job");
+    CostCodeLookupExtra = text(lines, "extra");
     KQJCDM->FilterJobCostCodes(CostCodeLookupJob, CostCodeLookupExtra);
     TCostCodeLookup picker(parent);
-    const QString current = pickerText(lines, "costcode");
+    const QString current = text(lines, "costcode");
     if (!current.trimmed().isEmpty()) {
         picker.SearchOnShow = true;
         picker.SetSearchText(FormatCostCode(current));
@@ -46,9 +44,9 @@ void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
 {
     if (KQJCDM == nullptr)
         return;
-    TCategoryLookup picker(FormatJob(pickerText(lines, "job")), FormatExtra(pickerText(lines, "extra")),
-        FormatCostCode(pickerText(lines, "costcode")), parent);
-    const QString current = pickerText(lines, "category").trimmed();
+    TCategoryLookup picker(FormatJob(text(lines, "job")), FormatExtra(text(lines, "extra")),
+        FormatCostCode(text(lines, "costcode")), parent);
+    const QString current = text(lines, "category").trimmed();
     if (!current.isEmpty()) {
         picker.SearchOnShow = true;
         picker.SetSearchText(current);
@@ -75,7 +73,7 @@ void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
     if (KQJCDM == nullptr)
         return;
     TJobLookup picker(parent);
-    const QString current = pickerText(target, "job").trimmed();
+    const QString current = text(target, "job").trimmed();
     if (!current.isEmpty())
         picker.SetSearchText(current);
     if (runDialog(picker) == QDialog::Accepted)

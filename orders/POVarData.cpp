@@ -15,19 +15,16 @@
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 
 namespace {
 
-TField& povarField(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-QString povarText(const TDataSet& table, const char* name) { return povarField(table, name).AsString(); }
-
-bool povarEditing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::text;
 
 const QString notCommittedMessage
     = QStringLiteral("This order is not committed and therefore cannot be changed.");
@@ -77,10 +74,10 @@ void POVarData::SetUpTables(TtbDatabase& database)
         changeOrders.AddCalculatedField(QStringLiteral("CStatus"), TFieldType::ftString, 20);
         changeOrders.AddCalculatedField(QStringLiteral("ApprvalStatus"), TFieldType::ftString, 20);
         changeOrders.OnCalcFields = [](TDataSet& row) {
-            povarField(row, "CStatus")
-                .SetAsString(orders::ChangeOrderStatusName(povarField(row, "postatus").AsInteger()));
-            povarField(row, "ApprvalStatus")
-                .SetAsString(orders::ApprovalStateName(povarField(row, "approvalstate").AsInteger()));
+            fieldOf(row, "CStatus")
+                .SetAsString(orders::ChangeOrderStatusName(fieldOf(row, "postatus").AsInteger()));
+            fieldOf(row, "ApprvalStatus")
+                .SetAsString(orders::ApprovalStateName(fieldOf(row, "approvalstate").AsInteger()));
         };
     };
     table(POVar, "POVar", "povar", "ponumber;povarno");
@@ -114,10 +111,10 @@ void POVarData::SetUpHandlers()
             view_.ShowOrderNumber(OrderNumber());
         ClearCarryDown();
         view_.ShowGeneralPage();
-        view_.ShowTypePanels(povarText(poheader, "potype"));
+        view_.ShowTypePanels(text(poheader, "potype"));
     };
-    povarField(poheader, "job").OnValidate = [this](TField& f) { poheaderjobValidate(f); };
-    povarField(poheader, "job").OnChange = [this](TField& f) { poheaderjobChange(f); };
+    fieldOf(poheader, "job").OnValidate = [this](TField& f) { poheaderjobValidate(f); };
+    fieldOf(poheader, "job").OnChange = [this](TField& f) { poheaderjobChange(f); };
     POVar.OnNewRecord = [this](TDataSet& header) { InitChangeOrder(header); };
     POVar.BeforeEdit = [this](TDataSet&) { ChangeOrderHeaderBeforeEdit(); };
     POVar.BeforeInsert = [this](TDataSet&) {
@@ -159,8 +156,8 @@ void POVarData::ReadSettings()
 {
     const TableScope control(QZDM->POCtl);
     QZDM->POCtl.First();
-    ForceNewLines = povarField(QZDM->POCtl, "comodlines").AsBoolean();
-    SubcontractStatusFree = povarField(QZDM->POCtl, "subapprvstatus").AsInteger() == 1;
+    ForceNewLines = fieldOf(QZDM->POCtl, "comodlines").AsBoolean();
+    SubcontractStatusFree = fieldOf(QZDM->POCtl, "subapprvstatus").AsInteger() == 1;
 }
 
 void POVarData::Open()
@@ -175,17 +172,16 @@ void POVarData::Open()
 
 void POVarData::CloseDown()
 {
-    if (podetail.Active() && povarEditing(podetail)) {
-        if (IsBlank(povarText(podetail, "description"))
-            && povarField(podetail, "valuethistran").AsFloat() == 0
-            && povarField(podetail, "qtythistran").AsFloat() == 0)
+    if (podetail.Active() && editing(podetail)) {
+        if (IsBlank(text(podetail, "description")) && fieldOf(podetail, "valuethistran").AsFloat() == 0
+            && fieldOf(podetail, "qtythistran").AsFloat() == 0)
             podetail.Cancel();
         else
             podetail.Post();
     }
-    if (POVar.Active() && povarEditing(POVar))
+    if (POVar.Active() && editing(POVar))
         POVar.Post();
-    if (poheader.Active() && povarEditing(poheader)) {
+    if (poheader.Active() && editing(poheader)) {
         if (poheader.State() == TDataSetState::dsInsert || IsBlank(OrderNumber()))
             poheader.Cancel();
         else
@@ -197,7 +193,7 @@ void POVarData::CloseDown()
 
 // --- the order ----------------------------------------------------------------------
 
-QString POVarData::OrderNumber() const { return povarText(poheader, "ponumber"); }
+QString POVarData::OrderNumber() const { return text(poheader, "ponumber"); }
 
 bool POVarData::OrderChosen() const
 {
@@ -229,9 +225,9 @@ void POVarData::ChooseOrder(const QString& number)
     }
 }
 
-void POVarData::OrderBoxExit(const QString& text)
+void POVarData::OrderBoxExit(const QString& typed)
 {
-    const QString number = text.trimmed();
+    const QString number = typed.trimmed();
     if (number.isEmpty()) {
         view_.FocusOrderBox();
         throw Exception(QStringLiteral("Order number cannot be blank."));
@@ -251,11 +247,11 @@ void POVarData::OrderBoxExit(const QString& text)
         view_.FocusOrderBox();
         throw Exception(message);
     };
-    if (!povarField(poheader, "committed").AsBoolean())
+    if (!fieldOf(poheader, "committed").AsBoolean())
         refuse(notCommittedMessage);
-    if (povarText(poheader, "potype") == QLatin1String("2"))
+    if (text(poheader, "potype") == QLatin1String("2"))
         refuse(QStringLiteral("This order is a blanket order and cannot be changed."));
-    if (povarField(poheader, "voided").AsBoolean())
+    if (fieldOf(poheader, "voided").AsBoolean())
         refuse(QStringLiteral("This order is voided and therefore cannot be changed."));
     if (!CreatingChangeOrder && POVar.IsEmpty()
         && dialogs().confirmYesNo(
@@ -266,21 +262,18 @@ void POVarData::OrderBoxExit(const QString& text)
 
 // --- change orders -------------------------------------------------------------------
 
-QString POVarData::ChangeOrderNumber() const
-{
-    return HasChangeOrder() ? povarText(POVar, "povarno") : QString();
-}
+QString POVarData::ChangeOrderNumber() const { return HasChangeOrder() ? text(POVar, "povarno") : QString(); }
 
 bool POVarData::HasChangeOrder() const { return POVar.Active() && !POVar.IsEmpty(); }
 
 int POVarData::ChangeOrderStatus() const
 {
-    return HasChangeOrder() ? povarField(POVar, "postatus").AsInteger() : 0;
+    return HasChangeOrder() ? fieldOf(POVar, "postatus").AsInteger() : 0;
 }
 
 bool POVarData::ChangeOrderCommitted() const
 {
-    return HasChangeOrder() && povarField(POVar, "committed").AsBoolean();
+    return HasChangeOrder() && fieldOf(POVar, "committed").AsBoolean();
 }
 
 bool POVarData::NewChangeOrder(const QString& orderBoxText)
@@ -305,7 +298,7 @@ bool POVarData::NewChangeOrder(const QString& orderBoxText)
         dialogs().showMessage(QStringLiteral("Order not found"));
         return false;
     }
-    if (!povarField(poheader, "committed").AsBoolean()) {
+    if (!fieldOf(poheader, "committed").AsBoolean()) {
         view_.FocusOrderBox();
         dialogs().showMessage(notCommittedMessage);
         return false;
@@ -318,8 +311,8 @@ bool POVarData::NewChangeOrder(const QString& orderBoxText)
         const TableScope scope(changeOrders);
         for (int n = 1; n <= orders::kUncommittedCheckLimit && !uncommitted; ++n)
             uncommitted = changeOrders.FindKey({ OrderNumber(), orders::ChangeOrderNumberText(n) })
-                && !povarField(changeOrders, "committed").AsBoolean()
-                && !povarField(changeOrders, "voided").AsBoolean();
+                && !fieldOf(changeOrders, "committed").AsBoolean()
+                && !fieldOf(changeOrders, "voided").AsBoolean();
     }
     if (uncommitted
         && !dialogs().confirmYesNo(QStringLiteral("One or more uncommitted change order(s) exist for this "
@@ -405,7 +398,7 @@ bool POVarData::DeleteChangeOrder()
         throw Exception(QStringLiteral("Change order has already been committed."));
     if (!OrderChosen() || !HasChangeOrder())
         throw Exception(QStringLiteral("Nothing to delete."));
-    const int approval = povarField(POVar, "approvalstate").AsInteger();
+    const int approval = fieldOf(POVar, "approvalstate").AsInteger();
     if (UseAdvancedApproval
         && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
         throw Exception(QStringLiteral("You cannot delete this change order due to the approval status."));
@@ -414,14 +407,13 @@ bool POVarData::DeleteChangeOrder()
         return false;
     podetail.DisableControls();
     const auto thaw = qScopeGuard([this] { podetail.EnableControls(); });
-    if (povarEditing(podetail)) {
-        if (!IsBlank(povarText(podetail, "description"))
-            || povarField(podetail, "origextendedvalue").AsFloat() != 0)
+    if (editing(podetail)) {
+        if (!IsBlank(text(podetail, "description")) || fieldOf(podetail, "origextendedvalue").AsFloat() != 0)
             podetail.Post();
         else
             podetail.Cancel();
     }
-    if (povarEditing(poheader))
+    if (editing(poheader))
         poheader.Post();
     if (!view_.OrderBoxHasFocus())
         LockChangeOrder();
@@ -435,8 +427,8 @@ bool POVarData::DeleteChangeOrder()
         const TableScope scope(rows);
         rows.SetRange({ order, changeOrder }, { order, changeOrder });
         for (rows.First(); !rows.Eof(); rows.Next())
-            if (povarField(rows, "newpoline").AsBoolean())
-                addedLines << povarField(rows, "polineno").AsLargeInt();
+            if (fieldOf(rows, "newpoline").AsBoolean())
+                addedLines << fieldOf(rows, "polineno").AsLargeInt();
     }
     ReleaseChangeOrderLock();
     try {
@@ -538,7 +530,7 @@ void POVarData::poheaderjobValidate(TField& field)
         if (!jobs.FindKey({ job }))
             throw Exception(QStringLiteral("Job does not exist!"));
     }
-    if (povarField(jobs, "JSTATUS").AsInteger() > 2)
+    if (fieldOf(jobs, "JSTATUS").AsInteger() > 2)
         throw Exception(QStringLiteral("This job is closed and can not accept entries."));
 }
 
@@ -558,13 +550,13 @@ void POVarData::poheaderjobChange(TField& field)
     const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
         { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
     for (const auto& [header, host] : fields)
-        povarField(poheader, header).SetAsString(povarText(jobs, host));
-    if (!IsBlank(povarText(jobs, "JAUTH")))
-        povarField(poheader, "approvalID").SetAsString(povarText(jobs, "JAUTH"));
-    const QString priceList = FindJobPriceList(povarText(poheader, "supplier"), job);
-    if (priceList.isEmpty() || pohmisc.IsEmpty() || povarText(pohmisc, "pricelist") == priceList)
+        fieldOf(poheader, header).SetAsString(text(jobs, host));
+    if (!IsBlank(text(jobs, "JAUTH")))
+        fieldOf(poheader, "approvalID").SetAsString(text(jobs, "JAUTH"));
+    const QString priceList = FindJobPriceList(text(poheader, "supplier"), job);
+    if (priceList.isEmpty() || pohmisc.IsEmpty() || text(pohmisc, "pricelist") == priceList)
         return;
     pohmisc.Edit();
-    povarField(pohmisc, "pricelist").SetAsString(priceList);
+    fieldOf(pohmisc, "pricelist").SetAsString(priceList);
     pohmisc.Post();
 }

@@ -139,7 +139,7 @@ public:
     // Leaving the order drop-down with text: the refusals (blank, missing,
     // uncommitted, blanket, voided) and, for an order without change orders,
     // the offer of a New one.
-    void OrderBoxExit(const QString& text);
+    void OrderBoxExit(const QString& typed);
 
     // --- change orders -----------------------------------------------------------------
     QString ChangeOrderNumber() const;

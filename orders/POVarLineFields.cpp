@@ -18,14 +18,15 @@
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 
 namespace {
 
-TField& coField(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-QString coText(const TDataSet& table, const char* name) { return coField(table, name).AsString(); }
-double coNumber(const TDataSet& table, const char* name) { return coField(table, name).AsFloat(); }
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
 
 const QString changeCommittedMessage = QStringLiteral(
     "This change order has already been committed. Use another change order to adjust order");
@@ -43,7 +44,7 @@ void POVarData::AttachFieldRules()
 {
     using Rule = std::function<void(TField&)>;
     const auto on = [this](const char* name, Rule validate, Rule change) {
-        TField& field = coField(podetail, name);
+        TField& field = fieldOf(podetail, name);
         if (validate)
             field.OnValidate = [this, validate](TField& f) {
                 if (!Marks.ChangeSyncOff)
@@ -74,9 +75,9 @@ void POVarData::AttachFieldRules()
             }
             const FlagScope clearing(CodeFlags.ClearingCodes);
             if (ExtrasInUse)
-                coField(podetail, "extra").SetAsString(QString());
-            coField(podetail, "costcode").SetAsString(QString());
-            coField(podetail, "category").SetAsString(QString());
+                fieldOf(podetail, "extra").SetAsString(QString());
+            fieldOf(podetail, "costcode").SetAsString(QString());
+            fieldOf(podetail, "category").SetAsString(QString());
         });
     on(
         "extra",
@@ -84,7 +85,7 @@ void POVarData::AttachFieldRules()
             if (CodeFlags.ClearingCodes)
                 return;
             RefuseOnOriginalLine(QStringLiteral("Extra"));
-            if (!IsBlank(f.AsString()) && IsBlank(coText(podetail, "job")))
+            if (!IsBlank(f.AsString()) && IsBlank(text(podetail, "job")))
                 throw Exception(QStringLiteral("Job cannot be blank."));
             checks.PODetailextraValidate(f);
         },
@@ -108,11 +109,11 @@ void POVarData::AttachFieldRules()
                 f.SetAsString(FormatCostCode(code));
                 return;
             }
-            if (!IsBlank(code) && coText(podetail, "description").isEmpty())
-                coField(podetail, "description")
+            if (!IsBlank(code) && text(podetail, "description").isEmpty())
+                fieldOf(podetail, "description")
                     .SetAsString(
-                        HostCostCodeDescription(coText(podetail, "job"), coText(podetail, "extra"), code));
-            if (!StdCategoriesExist && (!IsBlank(code) || IsBlank(coText(podetail, "job")))
+                        HostCostCodeDescription(text(podetail, "job"), text(podetail, "extra"), code));
+            if (!StdCategoriesExist && (!IsBlank(code) || IsBlank(text(podetail, "job")))
                 && !CodeFlags.ClearingCodes)
                 defaults();
         });
@@ -122,7 +123,7 @@ void POVarData::AttachFieldRules()
             if (CodeFlags.ClearingCodes)
                 return;
             RefuseOnOriginalLine(QStringLiteral("Category"));
-            if (!IsBlank(f.AsString()) && IsBlank(coText(podetail, "job")))
+            if (!IsBlank(f.AsString()) && IsBlank(text(podetail, "job")))
                 throw Exception(QStringLiteral("Job cannot be blank."));
             checks.PODetailcategoryValidate(f);
         },
@@ -134,7 +135,7 @@ void POVarData::AttachFieldRules()
                 f.SetAsString(FormatCategory(category));
                 return;
             }
-            if (!IsBlank(category) || IsBlank(coText(podetail, "job")))
+            if (!IsBlank(category) || IsBlank(text(podetail, "job")))
                 defaults();
         });
     on(
@@ -147,7 +148,7 @@ void POVarData::AttachFieldRules()
             if (Marks.ReversingLine)
                 return;
             if (IsBlank(f.AsString()))
-                coField(podetail, "equipcostcode").SetAsString(QString());
+                fieldOf(podetail, "equipcostcode").SetAsString(QString());
             checks.CopyModeCodeChange(f);
         });
     on(
@@ -163,7 +164,7 @@ void POVarData::AttachFieldRules()
     on(
         "itemcode",
         [this](TField& f) {
-            const bool itemLine = IsBlank(coText(podetail, "job")) && IsBlank(coText(podetail, "equipment"));
+            const bool itemLine = IsBlank(text(podetail, "job")) && IsBlank(text(podetail, "equipment"));
             if (itemLine)
                 RefuseOnOriginalLine(QStringLiteral("Item Code"));
             const QString item = f.AsString();
@@ -181,10 +182,10 @@ void POVarData::AttachFieldRules()
             if (!f.AsString().isEmpty())
                 ItemChosen();
             else
-                coField(podetail, "supplieritemcode").SetAsString(QString());
+                fieldOf(podetail, "supplieritemcode").SetAsString(QString());
             if (CodeFlags.ClearingCodes)
                 return;
-            if (IsBlank(coText(podetail, "job")) && IsBlank(coText(podetail, "equipment")))
+            if (IsBlank(text(podetail, "job")) && IsBlank(text(podetail, "equipment")))
                 codeChecks_->DefaultLineAccount();
             codeChecks_->DefaultLineTaxGroup();
         });
@@ -223,8 +224,8 @@ void POVarData::AttachFieldRules()
         [this](TField& f) {
             const QString group = f.AsString();
             if (IsBlank(group)) {
-                coField(podetail, "revtaxamount").SetAsFloat(0);
-                coField(podetail, "taxrate").SetAsFloat(0);
+                fieldOf(podetail, "revtaxamount").SetAsFloat(0);
+                fieldOf(podetail, "taxrate").SetAsFloat(0);
                 return;
             }
             if (group != FormatTaxGroup(group)) {
@@ -232,9 +233,9 @@ void POVarData::AttachFieldRules()
                 return;
             }
             const double rate = TaxInUse ? HostTaxGroupRate(group).value_or(0) : 0;
-            coField(podetail, "revtaxamount")
-                .SetAsFloat(RoundCurrency(coNumber(podetail, "revextendedvalue") * rate / 100));
-            coField(podetail, "taxrate").SetAsFloat(rate);
+            fieldOf(podetail, "revtaxamount")
+                .SetAsFloat(RoundCurrency(number(podetail, "revextendedvalue") * rate / 100));
+            fieldOf(podetail, "taxrate").SetAsFloat(rate);
         });
     on(
         "unitofmeasure",
@@ -254,8 +255,8 @@ void POVarData::AttachFieldRules()
         [this](TField&) {
             if (Marks.ChangeSyncOff)
                 return;
-            if (!IsBlank(coText(podetail, "itemcode")))
-                coField(podetail, "thistranunitrate").SetAsFloat(ChangeLinePrice());
+            if (!IsBlank(text(podetail, "itemcode")))
+                fieldOf(podetail, "thistranunitrate").SetAsFloat(ChangeLinePrice());
             else
                 RecalcChangeValue();
         });
@@ -266,34 +267,34 @@ void POVarData::AttachFieldRules()
     on("uomthistran", nullptr, [this](TField& f) {
         if (Marks.ChangeSyncOff)
             return;
-        const QString item = coText(podetail, "itemcode");
+        const QString item = text(podetail, "itemcode");
         TtbTable& items = QZDM->Items;
         openIfClosed(items);
         if (IsBlank(item) || !items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
             return;
-        if (f.AsString() == coText(items, "stockinguom")) {
-            coField(podetail, "convfactthistran").SetAsFloat(1.0);
+        if (f.AsString() == text(items, "stockinguom")) {
+            fieldOf(podetail, "convfactthistran").SetAsFloat(1.0);
         } else {
             TtbTable units(&database_);
             units.SetTableName(QStringLiteral("unitsofm"));
             const TableScope scope(units);
             if (units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, f.AsString() },
                     loCaseInsensitive))
-                coField(podetail, "convfactthistran").SetAsFloat(coNumber(units, "conversionfactor"));
+                fieldOf(podetail, "convfactthistran").SetAsFloat(number(units, "conversionfactor"));
         }
-        coField(podetail, "thistranunitrate").SetAsFloat(RoundCurrency(ChangeLinePrice()));
+        fieldOf(podetail, "thistranunitrate").SetAsFloat(RoundCurrency(ChangeLinePrice()));
     });
     on("revextendedvalue", nullptr, [this](TField& f) {
-        if (IsBlank(coText(podetail, "glaccount")))
+        if (IsBlank(text(podetail, "glaccount")))
             codeChecks_->DefaultLineAccount();
         if (!TaxInUse)
             return;
-        const QString group = coText(podetail, "taxgroup");
+        const QString group = text(podetail, "taxgroup");
         if (IsBlank(group))
-            coField(podetail, "revtaxamount").SetAsFloat(0);
+            fieldOf(podetail, "revtaxamount").SetAsFloat(0);
         else if (HostTaxGroupRate(group))
-            coField(podetail, "revtaxamount")
-                .SetAsFloat(RoundCurrency(f.AsFloat() * coNumber(podetail, "taxrate") / 100));
+            fieldOf(podetail, "revtaxamount")
+                .SetAsFloat(RoundCurrency(f.AsFloat() * number(podetail, "taxrate") / 100));
     });
     on("standardtextcode", nullptr, [&checks](TField& f) { checks.PODetailstandardtextcodeChange(f); });
 }
@@ -301,30 +302,30 @@ void POVarData::AttachFieldRules()
 void POVarData::ItemChosen()
 {
     const FlagScope setting(Marks.SettingItem);
-    const QString item = coText(podetail, "itemcode");
+    const QString item = text(podetail, "itemcode");
     TtbTable& items = QZDM->Items;
     openIfClosed(items);
     if (!items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
         return;
-    if (IsBlank(coText(podetail, "location")))
-        coField(podetail, "location").SetValue(coField(poheader, "stocklocation").Value());
-    if (IsBlank(coText(podetail, "location")))
-        coField(podetail, "location").SetAsString(CtlDefaultLocation);
-    coField(podetail, "description").SetAsString(coText(items, "itemdescription"));
-    QString unit = coText(items, "defaultpouom");
+    if (IsBlank(text(podetail, "location")))
+        fieldOf(podetail, "location").SetValue(fieldOf(poheader, "stocklocation").Value());
+    if (IsBlank(text(podetail, "location")))
+        fieldOf(podetail, "location").SetAsString(CtlDefaultLocation);
+    fieldOf(podetail, "description").SetAsString(text(items, "itemdescription"));
+    QString unit = text(items, "defaultpouom");
     if (unit.isEmpty())
-        unit = coText(items, "stockinguom");
+        unit = text(items, "stockinguom");
     if (unit.isEmpty()) {
         openIfClosed(QZDM->sysdesc);
         QZDM->sysdesc.First();
-        unit = coText(QZDM->sysdesc, "podefuom");
+        unit = text(QZDM->sysdesc, "podefuom");
     }
-    coField(podetail, "uomthistran").SetAsString(unit);
+    fieldOf(podetail, "uomthistran").SetAsString(unit);
     TtbTable& classes = QZDM->ubICCat;
     openIfClosed(classes);
-    if (!classes.Locate(QStringLiteral("class"), coText(items, "class"), loCaseInsensitive))
+    if (!classes.Locate(QStringLiteral("class"), text(items, "class"), loCaseInsensitive))
         dialogs().warning(QStringLiteral("Warning! This item has an invalid class."));
-    if (!IsBlank(coText(podetail, "job")) && IsBlank(coText(podetail, "costcode"))) {
+    if (!IsBlank(text(podetail, "job")) && IsBlank(text(podetail, "costcode"))) {
         const QString costCode = ItemDefaultCostCode(*QZDM, item, QString());
         if (!IsBlank(costCode))
             codeChecks_->CostCodeColumnEnter();
@@ -332,37 +333,36 @@ void POVarData::ItemChosen()
     TtbTable& vendorItems = QZDM->SupplierItems;
     openIfClosed(vendorItems);
     if (vendorItems.Locate(QStringLiteral("itemcode;supplier"),
-            QVariantList { item, coText(poheader, "supplier") }, loCaseInsensitive))
-        coField(podetail, "supplieritemcode").SetAsString(coText(vendorItems, "suppliersitemcode"));
+            QVariantList { item, text(poheader, "supplier") }, loCaseInsensitive))
+        fieldOf(podetail, "supplieritemcode").SetAsString(text(vendorItems, "suppliersitemcode"));
 }
 
 double POVarData::ChangeLinePrice()
 {
     QString priceList;
-    const QString job = coText(podetail, "job");
+    const QString job = text(podetail, "job");
     if (!IsBlank(job)) {
         TtbTable jobPrices(&database_);
         jobPrices.SetTableName(QStringLiteral("icjobpricing"));
         const TableScope scope(jobPrices);
         if (jobPrices.Locate(QStringLiteral("job"), job, loCaseInsensitive))
-            priceList = coText(jobPrices, "pricelist").trimmed();
+            priceList = text(jobPrices, "pricelist").trimmed();
     }
     if (priceList.isEmpty() && pohmisc.Active() && !pohmisc.IsEmpty())
-        priceList = coText(pohmisc, "pricelist");
-    return LookupItemPrice(*QZDM, coText(podetail, "itemcode"), coText(poheader, "supplier"),
-        coText(podetail, "location"), coText(podetail, "uomthistran"), job, priceList,
-        coField(poheader, "podate").AsDate(),
-        coNumber(podetail, "qtythistran") * coNumber(podetail, "convfactthistran")
-            + coNumber(podetail, "unitsinsum"),
-        coNumber(podetail, "thistranunitrate"));
+        priceList = text(pohmisc, "pricelist");
+    return LookupItemPrice(*QZDM, text(podetail, "itemcode"), text(poheader, "supplier"),
+        text(podetail, "location"), text(podetail, "uomthistran"), job, priceList,
+        fieldOf(poheader, "podate").AsDate(),
+        number(podetail, "qtythistran") * number(podetail, "convfactthistran")
+            + number(podetail, "unitsinsum"),
+        number(podetail, "thistranunitrate"));
 }
 
 void POVarData::RecalcChangeValue()
 {
-    coField(podetail, "valuethistran")
-        .SetAsFloat(
-            orders::ChangeValue(coNumber(podetail, "revqtyordered"), coNumber(podetail, "qtythistran"),
-                coNumber(podetail, "thistranunitrate"), coNumber(podetail, "unitrate")));
+    fieldOf(podetail, "valuethistran")
+        .SetAsFloat(orders::ChangeValue(number(podetail, "revqtyordered"), number(podetail, "qtythistran"),
+            number(podetail, "thistranunitrate"), number(podetail, "unitrate")));
 }
 
 // --- the scratch pad ---------------------------------------------------------------------------
@@ -370,14 +370,14 @@ void POVarData::RecalcChangeValue()
 void POVarData::SetUpScratchHandlers()
 {
     podetscr.PrepareFields();
-    podetscr.OnNewRecord = [](TDataSet& row) { coField(row, "action").SetAsInteger(1); };
+    podetscr.OnNewRecord = [](TDataSet& row) { fieldOf(row, "action").SetAsInteger(1); };
     podetscr.BeforeInsert = [this](TDataSet&) { ScratchGuard(true); };
     podetscr.BeforeDelete = [this](TDataSet&) { ScratchGuard(true); };
     podetscr.BeforeEdit = [this](TDataSet&) { ScratchGuard(false); };
     podetscr.BeforePost = [](TDataSet& row) {
-        coField(row, "amount")
+        fieldOf(row, "amount")
             .SetAsFloat(orders::ScratchRowAmount(
-                coNumber(row, "rate"), coNumber(row, "q1"), coNumber(row, "q2"), coNumber(row, "q3")));
+                number(row, "rate"), number(row, "q1"), number(row, "q2"), number(row, "q3")));
     };
 }
 
@@ -390,18 +390,18 @@ void POVarData::ScratchGuard(bool inserting)
             throw Exception(QStringLiteral(
                 "This order has already been committed. Use another change order to adjust order"));
         if (!Marks.Committing && UseAdvancedApproval)
-            orders::RefuseByApprovalState(coField(POVar, "approvalstate").AsInteger());
+            orders::RefuseByApprovalState(fieldOf(POVar, "approvalstate").AsInteger());
         LockChangeOrder();
     }
     if (ForceNewLines
-        && coField(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
+        && fieldOf(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
         throw Exception(QStringLiteral(
             "You cannot change an existing line.\rYou must add additional lines to the order."));
 }
 
 bool POVarData::OpenScratchPad()
 {
-    if (coText(podetail, "description").trimmed().isEmpty() && coNumber(podetail, "valuethistran") == 0) {
+    if (text(podetail, "description").trimmed().isEmpty() && number(podetail, "valuethistran") == 0) {
         dialogs().information(QStringLiteral(
             "You must enter some job, equipment or description information before using the scratch pad."));
         return false;
@@ -420,10 +420,10 @@ double POVarData::ScratchPadTotal()
     rows.SetTableName(QStringLiteral("podetscr"));
     rows.SetIndexFieldNames(QStringLiteral("polineno;sequence"));
     const TableScope scope(rows);
-    const QVariant lineNo = coField(podetail, "polineno").Value();
+    const QVariant lineNo = fieldOf(podetail, "polineno").Value();
     rows.SetRange({ lineNo }, { lineNo });
     for (rows.First(); !rows.Eof(); rows.Next())
-        total += coNumber(rows, "amount");
+        total += number(rows, "amount");
     return total;
 }
 
@@ -433,12 +433,12 @@ void POVarData::CloseScratchPad()
     if (ChangeOrderStatus() != orders::ChangeOrderStatus::Pending)
         return;
     if (ForceNewLines
-        && coField(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
+        && fieldOf(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
         return;
-    if ((coNumber(podetail, "qtythistran") != 0 && coNumber(podetail, "thistranunitrate") != 0) || total == 0)
+    if ((number(podetail, "qtythistran") != 0 && number(podetail, "thistranunitrate") != 0) || total == 0)
         return;
     podetail.Edit();
-    coField(podetail, "valuethistran").SetAsFloat(total);
+    fieldOf(podetail, "valuethistran").SetAsFloat(total);
 }
 
 void POVarData::ToggleScratchAction()
@@ -446,6 +446,6 @@ void POVarData::ToggleScratchAction()
     if (podetscr.IsEmpty())
         return;
     podetscr.Edit();
-    coField(podetscr, "action").SetAsInteger(coField(podetscr, "action").AsInteger() == 1 ? 2 : 1);
+    fieldOf(podetscr, "action").SetAsInteger(fieldOf(podetscr, "action").AsInteger() == 1 ? 2 : 1);
     podetscr.Post();
 }

@@ -22,19 +22,16 @@
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
 #include "platform/ui/DialogService.h"
 
 namespace {
 
-TField& lineField(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-QString lineText(const TDataSet& table, const char* name) { return lineField(table, name).AsString(); }
-double lineNumber(const TDataSet& table, const char* name) { return lineField(table, name).AsFloat(); }
-
-bool lineEditing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
 
 const QString pressNew = QStringLiteral("You must press \"New\" to add a new change order");
 const QString committedLineMessage
@@ -67,8 +64,7 @@ void POVarData::SetUpLineHandlers()
     podetail.BeforeCancel = [this](TDataSet& line) {
         Marks.NewLinePending = false;
         if (line.State() == TDataSetState::dsInsert)
-            orders::DeleteRows(
-                database_, "podetscr", "polineno", { lineField(line, "polineno").AsLargeInt() });
+            orders::DeleteRows(database_, "podetscr", "polineno", { fieldOf(line, "polineno").AsLargeInt() });
     };
     // A failed store or delete leaves no half of it behind.
     const auto rollingBack = [this](TDataSet::TDataSetErrorEvent handler) {
@@ -92,14 +88,13 @@ void POVarData::SetUpLineHandlers()
     codeChecks_ = std::make_unique<POLineRules>(*QZDM, poheader, podetail, CodeFlags, std::move(hooks));
     // The budget sees the change against what the line's change was when read.
     CheckJobBudget = [](const TDataSet& line) {
-        ::CheckJobBudget(lineText(line, "job"), lineText(line, "extra"), lineText(line, "costcode"),
-            lineText(line, "category"), lineText(line, "taxgroup"), lineNumber(line, "valuethistran"),
-            lineNumber(line, "prepostamt"), lineNumber(line, "COTaxValue"),
-            lineNumber(line, "preposttaxamt"));
+        ::CheckJobBudget(text(line, "job"), text(line, "extra"), text(line, "costcode"),
+            text(line, "category"), text(line, "taxgroup"), number(line, "valuethistran"),
+            number(line, "prepostamt"), number(line, "COTaxValue"), number(line, "preposttaxamt"));
     };
     AttachFieldRules();
     // The change order that added a line is the rules' to write, not the user's.
-    lineField(podetail, "povarid").OnValidate = [this](TField&) {
+    fieldOf(podetail, "povarid").OnValidate = [this](TField&) {
         if (!assigningChangeOrderId_ && !Marks.ChangeSyncOff)
             throw EAbort();
     };
@@ -108,20 +103,20 @@ void POVarData::SetUpLineHandlers()
 void POVarData::CalcLineFields(TDataSet& lines)
 {
     const bool committed = ChangeOrderCommitted();
-    const double change = lineNumber(lines, "valuethistran");
-    const double revised = lineNumber(lines, "revextendedvalue");
-    const double rate = lineNumber(lines, "taxrate");
-    const double quantity = lineNumber(lines, "revqtyordered");
-    lineField(lines, "RevQty").SetAsFloat(committed ? quantity : quantity + lineNumber(lines, "qtythistran"));
-    lineField(lines, "RevVal").SetAsFloat(committed ? revised : revised + change);
-    lineField(lines, "COTaxValue").SetAsFloat(change * rate / 100);
-    lineField(lines, "RevTaxVal").SetAsFloat((committed ? revised : revised + change) * rate / 100);
+    const double change = number(lines, "valuethistran");
+    const double revised = number(lines, "revextendedvalue");
+    const double rate = number(lines, "taxrate");
+    const double quantity = number(lines, "revqtyordered");
+    fieldOf(lines, "RevQty").SetAsFloat(committed ? quantity : quantity + number(lines, "qtythistran"));
+    fieldOf(lines, "RevVal").SetAsFloat(committed ? revised : revised + change);
+    fieldOf(lines, "COTaxValue").SetAsFloat(change * rate / 100);
+    fieldOf(lines, "RevTaxVal").SetAsFloat((committed ? revised : revised + change) * rate / 100);
     // The change and its tax as read, for the budget check of the store.
-    if (!lineEditing(lines)) {
-        lineField(lines, "prepostamt").SetAsFloat(change);
-        lineField(lines, "preposttaxamt").SetAsFloat(change * rate / 100);
+    if (!editing(lines)) {
+        fieldOf(lines, "prepostamt").SetAsFloat(change);
+        fieldOf(lines, "preposttaxamt").SetAsFloat(change * rate / 100);
     }
-    lineField(lines, "Notes").SetAsInteger(lineField(lines, "notesflag").AsBoolean() ? 4 : 3);
+    fieldOf(lines, "Notes").SetAsInteger(fieldOf(lines, "notesflag").AsBoolean() ? 4 : 3);
 }
 
 // --- guards ----------------------------------------------------------------------------
@@ -132,14 +127,14 @@ void POVarData::RefuseNotChangeable(bool checkComodlines)
         throw Exception(pressNew);
     if (ChangeOrderCommitted())
         throw Exception(committedLineMessage);
-    const int approval = lineField(POVar, "approvalstate").AsInteger();
+    const int approval = fieldOf(POVar, "approvalstate").AsInteger();
     if (UseAdvancedApproval
         && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
         throw Exception(approvalLineMessage);
-    if (lineField(POVar, "voided").AsBoolean())
+    if (fieldOf(POVar, "voided").AsBoolean())
         throw Exception(QStringLiteral("The current change order is voided.  ") + pressNew);
     if (checkComodlines && ForceNewLines
-        && lineField(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
+        && fieldOf(podetail, "povarid").AsInteger() != orders::ChangeOrderNumberValue(ChangeOrderNumber()))
         throw Exception(existingLineMessage);
 }
 
@@ -170,15 +165,15 @@ bool POVarData::CheckOriginalLine()
     rows.SetIndexFieldNames(QStringLiteral("ponumber;povarno;polineno"));
     const TableScope scope(rows);
     return !(HasChangeOrder()
-        && rows.FindKey({ OrderNumber(), ChangeOrderNumber(), lineField(podetail, "polineno").Value() })
-        && lineField(rows, "newpoline").AsBoolean());
+        && rows.FindKey({ OrderNumber(), ChangeOrderNumber(), fieldOf(podetail, "polineno").Value() })
+        && fieldOf(rows, "newpoline").AsBoolean());
 }
 
 void POVarData::LinesBeforeDelete()
 {
     if (!view_.OrderBoxHasFocus())
         LockChangeOrder();
-    const QVariant lineNo = lineField(podetail, "polineno").Value();
+    const QVariant lineNo = fieldOf(podetail, "polineno").Value();
     TtbTable rows(&database_);
     rows.SetTableName(QStringLiteral("povardet"));
     rows.SetIndexFieldNames(QStringLiteral("ponumber;povarno;polineno"));
@@ -186,11 +181,11 @@ void POVarData::LinesBeforeDelete()
     const bool hasRow = HasChangeOrder() && rows.FindKey({ OrderNumber(), ChangeOrderNumber(), lineNo });
     if (ChangeOrderCommitted() && hasRow)
         throw Exception(committedLineMessage);
-    const int approval = HasChangeOrder() ? lineField(POVar, "approvalstate").AsInteger() : 0;
+    const int approval = HasChangeOrder() ? fieldOf(POVar, "approvalstate").AsInteger() : 0;
     if (UseAdvancedApproval
         && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
         throw Exception(approvalLineMessage);
-    if (!hasRow || !lineField(rows, "newpoline").AsBoolean())
+    if (!hasRow || !fieldOf(rows, "newpoline").AsBoolean())
         throw Exception(QStringLiteral(
             "You cannot delete an original line. You must reverse the original and add another."));
     BeginLineTransaction();
@@ -250,13 +245,13 @@ void POVarData::RollBackLineTransaction()
 
 void POVarData::LinesNewRecord()
 {
-    lineField(podetail, "polineno").SetValue(NextPOLineNo(*QZDM));
-    lineField(podetail, "retentioncode").SetValue(lineField(poheader, "retrule").Value());
+    fieldOf(podetail, "polineno").SetValue(NextPOLineNo(*QZDM));
+    fieldOf(podetail, "retentioncode").SetValue(fieldOf(poheader, "retrule").Value());
     if (HasChangeOrder())
-        lineField(podetail, "deliverydate").SetValue(lineField(POVar, "deliverydate").Value());
+        fieldOf(podetail, "deliverydate").SetValue(fieldOf(POVar, "deliverydate").Value());
     {
         const FlagScope assigning(assigningChangeOrderId_);
-        lineField(podetail, "povarid").SetAsInteger(orders::ChangeOrderNumberValue(ChangeOrderNumber()));
+        fieldOf(podetail, "povarid").SetAsInteger(orders::ChangeOrderNumberValue(ChangeOrderNumber()));
     }
     Marks.NewLinePending = true;
     if (Marks.LinePostedSinceScroll && !Marks.ReversingLine)
@@ -283,35 +278,35 @@ void POVarData::LinesBeforePost()
         BeginLineTransaction();
         return;
     }
-    const bool jobLine = orders::lineKindOf(lineText(podetail, "job"), lineText(podetail, "equipment"),
-                             lineText(podetail, "itemcode"))
+    const bool jobLine
+        = orders::lineKindOf(text(podetail, "job"), text(podetail, "equipment"), text(podetail, "itemcode"))
         == orders::LineKind::Job;
     if (WindowActive) {
-        if (jobLine && IsBlank(lineText(podetail, "costcode"))) {
+        if (jobLine && IsBlank(text(podetail, "costcode"))) {
             view_.FocusLineColumn(QStringLiteral("costcode"));
             throw Exception(QStringLiteral("Cost Code cannot be blank"));
         }
-        if (jobLine && StdCategoriesExist && IsBlank(lineText(podetail, "category"))) {
+        if (jobLine && StdCategoriesExist && IsBlank(text(podetail, "category"))) {
             view_.FocusLineColumn(QStringLiteral("category"));
             throw Exception(QStringLiteral("Category cannot be blank"));
         }
-        if (!IsBlank(lineText(podetail, "equipment")) && IsBlank(lineText(podetail, "equipcostcode"))) {
+        if (!IsBlank(text(podetail, "equipment")) && IsBlank(text(podetail, "equipcostcode"))) {
             dialogs().showMessage(QStringLiteral("Equipment Cost Code cannot be blank"));
             view_.FocusLineColumn(QStringLiteral("equipcostcode"));
             throw EAbort();
         }
-        if (lineNumber(podetail, "valuethistran") != 0 || lineNumber(podetail, "qtythistran") != 0
-            || lineNumber(podetail, "unitrate") != 0) {
+        if (number(podetail, "valuethistran") != 0 || number(podetail, "qtythistran") != 0
+            || number(podetail, "unitrate") != 0) {
             {
                 const FlagScope defaults(Marks.WritingDefaults);
-                if (IsBlank(lineText(podetail, "glaccount")))
+                if (IsBlank(text(podetail, "glaccount")))
                     codeChecks_->DefaultLineAccount();
-                if (TaxInUse && IsBlank(lineText(podetail, "taxgroup")))
+                if (TaxInUse && IsBlank(text(podetail, "taxgroup")))
                     codeChecks_->DefaultLineTaxGroup();
             }
             if (KQGLDM != nullptr
-                && !LineHostCodeExists(QStringLiteral("glaccount"), lineText(podetail, "glaccount"),
-                    lineText(podetail, "job"))) {
+                && !LineHostCodeExists(
+                    QStringLiteral("glaccount"), text(podetail, "glaccount"), text(podetail, "job"))) {
                 view_.ShowLineColumn(QStringLiteral("glaccount"));
                 view_.FocusLineColumn(QStringLiteral("glaccount"));
                 throw Exception(QStringLiteral("Invalid General Ledger Account"));
@@ -319,8 +314,8 @@ void POVarData::LinesBeforePost()
         }
     }
     if (Marks.NewLinePending) {
-        if (podetail.State() == TDataSetState::dsInsert && IsBlank(lineText(podetail, "description"))
-            && lineNumber(podetail, "valuethistran") == 0) {
+        if (podetail.State() == TDataSetState::dsInsert && IsBlank(text(podetail, "description"))
+            && number(podetail, "valuethistran") == 0) {
             podetail.Cancel();
             throw EAbort();
         }
@@ -329,12 +324,12 @@ void POVarData::LinesBeforePost()
         lastLineValues_.clear();
         for (const QString& name : podetail.FieldNames())
             lastLineValues_.insert(name, podetail.FieldByName(name).Value());
-        lineField(podetail, "shortdescription").SetAsString(lineText(podetail, "description").left(30));
+        fieldOf(podetail, "shortdescription").SetAsString(text(podetail, "description").left(30));
     } else if (jobLine && CheckJobBudget) {
         CheckJobBudget(podetail);
     }
     if (podetail.State() == TDataSetState::dsInsert) {
-        const qint64 lineNo = lineField(podetail, "polineno").AsLargeInt();
+        const qint64 lineNo = fieldOf(podetail, "polineno").AsLargeInt();
         bool used = lineNo <= 0;
         if (!used) {
             TtbTable lines(&database_);
@@ -343,7 +338,7 @@ void POVarData::LinesBeforePost()
             used = lines.Locate(QStringLiteral("polineno"), lineNo);
         }
         if (used)
-            lineField(podetail, "polineno").SetValue(NextPOLineNo(*QZDM));
+            fieldOf(podetail, "polineno").SetValue(NextPOLineNo(*QZDM));
     }
     BeginLineTransaction();
 }
@@ -364,7 +359,7 @@ void POVarData::LinesAfterPost()
 
 void POVarData::LineGridEnter()
 {
-    if (lineEditing(poheader) && poheader.State() != TDataSetState::dsInsert)
+    if (editing(poheader) && poheader.State() != TDataSetState::dsInsert)
         poheader.Post();
     if (!OrderChosen() || ChangeOrderStatus() != orders::ChangeOrderStatus::Pending)
         return;
@@ -393,7 +388,7 @@ bool POVarData::CanCreateReversalLine() const
         return false;
     if (ChangeOrderStatus() > orders::ChangeOrderStatus::Pending)
         return false;
-    return RightJustifyCode5(QString::number(lineField(podetail, "povarid").AsInteger()))
+    return RightJustifyCode5(QString::number(fieldOf(podetail, "povarid").AsInteger()))
         != ChangeOrderNumber();
 }
 
@@ -401,7 +396,7 @@ void POVarData::CreateReversalLine()
 {
     const FlagScope reversing(Marks.ReversingLine);
     try {
-        const QVariant lineNo = lineField(podetail, "polineno").Value();
+        const QVariant lineNo = fieldOf(podetail, "polineno").Value();
         TtbTable source(&database_);
         source.SetTableName(QStringLiteral("podetail"));
         const TableScope scope(source);
@@ -416,17 +411,17 @@ void POVarData::CreateReversalLine()
             if (TField* target = podetail.FindField(name); target != nullptr && target->IsStored())
                 target->SetValue(source.FieldByName(name).Value());
         }
-        const double revisedQty = lineNumber(source, "revqtyordered");
-        const double revisedValue = lineNumber(source, "revextendedvalue");
-        lineField(podetail, "qtythistran").SetAsFloat(-revisedQty);
-        lineField(podetail, "description").SetValue(lineField(source, "description").Value());
-        lineField(podetail, "uomthistran").SetValue(lineField(source, "unitofmeasure").Value());
-        lineField(podetail, "convfactthistran").SetValue(lineField(source, "conversionfactor").Value());
-        lineField(podetail, "valuethistran").SetAsFloat(-revisedValue);
+        const double revisedQty = number(source, "revqtyordered");
+        const double revisedValue = number(source, "revextendedvalue");
+        fieldOf(podetail, "qtythistran").SetAsFloat(-revisedQty);
+        fieldOf(podetail, "description").SetValue(fieldOf(source, "description").Value());
+        fieldOf(podetail, "uomthistran").SetValue(fieldOf(source, "unitofmeasure").Value());
+        fieldOf(podetail, "convfactthistran").SetValue(fieldOf(source, "conversionfactor").Value());
+        fieldOf(podetail, "valuethistran").SetAsFloat(-revisedValue);
         if (revisedQty != 0)
-            lineField(podetail, "thistranunitrate").SetAsFloat(revisedValue / revisedQty);
-        lineField(podetail, "unitsinsum").SetAsFloat(0);
-        lineField(podetail, "unitsrecinsum").SetAsFloat(0);
+            fieldOf(podetail, "thistranunitrate").SetAsFloat(revisedValue / revisedQty);
+        fieldOf(podetail, "unitsinsum").SetAsFloat(0);
+        fieldOf(podetail, "unitsrecinsum").SetAsFloat(0);
     } catch (const EAbort&) {
         throw;
     } catch (const std::exception&) {

@@ -16,15 +16,13 @@
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
 
 namespace {
 
-TField& recordField(const TDataSet& table, const char* name)
-{
-    return table.FieldByName(QLatin1String(name));
-}
-double recordNumber(const TDataSet& table, const char* name) { return recordField(table, name).AsFloat(); }
+using fieldaccess::fieldOf;
+using fieldaccess::number;
 
 }
 
@@ -39,7 +37,7 @@ int POVarData::NewChangeOrderNumber()
         throw Exception(QStringLiteral("Order not found"));
     // Edit reads the record as stored now, inside the caller's transaction.
     header.Edit();
-    int number = std::max(1, recordField(header, "lastvarno").AsInteger());
+    int number = std::max(1, fieldOf(header, "lastvarno").AsInteger());
     {
         TtbTable changeOrders(&database_);
         changeOrders.SetTableName(QStringLiteral("povar"));
@@ -48,7 +46,7 @@ int POVarData::NewChangeOrderNumber()
         while (changeOrders.FindKey({ order, orders::ChangeOrderNumberText(number) }))
             ++number;
     }
-    recordField(header, "lastvarno").SetAsInteger(number);
+    fieldOf(header, "lastvarno").SetAsInteger(number);
     header.Post();
     poheader.Refresh();
     return number;
@@ -56,57 +54,57 @@ int POVarData::NewChangeOrderNumber()
 
 void POVarData::InitChangeOrder(TDataSet& row)
 {
-    const int number = recordField(poheader, "lastvarno").AsInteger();
+    const int number = fieldOf(poheader, "lastvarno").AsInteger();
     if (number == 0)
         throw EAbort();
     const auto copy = [&row, this](const char* to, const char* from) {
-        recordField(row, to).SetValue(recordField(poheader, from).Value());
+        fieldOf(row, to).SetValue(fieldOf(poheader, from).Value());
     };
     copy("ponumber", "ponumber");
-    recordField(row, "povarno").SetAsString(orders::ChangeOrderNumberText(number));
+    fieldOf(row, "povarno").SetAsString(orders::ChangeOrderNumberText(number));
     copy("supplier", "supplier");
     copy("requistionno", "requisitionno");
     copy("stocklocation", "stocklocation");
     copy("deliverydate", "deliverydate");
     copy("approvalID", "approvalID");
     copy("commitID", "commitID");
-    recordField(row, "povardate").SetAsDate(QDate::currentDate());
-    recordField(row, "postatus").SetAsInteger(orders::ChangeOrderStatus::Pending);
-    recordField(row, "status").SetAsInteger(orders::ReportingStatus::Pending);
-    recordField(row, "operator").SetAsString(UserID);
-    recordField(row, "datestamp").SetValue(QDateTime::currentDateTime());
+    fieldOf(row, "povardate").SetAsDate(QDate::currentDate());
+    fieldOf(row, "postatus").SetAsInteger(orders::ChangeOrderStatus::Pending);
+    fieldOf(row, "status").SetAsInteger(orders::ReportingStatus::Pending);
+    fieldOf(row, "operator").SetAsString(UserID);
+    fieldOf(row, "datestamp").SetValue(QDateTime::currentDateTime());
 }
 
 void POVarData::StoreChangeOrderLine()
 {
     if (Marks.ChangeSyncOff || !HasChangeOrder())
         return;
-    const QVariant lineNo = recordField(podetail, "polineno").Value();
+    const QVariant lineNo = fieldOf(podetail, "polineno").Value();
     POVD.Refresh();
     if (POVD.FindKey({ OrderNumber(), ChangeOrderNumber(), lineNo })) {
         POVD.Edit();
     } else {
         POVD.Append();
-        recordField(POVD, "ponumber").SetAsString(OrderNumber());
-        recordField(POVD, "povarno").SetAsString(ChangeOrderNumber());
-        recordField(POVD, "polineno").SetValue(lineNo);
-        recordField(POVD, "newpoline").SetAsBoolean(Marks.NewLinePending);
+        fieldOf(POVD, "ponumber").SetAsString(OrderNumber());
+        fieldOf(POVD, "povarno").SetAsString(ChangeOrderNumber());
+        fieldOf(POVD, "polineno").SetValue(lineNo);
+        fieldOf(POVD, "newpoline").SetAsBoolean(Marks.NewLinePending);
     }
-    recordField(POVD, "qtyordered").SetAsFloat(recordNumber(podetail, "qtythistran"));
-    recordField(POVD, "unitrate").SetAsFloat(recordNumber(podetail, "thistranunitrate"));
-    recordField(POVD, "extendedvalue").SetAsFloat(recordNumber(podetail, "valuethistran"));
-    recordField(POVD, "taxgroup").SetValue(recordField(podetail, "taxgroup").Value());
-    recordField(POVD, "glaccount").SetValue(recordField(podetail, "glaccount").Value());
-    recordField(POVD, "unitofmeasure").SetValue(recordField(podetail, "uomthistran").Value());
-    const orders::StockingChange change = orders::ChangeInStockingUnits(recordNumber(podetail, "qtythistran"),
-        recordNumber(podetail, "revqtyordered"), recordNumber(podetail, "convfactthistran"),
-        recordNumber(podetail, "conversionfactor"));
-    recordField(POVD, "convfactor").SetAsFloat(change.convfactor);
-    recordField(POVD, "qtyordinsum").SetAsFloat(change.qtyordinsum);
+    fieldOf(POVD, "qtyordered").SetAsFloat(number(podetail, "qtythistran"));
+    fieldOf(POVD, "unitrate").SetAsFloat(number(podetail, "thistranunitrate"));
+    fieldOf(POVD, "extendedvalue").SetAsFloat(number(podetail, "valuethistran"));
+    fieldOf(POVD, "taxgroup").SetValue(fieldOf(podetail, "taxgroup").Value());
+    fieldOf(POVD, "glaccount").SetValue(fieldOf(podetail, "glaccount").Value());
+    fieldOf(POVD, "unitofmeasure").SetValue(fieldOf(podetail, "uomthistran").Value());
+    const orders::StockingChange change
+        = orders::ChangeInStockingUnits(number(podetail, "qtythistran"), number(podetail, "revqtyordered"),
+            number(podetail, "convfactthistran"), number(podetail, "conversionfactor"));
+    fieldOf(POVD, "convfactor").SetAsFloat(change.convfactor);
+    fieldOf(POVD, "qtyordinsum").SetAsFloat(change.qtyordinsum);
     if (TaxInUse) {
-        const std::optional<double> rate = HostTaxGroupRate(recordField(POVD, "taxgroup").AsString());
-        recordField(POVD, "taxamount")
-            .SetAsFloat(rate ? RoundCurrency(recordNumber(POVD, "extendedvalue") * *rate / 100) : 0.0);
+        const std::optional<double> rate = HostTaxGroupRate(fieldOf(POVD, "taxgroup").AsString());
+        fieldOf(POVD, "taxamount")
+            .SetAsFloat(rate ? RoundCurrency(number(POVD, "extendedvalue") * *rate / 100) : 0.0);
     }
     POVD.Post();
     UpdateChangeOrderTotals();
@@ -134,12 +132,10 @@ void POVarData::LoadChangeOrderLines()
         const TableScope scope(changeRows);
         changeRows.SetRange({ order, changeOrder }, { order, changeOrder });
         for (changeRows.First(); !changeRows.Eof(); changeRows.Next())
-            rows.insert(recordField(changeRows, "polineno").AsLargeInt(),
-                { recordField(changeRows, "extendedvalue").Value(),
-                    recordField(changeRows, "qtyordered").Value(),
-                    recordField(changeRows, "convfactor").Value(),
-                    recordField(changeRows, "unitofmeasure").Value(),
-                    recordField(changeRows, "unitrate").Value() });
+            rows.insert(fieldOf(changeRows, "polineno").AsLargeInt(),
+                { fieldOf(changeRows, "extendedvalue").Value(), fieldOf(changeRows, "qtyordered").Value(),
+                    fieldOf(changeRows, "convfactor").Value(), fieldOf(changeRows, "unitofmeasure").Value(),
+                    fieldOf(changeRows, "unitrate").Value() });
     }
     // The lines are rewritten through a cursor of their own, each found by
     // its key: the window's lines are read again once, at the end.
@@ -150,7 +146,7 @@ void POVarData::LoadChangeOrderLines()
     QList<qint64> lineNumbers;
     lines.SetRange({ order }, { order });
     for (lines.First(); !lines.Eof(); lines.Next())
-        lineNumbers << recordField(lines, "polineno").AsLargeInt();
+        lineNumbers << fieldOf(lines, "polineno").AsLargeInt();
     lines.CancelRange();
     const bool committed = ChangeOrderCommitted();
     const bool ownTransaction = !database_.InTransaction();
@@ -164,28 +160,28 @@ void POVarData::LoadChangeOrderLines()
             lines.Edit();
             const auto row = rows.constFind(lineNo);
             if (row != rows.constEnd()) {
-                recordField(lines, "valuethistran").SetValue(row->at(0));
-                recordField(lines, "qtythistran").SetValue(row->at(1));
-                recordField(lines, "convfactthistran").SetValue(row->at(2));
-                recordField(lines, "uomthistran").SetValue(row->at(3));
-                recordField(lines, "thistranunitrate").SetValue(row->at(4));
+                fieldOf(lines, "valuethistran").SetValue(row->at(0));
+                fieldOf(lines, "qtythistran").SetValue(row->at(1));
+                fieldOf(lines, "convfactthistran").SetValue(row->at(2));
+                fieldOf(lines, "uomthistran").SetValue(row->at(3));
+                fieldOf(lines, "thistranunitrate").SetValue(row->at(4));
             } else {
-                recordField(lines, "valuethistran").SetAsFloat(0);
-                recordField(lines, "qtythistran").SetAsFloat(0);
-                recordField(lines, "convfactthistran").SetAsFloat(0);
-                recordField(lines, "uomthistran").SetValue(recordField(lines, "unitofmeasure").Value());
-                const double rate = recordNumber(lines, "unitrate");
-                const double revisedQty = recordNumber(lines, "revqtyordered");
+                fieldOf(lines, "valuethistran").SetAsFloat(0);
+                fieldOf(lines, "qtythistran").SetAsFloat(0);
+                fieldOf(lines, "convfactthistran").SetAsFloat(0);
+                fieldOf(lines, "uomthistran").SetValue(fieldOf(lines, "unitofmeasure").Value());
+                const double rate = number(lines, "unitrate");
+                const double revisedQty = number(lines, "revqtyordered");
                 if (rate != 0)
-                    recordField(lines, "thistranunitrate").SetAsFloat(RoundCurrency(rate));
+                    fieldOf(lines, "thistranunitrate").SetAsFloat(RoundCurrency(rate));
                 else if (revisedQty != 0)
-                    recordField(lines, "thistranunitrate")
-                        .SetAsFloat(RoundCurrency(recordNumber(lines, "revextendedvalue") / revisedQty));
+                    fieldOf(lines, "thistranunitrate")
+                        .SetAsFloat(RoundCurrency(number(lines, "revextendedvalue") / revisedQty));
             }
             lines.Post();
-            const double taxRate = recordNumber(lines, "taxrate");
-            const double change = recordNumber(lines, "valuethistran");
-            const double revised = recordNumber(lines, "revextendedvalue");
+            const double taxRate = number(lines, "taxrate");
+            const double change = number(lines, "valuethistran");
+            const double revised = number(lines, "revextendedvalue");
             changeTax += change * taxRate / 100;
             revisedTax += (committed ? revised : revised + change) * taxRate / 100;
         }
@@ -216,13 +212,13 @@ void POVarData::UpdateChangeOrderTotals()
         const TableScope scope(rows);
         rows.SetRange({ order, changeOrder }, { order, changeOrder });
         for (rows.First(); !rows.Eof(); rows.Next()) {
-            amount += recordNumber(rows, "extendedvalue");
-            tax += recordNumber(rows, "taxamount");
+            amount += number(rows, "extendedvalue");
+            tax += number(rows, "taxamount");
         }
     }
     POVar.Edit();
-    recordField(POVar, "povaramount").SetAsFloat(amount);
-    recordField(POVar, "taxtotal").SetAsFloat(RoundCurrency(tax));
+    fieldOf(POVar, "povaramount").SetAsFloat(amount);
+    fieldOf(POVar, "taxtotal").SetAsFloat(RoundCurrency(tax));
     POVar.Post();
     ShowHeaderFooters();
     const bool committed = ChangeOrderCommitted();
@@ -235,9 +231,9 @@ void POVarData::UpdateChangeOrderTotals()
         const TableScope scope(lines);
         lines.SetRange({ order }, { order });
         for (lines.First(); !lines.Eof(); lines.Next()) {
-            const double rate = recordNumber(lines, "taxrate");
-            const double change = recordNumber(lines, "valuethistran");
-            const double revised = recordNumber(lines, "revextendedvalue");
+            const double rate = number(lines, "taxrate");
+            const double change = number(lines, "valuethistran");
+            const double revised = number(lines, "revextendedvalue");
             changeTax += change * rate / 100;
             revisedTax += (committed ? revised : revised + change) * rate / 100;
         }
@@ -247,8 +243,8 @@ void POVarData::UpdateChangeOrderTotals()
 
 void POVarData::ShowHeaderFooters()
 {
-    const double amount = HasChangeOrder() ? recordNumber(POVar, "povaramount") : 0;
-    const double revised = recordNumber(poheader, "porevisedamt");
+    const double amount = HasChangeOrder() ? number(POVar, "povaramount") : 0;
+    const double revised = number(poheader, "porevisedamt");
     view_.ShowValueFooters(amount, ChangeOrderCommitted() ? revised : revised + amount);
-    view_.ShowTotals(amount, HasChangeOrder() ? recordNumber(POVar, "taxtotal") : 0);
+    view_.ShowTotals(amount, HasChangeOrder() ? number(POVar, "taxtotal") : 0);
 }
