@@ -51,11 +51,4 @@ double ChangeValue(double revqtyordered, double qtythistran, double thistranunit
     return RoundCurrency((revqtyordered + qtythistran) * thistranunitrate - revqtyordered * unitrate);
 }
 
-double ScratchRowAmount(double rate, double q1, double q2, double q3)
-{
-    const auto factor = [](double value) { return value == 0 ? 1.0 : value; };
-    const double amount = factor(rate) * factor(q1) * factor(q2) * factor(q3);
-    return amount > kScratchAmountCap ? kScratchAmountCap : amount;
-}
-
 }

@@ -57,9 +57,4 @@ StockingChange ChangeInStockingUnits(
 // line at its present rate, rounded to 4 decimals.
 double ChangeValue(double revqtyordered, double qtythistran, double thistranunitrate, double unitrate);
 
-// A scratch-pad row's amount: rate x q1 x q2 x q3, a factor of 0 counting as
-// 1, capped at kScratchAmountCap.
-inline constexpr double kScratchAmountCap = 9999999999;
-double ScratchRowAmount(double rate, double q1, double q2, double q3);
-
 }

@@ -17,6 +17,7 @@
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
+#include "orders/ScratchPad.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
@@ -376,8 +377,8 @@ void POVarData::SetUpScratchHandlers()
     podetscr.BeforeEdit = [this](TDataSet&) { ScratchGuard(false); };
     podetscr.BeforePost = [](TDataSet& row) {
         fieldOf(row, "amount")
-            .SetAsFloat(orders::ScratchRowAmount(
-                number(row, "rate"), number(row, "q1"), number(row, "q2"), number(row, "q3")));
+            .SetAsFloat(ScratchRowAmount(number(row, "rate"), number(row, "q1"), number(row, "q2"),
+                number(row, "q3"), ScratchPadKind::OrderEntry));
     };
 }
 

@@ -18,7 +18,7 @@
 #include "data/host/UKQGLDM.h"
 #include "orders/LineHostCodes.h"
 #include "orders/LineKind.h"
-#include "orders/OrderLineHostHooks.h"
+#include "orders/POEntryData.h"
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
@@ -79,7 +79,7 @@ void POVarData::SetUpLineHandlers()
     podetail.OnDeleteError = rollingBack(LockedRecordHandler(QStringLiteral("order detail"), false, false));
 
     POLineHooks hooks;
-    SetHostLineHooks(hooks, poheader, podetail);
+    AddHostLineHooks(hooks, poheader, podetail);
     hooks.FocusLineColumn = [this](const QString& field) { view_.FocusLineColumn(field); };
     hooks.ShowLineColumn = [this](const QString& field) { view_.ShowLineColumn(field); };
     hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };

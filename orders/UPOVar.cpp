@@ -26,6 +26,7 @@
 #include "orders/ChangeOrderRecords.h"
 #include "orders/OrderRecords.h"
 #include "orders/UMaintainLists.h"
+#include "orders/USubcontractPages.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBChoices.h"
 #include "platform/ui/DBDateEdit.h"
@@ -120,9 +121,7 @@ TPOVar::TPOVar(QWidget* parent)
     Pages = new QTabWidget(this);
     Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
     Pages->addTab(CreateDefaultsPage(), QStringLiteral("De&faults"));
-    SubcontractPagesSlot = new QWidget(this);
-    SubcontractPagesSlot->setObjectName(QStringLiteral("SubcontractPagesSlot"));
-    Pages->addTab(SubcontractPagesSlot, QStringLiteral("Sc&ope"));
+    SubcontractPages = new TSubcontractPages(*Pages, data_->dspoheadsd, this);
     Pages->addTab(CreateCustomFieldsPage(), QStringLiteral("Custom Fields"));
     Pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     connect(Pages, &QTabWidget::tabBarClicked, this, [this](int) {
@@ -513,7 +512,7 @@ void TPOVar::FocusDescription() { Description->setFocus(); }
 void TPOVar::ShowTypePanels(const QString& potype)
 {
     const bool subcontract = potype == QLatin1String("4");
-    Pages->setTabVisible(Pages->indexOf(SubcontractPagesSlot), subcontract);
+    SubcontractPages->ShowForType(potype);
     BlanketPanel->setVisible(potype == QLatin1String("2"));
     statusForm_->setRowVisible(ReportingStatus, subcontract);
 }

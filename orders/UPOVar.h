@@ -86,9 +86,9 @@ public:
     TDBEdit* Description = nullptr;
     QWidget* BlanketPanel = nullptr;
     QWidget* ReportingStatus = nullptr;
-    // Where the order's seven subcontract pages (Scope to Acceptance
-    // Details, shared with order entry) go: shown for type "4" only.
-    QWidget* SubcontractPagesSlot = nullptr;
+    // The order's seven subcontract pages (shared with order entry), shown
+    // for type "4" only.
+    class TSubcontractPages* SubcontractPages = nullptr;
     TDBGrid* PODetGrid = nullptr;
     QWidget* TotalsBar = nullptr;
     QLabel* POVarAmount = nullptr;

@@ -16,6 +16,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/ChangeOrderRecords.h"
+#include "orders/ScratchPad.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FaultInjection.h"
@@ -141,8 +142,10 @@ TEST(ChangeOrderArithmetic, StockingChangeValuesAndScratchRows)
 
     EXPECT_EQ(orders::ChangeValue(10, 2, 6, 5), 22.0);
     EXPECT_EQ(orders::ChangeValue(3, 0, 1.0 / 3, 0), 1.0);
-    EXPECT_EQ(orders::ScratchRowAmount(2, 3, 0, 0) + orders::ScratchRowAmount(5, 0, 0, 0), 11.0);
-    EXPECT_EQ(orders::ScratchRowAmount(100000, 100000, 10, 0), orders::kScratchAmountCap);
+    EXPECT_EQ(ScratchRowAmount(2, 3, 0, 0, ScratchPadKind::OrderEntry)
+            + ScratchRowAmount(5, 0, 0, 0, ScratchPadKind::OrderEntry),
+        11.0);
+    EXPECT_EQ(ScratchRowAmount(100000, 100000, 10, 0, ScratchPadKind::OrderEntry), kScratchAmountCap);
 
     EXPECT_EQ(ChangeOrderNumberText(1), QStringLiteral("    1"));
     EXPECT_EQ(orders::ChangeOrderStatusName(3), QStringLiteral("Voided"));

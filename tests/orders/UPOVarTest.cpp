@@ -22,6 +22,7 @@
 #include "orders/ChangeOrderRecords.h"
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"
+#include "orders/USubcontractPages.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -126,7 +127,7 @@ TEST_F(ChangeOrderWindowTest, TheMenuItemOpensOneWindowNamedWithTheHostTerm)
     main->Command(QStringLiteral("po2"))->trigger();
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     // The subcontract pages are offered for subcontract orders only.
-    EXPECT_FALSE(window->Pages->isTabVisible(window->Pages->indexOf(window->SubcontractPagesSlot)));
+    EXPECT_FALSE(window->SubcontractPages->Shown());
     // Commit is built by a later step: its stand-in opens.
     window->CommitAction->trigger();
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
