@@ -10,6 +10,7 @@
 #include "maintenance/Usp.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UPOEntry.h"
+#include "orders/UPOVar.h"
 #include "platform/core/Errors.h"
 #include "platform/os/XdgDesktopLauncher.h"
 #include "platform/report/window/QtPrinterService.h"
@@ -39,6 +40,7 @@ namespace {
 void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
+    RegisterTaskWindow(QStringLiteral("TPOVar"), [](QWidget* owner) { return new TPOVar(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
     RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });

@@ -224,9 +224,6 @@ private:
     // and the New Item dialog. Each puts its choice into its field on OK.
     bool OpenLinePicker(const QString& field);
     void JobLookup(TDataSet& target);
-    void CostCodeLookup();
-    void CategoryLookup();
-    void ItemLookup();
     void ItemTreeLookup();
     bool AddItemClick(const QString& itemCode);
     TDBEdit* AddEdit(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,

@@ -11,13 +11,8 @@
 #include <QVBoxLayout>
 
 #include "data/forms/UAddIVItem.h"
-#include "data/forms/UItemLookup.h"
+#include "orders/LinePickers.h"
 #include "data/forms/UItemTreeLookup.h"
-#include "data/host/HostKeyFormat.h"
-#include "data/host/UKQJCDM.h"
-#include "data/host/forms/UCategoryLookup.h"
-#include "data/host/forms/UCostCodeLookup.h"
-#include "data/host/forms/UJobLookup.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
@@ -33,98 +28,26 @@ void putValue(TDataSet& target, const QString& field, const QString& value)
     target.FieldByName(field).SetAsString(value);
 }
 
-QString lineText(const TDataSet& lines, const char* field)
-{
-    return lines.FieldByName(QLatin1String(field)).AsString();
-}
-
 }
 
 bool TPOEntry::OpenLinePicker(const QString& field)
 {
-    const std::pair<const char*, void (TPOEntry::*)()> pickers[] = {
-        { "costcode", &TPOEntry::CostCodeLookup },
-        { "category", &TPOEntry::CategoryLookup },
-        { "itemcode", &TPOEntry::ItemLookup },
-    };
-    if (field.compare(QLatin1String("job"), Qt::CaseInsensitive) == 0) {
-        JobLookup(data_->PODetail);
-        return true;
-    }
-    for (const auto& [name, open] : pickers)
-        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) {
-            (this->*open)();
-            return true;
-        }
-    return false;
+    TDataSet& lines = data_->PODetail;
+    // What the user typed into the item cell is still in its editor.
+    QString typed = lines.FieldByName(QStringLiteral("itemcode")).AsString();
+    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        editor && PODetailGrid->isAncestorOf(editor))
+        typed = editor->text();
+    return OpenOrderLinePicker(this, field, lines,
+        data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), typed, RunDialog);
 }
 
-void TPOEntry::JobLookup(TDataSet& target)
-{
-    if (KQJCDM == nullptr)
-        return;
-    TJobLookup picker(this);
-    const QString current = lineText(target, "job").trimmed();
-    if (!current.isEmpty())
-        picker.SetSearchText(current);
-    if (RunDialog(picker) == QDialog::Accepted)
-        putValue(target, QStringLiteral("job"), LookupJobCode);
-}
+void TPOEntry::JobLookup(TDataSet& target) { PickJob(this, target, RunDialog); }
 
 void TPOEntry::HeaderJobPickerClick()
 {
     if (Job->isEnabled())
         JobLookup(data_->POHeader);
-}
-
-void TPOEntry::CostCodeLookup()
-{
-    if (KQJCDM == nullptr)
-        return;
-    TDataSet& lines = data_->PODetail;
-    CostCodeLookupJob = lineText(lines, "job");
-    CostCodeLookupExtra = lineText(lines, "extra");
-    KQJCDM->FilterJobCostCodes(CostCodeLookupJob, CostCodeLookupExtra);
-    TCostCodeLookup picker(this);
-    const QString current = lineText(lines, "costcode");
-    if (!current.trimmed().isEmpty()) {
-        picker.SearchOnShow = true;
-        picker.SetSearchText(FormatCostCode(current));
-    }
-    if (RunDialog(picker) == QDialog::Accepted)
-        putValue(lines, QStringLiteral("costcode"), LookupCostCode);
-}
-
-void TPOEntry::CategoryLookup()
-{
-    if (KQJCDM == nullptr)
-        return;
-    TDataSet& lines = data_->PODetail;
-    TCategoryLookup picker(FormatJob(lineText(lines, "job")), FormatExtra(lineText(lines, "extra")),
-        FormatCostCode(lineText(lines, "costcode")), this);
-    const QString current = lineText(lines, "category").trimmed();
-    if (!current.isEmpty()) {
-        picker.SearchOnShow = true;
-        picker.SetSearchText(current);
-    }
-    if (RunDialog(picker) == QDialog::Accepted)
-        putValue(lines, QStringLiteral("category"), LookupCategory);
-}
-
-void TPOEntry::ItemLookup()
-{
-    TDataSet& lines = data_->PODetail;
-    // What the user typed into the item cell is still in its editor.
-    QString typed = lineText(lines, "itemcode");
-    if (auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
-        editor && PODetailGrid->isAncestorOf(editor))
-        typed = editor->text();
-    ItemLookupVendor = lineText(data_->POHeader, "supplier");
-    TItemLookup picker(this);
-    picker.PresetSearchText = typed.trimmed();
-    picker.SearchOnShow = !picker.PresetSearchText.isEmpty();
-    if (RunDialog(picker) == QDialog::Accepted)
-        putValue(lines, QStringLiteral("itemcode"), LookupItemCode);
 }
 
 void TPOEntry::ItemTreeLookup()

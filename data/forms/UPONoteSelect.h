@@ -7,7 +7,7 @@
 
 class QListWidget;
 
-class TPONoteSelect final : public QDialog {
+class TPONoteSelect : public QDialog {
     Q_OBJECT
 public:
     // choices: the two entries; the order screens' by default.

@@ -213,6 +213,10 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
                  "category", "equipment", "equipcostcode", "glaccount", "origqtyordered", "unitofmeasure",
                  "unitrate", "origextendedvalue" })
             defaults.WriteString(QStringLiteral("reqDetail"), QLatin1String(field), QLatin1String(field));
+        // Change-order lines: the codes, the line as it stands and the change.
+        for (const char* field : { "itemcode", "job", "costcode", "category", "glaccount", "RevQty",
+                 "unitofmeasure", "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "RevVal" })
+            defaults.WriteString(QStringLiteral("POVarDetail"), QLatin1String(field), QLatin1String(field));
         // Return authority lines: what goes back, why, and where it is charged.
         for (const char* field : { "itemcode", "description", "job", "costcode", "category", "equipment",
                  "equipcostcode", "account", "quantity", "uom", "rate", "amount", "ponumber" })

@@ -1,0 +1,201 @@
+// Change-order entry opened the way a user opens it: menu item po2 of the
+// main window on the host stand-in's sample company, over the README's
+// first order once it is committed.
+
+#include "orders/UPOVar.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "data/ProgramVersion.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "host/sample/SampleInstallation.h"
+#include "orders/ChangeOrderRecords.h"
+#include "orders/POEntryData.h"
+#include "orders/POOrderActions.h"
+#include "orders/USubcontractPages.h"
+#include "platform/report/PrinterService.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
+#include "shell/StartupArguments.h"
+#include "shell/TaskWindows.h"
+#include "shell/UMain.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+class ChangeOrderWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
+        previousFolder_ = QDir::currentPath();
+        SampleInstallationOptions options;
+        options.root = testsupport::freshDir(QStringLiteral("host"));
+        options.company.demoCredential = QStringLiteral("secret");
+        options.company.missingLedgers
+            = { QStringLiteral("BLI"), QStringLiteral("BLS"), QStringLiteral("ABM") };
+        options.coreLibrary = QStringLiteral(KQXCORE_PATH);
+        options.emptyDataTemplate = false;
+        options.dataVersion = ProgramVersion();
+        host = SampleInstallation::create(options);
+        QDir::setCurrent(host.companyFolder);
+        RegisterTaskWindow(QStringLiteral("TPOVar"), [](QWidget* owner) { return new TPOVar(owner); });
+        const QStringList line { QStringLiteral("qzcommon"), QString(), QStringLiteral("po"),
+            QStringLiteral("Splash"), QStringLiteral("DEMO"), QStringLiteral("secret") };
+        main = std::make_unique<TMainForm>(StartupArguments::fromCommandLine(line));
+        main->show();
+        ASSERT_TRUE(main->DataOpened());
+    }
+    void TearDown() override
+    {
+        for (QMdiSubWindow* child : main->mdiArea()->subWindowList())
+            child->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        main.reset();
+        RegisterTaskWindow(QStringLiteral("TPOVar"), {});
+        QDir::setCurrent(previousFolder_);
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+    // The README's first order of ACME with its four lines, committed.
+    QString commitReadmeOrder()
+    {
+        POEntryView view;
+        POEntryData entry(QZDM->KQDATA, view);
+        entry.Open();
+        EXPECT_TRUE(entry.StartNewOrder(QString()));
+        const QString number = entry.AssignedOrderNumber;
+        entry.POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+        entry.POHeader.Post();
+        AppendSampleOrderLines(entry.PODetail);
+        POOrderHooks hooks;
+        hooks.LockOrder = [&entry] { entry.LockOrder(); };
+        POOrderActions actions(QZDM->KQDATA, entry.POHeader, entry.PODetail, entry.LineFlags, *GFDM, hooks);
+        script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+        EXPECT_EQ(actions.CommitOrder(), POOrderActions::Outcome::Committed);
+        entry.CloseDown();
+        return number;
+    }
+    TPOVar* openFromMenu()
+    {
+        main->Command(QStringLiteral("po2"))->trigger();
+        auto* window = qobject_cast<TPOVar*>(main->OpenWindow(QStringLiteral("POVarOpen")));
+        if (window != nullptr)
+            // Offscreen windows are not activated; the first activation allows the claims.
+            window->Data().WindowActive = true;
+        return window;
+    }
+
+    ScriptedDialogService script;
+    report::RecordingPrinterService printers { { QStringLiteral("Office") } };
+    SampleInstallation host;
+    std::unique_ptr<TMainForm> main;
+
+private:
+    QString previousFolder_;
+};
+
+double storedAmount(const QString& order, int changeOrder)
+{
+    TtbTable header(&QZDM->KQDATA);
+    header.SetTableName(QStringLiteral("povar"));
+    header.SetIndexFieldNames(QStringLiteral("ponumber;povarno"));
+    const TableScope scope(header);
+    return header.FindKey({ order, orders::ChangeOrderNumberText(changeOrder) })
+        ? header.FieldByName(QStringLiteral("povaramount")).AsFloat()
+        : -1;
+}
+
+TEST_F(ChangeOrderWindowTest, TheMenuItemOpensOneWindowNamedWithTheHostTerm)
+{
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), TPOVar::CaptionFor(ChangeOrderTerm));
+    EXPECT_EQ(TPOVar::CaptionFor(QStringLiteral("variation")), QStringLiteral("Enter Variations"));
+    EXPECT_EQ(TPOVar::CaptionFor(QString()), QStringLiteral("Change Order  Entry"));
+    main->Command(QStringLiteral("po2"))->trigger();
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
+    // The subcontract pages are offered for subcontract orders only.
+    EXPECT_FALSE(window->SubcontractPages->Shown());
+    // Commit is built by a later step: its stand-in opens.
+    window->CommitAction->trigger();
+    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
+}
+
+TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
+{
+    const QString order = commitReadmeOrder();
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    POVarData& data = window->Data();
+    TtbTable& lines = data.podetail;
+    const auto field
+        = [&lines](const char* name) -> TField& { return lines.FieldByName(QLatin1String(name)); };
+
+    // New on an order without change orders: change order "    1".
+    script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+    data.OrderBoxExit(order);
+    EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
+
+    // Five more boxes of anchors at Acme's list price.
+    lines.First();
+    ASSERT_EQ(field("itemcode").AsString().trimmed(), QStringLiteral("ANCHOR-1/2"));
+    lines.Edit();
+    field("qtythistran").SetAsFloat(5);
+    EXPECT_EQ(field("thistranunitrate").AsFloat(), 18.0);
+    EXPECT_EQ(field("valuethistran").AsFloat(), 90.0);
+    lines.Post();
+
+    // A new job line.
+    lines.Append();
+    field("job").SetAsString(QStringLiteral("24-1002"));
+    field("costcode").SetAsString(QStringLiteral("06-10-100"));
+    field("category").SetAsString(QStringLiteral("MAT"));
+    field("description").SetAsString(QStringLiteral("Blocking for the new openings"));
+    field("qtythistran").SetAsFloat(10);
+    field("thistranunitrate").SetAsFloat(6.85);
+    EXPECT_EQ(field("valuethistran").AsFloat(), 68.5);
+    lines.Post();
+    EXPECT_EQ(field("povarid").AsInteger(), 1);
+
+    // The lumber line reversed.
+    ASSERT_TRUE(lines.Locate(QStringLiteral("description"), QStringLiteral("2x6x10 SPF framing lumber")));
+    window->CreateReversalLineClick();
+    EXPECT_EQ(field("qtythistran").AsFloat(), -120.0);
+    EXPECT_EQ(field("valuethistran").AsFloat(), -822.0);
+    EXPECT_EQ(field("job").AsString(), FormatJob(QStringLiteral("24-1002")));
+    lines.Post();
+
+    EXPECT_EQ(storedAmount(order, 1), 90 + 68.5 - 822);
+    EXPECT_EQ(window->POVarAmount->text(), QStringLiteral("-663.50"));
+    CaptureForReview(*main, QStringLiteral("change-order-entry"));
+
+    // A second change order, made and deleted, leaves the first as it was.
+    script.answer(DialogButton::Yes, QStringLiteral("uncommitted change order(s) exist"));
+    window->NewClick();
+    EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    2"));
+    lines.Append();
+    field("description").SetAsString(QStringLiteral("Dumpster"));
+    field("valuethistran").SetAsFloat(250);
+    lines.Post();
+    script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to delete this change order?"));
+    window->DeleteClick();
+    EXPECT_EQ(storedAmount(order, 2), -1);
+    EXPECT_EQ(storedAmount(order, 1), 90 + 68.5 - 822);
+    EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
+    EXPECT_EQ(lines.RecordCount(), 6);
+    EXPECT_FALSE(lines.Locate(QStringLiteral("description"), QStringLiteral("Dumpster")));
+}
+
+}
