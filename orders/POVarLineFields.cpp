@@ -18,6 +18,7 @@
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
 #include "orders/ScratchPad.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
@@ -74,7 +75,7 @@ void POVarData::AttachFieldRules()
                 f.SetAsString(keyForm);
                 return;
             }
-            const FlagScope clearing(CodeFlags.ClearingCodes);
+            const ScopedFlag clearing(CodeFlags.ClearingCodes);
             if (ExtrasInUse)
                 fieldOf(podetail, "extra").SetAsString(QString());
             fieldOf(podetail, "costcode").SetAsString(QString());
@@ -302,7 +303,7 @@ void POVarData::AttachFieldRules()
 
 void POVarData::ItemChosen()
 {
-    const FlagScope setting(Marks.SettingItem);
+    const ScopedFlag setting(Marks.SettingItem);
     const QString item = text(podetail, "itemcode");
     TtbTable& items = QZDM->Items;
     openIfClosed(items);

@@ -21,6 +21,7 @@
 #include "orders/POEntryData.h"
 #include "orders/OrderRecords.h"
 #include "orders/OrderRows.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
@@ -250,7 +251,7 @@ void POVarData::LinesNewRecord()
     if (HasChangeOrder())
         fieldOf(podetail, "deliverydate").SetValue(fieldOf(POVar, "deliverydate").Value());
     {
-        const FlagScope assigning(assigningChangeOrderId_);
+        const ScopedFlag assigning(assigningChangeOrderId_);
         fieldOf(podetail, "povarid").SetAsInteger(orders::ChangeOrderNumberValue(ChangeOrderNumber()));
     }
     Marks.NewLinePending = true;
@@ -260,7 +261,7 @@ void POVarData::LinesNewRecord()
 
 void POVarData::CarryDown()
 {
-    const FlagScope clearing(CodeFlags.ClearingCodes);
+    const ScopedFlag clearing(CodeFlags.ClearingCodes);
     for (const QString& field : view_.CarriedFields())
         if (lastLineValues_.contains(field) && podetail.FieldByName(field).IsStored())
             podetail.FieldByName(field).SetValue(lastLineValues_.value(field));
@@ -298,7 +299,7 @@ void POVarData::LinesBeforePost()
         if (number(podetail, "valuethistran") != 0 || number(podetail, "qtythistran") != 0
             || number(podetail, "unitrate") != 0) {
             {
-                const FlagScope defaults(Marks.WritingDefaults);
+                const ScopedFlag defaults(Marks.WritingDefaults);
                 if (IsBlank(text(podetail, "glaccount")))
                     codeChecks_->DefaultLineAccount();
                 if (TaxInUse && IsBlank(text(podetail, "taxgroup")))
@@ -394,7 +395,7 @@ bool POVarData::CanCreateReversalLine() const
 
 void POVarData::CreateReversalLine()
 {
-    const FlagScope reversing(Marks.ReversingLine);
+    const ScopedFlag reversing(Marks.ReversingLine);
     try {
         const QVariant lineNo = fieldOf(podetail, "polineno").Value();
         TtbTable source(&database_);

@@ -15,6 +15,7 @@
 #include "orders/ChangeOrderRecords.h"
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRows.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
@@ -114,8 +115,8 @@ void POVarData::LoadChangeOrderLines()
 {
     if (poheader.State() == TDataSetState::dsInsert || !OrderChosen())
         return;
-    const FlagScope syncOff(Marks.ChangeSyncOff);
-    const FlagScope loading(Marks.LoadingChangeOrder);
+    const ScopedFlag syncOff(Marks.ChangeSyncOff);
+    const ScopedFlag loading(Marks.LoadingChangeOrder);
     // The grid and the scratch pad follow the lines once, at the end.
     podetail.DisableControls();
     const auto thaw = qScopeGuard([this] { podetail.EnableControls(); });

@@ -17,6 +17,7 @@
 #include "data/host/KQGlobals.h"
 #include "orders/ChangeOrderRecords.h"
 #include "orders/ScratchPad.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FaultInjection.h"
@@ -341,7 +342,7 @@ TEST_F(ChangeOrderTest, TaxFollowsTheHostGroupOnlyWithTheTaxInterface)
         data->podetail.Edit();
         {
             // The group is written as stored; the field rules are not the point here.
-            const FlagScope off(data->Marks.ChangeSyncOff);
+            const ScopedFlag off(data->Marks.ChangeSyncOff);
             lineField("taxgroup").SetAsString(group);
             lineField("valuethistran").SetAsFloat(value);
         }
