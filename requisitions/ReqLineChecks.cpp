@@ -478,7 +478,8 @@ void TRequDM::ReqDetailAfterPost(TDataSet&)
     }
     if (lineIsNew_) {
         lineIsNew_ = false;
-        UpdateHeaderStatus();
+        if (!DeferHeaderStatus)
+            UpdateHeaderStatus();
     }
 }
 

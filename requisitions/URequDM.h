@@ -131,6 +131,9 @@ public:
     bool ImportRunning = false;
     int ImportLineNo = 0;
     int ImportUseItemPricing = 0;
+    // Set while many lines are appended in one run (import, copy): the header
+    // status is worked out once at the end instead of after every new line.
+    bool DeferHeaderStatus = false;
 
     // --- records (requisition records) -------------------------------------------------
     void LockRequisition();
