@@ -128,7 +128,8 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
     try {
         TransactionGuard transaction(database);
         ScopedFlag quiet(ReqQuietMode);
-        ScopedFlag deferred(DeferHeaderStatus);
+        ScopedFlag deferred(DeferHeaderTotals);
+        LockRequisition();
         const GridUpdatesPaused paused(view_);
         const QVariantMap header = sourceHeader(database, source);
         const std::vector<QVariantMap> lines = sourceLines(database, source);

@@ -184,6 +184,10 @@ void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions
         field("job").SetAsString(options.job);
     if (options.deliveryDate.isValid() && options.deliveryDate > QDate::currentDate().addDays(-999))
         field("deliverydate").SetAsDate(options.deliveryDate);
+    // The printed documents and the list show the short description, which
+    // the save sequence fills only outside a run like this one; take-off
+    // cells are plain text.
+    field("shortdescription").SetAsString(field("description").AsString().left(30));
     field("Estimate").SetAsFloat(field("origextendedvalue").AsFloat());
     field("RXLuCode").SetAsString(field("RXLuCode").AsString().trimmed());
     dm.SetLineTaxGroup();
@@ -371,7 +375,7 @@ ReqImportResult ImportRequisitionWorkbook(
         TransactionGuard transaction(database);
         ScopedFlag quiet(dm.ReqQuietMode);
         ScopedFlag importing(dm.ImportRunning);
-        ScopedFlag deferred(dm.DeferHeaderStatus);
+        ScopedFlag deferred(dm.DeferHeaderTotals);
         reqImportPrepareHeader(dm, options);
         int lineNo = ReserveLineNumbers(dm, int(book.rows.size()) + 1);
         // A table of its own: the window's note table follows the current

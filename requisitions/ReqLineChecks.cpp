@@ -112,6 +112,9 @@ void TRequDM::SetLineTaxGroup()
 
 double TRequDM::LineQtyOnHand()
 {
+    // Painted for every line: a line without an item has no stock to look up.
+    if (IsBlank(LineText("itemcode")))
+        return 0;
     TtbTable& itemLocations = QZDM->ItemLocations;
     openIfClosed(itemLocations);
     const QVariant onHand = itemLocations.Lookup(QStringLiteral("itemcode;location"),
@@ -468,7 +471,8 @@ void TRequDM::ReqDetailAfterPost(TDataSet&)
     if (GeneratingIssues || ReqSortMode)
         return;
     if (!ReqQuietMode) {
-        UpdateRequisitionTotals();
+        if (!DeferHeaderTotals)
+            UpdateRequisitionTotals();
         if (ReqItemChanged && !AddingSetLines && hooks_.AddItemSetLines) {
             TtbTable& sets = QZDM->icItmset;
             openIfClosed(sets);
@@ -478,7 +482,7 @@ void TRequDM::ReqDetailAfterPost(TDataSet&)
     }
     if (lineIsNew_) {
         lineIsNew_ = false;
-        if (!DeferHeaderStatus)
+        if (!DeferHeaderTotals)
             UpdateHeaderStatus();
     }
 }
@@ -529,14 +533,18 @@ void TRequDM::ValidateAllLines()
     const TBookmark current = ReqDetail.GetBookmark();
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
-    for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-        if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedSource)
-            continue;
-        ReqDetail.Edit();
-        RunLineChecks(false);
-        ValidateLine();
-        ReqDetail.Post();
+    {
+        ScopedFlag deferred(DeferHeaderTotals);
+        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedSource)
+                continue;
+            ReqDetail.Edit();
+            RunLineChecks(false);
+            ValidateLine();
+            ReqDetail.Post();
+        }
     }
+    UpdateRequisitionTotals();
     guard.Commit();
     if (!current.isNull() && ReqDetail.BookmarkValid(current))
         ReqDetail.GotoBookmark(current);

@@ -62,7 +62,7 @@ TReqPrintDialog::TReqPrintDialog(QWidget* owner, const QString& requisitionNo)
     BuildControls();
     if (ordersView_) {
         Requisition->setChecked(true);
-        PickingSlip->parentWidget()->hide();
+        FormType->hide();
     } else {
         (LoadRequisitionPrintOption() == 1 ? Requisition : PickingSlip)->setChecked(true);
     }
@@ -73,6 +73,7 @@ void TReqPrintDialog::BuildControls()
 {
     auto* layout = new QVBoxLayout(this);
     auto* selection = new QGroupBox(QStringLiteral("Selection"), this);
+    FormType = selection;
     auto* choices = new QVBoxLayout(selection);
     PickingSlip = new QRadioButton(QStringLiteral("Picking Slip"), selection);
     Requisition = new QRadioButton(QStringLiteral("Requisition"), selection);

@@ -42,6 +42,8 @@ public:
     int Selection() const;
     int SelectionJournalKind() const;
 
+    // "Selection" and its two choices.
+    QWidget* FormType = nullptr;
     QRadioButton* PickingSlip = nullptr;
     QRadioButton* Requisition = nullptr;
     QLabel* DesignName = nullptr;

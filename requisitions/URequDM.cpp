@@ -362,7 +362,9 @@ int TRequDM::NextRequisitionLineNo()
 
 void TRequDM::ReqDetailBeforeInsert(TDataSet& line)
 {
-    LockRequisition();
+    // A run that stores many lines claims the requisition once before it starts.
+    if (!DeferHeaderTotals)
+        LockRequisition();
     const int current = line.IsEmpty() ? 0 : line.FieldByName(QStringLiteral("ReqRowNo")).AsInteger();
     if (AddingSetLines) {
         newRowNo_ = current;

@@ -131,9 +131,10 @@ public:
     bool ImportRunning = false;
     int ImportLineNo = 0;
     int ImportUseItemPricing = 0;
-    // Set while many lines are appended in one run (import, copy): the header
-    // status is worked out once at the end instead of after every new line.
-    bool DeferHeaderStatus = false;
+    // Set while many lines are stored in one run (import, copy, re-checking
+    // every line): the header status and totals are worked out once at the
+    // end instead of after every line, which would read all lines each time.
+    bool DeferHeaderTotals = false;
 
     // --- records (requisition records) -------------------------------------------------
     void LockRequisition();

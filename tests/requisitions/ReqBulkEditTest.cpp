@@ -26,8 +26,9 @@ protected:
             table.SetTableName(QStringLiteral("REQDETAIL"));
             table.Open();
             QVariantMap values { { "requisitionno", "R1" }, { "Reqlineno", 700 + int(rows.size()) },
-                { "ReqRowNo", int(rows.size()) + 1 }, { "description", l.description }, { "completed", l.completed },
-                { "Source", l.completed ? 5 : 3 }, { "linestatus", 1 }, { "origqtyordered", 1.0 } };
+                { "ReqRowNo", int(rows.size()) + 1 }, { "description", l.description },
+                { "completed", l.completed }, { "Source", l.completed ? 5 : 3 }, { "linestatus", 1 },
+                { "origqtyordered", 1.0 } };
             if (l.equipment) {
                 values.insert("equipment", FormatEquipment(QStringLiteral("EXC-002")));
                 values.insert("equipcostcode", FormatEquipCostCode(QStringLiteral("02-20")));
@@ -111,10 +112,12 @@ TEST(RequisitionApprovalBody, TemplateExampleAndAmpersands)
     values.requisitionNo = QStringLiteral("000123");
     values.vendorName = QStringLiteral("Smith Supply");
     values.job = QStringLiteral("100");
-    EXPECT_EQ(RequisitionApprovalBody(QStringLiteral("Please approve requisition %P for %n & job %J"), values),
+    EXPECT_EQ(
+        RequisitionApprovalBody(QStringLiteral("Please approve requisition %P for %n & job %J"), values),
         QStringLiteral("Please approve requisition 000123 for Smith Supply and job 100"));
     values.vendorName = QStringLiteral("Smith & Sons #2 100%");
-    EXPECT_EQ(RequisitionApprovalBody(QStringLiteral("%N"), values), QStringLiteral("Smith and Sons #2 100%"));
+    EXPECT_EQ(
+        RequisitionApprovalBody(QStringLiteral("%N"), values), QStringLiteral("Smith and Sons #2 100%"));
 }
 
 TEST_F(RequisitionBulkEditTest, ApprovalMailIsEncodedAndMarksTheHeaderOnlyWhenSent)
@@ -125,7 +128,8 @@ TEST_F(RequisitionBulkEditTest, ApprovalMailIsEncodedAndMarksTheHeaderOnlyWhenSe
         dm->Control.Append();
     else
         dm->Control.Edit();
-    dm->Control.FieldByName(QStringLiteral("EmailMsg")).SetAsString(QStringLiteral("Approve %P for %N, 100% #1"));
+    dm->Control.FieldByName(QStringLiteral("EmailMsg"))
+        .SetAsString(QStringLiteral("Approve %P for %N, 100% #1"));
     dm->Control.Post();
     dm->ReqHeader.Edit();
     header("supname").SetAsString(QStringLiteral("Smith & Sons"));
