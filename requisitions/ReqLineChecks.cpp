@@ -535,9 +535,14 @@ void TRequDM::ValidateAllLines()
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
     {
         ScopedFlag deferred(DeferHeaderTotals);
-        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedSource)
-                continue;
+        // The open lines are listed first and then visited by record: a step
+        // to the next line after each store would seek through the key again.
+        std::vector<TBookmark> open;
+        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next())
+            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() < processedSource)
+                open.push_back(ReqDetail.GetBookmark());
+        for (const TBookmark& line : open) {
+            ReqDetail.GotoBookmark(line);
             ReqDetail.Edit();
             RunLineChecks(false);
             ValidateLine();
