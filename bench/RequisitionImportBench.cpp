@@ -102,7 +102,9 @@ void Import_Layer(benchmark::State& state)
     state.counters["lines"] = double(state.range(0));
 }
 
-void Import_Raw(benchmark::State& state)
+// The raw side of both: rows REQDETAIL rows of requisition in one
+// transaction of prepared INSERTs.
+void insertRawLines(benchmark::State& state, const char* requisition)
 {
     const int rows = int(state.range(0));
     benchCompany();
@@ -112,19 +114,22 @@ void Import_Raw(benchmark::State& state)
         db::SqlStatement& insert = sql.cached(
             QStringLiteral("INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, description, origqtyordered, "
                            "origextendedvalue, unitrate, Estimate, linestatus, Source, LineError) "
-                           "VALUES ('RAW', ?, ?, ?, 3, 10, 3.333, 10, 1, 3, 1)")
+                           "VALUES (?, ?, ?, ?, 3, 10, 3.333, 10, 1, 3, 1)")
                 .arg(detailTable(sql)));
         for (int r = 0; r < rows; ++r) {
             db::StatementScope row(insert);
-            row->bindInt(1, nextRawLineNo()++);
-            row->bindInt(2, r + 1);
-            row->bindText(3, QStringLiteral("Pipe %1").arg(r).toUtf8());
+            row->bindText(1, QByteArray(requisition));
+            row->bindInt(2, nextRawLineNo()++);
+            row->bindInt(3, r + 1);
+            row->bindText(4, QStringLiteral("Pipe %1").arg(r).toUtf8());
             row->step();
         }
         sql.exec(QStringLiteral("COMMIT"));
     }
     state.counters["lines"] = double(rows);
 }
+
+void Import_Raw(benchmark::State& state) { insertRawLines(state, "RAW"); }
 
 void Copy_Layer(benchmark::State& state)
 {
@@ -145,29 +150,7 @@ void Copy_Layer(benchmark::State& state)
     state.counters["lines"] = double(state.range(0));
 }
 
-void Copy_Raw(benchmark::State& state)
-{
-    const int rows = int(state.range(0));
-    benchCompany();
-    for (auto _ : state) {
-        db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
-        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-        db::SqlStatement& insert = sql.cached(
-            QStringLiteral("INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, description, origqtyordered, "
-                           "origextendedvalue, unitrate, Estimate, linestatus, Source, LineError) "
-                           "VALUES ('RAWC', ?, ?, ?, 3, 10, 3.333, 10, 1, 3, 1)")
-                .arg(detailTable(sql)));
-        for (int r = 0; r < rows; ++r) {
-            db::StatementScope row(insert);
-            row->bindInt(1, nextRawLineNo()++);
-            row->bindInt(2, r + 1);
-            row->bindText(3, QStringLiteral("Pipe %1").arg(r).toUtf8());
-            row->step();
-        }
-        sql.exec(QStringLiteral("COMMIT"));
-    }
-    state.counters["lines"] = double(rows);
-}
+void Copy_Raw(benchmark::State& state) { insertRawLines(state, "RAWC"); }
 
 void sizes(benchmark::internal::Benchmark* benchmark)
 {

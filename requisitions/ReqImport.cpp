@@ -313,18 +313,7 @@ RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
 
 int ReserveLineNumbers(TRequDM& dm, int count)
 {
-    TtbTable lines(dm.ReqDetail.Database());
-    lines.SetTableName(QStringLiteral("REQDETAIL"));
-    lines.SetIndexFieldNames(QStringLiteral("Reqlineno"));
-    lines.SetReadOnly(true);
-    lines.Open();
-    int highest = 0;
-    if (!lines.IsEmpty()) {
-        lines.Last();
-        highest = lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger();
-    }
-    lines.Close();
-
+    const int highest = dm.HighestRequisitionLineNo();
     TtbTable& control = dm.Control;
     openIfClosed(control);
     control.Refresh();
@@ -335,10 +324,14 @@ int ReserveLineNumbers(TRequDM& dm, int count)
     TField& counter = control.FieldByName(QStringLiteral("NextLineNo"));
     int first = counter.AsInteger() + 1;
     // Line numbers key the notes and file links of every requisition: a
-    // counter behind the lines on file would hand out taken numbers.
-    if (highest >= first)
+    // counter behind the lines on file would hand out taken numbers, so the
+    // block then follows the highest and the counter is set past it.
+    if (highest >= first) {
         first = highest + 1;
-    counter.SetAsInteger(first + count);
+        counter.SetAsInteger(first + count);
+    } else {
+        counter.SetAsInteger(first + count - 1);
+    }
     control.Post();
     return first;
 }

@@ -86,9 +86,11 @@ public:
 // (the reduced workbook could not replace it).
 RequisitionWorkbook ReadRequisitionWorkbook(const QString& path);
 
-// Takes count consecutive line numbers from REQCTRL NextLineNo, starting
-// after the highest line number on file when the counter is behind it;
-// returns the first. Stores the counter (inside the caller's transaction).
+// Takes count consecutive line numbers from REQCTRL NextLineNo: the numbers
+// after the counter, which is raised by count; when the counter is behind
+// the highest line number on file, the numbers after that highest, and the
+// counter is set one past them. Returns the first. Stores the counter
+// (inside the caller's transaction).
 int ReserveLineNumbers(TRequDM& dm, int count);
 
 struct ReqImportResult {

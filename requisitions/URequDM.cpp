@@ -319,19 +319,22 @@ void TRequDM::UnlockRequisition(const QString& number)
 
 // --- numbering ------------------------------------------------------------------------
 
-int TRequDM::NextRequisitionLineNo()
+int TRequDM::HighestRequisitionLineNo()
 {
     TtbTable lines(ReqDetail.Database());
     lines.SetTableName(QStringLiteral("Reqdet.DAT;RES:REQDETAIL"));
     lines.SetIndexFieldNames(QStringLiteral("Reqlineno"));
     lines.SetReadOnly(true);
     lines.Open();
-    int highest = 0;
-    if (!lines.IsEmpty()) {
-        lines.Last();
-        highest = lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger();
-    }
-    lines.Close();
+    if (lines.IsEmpty())
+        return 0;
+    lines.Last();
+    return lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger();
+}
+
+int TRequDM::NextRequisitionLineNo()
+{
+    const int highest = HighestRequisitionLineNo();
 
     const bool wasOpen = Control.Active();
     if (wasOpen)

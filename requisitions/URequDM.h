@@ -141,6 +141,8 @@ public:
     // Releases this session's claim on the requisition number.
     void UnlockRequisition(const QString& number);
     int NextRequisitionLineNo();
+    // The highest line number of any requisition on file; 0 when none.
+    int HighestRequisitionLineNo();
     void UpdateHeaderStatus();
     void UpdateRequisitionTotals();
     // Hides processed lines (true) or shows them again; the previous state.
