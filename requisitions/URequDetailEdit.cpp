@@ -14,6 +14,8 @@
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
+#include "platform/ui/KeyPreview.h"
+#include "requisitions/URequPickers.h"
 
 namespace {
 
@@ -33,8 +35,9 @@ QString reqEditCaption(const char* sysdescField, const QString& fallback)
 
 }
 
-TRequDetailEdit::TRequDetailEdit(QWidget* parent)
+TRequDetailEdit::TRequDetailEdit(QWidget* parent, ReqLinePickers* pickers)
     : QDialog(parent)
+    , pickers_(pickers)
 {
     setObjectName(QStringLiteral("RequDetailEdit"));
     setWindowTitle(QStringLiteral("Requisition MultiSelect Edit"));
@@ -118,6 +121,47 @@ TRequDetailEdit::TRequDetailEdit(QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, [this] { BitBtn1Click(); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+
+    auto* keys = new KeyPreview(this);
+    keys->bindIf(Qt::Key_F4, [this] {
+        for (int box = 0; box < int(codes_.size()); ++box)
+            if (codes_[box]->hasFocus()) {
+                DropDown(RequDetailEditBox(box));
+                return true;
+            }
+        return false;
+    });
+}
+
+void TRequDetailEdit::DropDown(RequDetailEditBox box)
+{
+    if (pickers_ == nullptr)
+        return;
+    std::optional<PickedCode> picked;
+    switch (box) {
+    case RequDetailEditBox::Job:
+        picked = pickers_->LookupJobForEdit();
+        break;
+    case RequDetailEditBox::CostCode:
+        picked = pickers_->LookupCostCodeForEdit(
+            Box(RequDetailEditBox::Job)->text(), Box(RequDetailEditBox::Extra)->text());
+        break;
+    case RequDetailEditBox::Category:
+        picked = pickers_->LookupCategoryForEdit();
+        break;
+    case RequDetailEditBox::Vendor:
+        picked = pickers_->LookupVendorForEdit();
+        break;
+    case RequDetailEditBox::Item:
+        picked = pickers_->LookupItemForEdit(Box(RequDetailEditBox::Vendor)->text());
+        break;
+    default:
+        return;
+    }
+    if (!picked)
+        return;
+    Box(box)->setText(picked->code);
+    Description(box)->setText(picked->description.isEmpty() ? QStringLiteral(" ") : picked->description);
 }
 
 void TRequDetailEdit::CodeExit(RequDetailEditBox box)

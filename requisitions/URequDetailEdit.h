@@ -13,18 +13,23 @@ class QCheckBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class ReqLinePickers;
 
 class TRequDetailEdit final : public QDialog {
     Q_OBJECT
 public:
     // Labels from the host terms and SYSDESC; the job and equipment panels
-    // only with their host modules.
-    explicit TRequDetailEdit(QWidget* parent = nullptr);
+    // only with their host modules. pickers (may be null) serve F4 in the
+    // job, cost code, category, vendor and item boxes.
+    explicit TRequDetailEdit(QWidget* parent = nullptr, ReqLinePickers* pickers = nullptr);
 
     RequDetailEditValues Values() const;
     // Leaving a code box: reformats and describes it, or keeps the focus
     // there and raises the box's message.
     void CodeExit(RequDetailEditBox box);
+    // F4 in a code box: its picker; the chosen code and its description go
+    // into the box. Boxes without a picker do nothing.
+    void DropDown(RequDetailEditBox box);
     // OK: refuses job and equipment codes together (the dialog stays open).
     void BitBtn1Click();
 
@@ -40,6 +45,7 @@ public:
     QLabel* Description(RequDetailEditBox box) const { return descriptions_[int(box)]; }
 
 private:
+    ReqLinePickers* pickers_ = nullptr;
     std::array<QLineEdit*, 8> codes_ {};
     std::array<QLabel*, 8> descriptions_ {};
 };

@@ -80,7 +80,7 @@ void TRequisition::EditSelectedLines()
     const std::vector<TBookmark> rows = ReqGrid->SelectedRows();
     if (rows.empty())
         return;
-    TRequDetailEdit dialog(this);
+    TRequDetailEdit dialog(this, &Pickers());
     if (RunDialog(dialog) != QDialog::Accepted)
         return;
     const RequBusyCursor busy;
