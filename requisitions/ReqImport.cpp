@@ -370,7 +370,12 @@ ReqImportResult ImportRequisitionWorkbook(
         ScopedFlag importing(dm.ImportRunning);
         ScopedFlag deferred(dm.DeferHeaderTotals);
         reqImportPrepareHeader(dm, options);
-        int lineNo = ReserveLineNumbers(dm, int(book.rows.size()) + 1);
+        int lineNo = 0;
+        try {
+            lineNo = ReserveLineNumbers(dm, int(book.rows.size()) + 1);
+        } catch (const Exception& failure) {
+            throw Exception(QStringLiteral("Import terminated\n") + failure.message());
+        }
         // A table of its own: the window's note table follows the current
         // line and would store a pending note when the lines are read again.
         TtbTable notes(&database);

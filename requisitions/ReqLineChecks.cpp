@@ -534,6 +534,7 @@ void TRequDM::ValidateAllLines()
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
     {
+        LockRequisition();
         ScopedFlag deferred(DeferHeaderTotals);
         // The open lines are listed first and then visited by record: a step
         // to the next line after each store would seek through the key again.

@@ -189,5 +189,8 @@ void TReqPrintDialog::RunRequisitionReport(int kind)
     try {
         module.RunReport(kind, FileTypes->currentIndex(), PrttoFile->isChecked(), true);
     } catch (const EAbort&) {
+        // A chooser of the report path (file, address) was cancelled: the
+        // dialog stays open with nothing sent.
+        return;
     }
 }

@@ -408,7 +408,8 @@ void TRequDM::ReqDetailNewRecord(TDataSet& line)
 
 void TRequDM::ReqDetailBeforeEdit(TDataSet& line)
 {
-    LockRequisition();
+    if (!DeferHeaderTotals)
+        LockRequisition();
     if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
         throw Exception(QStringLiteral("Line has already been committed and cannot be edited."));
     ReqItemChanged = false;

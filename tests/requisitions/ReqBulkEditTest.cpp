@@ -76,6 +76,16 @@ TEST_F(RequisitionBulkEditTest, ValuesReachOpenLinesOnlyAndReplaceTheOtherKindOf
     EXPECT_EQ(text("Done", "job"), FormatJob(QStringLiteral("24-1002")).trimmed());
 }
 
+TEST_F(RequisitionBulkEditTest, EmptyValuesStillRecheckEveryOpenLine)
+{
+    const std::vector<TBookmark> rows = threeLines();
+    ApplyRequDetailEdit(*dm, rows, {});
+    // The lines were stored unchecked (LineError 0); each open one is checked now.
+    EXPECT_NE(text("Pipe", "LineError"), QStringLiteral("0"));
+    EXPECT_NE(text("Oil", "LineError"), QStringLiteral("0"));
+    EXPECT_EQ(text("Done", "LineError"), QStringLiteral("0"));
+}
+
 TEST_F(RequisitionBulkEditTest, ChecksRefuseWhatTheHostDoesNotHold)
 {
     RequDetailEditValues both;

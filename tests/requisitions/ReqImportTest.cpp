@@ -241,7 +241,9 @@ TEST_F(RequisitionImportTest, AFailureAtAnyWriteLeavesRequisitionAndWorkbookAsTh
         bool failed = false;
         try {
             import(path);
-        } catch (const EDatabaseError&) {
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("Injected write failure")))
+                << error.message().toStdString();
             failed = true;
         }
         FaultInjection::Clear();
