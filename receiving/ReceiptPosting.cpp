@@ -1,0 +1,753 @@
+#include "receiving/ReceiptPosting.h"
+
+#include <cmath>
+#include <exception>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTime>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/Money.h"
+#include "data/PostingFlags.h"
+#include "data/Proration.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQTXDM.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/DialogService.h"
+#include "receiving/PORecData.h"
+#include "receiving/ReceiptLocks.h"
+#include "receiving/ReceiptNumbering.h"
+#include "receiving/ReceiptStock.h"
+#include "receiving/TaxDistribution.h"
+
+namespace {
+
+TField& postingField(const TDataSet& table, const char* name)
+{
+    return table.FieldByName(QLatin1String(name));
+}
+QString postingText(const TDataSet& table, const char* name) { return postingField(table, name).AsString(); }
+double postingNumber(const TDataSet& table, const char* name) { return postingField(table, name).AsFloat(); }
+
+void postingAdd(TDataSet& table, const char* name, double amount)
+{
+    TField& field = postingField(table, name);
+    field.SetAsFloat(field.AsFloat() + amount);
+}
+
+void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
+{
+    postingField(to, toField).SetValue(postingField(from, fromField).Value());
+}
+
+void postingOpen(TtbTable& table, const char* file, const char* index)
+{
+    table.SetTableName(QLatin1String(file));
+    if (index != nullptr)
+        table.SetIndexFieldNames(QLatin1String(index));
+    table.Open();
+}
+
+bool postingEditing(const TDataSet& table)
+{
+    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
+}
+
+const QString postingRolledBack
+    = QStringLiteral("An error occurred during posting and the database has been rolled back.");
+
+constexpr int kInvoiceReceipt = 3;
+constexpr int kDeliveryDocket = 1;
+constexpr int kNothingToInvoice = 2;
+constexpr int kReturnDocument = 5;
+
+// The host vendor, positioned on; false when the host has no such vendor.
+bool postingFindVendor(const QString& vendor)
+{
+    if (KQAPDM == nullptr)
+        return false;
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    if (!vendors.Active())
+        vendors.Open();
+    return vendors.FindKey({ vendor.trimmed() });
+}
+
+bool postingSummaryVendor(const QString& vendor)
+{
+    return postingFindVendor(vendor)
+        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
+}
+
+double postingTaxTypeRate(const QString& type)
+{
+    if (KQTXDM == nullptr)
+        return 0;
+    TtbTable& types = KQTXDM->TaxType;
+    if (!types.Active())
+        types.Open();
+    return types.FindKey({ type.trimmed() }) ? types.FieldByName(QStringLiteral("TRATE")).AsFloat() : 0.0;
+}
+
+}
+
+// --- the change-order hand-over ------------------------------------------------------
+
+void RecordingChangeOrderHandOver::GenerateChangeOrders(
+    const std::vector<ChangeOrderCandidate>& orders, const QDate& coDate, bool showForm)
+{
+    generations.push_back({ orders, coDate, showForm });
+}
+
+void RecordingChangeOrderHandOver::CompleteUnitRateOrder(const QString& order)
+{
+    completedUnitRateOrders << order;
+}
+
+void RecordingChangeOrderHandOver::UnitRateChangeOrders(const QStringList& orders)
+{
+    unitRateRuns.push_back(orders);
+}
+
+ChangeOrderHandOver& ProgramChangeOrderHandOver()
+{
+    static RecordingChangeOrderHandOver handOver;
+    return handOver;
+}
+
+// --- arithmetic -----------------------------------------------------------------------
+
+std::vector<double> AddonShares(const std::vector<double>& weights, double amount)
+{
+    return ProrateToCents(weights, amount);
+}
+
+ProrateTaxSplit SplitProrateTax(double prorateAmount, double rate, double actualTax, double liabilityTax)
+{
+    const double whole = actualTax + liabilityTax;
+    if (whole == 0)
+        return { actualTax, liabilityTax };
+    const double amount = RoundCents(prorateAmount * rate / 100);
+    const double liability = RoundCents(amount * liabilityTax / whole);
+    return { RoundCents(amount - liability), liability };
+}
+
+bool ReceiptVendorIsSummary(const QString& vendor) { return postingSummaryVendor(vendor); }
+
+void CheckInvoiceSigns(double recValue, double discount, double tax)
+{
+    if (recValue > 0 && discount < 0)
+        throw Exception(QStringLiteral("Discount can not be negative for a receipt that is positive."));
+    if (recValue < 0 && discount > 0)
+        throw Exception(QStringLiteral("Discount can not be positive for a receipt that is negative."));
+    if (recValue > 0 && tax < 0)
+        throw Exception(QStringLiteral("Tax can not be negative for a receipt that is positive."));
+    if (recValue < 0 && tax > 0)
+        throw Exception(QStringLiteral("Tax can not be positive for a receipt that is negative."));
+}
+
+namespace {
+
+QString postDialogKey()
+{
+    return QStringLiteral("\\Software\\Quorvel\\")
+        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+        + QStringLiteral("\\PORecPost");
+}
+
+}
+
+int DefaultPostDocumentType()
+{
+    TRegistry registry;
+    int saved = 2;
+    if (registry.OpenKeyReadOnly(postDialogKey()) && registry.ValueExists(QStringLiteral("DocType"))) {
+        try {
+            saved = registry.ReadInteger(QStringLiteral("DocType"));
+        } catch (const ERegistryException&) {
+            // A value that is not a number counts as never set.
+        }
+    }
+    return saved - 1 == 0 ? kInvoiceReceipt : kDeliveryDocket;
+}
+
+void SavePostDocumentType(int type)
+{
+    TRegistry registry;
+    if (registry.OpenKey(postDialogKey(), true))
+        registry.WriteInteger(QStringLiteral("DocType"), type == kInvoiceReceipt ? 1 : 2);
+}
+
+// --- posting ------------------------------------------------------------------------------
+
+struct ReceiptPosting::Tables {
+    explicit Tables(TtbDatabase& database)
+        : orders(&database)
+        , orderLines(&database)
+        , returns(&database)
+        , returnLines(&database)
+        , invoices(&database)
+        , invoiceDocuments(&database)
+        , lines(&database)
+        , taxRows(&database)
+        , invoiceTax(&database)
+        , addons(&database)
+        , alternateLines(&database)
+        , stock(*QZDM)
+    {
+        postingOpen(orders, "poheader", "ponumber");
+        postingOpen(orderLines, "podetail", "ponumber;polineno");
+        postingOpen(returns, "raheader", "ranumber");
+        postingOpen(returnLines, "radetail", "ranumber");
+        postingOpen(invoices, "apinhead", "supplier;invoiceno");
+        postingOpen(invoiceDocuments, "apindetail", nullptr);
+        postingOpen(lines, "rectrans", "recnumber;polineno");
+        postingOpen(taxRows, "rectax", "RecLineNo");
+        postingOpen(invoiceTax, "invtax", nullptr);
+        postingOpen(addons, "recaddchg", "receiptno");
+        postingOpen(alternateLines, "apintrans", nullptr);
+    }
+    TtbTable orders, orderLines, returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax,
+        addons, alternateLines;
+    ReceiptStock stock;
+};
+
+ReceiptPosting::ReceiptPosting(PORecData& data, ChangeOrderHandOver& handOver)
+    : data_(data)
+    , handOver_(handOver)
+{
+    AskUnitRateComplete = [](const QString& question) {
+        return dialogs().ask(MessageKind::Confirmation, question, DialogButton::Yes | DialogButton::No,
+                   DialogButton::No)
+            == DialogButton::Yes;
+    };
+}
+
+ReceiptPosting::~ReceiptPosting() = default;
+
+ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
+{
+    changeOrders_.clear();
+    unitRateOrders_.clear();
+    workOrderCosts_.clear();
+    unwrittenWorkOrders_.clear();
+    if (!CheckBeforePosting())
+        return Outcome::Stopped;
+    Progress(5);
+    const QString number = data_.ReceiptNumber();
+    const TtbTable& header = data_.RecHeader;
+    receipt_ = { number, postingText(header, "supplier"), postingText(header, "reference"),
+        postingField(header, "recdate").AsDate() };
+    documentTypes_.clear();
+    bool committed = false;
+    try {
+        WriteTransaction();
+        committed = true;
+    } catch (const Exception&) {
+        data_.ReceiptPostingActive = false;
+        // A record left half-written by the failure would be stored by the next change.
+        for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
+            if (postingEditing(*table))
+                table->Cancel();
+    }
+    if (!committed) {
+        // The claim goes whatever happened, so the receipt never stays held.
+        UnlockReceipt(number);
+        data_.RecHeader.Refresh();
+        dialogs().error(postingRolledBack);
+        return Outcome::RolledBack;
+    }
+    data_.RecHeader.Refresh();
+    dialogs().showMessage(QStringLiteral("Receipt Posted Successfully"));
+    if (summaryVendorInvoice_)
+        dialogs().warning(
+            QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
+                           "These will need to be posted through the invoice entry screen before "
+                           "they transfer to Accounts Payable."));
+    // A claim that cannot be released must not cost the committed receipt
+    // its change orders: its failure is reported after them.
+    std::exception_ptr unlockFailure;
+    try {
+        UnlockReceipt(number);
+    } catch (const Exception&) {
+        unlockFailure = std::current_exception();
+    }
+    AfterCommit();
+    if (unlockFailure)
+        std::rethrow_exception(unlockFailure);
+    return Outcome::Posted;
+}
+
+bool ReceiptPosting::CheckBeforePosting()
+{
+    TtbTable& header = data_.RecHeader;
+    if (postingEditing(header))
+        header.Post();
+    if (GFDM != nullptr
+        && (PostingFlagSet(*GFDM, PostingFlag::SendOrders)
+            || PostingFlagSet(*GFDM, PostingFlag::SendInvoices)))
+        throw Exception(
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+    if (postingText(header, "reference").trimmed().isEmpty())
+        throw Exception(QStringLiteral("Del Docket/Invoice field must not be blank"));
+    tables_ = std::make_unique<Tables>(QZDM->KQDATA);
+    const QString number = data_.ReceiptNumber();
+    const int type = postingField(header, "type").AsInteger();
+    const double value = postingNumber(header, "recvalue");
+
+    returnOnlyWithoutValue_ = false;
+    if (value == 0) {
+        TtbTable documents(&QZDM->KQDATA);
+        postingOpen(documents, "recdetail", "recnumber");
+        documents.SetRange({ number }, { number });
+        bool allReturns = !documents.IsEmpty();
+        for (documents.First(); !documents.Eof(); documents.Next())
+            allReturns = allReturns && postingField(documents, "potype").AsInteger() == kReturnDocument;
+        returnOnlyWithoutValue_ = allReturns;
+        if (type == kInvoiceReceipt) {
+            dialogs().ask(MessageKind::Warning,
+                QStringLiteral("This receipt has a zero value and cannot be posted as an invoice."),
+                DialogButton::Ok | DialogButton::Cancel);
+            return false;
+        }
+        if (!dialogs().confirmOkCancel(
+                QStringLiteral("This receipt has a zero value.Do you want to continue?")))
+            return false;
+    }
+    if (type == kInvoiceReceipt
+        && !dialogs().confirmOkCancel(
+            QStringLiteral("Select OK to create an invoice from this receipt.\r"
+                           "The invoice will be transferred to Accounts Payable the "
+                           "next time you send invoices to accounting")))
+        return false;
+    if (type == kDeliveryDocket
+        && !dialogs().confirmOkCancel(QStringLiteral(
+            "This receipt must now be invoiced and confirmed before it can be sent to Accounts Payable.")))
+        return false;
+
+    summaryVendorInvoice_ = false;
+    double prorated = 0;
+    TtbTable& addons = tables_->addons;
+    addons.SetRange({ number }, { number });
+    for (addons.First(); !addons.Eof(); addons.Next()) {
+        const QString vendor = postingText(addons, "altsupcode");
+        const QString invoice = postingText(addons, "altsupinvoice");
+        if (!vendor.trimmed().isEmpty() && !invoice.trimmed().isEmpty()) {
+            if (tables_->invoices.FindKey({ vendor.trimmed(), invoice.trimmed() }))
+                throw Exception(
+                    QStringLiteral(
+                        "One of the addons on this receipt is for an alternative suppliers invoice "
+                        "that already exists.\rThis receipt cannot be posted while this situation "
+                        "exists.\rPlease find the addon for Vendor ")
+                    + vendor.trimmed() + QStringLiteral(" Invoice Number ") + invoice
+                    + QStringLiteral(" and correct it."));
+            if (postingSummaryVendor(vendor))
+                summaryVendorInvoice_ = true;
+        } else if (postingField(addons, "addchgprorate").AsInteger() == 1) {
+            prorated += postingNumber(addons, "addchgamt");
+        }
+    }
+    if (prorated != 0 && std::abs(prorated - value) < 0.005 && !returnOnlyWithoutValue_)
+        throw Exception(QStringLiteral(
+            "The only costs on this receipt are prorated addons.  The receipt can not be posted."));
+
+    TtbTable& lines = tables_->lines;
+    lines.SetRange({ number }, { number });
+    for (lines.First(); !lines.Eof(); lines.Next())
+        if (!postingText(lines, "itemcode").trimmed().isEmpty()
+            && !tables_->stock.ItemExists(postingText(lines, "itemcode")))
+            throw Exception(ReceiptStock::MissingItemMessage(lines));
+    return true;
+}
+
+void ReceiptPosting::WriteTransaction()
+{
+    TransactionGuard transaction(QZDM->KQDATA);
+    data_.ReceiptPostingActive = true;
+    PostDocuments();
+    Progress(10);
+
+    TtbTable& lines = tables_->lines;
+    lineTotal_ = 0;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        lineTotal_ += postingNumber(lines, "valuereceived");
+    ownProrated_ = 0;
+    TtbTable& addons = tables_->addons;
+    for (addons.First(); !addons.Eof(); addons.Next()) {
+        const bool alternate = !postingText(addons, "altsupcode").trimmed().isEmpty();
+        if (postingField(addons, "addchgprorate").AsInteger() == 1 && !alternate)
+            ownProrated_ += postingNumber(addons, "addchgamt");
+        if (alternate && !postingText(addons, "altsupinvoice").trimmed().isEmpty())
+            CreateAltVendorInvoice(addons);
+    }
+    Progress(25);
+
+    TtbTable& header = data_.RecHeader;
+    const int type = postingField(header, "type").AsInteger();
+    if (type == kInvoiceReceipt && !returnOnlyWithoutValue_) {
+        WriteInvoice();
+    } else {
+        Progress(65);
+        for (lines.First(); !lines.Eof(); lines.Next())
+            PostStock(lines);
+    }
+    header.Edit();
+    if (type != kInvoiceReceipt && returnOnlyWithoutValue_)
+        postingField(header, "type").SetAsInteger(kNothingToInvoice);
+    postingField(header, "posted").SetAsBoolean(true);
+    header.Post();
+    Progress(100);
+    data_.ReceiptPostingActive = false;
+    transaction.Commit();
+}
+
+void ReceiptPosting::PostDocuments()
+{
+    TtbTable documents(&QZDM->KQDATA);
+    postingOpen(documents, "recdetail", "recnumber;ponumber");
+    const QString number = data_.ReceiptNumber();
+    documents.SetRange({ number }, { number });
+    for (documents.First(); !documents.Eof(); documents.Next()) {
+        documentTypes_.insert(postingText(documents, "ponumber").trimmed().toUpper(),
+            postingField(documents, "potype").AsInteger());
+        if (postingField(documents, "potype").AsInteger() == kReturnDocument)
+            PostReturnAuthority(documents);
+        else
+            PostOrder(documents);
+    }
+}
+
+void ReceiptPosting::PostOrder(TDataSet& document)
+{
+    const QString number = postingText(document, "ponumber").trimmed();
+    const bool unitRateDocument = postingField(document, "potype").AsInteger() == 3;
+    bool complete = true;
+    double difference = 0;
+    double thisReceipt = 0;
+    TtbTable& lines = tables_->orderLines;
+    lines.SetRange({ number }, { number });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const double d = postingNumber(lines, "revextendedvalue") - postingNumber(lines, "valuereceived");
+        // A unit-rate order counts only what was received beyond a line's value.
+        if (!unitRateDocument || d < 0)
+            difference += d;
+        thisReceipt += postingNumber(lines, "valuethistran");
+        if (!postingField(lines, "completed").AsBoolean()
+            && !postingText(lines, "glaccount").trimmed().isEmpty())
+            complete = false;
+    }
+    lines.CancelRange();
+    // By number among all orders: another receipt may have completed it meanwhile.
+    TtbTable& orders = tables_->orders;
+    if (!orders.FindKey({ number }))
+        return;
+    const QString orderType = postingText(orders, "potype").trimmed();
+    if (orderType == QLatin1String("2")
+        && postingNumber(orders, "blanketamt") - 0.01 > postingNumber(orders, "porevisedamt"))
+        complete = false;
+    orders.Edit();
+    postingField(orders, "postatus").SetAsInteger(complete ? 5 : 4);
+    const bool qualifies = ((orderType.isEmpty() || orderType == QLatin1String("1")) && data_.AutoCOPO)
+        || (orderType == QLatin1String("4") && data_.AutoCOSub);
+    if (qualifies && complete && difference != 0
+        && (difference >= data_.MinCOValue || difference <= -data_.MinCOValue))
+        changeOrders_.push_back({ number, RoundCents(-difference) });
+    if (orderType == QLatin1String("3") && difference != 0)
+        unitRateOrders_ << number;
+    postingAdd(orders, "poreceivedamount", thisReceipt);
+    const qint64 claim = postingField(orders, "claimid").AsLargeInt() + 1;
+    postingField(orders, "claimid").SetAsInteger(claim);
+    orders.Post();
+    document.Edit();
+    postingField(document, "poclaimid").SetAsInteger(claim);
+    document.Post();
+}
+
+void ReceiptPosting::PostReturnAuthority(TDataSet& document)
+{
+    const QString number = postingText(document, "ponumber").trimmed();
+    bool complete = true;
+    double credit = 0;
+    double tax = 0;
+    TtbTable& lines = tables_->returnLines;
+    lines.SetRange({ number }, { number });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!postingField(lines, "complete").AsBoolean()
+            && !postingText(lines, "account").trimmed().isEmpty())
+            complete = false;
+        if (postingField(lines, "completedtt").AsBoolean()) {
+            credit += postingNumber(lines, "credamount");
+            tax += postingNumber(lines, "credtax");
+        }
+    }
+    lines.CancelRange();
+    TtbTable& returns = tables_->returns;
+    if (!returns.FindKey({ number }))
+        return;
+    const int status = postingField(returns, "status").AsInteger();
+    if (status < 2 || status > 4)
+        return;
+    returns.Edit();
+    postingField(returns, "status").SetAsInteger(complete ? 5 : 4);
+    postingAdd(returns, "recamt", credit);
+    postingAdd(returns, "rectaxamt", tax);
+    returns.Post();
+}
+
+void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
+{
+    const QString vendor = postingText(addon, "altsupcode");
+    const QString invoice = postingText(addon, "altsupinvoice");
+    TtbTable& invoices = tables_->invoices;
+    invoices.Append();
+    postingField(invoices, "supplier").SetAsString(vendor);
+    postingField(invoices, "invoiceno").SetAsString(invoice);
+    postingCopy(invoices, "invdate", addon, "altsupinvdate");
+    postingCopy(invoices, "accountingdate", addon, "altsupacctdate");
+    invoices.Post();
+
+    TtbTable& lines = tables_->lines;
+    std::vector<double> weights;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        weights.push_back(postingNumber(lines, "valuereceived"));
+    const std::vector<double> shares = AddonShares(weights, postingNumber(addon, "addchgamt"));
+    // The vendor's own tax column takes the tax of its lines.
+    const bool liability = TaxLiabilityVendor(vendor);
+    // Lines of their own table: the receipt window's would give them an approver.
+    TtbTable& invoiceLines = tables_->alternateLines;
+    size_t at = 0;
+    for (lines.First(); !lines.Eof(); lines.Next(), ++at) {
+        invoiceLines.Append();
+        postingField(invoiceLines, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+        postingField(invoiceLines, "supplier").SetAsString(vendor);
+        postingField(invoiceLines, "invoiceno").SetAsString(invoice);
+        for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "location", "equipment",
+                 "equipcostcode", "glaccount", "taxgroup", "description" })
+            postingCopy(invoiceLines, name, lines, name);
+        postingField(invoiceLines, "altsupprorate").SetAsFloat(weights[at]);
+        if (weights[at] > 0) {
+            postingField(invoiceLines, "valuereceived").SetAsFloat(shares[at]);
+            if (TaxInUse) {
+                const double rate = HostTaxGroupRate(postingText(lines, "taxgroup")).value_or(0);
+                const double tax = RoundCents(shares[at] * rate / 100);
+                postingField(invoiceLines, "tax").SetAsFloat(tax);
+                postingField(invoiceLines, "taxLB").SetAsFloat(liability ? tax : 0.0);
+                postingField(invoiceLines, "taxAC").SetAsFloat(liability ? 0.0 : tax);
+            }
+        }
+        invoiceLines.Post();
+    }
+    if (postingFindVendor(vendor) && !postingSummaryVendor(vendor)) {
+        invoices.Edit();
+        postingField(invoices, "posted").SetAsBoolean(true);
+        invoices.Post();
+    }
+}
+
+void ReceiptPosting::WriteInvoice()
+{
+    TtbTable& header = data_.RecHeader;
+    TtbTable& invoices = tables_->invoices;
+    invoices.Append();
+    postingCopy(invoices, "invoiceno", header, "reference");
+    postingCopy(invoices, "supplier", header, "supplier");
+    postingCopy(invoices, "invdate", header, "invoicedate");
+    postingCopy(invoices, "accountingdate", header, "acctdate");
+    postingCopy(invoices, "paymentdate", header, "paydate");
+    postingCopy(invoices, "discountdate", header, "discdate");
+    postingCopy(invoices, "datereceived", header, "recdate");
+    postingCopy(invoices, "description", header, "invoicedesc");
+    postingCopy(invoices, "discount", header, "discount");
+    for (const char* name :
+        { "vendorname", "vendoradd1", "vendoradd2", "vendorcity", "vendorstate", "vendorzip" })
+        postingCopy(invoices, name, header, name);
+    postingField(invoices, "recvalue").SetAsFloat(RoundCents(lineTotal_ + ownProrated_));
+    postingCopy(invoices, "retention", header, "retentionamt");
+    postingCopy(invoices, "tax", header, "taxamount");
+    postingField(invoices, "posted").SetAsBoolean(true);
+    invoices.Post();
+    TtbTable& documents = tables_->invoiceDocuments;
+    documents.Append();
+    postingCopy(documents, "supplier", header, "supplier");
+    postingCopy(documents, "invoiceno", header, "reference");
+    postingCopy(documents, "receiptno", header, "recnumber");
+    documents.Post();
+    Progress(35);
+
+    TtbTable& lines = tables_->lines;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        lines.Edit();
+        const double quantity = postingNumber(lines, "qtyreceived");
+        const double value = postingNumber(lines, "valuereceived");
+        postingField(lines, "confirmedqty").SetAsFloat(quantity);
+        if (const double rate = postingNumber(lines, "recrate"); rate != 0)
+            postingField(lines, "confirmedrate").SetAsFloat(rate);
+        else if (quantity != 0)
+            postingField(lines, "confirmedrate").SetAsFloat(value / quantity);
+        postingField(lines, "confirmedvalue").SetAsFloat(value);
+        postingField(lines, "confirmed").SetAsBoolean(true);
+        PostStock(lines);
+        if (postingEditing(lines))
+            lines.Post();
+    }
+    Progress(65);
+    for (lines.First(); !lines.Eof(); lines.Next())
+        WriteInvoiceLine(lines);
+}
+
+void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
+{
+    TtbTable& header = data_.RecHeader;
+    TtbTable& invoiceLine = data_.APINTran;
+    invoiceLine.Append();
+    postingCopy(invoiceLine, "invoiceno", header, "reference");
+    postingCopy(invoiceLine, "supplier", header, "supplier");
+    postingCopy(invoiceLine, "receiptno", header, "recnumber");
+    static const std::pair<const char*, const char*> copied[] = { { "receiptlineno", "receiptlineno" },
+        { "ponumber", "ponumber" }, { "poline", "poline" }, { "polineno", "polineno" },
+        { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" }, { "rate", "confirmedrate" },
+        { "uom", "recuom" }, { "convfact", "recconvfact" }, { "qtyinsum", "recqtyinsum" }, { "job", "job" },
+        { "extra", "extra" }, { "costcode", "costcode" }, { "category", "category" },
+        { "location", "location" }, { "itemcode", "itemcode" }, { "SupplierItemCode", "SupplierItemCode" },
+        { "equipment", "equipment" }, { "equipcostcode", "equipcostcode" }, { "eqodometer", "eqodometer" },
+        { "emWOID", "emWoID" }, { "glaccount", "glaccount" }, { "taxgroup", "taxgroup" },
+        { "description", "description" }, { "recprorate", "prorateamount" },
+        { "recadsupprorate", "altsupprorate" }, { "retention", "retentionamt" },
+        { "approvalid", "approvalid" } };
+    for (const auto& [to, from] : copied)
+        postingCopy(invoiceLine, to, line, from);
+    postingField(invoiceLine, "tax")
+        .SetAsFloat(RoundCurrency(postingNumber(line, "taxamount") + postingNumber(line, "proratetaxamt")));
+    WriteInvoiceTax(line, invoiceLine);
+    invoiceLine.Post();
+    const QString workOrder = postingText(line, "emWoID").trimmed();
+    if (EMPresent && !workOrder.isEmpty())
+        workOrderCosts_.push_back({ postingField(invoiceLine, "invoicelineno").AsLargeInt(), workOrder,
+            postingText(invoiceLine, "description"), postingText(invoiceLine, "invoiceno"),
+            postingText(invoiceLine, "ponumber"), postingNumber(invoiceLine, "valuereceived"),
+            postingNumber(invoiceLine, "qtyreceived") });
+}
+
+void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
+{
+    const double prorateAmount = postingNumber(line, "prorateamount");
+    const double prorateTax = postingNumber(line, "proratetaxamt");
+    const bool liabilityVendor = TaxLiabilityVendor(receipt_.vendor);
+    TtbTable& rows = tables_->taxRows;
+    const qint64 receiptLine = postingField(line, "receiptlineno").AsLargeInt();
+    rows.SetRange({ receiptLine }, { receiptLine });
+    if (rows.IsEmpty()) {
+        rows.CancelRange();
+        // Without a split by tax type the line's own actual and liability tax
+        // stand, and what they do not carry (the prorated tax, or the whole
+        // tax of a line whose split was never made) goes to the vendor's column.
+        double actual = postingNumber(line, "taxamountAC");
+        double liability = postingNumber(line, "taxamountLB");
+        const double rest = RoundCurrency(postingNumber(invoiceLine, "tax") - actual - liability);
+        (liabilityVendor ? liability : actual) += rest;
+        postingField(invoiceLine, "taxAC").SetAsFloat(actual);
+        postingField(invoiceLine, "taxLB").SetAsFloat(liability);
+        return;
+    }
+    TtbTable& taxes = tables_->invoiceTax;
+    double prorated = 0;
+    double actualSum = 0;
+    double liabilitySum = 0;
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        taxes.Append();
+        for (const char* name :
+            { "ReceiptNo", "RecLineNo", "PoNumber", "TaxType", "ActualTax", "LiabilityTa" })
+            postingCopy(taxes, name, rows, name);
+        postingCopy(taxes, "invoicelineno", invoiceLine, "invoicelineno");
+        postingCopy(taxes, "invoiceNo", invoiceLine, "invoiceno");
+        postingCopy(taxes, "supplier", invoiceLine, "supplier");
+        ProrateTaxSplit split;
+        if (prorateTax != 0)
+            split = SplitProrateTax(prorateAmount, postingTaxTypeRate(postingText(rows, "TaxType")),
+                postingNumber(rows, "ActualTax"), postingNumber(rows, "LiabilityTa"));
+        // The last row takes what the cents of the rows leave of the line's
+        // prorated tax, in the vendor's column.
+        const bool last = rows.MoveBy(1) == 0;
+        if (!last)
+            rows.MoveBy(-1);
+        if (last && prorateTax != 0) {
+            const double difference = RoundCents(prorateTax - prorated - split.actual - split.liability);
+            (liabilityVendor ? split.liability : split.actual) += difference;
+        }
+        postingField(taxes, "ProrateAC").SetAsFloat(split.actual);
+        postingField(taxes, "ProrateLB").SetAsFloat(split.liability);
+        taxes.Post();
+        prorated += split.actual + split.liability;
+        actualSum += split.actual + postingNumber(taxes, "ActualTax");
+        liabilitySum += split.liability + postingNumber(taxes, "LiabilityTa");
+    }
+    rows.CancelRange();
+    postingField(invoiceLine, "taxAC").SetAsFloat(RoundCurrency(actualSum));
+    postingField(invoiceLine, "taxLB").SetAsFloat(RoundCurrency(liabilitySum));
+}
+
+void ReceiptPosting::PostStock(TDataSet& line)
+{
+    if (postingText(line, "itemcode").trimmed().isEmpty())
+        return;
+    const int potype = documentTypes_.value(postingText(line, "ponumber").trimmed().toUpper(), 1);
+    tables_->stock.PostItemReceiptLine(line, receipt_, potype);
+}
+
+void ReceiptPosting::WriteWorkOrderCosts()
+{
+    if (workOrderCosts_.empty() || EMDATA == nullptr)
+        return;
+    TtbTable& costs = EMDATA->WOTrans;
+    for (const WorkOrderCost& cost : workOrderCosts_) {
+        try {
+            if (!costs.Active())
+                costs.Open();
+            costs.Append();
+            postingField(costs, "wonumber").SetAsString(cost.workOrder);
+            postingField(costs, "description").SetAsString(cost.description);
+            postingField(costs, "amount").SetAsFloat(cost.amount);
+            postingField(costs, "units").SetAsFloat(cost.units);
+            postingField(costs, "invoiceno").SetAsString(cost.invoice);
+            postingField(costs, "ponumber").SetAsString(cost.order);
+            postingField(costs, "reference").SetAsString(QString::number(cost.invoiceLine));
+            postingField(costs, "opstamp").SetAsString(UserID);
+            postingField(costs, "dtstamp").SetAsDate(QDate::currentDate());
+            postingField(costs, "tmstamp").SetValue(QTime::currentTime());
+            postingField(costs, "TransLineNo").SetAsInteger(EMDATA->NextTransLineNo());
+            postingField(costs, "trantype").SetAsInteger(1);
+            costs.Post();
+        } catch (const Exception& failure) {
+            if (costs.Active() && postingEditing(costs))
+                costs.Cancel();
+            unwrittenWorkOrders_ << QStringLiteral("invoice line %1 (work order %2): %3")
+                                        .arg(cost.invoiceLine)
+                                        .arg(cost.workOrder, failure.message());
+        }
+    }
+    if (!unwrittenWorkOrders_.isEmpty())
+        dialogs().error(QStringLiteral("The receipt is posted, but the equipment-maintenance cost of these "
+                                       "invoice lines could not be written:\r")
+            + unwrittenWorkOrders_.join(QLatin1Char('\r')));
+}
+
+void ReceiptPosting::AfterCommit()
+{
+    WriteWorkOrderCosts();
+    if (!changeOrders_.empty() && (data_.AutoCOPO || data_.AutoCOSub))
+        handOver_.GenerateChangeOrders(changeOrders_, receipt_.recDate, data_.ShowCODlg);
+    for (const QString& order : unitRateOrders_)
+        if (AskUnitRateComplete(QStringLiteral("Is unit rate order ") + order + QStringLiteral(" complete?")))
+            handOver_.CompleteUnitRateOrder(order);
+    if (!unitRateOrders_.isEmpty())
+        handOver_.UnitRateChangeOrders(unitRateOrders_);
+}
