@@ -87,7 +87,10 @@ void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran
 {
     TtbTable& control = module.Control;
     openIfClosed(control);
-    control.First();
+    // The company record is the table's only one: a table on it stays there
+    // (its edit re-reads it), which saves a new read per layer.
+    if (control.Eof())
+        control.First();
     control.Edit();
     const long long layer = fieldOf(control, "iccostseq").AsLargeInt() + 1;
     fieldOf(control, "iccostseq").SetAsInteger(layer);

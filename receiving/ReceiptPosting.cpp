@@ -12,6 +12,7 @@
 #include "data/Money.h"
 #include "data/PostingFlags.h"
 #include "data/Proration.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
@@ -300,6 +301,7 @@ bool ReceiptPosting::CheckBeforePosting()
     if (postingText(header, "reference").trimmed().isEmpty())
         throw Exception(QStringLiteral("Del Docket/Invoice field must not be blank"));
     tables_ = std::make_unique<Tables>(QZDM->KQDATA);
+    invoiceLineCopies_.clear();
     const QString number = data_.ReceiptNumber();
     const int type = postingField(header, "type").AsInteger();
     const double value = postingNumber(header, "recvalue");
@@ -362,24 +364,28 @@ bool ReceiptPosting::CheckBeforePosting()
 
     TtbTable& lines = tables_->lines;
     lines.SetRange({ number }, { number });
-    for (lines.First(); !lines.Eof(); lines.Next())
+    lineTotal_ = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
         if (!postingText(lines, "itemcode").trimmed().isEmpty()
             && !tables_->stock.ItemExists(postingText(lines, "itemcode")))
             throw Exception(ReceiptStock::MissingItemMessage(lines));
+        lineTotal_ += postingNumber(lines, "valuereceived");
+    }
     return true;
 }
 
 void ReceiptPosting::WriteTransaction()
 {
+    // The line counters stay open while the lines draw their numbers: a
+    // table closed inside the transaction gives up its share of the
+    // transaction's record claims one by one, which grows with every line.
+    const TableScope counters(QZDM->APCtl);
     TransactionGuard transaction(QZDM->KQDATA);
     data_.ReceiptPostingActive = true;
     PostDocuments();
     Progress(10);
 
     TtbTable& lines = tables_->lines;
-    lineTotal_ = 0;
-    for (lines.First(); !lines.Eof(); lines.Next())
-        lineTotal_ += postingNumber(lines, "valuereceived");
     ownProrated_ = 0;
     TtbTable& addons = tables_->addons;
     for (addons.First(); !addons.Eof(); addons.Next()) {
@@ -598,10 +604,10 @@ void ReceiptPosting::WriteInvoice()
         PostStock(lines);
         if (postingEditing(lines))
             lines.Post();
+        // Each line's invoice line follows it at once: one walk over the lines.
+        WriteInvoiceLine(lines);
     }
     Progress(65);
-    for (lines.First(); !lines.Eof(); lines.Next())
-        WriteInvoiceLine(lines);
 }
 
 void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
@@ -612,19 +618,24 @@ void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
     postingCopy(invoiceLine, "invoiceno", header, "reference");
     postingCopy(invoiceLine, "supplier", header, "supplier");
     postingCopy(invoiceLine, "receiptno", header, "recnumber");
-    static const std::pair<const char*, const char*> copied[] = { { "receiptlineno", "receiptlineno" },
-        { "ponumber", "ponumber" }, { "poline", "poline" }, { "polineno", "polineno" },
-        { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" }, { "rate", "confirmedrate" },
-        { "uom", "recuom" }, { "convfact", "recconvfact" }, { "qtyinsum", "recqtyinsum" }, { "job", "job" },
-        { "extra", "extra" }, { "costcode", "costcode" }, { "category", "category" },
-        { "location", "location" }, { "itemcode", "itemcode" }, { "SupplierItemCode", "SupplierItemCode" },
-        { "equipment", "equipment" }, { "equipcostcode", "equipcostcode" }, { "eqodometer", "eqodometer" },
-        { "emWOID", "emWoID" }, { "glaccount", "glaccount" }, { "taxgroup", "taxgroup" },
-        { "description", "description" }, { "recprorate", "prorateamount" },
-        { "recadsupprorate", "altsupprorate" }, { "retention", "retentionamt" },
-        { "approvalid", "approvalid" } };
-    for (const auto& [to, from] : copied)
-        postingCopy(invoiceLine, to, line, from);
+    if (invoiceLineCopies_.empty()) {
+        static const std::pair<const char*, const char*> copied[] = { { "receiptlineno", "receiptlineno" },
+            { "ponumber", "ponumber" }, { "poline", "poline" }, { "polineno", "polineno" },
+            { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" },
+            { "rate", "confirmedrate" }, { "uom", "recuom" }, { "convfact", "recconvfact" },
+            { "qtyinsum", "recqtyinsum" }, { "job", "job" }, { "extra", "extra" }, { "costcode", "costcode" },
+            { "category", "category" }, { "location", "location" }, { "itemcode", "itemcode" },
+            { "SupplierItemCode", "SupplierItemCode" }, { "equipment", "equipment" },
+            { "equipcostcode", "equipcostcode" }, { "eqodometer", "eqodometer" }, { "emWOID", "emWoID" },
+            { "glaccount", "glaccount" }, { "taxgroup", "taxgroup" }, { "description", "description" },
+            { "recprorate", "prorateamount" }, { "recadsupprorate", "altsupprorate" },
+            { "retention", "retentionamt" }, { "approvalid", "approvalid" } };
+        // The fields are found once per posting: a receipt has many lines.
+        for (const auto& [to, from] : copied)
+            invoiceLineCopies_.emplace_back(&postingField(invoiceLine, to), &postingField(line, from));
+    }
+    for (const auto& [to, from] : invoiceLineCopies_)
+        to->SetValue(from->Value());
     postingField(invoiceLine, "tax")
         .SetAsFloat(RoundCurrency(postingNumber(line, "taxamount") + postingNumber(line, "proratetaxamt")));
     WriteInvoiceTax(line, invoiceLine);
@@ -645,8 +656,8 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
     TtbTable& rows = tables_->taxRows;
     const qint64 receiptLine = postingField(line, "receiptlineno").AsLargeInt();
     rows.SetRange({ receiptLine }, { receiptLine });
-    if (rows.IsEmpty()) {
-        rows.CancelRange();
+    rows.First();
+    if (rows.Eof()) {
         // Without a split by tax type the line's own actual and liability tax
         // stand, and what they do not carry (the prorated tax, or the whole
         // tax of a line whose split was never made) goes to the vendor's column.
@@ -662,7 +673,7 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
     double prorated = 0;
     double actualSum = 0;
     double liabilitySum = 0;
-    for (rows.First(); !rows.Eof(); rows.Next()) {
+    for (; !rows.Eof(); rows.Next()) {
         taxes.Append();
         for (const char* name :
             { "ReceiptNo", "RecLineNo", "PoNumber", "TaxType", "ActualTax", "LiabilityTa" })
@@ -690,7 +701,6 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
         actualSum += split.actual + postingNumber(taxes, "ActualTax");
         liabilitySum += split.liability + postingNumber(taxes, "LiabilityTa");
     }
-    rows.CancelRange();
     postingField(invoiceLine, "taxAC").SetAsFloat(RoundCurrency(actualSum));
     postingField(invoiceLine, "taxLB").SetAsFloat(RoundCurrency(liabilitySum));
 }

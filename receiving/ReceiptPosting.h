@@ -26,6 +26,7 @@
 
 class PORecData;
 class TDataSet;
+class TField;
 class TtbTable;
 
 // An order of the change-order list: its number and the value received
@@ -157,6 +158,8 @@ private:
     PORecData& data_;
     ChangeOrderHandOver& handOver_;
     std::unique_ptr<Tables> tables_;
+    // The invoice line's fields and the receipt line's they are copied from.
+    std::vector<std::pair<TField*, TField*>> invoiceLineCopies_;
     ReceiptStockContext receipt_;
     // The document type (potype) of each order or return on the receipt, by number.
     QHash<QString, int> documentTypes_;

@@ -104,15 +104,16 @@ QString ReceiptStock::LineLocation(const TDataSet& line)
     return location.isEmpty() ? CtlDefaultLocation : location;
 }
 
-void ReceiptStock::EditLocation(const QString& item, const QString& location)
+bool ReceiptStock::EditLocation(const QString& item, const QString& location)
 {
     if (locations_.FindKey({ item, location })) {
         locations_.Edit();
-        return;
+        return true;
     }
     locations_.Append();
     stockField(locations_, "itemcode").SetAsString(item);
     stockField(locations_, "location").SetAsString(location);
+    return false;
 }
 
 void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext& receipt, int potype)
@@ -150,8 +151,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         if (!stockField(items_, "nonstockitem").AsBoolean()) {
             stockAdd(items_, "quantityonhand", units);
             stockAdd(items_, "valueonhand", value);
-            const bool found = locations_.FindKey({ item, location });
-            EditLocation(item, location);
+            const bool found = EditLocation(item, location);
             stockField(locations_, "lastreceiveddate").SetAsDate(receipt.recDate);
             stockAdd(locations_, "qtyonhand", units);
             stockAdd(locations_, "valueonhand", value);

@@ -54,8 +54,8 @@ private:
     // The line's location; blank: its order's stock location; blank too (or
     // no such order): the company's default location.
     QString LineLocation(const TDataSet& line);
-    // Finds or appends the item at location, in edit.
-    void EditLocation(const QString& item, const QString& location);
+    // Finds or appends the item at location, in edit; true when it was on file.
+    bool EditLocation(const QString& item, const QString& location);
 
     TQZDM& module_;
     TtbTable items_;
