@@ -475,3 +475,184 @@ TEST_F(ReceiptPostingTest, ADeliveryDocketPostsStockWithoutAnInvoice)
 }
 
 }
+
+namespace {
+
+// The stock step of one receipt line on the sample's anchors (FIFO, 60 at
+// MAIN in one opening layer).
+class ReceiptStockTest : public ::testing::Test {
+protected:
+    struct Figures {
+        double onHand = 0, value = 0, onOrder = 0, mainOnHand = 0, mainOnOrder = 0;
+    };
+    Figures figures(const QString& item = anchor, const QString& location = QStringLiteral("MAIN"))
+    {
+        const QVariantMap master = rowsWhere("itmmastr", "itemcode", item).at(0);
+        Figures f { master.value("quantityonhand").toDouble(), master.value("valueonhand").toDouble(),
+            master.value("quantityonorder").toDouble() };
+        for (const QVariantMap& row : rowsWhere("itemlocs", "itemcode", item))
+            if (row.value("location").toString().trimmed() == location) {
+                f.mainOnHand = row.value("qtyonhand").toDouble();
+                f.mainOnOrder = row.value("qtyonorder").toDouble();
+            }
+        return f;
+    }
+    // A receipt line with these fields, positioned on.
+    TtbTable& line(const QVariantMap& values)
+    {
+        if (!lines.Active()) {
+            lines.SetTableName(QStringLiteral("rectrans"));
+            lines.Open();
+        }
+        lines.Append();
+        field(lines, "receiptlineno").SetAsInteger(++lineNumber);
+        field(lines, "recnumber").SetAsString(QStringLiteral("000900"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            lines.FieldByName(it.key()).SetValue(it.value());
+        lines.Post();
+        return lines;
+    }
+    int stockRows(const char* file) { return int(rowsWhere(file, "itemcode", anchor).size()); }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    TtbTable lines { &QZDM->KQDATA };
+    int lineNumber = 9000;
+    const ReceiptStockContext receipt { QStringLiteral("000900"), QStringLiteral("ACME"),
+        QStringLiteral("D-1"), received };
+};
+
+TEST_F(ReceiptStockTest, ReceivedLinesMoveStockAsTheirKindAsks)
+{
+    appendRow("poheader", { { "ponumber", order }, { "stocklocation", "SHOP" } });
+    appendRow("itmmastr", { { "itemcode", "SIGNS" }, { "nonstockitem", true } });
+    const struct {
+        const char* name;
+        QVariantMap line;
+        int potype;
+        Figures change;
+        int transactions;
+        QString location;
+    } cases[] = {
+        { "boxes of twelve with their add-on share",
+            { { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", order }, { "recrate", 24.0 },
+                { "recconvfact", 12.0 }, { "recqtyinsum", 120.0 }, { "valuereceived", 240.0 },
+                { "prorateamount", 5.0 } },
+            1, { 120, 245, -120, 120, -120 }, 1, QStringLiteral("MAIN") },
+        { "charged to a job",
+            { { "itemcode", anchor }, { "job", "JOB" }, { "recqtyinsum", 5.0 }, { "valuereceived", 10.0 } },
+            1, { 0, 0, 0, 0, 0 }, 0, QString() },
+        { "returned on a return authority",
+            { { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", "RA-7" }, { "recqtyinsum", -4.0 },
+                { "valuereceived", -8.0 } },
+            5, { -4, -8, 0, -4, 0 }, 1, QStringLiteral("MAIN") },
+        { "completing with three never delivered",
+            { { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", order }, { "recqtyinsum", 7.0 },
+                { "valuereceived", 14.0 }, { "notrecqty", 3.0 } },
+            1, { 7, 14, -10, 7, -10 }, 1, QStringLiteral("MAIN") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptStock stock(*QZDM);
+        const Figures before = figures();
+        const int transactions = stockRows("ictrans");
+        stock.PostItemReceiptLine(line(c.line), receipt, c.potype);
+        const Figures after = figures();
+        EXPECT_DOUBLE_EQ(after.onHand - before.onHand, c.change.onHand);
+        EXPECT_DOUBLE_EQ(after.value - before.value, c.change.value);
+        EXPECT_DOUBLE_EQ(after.onOrder - before.onOrder, c.change.onOrder);
+        EXPECT_DOUBLE_EQ(after.mainOnHand - before.mainOnHand, c.change.mainOnHand);
+        EXPECT_DOUBLE_EQ(after.mainOnOrder - before.mainOnOrder, c.change.mainOnOrder);
+        EXPECT_EQ(stockRows("ictrans") - transactions, c.transactions);
+        if (c.transactions > 0)
+            EXPECT_EQ(field(lines, "ictranid").AsLargeInt(),
+                rowsWhere("ictrans", "itemcode", anchor).back().value("counter").toLongLong());
+    }
+    // The boxes set the cost per stocking unit and the vendor's price; the job line its own.
+    EXPECT_DOUBLE_EQ(
+        rowsWhere("icsuppitms", "itemcode", anchor).at(0).value("mostrecentprice").toDouble(), 2.0);
+
+    // A non-stock item on a stock line without a location: a transaction at
+    // its order's stock location, nothing on hand.
+    ReceiptStock stock(*QZDM);
+    stock.PostItemReceiptLine(line({ { "itemcode", "SIGNS" }, { "ponumber", order }, { "recqtyinsum", 2.0 },
+                                  { "valuereceived", 30.0 } }),
+        receipt, 1);
+    const auto signs = rowsWhere("ictrans", "itemcode", "SIGNS");
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0].value("location").toString().trimmed(), QStringLiteral("SHOP"));
+    EXPECT_DOUBLE_EQ(rowsWhere("itmmastr", "itemcode", "SIGNS").at(0).value("quantityonhand").toDouble(), 0);
+    EXPECT_TRUE(rowsWhere("itemlocs", "itemcode", "SIGNS").empty());
+
+    // A location the item has no row at gets one with what was received.
+    stock.PostItemReceiptLine(line({ { "itemcode", anchor }, { "location", "YARD2" }, { "recqtyinsum", 6.0 },
+                                  { "valuereceived", 12.0 } }),
+        receipt, 1);
+    const Figures yard = figures(anchor, QStringLiteral("YARD2"));
+    EXPECT_DOUBLE_EQ(yard.mainOnHand, 6);
+
+    // An item no longer on file refuses the line, naming it.
+    try {
+        stock.PostItemReceiptLine(line({ { "itemcode", "GONE" }, { "recqtyinsum", 1.0 } }), receipt, 1);
+        ADD_FAILURE() << "a line of an unknown item was posted";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("names item GONE"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(ReceiptStockTest, FifoLinesOpenLayersNegativeOnesDrawThemAndReversalTakesThemBack)
+{
+    ReceiptStock stock(*QZDM);
+    // 10 received: a new layer numbered after the opening ones.
+    TtbTable& received10 = line({ { "itemcode", anchor }, { "location", "MAIN" }, { "recqtyinsum", 10.0 },
+        { "valuereceived", 30.0 } });
+    stock.PostItemReceiptLine(received10, receipt, 1);
+    const qint64 counter = field(received10, "ictranid").AsLargeInt();
+    const auto opened = rowsWhere("icvtrans", "ictranid", counter);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].value("id").toInt(), 3);
+    EXPECT_DOUBLE_EQ(opened[0].value("currvalue").toDouble(), 30);
+
+    // A negative line draws the oldest layer and opens none.
+    const int layers = stockRows("icvtrans");
+    stock.PostItemReceiptLine(line({ { "itemcode", anchor }, { "location", "MAIN" }, { "recqtyinsum", -5.0 },
+                                  { "valuereceived", -9.25 } }),
+        receipt, 1);
+    EXPECT_EQ(stockRows("icvtrans"), layers);
+    EXPECT_DOUBLE_EQ(rowsWhere("icvtrans", "id", 1).at(0).value("currqty").toDouble(), 55);
+
+    // 4 of the new layer issued, then the receipt line taken back.
+    {
+        TtbTable all(&QZDM->KQDATA);
+        all.SetTableName(QStringLiteral("icvtrans"));
+        all.Open();
+        ASSERT_TRUE(all.Locate(QStringLiteral("ictranid"), counter));
+        all.Edit();
+        field(all, "currqty").SetAsFloat(6);
+        field(all, "currvalue").SetAsFloat(18);
+        all.Post();
+    }
+    const Figures before = figures();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("receiptlineno"), 9001));
+    stock.ReverseItemReceiptLine(lines, received, 1);
+    const Figures after = figures();
+    EXPECT_DOUBLE_EQ(after.onHand - before.onHand, -10);
+    EXPECT_DOUBLE_EQ(after.value - before.value, -30);
+    EXPECT_EQ(field(lines, "ictranid").AsLargeInt(), 0);
+    EXPECT_TRUE(rowsWhere("ictrans", "counter", counter).empty());
+    double reversed = 0, drawn = 0;
+    for (const QVariantMap& row : rowsWhere("icvtrans", "ictranid", counter)) {
+        if (row.value("trantype").toInt() == 1)
+            EXPECT_DOUBLE_EQ(row.value("currqty").toDouble(), 0);
+        if (row.value("trantype").toInt() == 2)
+            reversed += row.value("origqty").toDouble();
+        if (row.value("trantype").toInt() == 3)
+            drawn += row.value("origqty").toDouble();
+    }
+    EXPECT_DOUBLE_EQ(reversed, -6);
+    EXPECT_DOUBLE_EQ(drawn, -4);
+    EXPECT_DOUBLE_EQ(rowsWhere("icvtrans", "id", 1).at(0).value("currqty").toDouble(), 51);
+}
+
+}
