@@ -547,6 +547,11 @@ void TPORec::PostRecClick()
     TPORecPost post(*data_, posting, this);
     post.PrintReceipt = [this] { RecPrintClick(); };
     RunDialog(post);
+    // Posting changed orders, returns and invoices behind the window's tables.
+    for (TtbTable* table : { &data_->POHeader, &data_->POH, &data_->RAHeader, &data_->RAH, &data_->APINHead,
+             &data_->APINTran, &data_->ICTrans })
+        if (table->Active())
+            table->Refresh();
     // A posted receipt leaves the list of pending receipts; the window goes on with a new one.
     if (!header.Locate(QStringLiteral("recnumber"), number)) {
         data_->RH2.Refresh();
