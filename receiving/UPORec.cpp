@@ -556,6 +556,7 @@ void TPORec::PostRecClick()
     if (!header.Locate(QStringLiteral("recnumber"), number)) {
         data_->RH2.Refresh();
         data_->StartNewReceipt();
+        OrderBox->clear();
         NewReceiptBtn->setFocus();
     }
     ShowReceipt();

@@ -320,6 +320,38 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     EXPECT_TRUE(handOver.generations.empty());
     // The window goes on with a new receipt.
     EXPECT_NE(data.ReceiptNumber(), receipt);
+    EXPECT_TRUE(window->OrderBox->text().isEmpty());
+
+    // The second receipt, a delivery docket, completes the order with the
+    // account line at 160.00 instead of 150.00: complete, a change order of 10.00.
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, number);
+    ASSERT_EQ(data.RecDetail.RecordCount(), 1);
+    window->RecAllAction->trigger();
+    for (data.PODetail.First(); !data.PODetail.Eof(); data.PODetail.Next())
+        if (field(data.PODetail, "description").AsString().startsWith(QStringLiteral("Safety signs"))) {
+            data.PODetail.Edit();
+            field(data.PODetail, "valuethistran").SetAsFloat(160);
+            data.PODetail.Post();
+            break;
+        }
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& post = dynamic_cast<TPORecPost&>(dialog);
+        post.DocketChoice->click();
+        post.Reference->setFocus();
+        QTest::keyClicks(post.Reference, QStringLiteral("D-2"));
+        post.OKClick();
+        return post.result();
+    };
+    script.answer(DialogButton::Ok, QStringLiteral("This receipt must now be invoiced and confirmed"));
+    window->PostAction->trigger();
+    order.Refresh();
+    ASSERT_TRUE(order.Locate(QStringLiteral("ponumber"), number));
+    EXPECT_EQ(field(order, "postatus").AsInteger(), 5);
+    ASSERT_EQ(handOver.generations.size(), 1u);
+    ASSERT_EQ(handOver.generations[0].orders.size(), 1u);
+    EXPECT_EQ(handOver.generations[0].orders[0].order, number);
+    EXPECT_NEAR(handOver.generations[0].orders[0].changeValue, 10, 1e-9);
 
     window->FinishClick();
 }
