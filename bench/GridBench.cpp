@@ -41,7 +41,7 @@ const QString& folderOf(int records)
     QString& folder = folders[records];
     if (folder.isEmpty()) {
         folder = scratch().filePath(QStringLiteral("rows%1").arg(records));
-        DataFolder::CreateFile(folder, bench::benchDef());
+        DatabaseFolder::CreateFile(folder, bench::benchDef());
         bench::insertRaw(folder, records);
     }
     return folder;

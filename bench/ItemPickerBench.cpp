@@ -15,7 +15,7 @@
 #include <QTemporaryDir>
 
 #include "data/forms/UItemLookup.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
@@ -62,7 +62,7 @@ QString itemFolder(int count)
     const QString folder = scratch.filePath(QStringLiteral("items%1").arg(count));
     if (QDir(folder).exists())
         return folder;
-    DataFolder::CreateFile(folder, itemsDef());
+    DatabaseFolder::CreateFile(folder, itemsDef());
     TtbDatabase database;
     database.SetDirectory(folder);
     TtbTable items(&database);

@@ -57,7 +57,7 @@ QTemporaryDir& Scratch()
     return dir;
 }
 
-// The documents store of a folder (platform/db/DataFolder.h names it; its
+// The documents store of a folder (platform/db/DatabaseFolder.h names it; its
 // namespace shares the name of the program's data folder setting).
 QString StorePath(const QString& folder) { return QDir(folder).filePath(QStringLiteral("documents.qzdb")); }
 

@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
@@ -44,7 +44,7 @@ namespace {
             const QString made = scratch().filePath(QStringLiteral("empty"));
             for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
                 for (const TableDef* def : tables::dataFolderDefinitions(store))
-                    DataFolder::CreateFile(made, *def);
+                    DatabaseFolder::CreateFile(made, *def);
             return made;
         }();
         return folder;
@@ -133,7 +133,7 @@ QString emptyFolderCopy()
 
 QString storeOf(const QString& folder)
 {
-    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
+    return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
 }
 
 }

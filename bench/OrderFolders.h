@@ -2,8 +2,6 @@
 // The folders of the order commit benchmark: an order "100" of n stock lines
 // (item i, location MAIN, units 10 + i % 7), each line's item on file, half
 // of them with a row at MAIN; user BUYER with limits no order reaches.
-// Apart from the benchmark because the data folder's namespace and the
-// program's DataFolder setting cannot meet in one file.
 
 #include <QString>
 

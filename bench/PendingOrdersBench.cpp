@@ -29,7 +29,7 @@
 #include "data/ControlSettings.h"
 #include "orders/PendingOrders.h"
 #include "platform/db/ClientDataSet.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -84,7 +84,7 @@ QString makeFolder(int orders, int pendingEvery, bool lines)
 
 QString storeOf(const QString& folder)
 {
-    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
+    return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
 }
 
 // Two equal copies of one folder: the layer's and the raw side's.
@@ -257,9 +257,10 @@ void Fill(benchmark::State& state)
         QStringList columns;
         for (const QString& field : orders::PendingListFields())
             columns << QLatin1Char('"') + field + QLatin1Char('"');
-        db::StatementScope read(sql.cached(QStringLiteral("SELECT %1 FROM \"POHEADER.DAT\" WHERE \"postatus\" = 1 "
-                                                          "ORDER BY \"ponumber\" COLLATE NOCASE")
-                                               .arg(columns.join(QStringLiteral(", ")))));
+        db::StatementScope read(
+            sql.cached(QStringLiteral("SELECT %1 FROM \"POHEADER.DAT\" WHERE \"postatus\" = 1 "
+                                      "ORDER BY \"ponumber\" COLLATE NOCASE")
+                           .arg(columns.join(QStringLiteral(", ")))));
         int rows = 0;
         while (read->step()) {
             for (int column = 0; column < sqlite3_column_count(read->raw()); ++column)

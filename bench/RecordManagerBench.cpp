@@ -45,7 +45,7 @@ QString freshFolder()
 {
     static int count = 0;
     const QString folder = scratch().filePath(QStringLiteral("f%1").arg(++count));
-    DataFolder::CreateFile(folder, bench::benchDef());
+    DatabaseFolder::CreateFile(folder, bench::benchDef());
     return folder;
 }
 
@@ -90,7 +90,7 @@ const QString& filledFolder()
 
 struct LayerTable {
     TtbDatabase database;
-    TtbTable table {&database};
+    TtbTable table { &database };
     explicit LayerTable(const QString& folder)
     {
         database.SetDirectory(folder);
@@ -159,7 +159,7 @@ void FindKey100k_Layer(benchmark::State& state)
     for (auto _ : state) {
         double sum = 0;
         for (const QString& key : keys) {
-            layer.table.FindKey({key});
+            layer.table.FindKey({ key });
             sum += amount.AsFloat();
         }
         benchmark::DoNotOptimize(sum);
@@ -169,9 +169,10 @@ void FindKey100k_Layer(benchmark::State& state)
 void FindKey100k_Raw(benchmark::State& state)
 {
     db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlStatement& find = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"ponumber\" COLLATE NOCASE = ? "
-                                                       "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
-                                            .arg(kColumns));
+    db::SqlStatement& find = sql.cached(
+        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"ponumber\" COLLATE NOCASE = ? "
+                       "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
+            .arg(kColumns));
     const std::vector<QString> keys = lookupKeys();
     for (auto _ : state) {
         double sum = 0;
@@ -219,8 +220,9 @@ void NextScan100k_Layer(benchmark::State& state)
 void NextScan100k_Raw(benchmark::State& state)
 {
     db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlStatement& scan = sql.cached(
-        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"").arg(kColumns));
+    db::SqlStatement& scan = sql.cached(QStringLiteral(
+        "SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
+                                            .arg(kColumns));
     for (auto _ : state) {
         qint64 length = 0;
         double sum = 0;
@@ -259,14 +261,15 @@ void RecordScan100k_Layer(benchmark::State& state)
 void RecordScan100k_Raw(benchmark::State& state)
 {
     db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlStatement& scan = sql.cached(
-        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"").arg(kColumns));
+    db::SqlStatement& scan = sql.cached(QStringLiteral(
+        "SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
+                                            .arg(kColumns));
     for (auto _ : state) {
         qint64 total = 0;
         double sum = 0;
         db::StatementScope statement(scan);
         while (statement->step()) {
-            for (int column : {0, 1, 4})
+            for (int column : { 0, 1, 4 })
                 total += textOf(*statement, column).size();
             total += statement->columnInt(3) + QDate::fromJulianDay(statement->columnInt(5)).day();
             sum += statement->columnDouble(2);
@@ -284,7 +287,7 @@ void RangeScan10k_Layer(benchmark::State& state)
     TField& number = layer.table.FieldByName(QStringLiteral("ponumber"));
     TField& amount = layer.table.FieldByName(QStringLiteral("amount"));
     for (auto _ : state) {
-        layer.table.SetRange({QStringLiteral("S050")}, {QStringLiteral("S059")});
+        layer.table.SetRange({ QStringLiteral("S050") }, { QStringLiteral("S059") });
         qint64 length = 0;
         double sum = 0;
         for (; !layer.table.Eof(); layer.table.Next()) {
@@ -299,10 +302,11 @@ void RangeScan10k_Layer(benchmark::State& state)
 void RangeScan10k_Raw(benchmark::State& state)
 {
     db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlStatement& scan = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"supplier\" COLLATE NOCASE >= ? "
-                                                       "AND \"supplier\" COLLATE NOCASE <= ? ORDER BY \"supplier\" COLLATE NOCASE, "
-                                                       "\"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
-                                            .arg(kColumns));
+    db::SqlStatement& scan = sql.cached(
+        QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"supplier\" COLLATE NOCASE >= ? "
+                       "AND \"supplier\" COLLATE NOCASE <= ? ORDER BY \"supplier\" COLLATE NOCASE, "
+                       "\"ponumber\" COLLATE NOCASE, \"_qz_rid\"")
+            .arg(kColumns));
     for (auto _ : state) {
         qint64 length = 0;
         double sum = 0;
@@ -324,7 +328,8 @@ void Locate_Layer(benchmark::State& state)
     LayerTable layer(filledFolder());
     int i = 0;
     for (auto _ : state) {
-        const bool found = layer.table.Locate(QStringLiteral("descr"), description(kRecords - 1 - (i++ % 100)));
+        const bool found
+            = layer.table.Locate(QStringLiteral("descr"), description(kRecords - 1 - (i++ % 100)));
         benchmark::DoNotOptimize(found);
     }
 }
@@ -332,9 +337,10 @@ void Locate_Layer(benchmark::State& state)
 void Locate_Raw(benchmark::State& state)
 {
     db::SqlConnection sql(storeOf(filledFolder()), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlStatement& locate = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"descr\" = ? "
-                                                         "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
-                                              .arg(kColumns));
+    db::SqlStatement& locate
+        = sql.cached(QStringLiteral("SELECT %1, \"_qz_rid\" FROM \"BENCH.DAT\" WHERE \"descr\" = ? "
+                                    "ORDER BY \"ponumber\" COLLATE NOCASE, \"_qz_rid\" LIMIT 1")
+                         .arg(kColumns));
     int i = 0;
     for (auto _ : state) {
         db::StatementScope statement(locate);

@@ -39,3 +39,5 @@ double RoundCentsAwayFromZero(double value)
 }
 
 double RoundCurrency(double value) { return roundHalfEven(value, 10000.0); }
+
+double RoundCurrencyAwayFromZero(double value) { return std::round(value * 10000.0) / 10000.0; }

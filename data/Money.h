@@ -16,3 +16,7 @@ double RoundCents(double value);
 // value rounded to whole cents, a tie going away from zero; the tax split's
 // rounding. A value beyond the range of 64-bit cents counts as 0.
 double RoundCentsAwayFromZero(double value);
+
+// value rounded to four decimals, a tie going away from zero; the add-on
+// tax and the cost layers' values.
+double RoundCurrencyAwayFromZero(double value);

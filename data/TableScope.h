@@ -30,3 +30,19 @@ private:
     TtbTable& table_;
     bool wasOpen_ = false;
 };
+
+// Closes a table on every way out of a scope, also on failure, whether or not
+// it was open before.
+class ClosingTable final {
+public:
+    explicit ClosingTable(TtbTable& table)
+        : table_(table)
+    {
+    }
+    ~ClosingTable() { table_.Close(); }
+    ClosingTable(const ClosingTable&) = delete;
+    ClosingTable& operator=(const ClosingTable&) = delete;
+
+private:
+    TtbTable& table_;
+};

@@ -19,7 +19,7 @@ const QString SecuritySection = QStringLiteral("Security");
 const QString SectionPrefix = QStringLiteral("Section ");
 const QString UserPrefix = QStringLiteral("User ");
 const QString CredentialKey = QStringLiteral("Credential");
-constexpr int MaxItem = 5;
+constexpr int MaxCompanyItem = 5;
 
 [[noreturn]] void malformed(const QString& path, const QString& what)
 {
@@ -137,7 +137,7 @@ HostCompanyFile HostCompanyFile::load(const QString& companyFolder)
                 const int item = e.name.startsWith(QLatin1String("Item"), Qt::CaseInsensitive)
                     ? e.name.mid(4).toInt(&itemOk)
                     : -1;
-                if (!itemOk || item < 0 || item > MaxItem)
+                if (!itemOk || item < 0 || item > MaxCompanyItem)
                     malformed(
                         path, QStringLiteral("[%1] %2 is not an item 0 to 5").arg(section.name, e.name));
                 file.sections[n][item]

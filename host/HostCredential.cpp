@@ -44,14 +44,16 @@ namespace {
 
 }
 
-QString hash(const QString& credential)
+QString hash(const QString& credential, int iterations)
 {
     if (credential.isEmpty())
         return QString();
+    if (iterations <= 0)
+        iterations = Iterations;
     QByteArray salt(SaltBytes, Qt::Uninitialized);
     QRandomGenerator::system()->generate(salt.begin(), salt.end());
-    const QByteArray key = derive(credential.toUtf8(), salt, Iterations);
-    return Scheme + u'$' + QString::number(Iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
+    const QByteArray key = derive(credential.toUtf8(), salt, iterations);
+    return Scheme + u'$' + QString::number(iterations) + u'$' + QString::fromLatin1(salt.toBase64()) + u'$'
         + QString::fromLatin1(key.toBase64());
 }
 

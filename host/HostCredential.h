@@ -10,7 +10,8 @@ namespace HostCredential {
 // The stored form of a credential: "pbkdf2-sha256$<iterations>$<salt>$<hash>"
 // with salt and hash in base64. A fresh random salt on every call.
 // An empty credential gives an empty stored form (a user without credential).
-QString hash(const QString& credential);
+// iterations 0 takes the full count; throwaway test companies ask for fewer.
+QString hash(const QString& credential, int iterations = 0);
 
 // True when credential matches the stored form. An empty stored form matches
 // only an empty credential; a stored form that is not understood matches

@@ -6,7 +6,7 @@
 
 #include "host/OwnerNames.h"
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/settings/Paths.h"
@@ -60,8 +60,8 @@ void create(const QString& base, const TableDef& def, const QByteArray& installa
 {
     const LedgerFile file = ledgerFileOf(def);
     const QString folder = ledgerFolder(base, file.folderName);
-    DataFolder::CreateFile(folder, def, def.name, file.fileName);
-    DataFolder::SetOwnerName(
+    DatabaseFolder::CreateFile(folder, def, def.name, file.fileName);
+    DatabaseFolder::SetOwnerName(
         folder, file.fileName, OwnerNames::ownerName(installationKey, QDir(folder).dirName(), file.fileName));
 }
 

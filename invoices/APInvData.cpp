@@ -16,20 +16,17 @@
 #include "invoices/InvoiceTotals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptTermsDates.h"
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }
-
-bool editing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
 
 bool findHostVendor(const QString& vendor)
 {

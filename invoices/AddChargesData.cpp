@@ -1,6 +1,7 @@
 #include "invoices/AddChargesData.h"
 
 #include "data/LockHandler.h"
+#include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQGLDM.h"
 #include "data/host/UKQJCDM.h"
@@ -9,8 +10,6 @@
 #include "platform/ui/DialogService.h"
 
 namespace {
-
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
 
 // Shows a refusal as a message box and keeps the field's previous value.
 [[noreturn]] void refuseWithMessage(const QString& message)
@@ -100,7 +99,7 @@ bool AddChargesData::CloseDown()
 
 void AddChargesData::codeValidate(TField& field)
 {
-    if (isBlank(field.AsString()))
+    if (IsBlank(field.AsString()))
         refuseWithMessage(QStringLiteral("\"Code\" field cannot be blank, please enter a Code"));
     if (Codes.State() != TDataSetState::dsInsert) {
         Codes.Cancel();
@@ -111,7 +110,7 @@ void AddChargesData::codeValidate(TField& field)
 
 void AddChargesData::accountValidate(TField& field)
 {
-    if (isBlank(field.AsString()))
+    if (IsBlank(field.AsString()))
         return;
     if (!hostAccountExists(FormatGLAccount(field.AsString())))
         refuseWithMessage(QStringLiteral("Account not valid."));
@@ -120,7 +119,7 @@ void AddChargesData::accountValidate(TField& field)
 void AddChargesData::accountChange(TField& field)
 {
     const QString formatted = FormatGLAccount(field.AsString());
-    if (!isBlank(field.AsString()) && field.AsString() != formatted)
+    if (!IsBlank(field.AsString()) && field.AsString() != formatted)
         field.SetAsString(formatted);
 }
 
@@ -128,7 +127,7 @@ void AddChargesData::costcodeValidate(TField& field)
 {
     foundCostCode_.clear();
     const QString entry = field.AsString();
-    if (isBlank(entry))
+    if (IsBlank(entry))
         return;
     std::optional<QString> found = standardCostCode(entry);
     if (!found)
@@ -151,8 +150,8 @@ void AddChargesData::costcodeChange(TField& field)
 
 void AddChargesData::BeforePost(TDataSet& codes)
 {
-    if (isBlank(codes.FieldByName(QStringLiteral("code")).AsString()))
+    if (IsBlank(codes.FieldByName(QStringLiteral("code")).AsString()))
         refuseWithMessage(QStringLiteral("\"Code\" field cannot be blank, please enter a Code"));
-    if (isBlank(codes.FieldByName(QStringLiteral("account")).AsString()))
+    if (IsBlank(codes.FieldByName(QStringLiteral("account")).AsString()))
         throw Exception(QStringLiteral("Account can not be blank"));
 }

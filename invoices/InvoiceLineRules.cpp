@@ -7,6 +7,7 @@
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -18,6 +19,7 @@
 #include "invoices/APInvData.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/ReceiptNumbering.h"
@@ -26,8 +28,7 @@ namespace {
 
 constexpr int highestOpenJobStatus = 2;
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+using fieldaccess::fieldOf;
 
 QString costCodeQuestion(const QString& code, const char* forWhat)
 {
@@ -58,7 +59,7 @@ void InvoiceLineRules::Refuse(const char* column, const QString& message)
     throw Exception(message);
 }
 
-bool InvoiceLineRules::HasReceipt() const { return !isBlank(LineText("receiptno")); }
+bool InvoiceLineRules::HasReceipt() const { return !IsBlank(LineText("receiptno")); }
 
 void InvoiceLineRules::Attach()
 {
@@ -152,7 +153,7 @@ void InvoiceLineRules::NewRecord(TDataSet& line)
 
 void InvoiceLineRules::BeforeInsert(TDataSet&)
 {
-    if (data_.APINHead.State() != TDataSetState::dsBrowse || isBlank(data_.InvoiceNumber()))
+    if (data_.APINHead.State() != TDataSetState::dsBrowse || IsBlank(data_.InvoiceNumber()))
         throw Exception(QStringLiteral("The invoice must be saved before lines are added."));
     CheckLineChangeable("This invoice has been posted.  You can not add any additional lines.");
 }
@@ -172,25 +173,25 @@ void InvoiceLineRules::BeforePost(TDataSet& line)
         fieldOf(line, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
     if (!data_.WindowActivated || data_.FieldEventsOff)
         return;
-    if (fieldOf(line, "valuereceived").AsFloat() != 0 && isBlank(LineText("glaccount"))) {
+    if (fieldOf(line, "valuereceived").AsFloat() != 0 && IsBlank(LineText("glaccount"))) {
         fieldOf(line, "glaccount").SetVisible(true);
         Refuse("glaccount", QStringLiteral("GL Account must not be blank for an amount line."));
     }
-    if (!isBlank(LineText("job"))) {
-        if (isBlank(LineText("costcode")))
+    if (!IsBlank(LineText("job"))) {
+        if (IsBlank(LineText("costcode")))
             Refuse("costcode", QStringLiteral("Costcode cannot be blank."));
-        if (StdCategoriesExist && isBlank(LineText("category")))
+        if (StdCategoriesExist && IsBlank(LineText("category")))
             Refuse("category", QStringLiteral("Category cannot be blank."));
     } else {
         for (const char* name : { "extra", "costcode", "category" })
             if (!LineText(name).isEmpty())
                 fieldOf(line, name).Clear();
     }
-    if (!isBlank(LineText("equipment")) && isBlank(LineText("equipcostcode")))
+    if (!IsBlank(LineText("equipment")) && IsBlank(LineText("equipcostcode")))
         Refuse("equipcostcode", QStringLiteral("Equipment Cost Code cannot be blank"));
-    if (!isBlank(LineText("equipcostcode")) && isBlank(LineText("equipment")))
+    if (!IsBlank(LineText("equipcostcode")) && IsBlank(LineText("equipment")))
         Refuse("equipment", QStringLiteral("Equipment Code cannot be blank"));
-    if (isBlank(LineText("equipment")) && fieldOf(line, "eqodometer").AsFloat() != 0)
+    if (IsBlank(LineText("equipment")) && fieldOf(line, "eqodometer").AsFloat() != 0)
         fieldOf(line, "eqodometer").SetAsFloat(0);
 }
 
@@ -250,7 +251,7 @@ void InvoiceLineRules::DefaultLineTaxGroup()
         return;
     TtbTable& items = QZDM->Items;
     const TableScope scope(items);
-    if (!isBlank(LineText("itemcode")))
+    if (!IsBlank(LineText("itemcode")))
         items.FindKey({ LineText("itemcode") });
     SetLine("taxgroup",
         DefaultTaxGroup(LineText("job"), LineText("extra"), LineText("costcode"), LineText("category"),
@@ -270,7 +271,7 @@ void InvoiceLineRules::RecalcLineValue()
 QString InvoiceLineRules::DefaultCostCodeCandidate() const
 {
     QString candidate = ItemDefaultCostCode(*QZDM, LineText("itemcode"), QString());
-    if (isBlank(candidate) && KQAPDM != nullptr)
+    if (IsBlank(candidate) && KQAPDM != nullptr)
         candidate = KQAPDM->VendorDefaultCostCode(data_.Vendor(), QString());
     return candidate;
 }
@@ -303,18 +304,18 @@ void InvoiceLineRules::ColumnEntered(const QString& field)
             line.Edit();
     };
     if (field.compare(QLatin1String("category"), Qt::CaseInsensitive) == 0) {
-        if (isBlank(LineText("category")) && !isBlank(LineText("costcode")) && KQAPDM != nullptr) {
+        if (IsBlank(LineText("category")) && !IsBlank(LineText("costcode")) && KQAPDM != nullptr) {
             const QString category = KQAPDM->VendorDefaultCategory(data_.Vendor(), QString());
-            if (!isBlank(category)) {
+            if (!IsBlank(category)) {
                 ensureEditing();
                 SetLine("category", category);
             }
         }
     } else if (field.compare(QLatin1String("costcode"), Qt::CaseInsensitive) == 0) {
-        if (!isBlank(LineText("costcode")) || isBlank(LineText("job")))
+        if (!IsBlank(LineText("costcode")) || IsBlank(LineText("job")))
             return;
         const QString candidate = DefaultCostCodeCandidate();
-        if (isBlank(candidate))
+        if (IsBlank(candidate))
             return;
         if (KQJCDM != nullptr && KQJCDM->CostCodeExists(LineText("job"), LineText("extra"), candidate) == 1) {
             ensureEditing();
@@ -329,11 +330,11 @@ void InvoiceLineRules::ColumnEntered(const QString& field)
             }
         }
     } else if (field.compare(QLatin1String("equipcostcode"), Qt::CaseInsensitive) == 0) {
-        if (isBlank(LineText("itemcode")) || !isBlank(LineText("equipcostcode"))
-            || isBlank(LineText("equipment")))
+        if (IsBlank(LineText("itemcode")) || !IsBlank(LineText("equipcostcode"))
+            || IsBlank(LineText("equipment")))
             return;
         const QString code = ItemDefaultEqCostCode(*QZDM, LineText("itemcode"), QString());
-        if (!isBlank(code) && KQEQDM != nullptr
+        if (!IsBlank(code) && KQEQDM != nullptr
             && LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString())) {
             ensureEditing();
             SetLine("equipcostcode", code);
@@ -350,11 +351,11 @@ void InvoiceLineRules::jobValidate(TField& field)
     if (HasReceipt())
         throw Exception(QStringLiteral(
             "This line is applied to a Purchase Order and therefore the Job cannot be changed."));
-    if (!isBlank(LineText("equipment")))
+    if (!IsBlank(LineText("equipment")))
         throw Exception(
             QStringLiteral("This line has equipment information and cannot have job information as well."));
     const QString keyForm = FormatJob(field.AsString());
-    if (isBlank(keyForm) || KQJCDM == nullptr)
+    if (IsBlank(keyForm) || KQJCDM == nullptr)
         return;
     TtbTable& jobs = KQJCDM->JOBS2;
     openIfClosed(jobs);
@@ -387,12 +388,12 @@ void InvoiceLineRules::jobChange(TField& field)
         field.SetAsString(FormatJob(job));
         return;
     }
-    if (isBlank(job)) {
+    if (IsBlank(job)) {
         for (const char* name : { "extra", "costcode", "category" })
             SetLine(name, QString());
         DefaultLineAccount();
         DefaultLineTaxGroup();
-        if (isBlank(LineText("approvalid")))
+        if (IsBlank(LineText("approvalid")))
             SetLine("approvalid", InvoiceApprover(job, LineText("glaccount")));
         return;
     }
@@ -404,7 +405,7 @@ void InvoiceLineRules::jobChange(TField& field)
     if (ExtrasInUse)
         SetLine("extra", QString());
     const QString candidate = DefaultCostCodeCandidate();
-    if (isBlank(candidate))
+    if (IsBlank(candidate))
         SetLine("costcode", QString());
     else
         OfferCostCode(candidate, costCodeQuestion(candidate, "job"), true);
@@ -420,10 +421,10 @@ void InvoiceLineRules::extraValidate(TField& field)
         throw Exception(QStringLiteral(
             "This line is applied to a Purchase Order and therefore the Extra cannot be changed."));
     const QString extra = field.AsString();
-    if (isBlank(extra))
+    if (IsBlank(extra))
         return;
     const QString job = LineText("job");
-    if (isBlank(job))
+    if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter an extra without a job."));
     if (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) == 1)
         return;
@@ -441,7 +442,7 @@ void InvoiceLineRules::extraChange(TField& field)
     if (data_.FieldEventsOff || Cascade)
         return;
     const QString extra = field.AsString();
-    if (isBlank(extra)) {
+    if (IsBlank(extra)) {
         if (!extra.isEmpty())
             field.SetAsString(QString());
         SetLine("costcode", QString());
@@ -453,7 +454,7 @@ void InvoiceLineRules::extraChange(TField& field)
         return;
     }
     const QString candidate = DefaultCostCodeCandidate();
-    if (isBlank(candidate)) {
+    if (IsBlank(candidate)) {
         SetLine("costcode", QString());
         SetLine("category", QString());
         return;
@@ -469,10 +470,10 @@ void InvoiceLineRules::costcodeValidate(TField& field)
         throw Exception(QStringLiteral(
             "This line is applied to a Purchase Order and therefore the Cost Code cannot be changed."));
     const QString entry = field.AsString();
-    if (isBlank(entry))
+    if (IsBlank(entry))
         return;
     const QString job = LineText("job");
-    if (isBlank(job))
+    if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter a costcode without a job."));
     if (KQJCDM == nullptr)
         return;
@@ -512,18 +513,18 @@ void InvoiceLineRules::costcodeChange(TField& field)
     if (data_.FieldEventsOff)
         return;
     const QString code = field.AsString();
-    if (!isBlank(code) && code != FormatCostCode(code)) {
+    if (!IsBlank(code) && code != FormatCostCode(code)) {
         field.SetAsString(FormatCostCode(code));
         return;
     }
-    if (!isBlank(code)) {
+    if (!IsBlank(code)) {
         if (!Cascade)
             SetLine("category", QString());
         if (!StdCategoriesExist) {
             DefaultLineAccount();
             DefaultLineTaxGroup();
         }
-    } else if (isBlank(LineText("job"))) {
+    } else if (IsBlank(LineText("job"))) {
         DefaultLineAccount();
         DefaultLineTaxGroup();
     }
@@ -537,10 +538,10 @@ void InvoiceLineRules::categoryValidate(TField& field)
         throw Exception(QStringLiteral(
             "This line is applied to a Purchase Order and therefore the Category cannot be changed."));
     const QString category = field.AsString();
-    if (isBlank(category))
+    if (IsBlank(category))
         return;
     const QString job = LineText("job");
-    if (isBlank(job))
+    if (IsBlank(job))
         throw Exception(QStringLiteral("You cannot enter a category without a job."));
     if (KQJCDM == nullptr)
         return;
@@ -558,7 +559,7 @@ void InvoiceLineRules::categoryChange(TField& field)
     }
     if (data_.FieldEventsOff)
         return;
-    if (!isBlank(category) || isBlank(LineText("job"))) {
+    if (!IsBlank(category) || IsBlank(LineText("job"))) {
         DefaultLineAccount();
         DefaultLineTaxGroup();
     }
@@ -570,11 +571,11 @@ void InvoiceLineRules::equipmentValidate(TField& field)
 {
     if (data_.FieldEventsOff)
         return;
-    if (!isBlank(LineText("job")))
+    if (!IsBlank(LineText("job")))
         throw Exception(
             QStringLiteral("This line has job information and cannot have equipment information as well."));
     const QString code = FormatEquipment(field.AsString());
-    if (!isBlank(code) && KQEQDM != nullptr
+    if (!IsBlank(code) && KQEQDM != nullptr
         && !LineHostCodeExists(QStringLiteral("equipment"), code, QString()))
         throw Exception(QStringLiteral("Equipment does not exist!"));
 }
@@ -591,11 +592,11 @@ void InvoiceLineRules::equipcostcodeValidate(TField& field)
 {
     if (data_.FieldEventsOff)
         return;
-    if (!isBlank(LineText("job")))
+    if (!IsBlank(LineText("job")))
         throw Exception(
             QStringLiteral("This line has job information and cannot have equipment information as well."));
     const QString code = FormatEquipCostCode(field.AsString());
-    if (!isBlank(code) && KQEQDM != nullptr
+    if (!IsBlank(code) && KQEQDM != nullptr
         && !LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()))
         throw Exception(QStringLiteral("Equipment Cost Code does not exist!"));
 }
@@ -609,7 +610,7 @@ void InvoiceLineRules::equipcostcodeChange(TField& field)
         field.SetAsString(FormatEquipCostCode(code));
         return;
     }
-    if (isBlank(LineText("description")) && !isBlank(code) && KQEQDM != nullptr
+    if (IsBlank(LineText("description")) && !IsBlank(code) && KQEQDM != nullptr
         && LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()))
         SetLine("description", KQEQDM->EQSTDCOSTCODES.FieldByName(QStringLiteral("SCDESC")).AsString());
     DefaultLineAccount();
@@ -617,7 +618,7 @@ void InvoiceLineRules::equipcostcodeChange(TField& field)
 
 void InvoiceLineRules::itemcodeValidate(TField& field)
 {
-    if (data_.FieldEventsOff || isBlank(field.AsString()))
+    if (data_.FieldEventsOff || IsBlank(field.AsString()))
         return;
     TtbTable& items = QZDM->Items;
     const TableScope scope(items);
@@ -644,7 +645,7 @@ void InvoiceLineRules::itemcodeChange(TField& field)
                 itemClass = fieldOf(items, "class").AsString().trimmed();
             }
         }
-        if (isBlank(LineText("location")))
+        if (IsBlank(LineText("location")))
             SetLine("location", CtlDefaultLocation);
         SetLine("description", description);
         SetLine("uom", unit.isEmpty() ? data_.DefaultUOMText : unit);
@@ -654,9 +655,9 @@ void InvoiceLineRules::itemcodeChange(TField& field)
             if (!classes.FindKey({ itemClass }))
                 dialogs().showMessage(QStringLiteral("Warning! This item has an invalid class."));
         }
-        if (!isBlank(LineText("job")) && isBlank(LineText("costcode"))) {
+        if (!IsBlank(LineText("job")) && IsBlank(LineText("costcode"))) {
             const QString candidate = ItemDefaultCostCode(*QZDM, item, QString());
-            if (!isBlank(candidate))
+            if (!IsBlank(candidate))
                 OfferCostCode(candidate, costCodeQuestion(candidate, "job"), true);
         }
         TtbTable& vendorItems = QZDM->SupplierItems;
@@ -666,12 +667,12 @@ void InvoiceLineRules::itemcodeChange(TField& field)
     } else if (!LineText("SupplierItemCode").isEmpty()) {
         SetLine("SupplierItemCode", QString());
     }
-    if (!isBlank(LineText("equipment")) && isBlank(LineText("equipcostcode"))) {
+    if (!IsBlank(LineText("equipment")) && IsBlank(LineText("equipcostcode"))) {
         const QString code = ItemDefaultEqCostCode(*QZDM, item, QString());
-        if (!isBlank(code))
+        if (!IsBlank(code))
             SetLine("equipcostcode", code);
     }
-    if (isBlank(LineText("job")) && isBlank(LineText("equipment")))
+    if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
         DefaultLineAccount();
     DefaultLineTaxGroup();
 }
@@ -679,7 +680,7 @@ void InvoiceLineRules::itemcodeChange(TField& field)
 void InvoiceLineRules::glaccountValidate(TField& field)
 {
     acceptedAccount_.clear();
-    if (data_.FieldEventsOff || isBlank(field.AsString()) || KQGLDM == nullptr)
+    if (data_.FieldEventsOff || IsBlank(field.AsString()) || KQGLDM == nullptr)
         return;
     const QString entry = field.AsString().toUpper();
     if (LineHostCodeExists(QStringLiteral("glaccount"), entry, QString())) {
@@ -707,7 +708,7 @@ void InvoiceLineRules::glaccountChange(TField& field)
 
 void InvoiceLineRules::taxgroupValidate(TField& field)
 {
-    if (data_.FieldEventsOff || !TaxInUse || isBlank(field.AsString()))
+    if (data_.FieldEventsOff || !TaxInUse || IsBlank(field.AsString()))
         return;
     if (!HostTaxGroupRate(FormatTaxGroup(field.AsString())))
         throw Exception(QStringLiteral("Invalid tax group."));
@@ -717,7 +718,7 @@ void InvoiceLineRules::ApplyTaxGroup()
 {
     TtbTable& line = data_.APINTrans;
     const QString group = LineText("taxgroup");
-    if (isBlank(group)) {
+    if (IsBlank(group)) {
         SetLine("tax", 0.0);
         SetLine("proratetaxamt", 0.0);
         return;
@@ -747,15 +748,15 @@ void InvoiceLineRules::taxgroupChange(TField& field)
 void InvoiceLineRules::valuereceivedChange(TField&)
 {
     if (!data_.FieldEventsOff) {
-        if (isBlank(LineText("glaccount")))
+        if (IsBlank(LineText("glaccount")))
             DefaultLineAccount();
         if (TaxInUse) {
-            if (isBlank(LineText("job")) && isBlank(LineText("equipment")) && isBlank(LineText("itemcode"))
-                && isBlank(LineText("taxgroup")))
+            if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")) && IsBlank(LineText("itemcode"))
+                && IsBlank(LineText("taxgroup")))
                 DefaultLineTaxGroup();
             const QString group = LineText("taxgroup");
             const std::optional<double> rate
-                = isBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
+                = IsBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
             if (rate) {
                 const TtbTable& line = data_.APINTrans;
                 const double tax = RoundCurrency(
@@ -763,7 +764,7 @@ void InvoiceLineRules::valuereceivedChange(TField&)
                     / 100.0);
                 if (fieldOf(line, "tax").AsFloat() != tax)
                     SetLine("tax", tax);
-            } else if (isBlank(group)) {
+            } else if (IsBlank(group)) {
                 SetLine("tax", 0.0);
             }
         }
@@ -775,7 +776,7 @@ void InvoiceLineRules::ApplyRetention()
 {
     const TtbTable& line = data_.APINTrans;
     const QString rule = LineText("retentionrule");
-    if (isBlank(rule))
+    if (IsBlank(rule))
         return;
     const double value = fieldOf(line, "valuereceived").AsFloat();
     const qint64 orderLine = fieldOf(line, "polineno").AsLargeInt();
@@ -802,7 +803,7 @@ void InvoiceLineRules::prorateamountChange(TField&)
         return;
     const QString group = LineText("taxgroup");
     const std::optional<double> rate
-        = isBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
+        = IsBlank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
     SetLine("proratetaxamt",
         rate ? RoundCurrency(fieldOf(data_.APINTrans, "prorateamount").AsFloat() * *rate / 100.0) : 0.0);
 }
@@ -814,7 +815,7 @@ void InvoiceLineRules::taxChange(TField& field)
     // The vendor's taxes are the buyer's liability (VTAXCOL 2); the split by
     // tax type of a host that splits taxes refines this.
     bool liability = false;
-    if (KQAPDM != nullptr && !isBlank(data_.Vendor())) {
+    if (KQAPDM != nullptr && !IsBlank(data_.Vendor())) {
         TtbTable& vendors = KQAPDM->KQSUPPLIERS;
         openIfClosed(vendors);
         const TableScope scope(vendors);
@@ -842,7 +843,7 @@ void InvoiceLineRules::uomChange(TField&)
 
 void InvoiceLineRules::locationValidate(TField& field)
 {
-    if (data_.FieldEventsOff || isBlank(field.AsString()))
+    if (data_.FieldEventsOff || IsBlank(field.AsString()))
         return;
     TtbTable& locations = QZDM->Locations;
     const TableScope scope(locations);
@@ -852,7 +853,7 @@ void InvoiceLineRules::locationValidate(TField& field)
 
 void InvoiceLineRules::retentionruleValidate(TField& field)
 {
-    if (data_.FieldEventsOff || isBlank(field.AsString()))
+    if (data_.FieldEventsOff || IsBlank(field.AsString()))
         return;
     TtbTable& rules = QZDM->Retentions;
     const TableScope scope(rules);
@@ -886,7 +887,7 @@ void InvoiceLineRules::SupplierItemCodeChange(TField& field)
     const QString item = LineText("itemcode").trimmed();
     if (!item.isEmpty()) {
         if (vendorItems.FindKey({ item, vendor })) {
-            if (isBlank(fieldOf(vendorItems, "suppliersitemcode").AsString())) {
+            if (IsBlank(fieldOf(vendorItems, "suppliersitemcode").AsString())) {
                 vendorItems.Edit();
                 fieldOf(vendorItems, "suppliersitemcode").SetAsString(code);
                 vendorItems.Post();

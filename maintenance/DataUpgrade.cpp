@@ -12,7 +12,7 @@
 #include "maintenance/UpgradeLog.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
@@ -148,14 +148,14 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
             throw UpgradeStepError(QStringLiteral("Failed to release KQ database connection."));
         }
         BackUp(oldFolder);
-        if (!DataFolder::Exists(oldFolder))
+        if (!DatabaseFolder::Exists(oldFolder))
             dialogs().showMessage(QStringLiteral("No Pervasive files in source directory"));
         // A folder left by an interrupted run is never the data: it goes.
         if (!RemoveFolder(newFolder) || !QDir().mkpath(newFolder))
             throw UpgradeStepError(
                 QStringLiteral("Upgrade could not be completed.  Access to the data directory may "
                                "have been denied.\rYou should restart the application."));
-        if (!DataFolder::Exists(newFolder)) {
+        if (!DatabaseFolder::Exists(newFolder)) {
             if (!QFileInfo::exists(settings_.templateArchive))
                 throw Exception(QStringLiteral("The empty data archive ") + settings_.templateArchive
                     + QStringLiteral(" was not found."));
@@ -247,7 +247,7 @@ bool DataUpgrade::Convert(const QString& oldFolder, const QString& newFolder)
     target.DatabaseName = QStringLiteral("NEWDATA");
     target.SetAliasName(QStringLiteral("NEWDATA"));
     UpgradeLog log(newFolder);
-    if (!DataFolder::Exists(oldFolder)) {
+    if (!DatabaseFolder::Exists(oldFolder)) {
         log.Add(QStringLiteral("Source Data Directory = ") + oldFolder.toUpper());
         log.Add(QStringLiteral("*************** Upgrade finished - ") + LogTimestamp());
         return true;

@@ -9,7 +9,7 @@
 #include "maintenance/FolderSwap.h"
 #include "maintenance/StoreSnapshot.h"
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/settings/Paths.h"
@@ -24,7 +24,8 @@ class ExclusiveData final {
 public:
     explicit ExclusiveData(const QString& folder)
     {
-        if (!DataFolder::Exists(folder) || !DataFolder::FileExists(folder, QStringLiteral("USERCURR")))
+        if (!DatabaseFolder::Exists(folder)
+            || !DatabaseFolder::FileExists(folder, QStringLiteral("USERCURR")))
             return;
         database_.SetDirectory(folder);
         table_.SetTableName(QStringLiteral("USERCURR"));
@@ -136,7 +137,7 @@ QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const Re
             if (IsWorkingFile(name) && !QFile::remove(QDir(building).filePath(name)))
                 throw Exception(QStringLiteral("Cannot remove ") + name);
         const QStringList stores = QDir(building).entryList({ QStringLiteral("*.qzdb") }, QDir::Files);
-        if (stores.isEmpty() || !DataFolder::Exists(building))
+        if (stores.isEmpty() || !DatabaseFolder::Exists(building))
             throw Exception(
                 QStringLiteral("The backup ") + archive + QStringLiteral(" holds no data files."));
         for (const QString& store : stores)

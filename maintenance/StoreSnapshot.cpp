@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 
 namespace {
 
@@ -80,7 +80,7 @@ void CopyStore(const QString& source, const QString& target)
 bool IsWorkingFile(const QString& name)
 {
     return name.endsWith(QLatin1String("-journal"), Qt::CaseInsensitive)
-        || name.compare(QLatin1String(DataFolder::kLockFile), Qt::CaseInsensitive) == 0;
+        || name.compare(QLatin1String(DatabaseFolder::kLockFile), Qt::CaseInsensitive) == 0;
 }
 
 int SnapshotFolder(const QString& folder, const QString& target, const QStringList& masks)

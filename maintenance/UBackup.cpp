@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 7501;
+constexpr int kBackupHelpContext = 7501;
 const QString kBackupDescription
     = QStringLiteral("Use this file operation to backup your Lumvero QzData files");
 const QString kRestoreDescription
@@ -126,7 +126,7 @@ TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endPro
     connect(nextButton, &QPushButton::clicked, this, &TBackup::NextClick);
     connect(finishButton, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancelButton, &QPushButton::clicked, this, &QDialog::reject);
-    connect(helpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(helpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kBackupHelpContext); });
     connect(ActionBtn, &QPushButton::clicked, this, &TBackup::ActionClick);
     connect(TaskList, &QListWidget::currentRowChanged, this, &TBackup::SelectTask);
     connect(sourceTree_, &QTreeView::clicked, this,

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int kHelpContext = 920;
+constexpr int kUpgradeHelpContext = 920;
 
 UpgradeSettings CurrentSettings()
 {
@@ -67,7 +67,7 @@ TUpgradefiles::TUpgradefiles(std::function<void()> releaseData, QWidget* parent)
     connect(StartBtn, &QPushButton::clicked, this, &TUpgradefiles::StartClick);
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(ViewLogBtn, &QPushButton::clicked, this, &TUpgradefiles::ViewLogClick);
-    connect(helpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kHelpContext); });
+    connect(helpButton, &QPushButton::clicked, this, [] { ShowHelpContext(kUpgradeHelpContext); });
     new QShortcut(QKeySequence(Qt::Key_F1), helpButton, [helpButton] { helpButton->click(); });
     new QShortcut(QKeySequence(Qt::Key_F3), CloseBtn, [this] { CloseBtn->click(); });
 }

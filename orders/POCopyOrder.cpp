@@ -13,6 +13,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 
@@ -21,15 +22,8 @@ namespace {
 // The largest value a line can hold; a bigger product is cut to it.
 constexpr double largestLineValue = 99999999999.00;
 
-QString text(const TDataSet& dataSet, const char* field)
-{
-    return dataSet.FieldByName(QLatin1String(field)).AsString();
-}
-
-double number(const TDataSet& dataSet, const char* field)
-{
-    return dataSet.FieldByName(QLatin1String(field)).AsFloat();
-}
+using fieldaccess::number;
+using fieldaccess::text;
 
 void set(TDataSet& dataSet, const char* field, const QVariant& value)
 {

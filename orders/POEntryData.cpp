@@ -26,6 +26,7 @@
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
 
@@ -36,12 +37,9 @@ const QString postatusField = QStringLiteral("postatus");
 const QString totalsKey = QStringLiteral("\\Software\\Quorvel\\POEntry");
 constexpr double blanketLimit = 999999999.0;
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-
-void setText(TDataSet& table, const char* name, const QString& value) { fieldOf(table, name).SetAsString(value); }
-
+using fieldaccess::fieldOf;
+using fieldaccess::setText;
+using fieldaccess::text;
 
 // Makes sure the job (with its extra) has the cost code and category an
 // item-set component line is about to carry.
@@ -67,7 +65,8 @@ void PrepareJobForSetComponent(
 QString jobCostMessage(const QString& number)
 {
     return QStringLiteral("Order ") + number
-        + QStringLiteral(" already exists in Job Cost but does not exist in Purchase Orders.  You cannot add it.");
+        + QStringLiteral(
+            " already exists in Job Cost but does not exist in Purchase Orders.  You cannot add it.");
 }
 
 QString defaultLocationKey()
@@ -136,17 +135,16 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
                                                          : OrderTypeCodeOf(entry.OrderTypeList.value(0));
         return choice;
     };
-    FindJobPriceList = [](const QString& vendor, const QString& job) {
-        return ::FindJobPriceList(*QZDM, vendor, job);
-    };
+    FindJobPriceList
+        = [](const QString& vendor, const QString& job) { return ::FindJobPriceList(*QZDM, vendor, job); };
     AttachLineRules = [this](POEntryData&) {
         POLineHooks hooks = LineHooks;
         hooks.LockOrder = [this] { LockOrder(); };
         hooks.UpdateFooter = [this](double value, double tax, double) { view_.ShowFooterTotals(value, tax); };
         hooks.DefaultGLAccount = [this](const TDataSet& line) {
             return DefaultGLAccount(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-                text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"), text(line, "itemcode"),
-                text(line, "location"), text(POHeader, "supplier"));
+                text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"),
+                text(line, "itemcode"), text(line, "location"), text(POHeader, "supplier"));
         };
         hooks.DefaultTaxGroup = [this](const TDataSet& line) {
             // The item's own group is read from the item record the rule finds
@@ -166,9 +164,9 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
         hooks.CheckJobBudget = [](const TDataSet& line) {
             const TField& value = fieldOf(line, "origextendedvalue");
             const TField& tax = fieldOf(line, "taxamount");
-            CheckJobBudget(text(line, "job"), text(line, "extra"), text(line, "costcode"), text(line, "category"),
-                text(line, "taxgroup"), value.AsFloat(), value.OldValue().toDouble(), tax.AsFloat(),
-                tax.OldValue().toDouble());
+            CheckJobBudget(text(line, "job"), text(line, "extra"), text(line, "costcode"),
+                text(line, "category"), text(line, "taxgroup"), value.AsFloat(), value.OldValue().toDouble(),
+                tax.AsFloat(), tax.OldValue().toDouble());
         };
         hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };
         hooks.AddExtra
@@ -182,7 +180,8 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
             LineRules->RecalcOrderTotals();
             return;
         }
-        view_.ShowFooterTotals(fieldOf(POHeader, "poorigamount").AsFloat(), fieldOf(POHeader, "taxtotal").AsFloat());
+        view_.ShowFooterTotals(
+            fieldOf(POHeader, "poorigamount").AsFloat(), fieldOf(POHeader, "taxtotal").AsFloat());
     };
     AddVendor = [](const QString& vendor) {
         AddVendorInHost(QDir(HostSystemFolder).filePath(QStringLiteral("kqap")), CompanyFolder, HostUserID,
@@ -339,8 +338,10 @@ void POEntryData::LockOrderNumber(const QString& number)
     if (number.isEmpty() || lockedNumbers_.contains(number))
         return;
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))
-        throw Exception(QStringLiteral("The current order is already being processed on another workstation by ")
-            + *holder + QStringLiteral(".") + QStringLiteral("\n") + QStringLiteral("You cannot modify it at this time."));
+        throw Exception(
+            QStringLiteral("The current order is already being processed on another workstation by ")
+            + *holder + QStringLiteral(".") + QStringLiteral("\n")
+            + QStringLiteral("You cannot modify it at this time."));
     lockedNumbers_ << number;
 }
 
@@ -369,8 +370,8 @@ bool POEntryData::StartNewOrder(const QString& typedText)
         for (const char* name : { "usepo1", "usepo2", "usepo3", "usepo4" })
             anyType = anyType || fieldOf(QZDM->POCtl, name).AsBoolean();
         if (!anyType)
-            throw Exception(
-                QStringLiteral("You must set up order types in Data Folder Settings before you can enter orders"));
+            throw Exception(QStringLiteral(
+                "You must set up order types in Data Folder Settings before you can enter orders"));
     }
     // The order shown keeps what was typed into it: its edit is stored (a
     // refusal tells why no new order starts) before the new order's type is asked.
@@ -648,7 +649,8 @@ void POEntryData::TaxGroupExit(const QString& typedText)
 void POEntryData::CheckPriceList(const QString& typedText, const QStringList& priceLists)
 {
     if (!typedText.isEmpty() && !priceLists.contains(typedText))
-        throw Exception(typedText + QStringLiteral(" is not a valid price list. Please select one from the list."));
+        throw Exception(
+            typedText + QStringLiteral(" is not a valid price list. Please select one from the list."));
 }
 
 void POEntryData::PageChanging()
@@ -680,7 +682,8 @@ bool POEntryData::Finish()
         poheadsd.Post();
     if (HeaderInserting()) {
         if (!IsBlank(text(POHeader, "ponumber"))
-            && dialogs().ask(MessageKind::Confirmation, QStringLiteral("Do you wish to cancel the current order?"),
+            && dialogs().ask(MessageKind::Confirmation,
+                   QStringLiteral("Do you wish to cancel the current order?"),
                    DialogButton::Yes | DialogButton::No)
                 != DialogButton::Yes)
             return false;
@@ -709,7 +712,8 @@ void POEntryData::SaveTotalsBarSetting(bool shown)
 QString POEntryData::SavedDefaultLocation()
 {
     TRegistry registry;
-    if (!registry.OpenKeyReadOnly(defaultLocationKey()) || !registry.ValueExists(QStringLiteral("DefaultLoc")))
+    if (!registry.OpenKeyReadOnly(defaultLocationKey())
+        || !registry.ValueExists(QStringLiteral("DefaultLoc")))
         return {};
     return registry.ReadString(QStringLiteral("DefaultLoc"));
 }
@@ -817,7 +821,8 @@ void POEntryData::POHeaderBeforeCancel(TDataSet& header)
     if (IsBlank(number))
         return;
     if (!quietCancel_
-        && dialogs().ask(MessageKind::Confirmation, QStringLiteral("As you sure you want to cancel order ") + number,
+        && dialogs().ask(MessageKind::Confirmation,
+               QStringLiteral("As you sure you want to cancel order ") + number,
                DialogButton::Yes | DialogButton::No)
             != DialogButton::Yes)
         throw EAbort();
@@ -880,7 +885,8 @@ void POEntryData::POHeadersupplierChange(TField& field)
         return;
     }
     if (IsBlank(code)) {
-        for (const char* name : { "supname", "supadd1", "supadd2", "supadd3", "supaddstate", "supaddzip", "supfaxno" })
+        for (const char* name :
+            { "supname", "supadd1", "supadd2", "supadd3", "supaddstate", "supaddzip", "supfaxno" })
             setText(POHeader, name, QString());
     } else {
         CopyVendorAddress(code);
@@ -901,18 +907,19 @@ void POEntryData::CopyVendorAddress(const QString& vendor)
     APVShipTo.SetRange({ vendor }, { vendor });
     const bool shipTo = !APVShipTo.IsEmpty();
     if (shipTo) {
-        const std::pair<const char*, const char*> fields[] = { { "supname", "shiptoname" },
-            { "supadd1", "shiptoadd1" }, { "supadd2", "shiptoadd2" }, { "supadd3", "shiptocity" },
-            { "supaddstate", "shiptostate" }, { "supaddzip", "shiptozip" }, { "supfaxno", "shiptofax" },
-            { "supphone", "shiptophone" }, { "supemail", "shiptoemail" } };
+        const std::pair<const char*, const char*> fields[]
+            = { { "supname", "shiptoname" }, { "supadd1", "shiptoadd1" }, { "supadd2", "shiptoadd2" },
+                  { "supadd3", "shiptocity" }, { "supaddstate", "shiptostate" }, { "supaddzip", "shiptozip" },
+                  { "supfaxno", "shiptofax" }, { "supphone", "shiptophone" }, { "supemail", "shiptoemail" } };
         for (const auto& [header, address] : fields)
             setText(POHeader, header, text(APVShipTo, address));
         SetMiscField(QStringLiteral("vendshipto"), text(APVShipTo, "shiptocode"));
     } else {
         TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        const std::pair<const char*, const char*> fields[] = { { "supname", "VNAME" }, { "supadd1", "VADDR1" },
-            { "supadd2", "VADDR2" }, { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
-            { "supfaxno", "VFAX" }, { "supphone", "VPHONE" } };
+        const std::pair<const char*, const char*> fields[]
+            = { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
+                  { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
+                  { "supfaxno", "VFAX" }, { "supphone", "VPHONE" } };
         for (const auto& [header, host] : fields)
             setText(POHeader, header, text(vendors, host));
     }
@@ -963,8 +970,8 @@ void POEntryData::POHeaderjobChange(TField& field)
     }
     if (!IsBlank(job) && KQJCDM != nullptr && findHostRecord(KQJCDM->JOBS1, job)) {
         TtbTable& jobs = KQJCDM->JOBS1;
-        const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
-            { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
+        const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" },
+            { "jobadd2", "JADDR2" }, { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
         for (const auto& [header, host] : fields)
             setText(POHeader, header, text(jobs, host));
         const QString authorisation = text(jobs, "JAUTH");
@@ -988,7 +995,8 @@ void POEntryData::POHeaderpodateValidate(TField&)
 
 void POEntryData::POHeaderblanketamtValidate(TField& field)
 {
-    CheckNotCommitted(QStringLiteral("This order has already been committed. Use a change order to adjust order"));
+    CheckNotCommitted(
+        QStringLiteral("This order has already been committed. Use a change order to adjust order"));
     CheckApprovalState();
     if (fieldOf(POHeader, "voided").AsBoolean())
         throw Exception(QStringLiteral("This order has been Voided and cannot be varied."));

@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString errorMarker = QStringLiteral("ERROR");
 const QString committedMessage
     = QStringLiteral("This order has already been committed. Use a change order to adjust order");
 const QString quantityTooLarge
@@ -39,7 +38,6 @@ double CappedValue(double quantity, double rate)
     return value < valueCapFrom ? value : valueCap;
 }
 
-
 // The description of the standard equipment cost code the check just found.
 QString StandardEquipCostCodeDescription()
 {
@@ -50,7 +48,8 @@ QString StandardEquipCostCodeDescription()
 
 }
 
-POLineRules::POLineRules(TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineHooks hooks)
+POLineRules::POLineRules(
+    TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineHooks hooks)
     : module_(module)
     , header_(header)
     , lines_(lines)
@@ -62,7 +61,8 @@ POLineRules::POLineRules(TQZDM& module, TDataSet& header, TDataSet& lines, POEnt
 void POLineRules::Attach()
 {
     using Event = void (POLineRules::*)(TDataSet&);
-    const auto bind = [this](Event handler) { return [this, handler](TDataSet& line) { (this->*handler)(line); }; };
+    const auto bind
+        = [this](Event handler) { return [this, handler](TDataSet& line) { (this->*handler)(line); }; };
     lines_.OnNewRecord = bind(&POLineRules::PODetailNewRecord);
     lines_.BeforeInsert = bind(&POLineRules::PODetailBeforeInsert);
     lines_.BeforeEdit = bind(&POLineRules::PODetailBeforeEdit);
@@ -75,7 +75,8 @@ void POLineRules::Attach()
     // A failed store is shown to the user; a failed edit or delete travels on
     // to the caller, whose handler reports it.
     lines_.OnPostError = LockedRecordHandler(QStringLiteral("order line"), true, false);
-    lines_.OnEditError = lines_.OnDeleteError = LockedRecordHandler(QStringLiteral("order line"), false, false);
+    lines_.OnEditError = lines_.OnDeleteError
+        = LockedRecordHandler(QStringLiteral("order line"), false, false);
 
     using FieldEvent = void (POLineRules::*)(TField&);
     const auto on = [this](const char* name, FieldEvent validate, FieldEvent change) {
@@ -86,7 +87,8 @@ void POLineRules::Attach()
             field.OnChange = [this, change](TField& f) { (this->*change)(f); };
     };
     on("itemcode", &POLineRules::PODetailitemcodeValidate, &POLineRules::PODetailitemcodeChange);
-    on("origqtyordered", &POLineRules::PODetailorigqtyorderedValidate, &POLineRules::PODetailorigqtyorderedChange);
+    on("origqtyordered", &POLineRules::PODetailorigqtyorderedValidate,
+        &POLineRules::PODetailorigqtyorderedChange);
     on("unitsinsum", nullptr, &POLineRules::PODetailunitsinsumChange);
     on("unitofmeasure", nullptr, &POLineRules::PODetailunitofmeasureChange);
     on("unitrate", &POLineRules::PODetailunitrateValidate, &POLineRules::PODetailunitrateChange);
@@ -110,10 +112,22 @@ void POLineRules::Attach()
 
 // --- small accessors ---------------------------------------------------------------
 
-double POLineRules::HeaderNumber(const char* field) const { return header_.FieldByName(QLatin1String(field)).AsFloat(); }
-QString POLineRules::HeaderText(const char* field) const { return header_.FieldByName(QLatin1String(field)).AsString(); }
-QString POLineRules::LineText(const char* field) const { return lines_.FieldByName(QLatin1String(field)).AsString(); }
-double POLineRules::LineNumber(const char* field) const { return lines_.FieldByName(QLatin1String(field)).AsFloat(); }
+double POLineRules::HeaderNumber(const char* field) const
+{
+    return header_.FieldByName(QLatin1String(field)).AsFloat();
+}
+QString POLineRules::HeaderText(const char* field) const
+{
+    return header_.FieldByName(QLatin1String(field)).AsString();
+}
+QString POLineRules::LineText(const char* field) const
+{
+    return lines_.FieldByName(QLatin1String(field)).AsString();
+}
+double POLineRules::LineNumber(const char* field) const
+{
+    return lines_.FieldByName(QLatin1String(field)).AsFloat();
+}
 void POLineRules::SetLine(const char* field, const QVariant& value)
 {
     lines_.FieldByName(QLatin1String(field)).SetValue(value);
@@ -182,8 +196,8 @@ void POLineRules::PODetailBeforeDelete(TDataSet& line)
             throw Exception(committedMessage);
         RefuseChangesToOrder(true);
     }
-    orders::DeleteRows(
-        module_.KQDATA, "podetscr", "polineno", { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() });
+    orders::DeleteRows(module_.KQDATA, "podetscr", "polineno",
+        { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() });
 }
 
 void POLineRules::PODetailBeforeCancel(TDataSet& line)
@@ -191,8 +205,8 @@ void POLineRules::PODetailBeforeCancel(TDataSet& line)
     flags_.ItemSetPending = false;
     if (line.State() != TDataSetState::dsInsert)
         return;
-    orders::DeleteRows(
-        module_.KQDATA, "podetscr", "polineno", { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() });
+    orders::DeleteRows(module_.KQDATA, "podetscr", "polineno",
+        { line.FieldByName(QStringLiteral("polineno")).AsLargeInt() });
 }
 
 void POLineRules::ReplaceUsedLineId(TDataSet& line)
@@ -247,10 +261,12 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
     SetLine("shortdescription", plain.left(30));
     SetLine("revqtyordered", LineNumber("origqtyordered"));
     SetLine("revextendedvalue", LineNumber("origextendedvalue"));
-    if (LineNumber("origextendedvalue") != 0 || LineNumber("origqtyordered") != 0 || LineNumber("unitrate") != 0) {
+    if (LineNumber("origextendedvalue") != 0 || LineNumber("origqtyordered") != 0
+        || LineNumber("unitrate") != 0) {
         if (IsBlank(LineText("glaccount")))
             DefaultLineAccount();
-        if (hooks_.HostCodeExists && !hooks_.HostCodeExists(QStringLiteral("glaccount"), LineText("glaccount"))) {
+        if (hooks_.HostCodeExists
+            && !hooks_.HostCodeExists(QStringLiteral("glaccount"), LineText("glaccount"))) {
             if (hooks_.ShowLineColumn)
                 hooks_.ShowLineColumn(QStringLiteral("glaccount"));
             RefuseInColumn("glaccount", QStringLiteral("Invalid General Ledger Account"));
@@ -368,8 +384,9 @@ double POLineRules::LookupLinePrice()
     if (priceList.isEmpty())
         priceList = OrderPriceList();
     return LookupItemPrice(module_, LineText("itemcode"), HeaderText("supplier"), LineText("location"),
-        LineText("unitofmeasure"), LineText("job"), priceList, header_.FieldByName(QStringLiteral("podate")).AsDate(),
-        LineNumber("unitsinsum"), LineNumber("unitrate"));
+        LineText("unitofmeasure"), LineText("job"), priceList,
+        header_.FieldByName(QStringLiteral("podate")).AsDate(), LineNumber("unitsinsum"),
+        LineNumber("unitrate"));
 }
 
 void POLineRules::RepriceForQuantityBreaks()
@@ -387,7 +404,8 @@ void POLineRules::RepriceForQuantityBreaks()
     QString priceList;
     TtbTable& jobPrices = module_.jobpricelist;
     openIfClosed(jobPrices);
-    if (!IsBlank(LineText("job")) && jobPrices.Locate(QStringLiteral("job"), LineText("job"), loCaseInsensitive))
+    if (!IsBlank(LineText("job"))
+        && jobPrices.Locate(QStringLiteral("job"), LineText("job"), loCaseInsensitive))
         priceList = jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
     if (priceList.isEmpty())
         priceList = OrderPriceList();
@@ -395,7 +413,8 @@ void POLineRules::RepriceForQuantityBreaks()
         return;
     TtbTable& prices = module_.ICPrices;
     openIfClosed(prices);
-    if (prices.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { priceList, item }, loCaseInsensitive)) {
+    if (prices.Locate(
+            QStringLiteral("pricelistcode;itemcode"), QVariantList { priceList, item }, loCaseInsensitive)) {
         if (prices.FieldByName(QStringLiteral("break1")).AsFloat() != 0)
             SetLine("unitrate", price);
         return;
@@ -429,7 +448,7 @@ void POLineRules::RepriceForQuantityBreaks()
 bool POLineRules::MarkedInCopyMode(TField& field)
 {
     if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
+        field.SetAsString(LineErrorMarker);
         return true;
     }
     return InCopyMode();
@@ -441,7 +460,7 @@ void POLineRules::CopyModeCodeValidate(TField& field)
     if (!InCopyMode())
         return;
     const QString value = field.AsString();
-    if (IsBlank(value) || value == errorMarker)
+    if (IsBlank(value) || value == LineErrorMarker)
         return;
     if (hooks_.HostCodeExists && !hooks_.HostCodeExists(field.FieldName(), value))
         markPending_ << field.FieldName();
@@ -450,14 +469,14 @@ void POLineRules::CopyModeCodeValidate(TField& field)
 void POLineRules::CopyModeCodeChange(TField& field)
 {
     if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
+        field.SetAsString(LineErrorMarker);
         return;
     }
     const QString name = field.FieldName();
     if (name == QLatin1String("costcode") || name == QLatin1String("category")) {
         if (!InCopyMode()) {
-            const QString keyForm
-                = name == QLatin1String("costcode") ? FormatCostCode(field.AsString()) : FormatCategory(field.AsString());
+            const QString keyForm = name == QLatin1String("costcode") ? FormatCostCode(field.AsString())
+                                                                      : FormatCategory(field.AsString());
             if (!IsBlank(field.AsString()) && field.AsString() != keyForm) {
                 field.SetAsString(keyForm);
                 return;
@@ -527,7 +546,7 @@ void POLineRules::PODetailitemcodeValidate(TField& field)
 {
     const QString item = field.AsString();
     markPending_.removeAll(field.FieldName());
-    if (item.isEmpty() || item == errorMarker)
+    if (item.isEmpty() || item == LineErrorMarker)
         return;
     TtbTable& items = module_.Items;
     if (items.Active())
@@ -560,7 +579,8 @@ void POLineRules::PODetailitemcodeChange(TField& field)
     TtbTable& items = module_.Items;
     openIfClosed(items);
     const bool found = !item.isEmpty() && items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
-    const auto itemText = [&items](const char* name) { return items.FieldByName(QLatin1String(name)).AsString(); };
+    const auto itemText
+        = [&items](const char* name) { return items.FieldByName(QLatin1String(name)).AsString(); };
     if (flags_.ClearingCodes && found)
         SetLine("description", itemText("itemdescription"));
     if (found) {
@@ -581,8 +601,8 @@ void POLineRules::PODetailitemcodeChange(TField& field)
         SetLine("unitofmeasure", unit);
         TtbTable& itemLocations = module_.ItemLocations;
         openIfClosed(itemLocations);
-        if (itemLocations.Locate(QStringLiteral("itemcode;location"), QVariantList { item, LineText("location") },
-                loCaseInsensitive)
+        if (itemLocations.Locate(QStringLiteral("itemcode;location"),
+                QVariantList { item, LineText("location") }, loCaseInsensitive)
             && itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat() != 0
             && LineNumber("origqtyordered") == 0)
             SetLine("origqtyordered", itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat());
@@ -599,9 +619,10 @@ void POLineRules::PODetailitemcodeChange(TField& field)
             SetLine("equipcostcode", ItemDefaultEqCostCode(module_, item, LineText("equipcostcode")));
         TtbTable& vendorItems = module_.SupplierItems;
         openIfClosed(vendorItems);
-        if (vendorItems.Locate(QStringLiteral("itemcode;supplier"), QVariantList { item, HeaderText("supplier") },
-                loCaseInsensitive))
-            SetLine("supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
+        if (vendorItems.Locate(QStringLiteral("itemcode;supplier"),
+                QVariantList { item, HeaderText("supplier") }, loCaseInsensitive))
+            SetLine(
+                "supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
     } else if (item.isEmpty()) {
         SetLine("supplieritemcode", QString());
     }
@@ -657,7 +678,8 @@ void POLineRules::PODetailunitofmeasureChange(TField& field)
 void POLineRules::PODetailunitrateValidate(TField& field)
 {
     if (LineNumber("origqtyordered") * field.AsFloat() > largestOrderValue)
-        throw Exception(QStringLiteral("The total order value will be too large. Please enter a lesser rate."));
+        throw Exception(
+            QStringLiteral("The total order value will be too large. Please enter a lesser rate."));
 }
 
 void POLineRules::PODetailunitrateChange(TField& field)
@@ -702,7 +724,7 @@ void POLineRules::PODetailtaxgroupValidate(TField& field)
 void POLineRules::PODetailtaxgroupChange(TField& field)
 {
     if (markPending_.removeAll(field.FieldName()) > 0) {
-        field.SetAsString(errorMarker);
+        field.SetAsString(LineErrorMarker);
         return;
     }
     if (!TaxInUse || !(flags_.NormalMode() || flags_.AddingSetLines))
@@ -761,8 +783,8 @@ void POLineRules::PODetaillocationChange(TField& field)
         TtbTable& itemLocations = module_.ItemLocations;
         openIfClosed(itemLocations);
         if (!field.AsString().isEmpty()
-            && itemLocations.Locate(
-                QStringLiteral("itemcode;location"), QVariantList { item, field.AsString() }, loCaseInsensitive)
+            && itemLocations.Locate(QStringLiteral("itemcode;location"),
+                QVariantList { item, field.AsString() }, loCaseInsensitive)
             && itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat() != 0
             && LineNumber("origqtyordered") == 0)
             SetLine("origqtyordered", itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat());

@@ -23,6 +23,10 @@
 
 class TQZDM;
 
+// What a code field of a line shows when its value was refused, so that the
+// grid marks it and the commit stops at it.
+inline const QString LineErrorMarker = QStringLiteral("ERROR");
+
 struct POLineHooks {
     // Claims the order for this session or refuses (throws).
     std::function<void()> LockOrder;
@@ -45,7 +49,8 @@ struct POLineHooks {
     // sure the job (with its extra) has each component's cost code and
     // category in the host. A code still missing afterwards is marked "ERROR"
     // on the component line.
-    std::function<void(const QString& job, const QString& extra, const QString& costCode, const QString& category)>
+    std::function<void(
+        const QString& job, const QString& extra, const QString& costCode, const QString& category)>
         PrepareSetCostCode;
     // The fields carried down from the last stored line into a new one (the
     // grid columns marked "*").
@@ -71,7 +76,8 @@ public:
     // module: the central data module (items, prices, units, stock files);
     // header: POHEADER on the current order; lines: its PODETAIL lines
     // (ranged on the order, line-id order). All live as long as this object.
-    POLineRules(TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineHooks hooks = {});
+    POLineRules(
+        TQZDM& module, TDataSet& header, TDataSet& lines, POEntryFlags& flags, POLineHooks hooks = {});
 
     // Installs the handlers below on the line data set and its fields.
     void Attach();

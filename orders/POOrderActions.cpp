@@ -12,6 +12,7 @@
 #include "data/host/UKQJCDM.h"
 #include "orders/LineKind.h"
 #include "orders/OrderRows.h"
+#include "orders/POLineRules.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
@@ -21,9 +22,8 @@ namespace {
 
 const QString postingRolledBack
     = QStringLiteral("An error occurred during posting and the database has been rolled back.");
-const QString errorMarker = QStringLiteral("ERROR");
-const char* const codeFields[] = { "job", "extra", "costcode", "category", "equipment", "equipcostcode", "itemcode",
-    "glaccount", "taxgroup" };
+const char* const codeFields[] = { "job", "extra", "costcode", "category", "equipment", "equipcostcode",
+    "itemcode", "glaccount", "taxgroup" };
 
 bool Editing(const TDataSet& dataSet)
 {
@@ -72,8 +72,10 @@ void POOrderActions::LockOrder()
         hooks_.LockOrder();
         return;
     }
-    if (const std::optional<QString> holder = locks_.ClaimDocument(DocumentType::PurchaseOrder, OrderNumber()))
-        throw Exception(QStringLiteral("The current order is already being processed on another workstation by ")
+    if (const std::optional<QString> holder
+        = locks_.ClaimDocument(DocumentType::PurchaseOrder, OrderNumber()))
+        throw Exception(
+            QStringLiteral("The current order is already being processed on another workstation by ")
             + *holder + QStringLiteral(".\nYou cannot modify it at this time."));
 }
 
@@ -110,9 +112,11 @@ void POOrderActions::CheckCommonRules()
 {
     const bool committed = header_.FieldByName(QStringLiteral("committed")).AsBoolean();
     const int status = header_.FieldByName(QStringLiteral("postatus")).AsInteger();
-    if (UseAdvancedApproval && status == 1 && header_.FieldByName(QStringLiteral("approvalstate")).AsInteger() != 3)
-        throw Exception(QStringLiteral("This order cannot be committed because the approval status of this order "
-                                       "is not \"Ready to Commit\""));
+    if (UseAdvancedApproval && status == 1
+        && header_.FieldByName(QStringLiteral("approvalstate")).AsInteger() != 3)
+        throw Exception(
+            QStringLiteral("This order cannot be committed because the approval status of this order "
+                           "is not \"Ready to Commit\""));
     if (hooks_.ShowGeneralPage)
         hooks_.ShowGeneralPage();
     StorePendingEdits();
@@ -130,11 +134,12 @@ void POOrderActions::CheckCommonRules()
     }
     if (!committed && Text(header_, "potype") != QLatin1String("3") && HeaderNumber("poorigamount") == 0
         && HeaderNumber("blanketamt") == 0
-        && !dialogs().confirmOkCancel(QStringLiteral("This order has a zero value.  Are you sure you want to commit it?")))
+        && !dialogs().confirmOkCancel(
+            QStringLiteral("This order has a zero value.  Are you sure you want to commit it?")))
         throw EAbort();
     if (status > 2)
-        throw Exception(
-            QStringLiteral("Order has had a receipt processed against it and therefore cannot be uncommitted."));
+        throw Exception(QStringLiteral(
+            "Order has had a receipt processed against it and therefore cannot be uncommitted."));
 }
 
 POOrderActions::Outcome POOrderActions::CommitOrder()
@@ -185,12 +190,14 @@ POOrderActions::Outcome POOrderActions::Uncommit()
         return Outcome::Declined;
     if (header_.FieldByName(QStringLiteral("postedtokq")).AsBoolean()) {
         if (HostHoldsCommitment(RightJustifyCode12(OrderNumber())))
-            throw Exception(QStringLiteral("Order has been posted to accounting, cannot cancel commit.\rIf you need "
-                                           "to uncommit this PO then you must delete it from Job Cost first."));
+            throw Exception(
+                QStringLiteral("Order has been posted to accounting, cannot cancel commit.\rIf you need "
+                               "to uncommit this PO then you must delete it from Job Cost first."));
         if (!dialogs().confirmOkCancel(
-                QStringLiteral("This order has been sent to Job Cost but has either been deleted or has yet to be "
-                               "imported.\rIf you are sure you want to uncommit this order press OK otherwise "
-                               "press Cancel"),
+                QStringLiteral(
+                    "This order has been sent to Job Cost but has either been deleted or has yet to be "
+                    "imported.\rIf you are sure you want to uncommit this order press OK otherwise "
+                    "press Cancel"),
                 MessageKind::Warning))
             return Outcome::Declined;
     }
@@ -249,8 +256,9 @@ void POOrderActions::CheckLimits()
         throw EAbort();
     };
     if (Text(header_, "potype") == QLatin1String("2")) {
-        const double lineChange = lines_.IsEmpty() ? 0
-                                                   : lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat()
+        const double lineChange = lines_.IsEmpty()
+            ? 0
+            : lines_.FieldByName(QStringLiteral("origextendedvalue")).AsFloat()
                 - lines_.FieldByName(QStringLiteral("revextendedvalue")).AsFloat();
         if (HeaderNumber("poorigamount") + lineChange > HeaderNumber("blanketamt"))
             throw Exception(QStringLiteral("You are exceeding the blanket order value."));
@@ -260,7 +268,8 @@ void POOrderActions::CheckLimits()
     } else if (HeaderNumber("poorigamount") > limit) {
         const int approvalState = header_.FieldByName(QStringLiteral("approvalstate")).AsInteger();
         if (approvalState != 0 && approvalState != 2)
-            throw Exception(QStringLiteral("You cannot commit this order as it exceeds your commitment limit."));
+            throw Exception(
+                QStringLiteral("You cannot commit this order as it exceeds your commitment limit."));
         offerApproval(QStringLiteral("You cannot commit this order as it exceeds your approval limit.\nDo "
                                      "you wish to request approval now ?"));
     }
@@ -281,13 +290,14 @@ void POOrderActions::RefuseLinesMarkedError()
         for (lines_.First(); !lines_.Eof(); lines_.Next()) {
             bool marked = false;
             for (const char* field : codeFields)
-                if (Text(lines_, field) == errorMarker) {
+                if (Text(lines_, field) == LineErrorMarker) {
                     marked = true;
                     if (hooks_.ShowLineColumn)
                         hooks_.ShowLineColumn(QLatin1String(field));
                 }
             if (marked)
-                throw Exception(QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
+                throw Exception(
+                    QStringLiteral("You cannot commit this PO as it has an error on one of the lines."));
         }
         if (lines_.BookmarkValid(current))
             lines_.GotoBookmark(current);

@@ -2,6 +2,7 @@
 // window, the pickers and lists behind F4 and F5, the help topics of the
 // columns, the colours of code cells, the row height and the grid's pop-up
 // menu. The rules of the lines themselves live in POLineRules.
+#include "orders/POLineRules.h"
 #include "orders/UPOEntry.h"
 
 #include <QApplication>
@@ -42,7 +43,6 @@ namespace {
 const QString itemEntryCommand = QStringLiteral("po8");
 constexpr int rowHeightStep = 100;
 constexpr int descriptionLength = 2048;
-const QString errorMarker = QStringLiteral("ERROR");
 
 bool sameCode(const QString& a, const QString& b)
 {
@@ -368,7 +368,7 @@ void TPOEntry::LineCellColors(const QString& field, const GridRow& row, QColor& 
         = { "job", "equipment", "equipcostcode", "costcode", "glaccount" };
     const QString name = field.toLower();
     const QString value = row.Value(field).toString();
-    if (markedRed.contains(name) && value.trimmed() == errorMarker)
+    if (markedRed.contains(name) && value.trimmed() == LineErrorMarker)
         text = Qt::red;
     // A blank code cell would show only its mask's separators; its font
     // takes the cell's colour so that nothing shows.

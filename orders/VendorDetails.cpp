@@ -10,7 +10,7 @@
 
 namespace {
 
-QString text(const TDataSet& table, const char* field)
+QString trimmedText(const TDataSet& table, const char* field)
 {
     return table.FieldByName(QLatin1String(field)).AsString().trimmed();
 }
@@ -25,10 +25,11 @@ void put(TDataSet& table, const QString& field, const QString& value)
 
 AlternateAddress ReadAlternateAddress(const TDataSet& shipTo)
 {
-    return { text(shipTo, "shiptocode"), text(shipTo, "shiptoname"), text(shipTo, "shiptoadd1"),
-        text(shipTo, "shiptoadd2"), text(shipTo, "shiptocity"), text(shipTo, "shiptostate"),
-        text(shipTo, "shiptozip"), text(shipTo, "shiptofax"), text(shipTo, "shiptophone"),
-        text(shipTo, "shiptoemail") };
+    return { trimmedText(shipTo, "shiptocode"), trimmedText(shipTo, "shiptoname"),
+        trimmedText(shipTo, "shiptoadd1"), trimmedText(shipTo, "shiptoadd2"),
+        trimmedText(shipTo, "shiptocity"), trimmedText(shipTo, "shiptostate"),
+        trimmedText(shipTo, "shiptozip"), trimmedText(shipTo, "shiptofax"),
+        trimmedText(shipTo, "shiptophone"), trimmedText(shipTo, "shiptoemail") };
 }
 
 void PutAlternateAddress(TDataSet& header, const AlternateAddress& address, const VendorAddressFields& fields)

@@ -27,6 +27,7 @@
 #include "orders/LineColumns.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
@@ -42,14 +43,10 @@
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }
-
-bool editing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
 
 bool findHostVendor(const QString& vendor)
 {

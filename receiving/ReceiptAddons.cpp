@@ -10,6 +10,7 @@
 #include "data/FolderSettings.h"
 #include "data/GridDefaults.h"
 #include "data/ItemPricing.h"
+#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -20,6 +21,7 @@
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
@@ -29,15 +31,11 @@
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
 bool blank(const QString& value) { return value.trimmed().isEmpty(); }
-bool editing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
-double fourDecimals(double value) { return std::round(value * 10000.0) / 10000.0; }
 
 void openIfClosed(TtbTable& table)
 {
@@ -867,7 +865,7 @@ void ReceiptAddons::ApplyTaxGroupRate()
     const std::optional<double> rate
         = blank(group) || KQTXDM == nullptr ? std::nullopt : HostTaxGroupRate(group);
     fieldOf(addon, "taxamt")
-        .SetAsFloat(rate ? fourDecimals(number(addon, "addchgamt") * *rate / 100.0) : 0.0);
+        .SetAsFloat(rate ? RoundCurrencyAwayFromZero(number(addon, "addchgamt") * *rate / 100.0) : 0.0);
     taxChanged_ = false;
 }
 

@@ -5,16 +5,17 @@
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptLineRules.h"
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-void set(TDataSet& table, const char* name, double value) { fieldOf(table, name).SetAsFloat(value); }
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::set;
+using fieldaccess::text;
 
 const QString postedReceipt = QStringLiteral("This receipt is posted and cannot be altered.");
 const QString voidedReceipt = QStringLiteral("This receipt has been voided and cannot be altered.");

@@ -5,14 +5,15 @@
 #include <QDate>
 #include <QVariantList>
 
+#include "data/Money.h"
 #include "data/UQZDM.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-double fourDecimals(double value) { return std::round(value * 10000.0) / 10000.0; }
+using fieldaccess::fieldOf;
 
 constexpr int layerKind = 1;
 constexpr int drawKind = 3;
@@ -63,9 +64,9 @@ void drawFromLayers(TQZDM& module, const TDataSet& stockTran, double quantity, O
         if (rest < held) {
             const double unitCost = value / held;
             draw.quantity = rest;
-            draw.value = fourDecimals(rest * unitCost);
+            draw.value = RoundCurrencyAwayFromZero(rest * unitCost);
             fieldOf(layers, "currqty").SetAsFloat(held - rest);
-            fieldOf(layers, "currvalue").SetAsFloat(fourDecimals(value - rest * unitCost));
+            fieldOf(layers, "currvalue").SetAsFloat(RoundCurrencyAwayFromZero(value - rest * unitCost));
             rest = 0;
         } else {
             draw.quantity = held;
@@ -103,8 +104,8 @@ void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran
     fieldOf(layers, "trandate").SetAsDate(recDate);
     fieldOf(layers, "origqty").SetAsFloat(quantity);
     fieldOf(layers, "currqty").SetAsFloat(quantity);
-    fieldOf(layers, "origvalue").SetAsFloat(fourDecimals(value));
-    fieldOf(layers, "currvalue").SetAsFloat(fourDecimals(value));
+    fieldOf(layers, "origvalue").SetAsFloat(RoundCurrencyAwayFromZero(value));
+    fieldOf(layers, "currvalue").SetAsFloat(RoundCurrencyAwayFromZero(value));
     fieldOf(layers, "ictranid").SetAsInteger(fieldOf(stockTran, "counter").AsLargeInt());
     layers.Post();
 }
@@ -140,6 +141,6 @@ void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDat
     });
     if (stockTran.State() == TDataSetState::dsBrowse)
         stockTran.Edit();
-    fieldOf(stockTran, "cost").SetAsFloat(-fourDecimals(taken));
+    fieldOf(stockTran, "cost").SetAsFloat(-RoundCurrencyAwayFromZero(taken));
     stockTran.Post();
 }

@@ -13,6 +13,7 @@
 #include "orders/POEntryFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptTolerance.h"
@@ -20,10 +21,10 @@
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-void set(TDataSet& table, const char* name, double value) { fieldOf(table, name).SetAsFloat(value); }
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::set;
+using fieldaccess::text;
 
 const QString rolledBack
     = QStringLiteral("An error occurred during receipting. Your database has been rolled back.");

@@ -8,6 +8,7 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/settings/Registry.h"
 #include "receiving/TaxSplit.h"
 
@@ -16,12 +17,8 @@ namespace {
 const QString promptKey = QStringLiteral("\\SOFTWARE\\Quorvel\\PO\\DISTax");
 const QString promptValue = QStringLiteral("prompt");
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-
-bool editing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
-}
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
 
 bool findIn(TtbTable& table, const QString& key)
 {

@@ -19,7 +19,7 @@ namespace {
 
 const QString gridKey = QStringLiteral("software\\po\\rectaxdis\\taxgrid");
 
-QString currency(double amount)
+QString currencyText(double amount)
 {
     const QLocale locale;
     return locale.toCurrencyString(amount, locale.currencySymbol(), 2);
@@ -90,8 +90,8 @@ TdistributeTax::~TdistributeTax()
 
 void TdistributeTax::ShowTotals()
 {
-    TaxGrid->SetColumnFooter(QStringLiteral("ActualTax"), currency(split_->ActualTotal()));
-    TaxGrid->SetColumnFooter(QStringLiteral("LiabilityTa"), currency(split_->LiabilityTotal()));
+    TaxGrid->SetColumnFooter(QStringLiteral("ActualTax"), currencyText(split_->ActualTotal()));
+    TaxGrid->SetColumnFooter(QStringLiteral("LiabilityTa"), currencyText(split_->LiabilityTotal()));
 }
 
 void TdistributeTax::FinishClick()

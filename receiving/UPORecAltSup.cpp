@@ -15,6 +15,7 @@
 #include "data/host/UKQAPDM.h"
 #include "data/host/forms/UVendorLookup.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
@@ -25,7 +26,7 @@
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 }
 

@@ -4,24 +4,24 @@
 
 namespace {
 
-QString separatorAfter(const HostCodeFormat& format, int segment)
+QString separatorAfter(const ReportCodeFormat& format, int segment)
 {
     return segment >= 1 && segment <= format.Separators.size() ? format.Separators[segment - 1] : QString();
 }
 
-int lengthOf(const HostCodeFormat& format, int segment)
+int lengthOf(const ReportCodeFormat& format, int segment)
 {
     return segment >= 1 && segment <= format.SegmentLengths.size() ? format.SegmentLengths[segment - 1] : 0;
 }
 
-QString piece(const QString& formula, const HostCodeFormat& format, int segment)
+QString piece(const QString& formula, const ReportCodeFormat& format, int segment)
 {
     return formula + (segment <= format.SegmentRanges.size() ? format.SegmentRanges[segment - 1] : QString());
 }
 
 // The pieces of the segments joined by their separators, in the spacing the
 // host's report designs use.
-QString joined(const QString& formula, const HostCodeFormat& format, const QList<int>& segments)
+QString joined(const QString& formula, const ReportCodeFormat& format, const QList<int>& segments)
 {
     QString text;
     for (int i = 0; i < segments.size(); ++i) {
@@ -45,7 +45,7 @@ bool startsWith(const QString& name, const char* prefix)
 
 }
 
-QString CodeFormulaText(const QString& formulaText, const HostCodeFormat& format, int maximumSegments)
+QString CodeFormulaText(const QString& formulaText, const ReportCodeFormat& format, int maximumSegments)
 {
     int last = 1;
     for (int segment = 2; segment <= maximumSegments; ++segment) {
@@ -58,7 +58,7 @@ QString CodeFormulaText(const QString& formulaText, const HostCodeFormat& format
     return joined(formulaText, format, segments);
 }
 
-QString GLFormulaText(const QString& formulaText, const HostCodeFormat& format)
+QString GLFormulaText(const QString& formulaText, const ReportCodeFormat& format)
 {
     QList<int> segments;
     if (lengthOf(format, 1) != 0) {

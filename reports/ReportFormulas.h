@@ -22,8 +22,8 @@
 void RewriteReportFormulas(report::Design& design, const ReportSettings& settings);
 
 // The text of a code formula F for a format (see RewriteReportFormulas).
-QString CodeFormulaText(const QString& formulaText, const HostCodeFormat& format, int maximumSegments);
-QString GLFormulaText(const QString& formulaText, const HostCodeFormat& format);
+QString CodeFormulaText(const QString& formulaText, const ReportCodeFormat& format, int maximumSegments);
+QString GLFormulaText(const QString& formulaText, const ReportCodeFormat& format);
 
 // The folder a table of a design is read from, by the first three letters of
 // its name; DataFolder for the program's own tables.

@@ -15,7 +15,7 @@
 // One host code format: segment lengths, the separator after each segment but
 // the last (a one-character text, empty for none), and each segment's
 // character range in the right-justified stored key ("[1 to 3]").
-struct HostCodeFormat {
+struct ReportCodeFormat {
     QList<int> SegmentLengths;
     QStringList Separators;
     QStringList SegmentRanges;
@@ -37,11 +37,11 @@ struct ReportSettings {
     QString CompanyZip;
     QString CompanyPhone;
 
-    HostCodeFormat JobFormat; // 3 segments, stored width 10
-    HostCodeFormat CostCodeFormat; // 4 segments, 12
-    HostCodeFormat EquipFormat; // 3 segments, 10
-    HostCodeFormat EqCostCodeFormat; // 4 segments, 12
-    HostCodeFormat GLFormat; // 5 segments (prefixes A-C, base, sub-account), 25
+    ReportCodeFormat JobFormat; // 3 segments, stored width 10
+    ReportCodeFormat CostCodeFormat; // 4 segments, 12
+    ReportCodeFormat EquipFormat; // 3 segments, 10
+    ReportCodeFormat EqCostCodeFormat; // 4 segments, 12
+    ReportCodeFormat GLFormat; // 5 segments (prefixes A-C, base, sub-account), 25
 
     // Report folders of the host ledgers, by the first three letters of
     // their table names.

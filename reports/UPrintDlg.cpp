@@ -1,6 +1,5 @@
 #include "reports/UPrintDlg.h"
 
-// Before KQGlobals.h, whose variable HostCodeFormat hides the type of that name.
 #include "reports/UCRPEDM.h"
 
 #include <QCheckBox>

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "data/DocumentLocks.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
@@ -26,12 +27,6 @@ const char* const sortableFields[] = { "WBS1", "WBS2", "WBS3", "WBS4", "WBS5", "
     "GENISSUE", "GENPO", "RETENTIONCODE", "JOB", "EXTRA", "COSTCODE", "CATEGORY", "GLACCOUNT", "EQUIPMENT",
     "EQUIPCOSTCODE", "DELIVERYDATE", "TAXGROUP", "LOCATION", "SUPPLIERITEMCODE", "RXPHASECODE", "RXBOMCLASS",
     "RXITEMCAT", "RXLUCODE" };
-
-// Closes a table on leaving the scope, also on failure.
-struct ClosingTable {
-    TtbTable& table;
-    ~ClosingTable() { table.Close(); }
-};
 
 // Removes the note and the file links of one requisition line.
 void deleteLineNotes(TtbDatabase& database, int lineNo)

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int processedSource = 5;
+constexpr int processedLineSource = 5;
 
 const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory", "vjob", "vextra",
     "vcostcode", "vequipment", "vequipcostcode", "vlocation", "vglaccount", "vtaxgroup" };
@@ -151,7 +151,7 @@ double TRequDM::LinePrice()
 
 void TRequDM::ValidateLine()
 {
-    if (ReqQuietMode || ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
+    if (ReqQuietMode || ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == processedLineSource)
         return;
     EnsureLineEdit();
     const bool hasJob = !IsBlank(LineText("job"));
@@ -421,7 +421,7 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
     if (ReqProcessingMode)
         return;
     ScopedFlag saving(saving_);
-    if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource) {
+    if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedLineSource) {
         line.Cancel();
         throw Exception(QStringLiteral("This line has been posted and cannot be changed"));
     }
@@ -529,7 +529,7 @@ void TRequDM::ValidateAllLines()
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
     for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-        if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedSource)
+        if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedLineSource)
             continue;
         ReqDetail.Edit();
         RunLineChecks(false);

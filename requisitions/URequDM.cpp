@@ -10,28 +10,21 @@
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostVendorEntry.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 
 namespace {
 
 constexpr int processedSource = 5;
 
-QString text(const TDataSet& set, const char* field)
-{
-    return set.FieldByName(QLatin1String(field)).AsString();
-}
-
-// Closes a table on leaving the scope, also on failure.
-struct ClosingTable {
-    TtbTable& table;
-    ~ClosingTable() { table.Close(); }
-};
+using fieldaccess::text;
 
 }
 

@@ -13,6 +13,7 @@
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "returns/RANumbering.h"
@@ -20,12 +21,9 @@
 
 namespace {
 
-TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-void setText(TDataSet& table, const char* name, const QString& value)
-{
-    fieldOf(table, name).SetAsString(value);
-}
+using fieldaccess::fieldOf;
+using fieldaccess::setText;
+using fieldaccess::text;
 
 bool findHostRecord(TtbTable& table, const QString& key)
 {

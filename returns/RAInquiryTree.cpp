@@ -1,14 +1,12 @@
 #include "returns/RAInquiryTree.h"
 
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "returns/RAReturnTypes.h"
 
 namespace {
 
-QString text(const TDataSet& table, const char* name)
-{
-    return table.FieldByName(QLatin1String(name)).AsString();
-}
+using fieldaccess::text;
 
 // A read-only cursor over file in the order of indexFields.
 void openOn(TtbTable& table, const char* file, const char* indexFields)

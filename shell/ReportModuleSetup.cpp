@@ -4,8 +4,6 @@
 
 #include <QObject>
 
-// First: the report settings name a type HostCodeFormat, which the host
-// globals' variable of that name hides once it is declared.
 #include "reports/ReportSettings.h"
 #include "reports/UCRPEDM.h"
 
@@ -20,9 +18,9 @@
 
 namespace {
 
-struct HostCodeFormat reportFormat(const CodeSegmentFormat& format, const QStringList& ranges)
+ReportCodeFormat reportFormat(const CodeSegmentFormat& format, const QStringList& ranges)
 {
-    struct HostCodeFormat result;
+    ReportCodeFormat result;
     result.SegmentLengths = format.lengths;
     for (int segment = 1; segment < format.segmentCount(); ++segment)
         result.Separators << format.separator(segment);

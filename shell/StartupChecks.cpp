@@ -4,7 +4,7 @@
 #include <QTextStream>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Paths.h"
 
@@ -76,7 +76,7 @@ bool UpgradeInProgress(const QString& dataFolder)
 
 bool DataFileExists(const QString& dataFolder, const QString& fileName)
 {
-    return DataFolder::FileExists(dataFolder, fileName);
+    return DatabaseFolder::FileExists(dataFolder, fileName);
 }
 
-bool DataStoresExist(const QString& dataFolder) { return DataFolder::Exists(dataFolder); }
+bool DataStoresExist(const QString& dataFolder) { return DatabaseFolder::Exists(dataFolder); }

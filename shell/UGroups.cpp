@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int helpTopic = 960;
+constexpr int groupsHelpTopic = 960;
 const QString groupField = QStringLiteral("group");
 
 }
@@ -80,7 +80,7 @@ TGroupSetup::TGroupSetup(
 
     connect(FinishBtn, &QPushButton::clicked, this, &QWidget::close);
     connect(DeleteBtn, &QPushButton::clicked, this, &TGroupSetup::DeleteBtnClick);
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(helpTopic); });
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(groupsHelpTopic); });
 
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Group"), this));

@@ -34,7 +34,7 @@
 
 namespace {
 
-constexpr int helpTopic = 960;
+constexpr int usersHelpTopic = 960;
 constexpr int userImage = 0;
 constexpr int administratorImage = 1;
 
@@ -120,7 +120,7 @@ Tusermaint::Tusermaint(TGFDM& gfdm, const std::array<bool, 4>& companyUses, QWid
     connect(NewUserBtn, &QPushButton::clicked, this, &Tusermaint::NewUserBtnClick);
     connect(GroupsBtn, &QPushButton::clicked, this, &Tusermaint::GroupsBtnClick);
     connect(OptionsBtn, &QPushButton::clicked, this, &Tusermaint::OptionsBtnClick);
-    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(helpTopic); });
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(usersHelpTopic); });
     auto* keys = new KeyPreview(this);
     keys->bind(
         Qt::Key_F3, [this] { FinishBtnClick(); }, KeyMoment::Release);

@@ -4,7 +4,7 @@
 #include <QFileInfo>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "tables/TableMap.h"
 
 namespace tables {
@@ -15,8 +15,9 @@ namespace {
     // it; a folder or store without write permission is named here instead.
     void checkWritable(const QString& folder)
     {
-        const QStringList paths = { folder, QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
-            QDir(folder).filePath(QLatin1String(DataFolder::kWorkstationStore)) };
+        const QStringList paths
+            = { folder, QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
+                  QDir(folder).filePath(QLatin1String(DatabaseFolder::kWorkstationStore)) };
         for (const QString& path : paths) {
             const QFileInfo info(path);
             if (info.exists() && !info.isWritable())
@@ -40,7 +41,7 @@ std::vector<const TableDef*> dataFolderLayouts()
 QStringList createDataFiles(const QString& folder)
 {
     checkWritable(folder);
-    return DataFolder::CreateMissingFiles(folder, dataFolderLayouts());
+    return DatabaseFolder::CreateMissingFiles(folder, dataFolderLayouts());
 }
 
 }

@@ -6,7 +6,7 @@
 #include "data/host/KQDll.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/Alias.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/settings/Paths.h"
 
 namespace {
@@ -62,8 +62,8 @@ HostCodeFormats ReadHostCodeFormats(HostLibrary& host)
 
 void ReadHostTerms(HostLibrary& host)
 {
-    VendorTypeNames = QStringList{host.HostSectionText(50), host.HostSectionText(51), host.HostSectionText(52),
-        QStringLiteral("Summary"), host.HostSectionText(500)};
+    VendorTypeNames = QStringList { host.HostSectionText(50), host.HostSectionText(51),
+        host.HostSectionText(52), QStringLiteral("Summary"), host.HostSectionText(500) };
     JobTerm = HostTerm(host.HostSectionText(16), QStringLiteral("Job"));
     ExtraTerm = HostTerm(host.HostSectionText(15), QStringLiteral("extra"));
     CostCodeTerm = HostTerm(host.HostSectionText(18), QStringLiteral("Cost Code"));
@@ -91,14 +91,14 @@ void WriteLedgerAliases(HostLibrary& host, const QString& companyFolder)
         bool* missingFlag;
     };
     const Ledger ledgers[] = {
-        {"APM", "master_APM", &APLedgerMissing},
-        {"BLI", "billed_BLI", nullptr},
-        {"BLS", "standard_BLS", nullptr},
-        {"EQM", "master_EQM", nullptr},
-        {"EQS", "standard_EQS", nullptr},
-        {"GLM", "master_GLM", &GLLedgerMissing},
-        {"JCM", "master_JCM", nullptr},
-        {"TXM", "master_TXM", nullptr},
+        { "APM", "master_APM", &APLedgerMissing },
+        { "BLI", "billed_BLI", nullptr },
+        { "BLS", "standard_BLS", nullptr },
+        { "EQM", "master_EQM", nullptr },
+        { "EQS", "standard_EQS", nullptr },
+        { "GLM", "master_GLM", &GLLedgerMissing },
+        { "JCM", "master_JCM", nullptr },
+        { "TXM", "master_TXM", nullptr },
     };
     QString txmBase;
     auto writeIfPresent = [](const QString& code, const QString& directory) {
@@ -112,7 +112,8 @@ void WriteLedgerAliases(HostLibrary& host, const QString& companyFolder)
         const QString base = LedgerBaseFolder(host, code, companyFolder);
         if (code == QStringLiteral("TXM"))
             txmBase = base;
-        const QString directory = Paths::JoinPath(base, QStringLiteral("PVData/") + QString::fromLatin1(ledger.directory));
+        const QString directory
+            = Paths::JoinPath(base, QStringLiteral("PVData/") + QString::fromLatin1(ledger.directory));
         if (!writeIfPresent(code, directory) && ledger.missingFlag)
             *ledger.missingFlag = true;
     }
@@ -121,6 +122,7 @@ void WriteLedgerAliases(HostLibrary& host, const QString& companyFolder)
 
     const QString smFolder = LedgerBaseFolder(host, QStringLiteral("SMD"), companyFolder);
     // "Does PARTS.DAT exist" is a question for the folder's dictionary.
-    SMPresent = QFileInfo(smFolder).isDir() && DataFolder::FileExists(smFolder, QStringLiteral("PARTS.DAT"));
+    SMPresent
+        = QFileInfo(smFolder).isDir() && DatabaseFolder::FileExists(smFolder, QStringLiteral("PARTS.DAT"));
     writeIfPresent(QStringLiteral("SMD"), smFolder);
 }

@@ -5,11 +5,11 @@
 
 namespace {
 
-bool isBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool isBlankCode(const QString& text) { return text.trimmed().isEmpty(); }
 
 QString codeKey(const QString& text, bool upper, int width)
 {
-    if (isBlank(text))
+    if (isBlankCode(text))
         return {};
     const QString kept = LettersAndDigits(text);
     return RightJustify(upper ? kept.toUpper() : kept, width);
@@ -18,7 +18,7 @@ QString codeKey(const QString& text, bool upper, int width)
 // Digit codes are keys of fixed width; anything else is kept as typed.
 QString wholeNumberKey(const QString& text, int width)
 {
-    if (isBlank(text) || !IsWholeNumber(text))
+    if (isBlankCode(text) || !IsWholeNumber(text))
         return text;
     return RightJustify(text.trimmed(), width);
 }
@@ -45,14 +45,11 @@ QString LettersAndDigits(const QString& text)
     return kept;
 }
 
-QString FormatGLAccount(const QString& account)
-{
-    return codeKey(account, false, GLAccountKeyWidth);
-}
+QString FormatGLAccount(const QString& account) { return codeKey(account, false, GLAccountKeyWidth); }
 
 QString FormatGLBase(const QString& base)
 {
-    if (isBlank(base))
+    if (isBlankCode(base))
         return QString(GLBaseKeyWidth, QLatin1Char(' '));
     return RightJustify(LettersAndDigits(base), GLBaseKeyWidth);
 }
@@ -83,7 +80,7 @@ QString FormatEquipCostCode(const QString& eqCostCode)
 
 QString FormatExtra(const QString& extra)
 {
-    if (isBlank(extra))
+    if (isBlankCode(extra))
         return {};
     if (IsWholeNumber(extra))
         return RightJustify(extra.trimmed(), 10);
@@ -92,7 +89,7 @@ QString FormatExtra(const QString& extra)
 
 QString FormatCategory(const QString& category)
 {
-    if (isBlank(category))
+    if (isBlankCode(category))
         return category;
     if (IsNumeric(category))
         return RightJustify(category.trimmed(), 3);
@@ -101,7 +98,7 @@ QString FormatCategory(const QString& category)
 
 QString FormatVendor(const QString& vendor)
 {
-    if (isBlank(vendor))
+    if (isBlankCode(vendor))
         return {};
     if (IsWholeNumber(vendor))
         return RightJustify(vendor.trimmed(), 10);

@@ -6,7 +6,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
 
@@ -31,9 +31,9 @@ TEMDATA::TEMDATA()
     EMcontrol.SetTableName(QStringLiteral("emctrl"));
     svcsch.SetTableName(QStringLiteral("emsvcsch"));
 
-    WOTrans.AfterPost
-        = [this](TDataSet& set) { RollUpCosts(set.FieldByName(WorkOrderField).AsString()); };
-    WOTrans.BeforeDelete = [this](TDataSet& set) { deletedWorkOrder_ = set.FieldByName(WorkOrderField).AsString(); };
+    WOTrans.AfterPost = [this](TDataSet& set) { RollUpCosts(set.FieldByName(WorkOrderField).AsString()); };
+    WOTrans.BeforeDelete
+        = [this](TDataSet& set) { deletedWorkOrder_ = set.FieldByName(WorkOrderField).AsString(); };
     WOTrans.AfterDelete = [this](TDataSet&) { RollUpCosts(deletedWorkOrder_); };
     // Fields exist from the first opening on and keep their handlers.
     WoHeader.AfterOpen = [this](TDataSet& set) {
@@ -46,7 +46,7 @@ TEMDATA::TEMDATA()
 
 TEMDATA::~TEMDATA()
 {
-    for (TtbTable* table : {&WOTransTot, &WOTrans, &WoHeader, &EMcontrol, &svcsch})
+    for (TtbTable* table : { &WOTransTot, &WOTrans, &WoHeader, &EMcontrol, &svcsch })
         table->Close();
     EMDB.Close();
     if (EMDATA == this)
@@ -57,7 +57,7 @@ void TEMDATA::ConnectEMData(const QString& companyFolder)
 {
     EMDB.Close();
     const QString folder = Paths::FindCaseInsensitive(companyFolder + QStringLiteral("PVData/EMData"));
-    EMPresent = DataFolder::FileExists(folder, QStringLiteral("file.ddf"));
+    EMPresent = DatabaseFolder::FileExists(folder, QStringLiteral("file.ddf"));
     if (!EMPresent)
         return;
     WriteAlias(QStringLiteral("EMData"), folder);
@@ -91,7 +91,7 @@ void TEMDATA::RollUpCosts(const QString& workOrder)
     if (!WoHeader.Locate(WorkOrderField, workOrder))
         return;
     openIfClosed(WOTransTot);
-    double costs[3] = {0, 0, 0}; // trantype 1 accounts payable, 2 inventory, 3 payroll
+    double costs[3] = { 0, 0, 0 }; // trantype 1 accounts payable, 2 inventory, 3 payroll
     QDate earliest;
     QDate latest;
     for (WOTransTot.First(); !WOTransTot.Eof(); WOTransTot.Next()) {
@@ -127,7 +127,7 @@ void TEMDATA::WoStatusChange()
 {
     openIfClosed(svcsch);
     svcsch.SetIndexFieldNames(WorkOrderField);
-    if (!svcsch.FindKey({WoHeader.FieldByName(WorkOrderField).AsString()}))
+    if (!svcsch.FindKey({ WoHeader.FieldByName(WorkOrderField).AsString() }))
         return;
     TField& status = svcsch.FieldByName(QStringLiteral("svstatus"));
     if (status.AsInteger() >= 3)

@@ -18,7 +18,7 @@ QString changeOrder(const QString& text) { return HostKeys::rightJustify(text.tr
 
 namespace {
 
-constexpr int MaxItem = 32767;
+constexpr int MaxCommitmentItem = 32767;
 constexpr int OrderWidth = 12;
 constexpr int ChangeOrderWidth = 5;
 
@@ -96,7 +96,7 @@ CommitmentItemRecord readItem(ImportRecordReader& r)
     CommitmentItemRecord i;
     i.line = r.lineNumber();
     i.order = orderKey(r, 2, true);
-    i.item = r.integer(3, 0, MaxItem);
+    i.item = r.integer(3, 0, MaxCommitmentItem);
     i.description = r.quoted(4, 30);
     r.optionalNumber(5);
     r.optionalDate(6);
@@ -141,7 +141,7 @@ ChangeOrderItemRecord readChangeOrderItem(ImportRecordReader& r)
     i.line = r.lineNumber();
     i.order = orderKey(r, 2, true);
     i.changeOrder = CommitmentKeys::changeOrder(r.bare(3, ChangeOrderWidth, true));
-    i.item = r.integer(4, 0, MaxItem);
+    i.item = r.integer(4, 0, MaxCommitmentItem);
     r.empty(5);
     i.units = r.number(6);
     i.amount = r.number(7);

@@ -110,10 +110,10 @@ HostCompanyFile companyFile(const SampleCompanyOptions& options)
 
     file.securityEnabled = options.security;
     HostUser& demo = file.addUser(options.demoUser);
-    demo.credentialHash = HostCredential::hash(options.demoCredential);
+    demo.credentialHash = HostCredential::hash(options.demoCredential, options.credentialIterations);
     demo.options = allOptions();
     HostUser& viewer = file.addUser(options.viewerUser);
-    viewer.credentialHash = HostCredential::hash(options.viewerCredential);
+    viewer.credentialHash = HostCredential::hash(options.viewerCredential, options.credentialIterations);
     return file;
 }
 

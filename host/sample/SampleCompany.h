@@ -18,6 +18,10 @@ struct SampleCompanyOptions {
     bool security = true;
     // Variant: ledger codes ("JCM", "APM", ...) whose folders are not created.
     QStringList missingLedgers;
+    // Hash iterations of the users' credentials, 0 for the host's full count.
+    // Tests that make a company per process ask for few: the full count costs
+    // a quarter of a second there, once to store and once to sign in.
+    int credentialIterations = 0;
 };
 
 namespace SampleCompany {

@@ -13,12 +13,13 @@
 #include "host/sample/SampleLedgers.h"
 #include "host/sample/SampleStock.h"
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Paths.h"
 #include "platform/zip/Zip.h"
+#include "tables/DataFolderFiles.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
 
@@ -151,7 +152,7 @@ void writeDictionaryFiles(const QString& companyFolder, const HostCompanyFile& c
         const QString folder = file.folderCode == QLatin1String("SMD")
             ? baseOf(QStringLiteral("SMD"), companyFolder, company)
             : Paths::JoinPath(companyFolder, SampleDictionaryFiles::EquipmentMaintenanceFolder);
-        DataFolder::CreateFile(
+        DatabaseFolder::CreateFile(
             folder, file.layout, file.layout.name, QFileInfo(file.layout.fileName).fileName());
         writeByName(folder, file.layout.name, file.records);
     }
@@ -160,9 +161,7 @@ void writeDictionaryFiles(const QString& companyFolder, const HostCompanyFile& c
 void createEmptyDataFolder(const QString& folder)
 {
     InstallTableDefinitions();
-    for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
-        for (const TableDef* def : tables::dataFolderDefinitions(store))
-            DataFolder::CreateFile(folder, *def);
+    DatabaseFolder::CreateMissingFiles(folder, tables::dataFolderLayouts());
 }
 
 void writeEmptyDataTemplate(const QString& archivePath)
@@ -174,8 +173,8 @@ void writeEmptyDataTemplate(const QString& archivePath)
     QDir().mkpath(QFileInfo(archivePath).path());
     // The stores only: the lock file belongs to the folder the data are used in.
     zip::archiveFolder(archivePath, scratch.path(),
-        { QString::fromLatin1(DataFolder::kDocumentsStore),
-            QString::fromLatin1(DataFolder::kWorkstationStore) });
+        { QString::fromLatin1(DatabaseFolder::kDocumentsStore),
+            QString::fromLatin1(DatabaseFolder::kWorkstationStore) });
 }
 
 void writeDataFolder(const QString& companyFolder, const QString& dataVersion, const QString& demoUser)

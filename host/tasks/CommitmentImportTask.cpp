@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString LedgerFolder = QStringLiteral("master_JCM");
+const QString JobCostLedgerFolder = QStringLiteral("master_JCM");
 
 // Goes to the record of key, or appends one holding the key fields.
 void editOrAppend(TtbTable& table, const QStringList& keyFields, const QVariantList& key)
@@ -49,9 +49,9 @@ QString run(const HostTaskContext& context)
     const QString name = QFileInfo(path).fileName();
     const CommitmentImportFile file = CommitmentImportFile::read(path, context.dateStyle);
     const QString base = context.ledgerBase(QStringLiteral("JCM"));
-    context.requireLedgerFolder(QStringLiteral("JCM"), LedgerFolder, QStringLiteral("job-cost"));
+    context.requireLedgerFolder(QStringLiteral("JCM"), JobCostLedgerFolder, QStringLiteral("job-cost"));
 
-    HostLedgerFiles::LedgerDatabase ledger(base, LedgerFolder, context.installation.ownerNameKey());
+    HostLedgerFiles::LedgerDatabase ledger(base, JobCostLedgerFolder, context.installation.ownerNameKey());
     TransactionGuard transaction(ledger.database());
     const std::unique_ptr<TtbTable> commitments = ledger.openForWriting(QStringLiteral("MASTER_JCM_R12"));
     const std::unique_ptr<TtbTable> items = ledger.openForWriting(QStringLiteral("MASTER_JCM_R13"));

@@ -8,7 +8,7 @@
 
 namespace {
 
-const QString LedgerFolder = QStringLiteral("master_APM");
+const QString PayablesLedgerFolder = QStringLiteral("master_APM");
 const QString Vendors = QStringLiteral("MASTER_APM_R9");
 constexpr int AddVendorsOption = 4100;
 
@@ -55,9 +55,10 @@ QString run(const HostTaskContext& context)
     const QString code = HostKeys::vendor(context.taskArguments.first());
     if (code.size() > 10)
         throw Exception(QStringLiteral("The vendor code %1 is longer than 10 characters.").arg(code));
-    context.requireLedgerFolder(QStringLiteral("APM"), LedgerFolder, QStringLiteral("accounts-payable"));
+    context.requireLedgerFolder(
+        QStringLiteral("APM"), PayablesLedgerFolder, QStringLiteral("accounts-payable"));
     HostLedgerFiles::LedgerDatabase ledger(
-        context.ledgerBase(QStringLiteral("APM")), LedgerFolder, context.installation.ownerNameKey());
+        context.ledgerBase(QStringLiteral("APM")), PayablesLedgerFolder, context.installation.ownerNameKey());
     {
         const std::unique_ptr<TtbTable> vendors = ledger.openForReading(Vendors);
         if (vendors->FindKey({ code }))

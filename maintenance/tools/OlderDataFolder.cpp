@@ -6,7 +6,7 @@
 #include <QFile>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "tables/DataFolderFiles.h"
@@ -98,7 +98,7 @@ void CreateOlderDataFolder(const QString& folder, const QString& version, bool t
     std::vector<const TableDef*> pointers;
     for (const TableDef& def : layouts)
         pointers.push_back(&def);
-    DataFolder::CreateMissingFiles(folder, pointers);
+    DatabaseFolder::CreateMissingFiles(folder, pointers);
     QFile versionFile(QDir(folder).filePath(QStringLiteral("db.ver")));
     if (!versionFile.open(QIODevice::WriteOnly | QIODevice::Truncate)
         || versionFile.write((version + QLatin1Char('\n')).toUtf8()) < 0)
@@ -112,8 +112,8 @@ qint64 CopyIntoOlderFolder(const QString& source, const QString& older)
     TtbDatabase to;
     to.SetDirectory(older);
     qint64 copied = 0;
-    for (const QString& name : DataFolder::FileNames(source)) {
-        if (!DataFolder::FileExists(older, OlderName(name)))
+    for (const QString& name : DatabaseFolder::FileNames(source)) {
+        if (!DatabaseFolder::FileExists(older, OlderName(name)))
             continue;
         TtbTable reader(&from);
         reader.SetTableName(name);

@@ -9,7 +9,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
 
 TtbDatabase::TtbDatabase() = default;
@@ -60,7 +60,8 @@ void TtbDatabase::Open()
     else if (!aliasName_.isEmpty())
         resolved_ = ResolveAlias(aliasName_);
     else
-        throw EDatabaseError(QStringLiteral("%1: no alias or folder is set").arg(DatabaseName), BtrieveStatus::FileNotFound);
+        throw EDatabaseError(
+            QStringLiteral("%1: no alias or folder is set").arg(DatabaseName), BtrieveStatus::FileNotFound);
     connected_ = true;
 }
 
@@ -98,16 +99,19 @@ db::FolderStores& TtbDatabase::folder(const QString& path)
     const QFileInfo info(path);
     const QString canonical = info.canonicalFilePath();
     if (canonical.isEmpty() || !info.isDir())
-        throw EDatabaseError(QStringLiteral("The folder '%1' does not exist").arg(path), BtrieveStatus::FileNotFound);
+        throw EDatabaseError(
+            QStringLiteral("The folder '%1' does not exist").arg(path), BtrieveStatus::FileNotFound);
     auto found = folders_.find(canonical);
     if (found != folders_.end())
         return *found->second;
-    if (!DataFolder::Exists(canonical))
-        throw EDatabaseError(QStringLiteral("The folder '%1' holds no data files").arg(path), BtrieveStatus::FileNotFound);
+    if (!DatabaseFolder::Exists(canonical))
+        throw EDatabaseError(
+            QStringLiteral("The folder '%1' holds no data files").arg(path), BtrieveStatus::FileNotFound);
     auto stores = std::make_unique<db::FolderStores>();
     stores->path = canonical;
-    stores->documents = std::make_unique<db::Store>(QDir(canonical).filePath(QLatin1String(DataFolder::kDocumentsStore)),
-                                                    db::StoreKind::Documents, false, busyTimeoutMs_, &transaction_);
+    stores->documents = std::make_unique<db::Store>(
+        QDir(canonical).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)), db::StoreKind::Documents,
+        false, busyTimeoutMs_, &transaction_);
     stores->dictionary = std::make_unique<db::Dictionary>(stores->documents->sql());
     stores->locks = db::LockFile::forFolder(canonical);
     return *folders_.emplace(canonical, std::move(stores)).first->second;
@@ -118,15 +122,13 @@ db::Store& TtbDatabase::storeOf(db::FolderStores& folder, const db::StoredFile& 
     if (file.store == db::StoreKind::Documents)
         return *folder.documents;
     if (!folder.workstation)
-        folder.workstation = std::make_unique<db::Store>(QDir(folder.path).filePath(QLatin1String(DataFolder::kWorkstationStore)),
-                                                         db::StoreKind::Workstation, false, busyTimeoutMs_, &transaction_);
+        folder.workstation = std::make_unique<db::Store>(
+            QDir(folder.path).filePath(QLatin1String(DatabaseFolder::kWorkstationStore)),
+            db::StoreKind::Workstation, false, busyTimeoutMs_, &transaction_);
     return *folder.workstation;
 }
 
-void TtbDatabase::attach(TtbTable* table)
-{
-    tables_.push_back(table);
-}
+void TtbDatabase::attach(TtbTable* table) { tables_.push_back(table); }
 
 void TtbDatabase::detach(TtbTable* table)
 {
@@ -136,7 +138,8 @@ void TtbDatabase::detach(TtbTable* table)
 void TtbDatabase::StartTransaction()
 {
     if (transaction_.active)
-        throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(DatabaseName), BtrieveStatus::TransactionError);
+        throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(DatabaseName),
+            BtrieveStatus::TransactionError);
     if (!connected_)
         Open();
     transaction_.active = true;
@@ -145,7 +148,8 @@ void TtbDatabase::StartTransaction()
 void TtbDatabase::Commit()
 {
     if (!transaction_.active)
-        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName), BtrieveStatus::TransactionError);
+        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName),
+            BtrieveStatus::TransactionError);
     for (auto& [path, folder] : folders_) {
         if (folder->workstation)
             folder->workstation->commit();
@@ -159,7 +163,8 @@ void TtbDatabase::Commit()
 void TtbDatabase::Rollback()
 {
     if (!transaction_.active)
-        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName), BtrieveStatus::TransactionError);
+        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName),
+            BtrieveStatus::TransactionError);
     endTransaction();
 }
 
@@ -169,7 +174,7 @@ void TtbDatabase::endTransaction()
     // reported after all of them ended.
     std::exception_ptr failure;
     for (auto& [path, folder] : folders_) {
-        for (db::Store* store : {folder->workstation.get(), folder->documents.get()}) {
+        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
             if (!store)
                 continue;
             try {
@@ -187,7 +192,8 @@ void TtbDatabase::endTransaction()
         std::rethrow_exception(failure);
 }
 
-TransactionGuard::TransactionGuard(TtbDatabase& database) : database_(database)
+TransactionGuard::TransactionGuard(TtbDatabase& database)
+    : database_(database)
 {
     database_.StartTransaction();
 }

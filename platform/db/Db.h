@@ -44,7 +44,7 @@
 
 #include "platform/db/Alias.h"
 #include "platform/db/ClientDataSet.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Database.h"

@@ -12,66 +12,84 @@ namespace db {
 
 namespace {
 
-const QString kFileDdf = QStringLiteral("FILE.DDF");
+    const QString kFileDdf = QStringLiteral("FILE.DDF");
 
-QByteArray ownerHash(const QByteArray& salt, const QString& ownerName)
-{
-    return QCryptographicHash::hash(QByteArray(salt + ownerName.toUtf8()), QCryptographicHash::Sha256);
-}
-
-void checkDefinition(const TableDef& def, const QString& location)
-{
-    if (def.fields.empty())
-        throw EDatabaseError(QStringLiteral("%1: a file needs at least one field").arg(location), BtrieveStatus::InvalidOperation);
-    QSet<QString> names;
-    for (const FieldDef& field : def.fields) {
-        const QString key = field.name.toLower();
-        if (key.isEmpty() || key == QLatin1String(kRecordIdColumn) || names.contains(key))
-            throw EDatabaseError(QStringLiteral("%1: field name '%2' is empty, reserved or used twice").arg(location, field.name),
-                                 BtrieveStatus::InvalidOperation);
-        names.insert(key);
+    QByteArray ownerHash(const QByteArray& salt, const QString& ownerName)
+    {
+        return QCryptographicHash::hash(QByteArray(salt + ownerName.toUtf8()), QCryptographicHash::Sha256);
     }
-    QSet<int> keyNumbers;
-    for (const KeyDef& key : def.keys) {
-        if (key.segments.empty() || keyNumbers.contains(key.number) || key.number < 0)
-            throw EDatabaseError(QStringLiteral("%1: key %2 is empty or defined twice").arg(location).arg(key.number),
-                                 BtrieveStatus::InvalidKeyNumber);
-        keyNumbers.insert(key.number);
-        for (const KeySegment& segment : key.segments)
-            if (!def.findField(segment.field))
-                throw EDatabaseError(QStringLiteral("%1: key %2 names the unknown field '%3'").arg(location).arg(key.number).arg(segment.field),
-                                     BtrieveStatus::InvalidKeyNumber);
+
+    void checkDefinition(const TableDef& def, const QString& location)
+    {
+        if (def.fields.empty())
+            throw EDatabaseError(QStringLiteral("%1: a file needs at least one field").arg(location),
+                BtrieveStatus::InvalidOperation);
+        QSet<QString> names;
+        for (const FieldDef& field : def.fields) {
+            const QString key = field.name.toLower();
+            if (key.isEmpty() || key == QLatin1String(kRecordIdColumn) || names.contains(key))
+                throw EDatabaseError(QStringLiteral("%1: field name '%2' is empty, reserved or used twice")
+                                         .arg(location, field.name),
+                    BtrieveStatus::InvalidOperation);
+            names.insert(key);
+        }
+        QSet<int> keyNumbers;
+        for (const KeyDef& key : def.keys) {
+            if (key.segments.empty() || keyNumbers.contains(key.number) || key.number < 0)
+                throw EDatabaseError(
+                    QStringLiteral("%1: key %2 is empty or defined twice").arg(location).arg(key.number),
+                    BtrieveStatus::InvalidKeyNumber);
+            keyNumbers.insert(key.number);
+            for (const KeySegment& segment : key.segments)
+                if (!def.findField(segment.field))
+                    throw EDatabaseError(QStringLiteral("%1: key %2 names the unknown field '%3'")
+                                             .arg(location)
+                                             .arg(key.number)
+                                             .arg(segment.field),
+                        BtrieveStatus::InvalidKeyNumber);
+        }
     }
-}
 
 }
 
-Dictionary::Dictionary(SqlConnection& documents) : sql_(documents) {}
+Dictionary::Dictionary(SqlConnection& documents)
+    : sql_(documents)
+{
+}
 
 void Dictionary::createSchema(SqlConnection& documents)
 {
-    documents.exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS qz_file (id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE NOCASE UNIQUE,"
-        " location TEXT NOT NULL COLLATE NOCASE UNIQUE, store INTEGER NOT NULL, owner_salt BLOB, owner_hash BLOB);"
-        "CREATE TABLE IF NOT EXISTS qz_field (file_id INTEGER NOT NULL, ordinal INTEGER NOT NULL, number INTEGER NOT NULL, name TEXT NOT NULL,"
-        " logical_type INTEGER NOT NULL, subtype INTEGER NOT NULL, size INTEGER NOT NULL, decimals_or_bit INTEGER NOT NULL,"
-        " offset INTEGER NOT NULL, length INTEGER NOT NULL, btrieve_type INTEGER NOT NULL, PRIMARY KEY (file_id, ordinal));"
-        "CREATE TABLE IF NOT EXISTS qz_key (file_id INTEGER NOT NULL, number INTEGER NOT NULL, segment INTEGER NOT NULL,"
-        " field TEXT NOT NULL, case_insensitive INTEGER NOT NULL, descending INTEGER NOT NULL, is_unique INTEGER NOT NULL,"
-        " PRIMARY KEY (file_id, number, segment));"
-        "CREATE VIEW IF NOT EXISTS \"FILE.DDF\" AS SELECT id AS \"_qz_rid\", id AS \"Xf$Id\", name AS \"Xf$Name\","
-        " location AS \"Xf$Loc\", 0 AS \"Xf$Flags\" FROM qz_file;"));
+    documents.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS qz_file (id INTEGER PRIMARY KEY, name TEXT NOT "
+                                  "NULL COLLATE NOCASE UNIQUE,"
+                                  " location TEXT NOT NULL COLLATE NOCASE UNIQUE, store INTEGER NOT NULL, "
+                                  "owner_salt BLOB, owner_hash BLOB);"
+                                  "CREATE TABLE IF NOT EXISTS qz_field (file_id INTEGER NOT NULL, ordinal "
+                                  "INTEGER NOT NULL, number INTEGER NOT NULL, name TEXT NOT NULL,"
+                                  " logical_type INTEGER NOT NULL, subtype INTEGER NOT NULL, size INTEGER "
+                                  "NOT NULL, decimals_or_bit INTEGER NOT NULL,"
+                                  " offset INTEGER NOT NULL, length INTEGER NOT NULL, btrieve_type INTEGER "
+                                  "NOT NULL, PRIMARY KEY (file_id, ordinal));"
+                                  "CREATE TABLE IF NOT EXISTS qz_key (file_id INTEGER NOT NULL, number "
+                                  "INTEGER NOT NULL, segment INTEGER NOT NULL,"
+                                  " field TEXT NOT NULL, case_insensitive INTEGER NOT NULL, descending "
+                                  "INTEGER NOT NULL, is_unique INTEGER NOT NULL,"
+                                  " PRIMARY KEY (file_id, number, segment));"
+                                  "CREATE VIEW IF NOT EXISTS \"FILE.DDF\" AS SELECT id AS \"_qz_rid\", id AS "
+                                  "\"Xf$Id\", name AS \"Xf$Name\","
+                                  " location AS \"Xf$Loc\", 0 AS \"Xf$Flags\" FROM qz_file;"));
 }
 
 QStringList Dictionary::tableStatements(const TableDef& def, const QString& location, bool ifNotExists)
 {
     QStringList statements;
     const QString unlessExists = ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString();
-    QStringList columns{quoteIdentifier(QLatin1String(kRecordIdColumn)) + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT")};
+    QStringList columns { quoteIdentifier(QLatin1String(kRecordIdColumn))
+        + QStringLiteral(" INTEGER PRIMARY KEY AUTOINCREMENT") };
     for (const FieldDef& field : def.fields)
         columns << quoteIdentifier(field.name) + QLatin1Char(' ') + columnDeclarationOf(field);
     const QString table = quoteIdentifier(location);
-    statements << QStringLiteral("CREATE TABLE %1%2 (%3)").arg(unlessExists, table, columns.join(QStringLiteral(", ")));
+    statements << QStringLiteral("CREATE TABLE %1%2 (%3)")
+                      .arg(unlessExists, table, columns.join(QStringLiteral(", ")));
     for (const KeyDef& key : def.keys) {
         QStringList segments;
         for (const KeySegment& segment : key.segments) {
@@ -84,15 +102,18 @@ QStringList Dictionary::tableStatements(const TableDef& def, const QString& loca
         }
         statements << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
                           .arg(key.unique ? QStringLiteral("UNIQUE ") : QString(), unlessExists,
-                               quoteIdentifier(location + QStringLiteral("#key") + QString::number(key.number)), table,
-                               segments.join(QStringLiteral(", ")));
+                              quoteIdentifier(
+                                  location + QStringLiteral("#key") + QString::number(key.number)),
+                              table, segments.join(QStringLiteral(", ")));
     }
     // The next AUTOINC value is the highest plus one: an index keeps that cheap.
     for (const FieldDef& field : def.fields) {
         if (field.btrieveType != BtrieveType::AutoInc)
             continue;
         statements << QStringLiteral("CREATE INDEX %1%2 ON %3 (%4)")
-                          .arg(unlessExists, quoteIdentifier(location + QStringLiteral("#autoinc#") + field.name), table, quoteIdentifier(field.name));
+                          .arg(unlessExists,
+                              quoteIdentifier(location + QStringLiteral("#autoinc#") + field.name), table,
+                              quoteIdentifier(field.name));
     }
     return statements;
 }
@@ -164,9 +185,10 @@ void Dictionary::reload()
         return nullptr;
     };
     {
-        StatementScope statement(sql_.cached(QStringLiteral(
-            "SELECT file_id, number, name, logical_type, subtype, size, decimals_or_bit, offset, length, btrieve_type"
-            " FROM qz_field ORDER BY file_id, ordinal")));
+        StatementScope statement(
+            sql_.cached(QStringLiteral("SELECT file_id, number, name, logical_type, subtype, size, "
+                                       "decimals_or_bit, offset, length, btrieve_type"
+                                       " FROM qz_field ORDER BY file_id, ordinal")));
         while (statement->step()) {
             StoredFile* file = fileOf(statement->columnInt(0));
             if (!file)
@@ -185,8 +207,9 @@ void Dictionary::reload()
         }
     }
     {
-        StatementScope statement(sql_.cached(QStringLiteral(
-            "SELECT file_id, number, field, case_insensitive, descending, is_unique FROM qz_key ORDER BY file_id, number, segment")));
+        StatementScope statement(
+            sql_.cached(QStringLiteral("SELECT file_id, number, field, case_insensitive, descending, "
+                                       "is_unique FROM qz_key ORDER BY file_id, number, segment")));
         while (statement->step()) {
             StoredFile* file = fileOf(statement->columnInt(0));
             if (!file)
@@ -209,20 +232,30 @@ void Dictionary::reload()
     loaded_ = true;
 }
 
-std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QString& name, const QString& location,
-                                                  StoreKind store, SqlConnection* tableStore)
+std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QString& name,
+    const QString& location, StoreKind store, SqlConnection* tableStore)
 {
     if (name.isEmpty() || location.isEmpty() || location.compare(kFileDdf, Qt::CaseInsensitive) == 0
         || name.compare(kFileDdf, Qt::CaseInsensitive) == 0 || location.contains(QLatin1Char('/'))
         || location.contains(QLatin1Char('\\')))
-        throw EDatabaseError(QStringLiteral("'%1' (%2) is not a valid file name").arg(location, name), BtrieveStatus::InvalidOperation);
+        throw EDatabaseError(QStringLiteral("'%1' (%2) is not a valid file name").arg(location, name),
+            BtrieveStatus::InvalidOperation);
     checkDefinition(def, location);
-    reload();
-    if (lookup(name, true) || lookup(location, true))
-        throw EDatabaseError(QStringLiteral("%1: the file already exists").arg(location), BtrieveStatus::InvalidOperation);
+    // One indexed question instead of re-reading the whole dictionary: a folder
+    // is made by adding its hundred files one after the other.
+    const auto taken = [this](const QString& text) {
+        StatementScope statement(sql_.cached(QStringLiteral(
+            "SELECT 1 FROM qz_file WHERE name = ?1 COLLATE NOCASE OR location = ?1 COLLATE NOCASE LIMIT 1")));
+        statement->bind(1, text);
+        return statement->step();
+    };
+    if (taken(name) || taken(location))
+        throw EDatabaseError(
+            QStringLiteral("%1: the file already exists").arg(location), BtrieveStatus::InvalidOperation);
 
     {
-        StatementScope statement(sql_.cached(QStringLiteral("INSERT INTO qz_file (name, location, store) VALUES (?, ?, ?)")));
+        StatementScope statement(
+            sql_.cached(QStringLiteral("INSERT INTO qz_file (name, location, store) VALUES (?, ?, ?)")));
         statement->bind(1, name);
         statement->bind(2, location);
         statement->bindInt(3, store == StoreKind::Workstation ? 1 : 0);
@@ -231,9 +264,10 @@ std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QSt
     const qint64 id = sql_.lastInsertRowId();
     int ordinal = 0;
     for (const FieldDef& field : def.fields) {
-        StatementScope statement(sql_.cached(QStringLiteral(
-            "INSERT INTO qz_field (file_id, ordinal, number, name, logical_type, subtype, size, decimals_or_bit, offset, length,"
-            " btrieve_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
+        StatementScope statement(
+            sql_.cached(QStringLiteral("INSERT INTO qz_field (file_id, ordinal, number, name, logical_type, "
+                                       "subtype, size, decimals_or_bit, offset, length,"
+                                       " btrieve_type) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")));
         statement->bindInt(1, id);
         statement->bindInt(2, ordinal++);
         statement->bindInt(3, field.number);
@@ -250,9 +284,10 @@ std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QSt
     for (const KeyDef& key : def.keys) {
         int segmentNumber = 0;
         for (const KeySegment& segment : key.segments) {
-            StatementScope statement(sql_.cached(QStringLiteral(
-                "INSERT INTO qz_key (file_id, number, segment, field, case_insensitive, descending, is_unique)"
-                " VALUES (?, ?, ?, ?, ?, ?, ?)")));
+            StatementScope statement(
+                sql_.cached(QStringLiteral("INSERT INTO qz_key (file_id, number, segment, field, "
+                                           "case_insensitive, descending, is_unique)"
+                                           " VALUES (?, ?, ?, ?, ?, ?, ?)")));
             statement->bindInt(1, id);
             statement->bindInt(2, key.number);
             statement->bindInt(3, segmentNumber++);
@@ -266,13 +301,26 @@ std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QSt
     if (tableStore)
         for (const QString& statement : tableStatements(def, location))
             tableStore->exec(statement);
-    reload();
-    return lookup(location, false);
+
+    // The entry as reload() would read it back.
+    auto file = std::make_shared<StoredFile>();
+    file->id = id;
+    file->name = name;
+    file->location = location;
+    file->store = store;
+    file->def.name = name;
+    file->def.fileName = location;
+    file->def.fields = def.fields;
+    file->def.keys = def.keys;
+    if (loaded_)
+        files_.push_back(file);
+    return file;
 }
 
 void Dictionary::setOwner(qint64 fileId, const QString& ownerName)
 {
-    StatementScope statement(sql_.cached(QStringLiteral("UPDATE qz_file SET owner_salt = ?, owner_hash = ? WHERE id = ?")));
+    StatementScope statement(
+        sql_.cached(QStringLiteral("UPDATE qz_file SET owner_salt = ?, owner_hash = ? WHERE id = ?")));
     if (ownerName.isEmpty()) {
         statement->bindNull(1);
         statement->bindNull(2);
@@ -289,7 +337,8 @@ void Dictionary::setOwner(qint64 fileId, const QString& ownerName)
 
 bool Dictionary::ownerMatches(qint64 fileId, const QString& ownerName)
 {
-    StatementScope statement(sql_.cached(QStringLiteral("SELECT owner_salt, owner_hash FROM qz_file WHERE id = ?")));
+    StatementScope statement(
+        sql_.cached(QStringLiteral("SELECT owner_salt, owner_hash FROM qz_file WHERE id = ?")));
     statement->bindInt(1, fileId);
     if (!statement->step())
         return false;
@@ -310,16 +359,17 @@ const StoredFile& fileDdf()
         ddf.isDictionaryView = true;
         ddf.def.name = kFileDdf;
         ddf.def.fileName = kFileDdf;
-        auto addField = [&ddf](const QString& name, LogicalType logical, BtrieveType stored, int size, int length) {
-            FieldDef field;
-            field.number = std::uint16_t(ddf.def.fields.size() + 1);
-            field.name = name;
-            field.logicalType = logical;
-            field.btrieveType = stored;
-            field.size = std::uint16_t(size);
-            field.length = std::uint16_t(length);
-            ddf.def.fields.push_back(field);
-        };
+        auto addField
+            = [&ddf](const QString& name, LogicalType logical, BtrieveType stored, int size, int length) {
+                  FieldDef field;
+                  field.number = std::uint16_t(ddf.def.fields.size() + 1);
+                  field.name = name;
+                  field.logicalType = logical;
+                  field.btrieveType = stored;
+                  field.size = std::uint16_t(size);
+                  field.length = std::uint16_t(length);
+                  ddf.def.fields.push_back(field);
+              };
         addField(QStringLiteral("Xf$Id"), LogicalType::SmallInt, BtrieveType::Integer, 2, 2);
         addField(QStringLiteral("Xf$Name"), LogicalType::String, BtrieveType::String, 20, 20);
         addField(QStringLiteral("Xf$Loc"), LogicalType::String, BtrieveType::String, 64, 64);
@@ -327,12 +377,12 @@ const StoredFile& fileDdf()
         KeyDef byId;
         byId.number = 0;
         byId.unique = true;
-        byId.segments.push_back(KeySegment{QStringLiteral("Xf$Id"), false, false});
+        byId.segments.push_back(KeySegment { QStringLiteral("Xf$Id"), false, false });
         KeyDef byName;
         byName.number = 1;
         byName.unique = true;
-        byName.segments.push_back(KeySegment{QStringLiteral("Xf$Name"), true, false});
-        ddf.def.keys = {byId, byName};
+        byName.segments.push_back(KeySegment { QStringLiteral("Xf$Name"), true, false });
+        ddf.def.keys = { byId, byName };
         return ddf;
     }();
     return file;

@@ -12,24 +12,21 @@
 #include <QFileInfo>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 
 namespace db {
 
 namespace {
 
-constexpr int kRecordShift = 40;
-constexpr qint64 kMaxRecordId = (qint64(1) << kRecordShift) - 1;
+    constexpr int kRecordShift = 40;
+    constexpr qint64 kMaxRecordId = (qint64(1) << kRecordShift) - 1;
 
-qint64 recordOffset(qint64 fileId, qint64 recordId)
-{
-    return (fileId << kRecordShift) + recordId;
-}
+    qint64 recordOffset(qint64 fileId, qint64 recordId) { return (fileId << kRecordShift) + recordId; }
 
-QString lockFilePath(const QString& folder)
-{
-    return QDir(folder).filePath(QLatin1String(DataFolder::kLockFile));
-}
+    QString lockFilePath(const QString& folder)
+    {
+        return QDir(folder).filePath(QLatin1String(DatabaseFolder::kLockFile));
+    }
 
 }
 
@@ -42,23 +39,24 @@ std::shared_ptr<LockFile> LockFile::forFolder(const QString& folder)
         return existing;
     const int descriptor = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
     if (descriptor < 0)
-        throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))),
-                             BtrieveStatus::IoError);
+        throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
+            BtrieveStatus::IoError);
     auto created = std::shared_ptr<LockFile>(new LockFile(descriptor));
     slot = created;
     return created;
 }
 
-LockFile::LockFile(int descriptor) : descriptor_(descriptor) {}
-
-LockFile::~LockFile()
+LockFile::LockFile(int descriptor)
+    : descriptor_(descriptor)
 {
-    ::close(descriptor_);
 }
+
+LockFile::~LockFile() { ::close(descriptor_); }
 
 bool LockFile::tryLock(qint64 offset, bool write)
 {
-    struct flock lock {};
+    struct flock lock { };
     lock.l_type = write ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
@@ -67,12 +65,14 @@ bool LockFile::tryLock(qint64 offset, bool write)
         return true;
     if (errno == EAGAIN || errno == EACCES)
         return false;
-    throw EDatabaseError(QStringLiteral("Locking failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), BtrieveStatus::IoError);
+    throw EDatabaseError(
+        QStringLiteral("Locking failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+        BtrieveStatus::IoError);
 }
 
 void LockFile::unlock(qint64 offset)
 {
-    struct flock lock {};
+    struct flock lock { };
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
@@ -80,19 +80,23 @@ void LockFile::unlock(qint64 offset)
     ::fcntl(descriptor_, F_OFD_SETLK, &lock);
 }
 
-void LockFile::lockRecord(qint64 fileId, qint64 recordId, const void* owner, const void* partner, const QString& context)
+void LockFile::lockRecord(
+    qint64 fileId, qint64 recordId, const void* owner, const void* partner, const QString& context)
 {
     if (recordId <= 0 || recordId > kMaxRecordId)
-        throw EDatabaseError(QStringLiteral("%1: record id %2 out of range").arg(context).arg(recordId), BtrieveStatus::InvalidOperation);
+        throw EDatabaseError(QStringLiteral("%1: record id %2 out of range").arg(context).arg(recordId),
+            BtrieveStatus::InvalidOperation);
     const auto key = std::make_pair(fileId, recordId);
     const auto held = records_.find(key);
     if (held != records_.end()) {
         if (held->second == owner || (partner && held->second == partner))
             return;
-        throw EDatabaseError(QStringLiteral("%1: the record is in use by another user").arg(context), BtrieveStatus::RecordInUse);
+        throw EDatabaseError(QStringLiteral("%1: the record is in use by another user").arg(context),
+            BtrieveStatus::RecordInUse);
     }
     if (!tryLock(recordOffset(fileId, recordId), true))
-        throw EDatabaseError(QStringLiteral("%1: the record is in use by another workstation").arg(context), BtrieveStatus::RecordInUse);
+        throw EDatabaseError(QStringLiteral("%1: the record is in use by another workstation").arg(context),
+            BtrieveStatus::RecordInUse);
     records_.emplace(key, owner);
 }
 
@@ -126,16 +130,19 @@ void LockFile::unlockAll(const void* owner)
 
 bool LockFile::recordsLockedByOthers(qint64 fileId, const void* owner) const
 {
-    for (auto it = records_.lower_bound(std::make_pair(fileId, qint64(0))); it != records_.end() && it->first.first == fileId; ++it)
+    for (auto it = records_.lower_bound(std::make_pair(fileId, qint64(0)));
+         it != records_.end() && it->first.first == fileId; ++it)
         if (it->second != owner)
             return true;
-    struct flock probe {};
+    struct flock probe { };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = recordOffset(fileId, 0);
     probe.l_len = kMaxRecordId + 1;
     if (::fcntl(descriptor_, F_OFD_GETLK, &probe) != 0)
-        throw EDatabaseError(QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), BtrieveStatus::IoError);
+        throw EDatabaseError(
+            QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+            BtrieveStatus::IoError);
     return probe.l_type != F_UNLCK;
 }
 
@@ -144,13 +151,15 @@ bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* 
     const auto held = records_.find(std::make_pair(fileId, recordId));
     if (held != records_.end())
         return held->second != owner;
-    struct flock probe {};
+    struct flock probe { };
     probe.l_type = F_WRLCK;
     probe.l_whence = SEEK_SET;
     probe.l_start = recordOffset(fileId, recordId);
     probe.l_len = 1;
     if (::fcntl(descriptor_, F_OFD_GETLK, &probe) != 0)
-        throw EDatabaseError(QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))), BtrieveStatus::IoError);
+        throw EDatabaseError(
+            QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+            BtrieveStatus::IoError);
     return probe.l_type != F_UNLCK;
 }
 
@@ -162,7 +171,8 @@ void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString
         throw EDatabaseError(QStringLiteral("%1: the file is in use").arg(context), BtrieveStatus::FileInUse);
     if (exclusive) {
         if (!tryLock(fileId, true))
-            throw EDatabaseError(QStringLiteral("%1: the file is in use by another workstation").arg(context), BtrieveStatus::FileInUse);
+            throw EDatabaseError(QStringLiteral("%1: the file is in use by another workstation").arg(context),
+                BtrieveStatus::FileInUse);
         count.exclusive = true;
         return;
     }
@@ -172,8 +182,9 @@ void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
         while (!tryLock(fileId, false)) {
             if (std::chrono::steady_clock::now() >= deadline)
-                throw EDatabaseError(QStringLiteral("%1: the file is open exclusively by another workstation").arg(context),
-                                     BtrieveStatus::FileInUse);
+                throw EDatabaseError(
+                    QStringLiteral("%1: the file is open exclusively by another workstation").arg(context),
+                    BtrieveStatus::FileInUse);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     }

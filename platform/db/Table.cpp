@@ -3,16 +3,13 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FieldCodec.h"
 #include "platform/db/TableDefRegistry.h"
 #include "platform/db/TableName.h"
 #include "platform/settings/Paths.h"
 
-TtbTable::TtbTable(TtbDatabase* database)
-{
-    SetDatabase(database);
-}
+TtbTable::TtbTable(TtbDatabase* database) { SetDatabase(database); }
 
 TtbTable::~TtbTable()
 {
@@ -66,9 +63,10 @@ void TtbTable::checkCanModify() const
 {
     checkActive();
     if (file_ && file_->hasOwner && !ownerGranted_)
-        fail(QStringLiteral("The file %1 is protected by an owner name: it can be read, but written only with its owner name")
+        fail(QStringLiteral("The file %1 is protected by an owner name: it can be read, but written only "
+                            "with its owner name")
                  .arg(file_->location),
-             BtrieveStatus::AccessDenied);
+            BtrieveStatus::AccessDenied);
     if (!CanModify())
         fail(QStringLiteral("Cannot modify a read-only dataset"), BtrieveStatus::AccessDenied);
 }
@@ -79,13 +77,13 @@ TtbTable::Target TtbTable::target()
         fail(QStringLiteral("No database is set"), BtrieveStatus::FileNotOpen);
     const db::TableNameParts parts = db::parseTableName(tableName_);
     if (!parts.hasPath)
-        return {database_->Directory(), parts.file};
+        return { database_->Directory(), parts.file };
     QString path = parts.file;
     if (QDir::isRelativePath(path))
         path = Paths::JoinPath(database_->Directory(), path);
     path = Paths::FindCaseInsensitive(path);
     const QFileInfo info(path);
-    return {info.path(), info.fileName()};
+    return { info.path(), info.fileName() };
 }
 
 TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
@@ -93,10 +91,12 @@ TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
     const db::TableNameParts parts = db::parseTableName(tableName_);
     const Target where = target();
     db::FolderStores& folder = database_->folder(where.folder);
-    const std::shared_ptr<const db::StoredFile> file =
-        parts.definition.isEmpty() ? folder.dictionary->find(where.file) : folder.dictionary->findByLocation(where.file);
+    const std::shared_ptr<const db::StoredFile> file = parts.definition.isEmpty()
+        ? folder.dictionary->find(where.file)
+        : folder.dictionary->findByLocation(where.file);
     if (!file)
-        fail(QStringLiteral("The file %1 does not exist in %2").arg(where.file, where.folder), BtrieveStatus::FileNotFound);
+        fail(QStringLiteral("The file %1 does not exist in %2").arg(where.file, where.folder),
+            BtrieveStatus::FileNotFound);
 
     Binding binding;
     binding.table = file->location;
@@ -105,12 +105,14 @@ TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
     if (!parts.definition.isEmpty()) {
         const TableDef* def = TableDefRegistry::find(parts.definition);
         if (!def)
-            fail(QStringLiteral("The table definition %1 is unknown").arg(parts.definition), BtrieveStatus::FileNotFound);
+            fail(QStringLiteral("The table definition %1 is unknown").arg(parts.definition),
+                BtrieveStatus::FileNotFound);
         for (const FieldDef& field : def->fields) {
             const FieldDef* stored = file->def.findField(field.name);
             if (!stored || db::storageClassOf(*stored) != db::storageClassOf(field))
-                fail(QStringLiteral("The definition %1 does not agree with the file %2 (field %3)").arg(def->name, file->location, field.name),
-                     BtrieveStatus::NotAValidFile);
+                fail(QStringLiteral("The definition %1 does not agree with the file %2 (field %3)")
+                         .arg(def->name, file->location, field.name),
+                    BtrieveStatus::NotAValidFile);
         }
         binding.layout = *def;
     }
@@ -123,7 +125,8 @@ TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
         if (parts.owner.isEmpty())
             ownerGranted_ = false;
         else if (!folder.dictionary->ownerMatches(file->id, parts.owner))
-            fail(QStringLiteral("The owner name for the file %1 is wrong").arg(file->location), BtrieveStatus::OwnerNameError);
+            fail(QStringLiteral("The owner name for the file %1 is wrong").arg(file->location),
+                BtrieveStatus::OwnerNameError);
     }
     if (!file->isDictionaryView) {
         folder.locks->openFile(file->id, exclusive_, database_->BusyTimeout(), file->location);
@@ -168,9 +171,11 @@ void TtbTable::CreateTable()
     const QString definitionName = parts.definition.isEmpty() ? parts.file : parts.definition;
     const TableDef* def = TableDefRegistry::find(definitionName);
     if (!def)
-        fail(QStringLiteral("The table definition %1 is unknown").arg(definitionName), BtrieveStatus::FileNotFound);
+        fail(QStringLiteral("The table definition %1 is unknown").arg(definitionName),
+            BtrieveStatus::FileNotFound);
     const Target where = target();
-    DataFolder::CreateFile(where.folder, *def, def->name, parts.definition.isEmpty() ? QString() : where.file);
+    DatabaseFolder::CreateFile(
+        where.folder, *def, def->name, parts.definition.isEmpty() ? QString() : where.file);
 }
 
 void TtbTable::EmptyTable()
@@ -181,7 +186,8 @@ void TtbTable::EmptyTable()
     try {
         checkCanModify();
         if (folder_->locks->recordsLockedByOthers(file_->id, this))
-            fail(QStringLiteral("A record of the file is in use by another user"), BtrieveStatus::RecordInUse);
+            fail(
+                QStringLiteral("A record of the file is in use by another user"), BtrieveStatus::RecordInUse);
         emptyAll();
     } catch (...) {
         if (!wasActive)
@@ -195,13 +201,10 @@ void TtbTable::EmptyTable()
 bool TtbTable::Exists()
 {
     const Target where = target();
-    return DataFolder::FileExists(where.folder, where.file);
+    return DatabaseFolder::FileExists(where.folder, where.file);
 }
 
-void TtbTable::HoldCurrentRecord()
-{
-    claimRecord(requireCurrentRecord());
-}
+void TtbTable::HoldCurrentRecord() { claimRecord(requireCurrentRecord()); }
 
 bool TtbTable::CurrentRecordLockedElsewhere()
 {
@@ -213,6 +216,7 @@ qint64 TtbTable::requireCurrentRecord()
     checkActive();
     const qint64 recordId = currentRecordId();
     if (recordId <= 0)
-        fail(QStringLiteral("Cannot perform this operation on an empty dataset"), BtrieveStatus::InvalidOperation);
+        fail(QStringLiteral("Cannot perform this operation on an empty dataset"),
+            BtrieveStatus::InvalidOperation);
     return recordId;
 }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportError.h"
@@ -102,7 +102,7 @@ TableRowSource::OpenFile& TableRowSource::open(const TableLocation& location)
     const auto found = files_.find(key);
     if (found != files_.end())
         return *found->second;
-    if (!DataFolder::FileExists(folder, location.name))
+    if (!DatabaseFolder::FileExists(folder, location.name))
         throw EReportError(ReportErrorCode::DatabaseMismatch,
             QStringLiteral("The table %1 does not exist in %2.").arg(location.name, folder));
     std::unique_ptr<TtbDatabase>& database = databases_[folder];

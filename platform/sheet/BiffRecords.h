@@ -49,13 +49,16 @@ inline constexpr quint16 versionBiff8 = 0x0600;
 inline constexpr quint16 bofGlobals = 0x0005;
 inline constexpr quint16 bofWorksheet = 0x0010;
 
+// The columns a BIFF8 worksheet holds.
+inline constexpr int maxColumns = 256;
+
 // The most data one record holds in BIFF8.
 inline constexpr qsizetype maxRecordData = 8224;
 
 struct Record {
     quint16 type = 0;
-    qsizetype offset = 0;                   // of the record header in the stream
-    std::vector<QByteArrayView> segments;   // the record's data, then each CONTINUE's
+    qsizetype offset = 0; // of the record header in the stream
+    std::vector<QByteArrayView> segments; // the record's data, then each CONTINUE's
 };
 
 // Walks the records of a stream from an offset, joining CONTINUE records to

@@ -54,6 +54,9 @@ QString formatGeneral(double value);
 // number has none); 14 reads "m/d/yyyy", as shown under US settings.
 QString builtInNumberFormat(int id);
 
+// Ids below this are built in; a workbook numbers its own formats from here.
+inline constexpr int firstCustomFormatId = 164;
+
 // The built-in number of a code, -1 when it is not built in.
 int builtInNumberFormatId(const QString& code);
 

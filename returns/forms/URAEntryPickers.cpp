@@ -18,6 +18,7 @@
 #include "data/host/forms/UCategoryLookup.h"
 #include "data/host/forms/UCostCodeLookup.h"
 #include "data/host/forms/UJobLookup.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridDelegate.h"
@@ -34,10 +35,7 @@ void putValue(TDataSet& target, const QString& field, const QString& value)
     target.FieldByName(field).SetAsString(value);
 }
 
-QString text(const TDataSet& table, const char* field)
-{
-    return table.FieldByName(QLatin1String(field)).AsString();
-}
+using fieldaccess::text;
 
 // The help topic of each line column (F1 in the grid).
 const std::pair<const char*, int> lineHelpContexts[] = { { "job", 6232 }, { "extra", 6232 },

@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
@@ -22,7 +22,7 @@ namespace {
             const QString created = testsupport::freshDir(QStringLiteral("empty-data-template"));
             for (const tables::Store store : { tables::Store::Documents, tables::Store::Workstation })
                 for (const TableDef* def : tables::dataFolderDefinitions(store))
-                    DataFolder::CreateFile(created, *def);
+                    DatabaseFolder::CreateFile(created, *def);
             return created;
         }();
         return folder;

@@ -1,6 +1,6 @@
 #include "tests/data/GfdmTestFolder.h"
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 
@@ -11,7 +11,7 @@ void createWorkstationFiles(const QString& folder)
     InstallTableDefinitions();
     for (const char* name :
         { "USERS", "USERGROUP", "USERLOCKS", "USERPOST", "USERCURR", "RMENU", "SYSJRNLS" })
-        DataFolder::CreateFile(folder, *tables::findDefinition(QLatin1String(name)));
+        DatabaseFolder::CreateFile(folder, *tables::findDefinition(QLatin1String(name)));
 }
 
 void appendRows(

@@ -11,7 +11,7 @@ using importtest::blanks;
 using importtest::quoted;
 using importtest::record;
 
-constexpr int DateStyle = 4;
+constexpr int CostDateStyle = 4;
 
 QString directCost(const QStringList& references = {}, const QString& units = QStringLiteral("5.00"),
     const QString& unitCost = QStringLiteral("10.0000"))
@@ -54,7 +54,7 @@ TEST(CostImportFilesTest, DirectCostsWithTheirReferenceVariants)
                 quoted(QStringLiteral("REBAR15")) }),
             ledgerEntry(),
             ledgerEntry({ quoted(QStringLiteral("12/B7")), quoted(QStringLiteral("REBAR15")) }) });
-    const DirectCostImportFile file = DirectCostImportFile::read(path, DateStyle);
+    const DirectCostImportFile file = DirectCostImportFile::read(path, CostDateStyle);
     ASSERT_EQ(file.directCosts.size(), 5u);
     EXPECT_EQ(file.directCosts[0].units, 5.0);
     EXPECT_EQ(file.directCosts[0].references, QStringList());
@@ -71,7 +71,7 @@ TEST(CostImportFilesTest, EquipmentCostsHaveTwentyNineFields)
 {
     const QString path = importtest::writeFile(
         QStringLiteral("Eqexport.Txt"), { equipmentCost(), equipmentCost(quoted(QStringLiteral("12/B9"))) });
-    const EquipmentCostImportFile file = EquipmentCostImportFile::read(path, DateStyle);
+    const EquipmentCostImportFile file = EquipmentCostImportFile::read(path, CostDateStyle);
     ASSERT_EQ(file.costs.size(), 2u);
     EXPECT_EQ(file.costs[0].description, QStringLiteral("Hydraulic oil, 20 L"));
     EXPECT_EQ(file.costs[0].reference, QStringLiteral("Seq 12"));
@@ -106,9 +106,9 @@ TEST(CostImportFilesTest, AnyMalformedLineRefusesTheWholeFile)
         const QString path = importtest::writeFile(fileName, { good, c.line });
         try {
             if (fileName.startsWith(u'i'))
-                DirectCostImportFile::read(path, DateStyle);
+                DirectCostImportFile::read(path, CostDateStyle);
             else
-                EquipmentCostImportFile::read(path, DateStyle);
+                EquipmentCostImportFile::read(path, CostDateStyle);
             ADD_FAILURE() << "accepted " << c.line.toStdString();
         } catch (const EImportRefused& e) {
             EXPECT_TRUE(e.message().startsWith(fileName + QStringLiteral(" line 2: ")))

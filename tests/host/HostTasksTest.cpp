@@ -10,6 +10,7 @@
 #include "host/HostInstallation.h"
 #include "tests/host/ImportTestFiles.h"
 #include "tests/host/SampleHost.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -187,6 +188,7 @@ TEST(HostProgramTest, StartedByItsInstalledName)
     const QString credential = QStringLiteral("a b;$(touch pwned)'\"");
     SampleInstallationOptions options = samplehost::options({ QStringLiteral("JCM") });
     options.company.demoCredential = credential;
+    options.company.credentialIterations = testsupport::kQuickCredentialIterations;
     options.hostProgram = QStringLiteral(KQHOST_PATH);
     const SampleInstallation installed = samplehost::create(options);
     write(installed.companyFolder + QStringLiteral("/Export/icexport.Txt"), { DirectCosts });
@@ -206,7 +208,8 @@ TEST(HostProgramTest, StartedByItsInstalledName)
 
     // A task that writes a ledger: the program opens the host files itself.
     write(installed.companyFolder + QStringLiteral("/Export/JCCommit.TXT"),
-        { QStringLiteral("CI,\"        1000\",3,\"Pump hose\",,,\"\",\"\",\"\",\"\",\"\",\"\",,,,\"EA\",85,") });
+        { QStringLiteral(
+            "CI,\"        1000\",3,\"Pump hose\",,,\"\",\"\",\"\",\"\",\"\",\"\",,,,\"EA\",85,") });
     process.start(installed.systemFolder + QStringLiteral("/kqjc"),
         { QStringLiteral("mti"), QStringLiteral("7045"), QStringLiteral("DEMO"), credential });
     ASSERT_TRUE(process.waitForFinished(30000));

@@ -11,7 +11,7 @@ using importtest::blanks;
 using importtest::quoted;
 using importtest::record;
 
-constexpr int DateStyle = 4;
+constexpr int InvoiceDateStyle = 4;
 
 QString invoice(const QString& number = QStringLiteral("5531"), bool oneTimeVendor = false)
 {
@@ -51,7 +51,7 @@ TEST(InvoiceImportFileTest, InvoicesWithTheirLinesAndTaxes)
     const QString path = importtest::writeFile(QStringLiteral("APInv.txt"),
         { invoice(), distribution(), tax(), invoice(QStringLiteral("R-77"), true),
             distribution(QStringLiteral("15.00")) });
-    const InvoiceImportFile file = InvoiceImportFile::read(path, DateStyle);
+    const InvoiceImportFile file = InvoiceImportFile::read(path, InvoiceDateStyle);
     ASSERT_EQ(file.invoices.size(), 2u);
 
     const InvoiceRecord& first = file.invoices[0];
@@ -92,7 +92,8 @@ TEST(InvoiceImportFileTest, AnyMalformedLineRefusesTheWholeFile)
     };
     for (const auto& c : cases) {
         try {
-            InvoiceImportFile::read(importtest::writeFile(QStringLiteral("APInv.txt"), c.lines), DateStyle);
+            InvoiceImportFile::read(
+                importtest::writeFile(QStringLiteral("APInv.txt"), c.lines), InvoiceDateStyle);
             ADD_FAILURE() << "accepted " << c.lines.join(u'\n').toStdString();
         } catch (const EImportRefused& e) {
             EXPECT_TRUE(e.message().startsWith(QStringLiteral("APInv.txt line %1: ").arg(c.line)))

@@ -18,6 +18,7 @@ inline SampleInstallationOptions options(
     SampleInstallationOptions o;
     o.root = testsupport::freshDir(QStringLiteral("host"));
     o.company.demoCredential = DemoCredential;
+    o.company.credentialIterations = testsupport::kQuickCredentialIterations;
     o.company.viewerCredential = ViewerCredential;
     for (const char* code : { "APM", "BLI", "BLS", "EQM", "EQS", "GLM", "JCM", "TXM", "ABM" })
         if (!ledgers.contains(QLatin1String(code)))

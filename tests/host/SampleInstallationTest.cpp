@@ -10,7 +10,7 @@
 #include "host/VendorSession.h"
 #include "host/sample/SampleLedgers.h"
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/settings/Registry.h"
@@ -52,10 +52,10 @@ void expectLedgerRecords(const SampleInstallation& host)
 void expectDictionaryFiles(const SampleInstallation& host)
 {
     const QString sm = host.companyFolder + QStringLiteral("/PVData/SMData");
-    EXPECT_TRUE(DataFolder::FileExists(sm, QStringLiteral("PARTS.DAT")));
-    EXPECT_TRUE(DataFolder::FileExists(sm, QStringLiteral("stockloc")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(sm, QStringLiteral("PARTS.DAT")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(sm, QStringLiteral("stockloc")));
     const QString em = host.companyFolder + QStringLiteral("/PVData/EMData");
-    EXPECT_TRUE(DataFolder::FileExists(em, QStringLiteral("file.ddf")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(em, QStringLiteral("file.ddf")));
     TtbDatabase database;
     database.SetDirectory(em);
     TtbTable workOrders(&database);
@@ -68,8 +68,8 @@ void expectDataFiles(const SampleInstallation& host)
 {
     const QString unpacked = testsupport::freshDir(QStringLiteral("newdata"));
     EXPECT_EQ(zip::extractAll(host.systemFolder + QStringLiteral("/MISC/QzEpdata.epd"), unpacked), 2);
-    EXPECT_TRUE(DataFolder::FileExists(unpacked, QStringLiteral("Control.dat")));
-    EXPECT_TRUE(DataFolder::FileExists(unpacked, QStringLiteral("USERCURR.DAT")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(unpacked, QStringLiteral("Control.dat")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(unpacked, QStringLiteral("USERCURR.DAT")));
 
     const QString data = host.companyFolder + QStringLiteral("/PVData/Qzdata");
     QFile version(data + QStringLiteral("/db.ver"));

@@ -9,7 +9,7 @@
 #include "maintenance/FolderSwap.h"
 #include "maintenance/tools/OlderDataFolder.h"
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/zip/Zip.h"
@@ -144,7 +144,7 @@ TEST_F(DataUpgradeTest, ConvertsByFieldNamesWithTheUpgradeRules)
 
     EXPECT_EQ(ReadLines(data + QStringLiteral("/db.ver")), QStringList { QStringLiteral("8.3.0") });
     EXPECT_EQ(ReadLines(data + QStringLiteral("/sp.ver")).size(), 6);
-    EXPECT_FALSE(DataFolder::FileExists(data, QStringLiteral("ICCAT")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(data, QStringLiteral("ICCAT")));
     EXPECT_EQ(QDir(data + QStringLiteral("/QZBackup")).entryList(QDir::Files).size(), 1);
     EXPECT_FALSE(QFileInfo::exists(company + QStringLiteral("PVData/00001QZD")));
     EXPECT_FALSE(QFileInfo::exists(company + QStringLiteral("PVData/QZData.upgrade")));
@@ -199,7 +199,7 @@ TEST_F(DataUpgradeTest, AFailureInOneTableLeavesTheDataFolderAsItWas)
     EXPECT_FALSE(upgrade.Migrate({}));
     EXPECT_FALSE(upgrade.UpgradeDone());
     EXPECT_EQ(ReadLines(data + QStringLiteral("/db.ver")), QStringList { QStringLiteral("8.2.0") });
-    EXPECT_TRUE(DataFolder::FileExists(data, QStringLiteral("ICCAT")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(data, QStringLiteral("ICCAT")));
     EXPECT_EQ(
         value(QStringLiteral("POVAR"), QStringLiteral("povarno"), 7, QStringLiteral("povarno")), QVariant(7));
     EXPECT_FALSE(QFileInfo::exists(company + QStringLiteral("PVData/QZData.upgrade")));
@@ -233,7 +233,7 @@ TEST_F(DataUpgradeTest, AReleaseOrBackupFailurePutsDbVerBack)
     EXPECT_EQ(ReadLines(data + QStringLiteral("/db.ver")), QStringList { QStringLiteral("line 1") });
     EXPECT_TRUE(dialogs.messages().last().startsWith(
         QStringLiteral("An error occurred during the upgrade procedure. Please refer to the help")));
-    EXPECT_TRUE(DataFolder::FileExists(data, QStringLiteral("ICCAT")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(data, QStringLiteral("ICCAT")));
     EXPECT_TRUE(
         ReadLines(data + QStringLiteral("/UPGRADE.LOG"))
             .last()

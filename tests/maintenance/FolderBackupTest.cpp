@@ -9,7 +9,7 @@
 
 #include "maintenance/StoreSnapshot.h"
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/zip/Zip.h"

@@ -38,6 +38,7 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
+        options.company.credentialIterations = testsupport::kQuickCredentialIterations;
         options.company.viewerCredential = QStringLiteral("viewer");
         for (const char* code : { "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" })
             options.company.missingLedgers << QString::fromLatin1(code);

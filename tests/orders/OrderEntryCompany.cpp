@@ -59,6 +59,7 @@ OrderEntryCompany::OrderEntryCompany()
     SampleInstallationOptions options;
     options.root = testsupport::freshDir(QStringLiteral("host"));
     options.company.demoCredential = credential;
+    options.company.credentialIterations = testsupport::kQuickCredentialIterations;
     options.company.viewerCredential = QStringLiteral("viewer-pass");
     options.emptyDataTemplate = false;
     options.dataVersion = ProgramVersion();

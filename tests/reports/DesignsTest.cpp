@@ -5,7 +5,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/report/Design.h"
@@ -32,7 +32,7 @@ QString dataFolder()
     InstallTableDefinitions();
     const QString folder = testsupport::freshDir("data");
     for (const QString& name : kTables)
-        DataFolder::CreateFile(folder, *tables::findDefinition(name));
+        DatabaseFolder::CreateFile(folder, *tables::findDefinition(name));
     return folder;
 }
 
@@ -115,7 +115,7 @@ protected:
         module_->Settings.CompanyCity = "Springfield";
         module_->Settings.CompanyPhone = "555-0100";
         module_->Settings.JobFormat
-            = HostCodeFormat { { 3, 3, 0 }, { "-", "" }, { "[1 to 3]", "[4 to 6]", "[7 to 6]" } };
+            = ReportCodeFormat { { 3, 3, 0 }, { "-", "" }, { "[1 to 3]", "[4 to 6]", "[7 to 6]" } };
     }
 
     // Prints a design to PDF through the module, as a print dialog does.
@@ -225,12 +225,15 @@ TEST_F(ShippedDesigns, PurchaseOrderShowsTheCodesOfEachLineKind)
         values.insert(codes);
         append(database, "PODETAIL", values);
     };
-    line(11, { { "job", "100200" }, { "costcode", "06-10" }, { "category", "MAT" }, { "unitofmeasure", "EA" } }, 120,
-        6.85, 822);
-    line(12, { { "equipment", "EXC-002" }, { "equipcostcode", "01-20" }, { "itemcode", "GREASE" } }, 2, 3.5, 7);
+    line(11,
+        { { "job", "100200" }, { "costcode", "06-10" }, { "category", "MAT" }, { "unitofmeasure", "EA" } },
+        120, 6.85, 822);
+    line(12, { { "equipment", "EXC-002" }, { "equipcostcode", "01-20" }, { "itemcode", "GREASE" } }, 2, 3.5,
+        7);
     line(13, { { "glaccount", "01-10-55000" } }, 0, 0, 150);
     const QString text = printToPdf("PO Purchase Order.crs", { { "PONumber", "000125" } });
-    for (const char* expected : { "100-200 / 06-10 /", "MAT", "EXC-002 / 01-20", "01-10-55000", "150.00", "822.00" })
+    for (const char* expected :
+        { "100-200 / 06-10 /", "MAT", "EXC-002 / 01-20", "01-10-55000", "150.00", "822.00" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
     EXPECT_FALSE(text.contains(" - ")) << text.toStdString();
     EXPECT_FALSE(text.contains("0.00 0.00")) << text.toStdString();

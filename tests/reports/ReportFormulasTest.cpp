@@ -7,9 +7,9 @@
 
 namespace {
 
-HostCodeFormat format(QList<int> lengths, QStringList separators, QStringList ranges)
+ReportCodeFormat format(QList<int> lengths, QStringList separators, QStringList ranges)
 {
-    return HostCodeFormat { lengths, separators, ranges };
+    return ReportCodeFormat { lengths, separators, ranges };
 }
 
 // Evaluates a formula over one field value, {t.f}.
@@ -57,10 +57,10 @@ TEST(ReportFormulas, CodeFormatsCutTheKeyIntoSegments)
     struct Case {
         QString text, expected, key, shown;
     };
-    const HostCodeFormat job = format({ 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" });
-    const HostCodeFormat singleJob
+    const ReportCodeFormat job = format({ 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" });
+    const ReportCodeFormat singleJob
         = format({ 10, 0, 0 }, { "", "" }, { "[1 to 10]", "[11 to 10]", "[11 to 10]" });
-    const HostCodeFormat costCode
+    const ReportCodeFormat costCode
         = format({ 2, 3, 0, 0 }, { "-", "", "" }, { "[8 to 9]", "[10 to 12]", "[13 to 12]", "[13 to 12]" });
     const std::vector<Case> cases = {
         { CodeFormulaText("{p.job}", job, 3),

@@ -55,7 +55,7 @@ protected:
         module_->Settings.PrintFileFolder = folder_;
         module_->Settings.CompanyName = "Acme \"Best\" Building";
         module_->Settings.JobFormat
-            = HostCodeFormat { { 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" } };
+            = ReportCodeFormat { { 3, 3, 4 }, { "-", "." }, { "[1 to 3]", "[4 to 6]", "[7 to 10]" } };
         module_->EmailOptionsDialog = [this](TCRPEDM& m) {
             ++emailDialogs_;
             if (!emailAnswer_)

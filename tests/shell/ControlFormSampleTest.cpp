@@ -40,6 +40,7 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
+        options.company.credentialIterations = testsupport::kQuickCredentialIterations;
         options.company.viewerCredential = QStringLiteral("viewer");
         options.company.missingLedgers = { QStringLiteral("BLI"), QStringLiteral("BLS"),
             QStringLiteral("EQM"), QStringLiteral("EQS"), QStringLiteral("ABM") };

@@ -59,6 +59,7 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
+        options.company.credentialIterations = testsupport::kQuickCredentialIterations;
         // Start-up opens the host bridge on the real core library, which needs
         // the payables and general ledgers.
         for (const char* code : { "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" })

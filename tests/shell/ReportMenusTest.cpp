@@ -5,7 +5,6 @@
 
 #include "shell/UMain.h"
 
-// Before KQGlobals.h, whose variable HostCodeFormat hides the type of that name.
 #include "reports/UCRPEDM.h"
 
 #include <QAction>
@@ -76,6 +75,7 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
+        options.company.credentialIterations = testsupport::kQuickCredentialIterations;
         // With job cost: the jobs are looked up and inventory costs go to it.
         for (const char* code : { "BLI", "BLS", "EQM", "EQS", "TXM", "ABM" })
             options.company.missingLedgers << QString::fromLatin1(code);

@@ -1,7 +1,5 @@
 #include "shell/UMain.h"
 
-// Before the host globals, whose variable HostCodeFormat hides the report
-// settings' type of that name.
 #include "reports/UCRPEDM.h"
 
 #include <QAction>
@@ -101,6 +99,7 @@ protected:
         SampleInstallationOptions options;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
+        options.company.credentialIterations = testsupport::kQuickCredentialIterations;
         options.company.viewerCredential = QStringLiteral("viewer");
         options.company.missingLedgers = missingLedgers;
         options.coreLibrary = QStringLiteral(KQXCORE_PATH);

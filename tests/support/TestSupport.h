@@ -9,6 +9,10 @@
 
 namespace testsupport {
 
+// Hash iterations of the sample companies' credentials in tests: enough to
+// exercise the stored form, cheap enough to make a company per test process.
+inline constexpr int kQuickCredentialIterations = 16;
+
 // Sets locale, time zone and the settings locations to private values for the
 // whole test process. Called by both test mains before any test runs.
 void pinEnvironment();

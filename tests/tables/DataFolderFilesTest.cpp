@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/Store.h"
@@ -52,7 +52,7 @@ void appendRecord(
     table.Post();
 }
 
-std::string describe(const FieldDef& f)
+std::string describeStored(const FieldDef& f)
 {
     return QStringLiteral("%1 #%2 type %3/%4 size %5 dec/bit %6 at %7 len %8 btrieve %9")
         .arg(f.name)
@@ -67,7 +67,7 @@ std::string describe(const FieldDef& f)
         .toStdString();
 }
 
-std::string describe(const KeyDef& k)
+std::string describeStored(const KeyDef& k)
 {
     QString text = QStringLiteral("key %1 %2:").arg(k.number).arg(k.unique ? "unique" : "dup");
     for (const KeySegment& s : k.segments)
@@ -77,11 +77,11 @@ std::string describe(const KeyDef& k)
 }
 
 // Fields or keys as comparable lines, so a mismatch shows the differing ones.
-template <typename Items> std::vector<std::string> described(const Items& items)
+template <typename Items> std::vector<std::string> describedStored(const Items& items)
 {
     std::vector<std::string> lines;
     for (const auto& item : items)
-        lines.push_back(describe(item));
+        lines.push_back(describeStored(item));
     return lines;
 }
 
@@ -94,16 +94,16 @@ TEST_F(DataFolderFilesTest, ANewFolderGetsEveryOwnFile)
 {
     const QString folder = QDir(testsupport::freshDir()).filePath(QStringLiteral("PVData/QZData"));
     EXPECT_EQ(tables::createDataFiles(folder), ownNames());
-    EXPECT_EQ(DataFolder::FileNames(folder), ownNames());
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("FILE.DDF")));
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("icclassdisc")));
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("APIADCHG.DAT")));
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("UserLock.dat")));
+    EXPECT_EQ(DatabaseFolder::FileNames(folder), ownNames());
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("FILE.DDF")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("icclassdisc")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("APIADCHG.DAT")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("UserLock.dat")));
     // The earlier item class file is only read from old folders by the upgrade.
-    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("ICCAT")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(folder, QStringLiteral("ICCAT")));
     // Host ledger and service-management layouts live in the host's folders.
-    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("MASTER_GLM_R1")));
-    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("PARTS")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(folder, QStringLiteral("MASTER_GLM_R1")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(folder, QStringLiteral("PARTS")));
 
     TtbDatabase database;
     database.SetDirectory(folder);
@@ -132,7 +132,7 @@ TEST_F(DataFolderFilesTest, TheDictionaryAgreesWithTheCompiledDefinitions)
         expected.emplace(def->name, def->fileName);
     EXPECT_EQ(listed, expected);
 
-    db::Store documents(QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+    db::Store documents(QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
         db::StoreKind::Documents, false, 1000, nullptr);
     db::Dictionary dictionary(documents.sql());
     for (const TableDef* def : tables::dataFolderLayouts()) {
@@ -143,16 +143,16 @@ TEST_F(DataFolderFilesTest, TheDictionaryAgreesWithTheCompiledDefinitions)
         EXPECT_EQ(stored->store == db::StoreKind::Workstation,
             tables::storeOf(def->name) == tables::Store::Workstation);
         EXPECT_FALSE(stored->hasOwner);
-        EXPECT_EQ(described(stored->def.fields), described(def->fields));
-        EXPECT_EQ(described(stored->def.keys), described(def->keys));
+        EXPECT_EQ(describedStored(stored->def.fields), describedStored(def->fields));
+        EXPECT_EQ(describedStored(stored->def.keys), describedStored(def->keys));
     }
 }
 
 TEST_F(DataFolderFilesTest, AddsOnlyTheMissingFilesAndKeepsTheirRecords)
 {
     const QString folder = testsupport::freshDir();
-    DataFolder::CreateFile(folder, *tables::findDefinition(QStringLiteral("POCTRL")));
-    DataFolder::CreateFile(folder, *tables::findDefinition(QStringLiteral("USERS")));
+    DatabaseFolder::CreateFile(folder, *tables::findDefinition(QStringLiteral("POCTRL")));
+    DatabaseFolder::CreateFile(folder, *tables::findDefinition(QStringLiteral("USERS")));
     {
         TtbDatabase database;
         database.SetDirectory(folder);
@@ -199,7 +199,7 @@ TEST_F(DataFolderFilesTest, AFolderThatCannotHoldTheFilesIsADatabaseError)
     }
 
     const QString damaged = testsupport::freshDir();
-    QFile store(QDir(damaged).filePath(QLatin1String(DataFolder::kDocumentsStore)));
+    QFile store(QDir(damaged).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)));
     ASSERT_TRUE(store.open(QIODevice::WriteOnly));
     store.write(QByteArray(4096, 'x'));
     store.close();

@@ -32,7 +32,7 @@ TableDef sample()
     return def;
 }
 
-QString errorOf(const QByteArray& bytes)
+QString binaryErrorOf(const QByteArray& bytes)
 {
     try {
         tables::decodeDefinition(bytes);
@@ -155,6 +155,6 @@ TEST(DefinitionBinary, RejectsDamagedDataWithAClearMessage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf(c.bytes).toStdString(), std::string(c.message));
+        EXPECT_EQ(binaryErrorOf(c.bytes).toStdString(), std::string(c.message));
     }
 }

@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "tables/DataFolderFiles.h"
@@ -279,7 +279,7 @@ TEST_F(RecordRoundTripTest, MemoTailsHoldTheirSizeAndNoMore)
 
 TEST_F(RecordRoundTripTest, FileNamesInAnyLetterCaseOpenOneFile)
 {
-    const QStringList before = DataFolder::FileNames(*folder);
+    const QStringList before = DatabaseFolder::FileNames(*folder);
     emptyTable(QStringLiteral("PODETAIL"));
     {
         TtbTable mixed(&database);
@@ -297,7 +297,7 @@ TEST_F(RecordRoundTripTest, FileNamesInAnyLetterCaseOpenOneFile)
         ASSERT_EQ(table.RecordCount(), 1);
         EXPECT_EQ(table.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P7"));
     }
-    EXPECT_EQ(DataFolder::FileNames(*folder), before);
+    EXPECT_EQ(DatabaseFolder::FileNames(*folder), before);
 }
 
 }

@@ -9,7 +9,7 @@ QString LookupCategoryDesc;
 
 namespace {
 
-void openView(TtbTable& view, const TtbTable& shared)
+void openCategoryView(TtbTable& view, const TtbTable& shared)
 {
     view.SetDatabase(shared.Database());
     view.SetTableName(shared.TableName());
@@ -25,8 +25,8 @@ TCategoryLookup::TCategoryLookup(
 {
     Categories.SetFilter(JobCategoryFilter(job, extra, costCode));
     Categories.SetFiltered(true);
-    openView(Categories, KQJCDM->CATEGORIES);
-    openView(StdCategories, KQJCDM->STDCATEGORIES);
+    openCategoryView(Categories, KQJCDM->CATEGORIES);
+    openCategoryView(StdCategories, KQJCDM->STDCATEGORIES);
     SetViews({ QStringLiteral("&Categories"), &dsCategories,
                  { QStringLiteral("CAT\t8\tCategory\tF"), QStringLiteral("CDESC\t30\tDescription\tF") },
                  [](TDataSet& categories, const QString& text) {

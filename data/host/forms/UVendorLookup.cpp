@@ -20,7 +20,7 @@ QString LookupVendorName;
 
 namespace {
 
-const QString settingsSection = QStringLiteral("VendorList");
+const QString vendorListSection = QStringLiteral("VendorList");
 constexpr int byName = 0;
 constexpr int byCode = 1;
 constexpr int vendorKeyWidth = 10;
@@ -49,13 +49,13 @@ TVendorLookup::TVendorLookup(QWidget* parent)
         return SearchVendor(vendors, searchField_, text);
     };
 
-    const bool nameOrder = ReadDialogSetting(settingsSection, QStringLiteral("Sort"), QStringLiteral("0"))
+    const bool nameOrder = ReadDialogSetting(vendorListSection, QStringLiteral("Sort"), QStringLiteral("0"))
         != QLatin1String("0");
     SearchBy->setCurrentIndex(nameOrder ? byName : byCode);
     SearchByChange(SearchBy->currentIndex());
     connect(SearchBy, &QComboBox::activated, this, [this](int index) {
         SearchByChange(index);
-        WriteDialogSetting(settingsSection, QStringLiteral("Sort"),
+        WriteDialogSetting(vendorListSection, QStringLiteral("Sort"),
             index == byName ? QStringLiteral("1") : QStringLiteral("0"));
         SearchEdit->setFocus();
     });

@@ -11,7 +11,7 @@
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/settings/Registry.h"
 
 namespace {
@@ -40,7 +40,8 @@ TEST(HostLibrary, RefusesALibraryWithoutTheHostFunctions)
 // system's reason, each on a line of its own.
 TEST(HostLibrary, RefusalNamesTheFileAndTheReason)
 {
-    const QString notALibrary = testsupport::freshDir(QStringLiteral("host")) + QStringLiteral("/libkqxcore.so");
+    const QString notALibrary
+        = testsupport::freshDir(QStringLiteral("host")) + QStringLiteral("/libkqxcore.so");
     QFile text(notALibrary);
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a library");
@@ -54,9 +55,9 @@ TEST(HostLibrary, RefusalNamesTheFileAndTheReason)
         return QStringList();
     };
     const QStringList missing = linesOf(QStringLiteral("/nonexistent/libkqxcore.so"));
-    EXPECT_EQ(missing.mid(0, 3), (QStringList { QStringLiteral("Could not load the host core library:"),
-                                     QStringLiteral("/nonexistent/libkqxcore.so"),
-                                     QStringLiteral("No such file or directory") }));
+    EXPECT_EQ(missing.mid(0, 3),
+        (QStringList { QStringLiteral("Could not load the host core library:"),
+            QStringLiteral("/nonexistent/libkqxcore.so"), QStringLiteral("No such file or directory") }));
     const QStringList broken = linesOf(notALibrary);
     ASSERT_GE(broken.size(), 3);
     EXPECT_EQ(broken.at(1), notALibrary);
@@ -112,17 +113,17 @@ TEST(HostBridge, CodeFormatsAndTermsFromTheSections)
     FakeHostLibrary fake;
     HostLibrary host(FakeHostLibrary::path());
     const std::pair<const char*, const char*> sections[] = {
-        {"section.16.0", "JOB|0||1"},
-        {"section.16.1", "Year|3|-|0"},
-        {"section.16.2", "Project|3|.|0"},
-        {"section.16.3", "Task|4||0"},
-        {"section.18.0", "COST CODE|0||0"},
-        {"section.18.1", "|0||0"},
-        {"section.12.0", "|0||1"},
-        {"section.21.0", "CO|0||0"},
-        {"section.9.1", "Div|2|-|0"},
-        {"section.9.4", "Base|4|.|0"},
-        {"section.103.0", "Insurance|0||0"},
+        { "section.16.0", "JOB|0||1" },
+        { "section.16.1", "Year|3|-|0" },
+        { "section.16.2", "Project|3|.|0" },
+        { "section.16.3", "Task|4||0" },
+        { "section.18.0", "COST CODE|0||0" },
+        { "section.18.1", "|0||0" },
+        { "section.12.0", "|0||1" },
+        { "section.21.0", "CO|0||0" },
+        { "section.9.1", "Div|2|-|0" },
+        { "section.9.4", "Base|4|.|0" },
+        { "section.103.0", "Insurance|0||0" },
     };
     for (const auto& [key, value] : sections)
         fake.set(QString::fromLatin1(key), QString::fromLatin1(value));
@@ -131,12 +132,12 @@ TEST(HostBridge, CodeFormatsAndTermsFromTheSections)
     EXPECT_TRUE(formats.jobUpper);
     EXPECT_TRUE(formats.categoryUpper);
     EXPECT_FALSE(formats.costCodeUpper);
-    EXPECT_EQ(formats.job.lengths, QList<int>({3, 3, 4}));
+    EXPECT_EQ(formats.job.lengths, QList<int>({ 3, 3, 4 }));
     EXPECT_EQ(BuildCodeMasks(formats).JobEditMask, QStringLiteral("AAA\\-AAA\\.AAAA;0;_"));
     // A first length of 0 stands for the whole width.
-    EXPECT_EQ(formats.costCode.lengths, QList<int>({12, 0, 0, 0}));
-    EXPECT_EQ(formats.equipment.lengths, QList<int>({10, 0, 0}));
-    EXPECT_EQ(formats.glAccount.lengths, QList<int>({2, 0, 0, 4, 0}));
+    EXPECT_EQ(formats.costCode.lengths, QList<int>({ 12, 0, 0, 0 }));
+    EXPECT_EQ(formats.equipment.lengths, QList<int>({ 10, 0, 0 }));
+    EXPECT_EQ(formats.glAccount.lengths, QList<int>({ 2, 0, 0, 4, 0 }));
     EXPECT_EQ(formats.glAccount.separators.size(), 3);
 
     ReadHostTerms(host);

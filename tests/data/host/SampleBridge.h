@@ -43,6 +43,7 @@ protected:
         SampleInstallationOptions o;
         o.root = testsupport::freshDir(QStringLiteral("host"));
         o.company.demoCredential = DemoCredential;
+        o.company.credentialIterations = testsupport::kQuickCredentialIterations;
         o.company.viewerCredential = QStringLiteral("viewer-pass");
         o.company.security = security;
         o.company.missingLedgers = missing;
@@ -50,7 +51,8 @@ protected:
         return SampleInstallation::create(o);
     }
 
-    std::unique_ptr<TKQ> bridge(const SampleInstallation& sample, const QString& user, const QString& credential)
+    std::unique_ptr<TKQ> bridge(
+        const SampleInstallation& sample, const QString& user, const QString& credential)
     {
         HostBridgeSetup setup;
         setup.hostLibraryPath = QStringLiteral(KQXCORE_PATH);

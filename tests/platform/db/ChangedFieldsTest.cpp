@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -31,7 +31,7 @@ const QVariantMap kBase {
 
 QString storeOf(const QString& folder)
 {
-    return QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore));
+    return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
 }
 
 // The stored columns of the only record, without its record id.

@@ -9,7 +9,7 @@
 #include <sqlite3.h>
 
 #include "platform/db/Alias.h"
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
 #include "tests/support/TestSupport.h"
@@ -45,13 +45,13 @@ protected:
 
 TEST_F(DataFolderTest, FileExistsIsAnsweredByTheDictionary)
 {
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("orders.dat")));
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("LINES")));
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("File.ddf")));
-    EXPECT_TRUE(DataFolder::FileExists(folder, QStringLiteral("USERCURR.DAT")));
-    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("NOPE.DAT")));
-    EXPECT_FALSE(DataFolder::FileExists(testsupport::freshDir(), QStringLiteral("FILE.DDF")));
-    EXPECT_EQ(DataFolder::FileNames(folder), QStringList({"ORDERS", "LINES", "NOTES", "USERCURR"}));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("orders.dat")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("LINES")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("File.ddf")));
+    EXPECT_TRUE(DatabaseFolder::FileExists(folder, QStringLiteral("USERCURR.DAT")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(folder, QStringLiteral("NOPE.DAT")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(testsupport::freshDir(), QStringLiteral("FILE.DDF")));
+    EXPECT_EQ(DatabaseFolder::FileNames(folder), QStringList({ "ORDERS", "LINES", "NOTES", "USERCURR" }));
 }
 
 TEST_F(DataFolderTest, FileDdfListsNamesAndLocations)
@@ -62,8 +62,9 @@ TEST_F(DataFolderTest, FileDdfListsNamesAndLocations)
     QStringList rows;
     for (; !ddf.Eof(); ddf.Next())
         rows << ddf.FieldByName(QStringLiteral("Xf$Name")).AsString() + QLatin1Char('=')
-                    + ddf.FieldByName(QStringLiteral("xf$loc")).AsString();
-    EXPECT_EQ(rows, QStringList({"ORDERS=ORDERS.DAT", "LINES=LINES.DAT", "NOTES=NOTES.DAT", "USERCURR=USERCURR.DAT"}));
+                + ddf.FieldByName(QStringLiteral("xf$loc")).AsString();
+    EXPECT_EQ(rows,
+        QStringList({ "ORDERS=ORDERS.DAT", "LINES=LINES.DAT", "NOTES=NOTES.DAT", "USERCURR=USERCURR.DAT" }));
     EXPECT_FALSE(ddf.CanModify());
     EXPECT_THROW(ddf.Edit(), EDatabaseError);
 }
@@ -77,9 +78,11 @@ TEST_F(DataFolderTest, TheThreeTableNameFormsOpenTheSameFile)
     writer.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P1"));
     writer.Post();
 
-    const QString mixedPath = QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\')) + QStringLiteral("\\Orders.Dat;RES:ORDERS");
-    for (const QString& name : {QStringLiteral("Orders"), QStringLiteral("ORDERS.DAT"), QStringLiteral("orders.DAT;RES:ORDERS"),
-                                QString(folder + QStringLiteral("/ORDERS.DAT;res:orders")), mixedPath}) {
+    const QString mixedPath = QString(folder).replace(QLatin1Char('/'), QLatin1Char('\\'))
+        + QStringLiteral("\\Orders.Dat;RES:ORDERS");
+    for (const QString& name :
+        { QStringLiteral("Orders"), QStringLiteral("ORDERS.DAT"), QStringLiteral("orders.DAT;RES:ORDERS"),
+            QString(folder + QStringLiteral("/ORDERS.DAT;res:orders")), mixedPath }) {
         SCOPED_TRACE(name.toStdString());
         TtbTable table(&database);
         table.SetTableName(name);
@@ -97,11 +100,11 @@ TEST_F(DataFolderTest, BadNamesAndFilesFailWithTheirStatus)
     EXPECT_EQ(openStatus(QStringLiteral("/no/such/folder/X.DAT;RES:ORDERS")), BtrieveStatus::FileNotFound);
 
     const QString damaged = testsupport::freshDir(QStringLiteral("damaged"));
-    QFile file(QDir(damaged).filePath(QLatin1String(DataFolder::kDocumentsStore)));
+    QFile file(QDir(damaged).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    EXPECT_THROW(DataFolder::FileExists(damaged, QStringLiteral("ORDERS")), EDatabaseError);
+    EXPECT_THROW(DatabaseFolder::FileExists(damaged, QStringLiteral("ORDERS")), EDatabaseError);
     TtbDatabase other;
     other.SetDirectory(damaged);
     TtbTable table(&other);
@@ -118,11 +121,12 @@ TEST_F(DataFolderTest, AForeignSqliteFileIsRefused)
 {
     const QString foreign = testsupport::freshDir(QStringLiteral("foreign"));
     sqlite3* handle = nullptr;
-    sqlite3_open(QDir(foreign).filePath(QLatin1String(DataFolder::kDocumentsStore)).toUtf8().constData(), &handle);
+    sqlite3_open(
+        QDir(foreign).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)).toUtf8().constData(), &handle);
     sqlite3_exec(handle, "CREATE TABLE t(x)", nullptr, nullptr, nullptr);
     sqlite3_close(handle);
     try {
-        DataFolder::FileExists(foreign, QStringLiteral("T"));
+        DatabaseFolder::FileExists(foreign, QStringLiteral("T"));
         FAIL() << "a foreign store was read";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.status(), BtrieveStatus::NotAValidFile);
@@ -131,33 +135,33 @@ TEST_F(DataFolderTest, AForeignSqliteFileIsRefused)
 
 TEST_F(DataFolderTest, CreatingAFileTwiceOrFromABadDefinitionFails)
 {
-    EXPECT_THROW(DataFolder::CreateFile(folder, orders()), EDatabaseError);
+    EXPECT_THROW(DatabaseFolder::CreateFile(folder, orders()), EDatabaseError);
     TableDef bad = notes();
     bad.name = QStringLiteral("BAD");
     bad.fileName = QStringLiteral("BAD.DAT");
-    bad.keys = {key(0, true, {"nofield"})};
+    bad.keys = { key(0, true, { "nofield" }) };
     try {
-        DataFolder::CreateFile(folder, bad);
+        DatabaseFolder::CreateFile(folder, bad);
         FAIL() << "a key on an unknown field was accepted";
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.status(), BtrieveStatus::InvalidKeyNumber);
     }
-    EXPECT_FALSE(DataFolder::FileExists(folder, QStringLiteral("BAD.DAT")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(folder, QStringLiteral("BAD.DAT")));
 }
 
 TEST_F(DataFolderTest, CreateMissingFilesAddsTheMissingOnesOrNone)
 {
     const QString fresh = testsupport::freshDir(QStringLiteral("fresh"));
-    DataFolder::CreateFile(fresh, orders());
-    const std::vector<const TableDef*> sound{&orders(), &lines(), &userCurr()};
-    EXPECT_EQ(DataFolder::CreateMissingFiles(fresh, sound), QStringList({"LINES", "USERCURR"}));
-    EXPECT_EQ(DataFolder::CreateMissingFiles(fresh, sound), QStringList());
+    DatabaseFolder::CreateFile(fresh, orders());
+    const std::vector<const TableDef*> sound { &orders(), &lines(), &userCurr() };
+    EXPECT_EQ(DatabaseFolder::CreateMissingFiles(fresh, sound), QStringList({ "LINES", "USERCURR" }));
+    EXPECT_EQ(DatabaseFolder::CreateMissingFiles(fresh, sound), QStringList());
 
     TableDef bad = notes();
-    bad.keys.push_back(key(1, false, {QStringLiteral("nosuchfield")}));
+    bad.keys.push_back(key(1, false, { QStringLiteral("nosuchfield") }));
     const QString other = testsupport::freshDir(QStringLiteral("other"));
-    EXPECT_THROW(DataFolder::CreateMissingFiles(other, {&orders(), &userCurr(), &bad}), EDatabaseError);
-    EXPECT_EQ(DataFolder::FileNames(other), QStringList());
+    EXPECT_THROW(DatabaseFolder::CreateMissingFiles(other, { &orders(), &userCurr(), &bad }), EDatabaseError);
+    EXPECT_EQ(DatabaseFolder::FileNames(other), QStringList());
 }
 
 TEST_F(DataFolderTest, CreateTableMakesTheFileOfItsDefinition)
@@ -167,7 +171,7 @@ TEST_F(DataFolderTest, CreateTableMakesTheFileOfItsDefinition)
     other.SetDirectory(empty);
     TtbTable table(&other);
     table.SetTableName(QStringLiteral("PODetail.DAT;RES:LINES"));
-    EXPECT_FALSE(DataFolder::FileExists(empty, QStringLiteral("PODETAIL.DAT")));
+    EXPECT_FALSE(DatabaseFolder::FileExists(empty, QStringLiteral("PODETAIL.DAT")));
     table.CreateTable();
     EXPECT_TRUE(table.Exists());
     table.Open();
@@ -177,7 +181,7 @@ TEST_F(DataFolderTest, CreateTableMakesTheFileOfItsDefinition)
 
 TEST_F(DataFolderTest, WorkstationFilesLiveInTheirOwnStore)
 {
-    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QLatin1String(DataFolder::kWorkstationStore))));
+    EXPECT_TRUE(QFile::exists(QDir(folder).filePath(QLatin1String(DatabaseFolder::kWorkstationStore))));
     // A transaction writing the documents never makes a session write wait.
     TtbTable order(&database);
     order.SetTableName(QStringLiteral("ORDERS"));

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/TableDefRegistry.h"
 #include "tests/support/TestSupport.h"
 
@@ -54,17 +54,18 @@ const TableDef& orders()
         TableDef d;
         d.name = QStringLiteral("ORDERS");
         d.fileName = QStringLiteral("ORDERS.DAT");
-        d.fields = {field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
-                    field("supplier", LogicalType::String, BtrieveType::String, 10, 10),
-                    field("amount", LogicalType::Float, BtrieveType::Money, 0, 8, 2),
-                    field("podate", LogicalType::Date, BtrieveType::Date, 4, 4),
-                    field("committed", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 1),
-                    field("voided", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 2),
-                    field("qty", LogicalType::SmallInt, BtrieveType::Integer, 2, 2),
-                    field("note", LogicalType::Memo, BtrieveType::Note, 2047, 2048)};
+        d.fields = { field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
+            field("supplier", LogicalType::String, BtrieveType::String, 10, 10),
+            field("amount", LogicalType::Float, BtrieveType::Money, 0, 8, 2),
+            field("podate", LogicalType::Date, BtrieveType::Date, 4, 4),
+            field("committed", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 1),
+            field("voided", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 2),
+            field("qty", LogicalType::SmallInt, BtrieveType::Integer, 2, 2),
+            field("note", LogicalType::Memo, BtrieveType::Note, 2047, 2048) };
         d.fields[2].subtype = LogicalSubtype::Money;
         d.fields[7].subtype = LogicalSubtype::Memo;
-        d.keys = {key(0, true, {"ponumber"}), key(1, false, {"supplier", "ponumber"}), key(2, false, {"qty"})};
+        d.keys = { key(0, true, { "ponumber" }), key(1, false, { "supplier", "ponumber" }),
+            key(2, false, { "qty" }) };
         return numbered(d);
     }();
     return def;
@@ -76,11 +77,12 @@ const TableDef& lines()
         TableDef d;
         d.name = QStringLiteral("LINES");
         d.fileName = QStringLiteral("LINES.DAT");
-        d.fields = {field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
-                    field("polineno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("descr", LogicalType::String, BtrieveType::String, 30, 30),
-                    field("cost", LogicalType::Float, BtrieveType::Float, 8, 8)};
-        d.keys = {key(0, true, {"ponumber", "polineno"}), key(1, false, {"descr:cs"}, false), key(2, false, {"cost:desc"})};
+        d.fields = { field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
+            field("polineno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
+            field("descr", LogicalType::String, BtrieveType::String, 30, 30),
+            field("cost", LogicalType::Float, BtrieveType::Float, 8, 8) };
+        d.keys = { key(0, true, { "ponumber", "polineno" }), key(1, false, { "descr:cs" }, false),
+            key(2, false, { "cost:desc" }) };
         return numbered(d);
     }();
     return def;
@@ -92,11 +94,11 @@ const TableDef& notes()
         TableDef d;
         d.name = QStringLiteral("NOTES");
         d.fileName = QStringLiteral("NOTES.DAT");
-        d.fields = {field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
-                    field("polineno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("noteno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("text", LogicalType::String, BtrieveType::String, 20, 20)};
-        d.keys = {key(0, false, {"ponumber", "polineno"})};
+        d.fields = { field("ponumber", LogicalType::String, BtrieveType::ZString, 12, 13),
+            field("polineno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
+            field("noteno", LogicalType::Integer, BtrieveType::Integer, 4, 4),
+            field("text", LogicalType::String, BtrieveType::String, 20, 20) };
+        d.keys = { key(0, false, { "ponumber", "polineno" }) };
         return numbered(d);
     }();
     return def;
@@ -108,9 +110,9 @@ const TableDef& userCurr()
         TableDef d;
         d.name = QStringLiteral("USERCURR");
         d.fileName = QStringLiteral("USERCURR.DAT");
-        d.fields = {field("username", LogicalType::String, BtrieveType::String, 20, 20),
-                    field("date", LogicalType::Date, BtrieveType::Date, 4, 4)};
-        d.keys = {key(0, false, {"username"})};
+        d.fields = { field("username", LogicalType::String, BtrieveType::String, 20, 20),
+            field("date", LogicalType::Date, BtrieveType::Date, 4, 4) };
+        d.keys = { key(0, false, { "username" }) };
         return numbered(d);
     }();
     return def;
@@ -119,7 +121,7 @@ const TableDef& userCurr()
 void installDefinitions()
 {
     TableDefRegistry::install([](const QString& name) -> const TableDef* {
-        for (const TableDef* def : {&orders(), &lines(), &notes(), &userCurr()})
+        for (const TableDef* def : { &orders(), &lines(), &notes(), &userCurr() })
             if (def->name.compare(name, Qt::CaseInsensitive) == 0)
                 return def;
         return nullptr;
@@ -129,8 +131,8 @@ void installDefinitions()
 QString makeFolder(const QString& hint)
 {
     const QString folder = testsupport::freshDir(hint);
-    for (const TableDef* def : {&orders(), &lines(), &notes(), &userCurr()})
-        DataFolder::CreateFile(folder, *def);
+    for (const TableDef* def : { &orders(), &lines(), &notes(), &userCurr() })
+        DatabaseFolder::CreateFile(folder, *def);
     return folder;
 }
 

@@ -6,7 +6,7 @@
 #include <QDate>
 #include <QTime>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -22,29 +22,29 @@ const TableDef& types()
         TableDef d;
         d.name = QStringLiteral("TYPES");
         d.fileName = QStringLiteral("TYPES.DAT");
-        d.fields = {field("id", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("s10", LogicalType::String, BtrieveType::String, 10, 10),
-                    field("z10", LogicalType::String, BtrieveType::ZString, 10, 11),
-                    field("i1", LogicalType::SmallInt, BtrieveType::Integer, 2, 1),
-                    field("i2", LogicalType::SmallInt, BtrieveType::Integer, 2, 2),
-                    field("i4", LogicalType::Integer, BtrieveType::Integer, 4, 4),
-                    field("u1", LogicalType::UnsignedSmall, BtrieveType::UnsignedBinary, 2, 1),
-                    field("f4", LogicalType::Float, BtrieveType::Float, 8, 4),
-                    field("f8", LogicalType::Float, BtrieveType::Float, 8, 8),
-                    field("d2", LogicalType::Float, BtrieveType::Decimal, 8, 8, 2),
-                    field("n4", LogicalType::Float, BtrieveType::Numeric, 8, 8, 4),
-                    field("m2", LogicalType::Float, BtrieveType::Money, 8, 8, 2),
-                    field("dt", LogicalType::Date, BtrieveType::Date, 4, 4),
-                    field("tm", LogicalType::Time, BtrieveType::Time, 4, 4),
-                    field("lg", LogicalType::Boolean, BtrieveType::Logical, 4, 1),
-                    field("b1", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 1),
-                    field("b2", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 2),
-                    field("memo", LogicalType::Memo, BtrieveType::Note, 2047, 2048),
-                    field("big", LogicalType::Memo, BtrieveType::Note, 31999, 32000),
-                    field("counter", LogicalType::Integer, BtrieveType::AutoInc, 4, 4)};
+        d.fields = { field("id", LogicalType::Integer, BtrieveType::Integer, 4, 4),
+            field("s10", LogicalType::String, BtrieveType::String, 10, 10),
+            field("z10", LogicalType::String, BtrieveType::ZString, 10, 11),
+            field("i1", LogicalType::SmallInt, BtrieveType::Integer, 2, 1),
+            field("i2", LogicalType::SmallInt, BtrieveType::Integer, 2, 2),
+            field("i4", LogicalType::Integer, BtrieveType::Integer, 4, 4),
+            field("u1", LogicalType::UnsignedSmall, BtrieveType::UnsignedBinary, 2, 1),
+            field("f4", LogicalType::Float, BtrieveType::Float, 8, 4),
+            field("f8", LogicalType::Float, BtrieveType::Float, 8, 8),
+            field("d2", LogicalType::Float, BtrieveType::Decimal, 8, 8, 2),
+            field("n4", LogicalType::Float, BtrieveType::Numeric, 8, 8, 4),
+            field("m2", LogicalType::Float, BtrieveType::Money, 8, 8, 2),
+            field("dt", LogicalType::Date, BtrieveType::Date, 4, 4),
+            field("tm", LogicalType::Time, BtrieveType::Time, 4, 4),
+            field("lg", LogicalType::Boolean, BtrieveType::Logical, 4, 1),
+            field("b1", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 1),
+            field("b2", LogicalType::Boolean, BtrieveType::Bit, 4, 1, 2),
+            field("memo", LogicalType::Memo, BtrieveType::Note, 2047, 2048),
+            field("big", LogicalType::Memo, BtrieveType::Note, 31999, 32000),
+            field("counter", LogicalType::Integer, BtrieveType::AutoInc, 4, 4) };
         d.fields[11].subtype = LogicalSubtype::Money;
         d.fields[19].subtype = LogicalSubtype::AutoInc;
-        d.keys = {key(0, true, {"id"})};
+        d.keys = { key(0, true, { "id" }) };
         return d;
     }();
     return def;
@@ -56,7 +56,7 @@ protected:
     {
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
         folder = testsupport::freshDir(QStringLiteral("types"));
-        DataFolder::CreateFile(folder, types());
+        DatabaseFolder::CreateFile(folder, types());
         database.SetDirectory(folder);
         table.SetTableName(QStringLiteral("TYPES"));
         table.Open();
@@ -76,13 +76,13 @@ protected:
         table.Post();
         table.Close();
         table.Open();
-        EXPECT_TRUE(table.FindKey({lastId}));
+        EXPECT_TRUE(table.FindKey({ lastId }));
         return table.FieldByName(name).Value();
     }
 
     QString folder;
     TtbDatabase database;
-    TtbTable table{&database};
+    TtbTable table { &database };
     int lastId = 0;
 };
 
@@ -97,41 +97,41 @@ TEST_F(FieldTest, EachTypeRoundTripsAtItsLimits)
     const QString long2047(2047, QLatin1Char('m'));
     const QString long31999(31999, QLatin1Char('n'));
     const RoundTrip cases[] = {
-        {"s10", QStringLiteral("abc  "), QStringLiteral("abc")},
-        {"s10", QStringLiteral("0123456789XYZ"), QStringLiteral("0123456789")},
-        {"z10", QStringLiteral("   7"), QStringLiteral("   7")},
-        {"z10", QStringLiteral("ABCDEFGHIJK"), QStringLiteral("ABCDEFGHIJ")},
-        {"i1", 255, qint64(255)},
-        {"i1", 256, QVariant()},
-        {"i1", -1, QVariant()},
-        {"i2", -32768, qint64(-32768)},
-        {"i2", 32768, QVariant()},
-        {"i4", qint64(2147483647), qint64(2147483647)},
-        {"i4", qint64(2147483648), QVariant()},
-        {"i4", QStringLiteral("12x"), QVariant()},
-        {"u1", 255, qint64(255)},
-        {"u1", 256, QVariant()},
-        {"f4", 0.1, double(0.1f)},
-        {"f4", 1e39, QVariant()},
-        {"f8", 1e300, 1e300},
-        {"d2", 1.005, 1.01},
-        {"d2", 9999999999999.99, 9999999999999.99},
-        {"d2", 1e13, QVariant()},
-        {"n4", 9999.9999, 9999.9999},
-        {"n4", 10000.0, QVariant()},
-        {"m2", -0.005, -0.01},
-        {"m2", 2.675, 2.68},
-        {"m2", QStringLiteral("12.345"), 12.35},
-        {"dt", QDate(2024, 2, 29), QDate(2024, 2, 29)},
-        {"dt", QStringLiteral("12/31/1999"), QDate(1999, 12, 31)},
-        {"dt", QStringLiteral("31/12/1999"), QVariant()},
-        {"tm", QTime(23, 59, 59, 990), QTime(23, 59, 59, 990)},
-        {"lg", true, true},
-        {"lg", QStringLiteral("maybe"), QVariant()},
-        {"memo", long2047, long2047},
-        {"memo", QString(long2047 + QLatin1Char('x')), QVariant()},
-        {"big", long31999, long31999},
-        {"s10", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), QVariant()},
+        { "s10", QStringLiteral("abc  "), QStringLiteral("abc") },
+        { "s10", QStringLiteral("0123456789XYZ"), QStringLiteral("0123456789") },
+        { "z10", QStringLiteral("   7"), QStringLiteral("   7") },
+        { "z10", QStringLiteral("ABCDEFGHIJK"), QStringLiteral("ABCDEFGHIJ") },
+        { "i1", 255, qint64(255) },
+        { "i1", 256, QVariant() },
+        { "i1", -1, QVariant() },
+        { "i2", -32768, qint64(-32768) },
+        { "i2", 32768, QVariant() },
+        { "i4", qint64(2147483647), qint64(2147483647) },
+        { "i4", qint64(2147483648), QVariant() },
+        { "i4", QStringLiteral("12x"), QVariant() },
+        { "u1", 255, qint64(255) },
+        { "u1", 256, QVariant() },
+        { "f4", 0.1, double(0.1f) },
+        { "f4", 1e39, QVariant() },
+        { "f8", 1e300, 1e300 },
+        { "d2", 1.005, 1.01 },
+        { "d2", 9999999999999.99, 9999999999999.99 },
+        { "d2", 1e13, QVariant() },
+        { "n4", 9999.9999, 9999.9999 },
+        { "n4", 10000.0, QVariant() },
+        { "m2", -0.005, -0.01 },
+        { "m2", 2.675, 2.68 },
+        { "m2", QStringLiteral("12.345"), 12.35 },
+        { "dt", QDate(2024, 2, 29), QDate(2024, 2, 29) },
+        { "dt", QStringLiteral("12/31/1999"), QDate(1999, 12, 31) },
+        { "dt", QStringLiteral("31/12/1999"), QVariant() },
+        { "tm", QTime(23, 59, 59, 990), QTime(23, 59, 59, 990) },
+        { "lg", true, true },
+        { "lg", QStringLiteral("maybe"), QVariant() },
+        { "memo", long2047, long2047 },
+        { "memo", QString(long2047 + QLatin1Char('x')), QVariant() },
+        { "big", long31999, long31999 },
+        { "s10", QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")), QVariant() },
     };
     for (const RoundTrip& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " <- " + c.input.toString().left(20).toStdString());
@@ -175,8 +175,8 @@ TEST_F(FieldTest, BitFieldsSharingAByteAreIndependent)
 
 TEST_F(FieldTest, AutoIncrementTakesTheNextNumberUnlessGiven)
 {
-    const int given[] = {0, 0, 10, 0};
-    const qint64 expected[] = {1, 2, 10, 11};
+    const int given[] = { 0, 0, 10, 0 };
+    const qint64 expected[] = { 1, 2, 10, 11 };
     for (int i = 0; i < 4; ++i) {
         table.Append();
         table.FieldByName(QStringLiteral("id")).SetAsInteger(i + 1);
@@ -236,7 +236,8 @@ TEST_F(FieldTest, OnChangeMayAssignOtherFields)
     table.Append();
     s10.SetAsString(QStringLiteral("abc"));
     EXPECT_EQ(z10.AsString(), QStringLiteral("ABC"));
-    EXPECT_EQ(order, QStringList({QStringLiteral("s10"), QStringLiteral("z10"), QStringLiteral("s10 done")}));
+    EXPECT_EQ(
+        order, QStringList({ QStringLiteral("s10"), QStringLiteral("z10"), QStringLiteral("s10 done") }));
     table.Cancel();
 }
 

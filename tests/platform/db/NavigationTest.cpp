@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -22,8 +22,12 @@ struct Order {
 
 // Inserted in this order; ponumbers and suppliers mix their case on purpose.
 const Order kOrders[] = {
-    {"P-003", "beta", 30.0, 2, true},   {"p-001", "ACME", 10.0, 1, false}, {"P-002", "acme", 20.0, 2, true},
-    {"P-010", "Acme", 100.0, 1, false}, {"P-005", "zed", 50.0, 2, false}, {"P-004", "Beta", 40.0, 0, true},
+    { "P-003", "beta", 30.0, 2, true },
+    { "p-001", "ACME", 10.0, 1, false },
+    { "P-002", "acme", 20.0, 2, true },
+    { "P-010", "Acme", 100.0, 1, false },
+    { "P-005", "zed", 50.0, 2, false },
+    { "P-004", "Beta", 40.0, 0, true },
 };
 
 class NavigationTest : public ::testing::Test {
@@ -63,21 +67,21 @@ protected:
 
     QString folder;
     TtbDatabase database;
-    TtbTable orders{&database};
+    TtbTable orders { &database };
 };
 
 TEST_F(NavigationTest, KeysOrderCaseInsensitivelyAndDuplicatesKeepInsertionOrder)
 {
-    EXPECT_EQ(all(orders), QStringList({"p-001", "P-002", "P-003", "P-004", "P-005", "P-010"}));
+    EXPECT_EQ(all(orders), QStringList({ "p-001", "P-002", "P-003", "P-004", "P-005", "P-010" }));
     orders.SetIndexName(QStringLiteral(" 1 - supplier+ponumber"));
-    EXPECT_EQ(all(orders), QStringList({"p-001", "P-002", "P-010", "P-003", "P-004", "P-005"}));
+    EXPECT_EQ(all(orders), QStringList({ "p-001", "P-002", "P-010", "P-003", "P-004", "P-005" }));
     orders.SetIndexFieldNames(QStringLiteral("qty"));
-    EXPECT_EQ(all(orders), QStringList({"P-004", "p-001", "P-010", "P-003", "P-002", "P-005"}));
+    EXPECT_EQ(all(orders), QStringList({ "P-004", "p-001", "P-010", "P-003", "P-002", "P-005" }));
     orders.Last();
     QStringList backward;
     for (; !orders.Bof(); orders.Prior())
         backward << orders.FieldByName(QStringLiteral("ponumber")).AsString();
-    EXPECT_EQ(backward, QStringList({"P-005", "P-002", "P-003", "P-010", "p-001", "P-004"}));
+    EXPECT_EQ(backward, QStringList({ "P-005", "P-002", "P-003", "P-010", "p-001", "P-004" }));
 }
 
 TEST_F(NavigationTest, CaseSensitiveAndDescendingSegments)
@@ -85,8 +89,8 @@ TEST_F(NavigationTest, CaseSensitiveAndDescendingSegments)
     TtbTable lines(&database);
     lines.SetTableName(QStringLiteral("LINES"));
     lines.Open();
-    const char* descriptions[] = {"bolt", "Anchor", "anchor", "Bolt"};
-    const double costs[] = {1.5, 3.0, 1.5, 2.0};
+    const char* descriptions[] = { "bolt", "Anchor", "anchor", "Bolt" };
+    const double costs[] = { 1.5, 3.0, 1.5, 2.0 };
     for (int i = 0; i < 4; ++i) {
         lines.Append();
         lines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P"));
@@ -96,10 +100,10 @@ TEST_F(NavigationTest, CaseSensitiveAndDescendingSegments)
         lines.Post();
     }
     lines.SetIndexName(QStringLiteral("1"));
-    EXPECT_EQ(all(lines, "descr"), QStringList({"Anchor", "Bolt", "anchor", "bolt"}));
+    EXPECT_EQ(all(lines, "descr"), QStringList({ "Anchor", "Bolt", "anchor", "bolt" }));
     lines.SetIndexName(QStringLiteral("cost"));
-    EXPECT_EQ(all(lines, "polineno"), QStringList({"2", "4", "1", "3"}));
-    EXPECT_TRUE(lines.FindKey({2.0}));
+    EXPECT_EQ(all(lines, "polineno"), QStringList({ "2", "4", "1", "3" }));
+    EXPECT_TRUE(lines.FindKey({ 2.0 }));
     EXPECT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 4);
     lines.Next();
     lines.Next();
@@ -115,15 +119,15 @@ TEST_F(NavigationTest, IndexNamesAndFieldListsChooseKeys)
         const char* firstField;
     };
     const Case cases[] = {
-        {" 1 - supplier+ponumber", "", 0, "supplier"},
-        {"1", "", 0, "supplier"},
-        {"SUPPLIER+ponumber", "", 0, "supplier"},
-        {"qty", "", 0, "qty"},
-        {" 1 - ponumber", "", BtrieveStatus::InvalidKeyNumber, ""},
-        {" 7 - ponumber", "", BtrieveStatus::InvalidKeyNumber, ""},
-        {"", "supplier", 0, "supplier"},
-        {"", "ponumber", 0, "ponumber"},
-        {"", "podate", BtrieveStatus::InvalidKeyNumber, ""},
+        { " 1 - supplier+ponumber", "", 0, "supplier" },
+        { "1", "", 0, "supplier" },
+        { "SUPPLIER+ponumber", "", 0, "supplier" },
+        { "qty", "", 0, "qty" },
+        { " 1 - ponumber", "", BtrieveStatus::InvalidKeyNumber, "" },
+        { " 7 - ponumber", "", BtrieveStatus::InvalidKeyNumber, "" },
+        { "", "supplier", 0, "supplier" },
+        { "", "ponumber", 0, "ponumber" },
+        { "", "podate", BtrieveStatus::InvalidKeyNumber, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.indexName) + "/" + c.indexFieldNames);
@@ -144,44 +148,46 @@ TEST_F(NavigationTest, IndexNamesAndFieldListsChooseKeys)
 
 TEST_F(NavigationTest, FindKeyAndFindNearest)
 {
-    EXPECT_TRUE(orders.FindKey({QStringLiteral("P-001")}));
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("P-001") }));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("p-001"));
-    EXPECT_FALSE(orders.FindKey({QStringLiteral("P-00")}));
+    EXPECT_FALSE(orders.FindKey({ QStringLiteral("P-00") }));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("p-001"));
-    orders.FindNearest({QStringLiteral("p-004")});
+    orders.FindNearest({ QStringLiteral("p-004") });
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
-    orders.FindNearest({QStringLiteral("P-006")});
+    orders.FindNearest({ QStringLiteral("P-006") });
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-010"));
-    orders.FindNearest({QStringLiteral("Q")});
+    orders.FindNearest({ QStringLiteral("Q") });
     EXPECT_TRUE(orders.Eof());
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-010"));
 
     orders.SetIndexName(QStringLiteral("1"));
-    EXPECT_TRUE(orders.FindKey({QStringLiteral("BETA")}));
-    EXPECT_EQ(forward(orders), QStringList({"P-003", "P-004", "P-005"}));
-    EXPECT_TRUE(orders.FindKey({QStringLiteral("beta"), QStringLiteral("p-004")}));
-    EXPECT_THROW(orders.FindKey({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), EDatabaseError);
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("BETA") }));
+    EXPECT_EQ(forward(orders), QStringList({ "P-003", "P-004", "P-005" }));
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("beta"), QStringLiteral("p-004") }));
+    EXPECT_THROW(
+        orders.FindKey({ QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c") }), EDatabaseError);
     orders.SetIndexName(QStringLiteral("qty"));
-    EXPECT_THROW(orders.FindKey({QStringLiteral("two")}), EDatabaseError);
+    EXPECT_THROW(orders.FindKey({ QStringLiteral("two") }), EDatabaseError);
 }
 
 TEST_F(NavigationTest, RangesLimitTheRecords)
 {
     orders.SetIndexName(QStringLiteral("1"));
-    orders.SetRange({QStringLiteral("ACME")}, {QStringLiteral("acme")});
-    EXPECT_EQ(all(orders), QStringList({"p-001", "P-002", "P-010"}));
+    orders.SetRange({ QStringLiteral("ACME") }, { QStringLiteral("acme") });
+    EXPECT_EQ(all(orders), QStringList({ "p-001", "P-002", "P-010" }));
     EXPECT_EQ(orders.RecordCount(), 3);
-    orders.SetRange({QStringLiteral("acme"), QStringLiteral("P-002")}, {QStringLiteral("beta"), QStringLiteral("P-003")});
-    EXPECT_EQ(all(orders), QStringList({"P-002", "P-010", "P-003"}));
-    orders.SetRange({QStringLiteral("b")}, {QStringLiteral("c")});
-    EXPECT_EQ(all(orders), QStringList({"P-003", "P-004"}));
+    orders.SetRange({ QStringLiteral("acme"), QStringLiteral("P-002") },
+        { QStringLiteral("beta"), QStringLiteral("P-003") });
+    EXPECT_EQ(all(orders), QStringList({ "P-002", "P-010", "P-003" }));
+    orders.SetRange({ QStringLiteral("b") }, { QStringLiteral("c") });
+    EXPECT_EQ(all(orders), QStringList({ "P-003", "P-004" }));
     orders.Next();
     orders.CancelRange();
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
     EXPECT_EQ(orders.RecordCount(), 6);
     orders.SetIndexName(QStringLiteral("qty"));
-    orders.SetRange({1}, {2});
-    EXPECT_EQ(all(orders), QStringList({"p-001", "P-010", "P-003", "P-002", "P-005"}));
+    orders.SetRange({ 1 }, { 2 });
+    EXPECT_EQ(all(orders), QStringList({ "p-001", "P-010", "P-003", "P-002", "P-005" }));
 }
 
 TEST_F(NavigationTest, FiltersSelectRecords)
@@ -192,17 +198,17 @@ TEST_F(NavigationTest, FiltersSelectRecords)
         QStringList expected;
     };
     const Case cases[] = {
-        {"Committed=False and Voided=False", {}, {"p-001", "P-005", "P-010"}},
-        {"committed", {}, {"P-002", "P-003", "P-004"}},
-        {"not (committed) and amount > 50", {}, {"P-010"}},
-        {"supplier = 'acme' or qty = 0", {}, {"P-002", "P-004"}},
-        {"supplier = 'acme'", foCaseInsensitive, {"p-001", "P-002", "P-010"}},
-        {"supplier <> 'B*'", foCaseInsensitive, {"p-001", "P-002", "P-005", "P-010"}},
-        {"SUPPLIER = 'B*'", foNoPartialCompare, {}},
-        {"amount >= 30.0 and amount < '100'", {}, {"P-003", "P-004", "P-005"}},
-        {"(qty=2)and(supplier='zed')or ponumber='P-010'", {}, {"P-005", "P-010"}},
-        {"qty <> '2'", {}, {"p-001", "P-004", "P-010"}},
-        {"[ponumber] = \"P-002\"", {}, {"P-002"}},
+        { "Committed=False and Voided=False", {}, { "p-001", "P-005", "P-010" } },
+        { "committed", {}, { "P-002", "P-003", "P-004" } },
+        { "not (committed) and amount > 50", {}, { "P-010" } },
+        { "supplier = 'acme' or qty = 0", {}, { "P-002", "P-004" } },
+        { "supplier = 'acme'", foCaseInsensitive, { "p-001", "P-002", "P-010" } },
+        { "supplier <> 'B*'", foCaseInsensitive, { "p-001", "P-002", "P-005", "P-010" } },
+        { "SUPPLIER = 'B*'", foNoPartialCompare, {} },
+        { "amount >= 30.0 and amount < '100'", {}, { "P-003", "P-004", "P-005" } },
+        { "(qty=2)and(supplier='zed')or ponumber='P-010'", {}, { "P-005", "P-010" } },
+        { "qty <> '2'", {}, { "p-001", "P-004", "P-010" } },
+        { "[ponumber] = \"P-002\"", {}, { "P-002" } },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);
@@ -219,8 +225,8 @@ TEST_F(NavigationTest, AFilterThatDoesNotParseIsRefusedAndChangesNothing)
 {
     orders.SetFilter(QStringLiteral("qty = 2"));
     orders.SetFiltered(true);
-    const char* bad[] = {"qty = ", "nosuchfield = 1", "qty = 'two'", "supplier = 'open", "(qty = 1", "qty = 1 junk",
-                         "qty = 1; DROP TABLE x", "podate = 'yesterday'"};
+    const char* bad[] = { "qty = ", "nosuchfield = 1", "qty = 'two'", "supplier = 'open", "(qty = 1",
+        "qty = 1 junk", "qty = 1; DROP TABLE x", "podate = 'yesterday'" };
     for (const char* filter : bad) {
         SCOPED_TRACE(filter);
         try {
@@ -244,15 +250,18 @@ TEST_F(NavigationTest, QuotedValuesNeverBreakOutOfAFilter)
 
 TEST_F(NavigationTest, LocateAndLookup)
 {
-    EXPECT_TRUE(orders.Locate(QStringLiteral("supplier"), QStringLiteral("BE"), loCaseInsensitive | loPartialKey));
+    EXPECT_TRUE(
+        orders.Locate(QStringLiteral("supplier"), QStringLiteral("BE"), loCaseInsensitive | loPartialKey));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-003"));
     EXPECT_FALSE(orders.Locate(QStringLiteral("supplier"), QStringLiteral("BE"), loPartialKey));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-003"));
-    EXPECT_TRUE(orders.Locate(QStringLiteral("supplier;qty"), QVariantList{QStringLiteral("Beta"), 0}));
+    EXPECT_TRUE(orders.Locate(QStringLiteral("supplier;qty"), QVariantList { QStringLiteral("Beta"), 0 }));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
-    EXPECT_EQ(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("P-010"), QStringLiteral("amount;supplier")),
-              QVariant(QVariantList{100.0, QStringLiteral("Acme")}));
-    EXPECT_TRUE(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("none"), QStringLiteral("amount")).isNull());
+    EXPECT_EQ(
+        orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("P-010"), QStringLiteral("amount;supplier")),
+        QVariant(QVariantList { 100.0, QStringLiteral("Acme") }));
+    EXPECT_TRUE(
+        orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("none"), QStringLiteral("amount")).isNull());
     EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
     EXPECT_THROW(orders.Locate(QStringLiteral("supplier;qty"), QStringLiteral("x")), EDatabaseError);
 }
@@ -287,15 +296,15 @@ TEST_F(NavigationTest, ScanningSeesRecordsWrittenMeanwhile)
     other.Append();
     other.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P-0025"));
     other.Post();
-    other.FindKey({QStringLiteral("P-004")});
+    other.FindKey({ QStringLiteral("P-004") });
     other.Delete();
-    EXPECT_EQ(forward(orders), QStringList({"P-002", "P-0025", "P-003", "P-005", "P-010"}));
+    EXPECT_EQ(forward(orders), QStringList({ "P-002", "P-0025", "P-003", "P-005", "P-010" }));
 }
 
 TEST_F(NavigationTest, EmptyDataSetIsBothBofAndEof)
 {
     orders.SetIndexName(QStringLiteral("1"));
-    orders.SetRange({QStringLiteral("nobody")}, {QStringLiteral("nobody")});
+    orders.SetRange({ QStringLiteral("nobody") }, { QStringLiteral("nobody") });
     EXPECT_TRUE(orders.IsEmpty());
     EXPECT_TRUE(orders.Bof());
     EXPECT_TRUE(orders.Eof());

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
 #include "tests/support/TestSupport.h"
@@ -20,8 +20,8 @@ protected:
         // A host ledger: the file lives below the company folder.
         company = testsupport::freshDir(QStringLiteral("company"));
         ledger = company + QStringLiteral("/PVData/master_JCM");
-        DataFolder::CreateFile(ledger, lines(), QStringLiteral("JOBS"), QStringLiteral("JCM_r1.MKD"));
-        DataFolder::SetOwnerName(ledger, QStringLiteral("JCM_r1.MKD"), QStringLiteral("x1y2"));
+        DatabaseFolder::CreateFile(ledger, lines(), QStringLiteral("JOBS"), QStringLiteral("JCM_r1.MKD"));
+        DatabaseFolder::SetOwnerName(ledger, QStringLiteral("JCM_r1.MKD"), QStringLiteral("x1y2"));
         database.SetDirectory(company);
     }
 
@@ -50,8 +50,8 @@ TEST_F(OwnerTest, WritingNeedsTheOwnerName)
     reader.Open();
     EXPECT_EQ(reader.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("J1"));
     EXPECT_FALSE(reader.CanModify());
-    for (auto write : {+[](TtbTable& t) { t.Edit(); }, +[](TtbTable& t) { t.Append(); }, +[](TtbTable& t) { t.Delete(); },
-                       +[](TtbTable& t) { t.EmptyTable(); }}) {
+    for (auto write : { +[](TtbTable& t) { t.Edit(); }, +[](TtbTable& t) { t.Append(); },
+             +[](TtbTable& t) { t.Delete(); }, +[](TtbTable& t) { t.EmptyTable(); } }) {
         try {
             write(reader);
             FAIL() << "wrote without the owner name";
@@ -78,12 +78,13 @@ TEST_F(OwnerTest, AWrongOwnerNameFailsTheOpen)
 
 TEST_F(OwnerTest, ClearingTheOwnerNameFreesWriting)
 {
-    DataFolder::SetOwnerName(ledger, QStringLiteral("JOBS"), QString());
+    DatabaseFolder::SetOwnerName(ledger, QStringLiteral("JOBS"), QString());
     TtbTable table(&database);
     table.SetTableName(tableName(QString()));
     table.Open();
     EXPECT_TRUE(table.CanModify());
-    EXPECT_THROW(DataFolder::SetOwnerName(ledger, QStringLiteral("NOFILE"), QStringLiteral("x")), EDatabaseError);
+    EXPECT_THROW(
+        DatabaseFolder::SetOwnerName(ledger, QStringLiteral("NOFILE"), QStringLiteral("x")), EDatabaseError);
 }
 
 }

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -199,7 +199,7 @@ TEST_F(PositionTest, ACountSeesAnotherProgramsCommit)
 {
     orders.MoveBy(10);
     ASSERT_EQ(orders.RecordCount(), kRecords);
-    db::SqlConnection other(QDir(folder).filePath(QLatin1String(DataFolder::kDocumentsStore)),
+    db::SqlConnection other(QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
         db::SqlConnection::Mode::OpenExisting, 3000);
     other.exec(QStringLiteral("INSERT INTO \"ORDERS.DAT\" (ponumber) VALUES ('P0001')"));
     EXPECT_EQ(orders.RecordCount(), kRecords + 1);

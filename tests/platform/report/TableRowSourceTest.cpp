@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/db/DataFolder.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/report/ReportError.h"
@@ -17,8 +17,8 @@ QString orderFolder()
 {
     InstallTableDefinitions();
     const QString folder = testsupport::freshDir("data");
-    DataFolder::CreateFile(folder, *tables::findDefinition("POHEADER"));
-    DataFolder::CreateFile(folder, *tables::findDefinition("PODETAIL"));
+    DatabaseFolder::CreateFile(folder, *tables::findDefinition("POHEADER"));
+    DatabaseFolder::CreateFile(folder, *tables::findDefinition("PODETAIL"));
     TtbDatabase database;
     database.SetDirectory(folder);
     TtbTable lines(&database);

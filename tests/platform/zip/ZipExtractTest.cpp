@@ -41,13 +41,13 @@ QString makeArchive(const QList<TestEntry>& entries)
     return path;
 }
 
-QByteArray readFile(const QString& path)
+QByteArray readExtracted(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-void writeFile(const QString& path, const QByteArray& content)
+void writeExisting(const QString& path, const QByteArray& content)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -67,14 +67,20 @@ QString extractError(const QString& archive, const QString& target)
 TEST(ZipExtract, RefusesEntriesLandingOutsideTheTargetAndWritesNothing)
 {
     const char* hostileNames[] = {
-        "../evil.txt", "/tmp/evil.txt", "sub/../../evil.txt", "..\\evil.txt", "C:\\evil.txt", "sub/..",
+        "../evil.txt",
+        "/tmp/evil.txt",
+        "sub/../../evil.txt",
+        "..\\evil.txt",
+        "C:\\evil.txt",
+        "sub/..",
     };
     for (const auto* hostile : hostileNames) {
         const auto archive = makeArchive({ { QStringLiteral("good.txt"), "good" }, { hostile, "evil" } });
         const QString parent = testsupport::freshDir(QStringLiteral("parent"));
         const QString target = parent + "/target";
         const auto message = extractError(archive, target);
-        EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(hostile))) << hostile << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("\"%1\"").arg(hostile)))
+            << hostile << ": " << message.toStdString();
         EXPECT_FALSE(QFile::exists(target + "/good.txt")) << hostile;
         EXPECT_FALSE(QFile::exists(parent + "/evil.txt")) << hostile;
     }
@@ -91,26 +97,27 @@ TEST(ZipExtract, RefusesSymbolicLinksInTheArchiveAndInTheTarget)
     const QString outside = testsupport::freshDir(QStringLiteral("outside"));
     ASSERT_TRUE(QFile::link(outside, target + "/escape"));
     const auto archive = makeArchive({ { QStringLiteral("escape/evil.txt"), "evil" } });
-    EXPECT_TRUE(extractError(archive, target).contains(QLatin1String("\"escape/evil.txt\" would be written outside")));
+    EXPECT_TRUE(extractError(archive, target)
+                    .contains(QLatin1String("\"escape/evil.txt\" would be written outside")));
     EXPECT_FALSE(QFile::exists(outside + "/evil.txt"));
 }
 
 TEST(ZipExtract, ReplacesReadOnlyFilesOrAsksPerFile)
 {
-    const auto archive = makeArchive({ { QStringLiteral("a.dat"), "new a" }, { QStringLiteral("b.dat"), "new b" },
-        { QStringLiteral("sub/c.dat"), "new c" } });
+    const auto archive = makeArchive({ { QStringLiteral("a.dat"), "new a" },
+        { QStringLiteral("b.dat"), "new b" }, { QStringLiteral("sub/c.dat"), "new c" } });
 
     const QString replaced = testsupport::freshDir(QStringLiteral("replace"));
-    writeFile(replaced + "/a.dat", "old a");
+    writeExisting(replaced + "/a.dat", "old a");
     ASSERT_TRUE(QFile::setPermissions(replaced + "/a.dat", QFileDevice::ReadOwner));
     EXPECT_EQ(zip::extractAll(archive, replaced), 3);
-    EXPECT_EQ(readFile(replaced + "/a.dat"), QByteArray("new a"));
+    EXPECT_EQ(readExtracted(replaced + "/a.dat"), QByteArray("new a"));
     EXPECT_TRUE(QFileInfo(replaced + "/a.dat").isWritable()) << "the read-only attribute was carried over";
-    EXPECT_EQ(readFile(replaced + "/sub/c.dat"), QByteArray("new c"));
+    EXPECT_EQ(readExtracted(replaced + "/sub/c.dat"), QByteArray("new c"));
 
     const QString asked = testsupport::freshDir(QStringLiteral("ask"));
-    writeFile(asked + "/a.dat", "old a");
-    writeFile(asked + "/b.dat", "old b");
+    writeExisting(asked + "/a.dat", "old a");
+    writeExisting(asked + "/b.dat", "old b");
     QStringList questions;
     zip::ExtractOptions options;
     options.overwrite = zip::Overwrite::AskPerFile;
@@ -120,8 +127,8 @@ TEST(ZipExtract, ReplacesReadOnlyFilesOrAsksPerFile)
     };
     EXPECT_EQ(zip::extractAll(archive, asked, options), 2);
     EXPECT_EQ(questions, QStringList({ "a.dat", "b.dat" }));
-    EXPECT_EQ(readFile(asked + "/a.dat"), QByteArray("old a"));
-    EXPECT_EQ(readFile(asked + "/b.dat"), QByteArray("new b"));
+    EXPECT_EQ(readExtracted(asked + "/a.dat"), QByteArray("old a"));
+    EXPECT_EQ(readExtracted(asked + "/b.dat"), QByteArray("new b"));
 }
 
 TEST(ZipExtract, CreatesTheTargetWithItsParents)
@@ -129,24 +136,24 @@ TEST(ZipExtract, CreatesTheTargetWithItsParents)
     const auto archive = makeArchive({ { QStringLiteral("file.ddf"), "dictionary" } });
     const QString target = testsupport::freshDir(QStringLiteral("company")) + "/pvdata/qzdata";
     EXPECT_EQ(zip::extractAll(archive, target), 1);
-    EXPECT_EQ(readFile(target + "/file.ddf"), QByteArray("dictionary"));
+    EXPECT_EQ(readExtracted(target + "/file.ddf"), QByteArray("dictionary"));
 }
 
 TEST(ZipExtract, DamagedOrMissingArchiveIsAnError)
 {
     const auto archive = makeArchive({ { QStringLiteral("a.dat"), QByteArray(5000, 'x') } });
-    QByteArray bytes = readFile(archive);
+    QByteArray bytes = readExtracted(archive);
     // Corrupt the compressed data of the only entry: the checksum must catch it.
     const auto u16 = [&](int at) { return int(uchar(bytes[at])) | int(uchar(bytes[at + 1])) << 8; };
     const int dataStart = 30 + u16(26) + u16(28);
     bytes[dataStart + 2] = char(bytes[dataStart + 2] ^ 0x55);
     bytes[dataStart + 3] = char(bytes[dataStart + 3] ^ 0x55);
     const QString damaged = testsupport::freshDir(QStringLiteral("zip")) + "/damaged.zip";
-    writeFile(damaged, bytes);
+    writeExisting(damaged, bytes);
     EXPECT_THROW(zip::extractAll(damaged, testsupport::freshDir()), Exception);
 
     const QString notZip = testsupport::freshDir(QStringLiteral("zip")) + "/text.zip";
-    writeFile(notZip, "just text");
+    writeExisting(notZip, "just text");
     EXPECT_THROW(zip::extractAll(notZip, testsupport::freshDir()), Exception);
     EXPECT_THROW(zip::extractAll(notZip + ".missing", testsupport::freshDir()), Exception);
 }
@@ -155,11 +162,11 @@ TEST(ZipExtract, DamagedOrMissingArchiveIsAnError)
 // as a hostile tool could write it.
 QString patchedArchive(const QString& path, const QByteArray& from, const QByteArray& to)
 {
-    QByteArray bytes = readFile(path);
+    QByteArray bytes = readExtracted(path);
     EXPECT_TRUE(bytes.contains(from));
     bytes.replace(from, to);
     const QString patched = testsupport::freshDir(QStringLiteral("zip")) + "/patched.zip";
-    writeFile(patched, bytes);
+    writeExisting(patched, bytes);
     return patched;
 }
 

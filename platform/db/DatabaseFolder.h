@@ -10,7 +10,7 @@
 
 #include "platform/db/TableDef.h"
 
-namespace DataFolder {
+namespace DatabaseFolder {
 
 // The store of every file of the folder but the workstation files.
 inline constexpr auto kDocumentsStore = "documents.qzdb";
@@ -46,7 +46,8 @@ QStringList FileNames(const QString& folder);
 // logicalName defaults to def.name, fileName to the last part of def.fileName.
 // Creates the folder's stores when missing. Throws EDatabaseError when the
 // file exists or the definition is inconsistent (status 1 or 6).
-void CreateFile(const QString& folder, const TableDef& def, const QString& logicalName = {}, const QString& fileName = {});
+void CreateFile(const QString& folder, const TableDef& def, const QString& logicalName = {},
+    const QString& fileName = {});
 
 // Creates, as CreateFile does under their own names and file names, every
 // definition of defs that the folder lacks (by logical name or file name) in

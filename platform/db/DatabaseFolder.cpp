@@ -1,0 +1,170 @@
+#include "platform/db/DatabaseFolder.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+#include "platform/core/Errors.h"
+#include "platform/db/Store.h"
+
+namespace DatabaseFolder {
+
+namespace {
+
+    constexpr int kBusyTimeoutMs = 5000;
+
+    QString storePath(const QString& folder, const char* name)
+    {
+        return QDir(folder).filePath(QLatin1String(name));
+    }
+
+    // Runs work inside one write transaction of the documents store.
+    template <typename Work> void inTransaction(db::Store& store, Work work)
+    {
+        store.sql().exec(QStringLiteral("BEGIN IMMEDIATE"));
+        try {
+            work();
+            store.sql().exec(QStringLiteral("COMMIT"));
+        } catch (...) {
+            if (store.sql().inTransaction())
+                store.sql().exec(QStringLiteral("ROLLBACK"));
+            throw;
+        }
+    }
+
+}
+
+bool IsWorkstationFile(const QString& fileName)
+{
+    static const QStringList files { QStringLiteral("USERS.DAT"), QStringLiteral("USERGRP.DAT"),
+        QStringLiteral("USERLOCK.DAT"), QStringLiteral("USERPOST.DAT"), QStringLiteral("USERCURR.DAT"),
+        QStringLiteral("RMENU.DAT"), QStringLiteral("SYSJRNLS.DAT") };
+    return files.contains(fileName, Qt::CaseInsensitive);
+}
+
+bool Exists(const QString& folder) { return QFileInfo::exists(storePath(folder, kDocumentsStore)); }
+
+void Create(const QString& folder)
+{
+    if (!QDir().mkpath(folder))
+        throw EDatabaseError(
+            QStringLiteral("The folder %1 cannot be created").arg(folder), BtrieveStatus::IoError);
+    db::Store(storePath(folder, kDocumentsStore), db::StoreKind::Documents, true, kBusyTimeoutMs, nullptr);
+}
+
+bool FileExists(const QString& folder, const QString& fileName)
+{
+    if (!Exists(folder))
+        return false;
+    db::Store store(
+        storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
+    db::Dictionary dictionary(store.sql());
+    return dictionary.find(fileName) != nullptr;
+}
+
+QStringList FileNames(const QString& folder)
+{
+    QStringList names;
+    if (!Exists(folder))
+        return names;
+    db::Store store(
+        storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
+    db::Dictionary dictionary(store.sql());
+    for (const auto& file : dictionary.files())
+        names << file->name;
+    return names;
+}
+
+namespace {
+
+    QString defaultLocation(const TableDef& def)
+    {
+        QString location = def.fileName;
+        location.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return location.section(QLatin1Char('/'), -1);
+    }
+
+    // The stores of a folder while files are added to it; the workstation store
+    // is opened when the first workstation file needs it.
+    struct FileCreation {
+        explicit FileCreation(const QString& folder)
+            : folder(folder)
+            , documents(storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs,
+                  nullptr)
+            , dictionary(documents.sql())
+        {
+        }
+
+        // Call inside a transaction on the documents store.
+        void add(const TableDef& def, const QString& name, const QString& location)
+        {
+            const db::StoreKind kind
+                = IsWorkstationFile(location) ? db::StoreKind::Workstation : db::StoreKind::Documents;
+            if (kind == db::StoreKind::Workstation && !workstation)
+                workstation = std::make_unique<db::Store>(storePath(folder, kWorkstationStore),
+                    db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
+            // A workstation file's table is made in its own store first; when the
+            // dictionary entry then fails, the empty table is left unused and a later
+            // creation of the same file makes it again.
+            if (kind == db::StoreKind::Workstation)
+                for (const QString& statement : db::Dictionary::tableStatements(def, location, true))
+                    workstation->sql().exec(statement);
+            dictionary.add(
+                def, name, location, kind, kind == db::StoreKind::Workstation ? nullptr : &documents.sql());
+        }
+
+        QString folder;
+        db::Store documents;
+        std::unique_ptr<db::Store> workstation;
+        db::Dictionary dictionary;
+    };
+
+}
+
+void CreateFile(
+    const QString& folder, const TableDef& def, const QString& logicalName, const QString& fileName)
+{
+    Create(folder);
+    FileCreation creation(folder);
+    inTransaction(creation.documents, [&] {
+        creation.add(def, logicalName.isEmpty() ? def.name : logicalName,
+            fileName.isEmpty() ? defaultLocation(def) : fileName);
+    });
+}
+
+QStringList CreateMissingFiles(const QString& folder, const std::vector<const TableDef*>& defs)
+{
+    Create(folder);
+    FileCreation creation(folder);
+    QStringList created;
+    inTransaction(creation.documents, [&] {
+        QSet<QString> taken;
+        for (const auto& file : creation.dictionary.files())
+            taken << file->name.toUpper() << file->location.toUpper();
+        for (const TableDef* def : defs) {
+            const QString location = defaultLocation(*def);
+            if (taken.contains(def->name.toUpper()) || taken.contains(location.toUpper()))
+                continue;
+            creation.add(*def, def->name, location);
+            created << def->name;
+        }
+    });
+    return created;
+}
+
+void SetOwnerName(const QString& folder, const QString& fileName, const QString& ownerName)
+{
+    if (!Exists(folder))
+        throw EDatabaseError(
+            QStringLiteral("%1: the file does not exist").arg(fileName), BtrieveStatus::FileNotFound);
+    db::Store documents(
+        storePath(folder, kDocumentsStore), db::StoreKind::Documents, false, kBusyTimeoutMs, nullptr);
+    db::Dictionary dictionary(documents.sql());
+    const auto file = dictionary.find(fileName);
+    if (!file || file->isDictionaryView)
+        throw EDatabaseError(
+            QStringLiteral("%1: the file does not exist").arg(fileName), BtrieveStatus::FileNotFound);
+    inTransaction(documents, [&] { dictionary.setOwner(file->id, ownerName); });
+}
+
+}
