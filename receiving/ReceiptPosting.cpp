@@ -21,6 +21,7 @@
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
 #include "platform/settings/Registry.h"
@@ -33,22 +34,20 @@
 
 namespace {
 
-TField& postingField(const TDataSet& table, const char* name)
-{
-    return table.FieldByName(QLatin1String(name));
-}
-QString postingText(const TDataSet& table, const char* name) { return postingField(table, name).AsString(); }
-double postingNumber(const TDataSet& table, const char* name) { return postingField(table, name).AsFloat(); }
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
 
 void postingAdd(TDataSet& table, const char* name, double amount)
 {
-    TField& field = postingField(table, name);
+    TField& field = fieldOf(table, name);
     field.SetAsFloat(field.AsFloat() + amount);
 }
 
 void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
 {
-    postingField(to, toField).SetValue(postingField(from, fromField).Value());
+    fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
 }
 
 void postingOpen(TtbTable& table, const char* file, const char* index)
@@ -57,11 +56,6 @@ void postingOpen(TtbTable& table, const char* file, const char* index)
     if (index != nullptr)
         table.SetIndexFieldNames(QLatin1String(index));
     table.Open();
-}
-
-bool postingEditing(const TDataSet& table)
-{
-    return table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert;
 }
 
 const QString postingRolledBack
@@ -244,10 +238,10 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
     if (!CheckBeforePosting())
         return Outcome::Stopped;
     Progress(5);
-    const QString number = data_.ReceiptNumber();
+    const QString receiptNumber = data_.ReceiptNumber();
     const TtbTable& header = data_.RecHeader;
-    receipt_ = { number, postingText(header, "supplier"), postingText(header, "reference"),
-        postingField(header, "recdate").AsDate() };
+    receipt_ = { receiptNumber, text(header, "supplier"), text(header, "reference"),
+        fieldOf(header, "recdate").AsDate() };
     documentTypes_.clear();
     bool committed = false;
     try {
@@ -257,12 +251,12 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
         data_.ReceiptPostingActive = false;
         // A record left half-written by the failure would be stored by the next change.
         for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
-            if (postingEditing(*table))
+            if (editing(*table))
                 table->Cancel();
     }
     if (!committed) {
         // The claim goes whatever happened, so the receipt never stays held.
-        UnlockReceipt(number);
+        UnlockReceipt(receiptNumber);
         data_.RecHeader.Refresh();
         dialogs().error(postingRolledBack);
         return Outcome::RolledBack;
@@ -278,7 +272,7 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
     // its change orders: its failure is reported after them.
     std::exception_ptr unlockFailure;
     try {
-        UnlockReceipt(number);
+        UnlockReceipt(receiptNumber);
     } catch (const Exception&) {
         unlockFailure = std::current_exception();
     }
@@ -291,29 +285,29 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
 bool ReceiptPosting::CheckBeforePosting()
 {
     TtbTable& header = data_.RecHeader;
-    if (postingEditing(header))
+    if (editing(header))
         header.Post();
     if (GFDM != nullptr
         && (PostingFlagSet(*GFDM, PostingFlag::SendOrders)
             || PostingFlagSet(*GFDM, PostingFlag::SendInvoices)))
         throw Exception(
             QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
-    if (postingText(header, "reference").trimmed().isEmpty())
+    if (text(header, "reference").trimmed().isEmpty())
         throw Exception(QStringLiteral("Del Docket/Invoice field must not be blank"));
     tables_ = std::make_unique<Tables>(QZDM->KQDATA);
     invoiceLineCopies_.clear();
-    const QString number = data_.ReceiptNumber();
-    const int type = postingField(header, "type").AsInteger();
-    const double value = postingNumber(header, "recvalue");
+    const QString receiptNumber = data_.ReceiptNumber();
+    const int type = fieldOf(header, "type").AsInteger();
+    const double value = number(header, "recvalue");
 
     returnOnlyWithoutValue_ = false;
     if (value == 0) {
         TtbTable documents(&QZDM->KQDATA);
         postingOpen(documents, "recdetail", "recnumber");
-        documents.SetRange({ number }, { number });
+        documents.SetRange({ receiptNumber }, { receiptNumber });
         bool allReturns = !documents.IsEmpty();
         for (documents.First(); !documents.Eof(); documents.Next())
-            allReturns = allReturns && postingField(documents, "potype").AsInteger() == kReturnDocument;
+            allReturns = allReturns && fieldOf(documents, "potype").AsInteger() == kReturnDocument;
         returnOnlyWithoutValue_ = allReturns;
         if (type == kInvoiceReceipt) {
             dialogs().ask(MessageKind::Warning,
@@ -339,10 +333,10 @@ bool ReceiptPosting::CheckBeforePosting()
     summaryVendorInvoice_ = false;
     double prorated = 0;
     TtbTable& addons = tables_->addons;
-    addons.SetRange({ number }, { number });
+    addons.SetRange({ receiptNumber }, { receiptNumber });
     for (addons.First(); !addons.Eof(); addons.Next()) {
-        const QString vendor = postingText(addons, "altsupcode");
-        const QString invoice = postingText(addons, "altsupinvoice");
+        const QString vendor = text(addons, "altsupcode");
+        const QString invoice = text(addons, "altsupinvoice");
         if (!vendor.trimmed().isEmpty() && !invoice.trimmed().isEmpty()) {
             if (tables_->invoices.FindKey({ vendor.trimmed(), invoice.trimmed() }))
                 throw Exception(
@@ -354,8 +348,8 @@ bool ReceiptPosting::CheckBeforePosting()
                     + QStringLiteral(" and correct it."));
             if (postingSummaryVendor(vendor))
                 summaryVendorInvoice_ = true;
-        } else if (postingField(addons, "addchgprorate").AsInteger() == 1) {
-            prorated += postingNumber(addons, "addchgamt");
+        } else if (fieldOf(addons, "addchgprorate").AsInteger() == 1) {
+            prorated += number(addons, "addchgamt");
         }
     }
     if (prorated != 0 && std::abs(prorated - value) < 0.005 && !returnOnlyWithoutValue_)
@@ -363,13 +357,13 @@ bool ReceiptPosting::CheckBeforePosting()
             "The only costs on this receipt are prorated addons.  The receipt can not be posted."));
 
     TtbTable& lines = tables_->lines;
-    lines.SetRange({ number }, { number });
+    lines.SetRange({ receiptNumber }, { receiptNumber });
     lineTotal_ = 0;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!postingText(lines, "itemcode").trimmed().isEmpty()
-            && !tables_->stock.ItemExists(postingText(lines, "itemcode")))
+        if (!text(lines, "itemcode").trimmed().isEmpty()
+            && !tables_->stock.ItemExists(text(lines, "itemcode")))
             throw Exception(ReceiptStock::MissingItemMessage(lines));
-        lineTotal_ += postingNumber(lines, "valuereceived");
+        lineTotal_ += number(lines, "valuereceived");
     }
     return true;
 }
@@ -389,16 +383,16 @@ void ReceiptPosting::WriteTransaction()
     ownProrated_ = 0;
     TtbTable& addons = tables_->addons;
     for (addons.First(); !addons.Eof(); addons.Next()) {
-        const bool alternate = !postingText(addons, "altsupcode").trimmed().isEmpty();
-        if (postingField(addons, "addchgprorate").AsInteger() == 1 && !alternate)
-            ownProrated_ += postingNumber(addons, "addchgamt");
-        if (alternate && !postingText(addons, "altsupinvoice").trimmed().isEmpty())
+        const bool alternate = !text(addons, "altsupcode").trimmed().isEmpty();
+        if (fieldOf(addons, "addchgprorate").AsInteger() == 1 && !alternate)
+            ownProrated_ += number(addons, "addchgamt");
+        if (alternate && !text(addons, "altsupinvoice").trimmed().isEmpty())
             CreateAltVendorInvoice(addons);
     }
     Progress(25);
 
     TtbTable& header = data_.RecHeader;
-    const int type = postingField(header, "type").AsInteger();
+    const int type = fieldOf(header, "type").AsInteger();
     if (type == kInvoiceReceipt && !returnOnlyWithoutValue_) {
         WriteInvoice();
     } else {
@@ -408,8 +402,8 @@ void ReceiptPosting::WriteTransaction()
     }
     header.Edit();
     if (type != kInvoiceReceipt && returnOnlyWithoutValue_)
-        postingField(header, "type").SetAsInteger(kNothingToInvoice);
-    postingField(header, "posted").SetAsBoolean(true);
+        fieldOf(header, "type").SetAsInteger(kNothingToInvoice);
+    fieldOf(header, "posted").SetAsBoolean(true);
     header.Post();
     Progress(100);
     data_.ReceiptPostingActive = false;
@@ -420,12 +414,12 @@ void ReceiptPosting::PostDocuments()
 {
     TtbTable documents(&QZDM->KQDATA);
     postingOpen(documents, "recdetail", "recnumber;ponumber");
-    const QString number = data_.ReceiptNumber();
-    documents.SetRange({ number }, { number });
+    const QString receiptNumber = data_.ReceiptNumber();
+    documents.SetRange({ receiptNumber }, { receiptNumber });
     for (documents.First(); !documents.Eof(); documents.Next()) {
-        documentTypes_.insert(postingText(documents, "ponumber").trimmed().toUpper(),
-            postingField(documents, "potype").AsInteger());
-        if (postingField(documents, "potype").AsInteger() == kReturnDocument)
+        documentTypes_.insert(
+            text(documents, "ponumber").trimmed().toUpper(), fieldOf(documents, "potype").AsInteger());
+        if (fieldOf(documents, "potype").AsInteger() == kReturnDocument)
             PostReturnAuthority(documents);
         else
             PostOrder(documents);
@@ -434,76 +428,74 @@ void ReceiptPosting::PostDocuments()
 
 void ReceiptPosting::PostOrder(TDataSet& document)
 {
-    const QString number = postingText(document, "ponumber").trimmed();
-    const bool unitRateDocument = postingField(document, "potype").AsInteger() == 3;
+    const QString documentNumber = text(document, "ponumber").trimmed();
+    const bool unitRateDocument = fieldOf(document, "potype").AsInteger() == 3;
     bool complete = true;
     double difference = 0;
     double thisReceipt = 0;
     TtbTable& lines = tables_->orderLines;
-    lines.SetRange({ number }, { number });
+    lines.SetRange({ documentNumber }, { documentNumber });
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const double d = postingNumber(lines, "revextendedvalue") - postingNumber(lines, "valuereceived");
+        const double d = number(lines, "revextendedvalue") - number(lines, "valuereceived");
         // A unit-rate order counts only what was received beyond a line's value.
         if (!unitRateDocument || d < 0)
             difference += d;
-        thisReceipt += postingNumber(lines, "valuethistran");
-        if (!postingField(lines, "completed").AsBoolean()
-            && !postingText(lines, "glaccount").trimmed().isEmpty())
+        thisReceipt += number(lines, "valuethistran");
+        if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
             complete = false;
     }
     lines.CancelRange();
-    // By number among all orders: another receipt may have completed it meanwhile.
+    // By documentNumber among all orders: another receipt may have completed it meanwhile.
     TtbTable& orders = tables_->orders;
-    if (!orders.FindKey({ number }))
+    if (!orders.FindKey({ documentNumber }))
         return;
-    const QString orderType = postingText(orders, "potype").trimmed();
+    const QString orderType = text(orders, "potype").trimmed();
     if (orderType == QLatin1String("2")
-        && postingNumber(orders, "blanketamt") - 0.01 > postingNumber(orders, "porevisedamt"))
+        && number(orders, "blanketamt") - 0.01 > number(orders, "porevisedamt"))
         complete = false;
     orders.Edit();
-    postingField(orders, "postatus").SetAsInteger(complete ? 5 : 4);
+    fieldOf(orders, "postatus").SetAsInteger(complete ? 5 : 4);
     const bool qualifies = ((orderType.isEmpty() || orderType == QLatin1String("1")) && data_.AutoCOPO)
         || (orderType == QLatin1String("4") && data_.AutoCOSub);
     if (qualifies && complete && difference != 0
         && (difference >= data_.MinCOValue || difference <= -data_.MinCOValue))
-        changeOrders_.push_back({ number, RoundCents(-difference) });
+        changeOrders_.push_back({ documentNumber, RoundCents(-difference) });
     if (orderType == QLatin1String("3") && difference != 0)
-        unitRateOrders_ << number;
+        unitRateOrders_ << documentNumber;
     postingAdd(orders, "poreceivedamount", thisReceipt);
-    const qint64 claim = postingField(orders, "claimid").AsLargeInt() + 1;
-    postingField(orders, "claimid").SetAsInteger(claim);
+    const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
+    fieldOf(orders, "claimid").SetAsInteger(claim);
     orders.Post();
     document.Edit();
-    postingField(document, "poclaimid").SetAsInteger(claim);
+    fieldOf(document, "poclaimid").SetAsInteger(claim);
     document.Post();
 }
 
 void ReceiptPosting::PostReturnAuthority(TDataSet& document)
 {
-    const QString number = postingText(document, "ponumber").trimmed();
+    const QString documentNumber = text(document, "ponumber").trimmed();
     bool complete = true;
     double credit = 0;
     double tax = 0;
     TtbTable& lines = tables_->returnLines;
-    lines.SetRange({ number }, { number });
+    lines.SetRange({ documentNumber }, { documentNumber });
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!postingField(lines, "complete").AsBoolean()
-            && !postingText(lines, "account").trimmed().isEmpty())
+        if (!fieldOf(lines, "complete").AsBoolean() && !text(lines, "account").trimmed().isEmpty())
             complete = false;
-        if (postingField(lines, "completedtt").AsBoolean()) {
-            credit += postingNumber(lines, "credamount");
-            tax += postingNumber(lines, "credtax");
+        if (fieldOf(lines, "completedtt").AsBoolean()) {
+            credit += number(lines, "credamount");
+            tax += number(lines, "credtax");
         }
     }
     lines.CancelRange();
     TtbTable& returns = tables_->returns;
-    if (!returns.FindKey({ number }))
+    if (!returns.FindKey({ documentNumber }))
         return;
-    const int status = postingField(returns, "status").AsInteger();
+    const int status = fieldOf(returns, "status").AsInteger();
     if (status < 2 || status > 4)
         return;
     returns.Edit();
-    postingField(returns, "status").SetAsInteger(complete ? 5 : 4);
+    fieldOf(returns, "status").SetAsInteger(complete ? 5 : 4);
     postingAdd(returns, "recamt", credit);
     postingAdd(returns, "rectaxamt", tax);
     returns.Post();
@@ -511,12 +503,12 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
 
 void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
 {
-    const QString vendor = postingText(addon, "altsupcode");
-    const QString invoice = postingText(addon, "altsupinvoice");
+    const QString vendor = text(addon, "altsupcode");
+    const QString invoice = text(addon, "altsupinvoice");
     TtbTable& invoices = tables_->invoices;
     invoices.Append();
-    postingField(invoices, "supplier").SetAsString(vendor);
-    postingField(invoices, "invoiceno").SetAsString(invoice);
+    fieldOf(invoices, "supplier").SetAsString(vendor);
+    fieldOf(invoices, "invoiceno").SetAsString(invoice);
     postingCopy(invoices, "invdate", addon, "altsupinvdate");
     postingCopy(invoices, "accountingdate", addon, "altsupacctdate");
     invoices.Post();
@@ -524,8 +516,8 @@ void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
     TtbTable& lines = tables_->lines;
     std::vector<double> weights;
     for (lines.First(); !lines.Eof(); lines.Next())
-        weights.push_back(postingNumber(lines, "valuereceived"));
-    const std::vector<double> shares = AddonShares(weights, postingNumber(addon, "addchgamt"));
+        weights.push_back(number(lines, "valuereceived"));
+    const std::vector<double> shares = AddonShares(weights, number(addon, "addchgamt"));
     // The vendor's own tax column takes the tax of its lines.
     const bool liability = TaxLiabilityVendor(vendor);
     // Lines of their own table: the receipt window's would give them an approver.
@@ -533,28 +525,28 @@ void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
     size_t at = 0;
     for (lines.First(); !lines.Eof(); lines.Next(), ++at) {
         invoiceLines.Append();
-        postingField(invoiceLines, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
-        postingField(invoiceLines, "supplier").SetAsString(vendor);
-        postingField(invoiceLines, "invoiceno").SetAsString(invoice);
+        fieldOf(invoiceLines, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+        fieldOf(invoiceLines, "supplier").SetAsString(vendor);
+        fieldOf(invoiceLines, "invoiceno").SetAsString(invoice);
         for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "location", "equipment",
                  "equipcostcode", "glaccount", "taxgroup", "description" })
             postingCopy(invoiceLines, name, lines, name);
-        postingField(invoiceLines, "altsupprorate").SetAsFloat(weights[at]);
+        fieldOf(invoiceLines, "altsupprorate").SetAsFloat(weights[at]);
         if (weights[at] > 0) {
-            postingField(invoiceLines, "valuereceived").SetAsFloat(shares[at]);
+            fieldOf(invoiceLines, "valuereceived").SetAsFloat(shares[at]);
             if (TaxInUse) {
-                const double rate = HostTaxGroupRate(postingText(lines, "taxgroup")).value_or(0);
+                const double rate = HostTaxGroupRate(text(lines, "taxgroup")).value_or(0);
                 const double tax = RoundCents(shares[at] * rate / 100);
-                postingField(invoiceLines, "tax").SetAsFloat(tax);
-                postingField(invoiceLines, "taxLB").SetAsFloat(liability ? tax : 0.0);
-                postingField(invoiceLines, "taxAC").SetAsFloat(liability ? 0.0 : tax);
+                fieldOf(invoiceLines, "tax").SetAsFloat(tax);
+                fieldOf(invoiceLines, "taxLB").SetAsFloat(liability ? tax : 0.0);
+                fieldOf(invoiceLines, "taxAC").SetAsFloat(liability ? 0.0 : tax);
             }
         }
         invoiceLines.Post();
     }
     if (postingFindVendor(vendor) && !postingSummaryVendor(vendor)) {
         invoices.Edit();
-        postingField(invoices, "posted").SetAsBoolean(true);
+        fieldOf(invoices, "posted").SetAsBoolean(true);
         invoices.Post();
     }
 }
@@ -576,10 +568,10 @@ void ReceiptPosting::WriteInvoice()
     for (const char* name :
         { "vendorname", "vendoradd1", "vendoradd2", "vendorcity", "vendorstate", "vendorzip" })
         postingCopy(invoices, name, header, name);
-    postingField(invoices, "recvalue").SetAsFloat(RoundCents(lineTotal_ + ownProrated_));
+    fieldOf(invoices, "recvalue").SetAsFloat(RoundCents(lineTotal_ + ownProrated_));
     postingCopy(invoices, "retention", header, "retentionamt");
     postingCopy(invoices, "tax", header, "taxamount");
-    postingField(invoices, "posted").SetAsBoolean(true);
+    fieldOf(invoices, "posted").SetAsBoolean(true);
     invoices.Post();
     TtbTable& documents = tables_->invoiceDocuments;
     documents.Append();
@@ -592,17 +584,17 @@ void ReceiptPosting::WriteInvoice()
     TtbTable& lines = tables_->lines;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         lines.Edit();
-        const double quantity = postingNumber(lines, "qtyreceived");
-        const double value = postingNumber(lines, "valuereceived");
-        postingField(lines, "confirmedqty").SetAsFloat(quantity);
-        if (const double rate = postingNumber(lines, "recrate"); rate != 0)
-            postingField(lines, "confirmedrate").SetAsFloat(rate);
+        const double quantity = number(lines, "qtyreceived");
+        const double value = number(lines, "valuereceived");
+        fieldOf(lines, "confirmedqty").SetAsFloat(quantity);
+        if (const double rate = number(lines, "recrate"); rate != 0)
+            fieldOf(lines, "confirmedrate").SetAsFloat(rate);
         else if (quantity != 0)
-            postingField(lines, "confirmedrate").SetAsFloat(value / quantity);
-        postingField(lines, "confirmedvalue").SetAsFloat(value);
-        postingField(lines, "confirmed").SetAsBoolean(true);
+            fieldOf(lines, "confirmedrate").SetAsFloat(value / quantity);
+        fieldOf(lines, "confirmedvalue").SetAsFloat(value);
+        fieldOf(lines, "confirmed").SetAsBoolean(true);
         PostStock(lines);
-        if (postingEditing(lines))
+        if (editing(lines))
             lines.Post();
         // Each line's invoice line follows it at once: one walk over the lines.
         WriteInvoiceLine(lines);
@@ -632,41 +624,40 @@ void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
             { "retention", "retentionamt" }, { "approvalid", "approvalid" } };
         // The fields are found once per posting: a receipt has many lines.
         for (const auto& [to, from] : copied)
-            invoiceLineCopies_.emplace_back(&postingField(invoiceLine, to), &postingField(line, from));
+            invoiceLineCopies_.emplace_back(&fieldOf(invoiceLine, to), &fieldOf(line, from));
     }
     for (const auto& [to, from] : invoiceLineCopies_)
         to->SetValue(from->Value());
-    postingField(invoiceLine, "tax")
-        .SetAsFloat(RoundCurrency(postingNumber(line, "taxamount") + postingNumber(line, "proratetaxamt")));
+    fieldOf(invoiceLine, "tax")
+        .SetAsFloat(RoundCurrency(number(line, "taxamount") + number(line, "proratetaxamt")));
     WriteInvoiceTax(line, invoiceLine);
     invoiceLine.Post();
-    const QString workOrder = postingText(line, "emWoID").trimmed();
+    const QString workOrder = text(line, "emWoID").trimmed();
     if (EMPresent && !workOrder.isEmpty())
-        workOrderCosts_.push_back({ postingField(invoiceLine, "invoicelineno").AsLargeInt(), workOrder,
-            postingText(invoiceLine, "description"), postingText(invoiceLine, "invoiceno"),
-            postingText(invoiceLine, "ponumber"), postingNumber(invoiceLine, "valuereceived"),
-            postingNumber(invoiceLine, "qtyreceived") });
+        workOrderCosts_.push_back({ fieldOf(invoiceLine, "invoicelineno").AsLargeInt(), workOrder,
+            text(invoiceLine, "description"), text(invoiceLine, "invoiceno"), text(invoiceLine, "ponumber"),
+            number(invoiceLine, "valuereceived"), number(invoiceLine, "qtyreceived") });
 }
 
 void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
 {
-    const double prorateAmount = postingNumber(line, "prorateamount");
-    const double prorateTax = postingNumber(line, "proratetaxamt");
+    const double prorateAmount = number(line, "prorateamount");
+    const double prorateTax = number(line, "proratetaxamt");
     const bool liabilityVendor = TaxLiabilityVendor(receipt_.vendor);
     TtbTable& rows = tables_->taxRows;
-    const qint64 receiptLine = postingField(line, "receiptlineno").AsLargeInt();
+    const qint64 receiptLine = fieldOf(line, "receiptlineno").AsLargeInt();
     rows.SetRange({ receiptLine }, { receiptLine });
     rows.First();
     if (rows.Eof()) {
         // Without a split by tax type the line's own actual and liability tax
         // stand, and what they do not carry (the prorated tax, or the whole
         // tax of a line whose split was never made) goes to the vendor's column.
-        double actual = postingNumber(line, "taxamountAC");
-        double liability = postingNumber(line, "taxamountLB");
-        const double rest = RoundCurrency(postingNumber(invoiceLine, "tax") - actual - liability);
+        double actual = number(line, "taxamountAC");
+        double liability = number(line, "taxamountLB");
+        const double rest = RoundCurrency(number(invoiceLine, "tax") - actual - liability);
         (liabilityVendor ? liability : actual) += rest;
-        postingField(invoiceLine, "taxAC").SetAsFloat(actual);
-        postingField(invoiceLine, "taxLB").SetAsFloat(liability);
+        fieldOf(invoiceLine, "taxAC").SetAsFloat(actual);
+        fieldOf(invoiceLine, "taxLB").SetAsFloat(liability);
         return;
     }
     TtbTable& taxes = tables_->invoiceTax;
@@ -683,8 +674,8 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
         postingCopy(taxes, "supplier", invoiceLine, "supplier");
         ProrateTaxSplit split;
         if (prorateTax != 0)
-            split = SplitProrateTax(prorateAmount, postingTaxTypeRate(postingText(rows, "TaxType")),
-                postingNumber(rows, "ActualTax"), postingNumber(rows, "LiabilityTa"));
+            split = SplitProrateTax(prorateAmount, postingTaxTypeRate(text(rows, "TaxType")),
+                number(rows, "ActualTax"), number(rows, "LiabilityTa"));
         // The last row takes what the cents of the rows leave of the line's
         // prorated tax, in the vendor's column.
         const bool last = rows.MoveBy(1) == 0;
@@ -694,22 +685,22 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
             const double difference = RoundCents(prorateTax - prorated - split.actual - split.liability);
             (liabilityVendor ? split.liability : split.actual) += difference;
         }
-        postingField(taxes, "ProrateAC").SetAsFloat(split.actual);
-        postingField(taxes, "ProrateLB").SetAsFloat(split.liability);
+        fieldOf(taxes, "ProrateAC").SetAsFloat(split.actual);
+        fieldOf(taxes, "ProrateLB").SetAsFloat(split.liability);
         taxes.Post();
         prorated += split.actual + split.liability;
-        actualSum += split.actual + postingNumber(taxes, "ActualTax");
-        liabilitySum += split.liability + postingNumber(taxes, "LiabilityTa");
+        actualSum += split.actual + number(taxes, "ActualTax");
+        liabilitySum += split.liability + number(taxes, "LiabilityTa");
     }
-    postingField(invoiceLine, "taxAC").SetAsFloat(RoundCurrency(actualSum));
-    postingField(invoiceLine, "taxLB").SetAsFloat(RoundCurrency(liabilitySum));
+    fieldOf(invoiceLine, "taxAC").SetAsFloat(RoundCurrency(actualSum));
+    fieldOf(invoiceLine, "taxLB").SetAsFloat(RoundCurrency(liabilitySum));
 }
 
 void ReceiptPosting::PostStock(TDataSet& line)
 {
-    if (postingText(line, "itemcode").trimmed().isEmpty())
+    if (text(line, "itemcode").trimmed().isEmpty())
         return;
-    const int potype = documentTypes_.value(postingText(line, "ponumber").trimmed().toUpper(), 1);
+    const int potype = documentTypes_.value(text(line, "ponumber").trimmed().toUpper(), 1);
     tables_->stock.PostItemReceiptLine(line, receipt_, potype);
 }
 
@@ -723,21 +714,21 @@ void ReceiptPosting::WriteWorkOrderCosts()
             if (!costs.Active())
                 costs.Open();
             costs.Append();
-            postingField(costs, "wonumber").SetAsString(cost.workOrder);
-            postingField(costs, "description").SetAsString(cost.description);
-            postingField(costs, "amount").SetAsFloat(cost.amount);
-            postingField(costs, "units").SetAsFloat(cost.units);
-            postingField(costs, "invoiceno").SetAsString(cost.invoice);
-            postingField(costs, "ponumber").SetAsString(cost.order);
-            postingField(costs, "reference").SetAsString(QString::number(cost.invoiceLine));
-            postingField(costs, "opstamp").SetAsString(UserID);
-            postingField(costs, "dtstamp").SetAsDate(QDate::currentDate());
-            postingField(costs, "tmstamp").SetValue(QTime::currentTime());
-            postingField(costs, "TransLineNo").SetAsInteger(EMDATA->NextTransLineNo());
-            postingField(costs, "trantype").SetAsInteger(1);
+            fieldOf(costs, "wonumber").SetAsString(cost.workOrder);
+            fieldOf(costs, "description").SetAsString(cost.description);
+            fieldOf(costs, "amount").SetAsFloat(cost.amount);
+            fieldOf(costs, "units").SetAsFloat(cost.units);
+            fieldOf(costs, "invoiceno").SetAsString(cost.invoice);
+            fieldOf(costs, "ponumber").SetAsString(cost.order);
+            fieldOf(costs, "reference").SetAsString(QString::number(cost.invoiceLine));
+            fieldOf(costs, "opstamp").SetAsString(UserID);
+            fieldOf(costs, "dtstamp").SetAsDate(QDate::currentDate());
+            fieldOf(costs, "tmstamp").SetValue(QTime::currentTime());
+            fieldOf(costs, "TransLineNo").SetAsInteger(EMDATA->NextTransLineNo());
+            fieldOf(costs, "trantype").SetAsInteger(1);
             costs.Post();
         } catch (const Exception& failure) {
-            if (costs.Active() && postingEditing(costs))
+            if (costs.Active() && editing(costs))
                 costs.Cancel();
             unwrittenWorkOrders_ << QStringLiteral("invoice line %1 (work order %2): %3")
                                         .arg(cost.invoiceLine)
