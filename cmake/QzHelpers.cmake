@@ -1,8 +1,10 @@
 # qz_add_test(NAME [GUI] SOURCES ... LIBS ...)
-# A unit's tests compile into the object library NAME, so a folder's CMakeLists can
-# still give it compile definitions and dependencies. At the end of the folder its
-# units link into one executable per kind (tests_<folder>_core, tests_<folder>_gui):
-# linking an executable per unit cost more than compiling its tests. Each test is
+# A unit's tests join its folder's tests of the same kind: at the end of the folder
+# they compile into one object library, in unity batches across units, and link
+# into one executable per kind (tests_<folder>_core, tests_<folder>_gui). A unit
+# compiled and linked on its own cost more than its tests. NAME is an interface
+# library, so a folder's CMakeLists still gives a unit compile definitions
+# (INTERFACE) and dependencies; they reach the folder's library. Each test is
 # still one ctest entry, run in a process of its own.
 # GUI tests get a QApplication on the offscreen platform, so CI needs no display;
 # the others get a QCoreApplication and never link Widgets.
@@ -29,9 +31,7 @@ function(qz_add_test name)
   endforeach()
   set_property(DIRECTORY PROPERTY QZ_TEST_SOURCES_${kind} ${seen})
 
-  add_library(${name} OBJECT ${own})
-  target_link_libraries(${name} PRIVATE qz_options qz_test_main_${kind} ${ARG_LIBS} GTest::gtest)
-  qz_use_test_pch(${name} ${kind})
+  add_library(${name} INTERFACE)
 
   set_property(DIRECTORY APPEND PROPERTY QZ_TEST_UNITS_${kind} ${name})
   set_property(DIRECTORY APPEND PROPERTY QZ_TEST_LIBS_${kind} ${ARG_LIBS})
@@ -53,10 +53,14 @@ function(qz_link_folder_tests)
     endif()
     get_property(libs DIRECTORY PROPERTY QZ_TEST_LIBS_${kind})
     list(REMOVE_DUPLICATES libs)
+    get_property(sources DIRECTORY PROPERTY QZ_TEST_SOURCES_${kind})
     set(exe tests_${folder}_${kind})
+    add_library(${exe}_units OBJECT ${sources})
+    target_link_libraries(${exe}_units PRIVATE qz_options qz_test_main_${kind} ${units} ${libs} GTest::gtest)
+    qz_use_test_pch(${exe}_units ${kind})
     add_executable(${exe})
     set_target_properties(${exe} PROPERTIES QZ_NO_PCH TRUE AUTOMOC OFF)
-    target_link_libraries(${exe} PRIVATE qz_options qz_test_main_${kind} ${units} ${libs} GTest::gtest)
+    target_link_libraries(${exe} PRIVATE qz_options qz_test_main_${kind} ${exe}_units ${libs} GTest::gtest)
     gtest_discover_tests(${exe}
       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8;TZ=UTC"
       DISCOVERY_TIMEOUT 60)

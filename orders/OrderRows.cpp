@@ -1,5 +1,7 @@
 #include "orders/OrderRows.h"
 
+#include "data/DocumentLocks.h"
+#include "data/UGFDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 
@@ -23,6 +25,15 @@ void RereadAfterRollback(TDataSet& dataSet)
     while (dataSet.ControlsDisabled())
         dataSet.EnableControls();
     dataSet.Refresh();
+}
+
+void ClaimOrder(const QString& number)
+{
+    if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))
+        throw Exception(
+            QStringLiteral("The current order is already being processed on another workstation by ")
+            + *holder + QStringLiteral(".") + QStringLiteral("\n")
+            + QStringLiteral("You cannot modify it at this time."));
 }
 
 void RefuseByApprovalState(int approvalState)

@@ -19,6 +19,12 @@ void DeleteRows(TtbDatabase& database, const char* file, const char* keyFields, 
 // stored records again. Throws EDatabaseError when the file cannot be read.
 void RereadAfterRollback(TDataSet& dataSet);
 
+// Claims order number for this session (USERLOCKS, document type 1);
+// refuses with "The current order is already being processed on another
+// workstation by <name>.\nYou cannot modify it at this time." when another
+// user holds it. Assumes the users-and-locks module (GFDM).
+void ClaimOrder(const QString& number);
+
 // Under advanced approval, an order whose request is out (state 1) or that
 // was approved for commitment (state 3) cannot be changed: throws Exception
 // with the state's message; other states pass.

@@ -25,6 +25,8 @@
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRecords.h"
+#include "orders/OrderRows.h"
+#include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/settings/Registry.h"
@@ -98,6 +100,40 @@ bool findHostRecord(TtbTable& table, const QString& key)
 
 }
 
+void AddHostLineHooks(POLineHooks& hooks, const TDataSet& header, const TDataSet& lines)
+{
+    const TDataSet* const orderHeader = &header;
+    const TDataSet* const orderLines = &lines;
+    hooks.DefaultGLAccount = [orderHeader](const TDataSet& line) {
+        return DefaultGLAccount(text(line, "job"), text(line, "extra"), text(line, "costcode"),
+            text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"), text(line, "itemcode"),
+            text(line, "location"), text(*orderHeader, "supplier"));
+    };
+    hooks.DefaultTaxGroup = [orderHeader](const TDataSet& line) {
+        // The item's own group is read from the item record the rule finds
+        // current; an item not on file contributes nothing.
+        QString item = text(line, "itemcode");
+        if (!IsBlank(item) && !findItem(item))
+            item.clear();
+        return DefaultTaxGroup(text(line, "job"), text(line, "extra"), text(line, "costcode"),
+            text(line, "category"), item, text(*orderHeader, "taxgroup"), text(*orderHeader, "supplier"),
+            text(*orderHeader, "stocklocation"));
+    };
+    hooks.HostCodeExists = [orderLines](const QString& field, const QString& value) {
+        return LineHostCodeExists(field, value, text(*orderLines, "job"));
+    };
+    hooks.TaxGroupRate = [](const QString& group) { return HostTaxGroupRate(group); };
+    // The amounts the line had when it was last stored are what the host already counts.
+    hooks.CheckJobBudget = [](const TDataSet& line) {
+        const TField& value = fieldOf(line, "origextendedvalue");
+        const TField& tax = fieldOf(line, "taxamount");
+        CheckJobBudget(text(line, "job"), text(line, "extra"), text(line, "costcode"), text(line, "category"),
+            text(line, "taxgroup"), value.AsFloat(), value.OldValue().toDouble(), tax.AsFloat(),
+            tax.OldValue().toDouble());
+    };
+    hooks.PrepareSetCostCode = PrepareJobForSetComponent;
+}
+
 QStringList AllOrderTypeTexts()
 {
     return { QStringLiteral("Purchase Order\t1"), QStringLiteral("Blanket Order\t2"),
@@ -141,37 +177,10 @@ POEntryData::POEntryData(TtbDatabase& database, POEntryView& view)
         POLineHooks hooks = LineHooks;
         hooks.LockOrder = [this] { LockOrder(); };
         hooks.UpdateFooter = [this](double value, double tax, double) { view_.ShowFooterTotals(value, tax); };
-        hooks.DefaultGLAccount = [this](const TDataSet& line) {
-            return DefaultGLAccount(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-                text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"),
-                text(line, "itemcode"), text(line, "location"), text(POHeader, "supplier"));
-        };
-        hooks.DefaultTaxGroup = [this](const TDataSet& line) {
-            // The item's own group is read from the item record the rule finds
-            // current; an item not on file contributes nothing.
-            QString item = text(line, "itemcode");
-            if (!IsBlank(item) && !findItem(item))
-                item.clear();
-            return DefaultTaxGroup(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-                text(line, "category"), item, text(POHeader, "taxgroup"), text(POHeader, "supplier"),
-                text(POHeader, "stocklocation"));
-        };
-        hooks.HostCodeExists = [this](const QString& field, const QString& value) {
-            return LineHostCodeExists(field, value, text(PODetail, "job"));
-        };
-        hooks.TaxGroupRate = [](const QString& group) { return HostTaxGroupRate(group); };
-        // The amounts the line had when it was last stored are what the host already counts.
-        hooks.CheckJobBudget = [](const TDataSet& line) {
-            const TField& value = fieldOf(line, "origextendedvalue");
-            const TField& tax = fieldOf(line, "taxamount");
-            CheckJobBudget(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-                text(line, "category"), text(line, "taxgroup"), value.AsFloat(), value.OldValue().toDouble(),
-                tax.AsFloat(), tax.OldValue().toDouble());
-        };
+        AddHostLineHooks(hooks, POHeader, PODetail);
         hooks.AddJob = [this](const QString& job) { return AddJob && AddJob(job); };
         hooks.AddExtra
             = [this](const QString& job, const QString& extra) { return AddExtra && AddExtra(job, extra); };
-        hooks.PrepareSetCostCode = PrepareJobForSetComponent;
         LineRules = std::make_unique<POLineRules>(*QZDM, POHeader, PODetail, LineFlags, std::move(hooks));
         LineRules->Attach();
     };
@@ -232,6 +241,14 @@ void POEntryData::SetUpHandlers()
     POHeader.AfterCancel = [this](TDataSet& d) { POHeaderAfterCancel(d); };
     POHeader.BeforeScroll = [this](TDataSet& d) { POHeaderBeforeScroll(d); };
     POHeader.AfterScroll = [this](TDataSet& d) { POHeaderAfterScroll(d); };
+    poheadsd.PrepareFields();
+    // A new subcontract record starts with the vendor's insurance.
+    poheadsd.OnNewRecord = [this](TDataSet& details) {
+        setText(details, "ponumber", text(POHeader, "ponumber"));
+        orders::CopyOrderVendorInsurance(details, POHeader);
+    };
+    orders::AttachChecklistDates(poheadsd);
+    poheadsd.OnEditError = poheadsd.OnPostError = LockedRecordHandler(QStringLiteral("order header"), false, false);
     const auto errors = LockedRecordHandler(QStringLiteral("order header"), false, false);
     POHeader.OnEditError = errors;
     POHeader.OnPostError = errors;
@@ -337,11 +354,7 @@ void POEntryData::LockOrderNumber(const QString& number)
 {
     if (number.isEmpty() || lockedNumbers_.contains(number))
         return;
-    if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::PurchaseOrder, number))
-        throw Exception(
-            QStringLiteral("The current order is already being processed on another workstation by ")
-            + *holder + QStringLiteral(".") + QStringLiteral("\n")
-            + QStringLiteral("You cannot modify it at this time."));
+    orders::ClaimOrder(number);
     lockedNumbers_ << number;
 }
 
@@ -899,6 +912,18 @@ void POEntryData::POHeadersupplierChange(TField& field)
             setText(POHeader, "supemail", KQAPDM->VendorEmail(code));
     }
     ApplyJobPriceList(false);
+    CopySubcontractInsurance();
+}
+
+void POEntryData::CopySubcontractInsurance()
+{
+    if (text(POHeader, "potype").trimmed() != QLatin1String("4") || !poheadsd.Active())
+        return;
+    if (poheadsd.State() == TDataSetState::dsBrowse && poheadsd.IsEmpty()) {
+        poheadsd.Append();
+        return;
+    }
+    orders::CopyOrderVendorInsurance(poheadsd, POHeader);
 }
 
 void POEntryData::CopyVendorAddress(const QString& vendor)
@@ -986,7 +1011,11 @@ void POEntryData::POHeaderpotypeValidate(TField&)
     CheckNotCommitted(QStringLiteral("You cannot change the order type on a committed order."));
 }
 
-void POEntryData::POHeaderpotypeChange(TField& field) { view_.ShowTypePanels(field.AsString().trimmed()); }
+void POEntryData::POHeaderpotypeChange(TField& field)
+{
+    view_.ShowTypePanels(field.AsString().trimmed());
+    CopySubcontractInsurance();
+}
 
 void POEntryData::POHeaderpodateValidate(TField&)
 {

@@ -36,9 +36,9 @@ struct AlternateAddress;
 class POEntryView {
 public:
     virtual ~POEntryView() = default;
-    virtual void ShowGeneralPage() {}
+    virtual void ShowGeneralPage() { }
     virtual void FocusOrderNumber(bool selectText) { (void)selectText; }
-    virtual void FocusVendor() {}
+    virtual void FocusVendor() { }
     // The order-number box shows text.
     virtual void ShowOrderNumber(const QString& text) { (void)text; }
     virtual void SetNewButtonsEnabled(bool enabled) { (void)enabled; }
@@ -47,8 +47,14 @@ public:
     // The grid footer's Value, Tax and Gross Value.
     virtual void ShowFooterTotals(double value, double tax) { (void)value, (void)tax; }
     // Header and line data sources, grid and job picker usable.
-    virtual void EnableEntry() {}
+    virtual void EnableEntry() { }
 };
+
+// The line hooks that answer from the host and the central data module:
+// default GL account and tax group, host code existence, tax-group rates,
+// the job budget check and the cost codes of item-set components. header
+// and lines (POHEADER and its PODETAIL lines) must outlive the hooks.
+void AddHostLineHooks(POLineHooks& hooks, const TDataSet& header, const TDataSet& lines);
 
 // The outcome of the order type selection for a new order.
 struct OrderTypeChoice {
@@ -264,6 +270,9 @@ private:
     void CancelInsertQuietly();
     void SetMiscField(const QString& field, const QString& value);
     void CopyVendorAddress(const QString& vendor);
+    // A type "4" order takes its vendor's insurance into its subcontract
+    // details (a new row when it has none).
+    void CopySubcontractInsurance();
     void ApplyJobPriceList(bool onlyWhenDifferent);
 
     POEntryView& view_;

@@ -14,6 +14,7 @@
 #include "orders/OrderRows.h"
 #include "orders/POLineRules.h"
 #include "orders/QuantitiesOnOrder.h"
+#include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
@@ -155,10 +156,12 @@ POOrderActions::Outcome POOrderActions::CommitOrder()
     try {
         if (Text(header_, "potype") == QLatin1String("4")) {
             EnsureSubcontractDetails();
-            if (hooks_.RefreshVendorInsurance)
+            if (hooks_.RefreshVendorInsurance && hooks_.CheckSubcontractInsurance) {
                 hooks_.RefreshVendorInsurance();
-            if (hooks_.CheckSubcontractInsurance)
                 hooks_.CheckSubcontractInsurance();
+            } else {
+                CheckInsuranceOfStoredDetails();
+            }
         }
         outcome = header_.FieldByName(QStringLiteral("committed")).AsBoolean() ? Uncommit() : Commit();
     } catch (...) {
@@ -178,7 +181,20 @@ void POOrderActions::EnsureSubcontractDetails()
         return;
     details.Append();
     details.FieldByName(QStringLiteral("ponumber")).SetAsString(OrderNumber());
+    orders::CopyOrderVendorInsurance(details, header_);
     details.Post();
+}
+
+void POOrderActions::CheckInsuranceOfStoredDetails()
+{
+    TtbTable details(&database_);
+    details.SetTableName(QStringLiteral("poheadsd"));
+    details.Open();
+    if (!details.FindKey({ OrderNumber() }))
+        return;
+    orders::RefreshVendorInsurance(details, header_);
+    orders::CheckSubcontractInsurance(details, header_.FieldByName(QStringLiteral("podate")).AsDateTime().date(),
+        orders::InsuranceControlLevels(), orders::InsuranceCheckUse::Order);
 }
 
 POOrderActions::Outcome POOrderActions::Uncommit()

@@ -36,7 +36,10 @@ struct POOrderHooks {
     // Claims the order for this session or refuses (throws); empty: the
     // document claim of type 1 with the order-entry refusal.
     std::function<void()> LockOrder;
-    // The subcontract steps of a type "4" order before it is committed.
+    // The subcontract steps of a type "4" order before it is committed: the
+    // vendor's newer insurance offered, then the insurance checked (throws
+    // EAbort to end the commit). Empty (either): both run on the stored
+    // subcontract details (orders/SubcontractDetails).
     std::function<void()> RefreshVendorInsurance;
     std::function<void()> CheckSubcontractInsurance;
     // Whether the host's job cost ledger holds the commitment key
@@ -56,8 +59,8 @@ public:
     // header: POHEADER positioned on the order; lines: its PODETAIL lines in
     // line-id order; both on database (the documents database, KQDATA).
     // locks: the users-and-locks module (posting flags, order claims, limits).
-    POOrderActions(TtbDatabase& database, TDataSet& header, TDataSet& lines, POEntryFlags& flags, TGFDM& locks,
-        POOrderHooks hooks = {});
+    POOrderActions(TtbDatabase& database, TDataSet& header, TDataSet& lines, POEntryFlags& flags,
+        TGFDM& locks, POOrderHooks hooks = {});
 
     // The Commit/Uncommit button: commits a pending order, uncommits a
     // committed one. Returns Declined when a question was answered No or
@@ -89,6 +92,7 @@ private:
     void WriteCommit();
     void WriteUncommit();
     void EnsureSubcontractDetails();
+    void CheckInsuranceOfStoredDetails();
     void Reread();
     bool HostHoldsCommitment(const QString& key);
     void LockOrder();

@@ -8,6 +8,7 @@
 #include "orders/OrderRecords.h"
 #include "orders/QuantitiesOnOrder.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
@@ -19,10 +20,7 @@ namespace {
     const char* const codeFields[] = { "job", "extra", "costcode", "category", "equipment", "equipcostcode",
         "itemcode", "glaccount", "taxgroup" };
 
-    QString Text(const TDataSet& dataSet, const char* field)
-    {
-        return dataSet.FieldByName(QLatin1String(field)).AsString();
-    }
+    using fieldaccess::text;
 
     // Raised inside the transaction when the order is no longer pending.
     struct NoLongerPending { };
@@ -137,11 +135,11 @@ bool PendingOrderCommitter::Refused(const QString& number, const PendingCommitRu
                                    : QStringLiteral(" as it exceeds your approval limit")));
         return true;
     }
-    const QString stored = Text(*headers_, "ponumber");
+    const QString stored = text(*headers_, "ponumber");
     lines_->SetRange({ stored }, { stored });
     for (lines_->First(); !lines_->Eof(); lines_->Next())
         for (const char* field : codeFields)
-            if (Text(*lines_, field) == QLatin1String("ERROR")) {
+            if (text(*lines_, field) == QLatin1String("ERROR")) {
                 dialogs().showMessage(QStringLiteral("You cannot commit PO ") + number
                     + QStringLiteral(" as it has an error on one of the lines."));
                 return true;
@@ -200,20 +198,20 @@ void PendingOrderCommitter::WriteCommit(const PendingCommitRules& rules)
     QString firstJob;
     int counter = 0;
     for (lines_->First(); !lines_->Eof(); lines_->Next()) {
-        const QString job = Text(*lines_, "job");
+        const QString job = text(*lines_, "job");
         if (firstJob.isEmpty() && !job.trimmed().isEmpty())
             firstJob = job;
-        const QString item = Text(*lines_, "itemcode");
-        if (lineKindOf(job, Text(*lines_, "equipment"), item) == LineKind::Stock && ItemOnFile(item))
+        const QString item = text(*lines_, "itemcode");
+        if (lineKindOf(job, text(*lines_, "equipment"), item) == LineKind::Stock && ItemOnFile(item))
             quantities_->Add(
-                item, Text(*lines_, "location"), lines_->FieldByName(QStringLiteral("unitsinsum")).AsFloat());
+                item, text(*lines_, "location"), lines_->FieldByName(QStringLiteral("unitsinsum")).AsFloat());
         lines_->Edit();
         lines_->FieldByName(QStringLiteral("poline")).SetAsInteger(++counter);
         lines_->Post();
     }
     headers_->Edit();
     headers_->FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
-    if (Text(*headers_, "job").isEmpty())
+    if (text(*headers_, "job").isEmpty())
         headers_->FieldByName(QStringLiteral("job")).SetAsString(firstJob);
     headers_->FieldByName(QStringLiteral("postatus")).SetAsInteger(2);
     headers_->FieldByName(UseAdvancedApproval ? QStringLiteral("committedby") : QStringLiteral("approvedby"))

@@ -14,6 +14,12 @@ QuantitiesOnOrder::QuantitiesOnOrder(TtbDatabase& database)
 
 void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, double units)
 {
+    Add(itemCode, location, units, units);
+}
+
+void QuantitiesOnOrder::Add(
+    const QString& itemCode, const QString& location, double itemUnits, double locationUnits)
+{
     if (!items_.Active())
         items_.Open();
     if (!itemLocations_.Active())
@@ -23,18 +29,18 @@ void QuantitiesOnOrder::Add(const QString& itemCode, const QString& location, do
     if (items_.FindKey(QVariantList { itemCode })) {
         items_.Edit();
         TField& onOrder = items_.FieldByName(QStringLiteral("quantityonorder"));
-        onOrder.SetAsFloat(onOrder.AsFloat() + units);
+        onOrder.SetAsFloat(onOrder.AsFloat() + itemUnits);
         items_.Post();
     }
     if (itemLocations_.FindKey(QVariantList { itemCode, location })) {
         itemLocations_.Edit();
         TField& onOrder = itemLocations_.FieldByName(QStringLiteral("qtyonorder"));
-        onOrder.SetAsFloat(onOrder.AsFloat() + units);
+        onOrder.SetAsFloat(onOrder.AsFloat() + locationUnits);
     } else {
         itemLocations_.Append();
         itemLocations_.FieldByName(QStringLiteral("itemcode")).SetAsString(itemCode);
         itemLocations_.FieldByName(QStringLiteral("location")).SetAsString(location);
-        itemLocations_.FieldByName(QStringLiteral("qtyonorder")).SetAsFloat(units);
+        itemLocations_.FieldByName(QStringLiteral("qtyonorder")).SetAsFloat(locationUnits);
     }
     itemLocations_.Post();
 }

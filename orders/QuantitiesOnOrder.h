@@ -19,6 +19,8 @@ public:
     // appending that row with units when it is missing. Throws EDatabaseError
     // when a file cannot be written; the caller's transaction then rolls back.
     void Add(const QString& itemCode, const QString& location, double units);
+    // The same with different amounts for the item and for (item, location).
+    void Add(const QString& itemCode, const QString& location, double itemUnits, double locationUnits);
 
 private:
     TtbTable items_;

@@ -22,6 +22,7 @@
 #include "data/host/UKQAPDM.h"
 #include "orders/OrderRecords.h"
 #include "orders/UCommitPendingIDFilter.h"
+#include "orders/UPODetail.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Filter.h"
 #include "platform/ui/DBGrid.h"
@@ -667,7 +668,23 @@ void TCommitorders::DetailClick()
         dialogs().showMessage(QStringLiteral("There are no orders to show."));
         return;
     }
-    OpenNotBuiltWindow(*this, QStringLiteral("Purchase Order Card"), QStringLiteral("TPOCard"));
+    POCardEditable = true;
+    POCardForReceipt = false;
+    const QString number = RowText("ponumber");
+    {
+        TPOCard card(this, number);
+        RunDialog(card);
+    }
+    if (CardReturnedOrderNo != number
+        || CardReturnedOrderValue == Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat())
+        return;
+    TField& value = Orders.FieldByName(QStringLiteral("poorigamount"));
+    const bool readOnly = value.ReadOnly();
+    value.SetReadOnly(false);
+    Orders.Edit();
+    value.SetAsFloat(CardReturnedOrderValue);
+    Orders.Post();
+    value.SetReadOnly(readOnly);
 }
 
 void TCommitorders::PrinterSetupClick()

@@ -39,8 +39,11 @@ public:
 
     // "&Process Selected".
     void ProcessPendingOrders();
-    // "&Detail" (F6, "PO &Detail").
+    // "&Detail" (F6, "PO &Detail"): the order card of the current row in
+    // pending-orders mode; its new order value comes back into the row.
     void DetailClick();
+    // Shows the modal dialogs of the window (the order card); tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     // "Printer &Setup".
     void PrinterSetupClick();
     // "Filter Records ": shows the rows whose value of the current column

@@ -34,7 +34,10 @@
 #include "data/host/forms/UAddJob.h"
 #include "data/host/forms/UVendorLookup.h"
 #include "orders/LineColumns.h"
+#include "orders/ScratchPad.h"
 #include "orders/UPOEntryPONoAssign.h"
+#include "orders/UPOScratchPad.h"
+#include "orders/USubcontractPages.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ApplicationErrors.h"
@@ -232,6 +235,8 @@ TPOEntry::TPOEntry(QWidget* parent)
     Pages = new QTabWidget(this);
     Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
     Pages->addTab(CreateDefaultsPage(), QStringLiteral("Defau&lts"));
+    dsPOHeadSD_ = std::make_unique<TDataSource>(&data_->poheadsd);
+    SubcontractPages = new TSubcontractPages(*Pages, *dsPOHeadSD_, this);
     connect(Pages, &QTabWidget::tabBarClicked, this, [this](int) { guarded([this] { data_->PageChanging(); }); });
     // The pages take the height they need; the lines take the rest.
     Pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -245,6 +250,11 @@ TPOEntry::TPOEntry(QWidget* parent)
     layout->addLayout(bottom);
 
     data_->Open();
+    scratchPad_ = std::make_unique<POScratchPad>(QZDM->KQDATA, data_->POHeader, data_->dsPODetail,
+        ScratchPadKind::OrderEntry, [this] { data_->LockOrder(); }, &data_->LineFlags.Committing);
+    scratchPad_->Open();
+    ScratchPadPopup = new TPOScratchPad(*scratchPad_, true, this);
+    ScratchPadPopup->OnClosed = [this] { scratchPad_->CloseForOrderEntry(); };
     OrderType->setEnabled(data_->OrderTypeChangeAllowed);
     for (const QString& type : data_->OrderTypeList)
         OrderType->addItem(type.section(QLatin1Char('\t'), 0, 0), OrderTypeCodeOf(type));
@@ -833,6 +843,8 @@ void TPOEntry::SetNewButtonsEnabled(bool enabled)
 void TPOEntry::ShowTypePanels(const QString& potype)
 {
     BlanketPanel->setVisible(potype == QLatin1String("2"));
+    if (SubcontractPages != nullptr)
+        SubcontractPages->ShowForType(potype);
     if (statusText_)
         ShowStatusTexts();
 }

@@ -20,7 +20,10 @@
 #include "platform/ui/FieldDataLink.h"
 #include "platform/ui/MdiWindows.h"
 
+class POScratchPad;
 class QAction;
+class TPOScratchPad;
+class TSubcontractPages;
 class QColor;
 class GridRow;
 class QComboBox;
@@ -107,6 +110,9 @@ public:
     // --- the line grid (UPOEntryGrid.cpp) ---
     // F4 in the grid: the picker, list or editor of the current column.
     void LineColumnF4();
+    // F4 or the expand button on the Scratch Pad column: the line's scratch
+    // pad drops down (order entry's opening check first).
+    void ScratchPadClick();
     // F5 in the grid: the item tree picker on the item column.
     void LineItemTreeKey();
     // The focus entered a line column: the defaults of the category, cost
@@ -142,6 +148,9 @@ public:
 
     // Controls read by the tests and by the dialogs of other screens.
     QTabWidget* Pages = nullptr;
+    // The seven pages of a subcontract order (type "4").
+    TSubcontractPages* SubcontractPages = nullptr;
+    TPOScratchPad* ScratchPadPopup = nullptr;
     TDBLookupCombo* PONumber = nullptr;
     QPushButton* NewBtn = nullptr;
     TDBEdit* Vendor = nullptr;
@@ -224,11 +233,14 @@ private:
         TDataSource* source = nullptr);
 
     std::unique_ptr<POEntryData> data_;
+    std::unique_ptr<TDataSource> dsPOHeadSD_;
+    std::unique_ptr<POScratchPad> scratchPad_;
     // The FOB and ship-via lists the header's boxes offer.
     std::unique_ptr<TtbTable> fobList_, shipViaList_;
     std::unique_ptr<TDataSource> dsFobList_, dsShipViaList_;
-    TDBLookupCombo* AddListBox(QWidget* page, class QFormLayout* form, const QString& caption, const QString& field,
-        TtbTable& list, TDataSource& source, int width, const std::function<void()>& maintain);
+    TDBLookupCombo* AddListBox(QWidget* page, class QFormLayout* form, const QString& caption,
+        const QString& field, TtbTable& list, TDataSource& source, int width,
+        const std::function<void()>& maintain);
     QLabel* statusText_ = nullptr;
     QLabel* typeName_ = nullptr;
     QLabel* approvalText_ = nullptr;

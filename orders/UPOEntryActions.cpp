@@ -17,6 +17,7 @@
 #include "data/forms/GridHelpers.h"
 #include "orders/OrderRecords.h"
 #include "orders/POOrderActions.h"
+#include "orders/SubcontractDetails.h"
 #include "orders/UPOEntryApprovals.h"
 #include "orders/UPOEntryPrintDialog.h"
 #include "platform/ui/DialogService.h"
@@ -71,8 +72,20 @@ POOrderHooks TPOEntry::OrderHooks(bool& orderClaimed)
         data_->LockOrder();
         orderClaimed = true;
     };
-    // RefreshVendorInsurance and CheckSubcontractInsurance stay empty: the
-    // subcontract insurance pages are not part of this window yet.
+    // The subcontract details on the pages are the ones refreshed and
+    // checked, so that what the user sees is what was tested.
+    hooks.RefreshVendorInsurance = [this] {
+        TtbTable& details = data_->poheadsd;
+        if (details.State() == TDataSetState::dsEdit || details.State() == TDataSetState::dsInsert)
+            details.Post();
+        details.Refresh();
+        orders::RefreshVendorInsurance(details, data_->POHeader);
+    };
+    hooks.CheckSubcontractInsurance = [this] {
+        orders::CheckSubcontractInsurance(data_->poheadsd,
+            data_->POHeader.FieldByName(QStringLiteral("podate")).AsDateTime().date(),
+            orders::InsuranceControlLevels(), orders::InsuranceCheckUse::Order);
+    };
     hooks.InsertBlankOrder = [this] {
         // The deleted order's claim goes with it.
         data_->UnlockOrder();

@@ -5,6 +5,9 @@
 #include "orders/POLineRules.h"
 #include "orders/UPOEntry.h"
 
+#include "orders/ScratchPad.h"
+#include "orders/UPOScratchPad.h"
+
 #include <QApplication>
 #include <QColor>
 #include <QHBoxLayout>
@@ -273,7 +276,7 @@ void TPOEntry::LineColumnF4()
     if (OpenLinePicker(field))
         return;
     if (field == QLatin1String(scratchPadField)) {
-        OpenNotBuilt(QStringLiteral("Scratch Pad"), QStringLiteral("TPOScratchPad"));
+        ScratchPadClick();
         return;
     }
     if (field == QLatin1String("description")) {
@@ -285,6 +288,13 @@ void TPOEntry::LineColumnF4()
         return;
     }
     PODetailGrid->DropDownCurrentCell();
+}
+
+void TPOEntry::ScratchPadClick()
+{
+    if (!scratchPad_->OpenForOrderEntry())
+        return;
+    ScratchPadPopup->Expand(TPOScratchPad::CurrentCellRect(*PODetailGrid, *this));
 }
 
 void TPOEntry::LineItemTreeKey()

@@ -4,16 +4,13 @@
 // it has either.
 #include "orders/UPOEntry.h"
 
-#include <QDateTime>
-
 #include "data/ControlSettings.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UPONoteSelect.h"
+#include "orders/OrderHeaderNote.h"
 #include "platform/db/Field.h"
-#include "platform/db/FormatSettings.h"
-#include "platform/ui/MemoDialog.h"
 
 namespace {
 
@@ -34,30 +31,9 @@ void TPOEntry::NotesClick()
 
 void TPOEntry::HeaderNoteClick()
 {
-    TDataSet& header = data_->POHeader;
-    if (IsBlank(header.FieldByName(QStringLiteral("ponumber")).AsString())
-        || IsBlank(header.FieldByName(QStringLiteral("supplier")).AsString()))
-        return;
-    header.Edit();
-    TField& note = header.FieldByName(QStringLiteral("pohnote"));
-    if (note.AsString().isEmpty())
-        note.SetAsString(QStringLiteral(" "));
-    QString text = note.AsString();
-    if (!UseRichText) {
-        if (text.trimmed().isEmpty())
-            text.clear();
-        // Each sitting is stamped, so that the note reads as a log.
-        const QDateTime now = QDateTime::currentDateTime();
-        text += (text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"))
-            + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
-            + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
-    }
-    TMemoDialog editor(
-        UseRichText ? QStringLiteral("Order Note") : QStringLiteral("Order Note (F2 to Close)"), UseRichText,
-        headerNoteLength, this);
-    editor.SetText(text);
-    if (RunDialog(editor) == QDialog::Accepted)
-        note.SetAsString(editor.Text());
+    EditOrderHeaderNote(this, data_->POHeader,
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"), headerNoteLength, false },
+        RunDialog);
 }
 
 void TPOEntry::LineNoteClick() { EditOrderLineNote(this, data_->dsPODetail, RunDialog); }

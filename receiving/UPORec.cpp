@@ -282,7 +282,7 @@ QWidget* TPORec::CreateBlanketBand()
     row->setContentsMargins(0, 0, 0, 0);
     EditPOBtn = new QPushButton(QStringLiteral("&Edit PO"), BlanketBand);
     connect(EditPOBtn, &QPushButton::clicked, this,
-        [this] { guarded([this] { OpenNotBuilt(QStringLiteral("Edit PO"), QStringLiteral("TPOCard")); }); });
+        [this] { guarded([this] { EditPOBtnClick(); }); });
     row->addWidget(EditPOBtn);
     BlanketValue = addFigure(*row, QStringLiteral("Blanket Value"));
     BlanketUsed = addFigure(*row, QStringLiteral("Blanket Used"));

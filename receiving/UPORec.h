@@ -106,6 +106,10 @@ public:
     // A double-click on the express panel's "Percent ~Complete": the
     // percentage complete to date, asked for.
     void PercentCompleteClick();
+    // "&Edit PO" (UPORecEditPO.cpp): the order card of the receipt's current
+    // order in receipt mode; afterwards the order and receipt lines, the
+    // receipt's working columns and its totals are read again.
+    void EditPOBtnClick();
     // Shows the modal dialogs; tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
     // A receipt chosen in the receipt list.

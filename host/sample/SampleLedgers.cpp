@@ -241,7 +241,11 @@ namespace {
                 { "PUSREF2", 1 }, { "PDEFCAT", QStringLiteral("MAT") },
                 { "CREVACC", glAccount(QStringLiteral("01-10-40000.00")) },
                 { "CDCSTAC", glAccount(QStringLiteral("01-10-51000.00")) }, { "CGLRETM", 5 },
-                { "CGLPRFX", 0 }, { "IMPCM", 0 } }) } });
+                { "CGLPRFX", 0 }, { "IMPCM", 0 },
+                // The subcontract checklist rows the company tracks: all but
+                // the last three miscellaneous ones.
+                { "PCLINS", 1 }, { "PCLPMTB", 1 }, { "PCLPERB", 1 }, { "PCLVAPP", 1 }, { "PCLCISS", 1 },
+                { "PCLCSGN", 1 }, { "PCLMSC1", 1 } }) } });
         files.push_back({ QStringLiteral("JCM"), QStringLiteral("MASTER_JCM_R1"),
             { jobRecord("24-1001", "Riverside Medical Office", 2, 2, "220 River Parkway", "Eugene", "97401",
                   "Dana Whitfield", 1, "BOB"),

@@ -22,7 +22,7 @@ using datafixture::FirstValue;
 
 namespace {
 
-const QString inUseQuestion
+const QString controlInUseQuestion
     = QStringLiteral("The control file is currently in use by another user do you wish to retry\n"
                      "If there are no other users logged on then you should log off and restart purchasing");
 
@@ -125,11 +125,11 @@ TEST_F(ControlLocksTest, ALineNumberWaitsForTheOrderControlRecordAndThenIsDrawn)
     ASSERT_EQ(holder.answer(), QStringLiteral("HOLDING"));
     StepBeforeAnswer dialogs(script, [&] { EXPECT_EQ(holder.ask("release"), QStringLiteral("RELEASED")); });
     const DialogServiceInstallation installed(dialogs);
-    script.answer(DialogButton::Ok, inUseQuestion);
+    script.answer(DialogButton::Ok, controlInUseQuestion);
 
     EXPECT_EQ(NextPOLineNo(*QZDM), before + 1);
     // Asked once, after the silent retries; the count starts again after the post.
-    EXPECT_EQ(script.messages(), QStringList { inUseQuestion });
+    EXPECT_EQ(script.messages(), QStringList { controlInUseQuestion });
     EXPECT_EQ(LockRetryCount, 0);
     EXPECT_EQ(FirstValue(folder, QStringLiteral("poctrl"), QStringLiteral("ponextlineno")).toLongLong(),
         before + 1);
@@ -141,13 +141,13 @@ TEST_F(ControlLocksTest, EachControlRecordHeldElsewhereAsksAndCancelStopsTheStep
         SCOPED_TRACE(table->TableName().toStdString());
         Holder holder(folder, table->TableName());
         ASSERT_EQ(holder.answer(), QStringLiteral("HOLDING"));
-        script.answer(DialogButton::Cancel, inUseQuestion);
+        script.answer(DialogButton::Cancel, controlInUseQuestion);
         table->Open();
         table->First();
         EXPECT_THROW(table->Edit(), EAbort);
         EXPECT_EQ(table->State(), TDataSetState::dsBrowse);
         table->Close();
-        EXPECT_EQ(script.messages().last(), inUseQuestion);
+        EXPECT_EQ(script.messages().last(), controlInUseQuestion);
         EXPECT_EQ(LockRetryCount, 0);
     }
     EXPECT_EQ(script.messages().size(), 3);

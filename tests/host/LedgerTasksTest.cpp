@@ -68,7 +68,7 @@ protected:
 
 // --- JCCommit.TXT ----------------------------------------------------------
 
-QString commitment(const QString& order, const QString& committed = QStringLiteral("1"))
+QString commitmentLine(const QString& order, const QString& committed = QStringLiteral("1"))
 {
     QStringList fields { QStringLiteral("C"), order, QStringLiteral("2"),
         quoted(QStringLiteral("Framing lumber")), QStringLiteral("ACME"), QStringLiteral("04/02/2024"),
@@ -77,7 +77,7 @@ QString commitment(const QString& order, const QString& committed = QStringLiter
     return record(fields);
 }
 
-QString item(const QString& order, int line)
+QString itemLine(const QString& order, int line)
 {
     return record(
         { QStringLiteral("CI"), quoted(order), QString::number(line), quoted(QStringLiteral("2x6x12 SPF")),
@@ -87,14 +87,14 @@ QString item(const QString& order, int line)
             QStringLiteral("120"), QString(), quoted(QStringLiteral("EA")), QStringLiteral("1140.00") });
 }
 
-QString changeOrder(const QString& order, const QString& number)
+QString changeOrderLine(const QString& order, const QString& number)
 {
     return record({ QStringLiteral("CCO"), quoted(order), number, quoted(QStringLiteral("Extra pump time")),
         QStringLiteral("0"), QStringLiteral("04/03/2024"), QString(), QString(), QStringLiteral("5"),
         quoted(QStringLiteral("D. Whitfield")) });
 }
 
-QString changeOrderItem(const QString& order, const QString& number, int line)
+QString changeOrderItemLine(const QString& order, const QString& number, int line)
 {
     return record({ QStringLiteral("CCOI"), quoted(order), number, QString::number(line), QString(),
         QStringLiteral("2"), QStringLiteral("380") });
@@ -106,8 +106,9 @@ const QString SentOrder = QStringLiteral("        1000"); // in the sample's job
 TEST_F(LedgerTasksTest, CommitmentsChangeOrdersAndTheirItemsLandInJobCost)
 {
     make({ QStringLiteral("JCM") });
-    const QStringList lines { item(SentOrder, 3), commitment(NewOrder), item(NewOrder, 1), item(NewOrder, 2),
-        changeOrder(SentOrder, QStringLiteral("2")), changeOrderItem(SentOrder, QStringLiteral("2"), 1) };
+    const QStringList lines { itemLine(SentOrder, 3), commitmentLine(NewOrder), itemLine(NewOrder, 1),
+        itemLine(NewOrder, 2), changeOrderLine(SentOrder, QStringLiteral("2")),
+        changeOrderItemLine(SentOrder, QStringLiteral("2"), 1) };
     exportFile(QStringLiteral("JCCommit.TXT"), lines);
     const HostTaskResult result = run(HostModule::JobCost, QStringLiteral("7045"));
     ASSERT_EQ(result.exitCode, HostTaskExit::Done) << result.message.toStdString();
@@ -132,7 +133,7 @@ TEST_F(LedgerTasksTest, CommitmentsChangeOrdersAndTheirItemsLandInJobCost)
 
     // The same file again replaces what it brought, adding nothing.
     exportFile(QStringLiteral("JCCommit.TXT"),
-        QStringList { commitment(NewOrder, QStringLiteral("0")) } + lines.mid(2));
+        QStringList { commitmentLine(NewOrder, QStringLiteral("0")) } + lines.mid(2));
     ASSERT_EQ(run(HostModule::JobCost, QStringLiteral("7045")).exitCode, HostTaskExit::Done);
     EXPECT_EQ(keys(QStringLiteral("MASTER_JCM_R12"), { QStringLiteral("SUB"), QStringLiteral("SCMMTED") }),
         (QStringList { SentOrder + QStringLiteral("|1"), NewOrder + QStringLiteral("|0") }));
@@ -147,15 +148,15 @@ TEST_F(LedgerTasksTest, RefusedCommitmentFileWritesNothing)
         QString lastLine;
         const char* complaint;
     } cases[] = {
-        { item(QStringLiteral("        3001"), 1),
+        { itemLine(QStringLiteral("        3001"), 1),
             "line 4: commitment 3001 is neither in the file nor in job cost" },
-        { changeOrderItem(SentOrder, QStringLiteral("9"), 1),
+        { changeOrderItemLine(SentOrder, QStringLiteral("9"), 1),
             "line 4: change order 9 of commitment 1000 is neither" },
         { QStringLiteral("CI,broken,"), "line 4: the CI record has 2 fields" },
     };
     for (const auto& c : cases) {
         exportFile(QStringLiteral("JCCommit.TXT"),
-            { commitment(NewOrder), item(NewOrder, 1), item(SentOrder, 3), c.lastLine });
+            { commitmentLine(NewOrder), itemLine(NewOrder, 1), itemLine(SentOrder, 3), c.lastLine });
         const HostTaskResult result = run(HostModule::JobCost, QStringLiteral("7045"));
         EXPECT_EQ(result.exitCode, HostTaskExit::Refused);
         EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint)))
@@ -169,7 +170,7 @@ TEST_F(LedgerTasksTest, RefusedCommitmentFileWritesNothing)
 
 // --- APInv.txt -------------------------------------------------------------
 
-QString invoice(const QString& vendor, const QString& number)
+QString invoiceLine(const QString& vendor, const QString& number)
 {
     return record(
         { QStringLiteral("APIF"), vendor, quoted(number), quoted(QStringLiteral("April deliveries")),
@@ -178,7 +179,7 @@ QString invoice(const QString& vendor, const QString& number)
             QStringLiteral("05/05/2024"), QStringLiteral("04/30/2024"), QString(), QString() });
 }
 
-QString distribution()
+QString distributionLine()
 {
     QStringList fields { QStringLiteral("APDF"), NewOrder, QStringLiteral("1"), QString(), QString(),
         SampleLedgers::job(QStringLiteral("24-1002")), QString(),
@@ -195,8 +196,8 @@ TEST_F(LedgerTasksTest, InvoicesLandInTheNewInvoiceFile)
 {
     make({ QStringLiteral("APM") });
     exportFile(QStringLiteral("APInv.txt"),
-        { invoice(QStringLiteral("       200"), QStringLiteral("5531")), distribution(),
-            invoice(QStringLiteral("ACME"), QStringLiteral("A-21007")), distribution() });
+        { invoiceLine(QStringLiteral("       200"), QStringLiteral("5531")), distributionLine(),
+            invoiceLine(QStringLiteral("ACME"), QStringLiteral("A-21007")), distributionLine() });
     const HostTaskResult result = run(HostModule::AccountsPayable, QStringLiteral("7045"));
     ASSERT_EQ(result.exitCode, HostTaskExit::Done) << result.message.toStdString();
     EXPECT_TRUE(result.message.startsWith(QStringLiteral("Imported 2 invoices with 2 distribution lines")));
@@ -212,15 +213,17 @@ TEST_F(LedgerTasksTest, RefusedInvoiceFileWritesNothing)
         QString refused;
         const char* complaint;
     } cases[] = {
-        { invoice(QStringLiteral("NOSUCH"), QStringLiteral("77")), "line 3: vendor NOSUCH does not exist" },
-        { invoice(QStringLiteral("200"), QStringLiteral("4471")),
+        { invoiceLine(QStringLiteral("NOSUCH"), QStringLiteral("77")),
+            "line 3: vendor NOSUCH does not exist" },
+        { invoiceLine(QStringLiteral("200"), QStringLiteral("4471")),
             "line 3: invoice 4471 of vendor 200 is already in" },
-        { invoice(QStringLiteral("ACME"), QStringLiteral("A-21007")),
+        { invoiceLine(QStringLiteral("ACME"), QStringLiteral("A-21007")),
             "line 3: invoice A-21007 of vendor ACME is given twice" },
     };
     for (const auto& c : cases) {
         exportFile(QStringLiteral("APInv.txt"),
-            { invoice(QStringLiteral("ACME"), QStringLiteral("A-21007")), distribution(), c.refused });
+            { invoiceLine(QStringLiteral("ACME"), QStringLiteral("A-21007")), distributionLine(),
+                c.refused });
         const HostTaskResult result = run(HostModule::AccountsPayable, QStringLiteral("7045"));
         EXPECT_EQ(result.exitCode, HostTaskExit::Refused);
         EXPECT_TRUE(result.message.contains(QString::fromLatin1(c.complaint)))

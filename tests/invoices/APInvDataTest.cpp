@@ -16,6 +16,7 @@
 #include "invoices/InvoiceLineRules.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -23,8 +24,8 @@
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-long long cents(double amount) { return std::llround(amount * 100.0); }
+using fieldaccess::fieldOf;
+long long centsOf(double amount) { return std::llround(amount * 100.0); }
 
 class RecordingView final : public APInvView {
 public:
@@ -47,7 +48,7 @@ protected:
         data.reset();
         EXPECT_EQ(script.failures(), QStringList());
     }
-    void header(const char* name, const QVariant& value) { field(data->APINHead, name).SetValue(value); }
+    void header(const char* name, const QVariant& value) { fieldOf(data->APINHead, name).SetValue(value); }
     // A stored invoice of ACME, shown.
     void storeInvoice(const QString& number)
     {
@@ -83,7 +84,7 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
     EXPECT_THROW(data->APINHead.Post(), EAbort);
     header("supplier", QStringLiteral("ACME"));
     EXPECT_EQ(data->Vendor(), FormatVendor(QStringLiteral("ACME")));
-    EXPECT_EQ(field(data->APINHead, "vendorname").AsString(), QStringLiteral("Acme Lumber & Supply"));
+    EXPECT_EQ(fieldOf(data->APINHead, "vendorname").AsString(), QStringLiteral("Acme Lumber & Supply"));
     EXPECT_EQ(refusal([&] { data->APINHead.Post(); }), "Invoice number cannot be blank");
     // Known only to the host's payables: refused at the store, the box cleared.
     header("invoiceno", QStringLiteral("A-20931"));
@@ -97,11 +98,11 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
     header("invoiceno", QStringLiteral("A-21007"));
     // The vendor's terms code "30": thirty days on, 2 % at ten days.
     header("invdate", QDate(2024, 3, 1));
-    EXPECT_EQ(field(data->APINHead, "paymentdate").AsDateTime().date(), QDate(2024, 3, 31));
-    EXPECT_EQ(field(data->APINHead, "discountdate").AsDateTime().date(), QDate(2024, 3, 11));
-    EXPECT_EQ(field(data->APINHead, "accountingdate").AsDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(fieldOf(data->APINHead, "paymentdate").AsDateTime().date(), QDate(2024, 3, 31));
+    EXPECT_EQ(fieldOf(data->APINHead, "discountdate").AsDateTime().date(), QDate(2024, 3, 11));
+    EXPECT_EQ(fieldOf(data->APINHead, "accountingdate").AsDateTime().date(), QDate(2024, 3, 1));
     data->APINHead.Post();
-    EXPECT_EQ(field(data->APINHead, "StatusText").AsString(), QStringLiteral("Pending"));
+    EXPECT_EQ(fieldOf(data->APINHead, "StatusText").AsString(), QStringLiteral("Pending"));
 
     // The saved invoice's number and vendor never change.
     EXPECT_EQ(refusal([&] {
@@ -115,7 +116,7 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
 
     // The same number again for the vendor: refused as typed, and in Purchasing at the store.
     data->StartNewInvoice();
-    EXPECT_EQ(field(data->APINHead, "invdate").AsDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(fieldOf(data->APINHead, "invdate").AsDateTime().date(), QDate(2024, 3, 1));
     header("supplier", QStringLiteral("ACME"));
     EXPECT_EQ(
         refusal([&] { header("invoiceno", QStringLiteral("a-21007")); }), "Invoice Number already exists!");
@@ -197,7 +198,7 @@ TEST_F(APInvDataTest, PostedSentAndVoidedInvoicesRefuseEveryChange)
     EXPECT_EQ(refusal([&] { data->PrepareAddReceipts(); }),
         "This invoice has been posted to Accounts Payable and therefore cannot be changed.");
     ASSERT_TRUE(data->GoToInvoice(acme, QStringLiteral("V-1")));
-    EXPECT_EQ(field(data->APINHead, "StatusText").AsString(), QStringLiteral("Voided"));
+    EXPECT_EQ(fieldOf(data->APINHead, "StatusText").AsString(), QStringLiteral("Voided"));
     EXPECT_EQ(refusal([&] { data->APINHead.Edit(); }),
         "This invoice has been Voided and therefore cannot be changed");
     EXPECT_EQ(refusal([&] { data->APINTrans.Append(); }),
@@ -217,7 +218,7 @@ TEST_F(APInvDataTest, AddingAReceiptLinksItAndMarksItsLinesConfirmedOnThisInvoic
         { { "receiptlineno", 502 }, { "recnumber", "000050" }, { "polineno", 2 }, { "conftt", true } });
     storeInvoice(QStringLiteral("A-21007"));
     data->APINHead.Edit();
-    field(data->APINHead, "vendorname").SetAsString(QString());
+    fieldOf(data->APINHead, "vendorname").SetAsString(QString());
     data->APINHead.Post();
     append("apintrans",
         { { "invoicelineno", 700 }, { "invoiceno", "A-21007" }, { "supplier", acme },
@@ -231,14 +232,14 @@ TEST_F(APInvDataTest, AddingAReceiptLinksItAndMarksItsLinesConfirmedOnThisInvoic
 
     ASSERT_TRUE(data->AddReceipt(QStringLiteral("000050")));
     EXPECT_EQ(data->APINDetail.RecordCount(), 1);
-    EXPECT_EQ(field(data->APINHead, "datereceived").AsDateTime().date(), QDate(2024, 2, 20));
-    EXPECT_EQ(field(data->APINHead, "vendorname").AsString(), QStringLiteral("Acme at the dock"));
+    EXPECT_EQ(fieldOf(data->APINHead, "datereceived").AsDateTime().date(), QDate(2024, 2, 20));
+    EXPECT_EQ(fieldOf(data->APINHead, "vendorname").AsString(), QStringLiteral("Acme at the dock"));
     data->RecTrans.First();
-    EXPECT_TRUE(field(data->RecTrans, "conftt").AsBoolean());
-    EXPECT_TRUE(field(data->RecTrans, "confirmed").AsBoolean());
-    EXPECT_DOUBLE_EQ(field(data->RecTrans, "confirmedrate").AsFloat(), 12.5);
+    EXPECT_TRUE(fieldOf(data->RecTrans, "conftt").AsBoolean());
+    EXPECT_TRUE(fieldOf(data->RecTrans, "confirmed").AsBoolean());
+    EXPECT_DOUBLE_EQ(fieldOf(data->RecTrans, "confirmedrate").AsFloat(), 12.5);
     data->RecTrans.Next();
-    EXPECT_FALSE(field(data->RecTrans, "conftt").AsBoolean());
+    EXPECT_FALSE(fieldOf(data->RecTrans, "conftt").AsBoolean());
     // Adding it again adds no second link.
     ASSERT_TRUE(data->AddReceipt(QStringLiteral("000050")));
     EXPECT_EQ(data->APINDetail.RecordCount(), 1);
@@ -253,8 +254,8 @@ TEST_F(APInvDataTest, AddingAReceiptLinksItAndMarksItsLinesConfirmedOnThisInvoic
     lines.SetTableName(QStringLiteral("rectrans"));
     lines.Open();
     ASSERT_TRUE(lines.FindKey({ 501 }));
-    EXPECT_FALSE(field(lines, "confirmed").AsBoolean());
-    EXPECT_DOUBLE_EQ(field(lines, "confirmedvalue").AsFloat(), 0.0);
+    EXPECT_FALSE(fieldOf(lines, "confirmed").AsBoolean());
+    EXPECT_DOUBLE_EQ(fieldOf(lines, "confirmedvalue").AsFloat(), 0.0);
 }
 
 TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
@@ -297,12 +298,12 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
         SCOPED_TRACE(c.name);
         data->APINTrans.Append();
         for (const auto& [name, value] : c.before)
-            field(data->APINTrans, name).SetValue(value);
+            fieldOf(data->APINTrans, name).SetValue(value);
         const std::string refused = refusal([&] {
             if (*c.field == '\0')
                 data->APINTrans.Post();
             else
-                field(data->APINTrans, c.field).SetValue(c.value);
+                fieldOf(data->APINTrans, c.field).SetValue(c.value);
         });
         EXPECT_EQ(refused, c.refusal);
         data->APINTrans.Cancel();
@@ -318,9 +319,9 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
         control.Post();
     }
     data->APINTrans.Append();
-    EXPECT_EQ(field(data->APINTrans, "invoicelineno").AsLargeInt(), 1);
+    EXPECT_EQ(fieldOf(data->APINTrans, "invoicelineno").AsLargeInt(), 1);
     data->APINAddons.Append();
-    EXPECT_EQ(field(data->APINAddons, "lineno").AsLargeInt(), 1);
+    EXPECT_EQ(fieldOf(data->APINAddons, "lineno").AsLargeInt(), 1);
     data->APINAddons.Cancel();
     {
         TtbTable& control = QZDM->APCtl;
@@ -330,7 +331,7 @@ TEST_F(APInvDataTest, TypedLineRulesRefuseBadEntriesWithTheirTexts)
         EXPECT_EQ(control.FieldByName(QStringLiteral("nextinvlineno")).AsLargeInt(), 2);
         EXPECT_EQ(control.FieldByName(QStringLiteral("nextaddonlineno")).AsLargeInt(), 2);
     }
-    field(data->APINTrans, "description").SetAsString(QStringLiteral("Note line"));
+    fieldOf(data->APINTrans, "description").SetAsString(QStringLiteral("Note line"));
     data->APINTrans.Post();
     EXPECT_EQ(data->APINTrans.RecordCount(), 1);
 }
@@ -340,56 +341,56 @@ TEST_F(APInvDataTest, AJobLineAndAStockLineAreCheckedPricedAndTotalled)
     storeInvoice(QStringLiteral("A-21007"));
     TtbTable& line = data->APINTrans;
     line.Append();
-    field(line, "job").SetAsString(QStringLiteral("24-1002"));
+    fieldOf(line, "job").SetAsString(QStringLiteral("24-1002"));
     // The vendor's default cost code, valid for the job.
-    EXPECT_EQ(field(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    EXPECT_EQ(fieldOf(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
     data->Lines().ColumnEntered(QStringLiteral("category"));
-    EXPECT_EQ(field(line, "category").AsString().trimmed(), QStringLiteral("MAT"));
-    field(line, "qtyreceived").SetAsFloat(120);
-    field(line, "rate").SetAsFloat(6.85);
-    EXPECT_DOUBLE_EQ(field(line, "valuereceived").AsFloat(), 822.0);
-    EXPECT_FALSE(field(line, "glaccount").AsString().trimmed().isEmpty());
+    EXPECT_EQ(fieldOf(line, "category").AsString().trimmed(), QStringLiteral("MAT"));
+    fieldOf(line, "qtyreceived").SetAsFloat(120);
+    fieldOf(line, "rate").SetAsFloat(6.85);
+    EXPECT_DOUBLE_EQ(fieldOf(line, "valuereceived").AsFloat(), 822.0);
+    EXPECT_FALSE(fieldOf(line, "glaccount").AsString().trimmed().isEmpty());
     line.Post();
 
     line.Append();
-    field(line, "itemcode").SetAsString(QStringLiteral("CEMENT-94"));
-    EXPECT_EQ(field(line, "location").AsString().trimmed(), QStringLiteral("MAIN"));
+    fieldOf(line, "itemcode").SetAsString(QStringLiteral("CEMENT-94"));
+    EXPECT_EQ(fieldOf(line, "location").AsString().trimmed(), QStringLiteral("MAIN"));
     // The item's order unit, a pallet of 42 bags, priced from its cost and the unit's factor.
-    EXPECT_EQ(field(line, "uom").AsString().trimmed(), QStringLiteral("PLT"));
-    EXPECT_EQ(field(line, "description").AsString(),
+    EXPECT_EQ(fieldOf(line, "uom").AsString().trimmed(), QStringLiteral("PLT"));
+    EXPECT_EQ(fieldOf(line, "description").AsString(),
         QStringLiteral("Portland Cement Type I/II, 94 lb bag").left(30));
-    field(line, "uom").SetAsString(QStringLiteral("BAG"));
-    EXPECT_DOUBLE_EQ(field(line, "convfact").AsFloat(), 1.0);
-    EXPECT_DOUBLE_EQ(field(line, "rate").AsFloat(), 14.25);
-    field(line, "qtyreceived").SetAsFloat(2);
-    EXPECT_DOUBLE_EQ(field(line, "valuereceived").AsFloat(), 28.5);
+    fieldOf(line, "uom").SetAsString(QStringLiteral("BAG"));
+    EXPECT_DOUBLE_EQ(fieldOf(line, "convfact").AsFloat(), 1.0);
+    EXPECT_DOUBLE_EQ(fieldOf(line, "rate").AsFloat(), 14.25);
+    fieldOf(line, "qtyreceived").SetAsFloat(2);
+    EXPECT_DOUBLE_EQ(fieldOf(line, "valuereceived").AsFloat(), 28.5);
     // A unit change reprices the line.
-    field(line, "uom").SetAsString(QStringLiteral("PLT"));
-    EXPECT_DOUBLE_EQ(field(line, "convfact").AsFloat(), 42.0);
-    EXPECT_DOUBLE_EQ(field(line, "rate").AsFloat(), 598.5);
-    EXPECT_DOUBLE_EQ(field(line, "valuereceived").AsFloat(), 1197.0);
-    EXPECT_DOUBLE_EQ(field(line, "qtyinsum").AsFloat(), 84.0);
+    fieldOf(line, "uom").SetAsString(QStringLiteral("PLT"));
+    EXPECT_DOUBLE_EQ(fieldOf(line, "convfact").AsFloat(), 42.0);
+    EXPECT_DOUBLE_EQ(fieldOf(line, "rate").AsFloat(), 598.5);
+    EXPECT_DOUBLE_EQ(fieldOf(line, "valuereceived").AsFloat(), 1197.0);
+    EXPECT_DOUBLE_EQ(fieldOf(line, "qtyinsum").AsFloat(), 84.0);
     line.Post();
 
     // Acme's taxes are charged by the vendor: the line's tax is all actual.
     if (TaxInUse) {
-        EXPECT_EQ(cents(field(line, "taxAC").AsFloat()), cents(field(line, "tax").AsFloat()));
-        EXPECT_EQ(cents(field(line, "taxLB").AsFloat()), 0);
+        EXPECT_EQ(centsOf(fieldOf(line, "taxAC").AsFloat()), centsOf(fieldOf(line, "tax").AsFloat()));
+        EXPECT_EQ(centsOf(fieldOf(line, "taxLB").AsFloat()), 0);
     }
     // Every stored line recalculated the header.
-    EXPECT_EQ(cents(field(data->APINHead, "recvalue").AsFloat()), cents(2019.0));
-    EXPECT_EQ(cents(view.footers.at(QStringLiteral("ValueReceived"))), cents(2019.0));
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "recvalue").AsFloat()), centsOf(2019.0));
+    EXPECT_EQ(centsOf(view.footers.at(QStringLiteral("ValueReceived"))), centsOf(2019.0));
     double tax = 0;
     for (line.First(); !line.Eof(); line.Next())
-        tax += field(line, "tax").AsFloat() + field(line, "proratetaxamt").AsFloat();
-    EXPECT_EQ(cents(field(data->APINHead, "tax").AsFloat()), TaxInUse ? cents(tax) : 0);
+        tax += fieldOf(line, "tax").AsFloat() + fieldOf(line, "proratetaxamt").AsFloat();
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "tax").AsFloat()), TaxInUse ? centsOf(tax) : 0);
 
     // Clearing the job clears its codes and re-defaults the account.
     line.First();
     line.Edit();
-    field(line, "job").SetAsString(QString());
-    EXPECT_EQ(field(line, "costcode").AsString(), QString());
-    EXPECT_EQ(field(line, "category").AsString(), QString());
+    fieldOf(line, "job").SetAsString(QString());
+    EXPECT_EQ(fieldOf(line, "costcode").AsString(), QString());
+    EXPECT_EQ(fieldOf(line, "category").AsString(), QString());
     line.Cancel();
 }
 
@@ -400,8 +401,8 @@ TEST_F(APInvDataTest, RecalcTotalsStoresSharesInCentsAndWritesOnlyChangedLines)
     data->FieldEventsOff = true;
     for (int i = 0; i < 3; ++i) {
         data->APINTrans.Append();
-        field(data->APINTrans, "valuereceived").SetAsFloat(300);
-        field(data->APINTrans, "glaccount").SetAsString(QStringLiteral("x"));
+        fieldOf(data->APINTrans, "valuereceived").SetAsFloat(300);
+        fieldOf(data->APINTrans, "glaccount").SetAsString(QStringLiteral("x"));
         data->APINTrans.Post();
     }
     data->FieldEventsOff = false;
@@ -415,14 +416,14 @@ TEST_F(APInvDataTest, RecalcTotalsStoresSharesInCentsAndWritesOnlyChangedLines)
     EXPECT_EQ(data->LastRecalcLineWrites, 3);
     std::vector<long long> own, alternate;
     for (data->APINTrans.First(); !data->APINTrans.Eof(); data->APINTrans.Next()) {
-        own.push_back(cents(field(data->APINTrans, "prorateamount").AsFloat()));
-        alternate.push_back(cents(field(data->APINTrans, "altsupprorate").AsFloat()));
+        own.push_back(centsOf(fieldOf(data->APINTrans, "prorateamount").AsFloat()));
+        alternate.push_back(centsOf(fieldOf(data->APINTrans, "altsupprorate").AsFloat()));
     }
     EXPECT_EQ(own, (std::vector<long long> { 3333, 3333, 3334 }));
     EXPECT_EQ(alternate, (std::vector<long long> { 333, 333, 334 }));
-    EXPECT_EQ(cents(field(data->APINHead, "proratetotal").AsFloat()), 10000);
-    EXPECT_EQ(cents(field(data->APINHead, "addsupproratetot").AsFloat()), 1000);
-    EXPECT_EQ(cents(field(data->APINHead, "recvalue").AsFloat()), 100000);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "proratetotal").AsFloat()), 10000);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "addsupproratetot").AsFloat()), 1000);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "recvalue").AsFloat()), 100000);
     // Nothing moved: nothing is written again.
     data->RecalcTotals();
     EXPECT_EQ(data->LastRecalcLineWrites, 0);
@@ -434,16 +435,16 @@ TEST_F(APInvDataTest, RecalcTotalsStoresSharesInCentsAndWritesOnlyChangedLines)
     FaultInjection::FailAtWrite(4);
     EXPECT_THROW(data->RecalcTotals(), EDatabaseError);
     EXPECT_FALSE(data->Posting);
-    EXPECT_EQ(cents(field(data->APINHead, "proratetotal").AsFloat()), 10000);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "proratetotal").AsFloat()), 10000);
     data->APINTrans.First();
-    EXPECT_EQ(cents(field(data->APINTrans, "prorateamount").AsFloat()), 3333);
+    EXPECT_EQ(centsOf(fieldOf(data->APINTrans, "prorateamount").AsFloat()), 3333);
     // Removing the add-ons takes every share off.
     data->APINAddons.First();
     while (!data->APINAddons.IsEmpty())
         data->APINAddons.Delete();
     data->RecalcTotals();
-    EXPECT_EQ(cents(field(data->APINHead, "proratetotal").AsFloat()), 0);
-    EXPECT_EQ(cents(field(data->APINHead, "recvalue").AsFloat()), 90000);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "proratetotal").AsFloat()), 0);
+    EXPECT_EQ(centsOf(fieldOf(data->APINHead, "recvalue").AsFloat()), 90000);
 }
 
 TEST_F(APInvDataTest, LineServicesRetainageVendorItemCodesSearchAndTaxRows)
@@ -455,15 +456,15 @@ TEST_F(APInvDataTest, LineServicesRetainageVendorItemCodesSearchAndTaxRows)
     // A rule holding 100.00 on a line of 1,000.00 with 70.00 tax holds 107.00.
     append("poretrule", { { "retrulecode", "R10" }, { "parameter1", 10.0 } });
     line.Append();
-    field(line, "glaccount").SetAsString(QStringLiteral("01-10-55000.00"));
-    field(line, "valuereceived").SetAsFloat(1000);
-    field(line, "tax").SetAsFloat(70);
-    field(line, "retentionrule").SetAsString(QStringLiteral("R10"));
-    EXPECT_EQ(cents(field(line, "retention").AsFloat()), 10700);
+    fieldOf(line, "glaccount").SetAsString(QStringLiteral("01-10-55000.00"));
+    fieldOf(line, "valuereceived").SetAsFloat(1000);
+    fieldOf(line, "tax").SetAsFloat(70);
+    fieldOf(line, "retentionrule").SetAsString(QStringLiteral("R10"));
+    EXPECT_EQ(centsOf(fieldOf(line, "retention").AsFloat()), 10700);
 
     // A vendor item code typed on an item line is learned for the vendor and item ...
-    field(line, "itemcode").SetAsString(QStringLiteral("REBAR-4"));
-    field(line, "SupplierItemCode").SetAsString(QStringLiteral("RB4-ACME"));
+    fieldOf(line, "itemcode").SetAsString(QStringLiteral("REBAR-4"));
+    fieldOf(line, "SupplierItemCode").SetAsString(QStringLiteral("RB4-ACME"));
     line.Post();
     {
         TtbTable vendorItems(&QZDM->KQDATA);
@@ -471,17 +472,17 @@ TEST_F(APInvDataTest, LineServicesRetainageVendorItemCodesSearchAndTaxRows)
         vendorItems.Open();
         ASSERT_TRUE(vendorItems.Locate(QStringLiteral("itemcode;supplier"),
             QVariantList { QStringLiteral("REBAR-4"), acme }, loCaseInsensitive));
-        EXPECT_EQ(field(vendorItems, "suppliersitemcode").AsString().trimmed(), QStringLiteral("RB4-ACME"));
+        EXPECT_EQ(fieldOf(vendorItems, "suppliersitemcode").AsString().trimmed(), QStringLiteral("RB4-ACME"));
     }
     // ... and typed on a line without an item, it fills in the item it stands for.
     line.Append();
-    field(line, "SupplierItemCode").SetAsString(QStringLiteral("PLY-CDX-34"));
-    EXPECT_EQ(field(line, "itemcode").AsString().trimmed(), QStringLiteral("PLY-3/4"));
+    fieldOf(line, "SupplierItemCode").SetAsString(QStringLiteral("PLY-CDX-34"));
+    EXPECT_EQ(fieldOf(line, "itemcode").AsString().trimmed(), QStringLiteral("PLY-3/4"));
     line.Cancel();
 
     // Deleting a line deletes its tax rows.
     line.First();
-    const qint64 number = field(line, "invoicelineno").AsLargeInt();
+    const qint64 number = fieldOf(line, "invoicelineno").AsLargeInt();
     append("invtax", { { "invoicelineno", number }, { "TaxType", "ST" } });
     append("invtax", { { "invoicelineno", number + 1000 }, { "TaxType", "ST" } });
     if (!data->INVTAX.Active())
@@ -497,9 +498,9 @@ TEST_F(APInvDataTest, LineServicesRetainageVendorItemCodesSearchAndTaxRows)
     append("apinhead", { { "supplier", FormatVendor(QStringLiteral("200")) }, { "invoiceno", "C-77" } });
     data->APInvList.Refresh();
     ASSERT_TRUE(data->SearchInvoiceList(QStringLiteral("200")));
-    EXPECT_EQ(field(data->APInvList, "invoiceno").AsString().trimmed(), QStringLiteral("C-77"));
+    EXPECT_EQ(fieldOf(data->APInvList, "invoiceno").AsString().trimmed(), QStringLiteral("C-77"));
     ASSERT_TRUE(data->SearchInvoiceList(QStringLiteral("ac")));
-    EXPECT_EQ(field(data->APInvList, "invoiceno").AsString().trimmed(), QStringLiteral("A-21007"));
+    EXPECT_EQ(fieldOf(data->APInvList, "invoiceno").AsString().trimmed(), QStringLiteral("A-21007"));
     EXPECT_FALSE(data->SearchInvoiceList(QStringLiteral("zz")));
     ASSERT_TRUE(data->GoToInvoice(FormatVendor(QStringLiteral("200")), QStringLiteral("C-77")));
     EXPECT_EQ(data->InvoiceNumber().trimmed(), QStringLiteral("C-77"));
@@ -512,15 +513,15 @@ TEST_F(APInvDataTest, EnteringTheCostCodeColumnOffersTheDefaultFromTheStandardLi
     line.Append();
     // Job 24-1003 lacks the vendor's default 06-10-100: the job asks first, No leaves it out.
     script.answer(DialogButton::No, QStringLiteral("is not valid for this job."));
-    field(line, "job").SetAsString(QStringLiteral("24-1003"));
-    EXPECT_EQ(field(line, "costcode").AsString(), QString());
+    fieldOf(line, "job").SetAsString(QStringLiteral("24-1003"));
+    EXPECT_EQ(fieldOf(line, "costcode").AsString(), QString());
     script.answer(DialogButton::Yes, QStringLiteral("is not valid for this job."));
     data->Lines().ColumnEntered(QStringLiteral("costcode"));
-    EXPECT_EQ(field(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    EXPECT_EQ(fieldOf(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
     // Filled in, it was added to the job from the standard list without a second question.
     EXPECT_FALSE(data->Lines().AddFromStandardList);
-    EXPECT_EQ(
-        KQJCDM->CostCodeExists(field(line, "job").AsString(), QString(), field(line, "costcode").AsString()),
+    EXPECT_EQ(KQJCDM->CostCodeExists(
+                  fieldOf(line, "job").AsString(), QString(), fieldOf(line, "costcode").AsString()),
         1);
     line.Cancel();
 }

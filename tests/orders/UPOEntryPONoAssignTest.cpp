@@ -17,13 +17,13 @@ using typeselectiontest::rights;
 
 namespace {
 
-QString str(const char* text) { return QString::fromLatin1(text); }
+QString latin1(const char* text) { return QString::fromLatin1(text); }
 
 class PONoAssignDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        UserID = str("JSMITH");
+        UserID = latin1("JSMITH");
         CtlDefaultLocation.clear();
     }
     void TearDown() override { modules.reset(); }
@@ -38,13 +38,13 @@ TEST_F(PONoAssignDialog, LocationPanelPresetFromTheSavedDefault)
 {
     modules = typeselectiontest::openFolder({ 1 }, { 2, 1, 1, 1 }, rights({ 1 }, 1));
     TPOEntryPONoAssign probe(nullptr, {});
-    probe.LocationCombo().SetValue(str("MAIN"));
+    probe.LocationCombo().SetValue(latin1("MAIN"));
     probe.SaveDefaultLocation();
 
     TPOEntryPONoAssign dialog(nullptr, {});
     EXPECT_TRUE(dialog.LocationPanel().isVisibleTo(&dialog));
     EXPECT_FALSE(dialog.JobPanel().isVisibleTo(&dialog));
-    EXPECT_EQ(dialog.LocationCombo().text(), str("MAIN"));
+    EXPECT_EQ(dialog.LocationCombo().text(), latin1("MAIN"));
     EXPECT_EQ(dialog.TypeButtons().buttons().size(), 1);
     EXPECT_FALSE(dialog.JobLookupButton().isEnabled());
 
@@ -54,17 +54,17 @@ TEST_F(PONoAssignDialog, LocationPanelPresetFromTheSavedDefault)
     EXPECT_EQ(dialog.focusWidget(), &dialog.LocationCombo());
     EXPECT_EQ(dialog.result(), int(QDialog::Rejected));
 
-    dialog.LocationCombo().SetValue(str("MAIN"));
+    dialog.LocationCombo().SetValue(latin1("MAIN"));
     dialog.AcceptSelection();
     EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
-    EXPECT_EQ(dialog.Result().NewOrderNumber, str("MN-0002"));
-    EXPECT_EQ(dialog.Result().NewOrderLocation, str("MAIN"));
+    EXPECT_EQ(dialog.Result().NewOrderNumber, latin1("MN-0002"));
+    EXPECT_EQ(dialog.Result().NewOrderLocation, latin1("MAIN"));
 }
 
 TEST_F(PONoAssignDialog, ChoosingAnotherTypeSwitchesThePanels)
 {
     modules = typeselectiontest::openFolder({ 1, 2 }, { 1, 4, 1, 1 }, rights({ 1, 2 }, 1),
-        { { str("jobsep"), str("-") }, { str("jobinclength"), 3 } });
+        { { latin1("jobsep"), latin1("-") }, { latin1("jobinclength"), 3 } });
     TPOEntryPONoAssign dialog(nullptr, {});
     EXPECT_FALSE(dialog.JobPanel().isVisibleTo(&dialog));
     dialog.TypeButtons().button(2)->click();
@@ -79,11 +79,12 @@ TEST_F(PONoAssignDialog, ClosesWithoutShowingOrRefuses)
     TPOEntryPONoAssign single(nullptr, {});
     EXPECT_EQ(single.Execute(), int(QDialog::Accepted));
     EXPECT_FALSE(single.isVisible());
-    EXPECT_EQ(single.Result().NewOrderNumber, str("000040"));
+    EXPECT_EQ(single.Result().NewOrderNumber, latin1("000040"));
 
-    UserID = str("NOBODY");
+    UserID = latin1("NOBODY");
     TPOEntryPONoAssign refused(nullptr, {});
     EXPECT_EQ(refused.Execute(), int(QDialog::Rejected));
     EXPECT_EQ(dialogs.messages(),
-        QStringList({ str("The current user's security settings do not allow the creation of new orders.") }));
+        QStringList(
+            { latin1("The current user's security settings do not allow the creation of new orders.") }));
 }

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/db/FieldAccess.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
 
@@ -26,7 +27,7 @@
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 class RecordingView final : public PORecView {
 public:
@@ -50,7 +51,7 @@ protected:
     // A stored receipt of ACME, shown.
     QString storeAcmeReceipt()
     {
-        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
         data->RecHeader.Post();
         return data->ReceiptNumber();
     }
@@ -69,15 +70,15 @@ TEST_F(PORecDataTest, ANewReceiptIsNumberedWhenFirstStoredAndTakesTheVendorsName
     EXPECT_EQ(data->RecHeader.State(), TDataSetState::dsInsert);
     EXPECT_TRUE(data->NewReceiptPending);
     EXPECT_EQ(data->OverrideLimits[0], 100.0);
-    field(data->RecHeader, "invoicedate").SetValue(QDate(2024, 3, 1));
-    field(data->RecHeader, "supplier").SetAsString(QStringLiteral("acme"));
-    EXPECT_EQ(field(data->RecHeader, "supplier").AsString(), FormatVendor(QStringLiteral("acme")));
-    EXPECT_EQ(field(data->RecHeader, "vendorname").AsString(), QStringLiteral("Acme Lumber & Supply"));
+    fieldOf(data->RecHeader, "invoicedate").SetValue(QDate(2024, 3, 1));
+    fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("acme"));
+    EXPECT_EQ(fieldOf(data->RecHeader, "supplier").AsString(), FormatVendor(QStringLiteral("acme")));
+    EXPECT_EQ(fieldOf(data->RecHeader, "vendorname").AsString(), QStringLiteral("Acme Lumber & Supply"));
     // No order on the receipt: the vendor's 30 days, discount at 10 days.
-    EXPECT_EQ(field(data->RecHeader, "paydate").AsDateTime().date(), QDate(2024, 3, 31));
-    EXPECT_EQ(field(data->RecHeader, "discdate").AsDateTime().date(), QDate(2024, 3, 11));
-    EXPECT_EQ(field(data->RecHeader, "acctdate").AsDateTime().date(), QDate(2024, 3, 1));
-    field(data->RecHeader, "deliveryby").SetAsString(QStringLiteral("Dock crew"));
+    EXPECT_EQ(fieldOf(data->RecHeader, "paydate").AsDateTime().date(), QDate(2024, 3, 31));
+    EXPECT_EQ(fieldOf(data->RecHeader, "discdate").AsDateTime().date(), QDate(2024, 3, 11));
+    EXPECT_EQ(fieldOf(data->RecHeader, "acctdate").AsDateTime().date(), QDate(2024, 3, 1));
+    fieldOf(data->RecHeader, "deliveryby").SetAsString(QStringLiteral("Dock crew"));
     data->RecHeader.Post();
     EXPECT_EQ(data->ReceiptNumber(), QStringLiteral("000001"));
     EXPECT_EQ(view.receiptBox, QStringLiteral("000001"));
@@ -86,19 +87,19 @@ TEST_F(PORecDataTest, ANewReceiptIsNumberedWhenFirstStoredAndTakesTheVendorsName
 
     // The next receipt starts with the dates last entered.
     data->StartNewReceipt();
-    EXPECT_EQ(field(data->RecHeader, "invoicedate").AsDateTime().date(), QDate(2024, 3, 1));
-    EXPECT_EQ(field(data->RecHeader, "acctdate").AsDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(fieldOf(data->RecHeader, "invoicedate").AsDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_EQ(fieldOf(data->RecHeader, "acctdate").AsDateTime().date(), QDate(2024, 3, 1));
     // Leaving a new receipt without a vendor drops it.
     data->GoFirst();
     EXPECT_EQ(data->ReceiptNumber(), QStringLiteral("000001"));
-    EXPECT_EQ(field(data->RecHeader, "deliveryby").AsString().trimmed(), QStringLiteral("Dock crew"));
+    EXPECT_EQ(fieldOf(data->RecHeader, "deliveryby").AsString().trimmed(), QStringLiteral("Dock crew"));
 }
 
 TEST_F(PORecDataTest, VendorAndHeaderRefusals)
 {
     const bool mayAdd = MayAddVendors;
     MayAddVendors = false;
-    EXPECT_EQ(refusal([&] { field(data->RecHeader, "supplier").SetAsString(QStringLiteral("NOSUCH")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("NOSUCH")); }),
         "Vendor NOSUCH not set up.");
     // A user who may add vendors is taken to the host's vendor entry instead.
     MayAddVendors = true;
@@ -107,7 +108,7 @@ TEST_F(PORecDataTest, VendorAndHeaderRefusals)
         added = vendor;
         throw EAbort();
     };
-    EXPECT_THROW(field(data->RecHeader, "supplier").SetAsString(QStringLiteral("NEWV")), EAbort);
+    EXPECT_THROW(fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("NEWV")), EAbort);
     EXPECT_EQ(added, QStringLiteral("NEWV"));
     MayAddVendors = mayAdd;
     EXPECT_EQ(refusal([&] { data->RecHeader.Post(); }), "Vendor cannot be blank!");
@@ -115,7 +116,7 @@ TEST_F(PORecDataTest, VendorAndHeaderRefusals)
     append("recdetail", { { "recnumber", number }, { "ponumber", "P1" }, { "potype", 1 } });
     data->RecDetail.Refresh();
     data->RecHeader.Edit();
-    EXPECT_EQ(refusal([&] { field(data->RecHeader, "supplier").SetAsString(QStringLiteral("200")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("200")); }),
         "You can not change the vendor whilst orders exist on the receipt.");
     data->RecHeader.Cancel();
 }
@@ -125,18 +126,18 @@ TEST_F(PORecDataTest, AnInvoiceNumberThatExistsIsRefused)
     storeAcmeReceipt();
     append("apinhead", { { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "invoiceno", "inv-7" } });
     data->RecHeader.Edit();
-    field(data->RecHeader, "type").SetAsInteger(3);
-    EXPECT_EQ(refusal([&] { field(data->RecHeader, "reference").SetAsString(QStringLiteral("INV-7")); }),
+    fieldOf(data->RecHeader, "type").SetAsInteger(3);
+    EXPECT_EQ(refusal([&] { fieldOf(data->RecHeader, "reference").SetAsString(QStringLiteral("INV-7")); }),
         "Invoice Number already exists!");
-    EXPECT_EQ(refusal([&] { field(data->RecHeader, "reference").SetAsString(QStringLiteral("A-20931")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RecHeader, "reference").SetAsString(QStringLiteral("A-20931")); }),
         "Invoice Number already exists in Accounts Payable!");
-    EXPECT_TRUE(field(data->RecHeader, "reference").AsString().trimmed().isEmpty());
-    field(data->RecHeader, "reference").SetAsString(QStringLiteral("A-1"));
+    EXPECT_TRUE(fieldOf(data->RecHeader, "reference").AsString().trimmed().isEmpty());
+    fieldOf(data->RecHeader, "reference").SetAsString(QStringLiteral("A-1"));
     // Turning a delivery docket with a used number into an invoice is refused too.
-    field(data->RecHeader, "type").SetAsInteger(1);
-    field(data->RecHeader, "reference").SetAsString(QStringLiteral("inv-7"));
+    fieldOf(data->RecHeader, "type").SetAsInteger(1);
+    fieldOf(data->RecHeader, "reference").SetAsString(QStringLiteral("inv-7"));
     EXPECT_EQ(
-        refusal([&] { field(data->RecHeader, "type").SetAsInteger(3); }), "Invoice Number already exists!");
+        refusal([&] { fieldOf(data->RecHeader, "type").SetAsInteger(3); }), "Invoice Number already exists!");
     data->RecHeader.Cancel();
 }
 
@@ -149,8 +150,8 @@ TEST_F(PORecDataTest, TheTermsOfTheOrderOnTheReceiptComeFirst)
     append("recdetail", { { "recnumber", number }, { "ponumber", "T1" }, { "potype", 1 } });
     data->RecDetail.Refresh();
     data->RecHeader.Edit();
-    field(data->RecHeader, "invoicedate").SetValue(QDate(2023, 11, 15));
-    EXPECT_EQ(field(data->RecHeader, "paydate").AsDateTime().date(), QDate(2023, 12, 31));
+    fieldOf(data->RecHeader, "invoicedate").SetValue(QDate(2023, 11, 15));
+    EXPECT_EQ(fieldOf(data->RecHeader, "paydate").AsDateTime().date(), QDate(2023, 12, 31));
     data->RecHeader.Post();
 }
 
@@ -173,7 +174,7 @@ TEST_F(PORecDataTest, AnotherWorkstationsClaimRefusesChangesUntilItMovesOff)
     EXPECT_EQ(refusal([&] { data->RecHeader.Edit(); }), ReceiptInUseMessage().toStdString());
     ASSERT_EQ(peer.ask(QStringLiteral("unlock 3 ") + number), QStringLiteral("OK"));
     data->RecHeader.Edit();
-    field(data->RecHeader, "deliveryby").SetAsString(QStringLiteral("Courier"));
+    fieldOf(data->RecHeader, "deliveryby").SetAsString(QStringLiteral("Courier"));
     data->RecHeader.Post();
 }
 
@@ -202,9 +203,9 @@ TEST_F(PORecDataTest, TotalsSpreadAddonsAndTaxEachLinesShareAtItsAddonsGroup)
     TaxInUse = taxInUse;
     std::vector<double> shares, taxes, others;
     for (data->RecTrans.First(); !data->RecTrans.Eof(); data->RecTrans.Next()) {
-        shares.push_back(field(data->RecTrans, "prorateamount").AsFloat());
-        taxes.push_back(field(data->RecTrans, "proratetaxamt").AsFloat());
-        others.push_back(field(data->RecTrans, "altsupprorate").AsFloat());
+        shares.push_back(fieldOf(data->RecTrans, "prorateamount").AsFloat());
+        taxes.push_back(fieldOf(data->RecTrans, "proratetaxamt").AsFloat());
+        others.push_back(fieldOf(data->RecTrans, "altsupprorate").AsFloat());
     }
     EXPECT_EQ(shares, (std::vector<double> { 3.33, 3.33, 3.34, 0 }));
     EXPECT_EQ(others, (std::vector<double> { 10, 10, 10, 0 }));
@@ -215,11 +216,11 @@ TEST_F(PORecDataTest, TotalsSpreadAddonsAndTaxEachLinesShareAtItsAddonsGroup)
     EXPECT_NEAR(taxes[2], 0.15, 0.00001);
     EXPECT_EQ(taxes[3], 0);
     const TtbTable& header = data->RecHeader;
-    EXPECT_NEAR(field(header, "recvalue").AsFloat(), 270.0, 0.00001);
-    EXPECT_NEAR(field(header, "proratetotal").AsFloat(), 10.0, 0.00001);
-    EXPECT_NEAR(field(header, "altsupproratetot").AsFloat(), 30.0, 0.00001);
-    EXPECT_NEAR(field(header, "retentionamt").AsFloat(), 2.0, 0.00001);
-    EXPECT_NEAR(field(header, "taxamount").AsFloat(), 4.45, 0.00001);
+    EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 270.0, 0.00001);
+    EXPECT_NEAR(fieldOf(header, "proratetotal").AsFloat(), 10.0, 0.00001);
+    EXPECT_NEAR(fieldOf(header, "altsupproratetot").AsFloat(), 30.0, 0.00001);
+    EXPECT_NEAR(fieldOf(header, "retentionamt").AsFloat(), 2.0, 0.00001);
+    EXPECT_NEAR(fieldOf(header, "taxamount").AsFloat(), 4.45, 0.00001);
 }
 
 }
@@ -254,9 +255,9 @@ TEST_F(PORecDataTest, SubcontractInsuranceIsOfferedFromTheVendorAndCheckedAtTheC
         insurance.SetTableName(QStringLiteral("poheadsd"));
         insurance.Open();
         ASSERT_TRUE(insurance.FindKey({ QStringLiteral("S1") }));
-        EXPECT_EQ(field(insurance, "sglexpd").AsDateTime().date(), QDate(2024, 1, 31));
+        EXPECT_EQ(fieldOf(insurance, "sglexpd").AsDateTime().date(), QDate(2024, 1, 31));
         EXPECT_EQ(
-            field(insurance, "sglco").AsString().trimmed(), QStringLiteral("Columbia Mutual Insurance"));
+            fieldOf(insurance, "sglco").AsString().trimmed(), QStringLiteral("Columbia Mutual Insurance"));
     }
     script.answer(DialogButton::Ok, QStringLiteral("The ") + warning);
     EXPECT_NO_THROW(CheckSubcontractInsurance(QZDM->KQDATA, QStringLiteral("S1"), false));
@@ -280,8 +281,9 @@ TEST_F(PORecDataTest, TheVendorPickersChoiceBecomesTheReceiptsVendor)
     EXPECT_EQ(data->RecHeader.State(), TDataSetState::dsBrowse);
     data->PickVendor = [] { return std::optional<QString>(QStringLiteral("200")); };
     data->VendorLstBtnClick();
-    EXPECT_EQ(field(data->RecHeader, "supplier").AsString(), FormatVendor(QStringLiteral("200")));
-    EXPECT_EQ(field(data->RecHeader, "vendorname").AsString(), QStringLiteral("Cascade Ready-Mix Concrete"));
+    EXPECT_EQ(fieldOf(data->RecHeader, "supplier").AsString(), FormatVendor(QStringLiteral("200")));
+    EXPECT_EQ(
+        fieldOf(data->RecHeader, "vendorname").AsString(), QStringLiteral("Cascade Ready-Mix Concrete"));
     data->RecHeader.Post();
 }
 
@@ -295,31 +297,31 @@ TEST_F(PORecDataTest, NewReceiptAndInvoiceLinesTakeTheNextLineNumbers)
     QZDM->APCtl.Open();
     QZDM->APCtl.First();
     QZDM->APCtl.Edit();
-    field(QZDM->APCtl, "nextreclineno").SetAsInteger(0);
-    field(QZDM->APCtl, "nextinvlineno").SetAsInteger(40);
+    fieldOf(QZDM->APCtl, "nextreclineno").SetAsInteger(0);
+    fieldOf(QZDM->APCtl, "nextinvlineno").SetAsInteger(40);
     QZDM->APCtl.Post();
     QZDM->APCtl.Close();
 
     TtbTable& lines = data->RecTrans;
     lines.Append();
-    EXPECT_EQ(field(lines, "receiptlineno").AsInteger(), 1);
-    field(lines, "recnumber").SetAsString(number);
+    EXPECT_EQ(fieldOf(lines, "receiptlineno").AsInteger(), 1);
+    fieldOf(lines, "recnumber").SetAsString(number);
     lines.Post();
     // A line stored without a number takes the next.
     lines.Append();
-    field(lines, "recnumber").SetAsString(number);
-    field(lines, "polineno").SetAsInteger(2);
-    field(lines, "receiptlineno").SetAsInteger(0);
+    fieldOf(lines, "recnumber").SetAsString(number);
+    fieldOf(lines, "polineno").SetAsInteger(2);
+    fieldOf(lines, "receiptlineno").SetAsInteger(0);
     lines.Post();
-    EXPECT_EQ(field(lines, "receiptlineno").AsInteger(), 3);
+    EXPECT_EQ(fieldOf(lines, "receiptlineno").AsInteger(), 3);
 
     TtbTable& invoiceLines = data->APINTran;
     invoiceLines.Append();
-    EXPECT_EQ(field(invoiceLines, "invoicelineno").AsInteger(), 40);
-    field(invoiceLines, "invoicelineno").SetAsInteger(-1);
-    field(invoiceLines, "invoiceno").SetAsString(QStringLiteral("I-1"));
+    EXPECT_EQ(fieldOf(invoiceLines, "invoicelineno").AsInteger(), 40);
+    fieldOf(invoiceLines, "invoicelineno").SetAsInteger(-1);
+    fieldOf(invoiceLines, "invoiceno").SetAsString(QStringLiteral("I-1"));
     invoiceLines.Post();
-    EXPECT_EQ(field(invoiceLines, "invoicelineno").AsInteger(), 41);
+    EXPECT_EQ(fieldOf(invoiceLines, "invoicelineno").AsInteger(), 41);
 }
 
 }
@@ -379,8 +381,8 @@ TEST_F(PORecDataTest, DocumentsShowTheirTypeAndTotal)
     data->RecDetail.Refresh();
     QStringList shown;
     for (data->RecDetail.First(); !data->RecDetail.Eof(); data->RecDetail.Next())
-        shown << field(data->RecDetail, "TypeText").AsString() + QLatin1Char(' ')
-                + QString::number(field(data->RecDetail, "Total").AsFloat(), 'f', 2);
+        shown << fieldOf(data->RecDetail, "TypeText").AsString() + QLatin1Char(' ')
+                + QString::number(fieldOf(data->RecDetail, "Total").AsFloat(), 'f', 2);
     EXPECT_EQ(
         shown, (QStringList { QStringLiteral("Blanket Order 1316.00"), QStringLiteral("Return 55.50") }));
     EXPECT_EQ(ReceiptDocumentTypeText(0), QStringLiteral("Purchase Order"));
@@ -401,8 +403,8 @@ TEST_F(PORecDataTest, OrderLinesTakeTheCompanysCaptionsAndMasksAndHideValuesForT
             QZDM->sysdesc.Append();
         else
             QZDM->sysdesc.Edit();
-        field(QZDM->sysdesc, "itemcoden").SetAsString(QStringLiteral("Part No"));
-        field(QZDM->sysdesc, "podetusr1").SetAsString(QStringLiteral("Phase"));
+        fieldOf(QZDM->sysdesc, "itemcoden").SetAsString(QStringLiteral("Part No"));
+        fieldOf(QZDM->sysdesc, "podetusr1").SetAsString(QStringLiteral("Phase"));
         QZDM->sysdesc.Post();
     }
     company.setUser({ { QStringLiteral("hidevalues"), true } });
@@ -411,14 +413,14 @@ TEST_F(PORecDataTest, OrderLinesTakeTheCompanysCaptionsAndMasksAndHideValuesForT
     data->Open();
 
     const TDataSet& lines = data->PODetail;
-    EXPECT_EQ(field(lines, "job").DisplayLabel(), JobTerm);
-    EXPECT_EQ(field(lines, "itemcode").DisplayLabel(), QStringLiteral("Part No"));
-    EXPECT_EQ(field(lines, "s1").DisplayLabel(), QStringLiteral("Phase"));
-    EXPECT_EQ(field(lines, "retentioncode").DisplayLabel(), QStringLiteral("Retainage Code"));
-    EXPECT_EQ(field(lines, "ValueRemaining").DisplayLabel(), QStringLiteral("Value Remaining"));
-    EXPECT_EQ(field(lines, "job").EditMask(), CodeMasks.JobEditMask);
-    EXPECT_EQ(field(lines, "costcode").EditMask(), CodeMasks.CostCodeEditMask);
-    EXPECT_EQ(field(lines, "category").DisplayWidth(), 4);
+    EXPECT_EQ(fieldOf(lines, "job").DisplayLabel(), JobTerm);
+    EXPECT_EQ(fieldOf(lines, "itemcode").DisplayLabel(), QStringLiteral("Part No"));
+    EXPECT_EQ(fieldOf(lines, "s1").DisplayLabel(), QStringLiteral("Phase"));
+    EXPECT_EQ(fieldOf(lines, "retentioncode").DisplayLabel(), QStringLiteral("Retainage Code"));
+    EXPECT_EQ(fieldOf(lines, "ValueRemaining").DisplayLabel(), QStringLiteral("Value Remaining"));
+    EXPECT_EQ(fieldOf(lines, "job").EditMask(), CodeMasks.JobEditMask);
+    EXPECT_EQ(fieldOf(lines, "costcode").EditMask(), CodeMasks.CostCodeEditMask);
+    EXPECT_EQ(fieldOf(lines, "category").DisplayWidth(), 4);
 
     EXPECT_TRUE(data->HideReceiptValues);
     for (const QString& name : OrderLineValueFields()) {
@@ -429,8 +431,8 @@ TEST_F(PORecDataTest, OrderLinesTakeTheCompanysCaptionsAndMasksAndHideValuesForT
         EXPECT_EQ(hidden->Tag(), 0);
     }
     // Quantities stay: the user still receives.
-    EXPECT_TRUE(field(lines, "qtythistran").Visible());
-    EXPECT_GT(field(lines, "qtythistran").Tag(), 0);
+    EXPECT_TRUE(fieldOf(lines, "qtythistran").Visible());
+    EXPECT_GT(fieldOf(lines, "qtythistran").Tag(), 0);
 }
 
 }

@@ -9,13 +9,14 @@
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 int rowsOf(const char* table)
 {
@@ -34,7 +35,7 @@ protected:
         data = std::make_unique<PORecData>(QZDM->KQDATA, view);
         data->Open();
         data->ReceiptWindowActivated = true;
-        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
         data->RecHeader.Post();
         account = FormatGLAccount(QStringLiteral("01-10-51000.00"));
     }
@@ -51,8 +52,8 @@ protected:
     void storeCoded(double amount)
     {
         addons().NewAddon();
-        field(addon(), "addchgaccount").SetAsString(account);
-        field(addon(), "addchgamt").SetAsFloat(amount);
+        fieldOf(addon(), "addchgaccount").SetAsString(account);
+        fieldOf(addon(), "addchgamt").SetAsFloat(amount);
         addons().StoreAddon();
     }
 
@@ -68,22 +69,22 @@ protected:
 TEST_F(ReceiptAddonsTest, UnitsRateAndTaxGroupGiveTheAmountAndItsTax)
 {
     addons().NewAddon();
-    EXPECT_GE(field(addon(), "lineno").AsLargeInt(), 1);
-    EXPECT_EQ(field(addon(), "receiptno").AsString(), data->ReceiptNumber());
-    field(addon(), "units").SetAsFloat(3);
-    field(addon(), "unitrate").SetAsFloat(2.5);
-    EXPECT_DOUBLE_EQ(field(addon(), "addchgamt").AsFloat(), 7.50);
-    EXPECT_DOUBLE_EQ(field(addon(), "unitsinsum").AsFloat(), 3);
+    EXPECT_GE(fieldOf(addon(), "lineno").AsLargeInt(), 1);
+    EXPECT_EQ(fieldOf(addon(), "receiptno").AsString(), data->ReceiptNumber());
+    fieldOf(addon(), "units").SetAsFloat(3);
+    fieldOf(addon(), "unitrate").SetAsFloat(2.5);
+    EXPECT_DOUBLE_EQ(fieldOf(addon(), "addchgamt").AsFloat(), 7.50);
+    EXPECT_DOUBLE_EQ(fieldOf(addon(), "unitsinsum").AsFloat(), 3);
     const double rate = HostTaxGroupRate(QStringLiteral("ORT")).value();
-    field(addon(), "taxgroup").SetAsString(QStringLiteral("ORT"));
-    EXPECT_NEAR(field(addon(), "taxamt").AsFloat(), 7.5 * rate / 100, 0.005);
-    field(addon(), "taxgroup").SetAsString(QString());
-    EXPECT_DOUBLE_EQ(field(addon(), "taxamt").AsFloat(), 0);
-    EXPECT_THROW(field(addon(), "taxgroup").SetAsString(QStringLiteral("NONE")), Exception);
-    EXPECT_EQ(field(addon(), "taxgroup").AsString(), QString());
+    fieldOf(addon(), "taxgroup").SetAsString(QStringLiteral("ORT"));
+    EXPECT_NEAR(fieldOf(addon(), "taxamt").AsFloat(), 7.5 * rate / 100, 0.005);
+    fieldOf(addon(), "taxgroup").SetAsString(QString());
+    EXPECT_DOUBLE_EQ(fieldOf(addon(), "taxamt").AsFloat(), 0);
+    EXPECT_THROW(fieldOf(addon(), "taxgroup").SetAsString(QStringLiteral("NONE")), Exception);
+    EXPECT_EQ(fieldOf(addon(), "taxgroup").AsString(), QString());
     // Typing an amount fills a blank account from the host rules.
-    field(addon(), "addchgamt").SetAsFloat(12);
-    EXPECT_FALSE(field(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    fieldOf(addon(), "addchgamt").SetAsFloat(12);
+    EXPECT_FALSE(fieldOf(addon(), "addchgaccount").AsString().trimmed().isEmpty());
     addon().Cancel();
 }
 
@@ -91,28 +92,28 @@ TEST_F(ReceiptAddonsTest, ACodedAddonHasOneMirrorLineProratingRemovesIt)
 {
     storeCoded(40);
     ASSERT_TRUE(addons().LocateMirror());
-    EXPECT_DOUBLE_EQ(field(data->RecTrans, "valuereceived").AsFloat(), 40);
-    EXPECT_EQ(field(data->RecTrans, "glaccount").AsString(), account);
-    EXPECT_EQ(field(data->RecTrans, "recnumber").AsString(), data->ReceiptNumber());
-    const long long receiptLine = field(data->RecTrans, "receiptlineno").AsLargeInt();
+    EXPECT_DOUBLE_EQ(fieldOf(data->RecTrans, "valuereceived").AsFloat(), 40);
+    EXPECT_EQ(fieldOf(data->RecTrans, "glaccount").AsString(), account);
+    EXPECT_EQ(fieldOf(data->RecTrans, "recnumber").AsString(), data->ReceiptNumber());
+    const long long receiptLine = fieldOf(data->RecTrans, "receiptlineno").AsLargeInt();
 
     // A second store refreshes the same line.
     addon().Edit();
-    field(addon(), "addchgamt").SetAsFloat(45);
+    fieldOf(addon(), "addchgamt").SetAsFloat(45);
     addons().StoreAddon();
     ASSERT_TRUE(addons().LocateMirror());
-    EXPECT_EQ(field(data->RecTrans, "receiptlineno").AsLargeInt(), receiptLine);
-    EXPECT_DOUBLE_EQ(field(data->RecTrans, "valuereceived").AsFloat(), 45);
+    EXPECT_EQ(fieldOf(data->RecTrans, "receiptlineno").AsLargeInt(), receiptLine);
+    EXPECT_DOUBLE_EQ(fieldOf(data->RecTrans, "valuereceived").AsFloat(), 45);
     EXPECT_EQ(rowsOf("rectrans"), 1);
 
     addon().Edit();
-    field(addon(), "addchgprorate").SetAsInteger(1);
+    fieldOf(addon(), "addchgprorate").SetAsInteger(1);
     addons().StoreAddon();
     EXPECT_FALSE(addons().LocateMirror());
     EXPECT_EQ(rowsOf("rectrans"), 0);
 
     addon().Edit();
-    field(addon(), "addchgprorate").SetAsInteger(0);
+    fieldOf(addon(), "addchgprorate").SetAsInteger(0);
     addons().StoreAddon();
     EXPECT_TRUE(addons().LocateMirror());
     EXPECT_EQ(rowsOf("rectrans"), 1);
@@ -125,18 +126,18 @@ TEST_F(ReceiptAddonsTest, ACodedAddonHasOneMirrorLineProratingRemovesIt)
 TEST_F(ReceiptAddonsTest, AnAlternateVendorProratesAndDatesTheAddon)
 {
     addons().NewAddon();
-    field(addon(), "altsupcode").SetAsString(QStringLiteral("ACME"));
-    EXPECT_EQ(field(addon(), "addchgprorate").AsInteger(), 1);
-    EXPECT_EQ(field(addon(), "altsupinvdate").AsDate(), QDate::currentDate());
-    EXPECT_EQ(field(addon(), "altsupacctdate").AsDate(), QDate::currentDate());
+    fieldOf(addon(), "altsupcode").SetAsString(QStringLiteral("ACME"));
+    EXPECT_EQ(fieldOf(addon(), "addchgprorate").AsInteger(), 1);
+    EXPECT_EQ(fieldOf(addon(), "altsupinvdate").AsDate(), QDate::currentDate());
+    EXPECT_EQ(fieldOf(addon(), "altsupacctdate").AsDate(), QDate::currentDate());
     try {
-        field(addon(), "job").SetAsString(QStringLiteral("24-1001"));
+        fieldOf(addon(), "job").SetAsString(QStringLiteral("24-1001"));
         ADD_FAILURE() << "a prorated add-on took a job";
     } catch (const Exception& refusal) {
         EXPECT_EQ(refusal.message(), QStringLiteral("You cannot prorate an Job Line"));
     }
-    EXPECT_THROW(field(addon(), "altsupcode").SetAsString(QStringLiteral("NOSUCH")), Exception);
-    field(addon(), "addchgamt").SetAsFloat(20);
+    EXPECT_THROW(fieldOf(addon(), "altsupcode").SetAsString(QStringLiteral("NOSUCH")), Exception);
+    fieldOf(addon(), "addchgamt").SetAsFloat(20);
     addons().StoreAddon();
     EXPECT_EQ(rowsOf("recaddchg"), 1);
     EXPECT_EQ(rowsOf("rectrans"), 0);
@@ -151,19 +152,19 @@ TEST_F(ReceiptAddonsTest, RefusedStoresWriteNothing)
     };
     const std::vector<Case> cases = {
         { "job without cost code",
-            [](TtbTable& a) { field(a, "job").SetAsString(FormatJob(QStringLiteral("24-1001"))); },
+            [](TtbTable& a) { fieldOf(a, "job").SetAsString(FormatJob(QStringLiteral("24-1001"))); },
             QStringLiteral("Costcode cannot be blank.") },
         { "equipment without its cost code",
             [](TtbTable& a) {
-                field(a, "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
+                fieldOf(a, "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
             },
             QStringLiteral("Equipment Cost Code cannot be blank.") },
         { "coded without a valid account", [](TtbTable&) {}, QStringLiteral("Invalid Account") },
     };
     for (const Case& c : cases) {
         addons().NewAddon();
-        field(addon(), "addchgamt").SetAsFloat(10);
-        field(addon(), "addchgaccount").SetAsString(QString());
+        fieldOf(addon(), "addchgamt").SetAsFloat(10);
+        fieldOf(addon(), "addchgaccount").SetAsString(QString());
         c.fill(addon());
         try {
             addons().StoreAddon();
@@ -177,13 +178,13 @@ TEST_F(ReceiptAddonsTest, RefusedStoresWriteNothing)
     }
     addons().NewAddon();
     try {
-        field(addon(), "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
-        field(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
+        fieldOf(addon(), "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
+        fieldOf(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
         ADD_FAILURE() << "job taken on an equipment line";
     } catch (const Exception& refusal) {
         EXPECT_EQ(refusal.message(), QStringLiteral("This line is an equipment line."));
     }
-    EXPECT_THROW(field(addon(), "location").SetAsString(QString()), Exception);
+    EXPECT_THROW(fieldOf(addon(), "location").SetAsString(QString()), Exception);
     addon().Cancel();
 }
 
@@ -193,15 +194,15 @@ TEST_F(ReceiptAddonsTest, AFailedMirrorWriteLeavesTheAddonUnstored)
     const auto numbering = data->RecTrans.BeforePost;
     data->RecTrans.BeforePost = [](TDataSet&) { throw Exception(QStringLiteral("disk full")); };
     addon().Edit();
-    field(addon(), "addchgamt").SetAsFloat(55);
+    fieldOf(addon(), "addchgamt").SetAsFloat(55);
     EXPECT_THROW(addons().StoreAddon(), Exception);
     data->RecTrans.BeforePost = numbering;
     TtbTable stored(&QZDM->KQDATA);
     stored.SetTableName(QStringLiteral("recaddchg"));
     stored.Open();
-    EXPECT_DOUBLE_EQ(field(stored, "addchgamt").AsFloat(), 40);
+    EXPECT_DOUBLE_EQ(fieldOf(stored, "addchgamt").AsFloat(), 40);
     ASSERT_TRUE(addons().LocateMirror());
-    EXPECT_DOUBLE_EQ(field(data->RecTrans, "valuereceived").AsFloat(), 40);
+    EXPECT_DOUBLE_EQ(fieldOf(data->RecTrans, "valuereceived").AsFloat(), 40);
     EXPECT_FALSE(data->RecAddons.Database()->InTransaction());
 }
 
@@ -210,7 +211,7 @@ TEST_F(ReceiptAddonsTest, APostedReceiptKeepsItsAddons)
     storeCoded(40);
     // Posting takes the receipt out of the pending ones: the header in edit stands for it.
     data->RecHeader.Edit();
-    field(data->RecHeader, "posted").SetAsBoolean(true);
+    fieldOf(data->RecHeader, "posted").SetAsBoolean(true);
     addons().DeleteAddon();
     EXPECT_EQ(rowsOf("recaddchg"), 1);
     try {
@@ -251,18 +252,18 @@ TEST_F(ReceiptAddonsTest, JobCodesAreCheckedAgainstTheHost)
         for (auto it = c.before.begin(); it != c.before.end(); ++it)
             addon().FieldByName(it.key()).SetValue(it.value());
         try {
-            field(addon(), c.field).SetAsString(c.value);
+            fieldOf(addon(), c.field).SetAsString(c.value);
             ADD_FAILURE() << c.name << ": taken";
         } catch (const Exception& refusal) {
             EXPECT_EQ(refusal.message(), c.message) << c.name;
         }
-        EXPECT_EQ(field(addon(), c.field).AsString(), QString()) << c.name;
+        EXPECT_EQ(fieldOf(addon(), c.field).AsString(), QString()) << c.name;
         addon().Cancel();
     }
     // A job typed outside its key form is rewritten; a new job clears the coding under it.
     addons().NewAddon();
-    field(addon(), "job").SetAsString(QStringLiteral("24-1001"));
-    EXPECT_EQ(field(addon(), "job").AsString(), job);
+    fieldOf(addon(), "job").SetAsString(QStringLiteral("24-1001"));
+    EXPECT_EQ(fieldOf(addon(), "job").AsString(), job);
     addon().Cancel();
     MayAddJobs = jobs;
     MayAddExtras = extras;
@@ -274,13 +275,13 @@ TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)
     const bool categories = StdCategoriesExist;
     StdCategoriesExist = true;
     addons().NewAddon();
-    field(addon(), "addchgamt").SetAsFloat(10);
-    field(addon(), "addchgaccount").SetAsString(account);
+    fieldOf(addon(), "addchgamt").SetAsFloat(10);
+    fieldOf(addon(), "addchgaccount").SetAsString(account);
     // Set behind the rules: the store's own checks are what is tested.
-    field(addon(), "job").OnValidate = nullptr;
-    field(addon(), "costcode").OnValidate = nullptr;
-    field(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
-    field(addon(), "costcode").SetAsString(FormatCostCode(QStringLiteral("03-30-100")));
+    fieldOf(addon(), "job").OnValidate = nullptr;
+    fieldOf(addon(), "costcode").OnValidate = nullptr;
+    fieldOf(addon(), "job").SetAsString(FormatJob(QStringLiteral("24-1001")));
+    fieldOf(addon(), "costcode").SetAsString(FormatCostCode(QStringLiteral("03-30-100")));
     try {
         addons().StoreAddon();
         ADD_FAILURE() << "stored without a category";
@@ -295,18 +296,18 @@ TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)
 TEST_F(ReceiptAddonsTest, AnItemFillsItsLocationDescriptionAndUnit)
 {
     addons().NewAddon();
-    EXPECT_THROW(field(addon(), "itemcode").SetAsString(QStringLiteral("NO-SUCH-ITEM")), Exception);
-    field(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
-    EXPECT_FALSE(field(addon(), "location").AsString().trimmed().isEmpty());
-    EXPECT_FALSE(field(addon(), "description").AsString().trimmed().isEmpty());
-    EXPECT_FALSE(field(addon(), "uom").AsString().trimmed().isEmpty());
-    EXPECT_FALSE(field(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    EXPECT_THROW(fieldOf(addon(), "itemcode").SetAsString(QStringLiteral("NO-SUCH-ITEM")), Exception);
+    fieldOf(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+    EXPECT_FALSE(fieldOf(addon(), "location").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(fieldOf(addon(), "description").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(fieldOf(addon(), "uom").AsString().trimmed().isEmpty());
+    EXPECT_FALSE(fieldOf(addon(), "addchgaccount").AsString().trimmed().isEmpty());
     addon().Cancel();
 
     addons().NewAddon();
-    field(addon(), "addchgprorate").SetAsInteger(1);
+    fieldOf(addon(), "addchgprorate").SetAsInteger(1);
     try {
-        field(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+        fieldOf(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
         ADD_FAILURE() << "a prorated add-on took an item";
     } catch (const Exception& refusal) {
         EXPECT_EQ(refusal.message(), QStringLiteral("You cannot prorate an Item Line."));

@@ -7,6 +7,7 @@
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptDocuments.h"
@@ -18,8 +19,8 @@ using receipttests::appendRow;
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
-double number(const TDataSet& table, const char* name) { return field(table, name).AsFloat(); }
+using fieldaccess::fieldOf;
+using fieldaccess::number;
 
 // --- the tolerance check --------------------------------------------------------------
 
@@ -116,7 +117,7 @@ TEST(ReceiptTolerance, TheCasesOfTheOrderLine)
 
 // --- the receipt's lines on the sample company ------------------------------------------
 
-class RecordingView final : public PORecView {
+class LinesRecordingView final : public PORecView {
 public:
     void DistributeLineTax() override { ++distributions; }
     int distributions = 0;
@@ -150,7 +151,7 @@ protected:
         data = std::make_unique<PORecData>(QZDM->KQDATA, view);
         data->Open();
         data->ReceiptWindowActivated = true;
-        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
         rate = HostTaxGroupRate(QStringLiteral("ORT")).value_or(0);
     }
     void TearDown() override
@@ -165,7 +166,7 @@ protected:
     {
         line(lineNo);
         data->PODetail.Edit();
-        field(data->PODetail, name).SetValue(value);
+        fieldOf(data->PODetail, name).SetValue(value);
         if (data->PODetail.State() == TDataSetState::dsEdit)
             data->PODetail.Post();
     }
@@ -192,13 +193,13 @@ protected:
     {
         data->POH.Refresh();
         EXPECT_TRUE(data->POH.FindKey({ QString::fromLatin1(order) }));
-        return field(data->POH, "postatus").AsInteger();
+        return fieldOf(data->POH, "postatus").AsInteger();
     }
 
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };
     OrderEntryCompany company;
-    RecordingView view;
+    LinesRecordingView view;
     std::unique_ptr<PORecData> data;
     double rate = 0;
     const std::map<int, ReceiptShare> earlier { { 501, { 20, 4, 0, 0 } }, { 502, {} } };
@@ -212,7 +213,7 @@ TEST_F(ReceiptLinesTest, TypedEntriesReceiveAllAndRemovalKeepTheToDateFields)
     ASSERT_GT(rate, 0);
     EXPECT_TRUE(data->Documents().AddTypedOrder(QStringLiteral("T1")));
     EXPECT_EQ(orderStatus("T1"), 3);
-    EXPECT_EQ(field(data->RecHeader, "vendorcity").AsString(), QStringLiteral("Springfield"));
+    EXPECT_EQ(fieldOf(data->RecHeader, "vendorcity").AsString(), QStringLiteral("Springfield"));
     ASSERT_FALSE(data->ReceiptNumber().trimmed().isEmpty());
 
     // 6 of 12 with "Backorder?" answered Yes: the line stays open and its
@@ -223,7 +224,7 @@ TEST_F(ReceiptLinesTest, TypedEntriesReceiveAllAndRemovalKeepTheToDateFields)
     EXPECT_EQ(number(data->PODetail, "valuethistran"), 60.0);
     EXPECT_NEAR(number(data->PODetail, "txrecamttt"), RoundCurrency(60 * rate / 100), 1e-9);
     EXPECT_NEAR(number(data->PODetail, "txrecamt"), number(data->PODetail, "txrecamttt"), 1e-9);
-    EXPECT_FALSE(field(data->PODetail, "completed").AsBoolean());
+    EXPECT_FALSE(fieldOf(data->PODetail, "completed").AsBoolean());
     expectToDateInvariant(earlier);
 
     // Changing the entry moves the to-date fields by the change only.
@@ -240,7 +241,7 @@ TEST_F(ReceiptLinesTest, TypedEntriesReceiveAllAndRemovalKeepTheToDateFields)
     line(501);
     EXPECT_EQ(number(data->PODetail, "qtythistran"), 6.0);
     EXPECT_EQ(number(data->PODetail, "valuethistran"), 30.0);
-    EXPECT_TRUE(field(data->PODetail, "completed").AsBoolean());
+    EXPECT_TRUE(fieldOf(data->PODetail, "completed").AsBoolean());
     line(502);
     EXPECT_EQ(number(data->PODetail, "qtythistran"), 12.0);
     EXPECT_NEAR(number(data->PODetail, "valuereceived"), 120.0, 1e-9);
@@ -252,7 +253,7 @@ TEST_F(ReceiptLinesTest, TypedEntriesReceiveAllAndRemovalKeepTheToDateFields)
     data->Documents().ReceiveOrUnreceiveLine();
     line(502);
     EXPECT_EQ(number(data->PODetail, "qtyrecd"), 0.0);
-    EXPECT_FALSE(field(data->PODetail, "completed").AsBoolean());
+    EXPECT_FALSE(fieldOf(data->PODetail, "completed").AsBoolean());
     EXPECT_FALSE(data->RecTrans.Locate(QStringLiteral("polineno"), 502));
     expectToDateInvariant(earlier);
     // Receive one line again, then uncomplete it.
@@ -274,7 +275,7 @@ TEST_F(ReceiptLinesTest, TypedEntriesReceiveAllAndRemovalKeepTheToDateFields)
     ASSERT_TRUE(lines.Locate(QStringLiteral("polineno"), 501));
     EXPECT_NEAR(number(lines, "qtyrecd"), 4.0, 1e-9);
     EXPECT_NEAR(number(lines, "valuereceived"), 20.0, 1e-9);
-    EXPECT_FALSE(field(lines, "completed").AsBoolean());
+    EXPECT_FALSE(fieldOf(lines, "completed").AsBoolean());
     ASSERT_TRUE(lines.Locate(QStringLiteral("polineno"), 502));
     for (const char* name :
         { "qtyrecd", "valuereceived", "unitsrecinsum", "txrecamt", "retheld", "qtythistran" })
@@ -287,7 +288,7 @@ TEST_F(ReceiptLinesTest, AnOverReceiptLeavesNothingOutstandingAndPercentComplete
     data->BackorderChoice = 2;
     type(502, "qtythistran", 13.0);
     ASSERT_TRUE(data->RecTrans.Locate(QStringLiteral("polineno"), 502));
-    EXPECT_TRUE(field(data->RecTrans, "complete").AsBoolean());
+    EXPECT_TRUE(fieldOf(data->RecTrans, "complete").AsBoolean());
     EXPECT_EQ(number(data->RecTrans, "notrecqty"), 0.0);
 
     // "Backorder?" answered No completes a line received in part.
@@ -295,7 +296,7 @@ TEST_F(ReceiptLinesTest, AnOverReceiptLeavesNothingOutstandingAndPercentComplete
     script.answer(DialogButton::No, QStringLiteral("Backorder?"));
     type(501, "qtythistran", 2.0);
     line(501);
-    EXPECT_TRUE(field(data->PODetail, "completedthistran").AsBoolean());
+    EXPECT_TRUE(fieldOf(data->PODetail, "completedthistran").AsBoolean());
     ASSERT_TRUE(data->RecTrans.Locate(QStringLiteral("polineno"), 501));
     EXPECT_EQ(number(data->RecTrans, "notrecqty"), 4.0);
 
@@ -375,7 +376,7 @@ TEST_F(ReceiptLinesTest, AddingAndRemovingDocuments)
     orders.Open();
     ASSERT_TRUE(orders.FindKey({ QStringLiteral("T1") }));
     orders.Edit();
-    field(orders, "postatus").SetAsInteger(3);
+    fieldOf(orders, "postatus").SetAsInteger(3);
     orders.Post();
     script.answer(DialogButton::No, QStringLiteral("currently on an unposted receipt"));
     EXPECT_TRUE(data->Documents().AddTypedOrder(QStringLiteral("T1")));

@@ -17,6 +17,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "designs/Designs.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/report/PrinterService.h"
 #include "receiving/UPORecPrint.h"
 #include "receiving/UPORecRecUserFlds.h"
@@ -41,7 +42,7 @@
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 class ReceiptWalkThrough : public ::testing::Test {
 protected:
@@ -62,7 +63,7 @@ protected:
         window.ExpressGrid->SetSelectedField(QLatin1String(column));
         lines.Edit();
         try {
-            field(lines, column).SetAsFloat(value);
+            fieldOf(lines, column).SetAsFloat(value);
         } catch (const EAbort&) {
             // A refused entry: the grid drops the edit silently.
             lines.Cancel();
@@ -98,7 +99,7 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     ASSERT_NE(orders, nullptr);
     QTest::keyClick(orders->PONumber, Qt::Key_F11);
     const QString number = orders->Data().AssignedOrderNumber.trimmed();
-    field(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
     orders->Data().POHeader.Post();
     AppendSampleOrderLines(orders->Data().PODetail);
     script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
@@ -121,7 +122,7 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
         header.SetTableName(QStringLiteral("poheader"));
         header.Open();
         ASSERT_TRUE(header.FindKey({ number }));
-        EXPECT_EQ(field(header, "postatus").AsInteger(), 3);
+        EXPECT_EQ(fieldOf(header, "postatus").AsInteger(), 3);
     }
 
     // 6 of the 12 boxes of anchors; the rest stays on back order.
@@ -129,29 +130,29 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
     typeExpress(*window, 0, "qtythistran", 6);
     data.PODetail.First();
-    EXPECT_EQ(field(data.PODetail, "qtyrecd").AsFloat(), 6.0);
-    EXPECT_FALSE(field(data.PODetail, "completed").AsBoolean());
-    const double anchors = field(data.PODetail, "valuethistran").AsFloat();
+    EXPECT_EQ(fieldOf(data.PODetail, "qtyrecd").AsFloat(), 6.0);
+    EXPECT_FALSE(fieldOf(data.PODetail, "completed").AsBoolean());
+    const double anchors = fieldOf(data.PODetail, "valuethistran").AsFloat();
     EXPECT_GT(anchors, 0);
 
     // The job line's value 200.00 over the order is beyond the user's
     // override limit: refused, the line keeps its values.
     data.PODetail.First();
     data.PODetail.Next();
-    const double jobLine = field(data.PODetail, "revextendedvalue").AsFloat();
+    const double jobLine = fieldOf(data.PODetail, "revextendedvalue").AsFloat();
     EXPECT_NEAR(jobLine, 822.0, 1e-9);
     typeExpress(*window, 1, "valuethistran", jobLine + 200);
     EXPECT_EQ(
         script.messages().last(), QStringLiteral("You are exceeding the original value of this order line."));
-    EXPECT_EQ(field(data.PODetail, "valuethistran").AsFloat(), 0.0);
-    EXPECT_EQ(field(data.PODetail, "valuereceived").AsFloat(), 0.0);
+    EXPECT_EQ(fieldOf(data.PODetail, "valuethistran").AsFloat(), 0.0);
+    EXPECT_EQ(fieldOf(data.PODetail, "valuereceived").AsFloat(), 0.0);
 
     // "&Rec All" takes the rest of every line.
     window->RecAllAction->trigger();
     for (data.PODetail.First(); !data.PODetail.Eof(); data.PODetail.Next())
-        EXPECT_TRUE(field(data.PODetail, "completed").AsBoolean());
+        EXPECT_TRUE(fieldOf(data.PODetail, "completed").AsBoolean());
     EXPECT_EQ(data.RecTrans.RecordCount(), 4);
-    EXPECT_NEAR(field(data.RecHeader, "recvalue").AsFloat(), 1316.0, 1e-6);
+    EXPECT_NEAR(fieldOf(data.RecHeader, "recvalue").AsFloat(), 1316.0, 1e-6);
     EXPECT_EQ(window->ReceiptTotal->text(), QLocale().toString(1316.0, 'f', 2));
     CaptureForReview(*window, QStringLiteral("receipting-sample-order"));
 
@@ -169,7 +170,7 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     };
     window->UserFieldsClick();
     ASSERT_TRUE(data.LocateReceiptLine());
-    EXPECT_EQ(field(data.RecTrans, "f1").AsFloat(), 42.0);
+    EXPECT_EQ(fieldOf(data.RecTrans, "f1").AsFloat(), 42.0);
 
     // "Print Receipt" to a PDF file lists the received lines; "Subcontract
     // Claim " without a design for journal 8 falls back.
@@ -179,7 +180,7 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
         journals.Open();
         if (journals.Locate(QStringLiteral("jrnid"), 8)) {
             journals.Edit();
-            field(journals, "designname").SetAsString(QString());
+            fieldOf(journals, "designname").SetAsString(QString());
             journals.Post();
         }
     }

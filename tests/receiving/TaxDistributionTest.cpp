@@ -5,6 +5,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
@@ -13,7 +14,7 @@
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 // The sample company's group ORT: STATE at 6 %, CITY at 1.5 %.
 class TaxDistributionTest : public ::testing::Test {
@@ -22,14 +23,14 @@ protected:
     {
         data = std::make_unique<PORecData>(QZDM->KQDATA, view);
         data->Open();
-        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
         data->RecHeader.Post();
         TtbTable& line = data->RecTrans;
         line.Append();
-        field(line, "receiptlineno").SetAsInteger(7);
-        field(line, "recnumber").SetAsString(data->ReceiptNumber());
-        field(line, "polineno").SetAsInteger(1);
-        field(line, "taxgroup").SetAsString(QStringLiteral("ORT"));
+        fieldOf(line, "receiptlineno").SetAsInteger(7);
+        fieldOf(line, "recnumber").SetAsString(data->ReceiptNumber());
+        fieldOf(line, "polineno").SetAsInteger(1);
+        fieldOf(line, "taxgroup").SetAsString(QStringLiteral("ORT"));
         line.Post();
         data->RecTax.Refresh();
     }
@@ -44,8 +45,8 @@ protected:
     {
         TtbTable& line = data->RecTrans;
         line.Edit();
-        field(line, "valuereceived").SetAsFloat(value);
-        field(line, "taxamount").SetAsFloat(tax);
+        fieldOf(line, "valuereceived").SetAsFloat(value);
+        fieldOf(line, "taxamount").SetAsFloat(tax);
         line.Post();
         split = std::make_unique<TaxDistribution>(data->RecHeader, data->RecTrans, data->RecTax);
         split->Distribute();
@@ -57,9 +58,9 @@ protected:
         TtbTable& rows = data->RecTax;
         for (rows.First(); !rows.Eof(); rows.Next())
             result << QStringLiteral("%1:%2/%3")
-                          .arg(field(rows, "TaxType").AsString().trimmed())
-                          .arg(field(rows, "ActualTax").AsFloat(), 0, 'f', 2)
-                          .arg(field(rows, "LiabilityTa").AsFloat(), 0, 'f', 2);
+                          .arg(fieldOf(rows, "TaxType").AsString().trimmed())
+                          .arg(fieldOf(rows, "ActualTax").AsFloat(), 0, 'f', 2)
+                          .arg(fieldOf(rows, "LiabilityTa").AsFloat(), 0, 'f', 2);
         return result;
     }
     std::string refusal(const std::function<void()>& step) { return testsupport::refusalOf(step); }
@@ -90,14 +91,14 @@ TEST_F(TaxDistributionTest, SharesByTypeCappedWithTheRemainderOnTheLastType)
         distribute(c.value, c.tax);
         EXPECT_EQ(splitRows(), c.expected);
         split->Finish(TaxPrompt::ShowOnReceive);
-        EXPECT_NEAR(field(data->RecTrans, "taxamountAC").AsFloat(), c.tax, 0.00001);
-        EXPECT_EQ(field(data->RecTrans, "taxamountLB").AsFloat(), 0);
+        EXPECT_NEAR(fieldOf(data->RecTrans, "taxamountAC").AsFloat(), c.tax, 0.00001);
+        EXPECT_EQ(fieldOf(data->RecTrans, "taxamountLB").AsFloat(), 0);
         data->RecTrans.Post();
     }
     EXPECT_EQ(TaxDistribution::SavedPrompt(), TaxPrompt::ShowOnReceive);
     data->RecTax.First();
-    EXPECT_EQ(field(data->RecTax, "Description").AsString().isEmpty(), false);
-    EXPECT_EQ(field(data->RecTax, "sortorder").AsInteger(), 1);
+    EXPECT_EQ(fieldOf(data->RecTax, "Description").AsString().isEmpty(), false);
+    EXPECT_EQ(fieldOf(data->RecTax, "sortorder").AsInteger(), 1);
 }
 
 TEST_F(TaxDistributionTest, TypingOneColumnMovesTheShareAndASplitIsKeptWhileItStillAddsUp)
@@ -107,17 +108,17 @@ TEST_F(TaxDistributionTest, TypingOneColumnMovesTheShareAndASplitIsKeptWhileItSt
     rows.First();
     rows.Edit();
     EXPECT_EQ(
-        refusal([&] { field(rows, "ActualTax").SetAsFloat(-1); }), "You can not have a negative tax value");
+        refusal([&] { fieldOf(rows, "ActualTax").SetAsFloat(-1); }), "You can not have a negative tax value");
     EXPECT_TRUE(refusal([&] {
-        field(rows, "ActualTax").SetAsFloat(7);
+        fieldOf(rows, "ActualTax").SetAsFloat(7);
     }).starts_with("The tax value can not be geater than "));
-    field(rows, "ActualTax").SetAsFloat(4);
-    EXPECT_EQ(field(rows, "LiabilityTa").AsFloat(), 2);
+    fieldOf(rows, "ActualTax").SetAsFloat(4);
+    EXPECT_EQ(fieldOf(rows, "LiabilityTa").AsFloat(), 2);
     rows.Post();
     EXPECT_EQ(split->ActualTotal(), 5.5);
     EXPECT_EQ(split->LiabilityTotal(), 2);
     // Closed with the close box: rows stay, the line's totals do not change.
-    EXPECT_EQ(field(data->RecTrans, "taxamountAC").AsFloat(), 0);
+    EXPECT_EQ(fieldOf(data->RecTrans, "taxamountAC").AsFloat(), 0);
 
     split.reset();
     distribute(100, 7.5);
@@ -136,10 +137,10 @@ TEST_F(TaxDistributionTest, RowsOfTypesGoneFromTheGroupAreRemovedAndTheUserCanno
     file.SetTableName(QStringLiteral("rectax"));
     file.Open();
     file.Append();
-    field(file, "RecLineNo").SetAsInteger(7);
-    field(file, "TaxType").SetAsString(QStringLiteral("OLD"));
-    field(file, "linetax").SetAsFloat(3);
-    field(file, "ActualTax").SetAsFloat(3);
+    fieldOf(file, "RecLineNo").SetAsInteger(7);
+    fieldOf(file, "TaxType").SetAsString(QStringLiteral("OLD"));
+    fieldOf(file, "linetax").SetAsFloat(3);
+    fieldOf(file, "ActualTax").SetAsFloat(3);
     file.Post();
     file.Close();
     distribute(100, 7.5);
@@ -153,16 +154,16 @@ TEST_F(TaxDistributionTest, APostedReceiptIsOnlyShown)
     split.reset();
     data->RecHeader.Edit();
     // Posted receipts leave the window's list; the header is only marked here.
-    field(data->RecHeader, "posted").SetAsBoolean(true);
+    fieldOf(data->RecHeader, "posted").SetAsBoolean(true);
     split = std::make_unique<TaxDistribution>(data->RecHeader, data->RecTrans, data->RecTax);
     ASSERT_TRUE(split->Posted());
     data->RecTrans.Edit();
-    field(data->RecTrans, "taxamount").SetAsFloat(20);
+    fieldOf(data->RecTrans, "taxamount").SetAsFloat(20);
     data->RecTrans.Post();
     split->Distribute();
     split->Finish(TaxPrompt::NeverShow);
     EXPECT_EQ(splitRows(), (QStringList { "STATE:6.00/0.00", "CITY:1.50/0.00" }));
-    EXPECT_EQ(field(data->RecTrans, "taxamountAC").AsFloat(), 0);
+    EXPECT_EQ(fieldOf(data->RecTrans, "taxamountAC").AsFloat(), 0);
     EXPECT_EQ(TaxDistribution::SavedPrompt(), TaxPrompt::NeverShow);
     data->RecHeader.Cancel();
 }
@@ -177,11 +178,11 @@ TEST_F(TaxDistributionTest, ThePromptAndTheSingleTaxRule)
     EXPECT_EQ(TaxDistribution::SavedPrompt(), TaxPrompt::ShowOnReceiveAll);
     TtbTable& line = data->RecTrans;
     line.Edit();
-    field(line, "taxamount").SetAsFloat(4.25);
-    field(line, "taxamountLB").SetAsFloat(9);
+    fieldOf(line, "taxamount").SetAsFloat(4.25);
+    fieldOf(line, "taxamountLB").SetAsFloat(9);
     ApplySingleTax(line, FormatVendor(QStringLiteral("ACME")));
-    EXPECT_EQ(field(line, "taxamountAC").AsFloat(), 4.25);
-    EXPECT_EQ(field(line, "taxamountLB").AsFloat(), 0);
+    EXPECT_EQ(fieldOf(line, "taxamountAC").AsFloat(), 4.25);
+    EXPECT_EQ(fieldOf(line, "taxamountLB").AsFloat(), 0);
     line.Cancel();
 }
 

@@ -42,7 +42,7 @@ QString evaluated(const QString& formula, const QString& field)
     return report::evaluate(*report::parseFormula(formula), OneField(field)).asString();
 }
 
-report::Design designWith(const std::vector<std::pair<QString, QString>>& formulas)
+report::Design formulaDesignWith(const std::vector<std::pair<QString, QString>>& formulas)
 {
     report::Design design;
     for (const auto& [name, text] : formulas)
@@ -97,8 +97,9 @@ TEST(ReportFormulas, CompanyTextsWithQuotesStayTexts)
     settings.CompanyState = "N'Y";
     settings.DataRoot = "/data/it's";
     settings.UseRichText = true;
-    report::Design design = designWith({ { "KQCOMPANY", "\"x\"" }, { "kqaddress", "" }, { "KQSTATE", "" },
-        { "KQFOLDER", "" }, { "USERTF", "false" }, { "FMTBAR1", "{p.ponumber}" }, { "OTHER", "1" } });
+    report::Design design
+        = formulaDesignWith({ { "KQCOMPANY", "\"x\"" }, { "kqaddress", "" }, { "KQSTATE", "" },
+            { "KQFOLDER", "" }, { "USERTF", "false" }, { "FMTBAR1", "{p.ponumber}" }, { "OTHER", "1" } });
     RewriteReportFormulas(design, settings);
     design.compile();
     const auto value = [&](const char* name) {

@@ -7,6 +7,7 @@
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "returns/RAInquiryTree.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -15,7 +16,7 @@
 
 namespace {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 class RAEntryDataTest : public ::testing::Test {
 protected:
@@ -35,7 +36,7 @@ protected:
     // A stored, open RA of ACME.
     QString storeAcmeRA()
     {
-        field(data->RAHeader, "vendor").SetAsString(QStringLiteral("ACME"));
+        fieldOf(data->RAHeader, "vendor").SetAsString(QStringLiteral("ACME"));
         data->RAHeader.Post();
         return data->RANumber();
     }
@@ -44,9 +45,9 @@ protected:
     void newLine(const std::vector<std::pair<const char*, QVariant>>& values)
     {
         data->RADetail.Append();
-        field(data->RADetail, "racode").SetAsInteger(typeNamed("DAMAGED"));
+        fieldOf(data->RADetail, "racode").SetAsInteger(typeNamed("DAMAGED"));
         for (const auto& [name, value] : values)
-            field(data->RADetail, name).SetValue(value);
+            fieldOf(data->RADetail, name).SetValue(value);
     }
     int count(const char* file, const char* keyField, const QVariant& key)
     {
@@ -109,17 +110,17 @@ TEST_F(RAEntryDataTest, ANewRAIsNumberedWhenStoredWithAVendorAndAnEmptyOneLeaves
     EXPECT_TRUE(data->RAHeader.IsEmpty());
 
     data->NewRA();
-    field(data->RAHeader, "vendor").SetAsString(QStringLiteral("acme"));
-    EXPECT_EQ(field(data->RAHeader, "vendor").AsString(), FormatVendor(QStringLiteral("acme")));
-    EXPECT_FALSE(field(data->RAHeader, "vendorname").AsString().isEmpty());
-    EXPECT_EQ(field(data->RAHeader, "raterms").AsString(), QStringLiteral("30"));
+    fieldOf(data->RAHeader, "vendor").SetAsString(QStringLiteral("acme"));
+    EXPECT_EQ(fieldOf(data->RAHeader, "vendor").AsString(), FormatVendor(QStringLiteral("acme")));
+    EXPECT_FALSE(fieldOf(data->RAHeader, "vendorname").AsString().isEmpty());
+    EXPECT_EQ(fieldOf(data->RAHeader, "raterms").AsString(), QStringLiteral("30"));
     data->RAHeader.Post();
     EXPECT_EQ(data->RANumber(), QStringLiteral("RA0000000001"));
-    EXPECT_EQ(field(data->RAHeader, "radate").AsDate(), QDate::currentDate());
+    EXPECT_EQ(fieldOf(data->RAHeader, "radate").AsDate(), QDate::currentDate());
     const bool mayAdd = MayAddVendors;
     MayAddVendors = false;
     data->RAHeader.Edit();
-    EXPECT_EQ(refusal([&] { field(data->RAHeader, "vendor").SetAsString(QStringLiteral("NOSUCH")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RAHeader, "vendor").SetAsString(QStringLiteral("NOSUCH")); }),
         "Vendor NOSUCH not set up.");
     data->RAHeader.Cancel();
     MayAddVendors = mayAdd;
@@ -131,7 +132,7 @@ TEST_F(RAEntryDataTest, LineRules)
     // A line with only a description is stored; an empty one disappears.
     newLine({ { "description", QStringLiteral("Returned pallets") } });
     data->RADetail.Post();
-    EXPECT_GT(field(data->RADetail, "ralineno").AsLargeInt(), 0);
+    EXPECT_GT(fieldOf(data->RADetail, "ralineno").AsLargeInt(), 0);
     data->RADetail.Append();
     EXPECT_THROW(data->RADetail.Post(), EAbort);
     EXPECT_EQ(data->RADetail.RecordCount(), 1);
@@ -142,40 +143,40 @@ TEST_F(RAEntryDataTest, LineRules)
     for (const Amount& c :
         { Amount { 0, 12.5, 0, 12.5, 0 }, Amount { 4, 12.5, 3, 50, 12 }, Amount { 0, 12.5, 2, 25, 0 } }) {
         newLine({});
-        field(data->RADetail, "conversion").SetAsFloat(c.conversion);
-        field(data->RADetail, "rate").SetAsFloat(c.rate);
-        field(data->RADetail, "quantity").SetAsFloat(c.quantity);
-        EXPECT_DOUBLE_EQ(field(data->RADetail, "amount").AsFloat(), c.amount)
+        fieldOf(data->RADetail, "conversion").SetAsFloat(c.conversion);
+        fieldOf(data->RADetail, "rate").SetAsFloat(c.rate);
+        fieldOf(data->RADetail, "quantity").SetAsFloat(c.quantity);
+        EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "amount").AsFloat(), c.amount)
             << c.quantity << " x " << c.rate;
-        EXPECT_DOUBLE_EQ(field(data->RADetail, "unitsinsum").AsFloat(), c.units);
+        EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "unitsinsum").AsFloat(), c.units);
         data->RADetail.Cancel();
     }
 
     // The value limit: 999999999.98 passes, 1e9 is refused and the quantity stays.
     newLine({ { "rate", 1.0 } });
-    field(data->RADetail, "quantity").SetAsFloat(999999999.98);
-    EXPECT_EQ(refusal([&] { field(data->RADetail, "quantity").SetAsFloat(1e9); }),
+    fieldOf(data->RADetail, "quantity").SetAsFloat(999999999.98);
+    EXPECT_EQ(refusal([&] { fieldOf(data->RADetail, "quantity").SetAsFloat(1e9); }),
         "The total RA value will be too large. Please enter a smaller quantity.");
-    EXPECT_DOUBLE_EQ(field(data->RADetail, "quantity").AsFloat(), 999999999.98);
+    EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "quantity").AsFloat(), 999999999.98);
     data->RADetail.Cancel();
 
     // Line kinds.
     newLine({ { "equipment", QStringLiteral("EXC-002") } });
-    EXPECT_EQ(refusal([&] { field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RADetail, "job").SetAsString(QStringLiteral("24-1002")); }),
         "This is an equipment line and therefore cannot contain job information");
     data->RADetail.Cancel();
     newLine({ { "job", QStringLiteral("24-1002") } });
-    EXPECT_EQ(refusal([&] { field(data->RADetail, "equipment").SetAsString(QStringLiteral("EXC-002")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RADetail, "equipment").SetAsString(QStringLiteral("EXC-002")); }),
         "This is a Job line and therefore cannot be used for equipment.");
     // A job line needs its cost code, and its category only with standard categories.
-    field(data->RADetail, "description").SetAsString(QStringLiteral("Lumber"));
-    field(data->RADetail, "costcode").SetAsString(QString());
+    fieldOf(data->RADetail, "description").SetAsString(QStringLiteral("Lumber"));
+    fieldOf(data->RADetail, "costcode").SetAsString(QString());
     EXPECT_EQ(refusal([&] { data->RADetail.Post(); }), "Cost Code cannot be blank");
     EXPECT_EQ(focused, QStringLiteral("costcode"));
-    field(data->RADetail, "costcode").SetAsString(QStringLiteral("06-10-100"));
+    fieldOf(data->RADetail, "costcode").SetAsString(QStringLiteral("06-10-100"));
     const bool categories = StdCategoriesExist;
     StdCategoriesExist = true;
-    field(data->RADetail, "category").SetAsString(QString());
+    fieldOf(data->RADetail, "category").SetAsString(QString());
     EXPECT_EQ(refusal([&] { data->RADetail.Post(); }), "Category cannot be blank");
     StdCategoriesExist = false;
     EXPECT_EQ(refusal([&] { data->RADetail.Post(); }), "");
@@ -183,17 +184,17 @@ TEST_F(RAEntryDataTest, LineRules)
 
     // A line without a return type is not stored.
     newLine({ { "description", QStringLiteral("No type") } });
-    field(data->RADetail, "racode").SetAsInteger(0);
+    fieldOf(data->RADetail, "racode").SetAsInteger(0);
     EXPECT_EQ(refusal([&] { data->RADetail.Post(); }), "A return type must be selected.");
-    EXPECT_EQ(refusal([&] { field(data->RADetail, "racode").SetAsInteger(999); }), "Invalid Return Code");
+    EXPECT_EQ(refusal([&] { fieldOf(data->RADetail, "racode").SetAsInteger(999); }), "Invalid Return Code");
     data->RADetail.Cancel();
 
     // Unknown codes are refused with their texts.
     newLine({});
-    EXPECT_EQ(refusal([&] { field(data->RADetail, "location").SetAsString(QStringLiteral("NOWHERE")); }),
+    EXPECT_EQ(refusal([&] { fieldOf(data->RADetail, "location").SetAsString(QStringLiteral("NOWHERE")); }),
         "Location NOWHERE Code does not exist!");
     EXPECT_EQ(refusal([&] {
-        field(data->RADetail, "account").SetAsString(QStringLiteral("99-99-99999.99"));
+        fieldOf(data->RADetail, "account").SetAsString(QStringLiteral("99-99-99999.99"));
     }).rfind("Account ", 0),
         0u);
     data->RADetail.Cancel();
@@ -206,13 +207,13 @@ TEST_F(RAEntryDataTest, TaxFollowsTheGroupsRateAndAnItemWithoutUnitsTakesTheComp
     storeAcmeRA();
     newLine({ { "account", QStringLiteral("01-10-55000.00") }, { "taxgroup", QStringLiteral("ORT") } });
     // The sample's state and city group is 7.5 %.
-    field(data->RADetail, "amount").SetAsFloat(100);
-    EXPECT_DOUBLE_EQ(field(data->RADetail, "taxamount").AsFloat(), 7.5);
+    fieldOf(data->RADetail, "amount").SetAsFloat(100);
+    EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "taxamount").AsFloat(), 7.5);
     // Rounded to four decimals, a tie to the even digit.
-    field(data->RADetail, "amount").SetAsFloat(96.67);
-    EXPECT_DOUBLE_EQ(field(data->RADetail, "taxamount").AsFloat(), 7.2502);
-    field(data->RADetail, "taxgroup").SetAsString(QString());
-    EXPECT_DOUBLE_EQ(field(data->RADetail, "taxamount").AsFloat(), 0);
+    fieldOf(data->RADetail, "amount").SetAsFloat(96.67);
+    EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "taxamount").AsFloat(), 7.2502);
+    fieldOf(data->RADetail, "taxgroup").SetAsString(QString());
+    EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "taxamount").AsFloat(), 0);
     data->RADetail.Cancel();
     TaxInUse = tax;
 
@@ -232,8 +233,8 @@ TEST_F(RAEntryDataTest, TaxFollowsTheGroupsRateAndAnItemWithoutUnitsTakesTheComp
     if (QZDM->Items.Active())
         QZDM->Items.Refresh();
     newLine({ { "itemcode", QStringLiteral("LOOSE") } });
-    EXPECT_EQ(field(data->RADetail, "uom").AsString(), QStringLiteral("PCS"));
-    EXPECT_EQ(field(data->RADetail, "description").AsString(), QStringLiteral("Loose part"));
+    EXPECT_EQ(fieldOf(data->RADetail, "uom").AsString(), QStringLiteral("PCS"));
+    EXPECT_EQ(fieldOf(data->RADetail, "description").AsString(), QStringLiteral("Loose part"));
     data->RADetail.Cancel();
 }
 
@@ -253,8 +254,8 @@ TEST_F(RAEntryDataTest, AJobBringsTheItemsDefaultCostCodeOrAsksToAddItAndCarried
     storeAcmeRA();
     setDefaultCostCode(QStringLiteral("06-10-100"));
     newLine({ { "itemcode", QStringLiteral("ANCHOR-1/2") } });
-    field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
-    EXPECT_EQ(field(data->RADetail, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    fieldOf(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(fieldOf(data->RADetail, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
     data->RADetail.Cancel();
 
     // A default the job lacks: asked when the user may add cost codes; No leaves none.
@@ -263,15 +264,15 @@ TEST_F(RAEntryDataTest, AJobBringsTheItemsDefaultCostCodeOrAsksToAddItAndCarried
     MayAddCostCodes = true;
     newLine({ { "itemcode", QStringLiteral("ANCHOR-1/2") } });
     script.answer(DialogButton::No, QStringLiteral("Cost Code 01-10-100 is not valid for this job."));
-    field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
-    EXPECT_TRUE(field(data->RADetail, "costcode").AsString().trimmed().isEmpty());
+    fieldOf(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_TRUE(fieldOf(data->RADetail, "costcode").AsString().trimmed().isEmpty());
     EXPECT_FALSE(data->State.AddFromStandard);
     data->RADetail.Cancel();
     // Without the right nothing is asked.
     MayAddCostCodes = false;
     newLine({ { "itemcode", QStringLiteral("ANCHOR-1/2") } });
-    field(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
-    EXPECT_TRUE(field(data->RADetail, "costcode").AsString().trimmed().isEmpty());
+    fieldOf(data->RADetail, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_TRUE(fieldOf(data->RADetail, "costcode").AsString().trimmed().isEmpty());
     data->RADetail.Cancel();
     MayAddCostCodes = mayAdd;
 
@@ -284,12 +285,12 @@ TEST_F(RAEntryDataTest, AJobBringsTheItemsDefaultCostCodeOrAsksToAddItAndCarried
     data->Open();
     data->GoLast();
     newLine({ { "description", QStringLiteral("First") }, { "location", QStringLiteral("SHOP") } });
-    field(data->RADetail, "racode").SetAsInteger(typeNamed("SAMPLE"));
+    fieldOf(data->RADetail, "racode").SetAsInteger(typeNamed("SAMPLE"));
     data->RADetail.Post();
     data->RADetail.Append();
-    EXPECT_EQ(field(data->RADetail, "racode").AsInteger(), typeNamed("SAMPLE"));
-    EXPECT_EQ(field(data->RADetail, "location").AsString(), QStringLiteral("SHOP"));
-    EXPECT_TRUE(field(data->RADetail, "description").AsString().isEmpty());
+    EXPECT_EQ(fieldOf(data->RADetail, "racode").AsInteger(), typeNamed("SAMPLE"));
+    EXPECT_EQ(fieldOf(data->RADetail, "location").AsString(), QStringLiteral("SHOP"));
+    EXPECT_TRUE(fieldOf(data->RADetail, "description").AsString().isEmpty());
     data->RADetail.Cancel();
 }
 
@@ -303,18 +304,18 @@ TEST_F(RAEntryDataTest, TheCopyKeepsUnknownCodesAsErrorAndFillsTheTotalsOnce)
     EXPECT_EQ(steps, (std::vector<int> { 12, 22 }));
     ASSERT_EQ(data->RADetail.RecordCount(), 2);
     data->RADetail.First();
-    EXPECT_EQ(field(data->RADetail, "racode").AsInteger(), typeNamed("DAMAGED"));
-    EXPECT_DOUBLE_EQ(field(data->RADetail, "amount").AsFloat(), 216);
-    EXPECT_DOUBLE_EQ(field(data->RADetail, "unitsinsum").AsFloat(), 120);
-    EXPECT_EQ(field(data->RADetail, "ponumber").AsString(), QStringLiteral("000120"));
+    EXPECT_EQ(fieldOf(data->RADetail, "racode").AsInteger(), typeNamed("DAMAGED"));
+    EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "amount").AsFloat(), 216);
+    EXPECT_DOUBLE_EQ(fieldOf(data->RADetail, "unitsinsum").AsFloat(), 120);
+    EXPECT_EQ(fieldOf(data->RADetail, "ponumber").AsString(), QStringLiteral("000120"));
     data->RADetail.Next();
-    EXPECT_EQ(field(data->RADetail, "costcode").AsString(), kRACodeError);
-    EXPECT_EQ(field(data->RADetail, "job").AsString(), FormatJob(QStringLiteral("24-1002")));
-    EXPECT_EQ(field(data->RADetail, "account").AsString().trimmed(), QStringLiteral("01-10-55000.00"));
-    EXPECT_DOUBLE_EQ(field(data->RAHeader, "amount").AsFloat(), 1038);
+    EXPECT_EQ(fieldOf(data->RADetail, "costcode").AsString(), kRACodeError);
+    EXPECT_EQ(fieldOf(data->RADetail, "job").AsString(), FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(fieldOf(data->RADetail, "account").AsString().trimmed(), QStringLiteral("01-10-55000.00"));
+    EXPECT_DOUBLE_EQ(fieldOf(data->RAHeader, "amount").AsFloat(), 1038);
     // The first line with a job gives the header its job and delivery address.
-    EXPECT_EQ(field(data->RAHeader, "job").AsString(), FormatJob(QStringLiteral("24-1002")));
-    EXPECT_FALSE(field(data->RAHeader, "jobadd1").AsString().trimmed().isEmpty());
+    EXPECT_EQ(fieldOf(data->RAHeader, "job").AsString(), FormatJob(QStringLiteral("24-1002")));
+    EXPECT_FALSE(fieldOf(data->RAHeader, "jobadd1").AsString().trimmed().isEmpty());
 }
 
 TEST_F(RAEntryDataTest, ACopyThatFailsLeavesNothingBehind)
@@ -332,7 +333,7 @@ TEST_F(RAEntryDataTest, ACopyThatFailsLeavesNothingBehind)
     storeSampleOrder(QString(), QStringLiteral("06-10-100"), QStringLiteral("000121"));
     EXPECT_TRUE(data->CopyFromOrder(QStringLiteral("000121"), QStringLiteral("NO SUCH TYPE")));
     data->RADetail.First();
-    EXPECT_EQ(field(data->RADetail, "racode").AsInteger(), 0);
+    EXPECT_EQ(fieldOf(data->RADetail, "racode").AsInteger(), 0);
 }
 
 TEST_F(RAEntryDataTest, CommitUncommitAndDecideOnTheStoredStatus)
@@ -377,7 +378,7 @@ TEST_F(RAEntryDataTest, DeleteIsRefusedOnceCommittedAndRemovesEverythingOrNothin
     const QString number = storeAcmeRA();
     ASSERT_TRUE(data->CopyFromOrder(QStringLiteral("000120"), QStringLiteral("DAMAGED")));
     data->RADetail.First();
-    const qint64 line = field(data->RADetail, "ralineno").AsLargeInt();
+    const qint64 line = fieldOf(data->RADetail, "ralineno").AsLargeInt();
     append("radnote", { { "ralineno", line }, { "radnote", "Call before pick-up" } });
     append("radatch", { { "ralineno", line }, { "attachment", "/tmp/photo.jpg" } });
     append("rahatch", { { "ranumber", number }, { "attachment", "/tmp/letter.pdf" } });
@@ -414,8 +415,8 @@ TEST_F(RAEntryDataTest, AVendorCodeWithAQuoteSelectsOnlyItsOwnAlternateAddresses
     append("apvshipto", { { "vendorid", "ACME" }, { "shiptocode", "A1" }, { "shiptoname", "Acme yard" } });
     append(
         "apvshipto", { { "vendorid", "O'NEIL" }, { "shiptocode", "B1" }, { "shiptoname", "O'Neil depot" } });
-    field(data->RAHeader, "vendor").SetAsString(QStringLiteral("ACME"));
-    EXPECT_EQ(field(data->RAHeader, "vendorname").AsString(), QStringLiteral("Acme yard"));
+    fieldOf(data->RAHeader, "vendor").SetAsString(QStringLiteral("ACME"));
+    EXPECT_EQ(fieldOf(data->RAHeader, "vendorname").AsString(), QStringLiteral("Acme yard"));
     // The address range of a vendor with a quote in its code reads no one else's.
     data->APVShipTo.SetRange({ QStringLiteral("O'NEIL") }, { QStringLiteral("O'NEIL") });
     EXPECT_EQ(data->APVShipTo.RecordCount(), 1);

@@ -41,13 +41,13 @@
 
 namespace {
 
-StartupArguments argumentsFor(const char* mode, const char* user = "DEMO")
+StartupArguments menuArgumentsFor(const char* mode, const char* user = "DEMO")
 {
     return StartupArguments::fromCommandLine({ QStringLiteral("qzcommon"), QString(), QString::fromUtf8(mode),
         QStringLiteral("Splash"), QString::fromUtf8(user), QStringLiteral("secret") });
 }
 
-bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
+bool mainMenuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
 
 // A sample host company with the program's data; the company folder is the
 // current folder, as when the host starts the program.
@@ -106,7 +106,7 @@ private:
 
 TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     form.show();
     struct View {
         const char* item;
@@ -126,7 +126,7 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
     };
     const auto visible = [&](const char* name) {
         const QString key = QString::fromUtf8(name);
-        return form.Menu(key) != nullptr ? menuShown(form.Menu(key)) : form.Command(key)->isVisible();
+        return form.Menu(key) != nullptr ? mainMenuShown(form.Menu(key)) : form.Command(key)->isVisible();
     };
     for (const View& view : views) {
         form.Command(QString::fromUtf8(view.item))->trigger();
@@ -136,8 +136,8 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
             EXPECT_TRUE(visible(name)) << view.item << " " << name;
         for (const char* name : view.hidden)
             EXPECT_FALSE(visible(name)) << view.item << " " << name;
-        EXPECT_TRUE(menuShown(form.SysTools));
-        EXPECT_FALSE(menuShown(form.Code1));
+        EXPECT_TRUE(mainMenuShown(form.SysTools));
+        EXPECT_FALSE(mainMenuShown(form.Code1));
         // Without the companion libraries their commands stay hidden.
         EXPECT_FALSE(form.Command(QStringLiteral("po23"))->isVisible());
         EXPECT_FALSE(form.Command(QStringLiteral("sys10"))->isVisible());
@@ -167,7 +167,7 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
 TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
 {
     {
-        TMainForm first(argumentsFor("po", "DEMO"));
+        TMainForm first(menuArgumentsFor("po", "DEMO"));
     }
     gfdmtest::appendRows(dataFolder, QStringLiteral("USERGROUP"),
         { QStringLiteral("group"), QStringLiteral("p1"), QStringLiteral("s3"), QStringLiteral("s7"),
@@ -190,7 +190,7 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
         { "STRANGER", { "Email1", "PrintFiles" }, { "po1", "po34", "Sy3", "Sy7", "IC33", "sy9" } },
     };
     for (const Case& c : cases) {
-        TMainForm form(argumentsFor("po", c.user));
+        TMainForm form(menuArgumentsFor("po", c.user));
         for (const char* name : c.enabled) {
             EXPECT_TRUE(form.Command(QLatin1String(name))->isEnabled()) << c.user << " " << name;
             EXPECT_TRUE(UserHasRight(QLatin1String(name))) << c.user << " " << name;
@@ -204,7 +204,7 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
 
 TEST_F(MainMenusTest, SingleInstanceWindowsComeToTheFront)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     form.show();
     form.Command(QStringLiteral("po1"))->trigger();
     form.Command(QStringLiteral("po7"))->trigger();
@@ -238,7 +238,7 @@ TEST_F(MainMenusTest, SingleInstanceWindowsComeToTheFront)
 
 TEST_F(MainMenusTest, AWindowThatFailsToOpenLeavesItsCommandWorking)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     RegisterTaskWindow(QStringLiteral("TPOEntry"),
         [](QWidget*) -> QWidget* { throw Exception(QStringLiteral("Order entry could not start")); });
     EXPECT_THROW(form.ExecuteCommand(QStringLiteral("po1")), Exception);
@@ -257,7 +257,7 @@ TEST_F(MainMenusTest, AWindowThatFailsToOpenLeavesItsCommandWorking)
 
 TEST_F(MainMenusTest, PostingFlagsRefuseOrBringTheOwnWindowForward)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     form.show();
     // Set by another workstation: refused, nothing opens.
     ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendOrders));
@@ -305,7 +305,7 @@ TEST_F(MainMenusTest, PostingFlagsRefuseOrBringTheOwnWindowForward)
 TEST_F(MainMenusTest, CustomDescriptionsComeForwardHereAndAreRefusedElsewhere)
 {
     RegisterSetupWindows();
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     form.show();
     form.Command(QStringLiteral("sy2"))->trigger();
     ASSERT_EQ(children(form).size(), 1);
@@ -352,7 +352,7 @@ TEST_F(MainMenusTest, CustomDescriptionsComeForwardHereAndAreRefusedElsewhere)
 
 TEST_F(MainMenusTest, InvoicesNeedTheHostRight)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     // The host's answer, taken at start-up.
     MayEnterAPInvoices = false;
     form.Command(QStringLiteral("po4"))->trigger();
@@ -367,7 +367,7 @@ TEST_F(MainMenusTest, InvoicesNeedTheHostRight)
 
 TEST_F(MainMenusTest, TheHiddenCodeMenuFormatsHostCodes)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     EXPECT_FALSE(form.Code1->menuAction()->isVisible());
     struct Case {
         const char* item;
@@ -392,7 +392,7 @@ TEST_F(MainMenusTest, TheHiddenCodeMenuFormatsHostCodes)
 
 TEST_F(MainMenusTest, ShellCommandsGoThroughTheDesktop)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     PrintFileFolder = host.companyFolder;
     script.openFile(host.companyFolder + QStringLiteral("/report.txt"));
     script.openFile(host.companyFolder + QStringLiteral("/missing.pdf"));
@@ -422,7 +422,7 @@ TEST_F(MainMenusTest, ShellCommandsGoThroughTheDesktop)
 
 TEST_F(MainMenusTest, CompanionLibrariesAreCalledWhenPresent)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     ASSERT_FALSE(HostSharedFolder.isEmpty());
     EXPECT_THROW(
         {
@@ -471,7 +471,7 @@ TEST_F(MainMenusTest, TheAboutBoxOfEachView)
 
 TEST_F(MainMenusTest, EditCommandsActOnTheFocusedControl)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     form.show();
     QApplication::setActiveWindow(&form);
     auto* edit = new QLineEdit(QStringLiteral("xyz"));
@@ -494,7 +494,7 @@ TEST_F(MainMenusTest, EditCommandsActOnTheFocusedControl)
 
 TEST_F(MainMenusTest, SingleWorkstationToolsRefuseWhileOthersAreIn)
 {
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     // Another workstation's session; this one's name is put back afterwards.
     const QString ownSession = SessionUserName;
     RegisterSession(*GFDM, QStringLiteral("OTHER"));
@@ -517,7 +517,7 @@ TEST_F(MainMenusTest, ReturnAuthorityCommandsOpenTheirWindows)
     RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
-    TMainForm form(argumentsFor("po"));
+    TMainForm form(menuArgumentsFor("po"));
     form.show();
     form.Command(QStringLiteral("po25"))->trigger();
     form.Command(QStringLiteral("po25"))->trigger();

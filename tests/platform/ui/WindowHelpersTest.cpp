@@ -18,17 +18,17 @@
 
 namespace {
 
-struct Form {
+struct HelperForm {
     QWidget window;
     QLineEdit* edit = new QLineEdit(&window);
-    Form() { (new QVBoxLayout(&window))->addWidget(edit); }
+    HelperForm() { (new QVBoxLayout(&window))->addWidget(edit); }
 };
 
 }
 
 TEST(KeyPreview, BoundKeysReachTheWindowBeforeItsControls)
 {
-    Form form;
+    HelperForm form;
     KeyPreview preview(&form.window);
     QStringList seen;
     preview.bind(
@@ -50,14 +50,14 @@ TEST(KeyPreview, BoundKeysReachTheWindowBeforeItsControls)
     EXPECT_EQ(form.edit->text(), QStringLiteral("ab"));
 
     // Another window is not previewed.
-    Form other;
+    HelperForm other;
     QTest::keyClick(other.edit, Qt::Key_F11);
     EXPECT_EQ(seen.size(), 3);
 }
 
 TEST(KeyPreview, ADeclinedKeyReachesTheFocusedControl)
 {
-    Form form;
+    HelperForm form;
     KeyPreview preview(&form.window);
     int pickers = 0;
     bool hasPicker = false;
@@ -143,7 +143,7 @@ TEST(WindowHelpers, HourglassLastsForItsScope)
 
 TEST(WindowHelpers, WindowsRenderOffscreenToPng)
 {
-    Form form;
+    HelperForm form;
     form.edit->setText(QStringLiteral("offscreen"));
     form.window.resize(240, 80);
     const QString folder = testsupport::freshDir(QStringLiteral("shots"));

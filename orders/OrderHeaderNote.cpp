@@ -1,0 +1,36 @@
+#include "orders/OrderHeaderNote.h"
+
+#include <QDateTime>
+
+#include "data/ControlSettings.h"
+#include "data/Uutils.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/ui/MemoDialog.h"
+
+void EditOrderHeaderNote(QWidget* parent, TDataSet& header, const OrderHeaderNoteOptions& options,
+    const std::function<int(QDialog&)>& runDialog)
+{
+    if (IsBlank(header.FieldByName(QStringLiteral("ponumber")).AsString())
+        || IsBlank(header.FieldByName(QStringLiteral("supplier")).AsString()))
+        return;
+    header.Edit();
+    TField& note = header.FieldByName(QStringLiteral("pohnote"));
+    if (note.AsString().isEmpty())
+        note.SetAsString(QStringLiteral(" "));
+    QString text = note.AsString();
+    if (!UseRichText) {
+        if (text.trimmed().isEmpty())
+            text.clear();
+        // Each sitting is stamped, so that the note reads as a log.
+        const QDateTime now = QDateTime::currentDateTime();
+        text += (text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"))
+            + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
+            + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
+    }
+    TMemoDialog editor(
+        UseRichText ? options.richCaption : options.plainCaption, UseRichText, options.maxLength, parent);
+    editor.SetText(text);
+    if (runDialog(editor) == QDialog::Accepted && !(UseRichText && options.richReadOnly))
+        note.SetAsString(editor.Text());
+}

@@ -1,0 +1,430 @@
+#include "orders/UPODetail.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/GridCaptions.h"
+#include "data/GridDefaults.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/forms/FormPlacement.h"
+#include "data/forms/FormUtils.h"
+#include "data/forms/GridChoices.h"
+#include "data/forms/GridHelpers.h"
+#include "data/forms/OrderLineNotes.h"
+#include "data/forms/UPONoteSelect.h"
+#include "data/host/KQGlobals.h"
+#include "orders/LineColumns.h"
+#include "orders/OrderHeaderNote.h"
+#include "orders/OrderRecords.h"
+#include "orders/POEntryData.h"
+#include "orders/ScratchPad.h"
+#include "orders/UPOScratchPad.h"
+#include "orders/USubcontractPages.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/ApplicationErrors.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedStep.h"
+#include "platform/ui/KeyPreview.h"
+
+namespace {
+
+// The columns the receipt and pending modes take out of the chooser.
+const char* const cardReceiptColumns[]
+    = { "valuereceived", "revextendedvalue", "revqtyordered", "revtaxamount", "qtyrecd", "completed" };
+
+QString cardMoney(double value) { return QLocale::c().toString(value, 'f', 2); }
+
+TDBEdit* cardEdit(QWidget* parent, QFormLayout* form, const QString& caption, TDataSource& source,
+    const char* field, bool readOnly = false)
+{
+    auto* edit = new TDBEdit(parent);
+    edit->SetDataSource(&source);
+    edit->SetDataField(QLatin1String(field));
+    edit->setObjectName(QLatin1String(field));
+    edit->SetReadOnly(readOnly);
+    form->addRow(caption, edit);
+    return edit;
+}
+
+TDBDateEdit* cardDate(QWidget* parent, QFormLayout* form, const QString& caption, TDataSource& source,
+    const char* field, bool readOnly = false)
+{
+    auto* date = new TDBDateEdit(parent);
+    date->SetDataSource(&source);
+    date->SetDataField(QLatin1String(field));
+    date->setObjectName(QLatin1String(field));
+    date->SetReadOnly(readOnly);
+    form->addRow(caption, date);
+    return date;
+}
+
+}
+
+QString TPOCard::LayoutName(POCardMode mode)
+{
+    switch (mode) {
+    case POCardMode::PendingOrders:
+        return QStringLiteral("pocardCO");
+    case POCardMode::Receipt:
+        return QStringLiteral("pocardBO");
+    case POCardMode::Inquiry:
+        break;
+    }
+    return QStringLiteral("pocard");
+}
+
+TPOCard::TPOCard(
+    QWidget* parent, const QString& orderNumber, const std::function<void(POCardData& data)>& prepare)
+    : QDialog(parent)
+{
+    setObjectName(QStringLiteral("POCard"));
+    setWindowTitle(QStringLiteral("Purchase Order Detail"));
+    DefaultFormLeft = 2;
+    DefaultFormHeight = 422;
+    DefaultFormWidth = 671;
+    data_ = std::make_unique<POCardData>(QZDM->KQDATA, CurrentPOCardMode());
+    data_->LineHooks.FocusLineColumn
+        = [this](const QString& field) { PODetailGrid->SetSelectedField(field); };
+    data_->LineHooks.ShowLineColumn = [this](const QString& field) {
+        data_->PODetail.FieldByName(field).SetVisible(true);
+        RebuildGridColumns(*this);
+    };
+    data_->LineHooks.PlainDescription
+        = [](const QString& text) { return UseRichText ? RichTextToPlain(text) : text; };
+    if (prepare)
+        prepare(*data_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(2, 2, 2, 2);
+    Tools = new QToolBar(this);
+    FinishAction
+        = Tools->addAction(QStringLiteral("Finish"), this, [this] { guarded([this] { FinishClick(); }); });
+    NotesAction
+        = Tools->addAction(QStringLiteral("Notes"), this, [this] { guarded([this] { NotesClick(); }); });
+    layout->addWidget(Tools);
+    Pages = new QTabWidget(this);
+    Pages->addTab(CreateGeneralPage(), QStringLiteral("&General"));
+    Pages->addTab(CreateDefaultsPage(), QStringLiteral("&Defaults"));
+    SubcontractPages = new TSubcontractPages(*Pages, data_->dsPOHeadSD, this);
+    connect(Pages, &QTabWidget::currentChanged, this,
+        [this](int) { guarded([this] { data_->StoreSubcontractDetails(); }); });
+    Pages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    layout->addWidget(Pages);
+    CreateGrid();
+    layout->addWidget(PODetailGrid, 1);
+    auto* totals = new QHBoxLayout;
+    totals->addStretch();
+    OrderTotal = new QLabel(this);
+    TaxTotal = new QLabel(this);
+    totals->addWidget(new QLabel(QStringLiteral("Order Total"), this));
+    totals->addWidget(OrderTotal);
+    totals->addWidget(new QLabel(QStringLiteral("Tax Total"), this));
+    totals->addWidget(TaxTotal);
+    layout->addLayout(totals);
+
+    data_->Open(orderNumber);
+    if (GFDM != nullptr) {
+        const TableScope users(GFDM->Users);
+        if (GFDM->Users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive)
+            && !GFDM->Users.FieldByName(QStringLiteral("allowpochg")).AsBoolean())
+            findChild<QWidget*>(QStringLiteral("OrderType"))->setEnabled(false);
+    }
+    ScratchPadPopup = new TPOScratchPad(*data_->ScratchPad, false, this);
+    ScratchPadPopup->Grid->SetLayoutKey(
+        QStringLiteral("software\\quorvel\\po\\pocard"), QStringLiteral("POEntryScratch"));
+    ScratchPadPopup->Grid->OnTitleButtonClick = [this](const QString& field) {
+        if (field == QLatin1String("action"))
+            guarded([this] { data_->ScratchPad->ToggleAction(); });
+    };
+    ScratchPadPopup->Grid->TitleButtons = true;
+    ScratchPadPopup->OnClosed = [this] { guarded([this] { data_->ScratchPadClosed(); }); };
+    PrepareLineFields();
+    if (!PODetailGrid->LoadLayout())
+        ApplyIniColumns();
+    const QString potype = data_->POHeader.FieldByName(QStringLiteral("potype")).AsString().trimmed();
+    BlanketPanel->setVisible(potype == QLatin1String("2"));
+    SubcontractPages->ShowForType(potype);
+    Pages->setCurrentIndex(0);
+    if (data_->Mode() == POCardMode::Inquiry) {
+        PODetailGrid->SetReadOnly(true);
+        SubcontractPages->SetReadOnly(true);
+    }
+    ShowTotals();
+    data_->POHeader.AfterPost = [this](TDataSet&) { ShowTotals(); };
+
+    auto* keys = new KeyPreview(this);
+    keys->bind(
+        Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
+    keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
+    keys->bindIf(Qt::Key_F4, [this] {
+        if (PODetailGrid->SelectedField() != QLatin1String("polineno")
+            || !(focusWidget() == PODetailGrid || PODetailGrid->isAncestorOf(focusWidget())))
+            return false;
+        guarded([this] { ScratchPadClick(); });
+        return true;
+    });
+    RestoreFormPlacement(*this);
+}
+
+TPOCard::~TPOCard()
+{
+    guarded([this] { SaveFormPlacement(*this); });
+}
+
+QWidget* TPOCard::CreateGeneralPage()
+{
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    auto* left = new QFormLayout;
+    auto* middle = new QFormLayout;
+    auto* right = new QFormLayout;
+    grid->addLayout(left, 0, 0, Qt::AlignTop);
+    grid->addLayout(middle, 0, 1, Qt::AlignTop);
+    grid->addLayout(right, 0, 2, Qt::AlignTop);
+    TDataSource& header = data_->dsPOHeader;
+    cardEdit(page, left, QStringLiteral("PO Number"), header, "ponumber", true);
+    cardEdit(page, left, QStringLiteral("Vendor"), header, "supplier", true);
+    cardEdit(page, left, QString(), header, "supname", true);
+    cardEdit(page, left, QStringLiteral("Description"), header, "podesc");
+    cardDate(page, left, QStringLiteral("Date"), header, "podate", true);
+    cardEdit(page, middle, QStringLiteral("Retainage"), header, "retrule");
+    cardEdit(page, middle, QStringLiteral("Status"), header, "Status", true);
+    cardEdit(page, middle, QStringLiteral("Location"), header, "stocklocation");
+    cardEdit(page, middle, QStringLiteral("Req No"), header, "requisitionno");
+    cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
+    cardEdit(page, right, QStringLiteral("Requested by"), header, "requestedby");
+    cardEdit(page, right, QString(), header, "ApprvalStatus", true);
+    cardEdit(page, right, QStringLiteral("Order Type"), header, "POTypeDesc", true)
+        ->setObjectName(QStringLiteral("OrderType"));
+    BlanketPanel = new QGroupBox(page);
+    auto* blanket = new QFormLayout(BlanketPanel);
+    cardEdit(BlanketPanel, blanket, QStringLiteral("Blanket Value"), header, "blanketamt", true);
+    cardEdit(BlanketPanel, blanket, QStringLiteral("Used Value"), header, "porevisedamt", true);
+    cardEdit(BlanketPanel, blanket, QStringLiteral("Balance"), header, "BlanketBal", true);
+    grid->addWidget(BlanketPanel, 0, 3, Qt::AlignTop);
+    return page;
+}
+
+QWidget* TPOCard::CreateDefaultsPage()
+{
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    auto* left = new QFormLayout;
+    auto* middle = new QFormLayout;
+    grid->addLayout(left, 0, 0, Qt::AlignTop);
+    grid->addLayout(middle, 0, 1, Qt::AlignTop);
+    TDataSource& header = data_->dsPOHeader;
+    cardEdit(page, left, QStringLiteral("Tax Group"), header, "taxgroup");
+    cardEdit(page, left, QStringLiteral("FOB Point"), header, "fob");
+    cardEdit(page, left, QStringLiteral("Ship Via"), header, "shipvia");
+    cardEdit(page, left, QStringLiteral("Terms"), header, "paymentterms");
+    {
+        const TableScope captions(QZDM->sysdesc);
+        QZDM->sysdesc.First();
+        for (int n = 1; n <= 4; ++n) {
+            const QString caption = QZDM->sysdesc.IsEmpty()
+                ? QString()
+                : QZDM->sysdesc.FieldByName(QStringLiteral("pouser%1").arg(n)).AsString();
+            const QByteArray field = QStringLiteral("pouser%1").arg(n).toLatin1();
+            cardEdit(page, left, caption.isEmpty() ? QStringLiteral("PO User %1").arg(n) : caption, header,
+                field.constData());
+        }
+    }
+    cardEdit(page, middle, QStringLiteral("Job"), header, "job");
+    cardEdit(page, middle, QStringLiteral("Delivery Address"), header, "jobadd1");
+    cardEdit(page, middle, QString(), header, "jobadd2");
+    cardEdit(page, middle, QString(), header, "jobadd3");
+    cardEdit(page, middle, QStringLiteral("State"), header, "jobstate");
+    cardEdit(page, middle, QStringLiteral("Zip"), header, "jobzip");
+    auto* approvals = new QGroupBox(QStringLiteral("Approvals"), page);
+    auto* form = new QFormLayout(approvals);
+    cardEdit(approvals, form, QStringLiteral("Approval ID"), header, "approvalID");
+    cardEdit(approvals, form, QStringLiteral("Operator"), header, "operator", true);
+    cardEdit(approvals, form, QStringLiteral("Approved By"), header, "approvedby", true);
+    cardEdit(approvals, form, QStringLiteral("Commit ID"), header, "commitid");
+    cardEdit(approvals, form, QStringLiteral("Committed By"), header, "committedby", true);
+    grid->addWidget(approvals, 0, 2, Qt::AlignTop);
+    return page;
+}
+
+void TPOCard::CreateGrid()
+{
+    PODetailGrid = new TDBGrid(this);
+    PODetailGrid->setObjectName(QStringLiteral("PODetailGrid"));
+    PODetailGrid->SetDataSource(&data_->dsPODetail);
+    PODetailGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\po\\") + LayoutName(CurrentPOCardMode()),
+        QStringLiteral("podetailGrid"));
+    PODetailGrid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
+        if (orders::ShowsErrorMarker(field, row.Text(field)))
+            text = Qt::red;
+    });
+    auto* menu = new QMenu(PODetailGrid);
+    menu->addAction(
+        QStringLiteral("Reset Columns"), this, [this] { guarded([this] { ResetColumnsClick(); }); });
+    menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
+    AddGridPopupItems(*menu);
+    PODetailGrid->SetPopupMenu(menu);
+    const auto list = [this](const char* field, std::function<ListChoices()> source) {
+        PODetailGrid->SetColumnEditor(
+            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
+    };
+    list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
+    list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
+    list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+}
+
+void TPOCard::PrepareLineFields()
+{
+    TDataSet& lines = data_->PODetail;
+    SetOfferedColumnTags(lines, EntryGrid::PODetail);
+    std::vector<OfferedColumn> offered = OfferedColumns(EntryGrid::PODetail);
+    WithdrawMissingFeatures(offered, { TaxInUse, ExtrasInUse, StdCategoriesExist, JCPresent, EQPresent });
+    for (const OfferedColumn& column : OfferedColumns(EntryGrid::PODetail)) {
+        const bool kept = std::any_of(offered.begin(), offered.end(),
+            [&](const OfferedColumn& still) { return still.fieldName == column.fieldName; });
+        if (TField* field = lines.FindField(column.fieldName); field && !kept) {
+            field->SetTag(LineColumnGroup::NotOffered);
+            field->SetVisible(false);
+        }
+    }
+    if (data_->Mode() != POCardMode::Inquiry)
+        for (const char* name : cardReceiptColumns)
+            if (TField* field = lines.FindField(QLatin1String(name))) {
+                field->SetTag(LineColumnGroup::NotOffered);
+                field->SetVisible(false);
+            }
+    const GridLabelTerms terms = LineLabelTerms();
+    std::vector<OfferedColumn> labels = OfferedColumns(EntryGrid::PODetail);
+    LabelOfferedColumns(labels, EntryGrid::PODetail, terms);
+    for (const OfferedColumn& column : labels)
+        if (TField* field = lines.FindField(column.fieldName))
+            field->SetDisplayLabel(column.label);
+    SetLineEditMasks(lines);
+    ReplaceRichEditColumns(*this, UseRichText);
+}
+
+void TPOCard::ApplyIniColumns()
+{
+    TDataSet& lines = data_->PODetail;
+    for (int i = 0; i < lines.FieldCount(); ++i)
+        if (lines.Fields(i).Tag() != LineColumnGroup::NotOffered)
+            lines.Fields(i).SetVisible(false);
+    ApplyGridDefaults(lines, DefaultLineColumns(DataFolder));
+    RebuildGridColumns(*this);
+    SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
+}
+
+void TPOCard::ResetColumnsClick()
+{
+    TRegistry().DeleteKey(PODetailGrid->LayoutKey());
+    ApplyIniColumns();
+}
+
+void TPOCard::DeleteLineClick()
+{
+    TDataSet& lines = data_->PODetail;
+    if (lines.State() == TDataSetState::dsInsert) {
+        lines.Cancel();
+        return;
+    }
+    if (!lines.IsEmpty())
+        lines.Delete();
+}
+
+void TPOCard::ShowTotals()
+{
+    OrderTotal->setText(cardMoney(data_->POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat()));
+    TaxTotal->setText(cardMoney(data_->POHeader.FieldByName(QStringLiteral("taxtotal")).AsFloat()));
+}
+
+void TPOCard::ScratchPadClick()
+{
+    if (ScratchPadPopup->isVisible()) {
+        ScratchPadPopup->Collapse();
+        return;
+    }
+    ScratchPadPopup->Expand(TPOScratchPad::CurrentCellRect(*PODetailGrid, *this));
+}
+
+void TPOCard::NotesClick()
+{
+    data_->BeginNoteWork();
+    const auto back = [this] { data_->EndNoteWork(); };
+    try {
+        TPONoteSelect select(this);
+        if (RunDialog(select) == QDialog::Accepted) {
+            if (select.NoteIndex() == 0)
+                HeaderNoteClick();
+            else
+                LineNoteClick();
+        }
+    } catch (...) {
+        back();
+        throw;
+    }
+    back();
+}
+
+void TPOCard::HeaderNoteClick()
+{
+    EditOrderHeaderNote(this, data_->POHeader,
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Edit Rich Text"), 2048, true },
+        RunDialog);
+    if (data_->POHeader.State() == TDataSetState::dsEdit)
+        data_->POHeader.Post();
+}
+
+void TPOCard::LineNoteClick()
+{
+    if (data_->PODetail.IsEmpty()
+        || data_->PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt() <= 0)
+        return;
+    data_->StoreLineNotes([this] { EditOrderLineNote(this, data_->dsPODetail, RunDialog); });
+}
+
+void TPOCard::FinishClick()
+{
+    data_->Finish();
+    accept();
+}
+
+void TPOCard::done(int result)
+{
+    if (!closed_) {
+        closed_ = true;
+        PODetailGrid->SaveLayout();
+        data_->CloseDown();
+    }
+    QDialog::done(result);
+}
+
+void TPOCard::closeEvent(QCloseEvent* event)
+{
+    guarded([this] {
+        if (!closed_) {
+            closed_ = true;
+            PODetailGrid->SaveLayout();
+            data_->CloseDown();
+        }
+    });
+    event->accept();
+}

@@ -1,0 +1,80 @@
+#pragma once
+// TPOCard: "Purchase Order Detail", one existing order in a modal window in
+// the mode its opener set (POCardEditable, POCardForReceipt,
+// POCardReceiptNo; orders/POCardData): the header with its pages (the
+// subcontract pages for type "4"), the line grid with the scratch pad, the
+// header note and the line notes and attachments. It never creates, numbers,
+// commits, prints or voids an order. The window is thin: its tables and
+// rules live in POCardData.
+//
+// Openers: Process Pending Orders ("&Detail", reads CardReturnedOrderNo and
+// CardReturnedOrderValue back), receiving ("&Edit PO", passes its line
+// numbering and tolerance through PrepareForReceipt) and order inquiry.
+
+#include <functional>
+#include <memory>
+
+#include <QDialog>
+
+#include "orders/POCardData.h"
+
+class QAction;
+class QLabel;
+class QTabWidget;
+class QToolBar;
+class TDBGrid;
+class TPOScratchPad;
+class TSubcontractPages;
+
+class TPOCard final : public QDialog {
+    Q_OBJECT
+public:
+    // Creates the card on orderNumber in the mode of the flags; prepare runs
+    // on the data before its tables open (receipt mode: the line numbering
+    // and the tolerance). Throws what opening throws (an unknown order).
+    TPOCard(QWidget* parent, const QString& orderNumber,
+        const std::function<void(POCardData& data)>& prepare = {});
+    ~TPOCard() override;
+
+    POCardData& Data() { return *data_; }
+    // The grid-layout name of the mode: "pocard", "pocardCO" or "pocardBO".
+    static QString LayoutName(POCardMode mode);
+
+    // Buttons and keys, callable without clicking.
+    void FinishClick();
+    void NotesClick();
+    void ScratchPadClick();
+    void ResetColumnsClick();
+    void DeleteLineClick();
+
+    // Shows the modal dialogs (note choice, notes); tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
+
+    QTabWidget* Pages = nullptr;
+    TSubcontractPages* SubcontractPages = nullptr;
+    TDBGrid* PODetailGrid = nullptr;
+    TPOScratchPad* ScratchPadPopup = nullptr;
+    QWidget* BlanketPanel = nullptr;
+    QLabel* OrderTotal = nullptr;
+    QLabel* TaxTotal = nullptr;
+    QToolBar* Tools = nullptr;
+    QAction* FinishAction = nullptr;
+    QAction* NotesAction = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void done(int result) override;
+
+private:
+    QWidget* CreateGeneralPage();
+    QWidget* CreateDefaultsPage();
+    void CreateGrid();
+    void PrepareLineFields();
+    void ApplyIniColumns();
+    void ShowTotals();
+    void HeaderNoteClick();
+    void LineNoteClick();
+
+    std::unique_ptr<POCardData> data_;
+    bool closed_ = false;
+};

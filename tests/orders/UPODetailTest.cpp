@@ -1,0 +1,167 @@
+// The order card and the scratch pad and subcontract pages through their
+// windows: Process Pending Orders' "&Detail" opens the card and takes the new
+// order value back; order entry's Scratch Pad column hands a two-row total
+// to a lump-sum line and shows the subcontract pages for type "4".
+
+#include "orders/UPODetail.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTabWidget>
+
+#include <gtest/gtest.h>
+
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "orders/UCommitOrd.h"
+#include "orders/UCommitPendingIDFilter.h"
+#include "orders/UPOEntry.h"
+#include "orders/UPOScratchPad.h"
+#include "orders/USubcontractPages.h"
+#include "orders/ScratchPad.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+class POCardWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        area.resize(1100, 700);
+        area.show();
+    }
+    void TearDown() override
+    {
+        POCardEditable = POCardForReceipt = false;
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+    // A pending order with one line of 68.00 (1 at 68).
+    void appendPendingOrder(const QString& number)
+    {
+        company.appendOrder(
+            { { "ponumber", number }, { "potype", "1" }, { "postatus", 1 }, { "operator", "DEMO" },
+                { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "poorigamount", 68.0 } });
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        lines.Append();
+        lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(7001);
+        lines.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        lines.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Safety signs"));
+        lines.FieldByName(QStringLiteral("glaccount"))
+            .SetAsString(FormatGLAccount(QStringLiteral("01-10-55000.00")));
+        lines.FieldByName(QStringLiteral("origqtyordered")).SetAsFloat(1);
+        lines.FieldByName(QStringLiteral("unitrate")).SetAsFloat(68);
+        lines.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(68);
+        lines.Post();
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QMdiArea area;
+};
+
+TEST_F(POCardWindowTest, DetailOfAPendingOrderChangesAQuantityAndTheListShowsTheNewValue)
+{
+    appendPendingOrder(QStringLiteral("P1"));
+    auto* window = new TCommitorders(nullptr, [](TCommitPendingIDFilter& selection) {
+        selection.UserID->SetValue(QString());
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(window->Orders.Locate(QStringLiteral("ponumber"), QStringLiteral("P1")));
+    bool shown = false;
+    window->RunDialog = [&shown](QDialog& dialog) {
+        auto& card = dynamic_cast<TPOCard&>(dialog);
+        shown = true;
+        EXPECT_EQ(card.Data().Mode(), POCardMode::PendingOrders);
+        EXPECT_EQ(card.windowTitle(), QStringLiteral("Purchase Order Detail"));
+        EXPECT_EQ(
+            card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocardCO"));
+        EXPECT_FALSE(card.SubcontractPages->Shown());
+        TDataSet& lines = card.Data().PODetail;
+        lines.Edit();
+        lines.FieldByName(QStringLiteral("origqtyordered")).SetAsFloat(3);
+        lines.Post();
+        card.FinishAction->trigger();
+        return dialog.result();
+    };
+    window->DetailButton->click();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(CardReturnedOrderNo, QStringLiteral("P1"));
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P1"));
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 204.0);
+    window->close();
+    delete window;
+}
+
+TEST_F(POCardWindowTest, ALumpSumLineTakesTheTotalOfTwoScratchRowsInOrderEntry)
+{
+    auto* window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(window, nullptr);
+    window->NewClick();
+    TDataSet& header = window->Data().POHeader;
+    header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    header.Post();
+    TDataSet& lines = window->Data().PODetail;
+    lines.Append();
+    lines.FieldByName(QStringLiteral("description"))
+        .SetAsString(QStringLiteral("Temporary fencing, lump sum"));
+    lines.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("01-10-55000.00"));
+    window->ScratchPadClick();
+    ASSERT_TRUE(window->ScratchPadPopup->isVisible());
+    TDataSet& rows = *window->ScratchPadPopup->Grid->DataSet();
+    const auto addRow = [&rows](double rate, double q1) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Panels"));
+        rows.FieldByName(QStringLiteral("rate")).SetAsFloat(rate);
+        rows.FieldByName(QStringLiteral("q1")).SetAsFloat(q1);
+        rows.Post();
+    };
+    addRow(12.5, 40);
+    addRow(85, 2);
+    EXPECT_EQ(window->ScratchPadPopup->Grid->ColumnFooter(QStringLiteral("amount")).remove(QLatin1Char(',')),
+        QLocale::system().toCurrencyString(670.0, QString(), 2).remove(QLatin1Char(',')));
+    window->ScratchPadPopup->Collapse();
+    EXPECT_FALSE(window->ScratchPadPopup->isVisible());
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("origextendedvalue")).AsFloat(), 670.0);
+    lines.Post();
+
+    // A subcontract order shows its seven pages.
+    EXPECT_FALSE(window->SubcontractPages->Shown());
+    window->ShowTypePanels(QStringLiteral("4"));
+    EXPECT_TRUE(window->SubcontractPages->Shown());
+    int visible = 0;
+    for (QWidget* page : window->SubcontractPages->Pages())
+        visible += window->Pages->isTabVisible(window->Pages->indexOf(page));
+    EXPECT_EQ(visible, 7);
+    // The sample's host tracks the first seven checklist rows.
+    int ticks = 0;
+    for (QCheckBox* tick : window->SubcontractPages->ChecklistTicks)
+        ticks += tick != nullptr;
+    EXPECT_EQ(ticks, 7);
+    EXPECT_EQ(window->SubcontractPages->ChecklistTicks[6]->text(), JCMiscLabel1);
+    window->close();
+}
+
+TEST_F(POCardWindowTest, InquiryModeIsReadOnlyAndUsesTheInquiryLayout)
+{
+    appendPendingOrder(QStringLiteral("Q1"));
+    POCardEditable = false;
+    POCardForReceipt = false;
+    TPOCard card(nullptr, QStringLiteral("Q1"));
+    EXPECT_EQ(card.Data().Mode(), POCardMode::Inquiry);
+    EXPECT_TRUE(card.PODetailGrid->ReadOnly());
+    EXPECT_EQ(card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocard"));
+    EXPECT_EQ(TPOCard::LayoutName(POCardMode::Receipt), QStringLiteral("pocardBO"));
+    card.FinishClick();
+}
+
+}
