@@ -13,6 +13,7 @@
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptStock.h"
@@ -21,9 +22,9 @@
 
 using receipttests::appendRow;
 
-namespace {
+namespace postingtests {
 
-TField& field(const TDataSet& table, const char* name) { return table.FieldByName(QLatin1String(name)); }
+using fieldaccess::fieldOf;
 
 const QString anchor = QStringLiteral("ANCHOR-1/2");
 const QString order = QStringLiteral("P-100");
@@ -85,7 +86,7 @@ protected:
         data = std::make_unique<PORecData>(QZDM->KQDATA, view);
         data->Open();
         data->ReceiptWindowActivated = true;
-        field(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
         data->RecHeader.Post();
         number = data->ReceiptNumber();
         brighton = FormatVendor(QStringLiteral("BRIGHTON"));
@@ -358,7 +359,7 @@ TEST_F(ReceiptPostingTest, RefusalsBeforeTheTransactionWriteNothing)
                 lines.Open();
                 ASSERT_TRUE(lines.Locate(QStringLiteral("receiptlineno"), 8001));
                 lines.Edit();
-                field(lines, "itemcode").SetAsString(QStringLiteral("NOSUCH"));
+                fieldOf(lines, "itemcode").SetAsString(QStringLiteral("NOSUCH"));
                 lines.Post();
             },
             "Receipt line 8001 names item NOSUCH, which is not in the item master.\rThe receipt cannot be "
@@ -370,7 +371,7 @@ TEST_F(ReceiptPostingTest, RefusalsBeforeTheTransactionWriteNothing)
                 addons.Open();
                 ASSERT_TRUE(addons.Locate(QStringLiteral("lineno"), 7002));
                 addons.Edit();
-                field(addons, "altsupinvoice").SetAsString(QStringLiteral("old-9"));
+                fieldOf(addons, "altsupinvoice").SetAsString(QStringLiteral("old-9"));
                 addons.Post();
             },
             nullptr },
@@ -476,7 +477,7 @@ TEST_F(ReceiptPostingTest, ADeliveryDocketPostsStockWithoutAnInvoice)
 
 }
 
-namespace {
+namespace postingtests {
 
 // The stock step of one receipt line on the sample's anchors (FIFO, 60 at
 // MAIN in one opening layer).
@@ -505,8 +506,8 @@ protected:
             lines.Open();
         }
         lines.Append();
-        field(lines, "receiptlineno").SetAsInteger(++lineNumber);
-        field(lines, "recnumber").SetAsString(QStringLiteral("000900"));
+        fieldOf(lines, "receiptlineno").SetAsInteger(++lineNumber);
+        fieldOf(lines, "recnumber").SetAsString(QStringLiteral("000900"));
         for (auto it = values.begin(); it != values.end(); ++it)
             lines.FieldByName(it.key()).SetValue(it.value());
         lines.Post();
@@ -566,7 +567,7 @@ TEST_F(ReceiptStockTest, ReceivedLinesMoveStockAsTheirKindAsks)
         EXPECT_DOUBLE_EQ(after.mainOnOrder - before.mainOnOrder, c.change.mainOnOrder);
         EXPECT_EQ(stockRows("ictrans") - transactions, c.transactions);
         if (c.transactions > 0)
-            EXPECT_EQ(field(lines, "ictranid").AsLargeInt(),
+            EXPECT_EQ(fieldOf(lines, "ictranid").AsLargeInt(),
                 rowsWhere("ictrans", "itemcode", anchor).back().value("counter").toLongLong());
     }
     // The boxes set the cost per stocking unit and the vendor's price; the job line its own.
@@ -608,7 +609,7 @@ TEST_F(ReceiptStockTest, FifoLinesOpenLayersNegativeOnesDrawThemAndReversalTakes
     TtbTable& received10 = line({ { "itemcode", anchor }, { "location", "MAIN" }, { "recqtyinsum", 10.0 },
         { "valuereceived", 30.0 } });
     stock.PostItemReceiptLine(received10, receipt, 1);
-    const qint64 counter = field(received10, "ictranid").AsLargeInt();
+    const qint64 counter = fieldOf(received10, "ictranid").AsLargeInt();
     const auto opened = rowsWhere("icvtrans", "ictranid", counter);
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0].value("id").toInt(), 3);
@@ -629,8 +630,8 @@ TEST_F(ReceiptStockTest, FifoLinesOpenLayersNegativeOnesDrawThemAndReversalTakes
         all.Open();
         ASSERT_TRUE(all.Locate(QStringLiteral("ictranid"), counter));
         all.Edit();
-        field(all, "currqty").SetAsFloat(6);
-        field(all, "currvalue").SetAsFloat(18);
+        fieldOf(all, "currqty").SetAsFloat(6);
+        fieldOf(all, "currvalue").SetAsFloat(18);
         all.Post();
     }
     const Figures before = figures();
@@ -639,7 +640,7 @@ TEST_F(ReceiptStockTest, FifoLinesOpenLayersNegativeOnesDrawThemAndReversalTakes
     const Figures after = figures();
     EXPECT_DOUBLE_EQ(after.onHand - before.onHand, -10);
     EXPECT_DOUBLE_EQ(after.value - before.value, -30);
-    EXPECT_EQ(field(lines, "ictranid").AsLargeInt(), 0);
+    EXPECT_EQ(fieldOf(lines, "ictranid").AsLargeInt(), 0);
     EXPECT_TRUE(rowsWhere("ictrans", "counter", counter).empty());
     double reversed = 0, drawn = 0;
     for (const QVariantMap& row : rowsWhere("icvtrans", "ictranid", counter)) {

@@ -216,7 +216,7 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     ASSERT_NE(orders, nullptr);
     QTest::keyClick(orders->PONumber, Qt::Key_F11);
     const QString number = orders->Data().AssignedOrderNumber.trimmed();
-    field(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
     orders->Data().POHeader.Post();
     AppendSampleOrderLines(orders->Data().PODetail);
     script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
@@ -253,15 +253,15 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     // Freight of 30.00 spread over the lines, and Brighton's 20.00 on its invoice F-77.
     ReceiptAddons& addons = data.Addons();
     addons.NewAddon();
-    field(data.RecAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
-    field(data.RecAddons, "addchgprorate").SetAsInteger(1);
-    field(data.RecAddons, "addchgamt").SetAsFloat(30);
+    fieldOf(data.RecAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
+    fieldOf(data.RecAddons, "addchgprorate").SetAsInteger(1);
+    fieldOf(data.RecAddons, "addchgamt").SetAsFloat(30);
     addons.StoreAddon();
     addons.NewAddon();
-    field(data.RecAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
-    field(data.RecAddons, "altsupcode").SetAsString(QStringLiteral("BRIGHTON"));
-    field(data.RecAddons, "altsupinvoice").SetAsString(QStringLiteral("F-77"));
-    field(data.RecAddons, "addchgamt").SetAsFloat(20);
+    fieldOf(data.RecAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
+    fieldOf(data.RecAddons, "altsupcode").SetAsString(QStringLiteral("BRIGHTON"));
+    fieldOf(data.RecAddons, "altsupinvoice").SetAsString(QStringLiteral("F-77"));
+    fieldOf(data.RecAddons, "addchgamt").SetAsFloat(20);
     addons.StoreAddon();
     data.RecalcReceiptTotals();
     const QString receipt = data.ReceiptNumber();
@@ -273,7 +273,7 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
         auto& post = dynamic_cast<TPORecPost&>(dialog);
         EXPECT_EQ(post.windowTitle(), QStringLiteral("Post Receipt"));
         post.InvoiceChoice->click();
-        EXPECT_EQ(field(data.RecHeader, "type").AsInteger(), 3);
+        EXPECT_EQ(fieldOf(data.RecHeader, "type").AsInteger(), 3);
         post.Reference->setFocus();
         QTest::keyClicks(post.Reference, QStringLiteral("A-5501"));
         CaptureForReview(post, QStringLiteral("post-receipt"));
@@ -291,33 +291,34 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     transactions.SetTableName(QStringLiteral("ictrans"));
     transactions.Open();
     ASSERT_TRUE(transactions.Locate(QStringLiteral("referenceno"), receipt));
-    EXPECT_EQ(field(transactions, "transactiontype").AsInteger(), 1);
+    EXPECT_EQ(fieldOf(transactions, "transactiontype").AsInteger(), 1);
     TtbTable lines(&QZDM->KQDATA);
     lines.SetTableName(QStringLiteral("rectrans"));
     lines.Open();
-    ASSERT_TRUE(lines.Locate(QStringLiteral("ictranid"), field(transactions, "counter").AsLargeInt()));
-    const double shares = field(lines, "prorateamount").AsFloat() + field(lines, "altsupprorate").AsFloat();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ictranid"), fieldOf(transactions, "counter").AsLargeInt()));
+    const double shares
+        = fieldOf(lines, "prorateamount").AsFloat() + fieldOf(lines, "altsupprorate").AsFloat();
     EXPECT_GT(shares, 0);
     EXPECT_NEAR(
-        field(transactions, "cost").AsFloat(), field(lines, "valuereceived").AsFloat() + shares, 1e-6);
+        fieldOf(transactions, "cost").AsFloat(), fieldOf(lines, "valuereceived").AsFloat() + shares, 1e-6);
     TtbTable layers(&QZDM->KQDATA);
     layers.SetTableName(QStringLiteral("icvtrans"));
     layers.Open();
-    ASSERT_TRUE(layers.Locate(QStringLiteral("ictranid"), field(transactions, "counter").AsLargeInt()));
-    EXPECT_DOUBLE_EQ(field(layers, "currqty").AsFloat(), 60);
+    ASSERT_TRUE(layers.Locate(QStringLiteral("ictranid"), fieldOf(transactions, "counter").AsLargeInt()));
+    EXPECT_DOUBLE_EQ(fieldOf(layers, "currqty").AsFloat(), 60);
 
     TtbTable invoices(&QZDM->KQDATA);
     invoices.SetTableName(QStringLiteral("apinhead"));
     invoices.Open();
     ASSERT_TRUE(invoices.Locate(QStringLiteral("invoiceno"), QStringLiteral("A-5501")));
-    EXPECT_TRUE(field(invoices, "posted").AsBoolean());
+    EXPECT_TRUE(fieldOf(invoices, "posted").AsBoolean());
     ASSERT_TRUE(invoices.Locate(QStringLiteral("invoiceno"), QStringLiteral("F-77")));
-    EXPECT_TRUE(field(invoices, "posted").AsBoolean());
+    EXPECT_TRUE(fieldOf(invoices, "posted").AsBoolean());
     TtbTable order(&QZDM->KQDATA);
     order.SetTableName(QStringLiteral("poheader"));
     order.Open();
     ASSERT_TRUE(order.Locate(QStringLiteral("ponumber"), number));
-    EXPECT_EQ(field(order, "postatus").AsInteger(), 4);
+    EXPECT_EQ(fieldOf(order, "postatus").AsInteger(), 4);
     EXPECT_TRUE(handOver.generations.empty());
     // The window goes on with a new receipt.
     EXPECT_NE(data.ReceiptNumber(), receipt);
@@ -330,9 +331,9 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     ASSERT_EQ(data.RecDetail.RecordCount(), 1);
     window->RecAllAction->trigger();
     for (data.PODetail.First(); !data.PODetail.Eof(); data.PODetail.Next())
-        if (field(data.PODetail, "description").AsString().startsWith(QStringLiteral("Safety signs"))) {
+        if (fieldOf(data.PODetail, "description").AsString().startsWith(QStringLiteral("Safety signs"))) {
             data.PODetail.Edit();
-            field(data.PODetail, "valuethistran").SetAsFloat(160);
+            fieldOf(data.PODetail, "valuethistran").SetAsFloat(160);
             data.PODetail.Post();
             break;
         }
@@ -348,7 +349,7 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     window->PostAction->trigger();
     order.Refresh();
     ASSERT_TRUE(order.Locate(QStringLiteral("ponumber"), number));
-    EXPECT_EQ(field(order, "postatus").AsInteger(), 5);
+    EXPECT_EQ(fieldOf(order, "postatus").AsInteger(), 5);
     ASSERT_EQ(handOver.generations.size(), 1u);
     ASSERT_EQ(handOver.generations[0].orders.size(), 1u);
     EXPECT_EQ(handOver.generations[0].orders[0].order, number);
