@@ -467,6 +467,10 @@ void TRequDM::ReqDetailAfterPost(TDataSet&)
 {
     if (GeneratingIssues || ReqSortMode)
         return;
+    if (batchRun_) {
+        lineIsNew_ = false;
+        return;
+    }
     if (!ReqQuietMode) {
         UpdateRequisitionTotals();
         if (ReqItemChanged && !AddingSetLines && hooks_.AddItemSetLines) {

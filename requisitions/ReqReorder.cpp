@@ -81,21 +81,27 @@ void TRequDM::MinMaxReorder()
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
                 + QDate::currentDate().toString(FormatSettings::ShortDateFormat()));
         ReqHeader.Post();
-        for (ICItmlocs.First(); !ICItmlocs.Eof(); ICItmlocs.Next()) {
-            const auto number
-                = [this](const char* field) { return ICItmlocs.FieldByName(QLatin1String(field)).AsFloat(); };
-            item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
-            const double minimum = number("minquantity");
-            const double onHand = number("qtyonhand");
-            const double reorder = number("reorderquantity");
-            if (ReorderQuantity(minimum, onHand, 0, reorder) > 0) {
-                const double onOrder = QuantityOnOrder(item, location);
-                if (const double quantity = ReorderQuantity(minimum, onHand, onOrder, reorder); quantity > 0)
-                    AddReorderLine(location, onOrder, quantity);
+        {
+            ScopedFlag batch(batchRun_);
+            for (ICItmlocs.First(); !ICItmlocs.Eof(); ICItmlocs.Next()) {
+                const auto number = [this](const char* field) {
+                    return ICItmlocs.FieldByName(QLatin1String(field)).AsFloat();
+                };
+                item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
+                const double minimum = number("minquantity");
+                const double onHand = number("qtyonhand");
+                const double reorder = number("reorderquantity");
+                if (ReorderQuantity(minimum, onHand, 0, reorder) > 0) {
+                    const double onOrder = QuantityOnOrder(item, location);
+                    if (const double quantity = ReorderQuantity(minimum, onHand, onOrder, reorder);
+                        quantity > 0)
+                        AddReorderLine(location, onOrder, quantity);
+                }
+                view_.AdvanceProgress();
             }
-            view_.AdvanceProgress();
         }
         item.clear();
+        UpdateHeaderStatus();
         transaction.Commit();
     } catch (const std::exception& error) {
         orders::RereadAfterRollback(ReqDetail);

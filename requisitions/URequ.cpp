@@ -330,11 +330,9 @@ void TRequisition::CreateToolBar()
     ImportAction = add(QStringLiteral("&Import"), QStringLiteral("Import items from Excel file"),
         [this] { OpenNotBuilt(QStringLiteral("Requisition Import"), QStringLiteral("TRequisitionImport")); });
     CreateOrderAction = add(QStringLiteral("Create &Order"),
-        QStringLiteral("Create a Purchase Order From this Requisition"),
-        [this] { OpenNotBuilt(QStringLiteral("Create Order"), QStringLiteral("TReqProcess")); });
-    CreateIssueAction
-        = add(QStringLiteral("Create &Issue"), QStringLiteral("Create an Issue based on this requisition"),
-            [this] { OpenNotBuilt(QStringLiteral("Create Issue"), QStringLiteral("TReqIssue")); });
+        QStringLiteral("Create a Purchase Order From this Requisition"), [this] { BtnProcessClick(); });
+    CreateIssueAction = add(QStringLiteral("Create &Issue"),
+        QStringLiteral("Create an Issue based on this requisition"), [this] { BtnIssueClick(); });
     PrintAction = add(QStringLiteral("Print"), QStringLiteral("Print Documents"),
         [this] { OpenNotBuilt(QStringLiteral("Requisition Print"), QStringLiteral("TReqPrint")); });
     MailAction = add(QStringLiteral("Mail"), QStringLiteral("E-mail request for processing"),

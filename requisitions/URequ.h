@@ -104,6 +104,11 @@ public:
     // The stock-location lookup of a new reorder requisition; the chosen
     // location is stored in the header. Whether one was chosen.
     bool ReorderLocListCloseDialog();
+    // "Create &Order": the requisition is claimed, the order dialog asks
+    // for the run's options, then the run (URequGenerate.cpp).
+    void BtnProcessClick();
+    // "Create &Issue": the issue run.
+    void BtnIssueClick();
     // The commands of screens this build does not have yet open the shared
     // stand-in window.
     void OpenNotBuilt(const QString& capability, const QString& windowClass);

@@ -42,6 +42,8 @@ TRequDM::TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks 
         hooks_.PlainDescription = [](const QString& description) { return description; };
     SetUpTables(database);
     SetUpHandlers();
+    SetUpOrderViews();
+    SetUpIssueViews();
 }
 
 TRequDM::~TRequDM() { Close(); }
@@ -188,7 +190,7 @@ void TRequDM::Close()
 {
     for (TtbTable* table : { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList,
              &lu2Header, &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue,
-             &IssuesBatch, &ICItmlocs, &PODReorder })
+             &IssuesBatch, &ICItmlocs, &PODReorder, &pohmisc, &PODetNt, &podtatch })
         table->Close();
 }
 
@@ -295,7 +297,9 @@ void TRequDM::ReqHeaderCalcFields(TDataSet& header)
 void TRequDM::LockRequisition()
 {
     const QString number = text(ReqHeader, "requisitionno").trimmed();
-    if (number.isEmpty())
+    // A run claims the requisition before it starts and holds the claim to
+    // its end: its own line edits need not claim it again.
+    if (number.isEmpty() || batchRun_)
         return;
     // One guarded append: of two workstations claiming at once only one gets the row.
     if (const std::optional<QString> holder = GFDM->ClaimDocument(DocumentType::Requisition, number))
@@ -414,7 +418,11 @@ void TRequDM::ReqDetailCalcFields(TDataSet& line)
     // The grid paints from these; a lookup failing here must not stop it.
     try {
         double onHand = 0;
-        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource)
+        // A run that fills lines quietly changes a line's fields many times
+        // and shows none of them: the stock figure waits until the line is read.
+        const bool runFillsLine
+            = (ReqQuietMode || ReqProcessingMode) && line.State() != TDataSetState::dsBrowse;
+        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource && !runFillsLine)
             onHand = LineQtyOnHand();
         line.FieldByName(QStringLiteral("QtyOnHand")).SetAsFloat(onHand);
         line.FieldByName(QStringLiteral("EstVar"))

@@ -29,6 +29,11 @@
 #include "platform/db/Table.h"
 
 class TtbDatabase;
+struct ReqOrderOptions;
+namespace inventory {
+class IssueAccountMemo;
+}
+struct ReqOrderRangeLists;
 
 // What the rules ask of the requisition window.
 class RequisitionView {
@@ -110,6 +115,8 @@ public:
     TtbTable ReqHeader, ReqDetail, DetailTotals, REQNote, REQAttach, Control;
     TtbTable REQList, lu2Header, luheader, REQlu, ReqHLookup, ReqDetailLookup;
     TtbTable POCTRL, POH, POD, Issue, IssuesBatch;
+    // The notes, file links and extras of the orders built here.
+    TtbTable pohmisc, PODetNt, podtatch;
     // The item locations and the open order lines the reorder run reads.
     TtbTable ICItmlocs, PODReorder;
     TDataSource dsReqHeader { &ReqHeader };
@@ -308,7 +315,52 @@ public:
     // Appends and stores the reorder line of the current item location.
     void AddReorderLine(const QString& location, double onOrder, double quantity);
 
+    // --- orders from requisitions (ReqOrderRecords.cpp, ReqGenerateOrders.cpp) ---------
+    // The order-record events of the views POH and POD.
+    void POHNewRecord(TDataSet& header);
+    void POHsupplierChange(TField& field);
+    void PODNewRecord(TDataSet& line);
+    void PODBeforePost(TDataSet& line);
+    void PODAfterPost(TDataSet& line);
+    // The ranges the order dialog offers: vendors, jobs, cost codes and WBS
+    // values of the lines flagged for ordering that are still open.
+    ReqOrderRangeLists OrderRangeLists();
+    // Whether the current line belongs in an order run with these options.
+    bool LineSelectedForOrder(const ReqOrderOptions& options);
+    // 4 when the current line's vendor is a host vendor (exact code) of
+    // vendorType, else 1.
+    int OrderTypeForVendor(int vendorType);
+    // Inserts a new order header numbered by the method of orderType; the
+    // number is claimed for this session until the run releases it.
+    void NewOrderHeader(int orderType, const QString& job, const QString& location);
+    void FillOrderHeaderFromRequisition();
+    void FillOrderLineFromRequisition();
+    // Turns the selected lines into pending orders, one per vendor (and cost
+    // code), in one transaction; shows the outcome. A failure rolls back
+    // every order, line, note, line number and mark of the run, re-reads
+    // the data sets and shows which line it stopped at and why. Every order
+    // number the run claimed is released when it ends. Returns the number
+    // of lines processed (0 after a failure). Throws the refusal of the
+    // requisition's lock (nothing happens then).
+    int GenerateOrders(const ReqOrderOptions& options);
+
+    // --- stock issues (ReqIssues.cpp) ---------------------------------------------------
+    // Turns the open, valid lines flagged for issue into one open issue
+    // batch in one transaction; shows the outcome. Returns the number of
+    // issue lines written (0 after a failure).
+    int GenerateIssues();
+    // Totals the batch and releases it.
+    void CloseIssueBatch();
+    void IssueNewRecord(TDataSet& issue);
+    void IssueitemcodeChange(TField& field);
+    void RecalcValues(TField& field);
+    void IssueBeforePost(TDataSet& issue);
+    void IssueAfterPost(TDataSet& issue);
+    void IssueBeforeEdit(TDataSet& issue);
+
 private:
+    void SetUpOrderViews();
+    void SetUpIssueViews();
     void SetUpTables(TtbDatabase& database);
     void SetUpHandlers();
     QString LineText(const char* field) const;
@@ -333,6 +385,23 @@ private:
     // A silent check: a value already marked invalid counts as checked.
     void QuietCheck(const char* flag, bool found);
     void ResolveVendor();
+
+    // What an order run keeps while it builds the current order: the totals
+    // of its lines, its first line job, the order numbers it claimed.
+    double orderValue_ = 0;
+    double orderTax_ = 0;
+    QString orderFirstJob_;
+    QStringList claimedOrderNumbers_;
+    int reqPOUser1_ = 0;
+    int reqPOUser2_ = 0;
+    // The requisition line an issue is being built from.
+    QString issueLineLocation_;
+    inventory::IssueAccountMemo* issueAccounts_ = nullptr;
+    // Set while a run stores many lines under the claim it took at its
+    // start: the after-save work of a line (the totals and the header
+    // status, each of which reads every line) is done once at the end of the
+    // run instead of after each line, and the line edits claim nothing again.
+    bool batchRun_ = false;
 
     RequisitionView& view_;
     RequisitionHooks hooks_;

@@ -840,6 +840,11 @@ db::SqlCondition TDataSet::locateCondition(const QString& keyFields, const QVari
             if (!stored.toString().isEmpty())
                 condition.add({QStringLiteral("%1 >= ?%2 AND substr(%1, 1, length(?)) = ?%2").arg(column, collation),
                                {stored, stored, stored}});
+        } else if (collation.isEmpty()) {
+            // Text keys are indexed without regard to case: the case-blind
+            // test lets such an index seek to the candidates, the exact one
+            // keeps the match exact.
+            condition.add({QStringLiteral("%1 = ? COLLATE NOCASE AND %1 = ?").arg(column), {stored, stored}});
         } else {
             condition.add({column + QStringLiteral(" = ?") + collation, {stored}});
         }

@@ -1,0 +1,590 @@
+// The requisition runs on the sample company against the raw SQLite work
+// they imply, on the same store:
+//
+// Orders/N: a requisition of N lines for N / 100 vendors becomes one pending
+// order per vendor through TRequDM::GenerateOrders (Layer); Raw reads the
+// same lines and writes the same order headers, order lines, line counter
+// steps and requisition marks with prepared statements in one transaction.
+// Issues/N: N lines flagged for issue become one batch through
+// TRequDM::GenerateIssues; Raw reads each line's item and item location and
+// writes the same batch, issue lines and marks in one transaction.
+// Reorder/N: N item locations at one location, 5 open order lines each,
+// every fifth location below its minimum, through TRequDM::MinMaxReorder;
+// Raw reads the same ranges (the location's items, each candidate's order
+// lines, item and vendor items) and writes the same requisition lines.
+//
+// Each repetition starts from the same requisition; the time shown is the
+// layer's, and the table at the end gives the ratios.
+
+#include <benchmark/benchmark.h>
+
+#include <set>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDate>
+#include <QHash>
+
+#include "bench/RatioReporter.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "platform/db/DatabaseFolder.h"
+#include "platform/db/Sqlite.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "requisitions/ReqOrderOptions.h"
+#include "requisitions/URequDM.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kLinesPerVendor = 100;
+constexpr int kOrderLinesPerItem = 5;
+constexpr int kBelowMinimumEvery = 5;
+const QByteArray kRequisition = QByteArrayLiteral("B1");
+
+struct Company {
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    RequisitionView view;
+    TRequDM dm { QZDM->KQDATA, view };
+    Company() { dm.Open(); }
+};
+
+Company& company()
+{
+    static Company shared;
+    return shared;
+}
+
+db::SqlConnection& sql()
+{
+    static db::SqlConnection connection(
+        QDir(company().company.dataFolder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
+        db::SqlConnection::Mode::OpenExisting, 30000);
+    return connection;
+}
+
+// The store table of a file.
+QString tableOf(const char* file)
+{
+    static QHash<QByteArray, QString> tables;
+    if (const auto found = tables.constFind(file); found != tables.constEnd())
+        return *found;
+    db::StatementScope statement(
+        sql().cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw std::runtime_error(std::string("no file ") + file);
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return *tables.insert(file, db::quoteIdentifier(QString::fromUtf8(text, bytes)));
+}
+
+db::SqlStatement& prepared(const QString& text, const char* file, const char* file2 = nullptr)
+{
+    QString statement = text.arg(tableOf(file));
+    if (file2 != nullptr)
+        statement = statement.arg(tableOf(file2));
+    return sql().cached(statement);
+}
+
+void execute(const QString& statement) { sql().exec(statement); }
+
+QByteArray vendorOf(int line, int lines)
+{
+    return QStringLiteral("V%1").arg(line % (lines / kLinesPerVendor), 3, 10, QLatin1Char('0')).toUtf8();
+}
+
+// Requisition B1 alone, with `lines` lines: every order, issue and mark of an
+// earlier run gone. issue: the lines are flagged for issue instead of ordering.
+void freshRequisition(int lines, bool issue)
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const char* file : { "reqheader", "reqdetail", "poheader", "podetail", "pohmisc", "podetnt",
+             "podtatch", "icissue", "icissuesbtch" })
+        execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000").arg(tableOf("poctrl")));
+    execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
+                           "VALUES ('B1', 'Bench', 1, 'MAIN')")
+                .arg(tableOf("reqheader")));
+    db::SqlStatement& insert = prepared(
+        QStringLiteral("INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, vendor, itemcode, description, "
+                       "origqtyordered, unitrate, origextendedvalue, conversionfactor, unitsinsum, GenPo, "
+                       "GenIssue, LineError, linestatus, Source, location, glaccount) VALUES ('B1', ?, ?, ?, "
+                       "'PLY-3/4', ?, 2, 5, 10, 1, 2, ?, ?, 1, 1, 3, 'MAIN', ?)"),
+        "reqdetail");
+    const QByteArray account = FormatGLAccount(QStringLiteral("01-10-51000.00")).toUtf8();
+    for (int i = 1; i <= lines; ++i) {
+        db::StatementScope row(insert);
+        row->bindInt(1, i);
+        row->bindInt(2, i);
+        row->bindText(3, vendorOf(i, lines));
+        row->bindText(4, QStringLiteral("Bench line %1").arg(i).toUtf8());
+        row->bindInt(5, issue ? 0 : 1);
+        row->bindInt(6, issue ? 1 : 0);
+        row->bindText(7, account);
+        row->step();
+    }
+    execute(QStringLiteral("COMMIT"));
+}
+
+void showRequisition()
+{
+    TRequDM& dm = company().dm;
+    dm.ReqHeader.Refresh();
+    dm.ReqHeader.Locate(QStringLiteral("requisitionno"), QString::fromLatin1(kRequisition));
+    dm.ReqDetail.Refresh();
+}
+
+// --- orders ------------------------------------------------------------------------
+
+void ordersThroughLayer(int)
+{
+    ReqOrderOptions options;
+    options.GenerateOrderType = 1;
+    options.SeparateByCostCode = false;
+    if (company().dm.GenerateOrders(options) == 0)
+        throw std::runtime_error("no order was generated");
+}
+
+void ordersRaw(int lines)
+{
+    db::SqlStatement& read = prepared(
+        QStringLiteral(
+            "SELECT _qz_rid, vendor, itemcode, description, origqtyordered, unitrate, "
+            "origextendedvalue, location, unitsinsum FROM %1 WHERE requisitionno = 'B1' COLLATE NOCASE AND "
+            "GenPo = 1 "
+            "AND LineError = 1 AND linestatus = 1 ORDER BY requisitionno COLLATE NOCASE, ReqRowNo"),
+        "reqdetail");
+    db::SqlStatement& header = prepared(
+        QStringLiteral("INSERT INTO %1 (ponumber, supplier, potype, postatus, requisitionno, podesc, "
+                       "stocklocation) VALUES (?, ?, '1', 1, 'B1', 'Bench', 'MAIN')"),
+        "poheader");
+    db::SqlStatement& totals = prepared(
+        QStringLiteral("UPDATE %1 SET poorigamount = ?, porevisedamt = ? WHERE ponumber = ?"), "poheader");
+    db::SqlStatement& counter = prepared(
+        QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + 1 RETURNING ponextlineno"), "poctrl");
+    db::SqlStatement& line = prepared(
+        QStringLiteral(
+            "INSERT INTO %1 (ponumber, polineno, itemcode, description, shortdescription, "
+            "origqtyordered, revqtyordered, unitrate, origextendedvalue, revextendedvalue, location, "
+            "unitsinsum, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, "
+            "'B1')"),
+        "podetail");
+    db::SqlStatement& mark = prepared(
+        QStringLiteral(
+            "UPDATE %1 SET ponumber = ?, linestatus = 2, Source = 5, completed = 1 WHERE _qz_rid = ?"),
+        "reqdetail");
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    struct Line {
+        qint64 rid;
+        QByteArray item, description, location;
+        double quantity, rate, value, units;
+    };
+    std::vector<std::pair<QByteArray, std::vector<Line>>> groups;
+    QHash<QByteArray, std::size_t> groupOf;
+    {
+        db::StatementScope rows(read);
+        const auto text = [&rows](int column) {
+            int bytes = 0;
+            const char* value = rows->columnText(column, &bytes);
+            return QByteArray(value, bytes);
+        };
+        while (rows->step()) {
+            const QByteArray vendor = text(1);
+            auto found = groupOf.find(vendor);
+            if (found == groupOf.end()) {
+                found = groupOf.insert(vendor, groups.size());
+                groups.push_back({ vendor, {} });
+            }
+            groups[*found].second.push_back({ rows->columnInt(0), text(2), text(3), text(7),
+                rows->columnDouble(4), rows->columnDouble(5), rows->columnDouble(6), rows->columnDouble(8) });
+        }
+    }
+    int number = 0;
+    for (const auto& [vendor, members] : groups) {
+        const QByteArray order = QByteArray::number(900000 + ++number);
+        {
+            db::StatementScope insert(header);
+            insert->bindText(1, order);
+            insert->bindText(2, vendor);
+            insert->step();
+        }
+        double value = 0;
+        for (const Line& member : members) {
+            qint64 lineNo = 0;
+            {
+                db::StatementScope step(counter);
+                step->step();
+                lineNo = step->columnInt(0);
+            }
+            {
+                db::StatementScope insert(line);
+                insert->bindText(1, order);
+                insert->bindInt(2, lineNo);
+                insert->bindText(3, member.item);
+                insert->bindText(4, member.description);
+                insert->bindText(5, member.description.left(30));
+                insert->bindDouble(6, member.quantity);
+                insert->bindDouble(7, member.quantity);
+                insert->bindDouble(8, member.rate);
+                insert->bindDouble(9, member.value);
+                insert->bindDouble(10, member.value);
+                insert->bindText(11, member.location);
+                insert->bindDouble(12, member.units);
+                insert->step();
+            }
+            db::StatementScope marked(mark);
+            marked->bindText(1, order);
+            marked->bindInt(2, member.rid);
+            marked->step();
+            value += member.value;
+        }
+        db::StatementScope total(totals);
+        total->bindDouble(1, value);
+        total->bindDouble(2, value);
+        total->bindText(3, order);
+        total->step();
+    }
+    execute(QStringLiteral("COMMIT"));
+    (void)lines;
+}
+
+// --- issues ------------------------------------------------------------------------
+
+void issuesThroughLayer(int)
+{
+    if (company().dm.GenerateIssues() == 0)
+        throw std::runtime_error("no issue was written");
+}
+
+void issuesRaw(int)
+{
+    db::SqlStatement& read = prepared(
+        QStringLiteral(
+            "SELECT _qz_rid, itemcode, description, origqtyordered, location, glaccount, unitofmeasure, "
+            "conversionfactor FROM %1 WHERE requisitionno = 'B1' COLLATE NOCASE AND GenIssue = 1 AND "
+            "LineError = 1 "
+            "AND linestatus = 1 ORDER BY requisitionno COLLATE NOCASE, ReqRowNo"),
+        "reqdetail");
+    db::SqlStatement& item = prepared(QStringLiteral("SELECT costingmethod, standardcost, mostrecentcost, "
+                                                     "stockinguom FROM %1 WHERE itemcode = ? COLLATE NOCASE"),
+        "itmmastr");
+    db::SqlStatement& stock = prepared(QStringLiteral("SELECT qtyonhand, valueonhand FROM %1 WHERE itemcode "
+                                                      "= ? COLLATE NOCASE AND location = ? COLLATE NOCASE"),
+        "itemlocs");
+    db::SqlStatement& batch = prepared(
+        QStringLiteral("INSERT INTO %1 (batchno, description, operator, status) VALUES ((SELECT "
+                       "coalesce(max(batchno), 0) + 1 FROM %1), 'Bench', 'DEMO', 0) RETURNING batchno"),
+        "icissuesbtch");
+    db::SqlStatement& closeBatch = prepared(
+        QStringLiteral("UPDATE %1 SET noofentries = ?, batchvalue = ?, locked = 0 WHERE batchno = ?"),
+        "icissuesbtch");
+    db::SqlStatement& issue = prepared(
+        QStringLiteral(
+            "INSERT INTO %1 (counter, batch, itemcode, location, quantity, uom, conversionfactor, unitcost, "
+            "extendedcost, issuevalue, description, requisitionno, debitac, creditac) VALUES ((SELECT "
+            "coalesce(max(counter), 0) + 1 FROM %1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'B1', ?, ?)"),
+        "icissue");
+    db::SqlStatement& mark = prepared(
+        QStringLiteral(
+            "UPDATE %1 SET ponumber = ?, linestatus = 3, Source = 5, completed = 1 WHERE _qz_rid = ?"),
+        "reqdetail");
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    qint64 batchNo = 0;
+    int entries = 0;
+    double total = 0;
+    {
+        db::StatementScope rows(read);
+        const auto text = [](db::StatementScope& statement, int column) {
+            int bytes = 0;
+            const char* value = statement->columnText(column, &bytes);
+            return QByteArray(value, bytes);
+        };
+        while (rows->step()) {
+            if (batchNo == 0) {
+                db::StatementScope insert(batch);
+                insert->step();
+                batchNo = insert->columnInt(0);
+            }
+            const QByteArray itemCode = text(rows, 1);
+            const QByteArray location = text(rows, 4);
+            double cost = 0;
+            {
+                db::StatementScope found(item);
+                found->bindText(1, itemCode);
+                if (found->step())
+                    cost = found->columnDouble(2);
+            }
+            {
+                db::StatementScope found(stock);
+                found->bindText(1, itemCode);
+                found->bindText(2, location);
+                if (found->step() && found->columnDouble(0) > 0 && found->columnDouble(1) > 0)
+                    cost = found->columnDouble(1) / found->columnDouble(0);
+            }
+            const double quantity = rows->columnDouble(3);
+            const double factor = rows->columnDouble(7) == 0 ? 1 : rows->columnDouble(7);
+            const double value = quantity * factor * cost;
+            {
+                db::StatementScope insert(issue);
+                insert->bindInt(1, batchNo);
+                insert->bindText(2, itemCode);
+                insert->bindText(3, location);
+                insert->bindDouble(4, quantity);
+                insert->bindText(5, text(rows, 6));
+                insert->bindDouble(6, factor);
+                insert->bindDouble(7, cost);
+                insert->bindDouble(8, value);
+                insert->bindDouble(9, value);
+                insert->bindText(10, text(rows, 2).left(30));
+                insert->bindText(11, text(rows, 5));
+                insert->bindText(12, text(rows, 5));
+                insert->step();
+            }
+            db::StatementScope marked(mark);
+            marked->bindText(1, QByteArray::number(batchNo));
+            marked->bindInt(2, rows->columnInt(0));
+            marked->step();
+            ++entries;
+            total += value;
+        }
+    }
+    db::StatementScope closing(closeBatch);
+    closing->bindInt(1, entries);
+    closing->bindDouble(2, total);
+    closing->bindInt(3, batchNo);
+    closing->step();
+    execute(QStringLiteral("COMMIT"));
+}
+
+// --- reorder -----------------------------------------------------------------------
+
+QString reorderLocation(int locations) { return QStringLiteral("R%1").arg(locations); }
+
+// Items RI<n>-<i> at location R<n>, each with 5 open order lines of 2
+// outstanding units there; every fifth below its minimum; each with one
+// vendor item of a host vendor. Made once per size.
+void prepareReorder(int locations)
+{
+    static std::set<int> made;
+    if (!made.insert(locations).second)
+        return;
+    const QByteArray location = reorderLocation(locations).toUtf8();
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    execute(QStringLiteral("INSERT INTO %1 (location, description) VALUES ('%2', 'Bench yard')")
+                .arg(tableOf("location"), reorderLocation(locations)));
+    db::SqlStatement& item = prepared(
+        QStringLiteral(
+            "INSERT INTO %1 (itemcode, itemdescription, stockinguom, defaultpouom, mostrecentcost) "
+            "VALUES (?, 'Bench item', 'EA', 'EA', 2)"),
+        "itmmastr");
+    db::SqlStatement& stock = prepared(
+        QStringLiteral(
+            "INSERT INTO %1 (itemcode, location, qtyonhand, minquantity, reorderquantity, unitrate) "
+            "VALUES (?, ?, ?, 50, 10, 2)"),
+        "itemlocs");
+    db::SqlStatement& vendorItem = prepared(
+        QStringLiteral(
+            "INSERT INTO %1 (itemcode, supplier, suppliersitemcode, preferred) VALUES (?, 'ACME', ?, 1)"),
+        "icsuppitms");
+    db::SqlStatement& orderLine = prepared(
+        QStringLiteral("INSERT INTO %1 (ponumber, polineno, itemcode, location, unitsinsum, unitsrecinsum) "
+                       "VALUES ('BENCH', ?, ?, ?, 5, 3)"),
+        "podetail");
+    static qint64 lineNo = 10000000;
+    for (int i = 0; i < locations; ++i) {
+        const QByteArray code
+            = QStringLiteral("RI%1-%2").arg(locations).arg(i, 6, 10, QLatin1Char('0')).toUtf8();
+        for (db::SqlStatement* statement : { &item, &vendorItem }) {
+            db::StatementScope insert(*statement);
+            insert->bindText(1, code);
+            if (statement == &vendorItem)
+                insert->bindText(2, code);
+            insert->step();
+        }
+        {
+            db::StatementScope insert(stock);
+            insert->bindText(1, code);
+            insert->bindText(2, location);
+            insert->bindDouble(3, i % kBelowMinimumEvery == 0 ? 5 : 100);
+            insert->step();
+        }
+        for (int n = 0; n < kOrderLinesPerItem; ++n) {
+            db::StatementScope insert(orderLine);
+            insert->bindInt(1, ++lineNo);
+            insert->bindText(2, code);
+            insert->bindText(3, location);
+            insert->step();
+        }
+    }
+    execute(QStringLiteral("COMMIT"));
+}
+
+void freshReorderRequisition(int locations)
+{
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    for (const char* file : { "reqheader", "reqdetail" })
+        execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    execute(QStringLiteral(
+        "INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', 'Bench', "
+        "1, '%2')")
+                .arg(tableOf("reqheader"), reorderLocation(locations)));
+    execute(QStringLiteral("COMMIT"));
+}
+
+void reorderThroughLayer(int)
+{
+    company().dm.MinMaxReorder();
+    if (company().dm.ReqDetail.IsEmpty())
+        throw std::runtime_error("no reorder line");
+}
+
+void reorderRaw(int locations)
+{
+    db::SqlStatement& stock = prepared(
+        QStringLiteral(
+            "SELECT itemcode, qtyonhand, minquantity, reorderquantity, unitrate FROM %1 WHERE location "
+            "= ? COLLATE NOCASE ORDER BY location COLLATE NOCASE, itemcode COLLATE NOCASE"),
+        "itemlocs");
+    db::SqlStatement& onOrder = prepared(
+        QStringLiteral("SELECT location, job, equipment, completed, unitsinsum, unitsrecinsum FROM %1 WHERE "
+                       "itemcode = ? COLLATE NOCASE"),
+        "podetail");
+    db::SqlStatement& item = prepared(QStringLiteral("SELECT itemdescription, stockinguom, defaultpouom, "
+                                                     "taxgroup FROM %1 WHERE itemcode = ? COLLATE NOCASE"),
+        "itmmastr");
+    db::SqlStatement& vendors = prepared(QStringLiteral("SELECT supplier, suppliersitemcode, preferred FROM "
+                                                        "%1 WHERE itemcode = ? COLLATE NOCASE ORDER BY "
+                                                        "itemcode COLLATE NOCASE, supplier COLLATE NOCASE"),
+        "icsuppitms");
+    db::SqlStatement& line = prepared(
+        QStringLiteral(
+            "INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, itemcode, description, unitofmeasure, "
+            "unitrate, origqtyordered, unitsinsum, origextendedvalue, WBS1, vendor, supplieritemcode, "
+            "location, GenPo, LineError, linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, ?, ?, 1, 1, 1, 3)"),
+        "reqdetail");
+    const QByteArray location = reorderLocation(locations).toUtf8();
+    const auto text = [](db::StatementScope& statement, int column) {
+        int bytes = 0;
+        const char* value = statement->columnText(column, &bytes);
+        return QByteArray(value, bytes);
+    };
+    execute(QStringLiteral("BEGIN IMMEDIATE"));
+    int added = 0;
+    db::StatementScope rows(stock);
+    rows->bindText(1, location);
+    while (rows->step()) {
+        const double onHand = rows->columnDouble(1);
+        const double minimum = rows->columnDouble(2);
+        const double reorder = rows->columnDouble(3);
+        if (TRequDM::ReorderQuantity(minimum, onHand, 0, reorder) <= 0)
+            continue;
+        const QByteArray code = text(rows, 0);
+        double outstanding = 0;
+        {
+            db::StatementScope lines(onOrder);
+            lines->bindText(1, code);
+            while (lines->step())
+                if (text(lines, 0) == location && text(lines, 1).isEmpty() && text(lines, 2).isEmpty()
+                    && lines->columnInt(3) == 0 && lines->columnDouble(4) - lines->columnDouble(5) > 0)
+                    outstanding += lines->columnDouble(4) - lines->columnDouble(5);
+        }
+        const double quantity = TRequDM::ReorderQuantity(minimum, onHand, outstanding, reorder);
+        if (quantity <= 0)
+            continue;
+        QByteArray description, unit, vendor, vendorCode;
+        {
+            db::StatementScope found(item);
+            found->bindText(1, code);
+            if (found->step()) {
+                description = text(found, 0);
+                unit = text(found, 1);
+            }
+        }
+        {
+            db::StatementScope found(vendors);
+            found->bindText(1, code);
+            bool first = true;
+            while (found->step()) {
+                if (first || found->columnInt(2) != 0) {
+                    vendor = text(found, 0);
+                    vendorCode = text(found, 1);
+                }
+                first = false;
+            }
+        }
+        db::StatementScope insert(line);
+        insert->bindInt(1, 500000 + ++added);
+        insert->bindInt(2, added);
+        insert->bindText(3, code);
+        insert->bindText(4, description);
+        insert->bindText(5, unit);
+        insert->bindDouble(6, rows->columnDouble(4));
+        insert->bindDouble(7, quantity);
+        insert->bindDouble(8, quantity);
+        insert->bindDouble(9, quantity * rows->columnDouble(4));
+        insert->bindText(10, QByteArray::number(outstanding, 'f', 2) + " on order");
+        insert->bindText(11, vendor);
+        insert->bindText(12, vendorCode);
+        insert->bindText(13, location);
+        insert->step();
+    }
+    execute(QStringLiteral("COMMIT"));
+}
+
+// --- the pairs ---------------------------------------------------------------------
+
+template <void (*Prepare)(int), void (*Run)(int), bool Layer> void measure(benchmark::State& state)
+{
+    const int size = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        Prepare(size);
+        if (Layer)
+            showRequisition();
+        state.ResumeTiming();
+        Run(size);
+    }
+    state.counters["lines"] = size;
+}
+
+void prepareOrders(int lines) { freshRequisition(lines, false); }
+void prepareIssues(int lines) { freshRequisition(lines, true); }
+void prepareReorderRun(int locations)
+{
+    prepareReorder(locations);
+    freshReorderRequisition(locations);
+}
+
+void Orders_Layer(benchmark::State& state) { measure<prepareOrders, ordersThroughLayer, true>(state); }
+void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false>(state); }
+void Issues_Layer(benchmark::State& state) { measure<prepareIssues, issuesThroughLayer, true>(state); }
+void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false>(state); }
+void Reorder_Layer(benchmark::State& state) { measure<prepareReorderRun, reorderThroughLayer, true>(state); }
+void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRaw, false>(state); }
+
+void lineSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(10000);
+}
+
+BENCHMARK(Orders_Layer)->Apply(lineSizes);
+BENCHMARK(Orders_Raw)->Apply(lineSizes);
+BENCHMARK(Issues_Layer)->Apply(lineSizes);
+BENCHMARK(Issues_Raw)->Apply(lineSizes);
+BENCHMARK(Reorder_Layer)->Apply(lineSizes);
+BENCHMARK(Reorder_Raw)->Apply(lineSizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    testsupport::pinEnvironment();
+    QCoreApplication app(argc, argv);
+    company();
+    return bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,216 @@
+// The rules of a stock issue line.
+
+#include "inventory/StockIssueLines.h"
+
+#include <QVariantList>
+
+#include "data/Money.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "platform/core/Errors.h"
+#include "platform/db/OpenIfClosed.h"
+
+namespace inventory {
+
+namespace {
+
+    constexpr int standardCostMethod = 2;
+    constexpr int lifoMethod = 3;
+    constexpr int fifoMethod = 4;
+    constexpr int lastCostMethod = 5;
+
+    QString issueText(const TDataSet& issue, const char* field)
+    {
+        return issue.FieldByName(QLatin1String(field)).AsString();
+    }
+
+    double issueNumber(const TDataSet& issue, const char* field)
+    {
+        return issue.FieldByName(QLatin1String(field)).AsFloat();
+    }
+
+    // Positions the item master on the item; whether it is on file.
+    bool findIssueItem(const QString& item)
+    {
+        TtbTable& items = QZDM->Items;
+        openIfClosed(items);
+        return items.Locate(QStringLiteral("itemcode"), item);
+    }
+
+    double itemNumber(const char* field) { return QZDM->Items.FieldByName(QLatin1String(field)).AsFloat(); }
+
+    int itemCostingMethod() { return QZDM->Items.FieldByName(QStringLiteral("costingmethod")).AsInteger(); }
+
+    // Positions the item locations on (item, location); whether there is a row.
+    bool findItemLocation(const QString& item, const QString& location)
+    {
+        TtbTable& locations = QZDM->ItemLocations;
+        openIfClosed(locations);
+        return locations.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location });
+    }
+
+}
+
+double LocationAverageCost(const QString& item, const QString& location)
+{
+    if (!findItemLocation(item, location))
+        return 0;
+    const TtbTable& locations = QZDM->ItemLocations;
+    const double quantity = locations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
+    const double value = locations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
+    return quantity > 0 && value > 0 ? value / quantity : 0;
+}
+
+void IssueItemChosen(TDataSet& issue)
+{
+    const QString item = issueText(issue, "itemcode");
+    if (IsBlank(item))
+        return;
+    issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(0);
+    const double average = LocationAverageCost(item, issueText(issue, "location"));
+    // A missing item is not refused here: the line keeps what it has.
+    if (findIssueItem(item)) {
+        issue.FieldByName(QStringLiteral("description"))
+            .SetAsString(QZDM->Items.FieldByName(QStringLiteral("itemdescription")).AsString());
+        double cost = average != 0 ? average : itemNumber("mostrecentcost");
+        if (itemCostingMethod() == standardCostMethod)
+            cost = itemNumber("standardcost");
+        else if (itemCostingMethod() == lastCostMethod)
+            cost = itemNumber("mostrecentcost");
+        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(cost);
+        const QString unit = QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString();
+        issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(unit) ? QStringLiteral("each") : unit);
+    } else {
+        issue.FieldByName(QStringLiteral("uom")).SetAsString(QStringLiteral("each"));
+    }
+    issue.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(1);
+    if (const QString job = issueText(issue, "job"); !IsBlank(job)) {
+        TtbTable& priceLists = QZDM->jobpricelist;
+        openIfClosed(priceLists);
+        if (priceLists.Locate(QStringLiteral("job"), job))
+            issue.FieldByName(QStringLiteral("pricelist"))
+                .SetAsString(priceLists.FieldByName(QStringLiteral("pricelist")).AsString());
+    }
+    issue.FieldByName(QStringLiteral("creditac")).SetAsString(QString());
+}
+
+void RecalcIssueValues(TDataSet& issue)
+{
+    TField& factorField = issue.FieldByName(QStringLiteral("conversionfactor"));
+    if (factorField.AsFloat() == 0) {
+        factorField.SetAsFloat(1);
+        return; // the change of the factor runs the recalculation again
+    }
+    const double factor = factorField.AsFloat();
+    const double quantity = issueNumber(issue, "quantity");
+    const double markedUp = issueNumber(issue, "markeduprate");
+    const double issueValue = factor * quantity * (markedUp != 0 ? markedUp : issueNumber(issue, "unitcost"));
+    const QString item = issueText(issue, "itemcode");
+    double costRate = LocationAverageCost(item, issueText(issue, "location"));
+    if (costRate == 0 && findIssueItem(item))
+        costRate = itemCostingMethod() == standardCostMethod ? itemNumber("standardcost")
+                                                             : itemNumber("mostrecentcost");
+    const std::pair<const char*, double> values[]
+        = { { "extendedcost", RoundCurrency(factor * quantity * costRate) },
+              { "issuevalue", RoundCurrency(issueValue) } };
+    for (const auto& [field, value] : values)
+        if (issueNumber(issue, field) != value)
+            issue.FieldByName(QLatin1String(field)).SetAsFloat(value);
+}
+
+const IssueAccountMemo::Facts& IssueAccountMemo::PrefixOf(const QString& account)
+{
+    if (const auto found = prefixes_.constFind(account); found != prefixes_.constEnd())
+        return *found;
+    Facts facts;
+    facts.prefix = BalancingPrefix(account);
+    facts.payable = IntercompanyPayableAccount;
+    facts.receivable = IntercompanyReceivableAccount;
+    return *prefixes_.insert(account, facts);
+}
+
+const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QString& location)
+{
+    const QString key = item + QChar(0x1f) + location;
+    if (const auto found = stockAccounts_.constFind(key); found != stockAccounts_.constEnd())
+        return *found;
+    return *stockAccounts_.insert(key, ItemStockAccount(item, location));
+}
+
+void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
+{
+    const auto setAccount = [&issue](const char* field, const QString& account) {
+        issue.FieldByName(QLatin1String(field)).SetAsString(FormatGLAccount(account));
+    };
+    const QString job = issueText(issue, "job");
+    const QString equipment = issueText(issue, "equipment");
+    const QString equipmentCostCode = issueText(issue, "equipcostcode");
+    if (!IsBlank(job) && IsBlank(issueText(issue, "debitac")))
+        setAccount("debitac",
+            JobCostAccount(
+                job, issueText(issue, "extra"), issueText(issue, "costcode"), issueText(issue, "category")));
+    if (!IsBlank(equipment) && !IsBlank(equipmentCostCode) && IsBlank(issueText(issue, "debitac")))
+        setAccount("debitac", EquipCostAccount(equipment, equipmentCostCode));
+    IssueAccountMemo ownMemo;
+    IssueAccountMemo& known = memo != nullptr ? *memo : ownMemo;
+    if (IsBlank(issueText(issue, "creditac")))
+        setAccount(
+            "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
+    const QString credit = issueText(issue, "creditac");
+    if (!GLPresent || IsBlank(credit))
+        return;
+    const QString creditPrefix = known.PrefixOf(credit).prefix;
+    // The intercompany accounts are those of the debit account's prefix.
+    const IssueAccountMemo::Facts debit = known.PrefixOf(issueText(issue, "debitac"));
+    if (creditPrefix == debit.prefix) {
+        setAccount("icdebitac", QString());
+        setAccount("iccreditac", QString());
+        return;
+    }
+    const QString receivable = debit.receivable.trimmed();
+    const QString payable = debit.payable.trimmed();
+    setAccount("icdebitac", receivable.isEmpty() ? SuspenseAccount : creditPrefix + receivable);
+    setAccount("iccreditac", payable.isEmpty() ? SuspenseAccount : debit.prefix + payable);
+}
+
+void CheckIssueLineForPosting(TDataSet& issue)
+{
+    if (IsBlank(issueText(issue, "itemcode")))
+        throw Exception(QStringLiteral("Item cannot be Blank"));
+    if (IsBlank(issueText(issue, "location")))
+        throw Exception(QStringLiteral("Location cannot be Blank"));
+    if (issueNumber(issue, "quantity") == 0)
+        throw Exception(QStringLiteral("Quantity should not be Zero"));
+    if (IsBlank(issueText(issue, "debitac")))
+        throw Exception(QStringLiteral("Debit Account cannot be blank.\nYou must select either a job or an "
+                                       "equipment code or a GL account."));
+    if (IsBlank(issueText(issue, "creditac")))
+        throw Exception(
+            QStringLiteral("Credit account cannot be blank.\nSome of the setup information for this "
+                           "item may be incorrect.\nPlease rectify before attempting to enter further "
+                           "issues."));
+}
+
+void AdjustLifoFifoPending(TDataSet& issue, int sign)
+{
+    const QString item = issueText(issue, "itemcode");
+    if (IsBlank(item) || !findIssueItem(item))
+        return;
+    if (const int method = itemCostingMethod(); method != lifoMethod && method != fifoMethod)
+        return;
+    if (!findItemLocation(item, issueText(issue, "location")))
+        return;
+    double factor = issueNumber(issue, "conversionfactor");
+    if (factor == 0)
+        factor = 1;
+    TtbTable& locations = QZDM->ItemLocations;
+    TField& pending = locations.FieldByName(QStringLiteral("lifofifopending"));
+    locations.Edit();
+    pending.SetAsFloat(pending.AsFloat() + sign * issueNumber(issue, "quantity") * factor);
+    locations.Post();
+}
+
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The rules of a stock issue line (ICISSUE): how an item chosen on the line
+// prices it, how its values follow quantity, unit cost, conversion factor and
+// marked-up rate, which ledger accounts it is charged to, what a line left
+// for posting must hold, and the pending LIFO/FIFO quantity its item location
+// carries while it exists. Every writer of issue lines uses them on its own
+// ICISSUE data set, whose current record is the line; the batch and the
+// window around them belong to the caller.
+//
+// Items, item locations and job price lists are read through the central
+// data module (QZDM); the account rules through the host ledger modules.
+// Errors of the record manager reach the caller.
+
+#include <QHash>
+#include <QString>
+
+class TDataSet;
+
+namespace inventory {
+
+// The stock accounts and balancing prefixes (with their intercompany
+// accounts) a run has met, so that a run of many lines on few items and
+// accounts asks the ledger once for each. Lives for one run: the ledger may
+// change after it.
+class IssueAccountMemo final {
+public:
+    struct Facts {
+        QString prefix, payable, receivable;
+    };
+    const Facts& PrefixOf(const QString& account);
+    const QString& StockAccountOf(const QString& item, const QString& location);
+
+private:
+    QHash<QString, Facts> prefixes_;
+    QHash<QString, QString> stockAccounts_;
+};
+
+// The average cost of the item at the location: value on hand over quantity
+// on hand when both are above 0, else 0.
+double LocationAverageCost(const QString& item, const QString& location);
+
+// A non-blank item was chosen: unit cost by the item's costing method
+// (standard cost for 2, most recent cost for 5, else the location average or,
+// when that is 0, the most recent cost), the item's description, its
+// stocking unit ("each" when blank) with factor 1, the job's price list when
+// the line has a job, and the credit account cleared (filled on store).
+void IssueItemChosen(TDataSet& issue);
+
+// Issue value (factor x quantity x marked-up rate, or unit cost when there is
+// no mark-up) and extended cost (factor x quantity x the location average,
+// else standard cost for method 2, else most recent cost), four decimals,
+// written only when they change. A factor of 0 becomes 1.
+void RecalcIssueValues(TDataSet& issue);
+
+// Fills blank debit and credit accounts (job cost account, equipment account,
+// the item's stock account at the location) and the intercompany accounts
+// when debit and credit belong to different balancing prefixes.
+// memo, when given, keeps the accounts and prefixes met so far.
+void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo = nullptr);
+
+// Refuses (Exception naming what is missing) a line that posting could not
+// take: no item, no location, quantity 0, no debit or no credit account.
+void CheckIssueLineForPosting(TDataSet& issue);
+
+// Adds sign x quantity x factor (stocking units) to the pending LIFO/FIFO
+// quantity of the line's item location, for items costed LIFO (3) or FIFO (4)
+// that have a row there.
+void AdjustLifoFifoPending(TDataSet& issue, int sign);
+
+}

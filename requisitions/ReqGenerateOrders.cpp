@@ -1,0 +1,407 @@
+// Orders from requisitions: which lines a run takes, how they are grouped
+// into orders (one per vendor, or per vendor and cost code), how each order
+// is numbered and filled, and the run itself in one transaction.
+
+#include "requisitions/URequDM.h"
+
+#include <vector>
+
+#include <QDateTime>
+#include <QHash>
+
+#include "data/ControlSettings.h"
+#include "data/DocumentLocks.h"
+#include "data/ItemPricing.h"
+#include "data/OrderNumbering.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "orders/OrderRecords.h"
+#include "orders/OrderRows.h"
+#include "orders/OrderTypeSelection.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/ui/DialogService.h"
+#include "requisitions/ReqOrderOptions.h"
+#include "requisitions/ScopedFlag.h"
+
+namespace {
+
+QString reqGenText(const TDataSet& set, const char* field)
+{
+    return set.FieldByName(QLatin1String(field)).AsString();
+}
+
+void reqGenSet(TDataSet& set, const char* field, const QVariant& value)
+{
+    set.FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+QString wbsField(int index) { return QStringLiteral("WBS") + QString::number(index + 1); }
+
+// The requisition field REQCTRL reqpouser1/2 puts into an order line's s1/s2.
+QString reqUserFieldSource(int choice)
+{
+    if (choice == 1)
+        return QStringLiteral("LocInJob");
+    if (choice >= 2 && choice <= 13)
+        return wbsField(choice - 2);
+    return {};
+}
+
+void addSortedOnce(QStringList& list, const QString& value)
+{
+    if (list.contains(value))
+        return;
+    list.insert(std::lower_bound(list.begin(), list.end(), value), value);
+}
+
+// A group of lines that becomes one order, in the order of its first line.
+struct ReqOrderGroup {
+    struct Line {
+        TBookmark bookmark;
+        int position = 0;
+    };
+    std::vector<Line> lines;
+};
+
+}
+
+ReqOrderRangeLists TRequDM::OrderRangeLists()
+{
+    ReqOrderRangeLists lists;
+    TtbTable lines(ReqDetail.Database());
+    lines.SetTableName(QStringLiteral("reqdetail"));
+    lines.SetIndexFieldNames(QStringLiteral("requisitionno;ReqRowNo"));
+    lines.SetReadOnly(true);
+    lines.Open();
+    const QString number = reqGenText(ReqHeader, "requisitionno");
+    lines.SetRange({ number }, { number });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (lines.FieldByName(QStringLiteral("GenPo")).AsInteger() != 1
+            || lines.FieldByName(QStringLiteral("Source")).AsInteger() != 3)
+            continue;
+        addSortedOnce(lists.Vendors, reqGenText(lines, "vendor"));
+        const auto addFilled = [](QStringList& list, const QString& value, bool sorted) {
+            if (IsBlank(value) || list.contains(value))
+                return;
+            if (sorted)
+                addSortedOnce(list, value);
+            else
+                list << value;
+        };
+        addFilled(lists.Jobs, reqGenText(lines, "job"), true);
+        addFilled(lists.CostCodes, reqGenText(lines, "costcode"), true);
+        for (int i = 0; i < kWbsRanges; ++i)
+            addFilled(lists.WBS[i], lines.FieldByName(wbsField(i)).AsString(), false);
+    }
+    return lists;
+}
+
+bool TRequDM::LineSelectedForOrder(const ReqOrderOptions& options)
+{
+    if (LineNumber("GenPo") != 1 || LineNumber("LineError") != 1 || LineNumber("linestatus") != 1)
+        return false;
+    const auto holds = [this](const ReqTextRange& range, const char* field) {
+        return !range.Active() || range.Holds(LineText(field));
+    };
+    if (!holds(options.Vendor, "vendor") || !holds(options.Job, "job")
+        || !holds(options.CostCode, "costcode"))
+        return false;
+    if (options.DeliveryDate.Active()
+        && !options.DeliveryDate.Holds(ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate()))
+        return false;
+    for (int i = 0; i < kWbsRanges; ++i)
+        if (options.WBS[i].Active() && !options.WBS[i].Holds(ReqDetail.FieldByName(wbsField(i)).AsString()))
+            return false;
+    return true;
+}
+
+int TRequDM::OrderTypeForVendor(int vendorType)
+{
+    const QString vendor = LineText("vendor");
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    openIfClosed(vendors);
+    if (!vendors.Locate(QStringLiteral("VENDOR"), vendor) || reqGenText(vendors, "VENDOR") != vendor)
+        return orders::OrderType::PurchaseOrder;
+    return vendors.FieldByName(QStringLiteral("VTYPE")).AsInteger() == vendorType
+        ? orders::OrderType::Subcontract
+        : orders::OrderType::PurchaseOrder;
+}
+
+void TRequDM::NewOrderHeader(int orderType, const QString& job, const QString& location)
+{
+    try {
+        for (TtbTable* table : { &POH, &POD, &pohmisc, &PODetNt, &podtatch }) {
+            if (table->Active())
+                table->CheckBrowseMode();
+            else
+                table->Open();
+        }
+    } catch (const std::exception&) {
+        throw Exception(
+            QStringLiteral("A Database conflict has occurred. Please exit Purchase Orders and restart. "
+                           "If the problem persists please contact Support."));
+    }
+    NumberingJob.clear();
+    const QString stockLocation = location.isEmpty() ? CtlDefaultLocation : location;
+    POH.Insert();
+    // Each number drawn is claimed for this session; the run releases every
+    // claim when it ends, committed or not.
+    const auto draw = [this](const QString& number) {
+        if (!number.isEmpty())
+            claimedOrderNumbers_ << number;
+        return number;
+    };
+    QString number;
+    switch (orders::NumberingMethodOf(orderType)) {
+    case orders::NumberingMethod::PurchaseOrderSequence:
+        number = draw(NextOrderNumber(orders::OrderType::PurchaseOrder, false));
+        break;
+    case orders::NumberingMethod::FromLocation:
+        number = draw(NextLocationOrderNumber(stockLocation, false));
+        break;
+    case orders::NumberingMethod::FromUser:
+        number = draw(NextUserOrderNumber(false));
+        break;
+    case orders::NumberingMethod::JobSequence:
+        number = draw(NextJobOrderNumber(FormatJob(job), false));
+        break;
+    case orders::NumberingMethod::TypeSequence:
+        // The subcontract sequence, whatever the order type.
+        number = draw(NextOrderNumber(orders::OrderType::Subcontract, false));
+        break;
+    case orders::NumberingMethod::None:
+        break;
+    }
+    TtbTable existing(POH.Database());
+    existing.SetTableName(QStringLiteral("poheader"));
+    existing.SetIndexFieldNames(QStringLiteral("ponumber"));
+    existing.SetReadOnly(true);
+    existing.Open();
+    if (number.isEmpty() || existing.FindKey({ number }))
+        number = draw(NextOrderNumber(orders::OrderType::PurchaseOrder, false));
+    reqGenSet(POH, "ponumber", number);
+    reqGenSet(POH, "committed", false);
+    reqGenSet(POH, "postatus", orders::OrderStatus::Pending);
+    reqGenSet(POH, "potype", orders::OrderTypeCode(orderType));
+    reqGenSet(POH, "stocklocation", stockLocation);
+}
+
+void TRequDM::FillOrderHeaderFromRequisition()
+{
+    const QString number = HeaderText("requisitionno");
+    const QString description = HeaderText("podesc");
+    reqGenSet(POH, "podesc",
+        IsBlank(description) ? QStringLiteral("Generated from Requisition No. ") + number : description);
+    reqGenSet(POH, "requisitionno", number);
+    reqGenSet(POH, "operator", HeaderText("operator"));
+    reqGenSet(POH, "requestedby", HeaderText("requestedby"));
+    reqGenSet(POH, "committed", false);
+    reqGenSet(POH, "postatus", orders::OrderStatus::Pending);
+    const QDateTime now = QDateTime::currentDateTime();
+    reqGenSet(POH, "datestamp", now);
+    reqGenSet(POH, "podate", now);
+    reqGenSet(POH, "deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).AsDate());
+    reqGenSet(POH, "supplier", LineText("vendor"));
+    reqGenSet(POH, "stocklocation", LineText("location"));
+    const QString job = LineText("job");
+    if (IsBlank(job) || KQJCDM == nullptr)
+        return;
+    TtbTable& jobs = KQJCDM->JOBS1;
+    openIfClosed(jobs);
+    if (!jobs.Locate(QStringLiteral("JOB"), job, loCaseInsensitive))
+        return;
+    reqGenSet(POH, "job", job);
+    const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
+        { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
+    for (const auto& [to, from] : fields)
+        reqGenSet(POH, to, reqGenText(jobs, from));
+    if (const QString approver = reqGenText(jobs, "JAUTH"); !IsBlank(approver))
+        reqGenSet(POH, "approvalID", approver);
+}
+
+void TRequDM::FillOrderLineFromRequisition()
+{
+    for (const char* field : { "itemcode", "supplieritemcode", "description", "job", "extra", "costcode",
+             "category", "glaccount", "equipment", "equipcostcode", "emwoid", "location", "unitofmeasure",
+             "unitrate", "origqtyordered", "origextendedvalue", "requisitionno", "unitsinsum" })
+        reqGenSet(POD, field, ReqDetail.FieldByName(QLatin1String(field)).Value());
+    reqGenSet(POD, "revextendedvalue", LineNumber("origextendedvalue"));
+    if (const double factor = LineNumber("conversionfactor"); factor != 0)
+        reqGenSet(POD, "conversionfactor", factor);
+    const std::pair<const char*, int> userFields[] = { { "s1", reqPOUser1_ }, { "s2", reqPOUser2_ } };
+    for (const auto& [field, choice] : userFields)
+        if (const QString source = reqUserFieldSource(choice); !source.isEmpty())
+            reqGenSet(POD, field, ReqDetail.FieldByName(source).AsString().left(20));
+    if (TaxInUse) {
+        reqGenSet(POD, "taxrate", LineNumber("taxrate"));
+        reqGenSet(POD, "taxamount", LineNumber("taxamount"));
+        reqGenSet(POD, "revtaxamount", LineNumber("taxamount"));
+        reqGenSet(POD, "taxgroup", LineText("taxgroup"));
+    }
+}
+
+int TRequDM::GenerateOrders(const ReqOrderOptions& options)
+{
+    LockRequisition();
+    if (ReqDetail.State() != TDataSetState::dsBrowse)
+        ReqDetail.Post();
+    openIfClosed(Control);
+    Control.First();
+    reqPOUser1_ = Control.FieldByName(QStringLiteral("reqpouser1")).AsInteger();
+    reqPOUser2_ = Control.FieldByName(QStringLiteral("reqpouser2")).AsInteger();
+
+    const int remembered = int(LineNumber("Reqlineno"));
+    int processed = 0;
+    int position = 0;
+    bool failed = false;
+    claimedOrderNumbers_.clear();
+    {
+        ScopedFlag processing(ReqProcessingMode);
+        ScopedFlag batch(batchRun_);
+        const GridUpdatesPaused paused(view_);
+        const bool hidden = FilterProcessedLines(false);
+        // The line counter stays open for the run: each number is then a
+        // re-read and a store, not an open, read, store and close.
+        TtbTable& lineCounter = QZDM->POCtl;
+        const bool counterWasOpen = lineCounter.Active();
+        openIfClosed(lineCounter);
+        TtbDatabase& database = *ReqDetail.Database();
+        try {
+            TransactionGuard transaction(database);
+            // The groups in the order of their first line, each line in the
+            // window's order: one walk instead of one walk per order.
+            std::vector<ReqOrderGroup> groups;
+            QHash<QString, std::size_t> groupOf;
+            int visited = 0;
+            for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+                ++visited;
+                if (!LineSelectedForOrder(options))
+                    continue;
+                const QString key = LineText("vendor")
+                    + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
+                                                  : QString());
+                auto found = groupOf.find(key);
+                if (found == groupOf.end()) {
+                    found = groupOf.insert(key, groups.size());
+                    groups.emplace_back();
+                }
+                groups[*found].lines.push_back({ ReqDetail.GetBookmark(), visited });
+            }
+            for (const ReqOrderGroup& group : groups) {
+                ReqDetail.GotoBookmark(group.lines.front().bookmark);
+                position = group.lines.front().position;
+                const int orderType = options.GenerateOrderType == 3
+                    ? OrderTypeForVendor(options.GenerateVendorType)
+                    : options.GenerateOrderType;
+                orderValue_ = 0;
+                orderTax_ = 0;
+                orderFirstJob_.clear();
+                NewOrderHeader(orderType, LineText("job"), LineText("location"));
+                FillOrderHeaderFromRequisition();
+                POH.Post();
+                const QString orderNumber = reqGenText(POH, "ponumber");
+                QString priceList
+                    = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
+                if (priceList.isEmpty())
+                    priceList = HeaderText("pricelist");
+                if (!priceList.isEmpty()) {
+                    pohmisc.Append();
+                    reqGenSet(pohmisc, "ponumber", orderNumber);
+                    reqGenSet(pohmisc, "pricelist", priceList);
+                    pohmisc.Post();
+                }
+                for (const ReqOrderGroup::Line& member : group.lines) {
+                    ReqDetail.GotoBookmark(member.bookmark);
+                    position = member.position;
+                    POD.Append();
+                    reqGenSet(POD, "ponumber", orderNumber);
+                    FillOrderLineFromRequisition();
+                    // The note and links are known before the line is stored,
+                    // so its flag goes in with the first store.
+                    const bool hasNote = !REQNote.IsEmpty()
+                        && !REQNote.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty();
+                    const bool hasLinks = !REQAttach.IsEmpty();
+                    if (hasNote || hasLinks)
+                        reqGenSet(POD, "notesflag", true);
+                    const qint64 orderLine = POD.FieldByName(QStringLiteral("polineno")).AsLargeInt();
+                    POD.Post();
+                    if (hasNote) {
+                        PODetNt.Append();
+                        reqGenSet(PODetNt, "polineno", orderLine);
+                        reqGenSet(
+                            PODetNt, "polinenote", REQNote.FieldByName(QStringLiteral("polinenote")).Value());
+                        PODetNt.Post();
+                    }
+                    for (REQAttach.First(); !REQAttach.Eof(); REQAttach.Next()) {
+                        podtatch.Append();
+                        reqGenSet(podtatch, "polineno", orderLine);
+                        reqGenSet(podtatch, "attachment", reqGenText(REQAttach, "attachment"));
+                        podtatch.Post();
+                    }
+                    ReqDetail.Edit();
+                    SetLine("ponumber", orderNumber);
+                    SetLine("linestatus", 2);
+                    SetLine("Source", 5);
+                    SetLine("completed", true);
+                    ReqDetail.Post();
+                    ++processed;
+                }
+                POH.Edit();
+                if (IsBlank(reqGenText(POH, "job")) && !orderFirstJob_.isEmpty())
+                    reqGenSet(POH, "job", orderFirstJob_);
+                for (const char* field : { "poorigamount", "porevisedamt" })
+                    reqGenSet(POH, field, orderValue_);
+                for (const char* field : { "taxtotal", "revtaxtotal" })
+                    reqGenSet(POH, field, orderTax_);
+                POH.Post();
+            }
+            transaction.Commit();
+        } catch (const std::exception& error) {
+            failed = true;
+            processed = 0;
+            for (TDataSet* set : std::initializer_list<TDataSet*> {
+                     &POH, &POD, &pohmisc, &PODetNt, &podtatch, &ReqDetail, &ReqHeader, &QZDM->POCtl })
+                if (set->Active())
+                    orders::RereadAfterRollback(*set);
+            const auto* known = dynamic_cast<const Exception*>(&error);
+            const QString cause = known != nullptr ? known->message()
+                : dynamic_cast<const EAbort*>(&error) != nullptr
+                ? QStringLiteral("The order line number could not be drawn.")
+                : QString::fromUtf8(error.what());
+            for (const QString& number : std::as_const(claimedOrderNumbers_))
+                GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+            claimedOrderNumbers_.clear();
+            dialogs().error(
+                QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
+                + QString::number(position) + QStringLiteral(", and your data has been rolled back \n")
+                + cause);
+            view_.FocusLineColumn(QStringLiteral("LineError"));
+        }
+        for (const QString& number : std::as_const(claimedOrderNumbers_))
+            GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+        claimedOrderNumbers_.clear();
+        if (hidden)
+            FilterProcessedLines(true);
+        if (!counterWasOpen)
+            lineCounter.Close();
+    }
+    ReqDetail.Refresh();
+    if (remembered != 0)
+        ReqDetail.Locate(QStringLiteral("Reqlineno"), remembered);
+    UpdateHeaderStatus();
+    if (!failed) {
+        if (processed == 0)
+            dialogs().showMessage(QStringLiteral("No completed records to process"));
+        else
+            dialogs().showMessage(QStringLiteral("Processing completed Ok - ") + QString::number(processed)
+                + QStringLiteral(" records processed"));
+    }
+    return processed;
+}

@@ -1,0 +1,211 @@
+// Stock issues from requisitions: the open, valid lines flagged for issue
+// become one open issue batch, priced and given their accounts by the issue
+// line rules every writer of issue lines shares (inventory/StockIssueLines).
+
+#include "requisitions/URequDM.h"
+
+#include <QDate>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/Money.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "inventory/StockIssueLines.h"
+#include "orders/OrderRows.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/ui/DialogService.h"
+#include "requisitions/ScopedFlag.h"
+
+namespace {
+
+void reqIssueSet(TDataSet& set, const char* field, const QVariant& value)
+{
+    set.FieldByName(QLatin1String(field)).SetValue(value);
+}
+
+// The batch description of a requisition without one: the number without
+// its leading zeros when it is a whole number, else as it stands (trimmed).
+QString issueBatchDescription(const QString& description, const QString& number)
+{
+    if (!IsBlank(description))
+        return description;
+    bool whole = false;
+    const qlonglong value = number.trimmed().toLongLong(&whole);
+    const QString generated
+        = QStringLiteral("Generated from Requ. ") + (whole ? QString::number(value) : number.trimmed());
+    return generated.left(30);
+}
+
+}
+
+void TRequDM::SetUpIssueViews()
+{
+    Issue.SetIndexFieldNames(QStringLiteral("batch;counter"));
+    Issue.PrepareFields();
+    Issue.OnNewRecord = [this](TDataSet& set) { IssueNewRecord(set); };
+    Issue.BeforePost = [this](TDataSet& set) { IssueBeforePost(set); };
+    Issue.AfterPost = [this](TDataSet& set) { IssueAfterPost(set); };
+    Issue.BeforeEdit = [this](TDataSet& set) { IssueBeforeEdit(set); };
+    Issue.FieldByName(QStringLiteral("itemcode")).OnChange = [this](TField& f) { IssueitemcodeChange(f); };
+    for (const char* field : { "quantity", "unitcost", "conversionfactor", "markeduprate" })
+        Issue.FieldByName(QLatin1String(field)).OnChange = [this](TField& f) { RecalcValues(f); };
+}
+
+void TRequDM::IssueNewRecord(TDataSet& issue)
+{
+    reqIssueSet(issue, "location", IsBlank(issueLineLocation_) ? CtlDefaultLocation : issueLineLocation_);
+    reqIssueSet(issue, "issuedate", IssuesBatch.FieldByName(QStringLiteral("batchdate")).AsDate());
+}
+
+void TRequDM::IssueitemcodeChange(TField&) { inventory::IssueItemChosen(Issue); }
+
+void TRequDM::RecalcValues(TField&) { inventory::RecalcIssueValues(Issue); }
+
+void TRequDM::IssueBeforePost(TDataSet& issue)
+{
+    inventory::SetIssueAccounts(issue, issueAccounts_);
+    inventory::CheckIssueLineForPosting(issue);
+}
+
+void TRequDM::IssueAfterPost(TDataSet& issue)
+{
+    ReqCarryDownReady = true;
+    inventory::AdjustLifoFifoPending(issue, 1);
+}
+
+void TRequDM::IssueBeforeEdit(TDataSet& issue) { inventory::AdjustLifoFifoPending(issue, -1); }
+
+void TRequDM::CloseIssueBatch()
+{
+    if (Issue.State() != TDataSetState::dsBrowse) {
+        if (IsBlank(Issue.FieldByName(QStringLiteral("itemcode")).AsString()))
+            Issue.Cancel();
+        else
+            Issue.Post();
+    }
+    const int batch = IssuesBatch.FieldByName(QStringLiteral("batchno")).AsInteger();
+    Issue.SetRange({ batch }, { batch });
+    int entries = 0;
+    double value = 0;
+    for (Issue.First(); !Issue.Eof(); Issue.Next()) {
+        ++entries;
+        value += Issue.FieldByName(QStringLiteral("issuevalue")).AsFloat();
+    }
+    Issue.CancelRange();
+    IssuesBatch.Edit();
+    reqIssueSet(IssuesBatch, "noofentries", entries);
+    reqIssueSet(IssuesBatch, "batchvalue", RoundCurrency(value));
+    reqIssueSet(IssuesBatch, "locked", false);
+    IssuesBatch.Post();
+}
+
+int TRequDM::GenerateIssues()
+{
+    LockRequisition();
+    if (ReqDetail.State() != TDataSetState::dsBrowse)
+        ReqDetail.Post();
+    openIfClosed(IssuesBatch);
+    openIfClosed(Issue);
+
+    const int remembered = int(LineNumber("Reqlineno"));
+    int written = 0;
+    int visited = 0;
+    bool failed = false;
+    {
+        ScopedFlag processing(ReqProcessingMode);
+        ScopedFlag generating(GeneratingIssues);
+        ScopedFlag batch(batchRun_);
+        const GridUpdatesPaused paused(view_);
+        inventory::IssueAccountMemo accounts;
+        issueAccounts_ = &accounts;
+        try {
+            TransactionGuard transaction(*ReqDetail.Database());
+            QString batchNumber;
+            for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+                ++visited;
+                if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
+                    || LineNumber("linestatus") != 1)
+                    continue;
+                if (batchNumber.isEmpty()) {
+                    const QDate today = QDate::currentDate();
+                    IssuesBatch.Append();
+                    reqIssueSet(IssuesBatch, "description",
+                        issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")));
+                    reqIssueSet(IssuesBatch, "operator", HeaderText("operator"));
+                    reqIssueSet(IssuesBatch, "batchdate", today);
+                    reqIssueSet(IssuesBatch, "accountingdate", today);
+                    reqIssueSet(IssuesBatch, "status", 0);
+                    IssuesBatch.Post();
+                    batchNumber = IssuesBatch.FieldByName(QStringLiteral("batchno")).AsString();
+                }
+                issueLineLocation_ = LineText("location");
+                Issue.Append();
+                reqIssueSet(Issue, "batch", batchNumber.toInt());
+                if (!IsBlank(LineText("emwoid")))
+                    reqIssueSet(Issue, "emwoid", LineText("emwoid"));
+                reqIssueSet(Issue, "itemcode", LineText("itemcode"));
+                reqIssueSet(
+                    Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
+                reqIssueSet(Issue, "location", LineText("location"));
+                reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
+                reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
+                reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
+                for (const char* field :
+                    { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
+                    reqIssueSet(Issue, field, LineText(field));
+                const QString description = LineText("description");
+                reqIssueSet(Issue, "description",
+                    (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
+                reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
+                // A line charged to a ledger account (no job, no equipment)
+                // is debited to that account; posting needs a debit account.
+                if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
+                    reqIssueSet(Issue, "debitac", LineText("glaccount"));
+                Issue.Post();
+                ++written;
+                ReqDetail.Edit();
+                SetLine("ponumber", batchNumber);
+                SetLine("linestatus", 3);
+                SetLine("Source", 5);
+                SetLine("completed", true);
+                ReqDetail.Post();
+            }
+            if (written > 0)
+                CloseIssueBatch();
+            transaction.Commit();
+        } catch (const std::exception& error) {
+            failed = true;
+            written = 0;
+            if (Issue.State() != TDataSetState::dsBrowse)
+                Issue.Cancel();
+            for (TDataSet* set : std::initializer_list<TDataSet*> {
+                     &Issue, &IssuesBatch, &ReqDetail, &ReqHeader, &QZDM->ItemLocations })
+                if (set->Active())
+                    orders::RereadAfterRollback(*set);
+            const auto* known = dynamic_cast<const Exception*>(&error);
+            const QString cause = known != nullptr ? known->message() : QString::fromUtf8(error.what());
+            dialogs().error(
+                QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
+                + QString::number(visited) + QStringLiteral(", and your data has been rolled back \n")
+                + cause);
+            view_.FocusLineColumn(QStringLiteral("LineError"));
+        }
+        issueLineLocation_.clear();
+        issueAccounts_ = nullptr;
+    }
+    ReqDetail.Refresh();
+    if (remembered != 0)
+        ReqDetail.Locate(QStringLiteral("Reqlineno"), remembered);
+    UpdateHeaderStatus();
+    if (!failed) {
+        if (written == 0)
+            dialogs().showMessage(QStringLiteral("No completed records to process"));
+        else
+            dialogs().showMessage(QStringLiteral("Processing completed Ok - ") + QString::number(written)
+                + QStringLiteral(" records processed"));
+    }
+    return written;
+}
