@@ -26,6 +26,8 @@ double roundHalfEven(double value, double factor)
 
 double RoundCents(double value) { return roundHalfEven(value, 100.0); }
 
+double RoundThousandths(double value) { return roundHalfEven(value, 1000.0); }
+
 double RoundCentsAwayFromZero(double value)
 {
     const double scaled = value * 100.0;

@@ -9,6 +9,10 @@
 // 0.00015 to 0.0002.
 double RoundCurrency(double value);
 
+// value rounded to three decimals, a tie going to the even last digit (the
+// unit rate an import derives from a value and a quantity).
+double RoundThousandths(double value);
+
 // value rounded to whole cents, a tie going to the even cent (within the same
 // tolerance as RoundCurrency).
 double RoundCents(double value);

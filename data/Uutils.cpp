@@ -230,7 +230,7 @@ void ShellExecuteFile(const QString& fileOrAddress, const QString& parameters, c
         desktopLauncher().startProgram(program, QProcess::splitCommand(parameters), workingFolder);
 }
 
-void SendMailTo(const QString& address, const QString& subject, const QStringList& lines)
+bool SendMailTo(const QString& address, const QString& subject, const QStringList& lines)
 {
     try {
         desktopLauncher().openMailTo(address, subject, lines.join(QStringLiteral("\r\n")));
@@ -238,5 +238,7 @@ void SendMailTo(const QString& address, const QString& subject, const QStringLis
         // The launcher's own text names a program the user never chose; the
         // screens have always said this instead.
         dialogs().showMessage(QStringLiteral("Auto method failed."));
+        return false;
     }
+    return true;
 }

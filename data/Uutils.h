@@ -105,5 +105,6 @@ void ShellExecuteFile(const QString& fileOrAddress, const QString& parameters, c
 // Opens a new message in the user's mail program to address with subject and
 // the body lines (joined by line breaks). Every part is percent-encoded in the
 // "mailto:" link, so "&", "#", "%" or "?" in a name cannot break it. When the
-// mail program cannot be opened, "Auto method failed." is shown.
-void SendMailTo(const QString& address, const QString& subject, const QStringList& lines);
+// mail program cannot be opened, "Auto method failed." is shown. Returns
+// whether the mail program was opened.
+bool SendMailTo(const QString& address, const QString& subject, const QStringList& lines);

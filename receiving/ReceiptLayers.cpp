@@ -83,19 +83,19 @@ void drawFromLayers(TQZDM& module, const TDataSet& stockTran, double quantity, O
 
 }
 
-void OpenReceiptLayer(
-    TQZDM& module, const TDataSet& stockTran, const QDate& recDate, double quantity, double value)
+void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, const QDate& recDate,
+    double quantity, double value)
 {
     TtbTable& control = module.Control;
     openIfClosed(control);
-    control.First();
+    // The company record is the table's only one: a table on it stays there
+    // (its edit re-reads it), which saves a new read per layer.
+    if (control.Eof())
+        control.First();
     control.Edit();
     const long long layer = fieldOf(control, "iccostseq").AsLargeInt() + 1;
     fieldOf(control, "iccostseq").SetAsInteger(layer);
     control.Post();
-    TtbTable layers(&module.KQDATA);
-    layers.SetTableName(QStringLiteral("icvtrans"));
-    layers.Open();
     layers.Append();
     fieldOf(layers, "id").SetAsInteger(layer);
     fieldOf(layers, "itemcode").SetAsString(fieldOf(stockTran, "itemcode").AsString());
@@ -117,14 +117,14 @@ void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quant
 
 void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDate, double quantity)
 {
-    if (quantity >= 0) {
-        OpenReceiptLayer(module, stockTran, recDate, fieldOf(stockTran, "quantity").AsFloat(),
-            fieldOf(stockTran, "cost").AsFloat());
-        return;
-    }
     TtbTable records(&module.KQDATA);
     records.SetTableName(QStringLiteral("icvtrans"));
     records.Open();
+    if (quantity >= 0) {
+        OpenReceiptLayer(module, records, stockTran, recDate, fieldOf(stockTran, "quantity").AsFloat(),
+            fieldOf(stockTran, "cost").AsFloat());
+        return;
+    }
     double taken = 0;
     drawFromLayers(module, stockTran, -quantity, [&](const Draw& draw) {
         records.Append();

@@ -13,11 +13,12 @@
 class QDate;
 class TDataSet;
 class TQZDM;
+class TtbTable;
 
-// Appends a layer (kind 1) numbered from CONTROL.iccostseq for stockTran,
-// holding quantity and value from recDate on.
-void OpenReceiptLayer(
-    TQZDM& module, const TDataSet& stockTran, const QDate& recDate, double quantity, double value);
+// Appends a layer (kind 1) numbered from CONTROL.iccostseq for stockTran to
+// layers (an open ICVTRANS table), holding quantity and value from recDate on.
+void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, const QDate& recDate,
+    double quantity, double value);
 
 // Takes quantity out of the layers of stockTran's item and location without
 // a record of it.

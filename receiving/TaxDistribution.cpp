@@ -223,6 +223,8 @@ QString TaxDistribution::TaxTypeDescription(const QString& type)
     return KQTXDM->TaxType.FieldByName(QStringLiteral("TDESC")).AsString();
 }
 
+bool TaxLiabilityVendor(const QString& vendor) { return liabilityVendor(vendor); }
+
 void ApplySingleTax(TtbTable& line, const QString& vendor)
 {
     const double tax = fieldOf(line, "taxamount").AsFloat();

@@ -62,6 +62,9 @@ private:
     bool pairing_ = false;
 };
 
+// Whether the vendor's taxes are the buyer's liability (host VTAXCOL 2).
+bool TaxLiabilityVendor(const QString& vendor);
+
 // The single-tax rule: with the tax interface on and taxes not split by type,
 // the line's whole tax goes to taxamountLB for a vendor whose VTAXCOL is 2,
 // else to taxamountAC; the other is 0. line must be in edit.

@@ -46,7 +46,11 @@
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
+#include "receiving/ReceiptPosting.h"
 #include "receiving/UPORecAddons.h"
+#include "receiving/UPORecPost.h"
+#include "receiving/UPORecSupDet.h"
+#include "receiving/UURCompleteDLG.h"
 #include "receiving/UPORecPOList.h"
 #include "receiving/UPORecPrint.h"
 #include "receiving/UPORecRecUserFlds.h"
@@ -484,7 +488,7 @@ void TPORec::CreateToolBar()
         expressButton->setPopupMode(QToolButton::MenuButtonPopup);
     }
     ShowDetailAction = action(QStringLiteral("Show Detail"), [this] { ShowDetailClick(); });
-    later(QStringLiteral("&Post"), QStringLiteral("TPORecPost"));
+    PostAction = action(QStringLiteral("&Post"), [this] { PostRecClick(); });
     later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
     RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
     AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
@@ -505,6 +509,57 @@ void TPORec::AddonsClick()
     data_->LockReceipt();
     TPORecAddons addons(*data_, this);
     RunDialog(addons);
+    ShowReceipt();
+}
+
+void TPORec::PostRecClick()
+{
+    TtbTable& header = data_->RecHeader;
+    if (header.State() == TDataSetState::dsInsert) {
+        // A new receipt is stored (and numbered) first; without a vendor there is nothing to post.
+        if (header.FieldByName(QStringLiteral("supplier")).AsString().trimmed().isEmpty())
+            return;
+        header.Post();
+    }
+    data_->LockReceipt();
+    if (header.FieldByName(QStringLiteral("voided")).AsBoolean())
+        throw Exception(QStringLiteral("Receipt has been voided"));
+    if (header.State() == TDataSetState::dsBrowse)
+        header.Edit();
+    const QString vendor = header.FieldByName(QStringLiteral("supplier")).AsString();
+    if (header.FieldByName(QStringLiteral("vendorname")).AsString().trimmed().isEmpty()
+        && ReceiptVendorIsSummary(vendor)) {
+        TPORecSupDet details(*data_, this);
+        if (RunDialog(details) != QDialog::Accepted) {
+            header.Cancel();
+            return;
+        }
+    }
+    data_->SetReceiptTermsDates();
+    if (header.State() != TDataSetState::dsBrowse)
+        header.Post();
+    ReceiptPosting posting(*data_, ChangeOrders != nullptr ? *ChangeOrders : ProgramChangeOrderHandOver());
+    posting.AskUnitRateComplete = [this](const QString& question) {
+        TURCompleteDLG dialog(this);
+        dialog.Message->setText(question);
+        return RunDialog(dialog) == QDialog::Accepted;
+    };
+    const QString number = data_->ReceiptNumber();
+    TPORecPost post(*data_, posting, this);
+    post.PrintReceipt = [this] { RecPrintClick(); };
+    RunDialog(post);
+    // Posting changed orders, returns and invoices behind the window's tables.
+    for (TtbTable* table : { &data_->POHeader, &data_->POH, &data_->RAHeader, &data_->RAH, &data_->APINHead,
+             &data_->APINTran, &data_->ICTrans })
+        if (table->Active())
+            table->Refresh();
+    // A posted receipt leaves the list of pending receipts; the window goes on with a new one.
+    if (!header.Locate(QStringLiteral("recnumber"), number)) {
+        data_->RH2.Refresh();
+        data_->StartNewReceipt();
+        OrderBox->clear();
+        NewReceiptBtn->setFocus();
+    }
     ShowReceipt();
 }
 

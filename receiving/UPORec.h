@@ -15,6 +15,7 @@
 
 #include "receiving/PORecData.h"
 
+class ChangeOrderHandOver;
 class GridRow;
 class QAction;
 class QColor;
@@ -71,6 +72,12 @@ public:
     void ShowDetailClick();
     // "Print Receipt": the receipt print dialog on the receipt design.
     void RecPrintClick();
+    // "&Post": claims the receipt, refuses a voided one, asks a summary
+    // vendor's name and address ("Summary Vendor Details"), sets the terms
+    // dates and opens "Post Receipt", whose OK posts the receipt.
+    void PostRecClick();
+    // Where posting hands the change orders and unit-rate completions.
+    ChangeOrderHandOver* ChangeOrders = nullptr;
     // "User Fields": the user fields of the current order line's receipt
     // line; nothing when this receipt has none.
     void UserFieldsClick();
@@ -154,6 +161,7 @@ public:
     QToolBar* Tools = nullptr;
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
+    QAction* PostAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
     QMenu* LinePopup = nullptr;
     QAction* ExpressAction = nullptr;

@@ -189,9 +189,12 @@ void TPORecAddons::SetUpLookups()
             return extra.FieldByName(QStringLiteral("XJOB")).AsString().trimmed() == job;
         });
     });
-    list("taxgroup", [] {
+    const auto taxGroups = list("taxgroup", [] {
         return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
+    // The host keeps its tax groups in upper case when its code format says so.
+    if (TaxInUse && HostCodeFormat.taxGroupUpper)
+        Grid->SetColumnEditor(QStringLiteral("taxgroup"), std::make_shared<UpperCaseListEditor>(taxGroups));
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
     TypeRightJustified(*list("equipment",
                            [] {

@@ -128,6 +128,8 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
     try {
         TransactionGuard transaction(database);
         ScopedFlag quiet(ReqQuietMode);
+        ScopedFlag deferred(DeferHeaderTotals);
+        LockRequisition();
         const GridUpdatesPaused paused(view_);
         const QVariantMap header = sourceHeader(database, source);
         const std::vector<QVariantMap> lines = sourceLines(database, source);
@@ -178,6 +180,7 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
             ReqHeader.Edit();
         for (auto it = header.cbegin(); it != header.cend(); ++it)
             ReqHeader.FieldByName(it.key()).SetValue(it.value());
+        UpdateHeaderStatus();
         UpdateRequisitionTotals();
         if (ReqHeader.State() != TDataSetState::dsBrowse)
             ReqHeader.Post();

@@ -112,6 +112,9 @@ void TRequDM::SetLineTaxGroup()
 
 double TRequDM::LineQtyOnHand()
 {
+    // Painted for every line: a line without an item has no stock to look up.
+    if (IsBlank(LineText("itemcode")))
+        return 0;
     TtbTable& itemLocations = QZDM->ItemLocations;
     openIfClosed(itemLocations);
     const QVariant onHand = itemLocations.Lookup(QStringLiteral("itemcode;location"),
@@ -472,7 +475,8 @@ void TRequDM::ReqDetailAfterPost(TDataSet&)
         return;
     }
     if (!ReqQuietMode) {
-        UpdateRequisitionTotals();
+        if (!DeferHeaderTotals)
+            UpdateRequisitionTotals();
         if (ReqItemChanged && !AddingSetLines && hooks_.AddItemSetLines) {
             TtbTable& sets = QZDM->icItmset;
             openIfClosed(sets);
@@ -482,7 +486,8 @@ void TRequDM::ReqDetailAfterPost(TDataSet&)
     }
     if (lineIsNew_) {
         lineIsNew_ = false;
-        UpdateHeaderStatus();
+        if (!DeferHeaderTotals)
+            UpdateHeaderStatus();
     }
 }
 
@@ -532,14 +537,24 @@ void TRequDM::ValidateAllLines()
     const TBookmark current = ReqDetail.GetBookmark();
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
-    for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-        if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedLineSource)
-            continue;
-        ReqDetail.Edit();
-        RunLineChecks(false);
-        ValidateLine();
-        ReqDetail.Post();
+    {
+        LockRequisition();
+        ScopedFlag deferred(DeferHeaderTotals);
+        // The open lines are listed first and then visited by record: a step
+        // to the next line after each store would seek through the key again.
+        std::vector<TBookmark> open;
+        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next())
+            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() < processedLineSource)
+                open.push_back(ReqDetail.GetBookmark());
+        for (const TBookmark& line : open) {
+            ReqDetail.GotoBookmark(line);
+            ReqDetail.Edit();
+            RunLineChecks(false);
+            ValidateLine();
+            ReqDetail.Post();
+        }
     }
+    UpdateRequisitionTotals();
     guard.Commit();
     if (!current.isNull() && ReqDetail.BookmarkValid(current))
         ReqDetail.GotoBookmark(current);

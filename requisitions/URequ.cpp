@@ -327,16 +327,15 @@ void TRequisition::CreateToolBar()
     ReorderAction = add(QStringLiteral("&Reorder"),
         QStringLiteral("Create a requisition based on Minimum and Maximum quantities"),
         [this] { BTnMINMAXClick(); });
-    ImportAction = add(QStringLiteral("&Import"), QStringLiteral("Import items from Excel file"),
-        [this] { OpenNotBuilt(QStringLiteral("Requisition Import"), QStringLiteral("TRequisitionImport")); });
+    ImportAction = add(
+        QStringLiteral("&Import"), QStringLiteral("Import items from Excel file"), [this] { ImportClick(); });
     CreateOrderAction = add(QStringLiteral("Create &Order"),
         QStringLiteral("Create a Purchase Order From this Requisition"), [this] { BtnProcessClick(); });
     CreateIssueAction = add(QStringLiteral("Create &Issue"),
         QStringLiteral("Create an Issue based on this requisition"), [this] { BtnIssueClick(); });
-    PrintAction = add(QStringLiteral("Print"), QStringLiteral("Print Documents"),
-        [this] { OpenNotBuilt(QStringLiteral("Requisition Print"), QStringLiteral("TReqPrint")); });
+    PrintAction = add(QStringLiteral("Print"), QStringLiteral("Print Documents"), [this] { PrintPOClick(); });
     MailAction = add(QStringLiteral("Mail"), QStringLiteral("E-mail request for processing"),
-        [this] { OpenNotBuilt(QStringLiteral("Requisition Approval Mail"), QStringLiteral("TReqMail")); });
+        [this] { SendApprvlClick(); });
     DeleteAction
         = add(QStringLiteral("&Delete"), QStringLiteral("Delete Requisition"), [this] { VoidPOClick(); });
     CopyAction

@@ -13,11 +13,13 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <QDialog>
 #include <QWidget>
 
+#include "requisitions/ReqImport.h"
 #include "requisitions/URequDM.h"
 
 class GridRow;
@@ -109,6 +111,19 @@ public:
     void BtnProcessClick();
     // "Create &Issue": the issue run.
     void BtnIssueClick();
+    // --- import, bulk edit, print and mail (URequSend.cpp) ---
+    // "&Import": options, the workbook, its rows as lines, then every open
+    // line re-checked. Chooses the file through the dialog service.
+    void ImportClick();
+    // "Edit Selected": the values of TRequDetailEdit into the selected lines.
+    void EditSelectedLines();
+    // The print button: pending edits stored (a failure stops it), then
+    // "Print Requsition".
+    void PrintPOClick();
+    // The mail button: the approval request of the requisition.
+    void SendApprvlClick();
+    // Shows the import options; tests replace it.
+    std::function<std::optional<ReqImportOptions>()> AskImportOptions;
     // The commands of screens this build does not have yet open the shared
     // stand-in window.
     void OpenNotBuilt(const QString& capability, const QString& windowClass);

@@ -316,19 +316,22 @@ void TRequDM::UnlockRequisition(const QString& number)
 
 // --- numbering ------------------------------------------------------------------------
 
-int TRequDM::NextRequisitionLineNo()
+int TRequDM::HighestRequisitionLineNo()
 {
     TtbTable lines(ReqDetail.Database());
     lines.SetTableName(QStringLiteral("Reqdet.DAT;RES:REQDETAIL"));
     lines.SetIndexFieldNames(QStringLiteral("Reqlineno"));
     lines.SetReadOnly(true);
     lines.Open();
-    int highest = 0;
-    if (!lines.IsEmpty()) {
-        lines.Last();
-        highest = lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger();
-    }
-    lines.Close();
+    if (lines.IsEmpty())
+        return 0;
+    lines.Last();
+    return lines.FieldByName(QStringLiteral("Reqlineno")).AsInteger();
+}
+
+int TRequDM::NextRequisitionLineNo()
+{
+    const int highest = HighestRequisitionLineNo();
 
     const bool wasOpen = Control.Active();
     if (wasOpen)
@@ -359,7 +362,9 @@ int TRequDM::NextRequisitionLineNo()
 
 void TRequDM::ReqDetailBeforeInsert(TDataSet& line)
 {
-    LockRequisition();
+    // A run that stores many lines claims the requisition once before it starts.
+    if (!DeferHeaderTotals)
+        LockRequisition();
     const int current = line.IsEmpty() ? 0 : line.FieldByName(QStringLiteral("ReqRowNo")).AsInteger();
     if (AddingSetLines) {
         newRowNo_ = current;
@@ -400,7 +405,8 @@ void TRequDM::ReqDetailNewRecord(TDataSet& line)
 
 void TRequDM::ReqDetailBeforeEdit(TDataSet& line)
 {
-    LockRequisition();
+    if (!DeferHeaderTotals)
+        LockRequisition();
     if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
         throw Exception(QStringLiteral("Line has already been committed and cannot be edited."));
     ReqItemChanged = false;

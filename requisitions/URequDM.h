@@ -138,12 +138,18 @@ public:
     bool ImportRunning = false;
     int ImportLineNo = 0;
     int ImportUseItemPricing = 0;
+    // Set while many lines are stored in one run (import, copy, re-checking
+    // every line): the header status and totals are worked out once at the
+    // end instead of after every line, which would read all lines each time.
+    bool DeferHeaderTotals = false;
 
     // --- records (requisition records) -------------------------------------------------
     void LockRequisition();
     // Releases this session's claim on the requisition number.
     void UnlockRequisition(const QString& number);
     int NextRequisitionLineNo();
+    // The highest line number of any requisition on file; 0 when none.
+    int HighestRequisitionLineNo();
     void UpdateHeaderStatus();
     void UpdateRequisitionTotals();
     // Hides processed lines (true) or shows them again; the previous state.

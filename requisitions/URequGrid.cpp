@@ -203,8 +203,7 @@ QMenu* TRequisition::CreateLinePopupMenu()
     const auto add = [this, menu](const QString& caption, auto slot) {
         return menu->addAction(caption, this, [slot] { guarded(slot); });
     };
-    EditSelectedItem = add(QStringLiteral("Edit Selected"),
-        [this] { OpenNotBuilt(QStringLiteral("Edit Selected Lines"), QStringLiteral("TReqEditSelected")); });
+    EditSelectedItem = add(QStringLiteral("Edit Selected"), [this] { EditSelectedLines(); });
     ClearSelectionItem = add(QStringLiteral("Clear Selection"), [this] { DeselectAllLines(); });
     DeleteLineItem = add(QStringLiteral("&Delete Line"), [this] { DeleteLineClick(); });
     add(QStringLiteral("&Show/Hide Completed Lines"), [this] { ShowCompletedClick(); });
@@ -245,8 +244,7 @@ void TRequisition::SetUpColumnEditors()
         });
     });
     list("equipcostcode", [] {
-        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC")
-                                 : ListChoices();
+        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
     });
     list("glaccount", [] {
         return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
@@ -266,8 +264,7 @@ void TRequisition::SetUpColumnEditors()
         });
     });
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    list("standardtextcode",
-        [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
+    list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
     list("emwoid", [] {
         return EMPresent && EMDATA != nullptr ? TableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
                                               : ListChoices();

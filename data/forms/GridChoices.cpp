@@ -1,5 +1,8 @@
 #include "data/forms/GridChoices.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+
 #include "data/Uutils.h"
 #include "platform/db/Table.h"
 
@@ -35,3 +38,29 @@ void TypeRightJustified(ListColumnEditor& editor, int codeLength, int keyWidth, 
         [=](const QString& text, int key) { return RightJustifyKeyUp(text, codeLength, keyWidth, key); },
     });
 }
+
+UpperCaseListEditor::UpperCaseListEditor(std::shared_ptr<ListColumnEditor> list)
+    : list_(std::move(list))
+{
+}
+
+QWidget* UpperCaseListEditor::Create(QWidget* parent)
+{
+    QWidget* editor = list_->Create(parent);
+    if (auto* combo = qobject_cast<QComboBox*>(editor); combo != nullptr && combo->lineEdit() != nullptr) {
+        QLineEdit* box = combo->lineEdit();
+        QObject::connect(box, &QLineEdit::textEdited, box, [box](const QString& text) {
+            const QString upper = text.toUpper();
+            if (upper == text)
+                return;
+            const int cursor = box->cursorPosition();
+            box->setText(upper);
+            box->setCursorPosition(cursor);
+        });
+    }
+    return editor;
+}
+
+void UpperCaseListEditor::Load(QWidget* editor, const QString& value) { list_->Load(editor, value); }
+
+QString UpperCaseListEditor::Value(QWidget* editor) const { return list_->Value(editor); }

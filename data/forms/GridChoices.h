@@ -4,6 +4,7 @@
 // order, receipt and invoice line grids.
 
 #include <functional>
+#include <memory>
 
 #include "platform/ui/GridDelegate.h"
 
@@ -22,3 +23,17 @@ ListChoices TableChoices(const TtbTable& shared, const char* codeField, const ch
 // usual. With blankStartsAfresh a typed blank begins a new code: the text is
 // emptied before the blank enters it.
 void TypeRightJustified(ListColumnEditor& editor, int codeLength, int keyWidth, bool blankStartsAfresh);
+
+// A list whose typed text is held in upper case, for host codes the host
+// keeps so (tax groups when the host's code format asks for it): the list
+// is the given one, its edit box upper-cases what is typed.
+class UpperCaseListEditor final : public GridColumnEditor {
+public:
+    explicit UpperCaseListEditor(std::shared_ptr<ListColumnEditor> list);
+    QWidget* Create(QWidget* parent) override;
+    void Load(QWidget* editor, const QString& value) override;
+    QString Value(QWidget* editor) const override;
+
+private:
+    std::shared_ptr<ListColumnEditor> list_;
+};

@@ -226,7 +226,18 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     // default stock location, and a design for each document and journal.
     writeByName(folder, QStringLiteral("CONTROL"),
         { SampleRecord { { { QStringLiteral("defaultlocation"), QStringLiteral("MAIN") },
-            { QStringLiteral("nextreceiptno"), 1 }, { QStringLiteral("nextrequisitionno"), 1 } } } });
+            { QStringLiteral("nextreceiptno"), 1 }, { QStringLiteral("nextrequisitionno"), 1 },
+            // The anchors' two opening cost layers are numbers 1 and 2.
+            { QStringLiteral("iccostseq"), 2 } } } });
+    // The add-on charge codes of receipts and invoices: freight and handling.
+    writeByName(folder, QStringLiteral("ADDCHG"),
+        { SampleRecord { { { QStringLiteral("code"), QStringLiteral("FRT") },
+              { QStringLiteral("description"), QStringLiteral("Freight") },
+              { QStringLiteral("account"), SampleLedgers::glAccount(QStringLiteral("01-10-51000.00")) } } },
+            SampleRecord { { { QStringLiteral("code"), QStringLiteral("HND") },
+                { QStringLiteral("description"), QStringLiteral("Handling") },
+                { QStringLiteral("account"),
+                    SampleLedgers::glAccount(QStringLiteral("01-10-55000.00")) } } } });
     // Receiving: the vendors' terms that orders carry (code "30": net 30 days,
     // 2 % at 10 days), the delivery conditions and the receipt user lists.
     writeByName(folder, QStringLiteral("ARTERMS"),
@@ -328,7 +339,10 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
         { SampleRecord { { { QStringLiteral("poformmenu"), QStringLiteral("PO Forms") },
             { QStringLiteral("subformmenu"), QStringLiteral("Subcontract Forms") },
             { QStringLiteral("coformmenu"), QStringLiteral("CO Forms") },
-            { QStringLiteral("raformmenu"), QStringLiteral("RA Forms") } } } });
+            { QStringLiteral("raformmenu"), QStringLiteral("RA Forms") },
+            // A purchase order received complete at another value than ordered
+            // gets its change order at once (differences from 1.00 up).
+            { QStringLiteral("autocopo"), true }, { QStringLiteral("mincovalue"), 1.0 } } } });
     // The return types: two that expect a credit from the vendor, one that does not.
     std::vector<SampleRecord> returnTypes;
     for (const auto& [name, credit] :

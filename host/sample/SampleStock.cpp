@@ -11,7 +11,10 @@ namespace {
 
     using Field = std::pair<QString, QVariant>;
 
-    SampleRecord record(std::initializer_list<Field> fields) { return SampleRecord { std::vector<Field>(fields) }; }
+    SampleRecord record(std::initializer_list<Field> fields)
+    {
+        return SampleRecord { std::vector<Field>(fields) };
+    }
 
     QString text(const char* value) { return QString::fromLatin1(value); }
 
@@ -63,13 +66,15 @@ namespace {
     };
 
     const ItemDef Items[] = {
-        { "CEMENT-94", "Portland Cement Type I/II, 94 lb bag", "CONCRETE", "BAG", { "PLT", 42 }, 14.25, "03-30-100",
+        { "CEMENT-94", "Portland Cement Type I/II, 94 lb bag", "CONCRETE", "BAG", { "PLT", 42 }, 14.25,
+            "03-30-100", "" },
+        { "REBAR-4", "Rebar #4 Grade 60, 1/2 in x 20 ft", "STEEL", "EA", { "BDL", 50 }, 9.80, "03-30-100",
             "" },
-        { "REBAR-4", "Rebar #4 Grade 60, 1/2 in x 20 ft", "STEEL", "EA", { "BDL", 50 }, 9.80, "03-30-100", "" },
         { "PLY-3/4", "Plywood CDX 3/4 in 4x8", "LUMBER", "SHT", { "", 0 }, 42.50, "06-10-100", "" },
         { "STUD-2X4", "2x4x8 SPF Stud", "LUMBER", "EA", { "", 0 }, 3.10, "06-10-100", "" },
         { "ANCHOR-1/2", "Wedge Anchor 1/2 x 4-1/4 in", "FASTEN", "EA", { "BOX", 10 }, 1.85, "", "" },
-        { "GREASE-EP2", "EP2 Lithium Grease, 14 oz cartridge", "SHOP", "EA", { "CS", 10 }, 6.40, "", "01-20" },
+        { "GREASE-EP2", "EP2 Lithium Grease, 14 oz cartridge", "SHOP", "EA", { "CS", 10 }, 6.40, "",
+            "01-20" },
     };
 
     struct StockDef {
@@ -118,6 +123,8 @@ namespace {
         { "REBAR-4", "R4", "0330", "PLU-RB4" },
     };
 
+    const char* const FifoItem = "ANCHOR-1/2";
+
     const ItemDef& itemOf(const char* code)
     {
         for (const ItemDef& item : Items)
@@ -140,8 +147,9 @@ namespace {
         std::vector<SampleRecord> rows;
         for (const LocationDef& l : Locations)
             rows.push_back(record({ { "location", text(l.code) }, { "description", text(l.description) },
-                { "prefix", text(l.prefix) }, { "address1", text(l.address) }, { "city", QStringLiteral("Springdale") },
-                { "state", QStringLiteral("OR") }, { "zip", QStringLiteral("97477") }, { "phone", text(l.phone) },
+                { "prefix", text(l.prefix) }, { "address1", text(l.address) },
+                { "city", QStringLiteral("Springdale") }, { "state", QStringLiteral("OR") },
+                { "zip", QStringLiteral("97477") }, { "phone", text(l.phone) },
                 { "taxgroup", QStringLiteral("ORT") } }));
         return rows;
     }
@@ -169,8 +177,12 @@ namespace {
                 { "lastreceiveddate", Received },
                 { "defaultcostcode", *i.costCode ? SampleLedgers::costCode(text(i.costCode)) : QString() },
                 { "defaulteqcostcode",
-                    *i.equipmentCostCode ? SampleLedgers::equipmentCostCode(text(i.equipmentCostCode)) : QString() },
+                    *i.equipmentCostCode ? SampleLedgers::equipmentCostCode(text(i.equipmentCostCode))
+                                         : QString() },
                 { "operator", QStringLiteral("DEMO") }, { "datestamp", Received } }));
+            // Anchors are costed first in, first out: their stock lies in cost layers.
+            if (qstrcmp(i.code, FifoItem) == 0)
+                rows.back().fields.emplace_back(QStringLiteral("costingmethod"), 4);
             // Estimating take-offs name items by their own codes.
             for (const EstimatingRef& ref : EstimatingRefs)
                 if (qstrcmp(ref.item, i.code) == 0) {
@@ -186,21 +198,24 @@ namespace {
     // contract price for studs delivered to the main yard.
     std::vector<SampleRecord> itemSets()
     {
-        return { record({ { "itemcode", QStringLiteral("CEMENT-94") }, { "setitem", QStringLiteral("REBAR-4") },
-            { "setqty", 2.0 }, { "description", QStringLiteral("Rebar with each bag") } }) };
+        return { record(
+            { { "itemcode", QStringLiteral("CEMENT-94") }, { "setitem", QStringLiteral("REBAR-4") },
+                { "setqty", 2.0 }, { "description", QStringLiteral("Rebar with each bag") } }) };
     }
 
     std::vector<SampleRecord> alternates()
     {
-        return { record({ { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "alternate", QStringLiteral("REBAR-4") },
-            { "description", QStringLiteral("Dowel in place of anchor") } }) };
+        return { record(
+            { { "itemcode", QStringLiteral("ANCHOR-1/2") }, { "alternate", QStringLiteral("REBAR-4") },
+                { "description", QStringLiteral("Dowel in place of anchor") } }) };
     }
 
     std::vector<SampleRecord> contracts()
     {
         return { record({ { "ITEMCODE", QStringLiteral("STUD-2X4") }, { "LOCATION", QStringLiteral("MAIN") },
             { "SUPPLIER", HostKeys::vendor(QStringLiteral("200")) }, { "contractprice", 2.95 },
-            { "startdate", QDate(2024, 1, 1) }, { "enddate", QDate(2030, 12, 31) }, { "quoteno", QStringLiteral("Q-2024-7") } }) };
+            { "startdate", QDate(2024, 1, 1) }, { "enddate", QDate(2030, 12, 31) },
+            { "quoteno", QStringLiteral("Q-2024-7") } }) };
     }
 
     // The requisition settings: numbering from 1 and the approval mail.
@@ -208,7 +223,8 @@ namespace {
     {
         return { record({ { "NextReqNumber", 0 }, { "NextLineNo", 0 },
             { "EmailMsg",
-                QStringLiteral("Requisition %P for job %J is waiting for your approval (%I). Vendor: %V %N.") },
+                QStringLiteral(
+                    "Requisition %P for job %J is waiting for your approval (%I). Vendor: %V %N.") },
             { "reqpouser1", 1 }, { "reqpouser2", 2 } }) };
     }
 
@@ -221,8 +237,9 @@ namespace {
                 { "conversionfactor", 1.0 } }));
         for (const ItemDef& i : Items)
             if (*i.orderUnit.unit)
-                rows.push_back(record({ { "itemcode", text(i.code) }, { "alternativeuom", text(i.orderUnit.unit) },
-                    { "conversionfactor", i.orderUnit.factor } }));
+                rows.push_back(
+                    record({ { "itemcode", text(i.code) }, { "alternativeuom", text(i.orderUnit.unit) },
+                        { "conversionfactor", i.orderUnit.factor } }));
         return rows;
     }
 
@@ -239,13 +256,30 @@ namespace {
         return rows;
     }
 
+    // The opening cost layers of the FIFO item's stock, one per location,
+    // numbered from 1 (CONTROL iccostseq continues after them).
+    std::vector<SampleRecord> costLayers()
+    {
+        std::vector<SampleRecord> rows;
+        int id = 0;
+        for (const StockDef& s : Stock)
+            if (qstrcmp(s.item, FifoItem) == 0) {
+                const double value = s.onHand * itemOf(s.item).cost;
+                rows.push_back(record({ { "itemcode", text(s.item) }, { "location", text(s.location) },
+                    { "trantype", 1 }, { "trandate", Received }, { "id", ++id }, { "origqty", s.onHand },
+                    { "origvalue", value }, { "currqty", s.onHand }, { "currvalue", value } }));
+            }
+        return rows;
+    }
+
     std::vector<SampleRecord> vendorItems()
     {
         std::vector<SampleRecord> rows;
         for (const VendorItemDef& v : VendorItems)
-            rows.push_back(record({ { "itemcode", text(v.item) }, { "supplier", HostKeys::vendor(text(v.vendor)) },
-                { "suppliersitemcode", text(v.vendorItemCode) }, { "mostrecentprice", v.lastPrice },
-                { "preferred", true } }));
+            rows.push_back(
+                record({ { "itemcode", text(v.item) }, { "supplier", HostKeys::vendor(text(v.vendor)) },
+                    { "suppliersitemcode", text(v.vendorItemCode) }, { "mostrecentprice", v.lastPrice },
+                    { "preferred", true } }));
         return rows;
     }
 
@@ -260,6 +294,7 @@ std::vector<DataFile> files()
         { QStringLiteral("UNITSOFM"), units() },
         { QStringLiteral("ITEMLOCS"), itemLocations() },
         { QStringLiteral("ICSUPPITMS"), vendorItems() },
+        { QStringLiteral("ICVTRANS"), costLayers() },
         { QStringLiteral("ICITMSET"), itemSets() },
         { QStringLiteral("ICALTERN"), alternates() },
         { QStringLiteral("ICCONTRACT"), contracts() },

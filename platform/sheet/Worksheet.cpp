@@ -1,5 +1,7 @@
 #include "platform/sheet/Worksheet.h"
 
+#include <algorithm>
+
 #include "platform/core/Errors.h"
 #include "platform/sheet/CellAddress.h"
 #include "platform/sheet/WorkbookData.h"
@@ -13,14 +15,12 @@ static void checkPosition(int row, int column)
 }
 
 Worksheet::Worksheet(WorkbookData& workbook, const QString& name)
-    : workbook_(&workbook), name_(name)
+    : workbook_(&workbook)
+    , name_(name)
 {
 }
 
-int Worksheet::lastRow() const
-{
-    return rows_.empty() ? 0 : rows_.rbegin()->first;
-}
+int Worksheet::lastRow() const { return rows_.empty() ? 0 : rows_.rbegin()->first; }
 
 int Worksheet::lastColumn() const
 {
@@ -131,7 +131,8 @@ void Worksheet::setDate(int row, int column, const QDateTime& value)
     setNumber(row, column, serialFromDateTime(value, workbook_->dateSystem));
     if (!workbook_->numberFormat(cell(row, column)->formatIndex).isDate())
         setNumberFormat(row, column,
-            value.time().msecsSinceStartOfDay() == 0 ? QStringLiteral("m/d/yyyy") : QStringLiteral("m/d/yyyy h:mm"));
+            value.time().msecsSinceStartOfDay() == 0 ? QStringLiteral("m/d/yyyy")
+                                                     : QStringLiteral("m/d/yyyy h:mm"));
 }
 
 void Worksheet::setCell(int row, int column, const Cell& cell)
@@ -176,7 +177,8 @@ void Worksheet::setHorizontalAlignment(int row, int column, HorizontalAlignment 
 static void checkWidth(double characters)
 {
     if (!(characters >= 0 && characters <= 255))
-        throw Exception(QStringLiteral("A column width of %1 characters is outside 0 to 255.").arg(characters));
+        throw Exception(
+            QStringLiteral("A column width of %1 characters is outside 0 to 255.").arg(characters));
 }
 
 double Worksheet::columnWidth(int column) const
@@ -201,6 +203,25 @@ void Worksheet::setDefaultColumnWidth(double characters)
 void Worksheet::deleteRows(int firstRow, int count)
 {
     deleteCellsShiftUp(firstRow, firstRow + count - 1, 1, maxColumns);
+}
+
+void Worksheet::deleteRows(std::vector<int> rowNumbers)
+{
+    for (const int row : rowNumbers)
+        checkPosition(row, 1);
+    std::sort(rowNumbers.begin(), rowNumbers.end());
+    rowNumbers.erase(std::unique(rowNumbers.begin(), rowNumbers.end()), rowNumbers.end());
+    std::map<int, std::map<int, Cell>> kept;
+    auto next = rowNumbers.cbegin();
+    int removedAbove = 0;
+    for (auto& [row, cells] : rows_) {
+        for (; next != rowNumbers.cend() && *next < row; ++next)
+            ++removedAbove;
+        if (next != rowNumbers.cend() && *next == row)
+            continue;
+        kept.emplace_hint(kept.end(), row - removedAbove, std::move(cells));
+    }
+    rows_ = std::move(kept);
 }
 
 void Worksheet::deleteCellsShiftUp(int firstRow, int lastRow, int firstColumn, int lastColumn)

@@ -3,6 +3,7 @@
 // column widths. Rows and columns count from 1 (see CellAddress.h).
 
 #include <map>
+#include <vector>
 
 #include <QDate>
 #include <QString>
@@ -20,9 +21,9 @@ enum class CellType { Blank, Text, Number, Boolean, Error };
 // formula itself is not kept. A Blank cell exists only to carry a format.
 struct Cell {
     CellType type = CellType::Blank;
-    double number = 0;     // Number; Boolean as 0 or 1
-    QString text;          // Text; Error as shown ("#DIV/0!")
-    int formatIndex = 0;   // into Workbook::formats()
+    double number = 0; // Number; Boolean as 0 or 1
+    QString text; // Text; Error as shown ("#DIV/0!")
+    int formatIndex = 0; // into Workbook::formats()
 };
 
 class Worksheet final {
@@ -84,6 +85,9 @@ public:
 
     // Deletes `count` whole rows from `firstRow` on; the rows below move up.
     void deleteRows(int firstRow, int count = 1);
+    // Deletes the whole rows listed (any order, repeats ignored) in one pass;
+    // every row below moves up by the number deleted above it.
+    void deleteRows(std::vector<int> rowNumbers);
     // Deletes the cells of rows firstRow..lastRow in columns
     // firstColumn..lastColumn; the cells below them in those columns move up.
     void deleteCellsShiftUp(int firstRow, int lastRow, int firstColumn, int lastColumn);

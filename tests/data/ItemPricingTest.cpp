@@ -154,6 +154,10 @@ TEST_F(ItemPricingTest, RetentionClimbsToTheCapAndRoundsTiesToEven)
             << c.rule << " " << c.toDate << " " << c.amount;
     EXPECT_EQ(RoundCurrency(-0.00025), -0.0002);
     EXPECT_EQ(RoundCurrency(1.23456), 1.2346);
+    // Rates derived by the requisition import: three decimals, ties to even.
+    EXPECT_EQ(RoundThousandths(10.0 / 3), 3.333);
+    EXPECT_EQ(RoundThousandths(0.0025), 0.002);
+    EXPECT_EQ(RoundThousandths(0.0035), 0.004);
 }
 
 TEST_F(ItemPricingTest, JobAndVendorRowWinsOverJobWhichWinsOverVendor)

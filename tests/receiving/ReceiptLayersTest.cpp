@@ -20,6 +20,12 @@ class ReceiptLayersTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The sample's opening layers of the anchors stay out of these cases.
+        TtbTable layers(&QZDM->KQDATA);
+        layers.SetTableName(QStringLiteral("icvtrans"));
+        layers.Open();
+        while (!layers.IsEmpty())
+            layers.Delete();
         stockTran.SetTableName(QStringLiteral("ictrans"));
         stockTran.Open();
         stockTran.Append();

@@ -33,7 +33,11 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "receiving/ReceiptAddons.h"
+#include "receiving/ReceiptPosting.h"
 #include "receiving/UPORec.h"
+#include "receiving/UPORecPost.h"
+#include <QRadioButton>
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -200,6 +204,157 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     const QString printed = testsupport::pdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("2x6x10 SPF framing"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("1,316.00"))) << printed.toStdString();
+    window->FinishClick();
+}
+
+TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(orders, nullptr);
+    QTest::keyClick(orders->PONumber, Qt::Key_F11);
+    const QString number = orders->Data().AssignedOrderNumber.trimmed();
+    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+    orders->Data().POHeader.Post();
+    AppendSampleOrderLines(orders->Data().PODetail);
+    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    orders->CommitAction->trigger();
+    CloseMdiChild(*orders);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    const auto stock = [](const char* field) {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("itemlocs"));
+        rows.Open();
+        EXPECT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }));
+        return rows.FieldByName(QLatin1String(field)).AsFloat();
+    };
+    const double onHand = stock("qtyonhand");
+    const double onOrder = stock("qtyonorder");
+
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    MdiFrameOf(window)->showMaximized();
+    RecordingChangeOrderHandOver handOver;
+    window->ChangeOrders = &handOver;
+    PORecData& data = window->Data();
+    QTest::keyClick(window->Vendor, Qt::Key_F11);
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, number);
+    window->ExpressBtnClick();
+    // 6 boxes of anchors, the rest on back order; the job line in full.
+    script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
+    typeExpress(*window, 0, "qtythistran", 6);
+    typeExpress(*window, 1, "qtythistran", 120);
+
+    // Freight of 30.00 spread over the lines, and Brighton's 20.00 on its invoice F-77.
+    ReceiptAddons& addons = data.Addons();
+    addons.NewAddon();
+    fieldOf(data.RecAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
+    fieldOf(data.RecAddons, "addchgprorate").SetAsInteger(1);
+    fieldOf(data.RecAddons, "addchgamt").SetAsFloat(30);
+    addons.StoreAddon();
+    addons.NewAddon();
+    fieldOf(data.RecAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
+    fieldOf(data.RecAddons, "altsupcode").SetAsString(QStringLiteral("BRIGHTON"));
+    fieldOf(data.RecAddons, "altsupinvoice").SetAsString(QStringLiteral("F-77"));
+    fieldOf(data.RecAddons, "addchgamt").SetAsFloat(20);
+    addons.StoreAddon();
+    data.RecalcReceiptTotals();
+    const QString receipt = data.ReceiptNumber();
+
+    // "&Post": "Post Receipt" as an invoice with Acme's number.
+    int dialogs = 0;
+    window->RunDialog = [&](QDialog& dialog) {
+        ++dialogs;
+        auto& post = dynamic_cast<TPORecPost&>(dialog);
+        EXPECT_EQ(post.windowTitle(), QStringLiteral("Post Receipt"));
+        post.InvoiceChoice->click();
+        EXPECT_EQ(fieldOf(data.RecHeader, "type").AsInteger(), 3);
+        post.Reference->setFocus();
+        QTest::keyClicks(post.Reference, QStringLiteral("A-5501"));
+        CaptureForReview(post, QStringLiteral("post-receipt"));
+        post.OKClick();
+        return post.result();
+    };
+    script.answer(DialogButton::Ok, QStringLiteral("Select OK to create an invoice from this receipt."));
+    window->PostAction->trigger();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("Receipt Posted Successfully")));
+
+    EXPECT_DOUBLE_EQ(stock("qtyonhand"), onHand + 60);
+    EXPECT_DOUBLE_EQ(stock("qtyonorder"), onOrder - 60);
+    TtbTable transactions(&QZDM->KQDATA);
+    transactions.SetTableName(QStringLiteral("ictrans"));
+    transactions.Open();
+    ASSERT_TRUE(transactions.Locate(QStringLiteral("referenceno"), receipt));
+    EXPECT_EQ(fieldOf(transactions, "transactiontype").AsInteger(), 1);
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("rectrans"));
+    lines.Open();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ictranid"), fieldOf(transactions, "counter").AsLargeInt()));
+    const double shares
+        = fieldOf(lines, "prorateamount").AsFloat() + fieldOf(lines, "altsupprorate").AsFloat();
+    EXPECT_GT(shares, 0);
+    EXPECT_NEAR(
+        fieldOf(transactions, "cost").AsFloat(), fieldOf(lines, "valuereceived").AsFloat() + shares, 1e-6);
+    TtbTable layers(&QZDM->KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.Open();
+    ASSERT_TRUE(layers.Locate(QStringLiteral("ictranid"), fieldOf(transactions, "counter").AsLargeInt()));
+    EXPECT_DOUBLE_EQ(fieldOf(layers, "currqty").AsFloat(), 60);
+
+    TtbTable invoices(&QZDM->KQDATA);
+    invoices.SetTableName(QStringLiteral("apinhead"));
+    invoices.Open();
+    ASSERT_TRUE(invoices.Locate(QStringLiteral("invoiceno"), QStringLiteral("A-5501")));
+    EXPECT_TRUE(fieldOf(invoices, "posted").AsBoolean());
+    ASSERT_TRUE(invoices.Locate(QStringLiteral("invoiceno"), QStringLiteral("F-77")));
+    EXPECT_TRUE(fieldOf(invoices, "posted").AsBoolean());
+    TtbTable order(&QZDM->KQDATA);
+    order.SetTableName(QStringLiteral("poheader"));
+    order.Open();
+    ASSERT_TRUE(order.Locate(QStringLiteral("ponumber"), number));
+    EXPECT_EQ(fieldOf(order, "postatus").AsInteger(), 4);
+    EXPECT_TRUE(handOver.generations.empty());
+    // The window goes on with a new receipt.
+    EXPECT_NE(data.ReceiptNumber(), receipt);
+    EXPECT_TRUE(window->OrderBox->text().isEmpty());
+
+    // The second receipt, a delivery docket, completes the order with the
+    // account line at 160.00 instead of 150.00: complete, a change order of 10.00.
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, number);
+    ASSERT_EQ(data.RecDetail.RecordCount(), 1);
+    window->RecAllAction->trigger();
+    for (data.PODetail.First(); !data.PODetail.Eof(); data.PODetail.Next())
+        if (fieldOf(data.PODetail, "description").AsString().startsWith(QStringLiteral("Safety signs"))) {
+            data.PODetail.Edit();
+            fieldOf(data.PODetail, "valuethistran").SetAsFloat(160);
+            data.PODetail.Post();
+            break;
+        }
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& post = dynamic_cast<TPORecPost&>(dialog);
+        post.DocketChoice->click();
+        post.Reference->setFocus();
+        QTest::keyClicks(post.Reference, QStringLiteral("D-2"));
+        post.OKClick();
+        return post.result();
+    };
+    script.answer(DialogButton::Ok, QStringLiteral("This receipt must now be invoiced and confirmed"));
+    window->PostAction->trigger();
+    order.Refresh();
+    ASSERT_TRUE(order.Locate(QStringLiteral("ponumber"), number));
+    EXPECT_EQ(fieldOf(order, "postatus").AsInteger(), 5);
+    ASSERT_EQ(handOver.generations.size(), 1u);
+    ASSERT_EQ(handOver.generations[0].orders.size(), 1u);
+    EXPECT_EQ(handOver.generations[0].orders[0].order, number);
+    EXPECT_NEAR(handOver.generations[0].orders[0].changeValue, 10, 1e-9);
+
     window->FinishClick();
 }
 

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "data/TableScope.h"
+#include "data/forms/GridChoices.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "platform/ui/DBDateEdit.h"
@@ -707,6 +708,22 @@ TEST_F(PORecWindowTest, AddonsOpenFromTheReceiptAndTakeAnAlternateVendor)
     EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("altsupcode")).AsString(), QString());
     data.RecAddons.Cancel();
     window->FinishClick();
+}
+
+TEST(UpperCaseListEditor, TypedCodesAreHeldInUpperCase)
+{
+    auto list = std::make_shared<ListColumnEditor>(
+        QStringList { QStringLiteral("ORT - Taxable") }, QStringList { QStringLiteral("ORT") }, true);
+    UpperCaseListEditor editor(list);
+    std::unique_ptr<QWidget> widget(editor.Create(nullptr));
+    auto* combo = qobject_cast<QComboBox*>(widget.get());
+    ASSERT_NE(combo, nullptr);
+    combo->setEditText(QString());
+    QTest::keyClicks(combo->lineEdit(), QStringLiteral("ex1"));
+    EXPECT_EQ(combo->currentText(), QStringLiteral("EX1"));
+    EXPECT_EQ(editor.Value(combo), QStringLiteral("EX1"));
+    editor.Load(combo, QStringLiteral("ORT"));
+    EXPECT_EQ(editor.Value(combo), QStringLiteral("ORT"));
 }
 
 }

@@ -1,5 +1,7 @@
 #include "platform/sheet/Workbook.h"
 
+#include <tuple>
+
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
@@ -44,6 +46,27 @@ TEST(Worksheet, DeletesCellsShiftingUpOnlyInTheirColumns)
     sheet.deleteRows(1, 2);
     EXPECT_EQ(rowTexts(sheet), QStringList({ "a5||c5", "||", "||" }));
     EXPECT_EQ(sheet.text(1, columnBA), QStringLiteral("ba3"));
+}
+
+TEST(Worksheet, DeletesListedRowsInOnePass)
+{
+    Workbook book;
+    auto& sheet = book.addSheet(QStringLiteral("Rows"));
+    const int columnBA = sheet::columnNumber(u"BA");
+    for (int row = 1; row <= 6; ++row) {
+        sheet.setText(row, 1, QStringLiteral("a%1").arg(row));
+        sheet.setText(row, columnBA, QStringLiteral("ba%1").arg(row));
+    }
+    // Whole rows: the cells beyond AZ go with their rows.
+    sheet.deleteRows(std::vector<int> { 5, 2, 3, 2 });
+    EXPECT_EQ(sheet.lastRow(), 3);
+    for (const auto& [row, a, ba] : { std::tuple { 1, "a1", "ba1" }, { 2, "a4", "ba4" }, { 3, "a6", "ba6" } }) {
+        EXPECT_EQ(sheet.text(row, 1), QLatin1String(a));
+        EXPECT_EQ(sheet.text(row, columnBA), QLatin1String(ba));
+    }
+    sheet.deleteRows(std::vector<int> {});
+    EXPECT_EQ(sheet.lastRow(), 3);
+    EXPECT_THROW(sheet.deleteRows(std::vector<int> { 0 }), Exception);
 }
 
 TEST(Worksheet, DatesValuesAndChecks)

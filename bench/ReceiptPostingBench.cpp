@@ -1,0 +1,494 @@
+// Receipt posting against the raw SQLite writes it implies: a receipt of N
+// FIFO stock lines of one order, posted as an invoice through ReceiptPosting
+// (Layer), and the same end state written with prepared statements in one
+// transaction on the same store (Raw). Per line: the item's cost, date and
+// quantities on hand and on order, the vendor's item, the item at its
+// location (half the items have a row at MAIN, the others get one), a stock
+// transaction, the line confirmed with its transaction, a cost layer from
+// the company counter, an invoice line numbered from the line counter and
+// the line's tax rows read. Per receipt: the order's status, value and claim,
+// the document's claim, the invoice header and document, the receipt posted.
+// Each repetition starts from a fresh copy of the same folder; both end
+// states are compared.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+
+#include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "platform/db/Alias.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/PORecData.h"
+#include "receiving/ReceiptPosting.h"
+
+namespace {
+
+const QString kReceipt = QStringLiteral("000001");
+const QString kVendor = QStringLiteral("ACME");
+const QDate kReceived(2026, 3, 2);
+
+QString itemCode(int i) { return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')); }
+
+void appendRecord(TtbTable& table, const QVariantMap& values)
+{
+    table.Append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.FieldByName(it.key()).SetValue(it.value());
+    table.Post();
+}
+
+TtbTable& opened(TtbTable& table, const char* file)
+{
+    table.SetTableName(QLatin1String(file));
+    table.Open();
+    return table;
+}
+
+// The folder of a receipt of n lines, made on first use.
+const QString& receiptFolder(int lines)
+{
+    static std::map<int, QString> folders;
+    QString& folder = folders[lines];
+    if (!folder.isEmpty())
+        return folder;
+    folder = bench::emptyFolderCopy();
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    TtbTable control(&database), counters(&database), header(&database), document(&database),
+        orderHeader(&database), items(&database), locations(&database), orderLines(&database),
+        receiptLines(&database);
+    appendRecord(opened(control, "control"), { { "defaultlocation", "MAIN" }, { "iccostseq", 0 } });
+    appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 } });
+    appendRecord(opened(orderHeader, "poheader"),
+        { { "ponumber", bench::kOrder }, { "supplier", kVendor }, { "potype", "1" }, { "postatus", 3 },
+            { "committed", true }, { "porevisedamt", 25.0 * lines } });
+    appendRecord(opened(header, "recheader"),
+        { { "recnumber", kReceipt }, { "supplier", kVendor }, { "reference", "INV-1" }, { "type", 3 },
+            { "recdate", kReceived }, { "invoicedate", kReceived }, { "recvalue", 25.0 * lines } });
+    appendRecord(opened(document, "recdetail"),
+        { { "recnumber", kReceipt }, { "ponumber", bench::kOrder }, { "potype", 1 } });
+    opened(items, "itmmastr");
+    opened(locations, "itemlocs");
+    opened(orderLines, "podetail");
+    opened(receiptLines, "rectrans");
+    for (int i = 0; i < lines; ++i) {
+        appendRecord(items,
+            { { "itemcode", itemCode(i) }, { "costingmethod", 4 }, { "quantityonorder", 10.0 },
+                { "stockinguom", "EA" } });
+        if (i % 2 == 0)
+            appendRecord(
+                locations, { { "itemcode", itemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 10.0 } });
+        appendRecord(orderLines,
+            { { "polineno", i + 1 }, { "ponumber", bench::kOrder }, { "itemcode", itemCode(i) },
+                { "location", "MAIN" }, { "revextendedvalue", 25.0 }, { "valuereceived", 25.0 },
+                { "valuethistran", 25.0 }, { "completed", true }, { "glaccount", "14000" } });
+        appendRecord(receiptLines,
+            { { "receiptlineno", i + 1 }, { "recnumber", kReceipt }, { "ponumber", bench::kOrder },
+                { "polineno", i + 1 }, { "itemcode", itemCode(i) }, { "location", "MAIN" },
+                { "qtyreceived", 10.0 }, { "recuom", "EA" }, { "recconvfact", 1.0 }, { "recqtyinsum", 10.0 },
+                { "recrate", 2.5 }, { "valuereceived", 25.0 }, { "glaccount", "14000" },
+                { "description", "Boxes" } });
+    }
+    transaction.Commit();
+    return folder;
+}
+
+QString freshReceiptCopy(int lines)
+{
+    const QString folder = bench::emptyFolderCopy();
+    const QDir source(receiptFolder(lines));
+    for (const QString& name : source.entryList(QDir::Files)) {
+        QFile::remove(QDir(folder).filePath(name));
+        QFile::copy(source.filePath(name), QDir(folder).filePath(name));
+    }
+    return folder;
+}
+
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
+}
+
+// What a posting changes, summed up, to compare the two sides.
+QString endState(const QString& folder)
+{
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString query
+        = QStringLiteral(
+            "SELECT (SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || "
+            "total(quantityonorder) || ':' || total(mostrecentcost) FROM %1), "
+            "(SELECT count(*) || ':' || total(qtyonhand) || ':' || total(qtyonorder) FROM %2), "
+            "(SELECT count(*) || ':' || total(cost) FROM %3), "
+            "(SELECT count(*) || ':' || total(currvalue) || ':' || total(id) FROM %4), "
+            "(SELECT count(*) || ':' || total(valuereceived) || ':' || total(invoicelineno) FROM %5), "
+            "(SELECT postatus || ':' || poreceivedamount || ':' || claimid FROM %6), "
+            "(SELECT posted FROM %7), (SELECT count(*) FROM %8 WHERE confirmed AND ictranid > 0), "
+            "(SELECT count(*) FROM %9)")
+              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"), tableOf(sql, "ictrans"),
+                  tableOf(sql, "icvtrans"), tableOf(sql, "apintrans"), tableOf(sql, "poheader"),
+                  tableOf(sql, "recheader"), tableOf(sql, "rectrans"), tableOf(sql, "icsuppitms"));
+    db::StatementScope statement(sql.cached(query));
+    statement->step();
+    QStringList parts;
+    for (int column = 0; column < 9; ++column) {
+        int bytes = 0;
+        const char* text = statement->columnText(column, &bytes);
+        parts << QString::fromUtf8(text, bytes);
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+void postThroughLayer(benchmark::State& state, const QString& folder)
+{
+    DataFolder = folder;
+    UserID.clear();
+    SessionUserName = QStringLiteral("BENCH-1");
+    TaxInUse = false;
+    EMPresent = false;
+    CtlDefaultLocation = QStringLiteral("MAIN");
+    WriteAlias(QStringLiteral("QZData"), folder);
+    TGFDM locks(folder);
+    GFDM = &locks;
+    QZDM = std::make_unique<TQZDM>();
+    {
+        PORecView view;
+        PORecData data(QZDM->KQDATA, view);
+        // The receipt is shown without refilling its order lines' working
+        // fields from its lines: the folder holds them as entry left them.
+        data.ReceiptPostingActive = true;
+        data.Open();
+        data.RecHeader.Cancel();
+        const bool shown = data.ShowReceipt(kReceipt);
+        data.ReceiptPostingActive = false;
+        if (!shown)
+            state.SkipWithError("the receipt is not shown");
+        ScriptedDialogService script;
+        const DialogServiceInstallation installation(script);
+        script.answerEvery(QStringLiteral("Select OK"), DialogButton::Ok);
+        RecordingChangeOrderHandOver handOver;
+        ReceiptPosting posting(data, handOver);
+        state.ResumeTiming();
+        const ReceiptPosting::Outcome outcome = posting.PostReceipt();
+        state.PauseTiming();
+        if (outcome != ReceiptPosting::Outcome::Posted)
+            state.SkipWithError("the receipt was not posted");
+        data.CloseDown();
+    }
+    QZDM.reset();
+    GFDM = nullptr;
+}
+
+// The statements of the raw side, prepared before the timing starts.
+struct RawStatements {
+    db::SqlConnection& sql;
+    std::map<QString, db::SqlStatement*> statements;
+    db::SqlStatement& operator[](const char* name) const { return *statements.at(QLatin1String(name)); }
+};
+
+// The raw writes of the posting, apart so that an instruction count can take
+// them alone (valgrind --toggle-collect='*writePostingRaw*'); never inlined.
+[[gnu::noinline]] void writePostingRaw(const RawStatements& raw)
+{
+    db::SqlConnection& sql = raw.sql;
+    const QByteArray receipt = kReceipt.toUtf8();
+    const QByteArray order = bench::kOrder.toUtf8();
+    const QByteArray vendor = kVendor.toUtf8();
+    const QByteArray date = kReceived.toString(Qt::ISODate).toUtf8();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    double thisReceipt = 0;
+    {
+        db::StatementScope lines(raw["orderLines"]);
+        lines->bindText(1, order);
+        while (lines->step())
+            thisReceipt += lines->columnDouble(0);
+        db::StatementScope header(raw["orderHeader"]);
+        header->bindDouble(1, thisReceipt);
+        header->bindText(2, order);
+        header->step();
+        db::StatementScope claim(raw["documentClaim"]);
+        claim->bindText(1, receipt);
+        claim->step();
+    }
+    {
+        db::StatementScope invoice(raw["invoiceHeader"]);
+        invoice->bindText(1, vendor);
+        invoice->bindDouble(2, thisReceipt);
+        invoice->step();
+        db::StatementScope document(raw["invoiceDocument"]);
+        document->bindText(1, receipt);
+        document->step();
+    }
+    db::StatementScope lines(raw["receiptLines"]);
+    lines->bindText(1, receipt);
+    while (lines->step()) {
+        const qint64 rowId = lines->columnInt(0);
+        int bytes = 0;
+        const char* text = lines->columnText(1, &bytes);
+        const QByteArray item(text, bytes);
+        const double units = lines->columnDouble(2);
+        const double value = lines->columnDouble(3);
+        const double rate = lines->columnDouble(4);
+        const qint64 receiptLine = lines->columnInt(5);
+        const double cost = rate;
+        {
+            db::StatementScope update(raw["item"]);
+            update->bindText(1, date);
+            update->bindDouble(2, cost);
+            update->bindDouble(3, units);
+            update->bindDouble(4, units);
+            update->bindDouble(5, value);
+            update->bindText(6, item);
+            update->step();
+        }
+        {
+            db::StatementScope update(raw["vendorItem"]);
+            update->bindDouble(1, cost);
+            update->bindText(2, item);
+            update->bindText(3, vendor);
+            update->step();
+            if (sql.changes() == 0) {
+                db::StatementScope insert(raw["vendorItemInsert"]);
+                insert->bindText(1, item);
+                insert->bindText(2, vendor);
+                insert->bindDouble(3, cost);
+                insert->step();
+            }
+        }
+        {
+            db::StatementScope update(raw["location"]);
+            update->bindText(1, date);
+            update->bindDouble(2, units);
+            update->bindDouble(3, value);
+            update->bindDouble(4, units);
+            update->bindText(5, item);
+            update->step();
+            if (sql.changes() == 0) {
+                db::StatementScope insert(raw["locationInsert"]);
+                insert->bindText(1, item);
+                insert->bindText(2, date);
+                insert->bindDouble(3, units);
+                insert->bindDouble(4, value);
+                insert->step();
+            }
+        }
+        qint64 counter = 0;
+        {
+            db::StatementScope insert(raw["stockTran"]);
+            insert->bindText(1, receipt);
+            insert->bindText(2, vendor);
+            insert->bindText(3, date);
+            insert->bindText(4, item);
+            insert->bindDouble(5, units);
+            insert->bindDouble(6, value);
+            insert->bindText(7, order);
+            insert->step();
+            db::StatementScope read(raw["counterRead"]);
+            read->step();
+            counter = read->columnInt(0);
+        }
+        {
+            db::StatementScope update(raw["confirm"]);
+            update->bindDouble(1, rate);
+            update->bindInt(2, counter);
+            update->bindInt(3, rowId);
+            update->step();
+        }
+        qint64 layer = 0;
+        {
+            db::StatementScope update(raw["costSequence"]);
+            update->step();
+            db::StatementScope read(raw["costSequenceRead"]);
+            read->step();
+            layer = read->columnInt(0);
+            db::StatementScope insert(raw["layer"]);
+            insert->bindText(1, item);
+            insert->bindText(2, date);
+            insert->bindInt(3, layer);
+            insert->bindDouble(4, units);
+            insert->bindDouble(5, value);
+            insert->bindInt(6, counter);
+            insert->step();
+        }
+        {
+            db::StatementScope read(raw["lineNumberRead"]);
+            read->step();
+            const qint64 lineNumber = read->columnInt(0);
+            db::StatementScope update(raw["lineNumber"]);
+            update->step();
+            db::StatementScope insert(raw["invoiceLine"]);
+            insert->bindInt(1, lineNumber);
+            insert->bindText(2, vendor);
+            insert->bindText(3, receipt);
+            insert->bindInt(4, receiptLine);
+            insert->bindText(5, item);
+            insert->bindDouble(6, value);
+            insert->bindDouble(7, units);
+            insert->step();
+            db::StatementScope taxes(raw["taxRows"]);
+            taxes->bindInt(1, receiptLine);
+            while (taxes->step()) { }
+        }
+    }
+    db::StatementScope posted(raw["posted"]);
+    posted->bindText(1, receipt);
+    posted->step();
+    sql.exec(QStringLiteral("COMMIT"));
+}
+
+void postRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const auto t = [&sql](const char* file) { return tableOf(sql, file); };
+    std::map<QString, db::SqlStatement*> statements;
+    const auto prepare
+        = [&](const char* name, const QString& text) { statements[QLatin1String(name)] = &sql.cached(text); };
+    prepare("orderLines",
+        QStringLiteral("SELECT valuethistran FROM %1 WHERE ponumber = ? COLLATE NOCASE").arg(t("podetail")));
+    prepare("orderHeader",
+        QStringLiteral(
+            "UPDATE %1 SET postatus = 5, poreceivedamount = poreceivedamount + ?, claimid = claimid + 1 "
+            "WHERE ponumber = ? COLLATE NOCASE")
+            .arg(t("poheader")));
+    prepare("documentClaim",
+        QStringLiteral("UPDATE %1 SET poclaimid = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recdetail")));
+    prepare("invoiceHeader",
+        QStringLiteral("INSERT INTO %1 (invoiceno, supplier, recvalue, posted) VALUES ('INV-1', ?, ?, 1)")
+            .arg(t("apinhead")));
+    prepare("invoiceDocument",
+        QStringLiteral("INSERT INTO %1 (invoiceno, supplier, receiptno) VALUES ('INV-1', 'ACME', ?)")
+            .arg(t("apindetail")));
+    prepare("receiptLines",
+        QStringLiteral(
+            "SELECT _qz_rid, itemcode, recqtyinsum, valuereceived, recrate, receiptlineno FROM %1 "
+            "WHERE recnumber = ? COLLATE NOCASE ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
+            .arg(t("rectrans")));
+    prepare("item",
+        QStringLiteral(
+            "UPDATE %1 SET lastreceiveddate = ?, mostrecentcost = ?, quantityonorder = quantityonorder "
+            "- ?, quantityonhand = quantityonhand + ?, valueonhand = valueonhand + ? WHERE itemcode = ? "
+            "COLLATE NOCASE")
+            .arg(t("itmmastr")));
+    prepare("vendorItem",
+        QStringLiteral("UPDATE %1 SET mostrecentprice = ? WHERE itemcode = ? COLLATE NOCASE AND supplier = ? "
+                       "COLLATE NOCASE")
+            .arg(t("icsuppitms")));
+    prepare("vendorItemInsert",
+        QStringLiteral("INSERT INTO %1 (itemcode, supplier, mostrecentprice) VALUES (?, ?, ?)")
+            .arg(t("icsuppitms")));
+    prepare("location",
+        QStringLiteral(
+            "UPDATE %1 SET lastreceiveddate = ?, qtyonhand = qtyonhand + ?, valueonhand = valueonhand + "
+            "?, qtyonorder = qtyonorder - ? WHERE itemcode = ? COLLATE NOCASE AND location = 'MAIN' "
+            "COLLATE NOCASE")
+            .arg(t("itemlocs")));
+    prepare("locationInsert",
+        QStringLiteral(
+            "INSERT INTO %1 (itemcode, location, lastreceiveddate, qtyonhand, valueonhand) VALUES (?, "
+            "'MAIN', ?, ?, ?)")
+            .arg(t("itemlocs")));
+    prepare("stockTran",
+        QStringLiteral(
+            "INSERT INTO %1 (counter, referenceno, vendor, date, accountingdate, datestamp, "
+            "transactiontype, invoiceno, itemcode, quantity, cost, description, debitac, location, porderno, "
+            "kqupdate, kqpostseq) VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), ?1, ?2, ?3, ?3, ?3, "
+            "1, 'INV-1', ?4, ?5, ?6, 'Boxes', '14000', 'MAIN', ?7, 'T', 0)")
+            .arg(t("ictrans")));
+    prepare("counterRead", QStringLiteral("SELECT max(counter) FROM %1").arg(t("ictrans")));
+    prepare("confirm",
+        QStringLiteral("UPDATE %1 SET confirmedqty = qtyreceived, confirmedrate = ?, confirmedvalue = "
+                       "valuereceived, confirmed = 1, ictranid = ? WHERE _qz_rid = ?")
+            .arg(t("rectrans")));
+    prepare("costSequence", QStringLiteral("UPDATE %1 SET iccostseq = iccostseq + 1").arg(t("control")));
+    prepare("costSequenceRead", QStringLiteral("SELECT iccostseq FROM %1").arg(t("control")));
+    prepare("layer",
+        QStringLiteral(
+            "INSERT INTO %1 (itemcode, location, trantype, trandate, id, origqty, currqty, origvalue, "
+            "currvalue, ictranid) VALUES (?1, 'MAIN', 1, ?2, ?3, ?4, ?4, ?5, ?5, ?6)")
+            .arg(t("icvtrans")));
+    prepare("lineNumberRead", QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl")));
+    prepare("lineNumber",
+        QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + 1").arg(t("apctl")));
+    prepare("invoiceLine",
+        QStringLiteral(
+            "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, "
+            "itemcode, location, valuereceived, qtyreceived, glaccount, description) VALUES (?1, "
+            "'INV-1', ?2, ?3, ?4, '100', ?5, 'MAIN', ?6, ?7, '14000', 'Boxes')")
+            .arg(t("apintrans")));
+    prepare("taxRows", QStringLiteral("SELECT * FROM %1 WHERE RecLineNo = ?").arg(t("rectax")));
+    prepare("posted",
+        QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recheader")));
+    const RawStatements raw { sql, statements };
+    state.ResumeTiming();
+    writePostingRaw(raw);
+    state.PauseTiming();
+}
+
+std::map<int, QString>& expectedStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshReceiptCopy(lines);
+        Post(state, folder);
+        const QString reached = endState(folder);
+        QDir(folder).removeRecursively();
+        const auto [expected, first] = expectedStates().emplace(lines, reached);
+        if (!first && expected->second != reached) {
+            qWarning("expected %s\nreached  %s", qPrintable(expected->second), qPrintable(reached));
+            state.SkipWithError("the two sides end in different states");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+
+void Post_Layer(benchmark::State& state) { postReceipt<postThroughLayer>(state); }
+
+void Post_Raw(benchmark::State& state) { postReceipt<postRaw>(state); }
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 1000, 4000 })
+        benchmark->Arg(lines);
+}
+
+BENCHMARK(Post_Layer)->Apply(sizes);
+BENCHMARK(Post_Raw)->Apply(sizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,175 @@
+// Requisition import and copy against raw SQLite on the sample company.
+//
+// Import/N: a take-off workbook of N rows read, stored as N lines of a new
+// requisition in one transaction (the reduced workbook written beside it),
+// then every open line re-checked (layer); against one transaction of
+// prepared INSERTs of the same N REQDETAIL rows (raw). Copy/N: the N lines
+// of that requisition appended to a new one and re-checked (layer); against
+// one INSERT ... SELECT of the same rows (raw). Twice the rows should cost
+// about twice the time on each side.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Sqlite.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "requisitions/ReqImport.h"
+#include "requisitions/URequDM.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
+#include "bench/RatioReporter.h"
+
+namespace {
+
+struct BenchCompany {
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    RequisitionView view;
+    QTemporaryDir folder;
+    int workbooks = 0;
+};
+
+BenchCompany& benchCompany()
+{
+    static BenchCompany company;
+    return company;
+}
+
+QString writeTakeoff(int rows)
+{
+    sheet::Workbook book;
+    sheet::Worksheet& sheet = book.addSheet(QStringLiteral("Takeoff"));
+    sheet.setText(1, 1, QStringLiteral("ITEM_DESC"));
+    sheet.setText(1, 2, QStringLiteral("TAKEOFF_QUANTITY"));
+    sheet.setText(1, 3, QStringLiteral("AMOUNT"));
+    for (int r = 2; r <= rows + 1; ++r) {
+        sheet.setText(r, 1, QStringLiteral("Pipe %1").arg(r));
+        sheet.setNumber(r, 2, 3);
+        sheet.setNumber(r, 3, 10);
+    }
+    const QString path
+        = benchCompany().folder.filePath(QStringLiteral("t%1.xls").arg(++benchCompany().workbooks));
+    book.saveAs(path);
+    return path;
+}
+
+// Line numbers of the raw rows, far below the layer's (which follow the highest on file).
+int& nextRawLineNo()
+{
+    static int next = -1000000000;
+    return next;
+}
+
+// The documents store of the company's data folder.
+QString documentsStore() { return QDir(QZDM->KQDATA.Directory()).filePath(QStringLiteral("documents.qzdb")); }
+
+QString detailTable(db::SqlConnection& sql)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = 'REQDETAIL' COLLATE NOCASE")));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file REQDETAIL"));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
+}
+
+// Imports rows into a new requisition; its number.
+QString importLayer(int rows)
+{
+    TRequDM dm(QZDM->KQDATA, benchCompany().view);
+    dm.Open();
+    RequisitionWorkbook book = ReadRequisitionWorkbook(writeTakeoff(rows));
+    ReqImportOptions options;
+    ImportRequisitionWorkbook(dm, book, options);
+    dm.ValidateAllLines();
+    return dm.ReqHeader.FieldByName(QStringLiteral("requisitionno")).AsString().trimmed();
+}
+
+void Import_Layer(benchmark::State& state)
+{
+    BenchCompany& company = benchCompany();
+    (void)company;
+    for (auto _ : state)
+        importLayer(int(state.range(0)));
+    state.counters["lines"] = double(state.range(0));
+}
+
+// The raw side of both: rows REQDETAIL rows of requisition in one
+// transaction of prepared INSERTs.
+void insertRawLines(benchmark::State& state, const char* requisition)
+{
+    const int rows = int(state.range(0));
+    benchCompany();
+    for (auto _ : state) {
+        db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
+        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        db::SqlStatement& insert = sql.cached(
+            QStringLiteral("INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, description, origqtyordered, "
+                           "origextendedvalue, unitrate, Estimate, linestatus, Source, LineError) "
+                           "VALUES (?, ?, ?, ?, 3, 10, 3.333, 10, 1, 3, 1)")
+                .arg(detailTable(sql)));
+        for (int r = 0; r < rows; ++r) {
+            db::StatementScope row(insert);
+            row->bindText(1, QByteArray(requisition));
+            row->bindInt(2, nextRawLineNo()++);
+            row->bindInt(3, r + 1);
+            row->bindText(4, QStringLiteral("Pipe %1").arg(r).toUtf8());
+            row->step();
+        }
+        sql.exec(QStringLiteral("COMMIT"));
+    }
+    state.counters["lines"] = double(rows);
+}
+
+void Import_Raw(benchmark::State& state) { insertRawLines(state, "RAW"); }
+
+void Copy_Layer(benchmark::State& state)
+{
+    BenchCompany& company = benchCompany();
+    const QString source = importLayer(int(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        TRequDM dm(QZDM->KQDATA, company.view);
+        dm.Open();
+        dm.ReqHeader.Append();
+        dm.ReqHeader.FieldByName(QStringLiteral("requisitionno")).SetAsString(dm.TakeRequisitionNumber());
+        dm.ReqHeader.Post();
+        company.script.answer(
+            DialogButton::No, QStringLiteral("Would you like to reprice items while copying?"));
+        state.ResumeTiming();
+        dm.CopyRequisition(source, QString(), QString());
+    }
+    state.counters["lines"] = double(state.range(0));
+}
+
+void Copy_Raw(benchmark::State& state) { insertRawLines(state, "RAWC"); }
+
+void sizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int rows : { 500, 1000, 5000, 10000 })
+        benchmark->Arg(rows);
+}
+
+BENCHMARK(Import_Layer)->Apply(sizes);
+BENCHMARK(Import_Raw)->Apply(sizes);
+BENCHMARK(Copy_Layer)->Apply(sizes);
+BENCHMARK(Copy_Raw)->Apply(sizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The company's folders and settings live in a temporary folder.
+    testsupport::pinEnvironment();
+    return bench::runWithRatios(argc, argv);
+}

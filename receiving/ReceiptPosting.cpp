@@ -1,0 +1,754 @@
+#include "receiving/ReceiptPosting.h"
+
+#include <cmath>
+#include <exception>
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTime>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/Money.h"
+#include "data/PostingFlags.h"
+#include "data/Proration.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQTXDM.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/DialogService.h"
+#include "receiving/PORecData.h"
+#include "receiving/ReceiptLocks.h"
+#include "receiving/ReceiptNumbering.h"
+#include "receiving/ReceiptStock.h"
+#include "receiving/TaxDistribution.h"
+
+namespace {
+
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
+
+void postingAdd(TDataSet& table, const char* name, double amount)
+{
+    TField& field = fieldOf(table, name);
+    field.SetAsFloat(field.AsFloat() + amount);
+}
+
+void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
+{
+    fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
+}
+
+void postingOpen(TtbTable& table, const char* file, const char* index)
+{
+    table.SetTableName(QLatin1String(file));
+    if (index != nullptr)
+        table.SetIndexFieldNames(QLatin1String(index));
+    table.Open();
+}
+
+const QString postingRolledBack
+    = QStringLiteral("An error occurred during posting and the database has been rolled back.");
+
+constexpr int kInvoiceReceipt = 3;
+constexpr int kDeliveryDocket = 1;
+constexpr int kNothingToInvoice = 2;
+constexpr int kReturnDocument = 5;
+
+// The host vendor, positioned on; false when the host has no such vendor.
+bool postingFindVendor(const QString& vendor)
+{
+    if (KQAPDM == nullptr)
+        return false;
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    if (!vendors.Active())
+        vendors.Open();
+    return vendors.FindKey({ vendor.trimmed() });
+}
+
+bool postingSummaryVendor(const QString& vendor)
+{
+    return postingFindVendor(vendor)
+        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
+}
+
+double postingTaxTypeRate(const QString& type)
+{
+    if (KQTXDM == nullptr)
+        return 0;
+    TtbTable& types = KQTXDM->TaxType;
+    if (!types.Active())
+        types.Open();
+    return types.FindKey({ type.trimmed() }) ? types.FieldByName(QStringLiteral("TRATE")).AsFloat() : 0.0;
+}
+
+}
+
+// --- the change-order hand-over ------------------------------------------------------
+
+void RecordingChangeOrderHandOver::GenerateChangeOrders(
+    const std::vector<ChangeOrderCandidate>& orders, const QDate& coDate, bool showForm)
+{
+    generations.push_back({ orders, coDate, showForm });
+}
+
+void RecordingChangeOrderHandOver::CompleteUnitRateOrder(const QString& order)
+{
+    completedUnitRateOrders << order;
+}
+
+void RecordingChangeOrderHandOver::UnitRateChangeOrders(const QStringList& orders)
+{
+    unitRateRuns.push_back(orders);
+}
+
+ChangeOrderHandOver& ProgramChangeOrderHandOver()
+{
+    static RecordingChangeOrderHandOver handOver;
+    return handOver;
+}
+
+// --- arithmetic -----------------------------------------------------------------------
+
+std::vector<double> AddonShares(const std::vector<double>& weights, double amount)
+{
+    return ProrateToCents(weights, amount);
+}
+
+ProrateTaxSplit SplitProrateTax(double prorateAmount, double rate, double actualTax, double liabilityTax)
+{
+    const double whole = actualTax + liabilityTax;
+    if (whole == 0)
+        return { actualTax, liabilityTax };
+    const double amount = RoundCents(prorateAmount * rate / 100);
+    const double liability = RoundCents(amount * liabilityTax / whole);
+    return { RoundCents(amount - liability), liability };
+}
+
+bool ReceiptVendorIsSummary(const QString& vendor) { return postingSummaryVendor(vendor); }
+
+void CheckInvoiceSigns(double recValue, double discount, double tax)
+{
+    if (recValue > 0 && discount < 0)
+        throw Exception(QStringLiteral("Discount can not be negative for a receipt that is positive."));
+    if (recValue < 0 && discount > 0)
+        throw Exception(QStringLiteral("Discount can not be positive for a receipt that is negative."));
+    if (recValue > 0 && tax < 0)
+        throw Exception(QStringLiteral("Tax can not be negative for a receipt that is positive."));
+    if (recValue < 0 && tax > 0)
+        throw Exception(QStringLiteral("Tax can not be positive for a receipt that is negative."));
+}
+
+namespace {
+
+QString postDialogKey()
+{
+    return QStringLiteral("\\Software\\Quorvel\\")
+        + QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+        + QStringLiteral("\\PORecPost");
+}
+
+}
+
+int DefaultPostDocumentType()
+{
+    TRegistry registry;
+    int saved = 2;
+    if (registry.OpenKeyReadOnly(postDialogKey()) && registry.ValueExists(QStringLiteral("DocType"))) {
+        try {
+            saved = registry.ReadInteger(QStringLiteral("DocType"));
+        } catch (const ERegistryException&) {
+            // A value that is not a number counts as never set.
+        }
+    }
+    return saved - 1 == 0 ? kInvoiceReceipt : kDeliveryDocket;
+}
+
+void SavePostDocumentType(int type)
+{
+    TRegistry registry;
+    if (registry.OpenKey(postDialogKey(), true))
+        registry.WriteInteger(QStringLiteral("DocType"), type == kInvoiceReceipt ? 1 : 2);
+}
+
+// --- posting ------------------------------------------------------------------------------
+
+struct ReceiptPosting::Tables {
+    explicit Tables(TtbDatabase& database)
+        : orders(&database)
+        , orderLines(&database)
+        , returns(&database)
+        , returnLines(&database)
+        , invoices(&database)
+        , invoiceDocuments(&database)
+        , lines(&database)
+        , taxRows(&database)
+        , invoiceTax(&database)
+        , addons(&database)
+        , alternateLines(&database)
+        , stock(*QZDM)
+    {
+        postingOpen(orders, "poheader", "ponumber");
+        postingOpen(orderLines, "podetail", "ponumber;polineno");
+        postingOpen(returns, "raheader", "ranumber");
+        postingOpen(returnLines, "radetail", "ranumber");
+        postingOpen(invoices, "apinhead", "supplier;invoiceno");
+        postingOpen(invoiceDocuments, "apindetail", nullptr);
+        postingOpen(lines, "rectrans", "recnumber;polineno");
+        postingOpen(taxRows, "rectax", "RecLineNo");
+        postingOpen(invoiceTax, "invtax", nullptr);
+        postingOpen(addons, "recaddchg", "receiptno");
+        postingOpen(alternateLines, "apintrans", nullptr);
+    }
+    TtbTable orders, orderLines, returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax,
+        addons, alternateLines;
+    ReceiptStock stock;
+};
+
+ReceiptPosting::ReceiptPosting(PORecData& data, ChangeOrderHandOver& handOver)
+    : data_(data)
+    , handOver_(handOver)
+{
+    AskUnitRateComplete = [](const QString& question) {
+        return dialogs().ask(MessageKind::Confirmation, question, DialogButton::Yes | DialogButton::No,
+                   DialogButton::No)
+            == DialogButton::Yes;
+    };
+}
+
+ReceiptPosting::~ReceiptPosting() = default;
+
+ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
+{
+    changeOrders_.clear();
+    unitRateOrders_.clear();
+    workOrderCosts_.clear();
+    unwrittenWorkOrders_.clear();
+    if (!CheckBeforePosting())
+        return Outcome::Stopped;
+    Progress(5);
+    const QString receiptNumber = data_.ReceiptNumber();
+    const TtbTable& header = data_.RecHeader;
+    receipt_ = { receiptNumber, text(header, "supplier"), text(header, "reference"),
+        fieldOf(header, "recdate").AsDate() };
+    documentTypes_.clear();
+    bool committed = false;
+    try {
+        WriteTransaction();
+        committed = true;
+    } catch (const Exception&) {
+        data_.ReceiptPostingActive = false;
+        // A record left half-written by the failure would be stored by the next change.
+        for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
+            if (editing(*table))
+                table->Cancel();
+    }
+    if (!committed) {
+        // The claim goes whatever happened, so the receipt never stays held.
+        UnlockReceipt(receiptNumber);
+        data_.RecHeader.Refresh();
+        dialogs().error(postingRolledBack);
+        return Outcome::RolledBack;
+    }
+    data_.RecHeader.Refresh();
+    dialogs().showMessage(QStringLiteral("Receipt Posted Successfully"));
+    if (summaryVendorInvoice_)
+        dialogs().warning(
+            QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
+                           "These will need to be posted through the invoice entry screen before "
+                           "they transfer to Accounts Payable."));
+    // A claim that cannot be released must not cost the committed receipt
+    // its change orders: its failure is reported after them.
+    std::exception_ptr unlockFailure;
+    try {
+        UnlockReceipt(receiptNumber);
+    } catch (const Exception&) {
+        unlockFailure = std::current_exception();
+    }
+    AfterCommit();
+    if (unlockFailure)
+        std::rethrow_exception(unlockFailure);
+    return Outcome::Posted;
+}
+
+bool ReceiptPosting::CheckBeforePosting()
+{
+    TtbTable& header = data_.RecHeader;
+    if (editing(header))
+        header.Post();
+    if (GFDM != nullptr
+        && (PostingFlagSet(*GFDM, PostingFlag::SendOrders)
+            || PostingFlagSet(*GFDM, PostingFlag::SendInvoices)))
+        throw Exception(
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+    if (text(header, "reference").trimmed().isEmpty())
+        throw Exception(QStringLiteral("Del Docket/Invoice field must not be blank"));
+    tables_ = std::make_unique<Tables>(QZDM->KQDATA);
+    invoiceLineCopies_.clear();
+    const QString receiptNumber = data_.ReceiptNumber();
+    const int type = fieldOf(header, "type").AsInteger();
+    const double value = number(header, "recvalue");
+
+    returnOnlyWithoutValue_ = false;
+    if (value == 0) {
+        TtbTable documents(&QZDM->KQDATA);
+        postingOpen(documents, "recdetail", "recnumber");
+        documents.SetRange({ receiptNumber }, { receiptNumber });
+        bool allReturns = !documents.IsEmpty();
+        for (documents.First(); !documents.Eof(); documents.Next())
+            allReturns = allReturns && fieldOf(documents, "potype").AsInteger() == kReturnDocument;
+        returnOnlyWithoutValue_ = allReturns;
+        if (type == kInvoiceReceipt) {
+            dialogs().ask(MessageKind::Warning,
+                QStringLiteral("This receipt has a zero value and cannot be posted as an invoice."),
+                DialogButton::Ok | DialogButton::Cancel);
+            return false;
+        }
+        if (!dialogs().confirmOkCancel(
+                QStringLiteral("This receipt has a zero value.Do you want to continue?")))
+            return false;
+    }
+    if (type == kInvoiceReceipt
+        && !dialogs().confirmOkCancel(
+            QStringLiteral("Select OK to create an invoice from this receipt.\r"
+                           "The invoice will be transferred to Accounts Payable the "
+                           "next time you send invoices to accounting")))
+        return false;
+    if (type == kDeliveryDocket
+        && !dialogs().confirmOkCancel(QStringLiteral(
+            "This receipt must now be invoiced and confirmed before it can be sent to Accounts Payable.")))
+        return false;
+
+    summaryVendorInvoice_ = false;
+    double prorated = 0;
+    TtbTable& addons = tables_->addons;
+    addons.SetRange({ receiptNumber }, { receiptNumber });
+    for (addons.First(); !addons.Eof(); addons.Next()) {
+        const QString vendor = text(addons, "altsupcode");
+        const QString invoice = text(addons, "altsupinvoice");
+        if (!vendor.trimmed().isEmpty() && !invoice.trimmed().isEmpty()) {
+            if (tables_->invoices.FindKey({ vendor.trimmed(), invoice.trimmed() }))
+                throw Exception(
+                    QStringLiteral(
+                        "One of the addons on this receipt is for an alternative suppliers invoice "
+                        "that already exists.\rThis receipt cannot be posted while this situation "
+                        "exists.\rPlease find the addon for Vendor ")
+                    + vendor.trimmed() + QStringLiteral(" Invoice Number ") + invoice
+                    + QStringLiteral(" and correct it."));
+            if (postingSummaryVendor(vendor))
+                summaryVendorInvoice_ = true;
+        } else if (fieldOf(addons, "addchgprorate").AsInteger() == 1) {
+            prorated += number(addons, "addchgamt");
+        }
+    }
+    if (prorated != 0 && std::abs(prorated - value) < 0.005 && !returnOnlyWithoutValue_)
+        throw Exception(QStringLiteral(
+            "The only costs on this receipt are prorated addons.  The receipt can not be posted."));
+
+    TtbTable& lines = tables_->lines;
+    lines.SetRange({ receiptNumber }, { receiptNumber });
+    lineTotal_ = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!text(lines, "itemcode").trimmed().isEmpty()
+            && !tables_->stock.ItemExists(text(lines, "itemcode")))
+            throw Exception(ReceiptStock::MissingItemMessage(lines));
+        lineTotal_ += number(lines, "valuereceived");
+    }
+    return true;
+}
+
+void ReceiptPosting::WriteTransaction()
+{
+    // The line counters stay open while the lines draw their numbers: a
+    // table closed inside the transaction gives up its share of the
+    // transaction's record claims one by one, which grows with every line.
+    const TableScope counters(QZDM->APCtl);
+    TransactionGuard transaction(QZDM->KQDATA);
+    data_.ReceiptPostingActive = true;
+    PostDocuments();
+    Progress(10);
+
+    TtbTable& lines = tables_->lines;
+    ownProrated_ = 0;
+    TtbTable& addons = tables_->addons;
+    for (addons.First(); !addons.Eof(); addons.Next()) {
+        const bool alternate = !text(addons, "altsupcode").trimmed().isEmpty();
+        if (fieldOf(addons, "addchgprorate").AsInteger() == 1 && !alternate)
+            ownProrated_ += number(addons, "addchgamt");
+        if (alternate && !text(addons, "altsupinvoice").trimmed().isEmpty())
+            CreateAltVendorInvoice(addons);
+    }
+    Progress(25);
+
+    TtbTable& header = data_.RecHeader;
+    const int type = fieldOf(header, "type").AsInteger();
+    if (type == kInvoiceReceipt && !returnOnlyWithoutValue_) {
+        WriteInvoice();
+    } else {
+        Progress(65);
+        for (lines.First(); !lines.Eof(); lines.Next())
+            PostStock(lines);
+    }
+    header.Edit();
+    if (type != kInvoiceReceipt && returnOnlyWithoutValue_)
+        fieldOf(header, "type").SetAsInteger(kNothingToInvoice);
+    fieldOf(header, "posted").SetAsBoolean(true);
+    header.Post();
+    Progress(100);
+    data_.ReceiptPostingActive = false;
+    transaction.Commit();
+}
+
+void ReceiptPosting::PostDocuments()
+{
+    TtbTable documents(&QZDM->KQDATA);
+    postingOpen(documents, "recdetail", "recnumber;ponumber");
+    const QString receiptNumber = data_.ReceiptNumber();
+    documents.SetRange({ receiptNumber }, { receiptNumber });
+    for (documents.First(); !documents.Eof(); documents.Next()) {
+        documentTypes_.insert(
+            text(documents, "ponumber").trimmed().toUpper(), fieldOf(documents, "potype").AsInteger());
+        if (fieldOf(documents, "potype").AsInteger() == kReturnDocument)
+            PostReturnAuthority(documents);
+        else
+            PostOrder(documents);
+    }
+}
+
+void ReceiptPosting::PostOrder(TDataSet& document)
+{
+    const QString documentNumber = text(document, "ponumber").trimmed();
+    const bool unitRateDocument = fieldOf(document, "potype").AsInteger() == 3;
+    bool complete = true;
+    double difference = 0;
+    double thisReceipt = 0;
+    TtbTable& lines = tables_->orderLines;
+    lines.SetRange({ documentNumber }, { documentNumber });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const double d = number(lines, "revextendedvalue") - number(lines, "valuereceived");
+        // A unit-rate order counts only what was received beyond a line's value.
+        if (!unitRateDocument || d < 0)
+            difference += d;
+        thisReceipt += number(lines, "valuethistran");
+        if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
+            complete = false;
+    }
+    lines.CancelRange();
+    // By documentNumber among all orders: another receipt may have completed it meanwhile.
+    TtbTable& orders = tables_->orders;
+    if (!orders.FindKey({ documentNumber }))
+        return;
+    const QString orderType = text(orders, "potype").trimmed();
+    if (orderType == QLatin1String("2")
+        && number(orders, "blanketamt") - 0.01 > number(orders, "porevisedamt"))
+        complete = false;
+    orders.Edit();
+    fieldOf(orders, "postatus").SetAsInteger(complete ? 5 : 4);
+    const bool qualifies = ((orderType.isEmpty() || orderType == QLatin1String("1")) && data_.AutoCOPO)
+        || (orderType == QLatin1String("4") && data_.AutoCOSub);
+    if (qualifies && complete && difference != 0
+        && (difference >= data_.MinCOValue || difference <= -data_.MinCOValue))
+        changeOrders_.push_back({ documentNumber, RoundCents(-difference) });
+    if (orderType == QLatin1String("3") && difference != 0)
+        unitRateOrders_ << documentNumber;
+    postingAdd(orders, "poreceivedamount", thisReceipt);
+    const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
+    fieldOf(orders, "claimid").SetAsInteger(claim);
+    orders.Post();
+    document.Edit();
+    fieldOf(document, "poclaimid").SetAsInteger(claim);
+    document.Post();
+}
+
+void ReceiptPosting::PostReturnAuthority(TDataSet& document)
+{
+    const QString documentNumber = text(document, "ponumber").trimmed();
+    bool complete = true;
+    double credit = 0;
+    double tax = 0;
+    TtbTable& lines = tables_->returnLines;
+    lines.SetRange({ documentNumber }, { documentNumber });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!fieldOf(lines, "complete").AsBoolean() && !text(lines, "account").trimmed().isEmpty())
+            complete = false;
+        if (fieldOf(lines, "completedtt").AsBoolean()) {
+            credit += number(lines, "credamount");
+            tax += number(lines, "credtax");
+        }
+    }
+    lines.CancelRange();
+    TtbTable& returns = tables_->returns;
+    if (!returns.FindKey({ documentNumber }))
+        return;
+    const int status = fieldOf(returns, "status").AsInteger();
+    if (status < 2 || status > 4)
+        return;
+    returns.Edit();
+    fieldOf(returns, "status").SetAsInteger(complete ? 5 : 4);
+    postingAdd(returns, "recamt", credit);
+    postingAdd(returns, "rectaxamt", tax);
+    returns.Post();
+}
+
+void ReceiptPosting::CreateAltVendorInvoice(const TDataSet& addon)
+{
+    const QString vendor = text(addon, "altsupcode");
+    const QString invoice = text(addon, "altsupinvoice");
+    TtbTable& invoices = tables_->invoices;
+    invoices.Append();
+    fieldOf(invoices, "supplier").SetAsString(vendor);
+    fieldOf(invoices, "invoiceno").SetAsString(invoice);
+    postingCopy(invoices, "invdate", addon, "altsupinvdate");
+    postingCopy(invoices, "accountingdate", addon, "altsupacctdate");
+    invoices.Post();
+
+    TtbTable& lines = tables_->lines;
+    std::vector<double> weights;
+    for (lines.First(); !lines.Eof(); lines.Next())
+        weights.push_back(number(lines, "valuereceived"));
+    const std::vector<double> shares = AddonShares(weights, number(addon, "addchgamt"));
+    // The vendor's own tax column takes the tax of its lines.
+    const bool liability = TaxLiabilityVendor(vendor);
+    // Lines of their own table: the receipt window's would give them an approver.
+    TtbTable& invoiceLines = tables_->alternateLines;
+    size_t at = 0;
+    for (lines.First(); !lines.Eof(); lines.Next(), ++at) {
+        invoiceLines.Append();
+        fieldOf(invoiceLines, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+        fieldOf(invoiceLines, "supplier").SetAsString(vendor);
+        fieldOf(invoiceLines, "invoiceno").SetAsString(invoice);
+        for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "location", "equipment",
+                 "equipcostcode", "glaccount", "taxgroup", "description" })
+            postingCopy(invoiceLines, name, lines, name);
+        fieldOf(invoiceLines, "altsupprorate").SetAsFloat(weights[at]);
+        if (weights[at] > 0) {
+            fieldOf(invoiceLines, "valuereceived").SetAsFloat(shares[at]);
+            if (TaxInUse) {
+                const double rate = HostTaxGroupRate(text(lines, "taxgroup")).value_or(0);
+                const double tax = RoundCents(shares[at] * rate / 100);
+                fieldOf(invoiceLines, "tax").SetAsFloat(tax);
+                fieldOf(invoiceLines, "taxLB").SetAsFloat(liability ? tax : 0.0);
+                fieldOf(invoiceLines, "taxAC").SetAsFloat(liability ? 0.0 : tax);
+            }
+        }
+        invoiceLines.Post();
+    }
+    if (postingFindVendor(vendor) && !postingSummaryVendor(vendor)) {
+        invoices.Edit();
+        fieldOf(invoices, "posted").SetAsBoolean(true);
+        invoices.Post();
+    }
+}
+
+void ReceiptPosting::WriteInvoice()
+{
+    TtbTable& header = data_.RecHeader;
+    TtbTable& invoices = tables_->invoices;
+    invoices.Append();
+    postingCopy(invoices, "invoiceno", header, "reference");
+    postingCopy(invoices, "supplier", header, "supplier");
+    postingCopy(invoices, "invdate", header, "invoicedate");
+    postingCopy(invoices, "accountingdate", header, "acctdate");
+    postingCopy(invoices, "paymentdate", header, "paydate");
+    postingCopy(invoices, "discountdate", header, "discdate");
+    postingCopy(invoices, "datereceived", header, "recdate");
+    postingCopy(invoices, "description", header, "invoicedesc");
+    postingCopy(invoices, "discount", header, "discount");
+    for (const char* name :
+        { "vendorname", "vendoradd1", "vendoradd2", "vendorcity", "vendorstate", "vendorzip" })
+        postingCopy(invoices, name, header, name);
+    fieldOf(invoices, "recvalue").SetAsFloat(RoundCents(lineTotal_ + ownProrated_));
+    postingCopy(invoices, "retention", header, "retentionamt");
+    postingCopy(invoices, "tax", header, "taxamount");
+    fieldOf(invoices, "posted").SetAsBoolean(true);
+    invoices.Post();
+    TtbTable& documents = tables_->invoiceDocuments;
+    documents.Append();
+    postingCopy(documents, "supplier", header, "supplier");
+    postingCopy(documents, "invoiceno", header, "reference");
+    postingCopy(documents, "receiptno", header, "recnumber");
+    documents.Post();
+    Progress(35);
+
+    TtbTable& lines = tables_->lines;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        lines.Edit();
+        const double quantity = number(lines, "qtyreceived");
+        const double value = number(lines, "valuereceived");
+        fieldOf(lines, "confirmedqty").SetAsFloat(quantity);
+        if (const double rate = number(lines, "recrate"); rate != 0)
+            fieldOf(lines, "confirmedrate").SetAsFloat(rate);
+        else if (quantity != 0)
+            fieldOf(lines, "confirmedrate").SetAsFloat(value / quantity);
+        fieldOf(lines, "confirmedvalue").SetAsFloat(value);
+        fieldOf(lines, "confirmed").SetAsBoolean(true);
+        PostStock(lines);
+        if (editing(lines))
+            lines.Post();
+        // Each line's invoice line follows it at once: one walk over the lines.
+        WriteInvoiceLine(lines);
+    }
+    Progress(65);
+}
+
+void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
+{
+    TtbTable& header = data_.RecHeader;
+    TtbTable& invoiceLine = data_.APINTran;
+    invoiceLine.Append();
+    postingCopy(invoiceLine, "invoiceno", header, "reference");
+    postingCopy(invoiceLine, "supplier", header, "supplier");
+    postingCopy(invoiceLine, "receiptno", header, "recnumber");
+    if (invoiceLineCopies_.empty()) {
+        static const std::pair<const char*, const char*> copied[] = { { "receiptlineno", "receiptlineno" },
+            { "ponumber", "ponumber" }, { "poline", "poline" }, { "polineno", "polineno" },
+            { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" },
+            { "rate", "confirmedrate" }, { "uom", "recuom" }, { "convfact", "recconvfact" },
+            { "qtyinsum", "recqtyinsum" }, { "job", "job" }, { "extra", "extra" }, { "costcode", "costcode" },
+            { "category", "category" }, { "location", "location" }, { "itemcode", "itemcode" },
+            { "SupplierItemCode", "SupplierItemCode" }, { "equipment", "equipment" },
+            { "equipcostcode", "equipcostcode" }, { "eqodometer", "eqodometer" }, { "emWOID", "emWoID" },
+            { "glaccount", "glaccount" }, { "taxgroup", "taxgroup" }, { "description", "description" },
+            { "recprorate", "prorateamount" }, { "recadsupprorate", "altsupprorate" },
+            { "retention", "retentionamt" }, { "approvalid", "approvalid" } };
+        // The fields are found once per posting: a receipt has many lines.
+        for (const auto& [to, from] : copied)
+            invoiceLineCopies_.emplace_back(&fieldOf(invoiceLine, to), &fieldOf(line, from));
+    }
+    for (const auto& [to, from] : invoiceLineCopies_)
+        to->SetValue(from->Value());
+    fieldOf(invoiceLine, "tax")
+        .SetAsFloat(RoundCurrency(number(line, "taxamount") + number(line, "proratetaxamt")));
+    WriteInvoiceTax(line, invoiceLine);
+    invoiceLine.Post();
+    const QString workOrder = text(line, "emWoID").trimmed();
+    if (EMPresent && !workOrder.isEmpty())
+        workOrderCosts_.push_back({ fieldOf(invoiceLine, "invoicelineno").AsLargeInt(), workOrder,
+            text(invoiceLine, "description"), text(invoiceLine, "invoiceno"), text(invoiceLine, "ponumber"),
+            number(invoiceLine, "valuereceived"), number(invoiceLine, "qtyreceived") });
+}
+
+void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
+{
+    const double prorateAmount = number(line, "prorateamount");
+    const double prorateTax = number(line, "proratetaxamt");
+    const bool liabilityVendor = TaxLiabilityVendor(receipt_.vendor);
+    TtbTable& rows = tables_->taxRows;
+    const qint64 receiptLine = fieldOf(line, "receiptlineno").AsLargeInt();
+    rows.SetRange({ receiptLine }, { receiptLine });
+    rows.First();
+    if (rows.Eof()) {
+        // Without a split by tax type the line's own actual and liability tax
+        // stand, and what they do not carry (the prorated tax, or the whole
+        // tax of a line whose split was never made) goes to the vendor's column.
+        double actual = number(line, "taxamountAC");
+        double liability = number(line, "taxamountLB");
+        const double rest = RoundCurrency(number(invoiceLine, "tax") - actual - liability);
+        (liabilityVendor ? liability : actual) += rest;
+        fieldOf(invoiceLine, "taxAC").SetAsFloat(actual);
+        fieldOf(invoiceLine, "taxLB").SetAsFloat(liability);
+        return;
+    }
+    TtbTable& taxes = tables_->invoiceTax;
+    double prorated = 0;
+    double actualSum = 0;
+    double liabilitySum = 0;
+    for (; !rows.Eof(); rows.Next()) {
+        taxes.Append();
+        for (const char* name :
+            { "ReceiptNo", "RecLineNo", "PoNumber", "TaxType", "ActualTax", "LiabilityTa" })
+            postingCopy(taxes, name, rows, name);
+        postingCopy(taxes, "invoicelineno", invoiceLine, "invoicelineno");
+        postingCopy(taxes, "invoiceNo", invoiceLine, "invoiceno");
+        postingCopy(taxes, "supplier", invoiceLine, "supplier");
+        ProrateTaxSplit split;
+        if (prorateTax != 0)
+            split = SplitProrateTax(prorateAmount, postingTaxTypeRate(text(rows, "TaxType")),
+                number(rows, "ActualTax"), number(rows, "LiabilityTa"));
+        // The last row takes what the cents of the rows leave of the line's
+        // prorated tax, in the vendor's column.
+        const bool last = rows.MoveBy(1) == 0;
+        if (!last)
+            rows.MoveBy(-1);
+        if (last && prorateTax != 0) {
+            const double difference = RoundCents(prorateTax - prorated - split.actual - split.liability);
+            (liabilityVendor ? split.liability : split.actual) += difference;
+        }
+        fieldOf(taxes, "ProrateAC").SetAsFloat(split.actual);
+        fieldOf(taxes, "ProrateLB").SetAsFloat(split.liability);
+        taxes.Post();
+        prorated += split.actual + split.liability;
+        actualSum += split.actual + number(taxes, "ActualTax");
+        liabilitySum += split.liability + number(taxes, "LiabilityTa");
+    }
+    fieldOf(invoiceLine, "taxAC").SetAsFloat(RoundCurrency(actualSum));
+    fieldOf(invoiceLine, "taxLB").SetAsFloat(RoundCurrency(liabilitySum));
+}
+
+void ReceiptPosting::PostStock(TDataSet& line)
+{
+    if (text(line, "itemcode").trimmed().isEmpty())
+        return;
+    const int potype = documentTypes_.value(text(line, "ponumber").trimmed().toUpper(), 1);
+    tables_->stock.PostItemReceiptLine(line, receipt_, potype);
+}
+
+void ReceiptPosting::WriteWorkOrderCosts()
+{
+    if (workOrderCosts_.empty() || EMDATA == nullptr)
+        return;
+    TtbTable& costs = EMDATA->WOTrans;
+    for (const WorkOrderCost& cost : workOrderCosts_) {
+        try {
+            if (!costs.Active())
+                costs.Open();
+            costs.Append();
+            fieldOf(costs, "wonumber").SetAsString(cost.workOrder);
+            fieldOf(costs, "description").SetAsString(cost.description);
+            fieldOf(costs, "amount").SetAsFloat(cost.amount);
+            fieldOf(costs, "units").SetAsFloat(cost.units);
+            fieldOf(costs, "invoiceno").SetAsString(cost.invoice);
+            fieldOf(costs, "ponumber").SetAsString(cost.order);
+            fieldOf(costs, "reference").SetAsString(QString::number(cost.invoiceLine));
+            fieldOf(costs, "opstamp").SetAsString(UserID);
+            fieldOf(costs, "dtstamp").SetAsDate(QDate::currentDate());
+            fieldOf(costs, "tmstamp").SetValue(QTime::currentTime());
+            fieldOf(costs, "TransLineNo").SetAsInteger(EMDATA->NextTransLineNo());
+            fieldOf(costs, "trantype").SetAsInteger(1);
+            costs.Post();
+        } catch (const Exception& failure) {
+            if (costs.Active() && editing(costs))
+                costs.Cancel();
+            unwrittenWorkOrders_ << QStringLiteral("invoice line %1 (work order %2): %3")
+                                        .arg(cost.invoiceLine)
+                                        .arg(cost.workOrder, failure.message());
+        }
+    }
+    if (!unwrittenWorkOrders_.isEmpty())
+        dialogs().error(QStringLiteral("The receipt is posted, but the equipment-maintenance cost of these "
+                                       "invoice lines could not be written:\r")
+            + unwrittenWorkOrders_.join(QLatin1Char('\r')));
+}
+
+void ReceiptPosting::AfterCommit()
+{
+    WriteWorkOrderCosts();
+    if (!changeOrders_.empty() && (data_.AutoCOPO || data_.AutoCOSub))
+        handOver_.GenerateChangeOrders(changeOrders_, receipt_.recDate, data_.ShowCODlg);
+    for (const QString& order : unitRateOrders_)
+        if (AskUnitRateComplete(QStringLiteral("Is unit rate order ") + order + QStringLiteral(" complete?")))
+            handOver_.CompleteUnitRateOrder(order);
+    if (!unitRateOrders_.isEmpty())
+        handOver_.UnitRateChangeOrders(unitRateOrders_);
+}

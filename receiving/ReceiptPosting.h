@@ -1,0 +1,174 @@
+#pragma once
+// Receipt posting: an entered receipt becomes its consequences. Checks and
+// questions first (nothing written); then one transaction of the central
+// database writes the orders' and return authorities' received values and
+// status, the claim ids, the invoices of vendors that billed add-ons, the
+// invoice of a receipt that is itself the invoice (lines, tax rows, prorated
+// tax), the stock of received items and the receipt's posted mark. A failure
+// anywhere in it rolls everything back. Only after the commit: the
+// equipment-maintenance cost of invoice lines with a work order, the
+// automatic change orders and the questions on unit-rate orders, handed
+// over to the change-order side (ChangeOrderHandOver).
+//
+// The work runs on the receipt window's data (PORecData): its current
+// receipt, documents, lines and add-ons; no display is needed.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QDate>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include "receiving/ReceiptStock.h"
+
+class PORecData;
+class TDataSet;
+class TField;
+class TtbTable;
+
+// An order of the change-order list: its number and the value received
+// beyond (positive) or short of (negative) what was ordered.
+struct ChangeOrderCandidate {
+    QString order;
+    double changeValue = 0;
+};
+
+// What posting hands to the change orders after its commit.
+class ChangeOrderHandOver {
+public:
+    virtual ~ChangeOrderHandOver() = default;
+    // The change-order list: generated at once, or through the
+    // "Autogenerate Change Orders" form when showForm; coDate is the date of
+    // the change orders (the receipt date).
+    virtual void GenerateChangeOrders(
+        const std::vector<ChangeOrderCandidate>& orders, const QDate& coDate, bool showForm)
+        = 0;
+    // A unit-rate order the user confirmed complete: every line completed, status 5.
+    virtual void CompleteUnitRateOrder(const QString& order) = 0;
+    // The unit-rate change orders over the unit-rate orders received beyond their value.
+    virtual void UnitRateChangeOrders(const QStringList& orders) = 0;
+};
+
+// Keeps what is handed over, in order; the hand-over until the change-order
+// forms take it.
+class RecordingChangeOrderHandOver final : public ChangeOrderHandOver {
+public:
+    struct Generation {
+        std::vector<ChangeOrderCandidate> orders;
+        QDate coDate;
+        bool showForm = false;
+    };
+    void GenerateChangeOrders(
+        const std::vector<ChangeOrderCandidate>& orders, const QDate& coDate, bool showForm) override;
+    void CompleteUnitRateOrder(const QString& order) override;
+    void UnitRateChangeOrders(const QStringList& orders) override;
+
+    std::vector<Generation> generations;
+    QStringList completedUnitRateOrders;
+    std::vector<QStringList> unitRateRuns;
+};
+
+// The hand-over the program uses until the change-order forms are in.
+ChangeOrderHandOver& ProgramChangeOrderHandOver();
+
+// The shares of amount over the weights, at the cent, adding up to amount
+// exactly (data/Proration); weights not above 0 get 0.
+std::vector<double> AddonShares(const std::vector<double>& weights, double amount);
+
+// The prorated tax of one tax row: prorated amount x rate / 100 split in the
+// proportion of the row's actual and liability tax, both at the cent; with
+// no split of the row (both 0) the actual and liability tax as they stand.
+struct ProrateTaxSplit {
+    double actual = 0;
+    double liability = 0;
+};
+ProrateTaxSplit SplitProrateTax(double prorateAmount, double rate, double actualTax, double liabilityTax);
+
+// Whether the host vendor is a summary (one-time) vendor: VTYPE 4.
+bool ReceiptVendorIsSummary(const QString& vendor);
+
+// The sign rules of posting as an invoice: a positive receipt takes neither
+// a negative discount nor a negative tax, a negative one neither a positive
+// discount nor a positive tax; a receipt of 0 passes. Throws Exception with
+// the rule's message.
+void CheckInvoiceSigns(double recValue, double discount, double tax);
+
+// The user's default document type of "Post Receipt" (section "PORecPost",
+// value "DocType", default 2): 3 (Invoice) when it is 1, else 1 (the second
+// choice). SavePostDocumentType stores the choice (3 or 1) as 1 or 2.
+int DefaultPostDocumentType();
+void SavePostDocumentType(int type);
+
+class ReceiptPosting final {
+public:
+    enum class Outcome {
+        // A question was declined or a warning ended it: nothing written.
+        Stopped,
+        Posted,
+        // The transaction failed and was rolled back; the message was shown.
+        RolledBack,
+    };
+
+    ReceiptPosting(PORecData& data, ChangeOrderHandOver& handOver);
+    ~ReceiptPosting();
+    ReceiptPosting(const ReceiptPosting&) = delete;
+    ReceiptPosting& operator=(const ReceiptPosting&) = delete;
+
+    // "Is unit rate order " + number + " complete?": true when the user says
+    // Yes. Default: a Yes/No question of the dialog service defaulting to No.
+    std::function<bool(const QString& question)> AskUnitRateComplete;
+    // The post dialog's progress bar (5, 10, 25, 35, 65, 100).
+    std::function<void(int percent)> Progress = [](int) {};
+
+    // TPORec.PostReceipt on the window's current receipt, whose type (1 or 3)
+    // the post dialog has set. Refusals before the transaction throw
+    // Exception with their message and write nothing. The receipt's claim is
+    // released once posting got past its checks, whatever the outcome.
+    Outcome PostReceipt();
+
+    // The work-order lines whose equipment-maintenance cost could not be
+    // written after the commit (shown to the user, naming them).
+    const QStringList& UnwrittenWorkOrderLines() const { return unwrittenWorkOrders_; }
+
+private:
+    struct Tables;
+    struct WorkOrderCost {
+        qint64 invoiceLine = 0;
+        QString workOrder, description, invoice, order;
+        double amount = 0, units = 0;
+    };
+
+    // Steps 2 to 8 and the item check. Returns false when the user stopped.
+    bool CheckBeforePosting();
+    void WriteTransaction();
+    void PostDocuments();
+    void PostOrder(TDataSet& document);
+    void PostReturnAuthority(TDataSet& document);
+    void CreateAltVendorInvoice(const TDataSet& addon);
+    void WriteInvoice();
+    void WriteInvoiceLine(TDataSet& line);
+    void WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine);
+    void PostStock(TDataSet& line);
+    void WriteWorkOrderCosts();
+    void AfterCommit();
+
+    PORecData& data_;
+    ChangeOrderHandOver& handOver_;
+    std::unique_ptr<Tables> tables_;
+    // The invoice line's fields and the receipt line's they are copied from.
+    std::vector<std::pair<TField*, TField*>> invoiceLineCopies_;
+    ReceiptStockContext receipt_;
+    // The document type (potype) of each order or return on the receipt, by number.
+    QHash<QString, int> documentTypes_;
+    bool returnOnlyWithoutValue_ = false;
+    bool summaryVendorInvoice_ = false;
+    double lineTotal_ = 0;
+    double ownProrated_ = 0;
+    std::vector<ChangeOrderCandidate> changeOrders_;
+    QStringList unitRateOrders_;
+    std::vector<WorkOrderCost> workOrderCosts_;
+    QStringList unwrittenWorkOrders_;
+};

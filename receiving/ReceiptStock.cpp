@@ -1,0 +1,262 @@
+#include "receiving/ReceiptStock.h"
+
+#include <optional>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/Money.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
+#include "receiving/ReceiptLayers.h"
+
+namespace {
+
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
+
+void stockAdd(TDataSet& table, const char* name, double amount)
+{
+    TField& field = fieldOf(table, name);
+    field.SetAsFloat(field.AsFloat() + amount);
+}
+
+void stockOpen(TtbTable& table, const char* file, const char* index)
+{
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(QLatin1String(index));
+    table.Open();
+}
+
+// The unit cost a receipt line sets: its rate per stocking unit, else its
+// value per stocking unit; nothing when neither can be worked out.
+std::optional<double> receivedUnitCost(const TDataSet& line)
+{
+    const double rate = number(line, "recrate");
+    const double factor = number(line, "recconvfact");
+    if (rate != 0 && factor != 0)
+        return rate / factor;
+    const double units = number(line, "recqtyinsum");
+    if (units != 0)
+        return number(line, "valuereceived") / units;
+    return std::nullopt;
+}
+
+// The value the line brings into stock: its own value and its shares of the
+// add-ons of its vendor and of other vendors.
+double stockedValue(const TDataSet& line)
+{
+    return RoundCurrency(
+        number(line, "valuereceived") + number(line, "prorateamount") + number(line, "altsupprorate"));
+}
+
+bool receivedIntoStock(const TDataSet& line)
+{
+    return text(line, "job").trimmed().isEmpty() && text(line, "equipment").trimmed().isEmpty();
+}
+
+constexpr int kReturnAuthority = 5;
+constexpr int kStockReceipt = 1;
+constexpr int kLayerReversal = 2;
+
+bool costedByLayers(int method) { return method == 3 || method == 4; }
+
+}
+
+ReceiptStock::ReceiptStock(TQZDM& module)
+    : module_(module)
+    , items_(&module.KQDATA)
+    , locations_(&module.KQDATA)
+    , vendorItems_(&module.KQDATA)
+    , stockTrans_(&module.KQDATA)
+    , layers_(&module.KQDATA)
+    , orders_(&module.KQDATA)
+{
+    stockOpen(items_, "itmmastr", "itemcode");
+    stockOpen(locations_, "itemlocs", "itemcode;location");
+    stockOpen(vendorItems_, "icsuppitms", "itemcode;supplier");
+    stockOpen(stockTrans_, "ictrans", "counter");
+    stockOpen(layers_, "icvtrans", "ictranid");
+    stockOpen(orders_, "poheader", "ponumber");
+}
+
+bool ReceiptStock::ItemExists(const QString& item) { return items_.FindKey({ item.trimmed() }); }
+
+QString ReceiptStock::MissingItemMessage(const TDataSet& line)
+{
+    return QStringLiteral("Receipt line %1 names item %2, which is not in the item master.\r"
+                          "The receipt cannot be posted.")
+        .arg(fieldOf(line, "receiptlineno").AsLargeInt())
+        .arg(text(line, "itemcode").trimmed());
+}
+
+QString ReceiptStock::LineLocation(const TDataSet& line)
+{
+    QString location = text(line, "location").trimmed();
+    if (location.isEmpty() && orders_.FindKey({ text(line, "ponumber").trimmed() }))
+        location = text(orders_, "stocklocation").trimmed();
+    return location.isEmpty() ? CtlDefaultLocation : location;
+}
+
+bool ReceiptStock::EditLocation(const QString& item, const QString& location)
+{
+    if (locations_.FindKey({ item, location })) {
+        locations_.Edit();
+        return true;
+    }
+    locations_.Append();
+    fieldOf(locations_, "itemcode").SetAsString(item);
+    fieldOf(locations_, "location").SetAsString(location);
+    return false;
+}
+
+void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext& receipt, int potype)
+{
+    const QString item = text(line, "itemcode").trimmed();
+    if (!items_.FindKey({ item }))
+        throw Exception(MissingItemMessage(line));
+    items_.Edit();
+    fieldOf(items_, "lastreceiveddate").SetAsDate(receipt.recDate);
+    const std::optional<double> unitCost = receivedUnitCost(line);
+    if (unitCost)
+        fieldOf(items_, "mostrecentcost").SetAsFloat(*unitCost);
+
+    if (vendorItems_.FindKey({ item, receipt.vendor.trimmed() })) {
+        vendorItems_.Edit();
+    } else {
+        vendorItems_.Append();
+        fieldOf(vendorItems_, "itemcode").SetAsString(item);
+        fieldOf(vendorItems_, "supplier").SetAsString(receipt.vendor);
+    }
+    if (unitCost)
+        fieldOf(vendorItems_, "mostrecentprice").SetAsFloat(*unitCost);
+    vendorItems_.Post();
+
+    if (receivedIntoStock(line)) {
+        const double units = number(line, "recqtyinsum");
+        const double value = stockedValue(line);
+        // What this receipt received, and for a line it completes what will
+        // now never come, leaves the quantity on order; a return never was on order.
+        const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
+        const double offOrder = units + number(line, "notrecqty");
+        if (onOrder)
+            stockAdd(items_, "quantityonorder", -offOrder);
+        const QString location = LineLocation(line);
+        if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
+            stockAdd(items_, "quantityonhand", units);
+            stockAdd(items_, "valueonhand", value);
+            const bool found = EditLocation(item, location);
+            fieldOf(locations_, "lastreceiveddate").SetAsDate(receipt.recDate);
+            stockAdd(locations_, "qtyonhand", units);
+            stockAdd(locations_, "valueonhand", value);
+            if (found && onOrder)
+                stockAdd(locations_, "qtyonorder", -offOrder);
+            locations_.Post();
+        }
+
+        stockTrans_.Append();
+        fieldOf(stockTrans_, "referenceno").SetAsString(receipt.receiptNumber);
+        fieldOf(stockTrans_, "vendor").SetAsString(receipt.vendor);
+        fieldOf(stockTrans_, "date").SetAsDate(receipt.recDate);
+        fieldOf(stockTrans_, "accountingdate").SetAsDate(receipt.recDate);
+        fieldOf(stockTrans_, "transactiontype").SetAsInteger(kStockReceipt);
+        fieldOf(stockTrans_, "invoiceno").SetAsString(receipt.reference);
+        fieldOf(stockTrans_, "itemcode").SetAsString(item);
+        fieldOf(stockTrans_, "quantity").SetAsFloat(units);
+        fieldOf(stockTrans_, "cost").SetAsFloat(value);
+        fieldOf(stockTrans_, "description").SetAsString(text(line, "description"));
+        fieldOf(stockTrans_, "debitac").SetAsString(text(line, "glaccount"));
+        fieldOf(stockTrans_, "location").SetAsString(location);
+        fieldOf(stockTrans_, "datestamp").SetAsDate(QDate::currentDate());
+        fieldOf(stockTrans_, "operator").SetAsString(UserID);
+        fieldOf(stockTrans_, "porderno").SetAsString(text(line, "ponumber"));
+        // Receipts reach the host through the invoice, not the stock send.
+        fieldOf(stockTrans_, "kqupdate").SetAsString(QStringLiteral("T"));
+        fieldOf(stockTrans_, "kqpostseq").SetAsInteger(0);
+        stockTrans_.Post();
+        if (!editing(line))
+            line.Edit();
+        fieldOf(line, "ictranid").SetAsInteger(fieldOf(stockTrans_, "counter").AsLargeInt());
+        line.Post();
+
+        if (costedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
+            if (units >= 0)
+                OpenReceiptLayer(module_, layers_, stockTrans_, receipt.recDate, units, value);
+            else
+                ConsumeReceiptLayers(module_, stockTrans_, -units);
+        }
+    }
+    items_.Post();
+}
+
+void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, int potype)
+{
+    const QString item = text(line, "itemcode").trimmed();
+    if (!items_.FindKey({ item }))
+        return;
+    items_.Edit();
+    if (receivedIntoStock(line)) {
+        const double units = number(line, "recqtyinsum");
+        const double value = stockedValue(line);
+        const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
+        const double backOnOrder = units + number(line, "notrecqty");
+        if (onOrder)
+            stockAdd(items_, "quantityonorder", backOnOrder);
+        if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
+            stockAdd(items_, "quantityonhand", -units);
+            stockAdd(items_, "valueonhand", -value);
+            EditLocation(item, LineLocation(line));
+            stockAdd(locations_, "qtyonhand", -units);
+            stockAdd(locations_, "valueonhand", -value);
+            if (onOrder)
+                stockAdd(locations_, "qtyonorder", backOnOrder);
+            locations_.Post();
+        }
+        const qint64 counter = fieldOf(line, "ictranid").AsLargeInt();
+        if (counter != 0 && stockTrans_.FindKey({ counter })) {
+            if (costedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
+                layers_.SetRange({ counter }, { counter });
+                bool found = false;
+                for (layers_.First(); !layers_.Eof(); layers_.Next())
+                    if (fieldOf(layers_, "trantype").AsInteger() == 1) {
+                        found = true;
+                        break;
+                    }
+                if (found) {
+                    const double original = number(layers_, "origqty");
+                    const double remaining = number(layers_, "currqty");
+                    const double remainingValue = number(layers_, "currvalue");
+                    const qint64 id = fieldOf(layers_, "id").AsLargeInt();
+                    layers_.Edit();
+                    fieldOf(layers_, "currqty").SetAsFloat(0);
+                    fieldOf(layers_, "currvalue").SetAsFloat(0);
+                    layers_.Post();
+                    layers_.CancelRange();
+                    layers_.Append();
+                    fieldOf(layers_, "itemcode").SetAsString(text(stockTrans_, "itemcode"));
+                    fieldOf(layers_, "location").SetAsString(text(stockTrans_, "location"));
+                    fieldOf(layers_, "trantype").SetAsInteger(kLayerReversal);
+                    fieldOf(layers_, "trandate").SetAsDate(QDate::currentDate());
+                    fieldOf(layers_, "ictranid").SetAsInteger(counter);
+                    fieldOf(layers_, "origqty").SetAsFloat(-remaining);
+                    fieldOf(layers_, "origvalue").SetAsFloat(-remainingValue);
+                    fieldOf(layers_, "id").SetAsInteger(id);
+                    layers_.Post();
+                    // What was issued from the layer comes out of the item's other layers.
+                    if (remaining < original)
+                        AdjustReceiptLayers(module_, stockTrans_, recDate, remaining - original);
+                }
+                layers_.CancelRange();
+            }
+            stockTrans_.Delete();
+        }
+        if (!editing(line))
+            line.Edit();
+        fieldOf(line, "ictranid").SetAsInteger(0);
+        line.Post();
+    }
+    items_.Post();
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The stock step of a posted receipt line and its reversal: the item's most
+// recent cost and last receipt date, the vendor's most recent price and, for
+// a line received into stock (no job, no equipment), the quantities and
+// values on hand and on order of the item and of its location, a stock
+// transaction of type 1 and, for LIFO and FIFO items, a cost layer.
+//
+// Posting, unposting and the receipt import share these steps; they run
+// inside the caller's transaction on the central database and throw what the
+// tables throw, so the caller's rollback takes everything back.
+
+#include <QDate>
+#include <QString>
+
+#include "platform/db/Table.h"
+
+class TDataSet;
+class TQZDM;
+
+// What the stock step reads of the receipt.
+struct ReceiptStockContext {
+    QString receiptNumber;
+    QString vendor;
+    // RECHEADER reference: the delivery docket or invoice number.
+    QString reference;
+    QDate recDate;
+};
+
+class ReceiptStock final {
+public:
+    // Opens the item, location, vendor-item, stock-transaction, layer and
+    // order tables on module's database.
+    explicit ReceiptStock(TQZDM& module);
+
+    // Whether the item master holds item (as given, case-insensitive).
+    bool ItemExists(const QString& item);
+
+    // PostItemReceiptLine for line (a RECTRANS row of the receipt) whose
+    // document is of potype (5 a return authority). Stores the line with its
+    // ictranid when it writes a stock transaction. Throws Exception naming
+    // the line and the item when the item is not in the item master.
+    void PostItemReceiptLine(TDataSet& line, const ReceiptStockContext& receipt, int potype);
+
+    // ReverseItemReceiptLine: takes the stock effect of line back out (on
+    // hand, on order, the stock transaction deleted, its layer emptied with a
+    // kind-2 record and what had been issued of it taken from the other
+    // layers). An item no longer on file is left alone.
+    void ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, int potype);
+
+    // The message refusing a line whose item is not in the item master.
+    static QString MissingItemMessage(const TDataSet& line);
+
+private:
+    // The line's location; blank: its order's stock location; blank too (or
+    // no such order): the company's default location.
+    QString LineLocation(const TDataSet& line);
+    // Finds or appends the item at location, in edit; true when it was on file.
+    bool EditLocation(const QString& item, const QString& location);
+
+    TQZDM& module_;
+    TtbTable items_;
+    TtbTable locations_;
+    TtbTable vendorItems_;
+    TtbTable stockTrans_;
+    TtbTable layers_;
+    TtbTable orders_;
+};

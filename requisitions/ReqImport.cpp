@@ -1,0 +1,434 @@
+#include "requisitions/ReqImport.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryFile>
+
+#include "data/FolderSettings.h"
+#include "data/Money.h"
+#include "data/Uutils.h"
+#include "orders/OrderRows.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/settings/Registry.h"
+#include "platform/sheet/CellAddress.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/core/ScopedFlag.h"
+#include "requisitions/URequDM.h"
+
+namespace {
+
+const QString reqImportOptionsKey = QStringLiteral("Software\\Quorvel\\ReqImportOptions");
+// Columns A to AZ of row 1 name the fields.
+constexpr int reqImportLastColumn = 52;
+const QString reqImportNoteHeader = QStringLiteral("ITEM_NOTE");
+
+enum class ImportFieldKind { Text, Integer, Number, Memo, Note };
+
+struct ImportColumn {
+    const char* header;
+    const char* field;
+    ImportFieldKind kind;
+};
+
+const ImportColumn reqImportColumns[] = {
+    { "PHASE_CODE", "RXPhaseCode", ImportFieldKind::Text },
+    { "ITEM_NUMBER", "RXItemCode", ImportFieldKind::Text },
+    { "PHASE", "costcode", ImportFieldKind::Text },
+    { "ITEM_DESC", "description", ImportFieldKind::Memo },
+    { "TAKEOFF_QUANTITY", "origqtyordered", ImportFieldKind::Number },
+    { "TAKEOFF_UNIT", "unitofmeasure", ImportFieldKind::Text },
+    { "BOM_CLASS", "RXBomClass", ImportFieldKind::Text },
+    { "BOMPOS", "RXBomPos", ImportFieldKind::Integer },
+    { "PRICE_UPDATE_CD", "RXLuCode", ImportFieldKind::Text },
+    { "LOCATION", "LocInJob", ImportFieldKind::Text },
+    { "VENDOR_NUMBER", "vendor", ImportFieldKind::Text },
+    { "WBS_1", "WBS1", ImportFieldKind::Text },
+    { "WBS_2", "WBS2", ImportFieldKind::Text },
+    { "WBS_3", "WBS3", ImportFieldKind::Text },
+    { "WBS_4", "WBS4", ImportFieldKind::Text },
+    { "WBS_5", "WBS5", ImportFieldKind::Text },
+    { "WBS_6", "WBS6", ImportFieldKind::Text },
+    { "WBS_7", "WBS7", ImportFieldKind::Text },
+    { "WBS_8", "WBS8", ImportFieldKind::Text },
+    { "WBS_9", "WBS9", ImportFieldKind::Text },
+    { "WBS_10", "WBS10", ImportFieldKind::Text },
+    { "WBS_11", "WBS11", ImportFieldKind::Text },
+    { "WBS_12", "WBS12", ImportFieldKind::Text },
+    { "ITEM_NOTE", "ITEM_NOTE", ImportFieldKind::Note },
+    { "AMOUNT", "origextendedvalue", ImportFieldKind::Number },
+    { "CATEGORY", "category", ImportFieldKind::Text },
+    { "RATE", "unitrate", ImportFieldKind::Number },
+    { "POLOCATION", "location", ImportFieldKind::Text },
+};
+
+const ImportColumn* reqImportColumnOf(const QString& header)
+{
+    const QString wanted = header.trimmed();
+    for (const ImportColumn& column : reqImportColumns)
+        if (wanted.compare(QLatin1String(column.header), Qt::CaseInsensitive) == 0)
+            return &column;
+    return nullptr;
+}
+
+// A number cell as the take-off shows it ("1,200", "3,000.00"); a cell the
+// text of which is no number but which holds one (a currency or percent
+// format) gives its stored number.
+std::optional<double> reqImportNumber(const sheet::Worksheet& sheet, int row, int column, bool whole)
+{
+    QString text = sheet.text(row, column).trimmed();
+    text.remove(QLatin1Char(','));
+    if (text.isEmpty())
+        return 0.0;
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text, &ok);
+    if (ok && std::isfinite(value))
+        return (whole && value != std::floor(value)) ? std::nullopt : std::optional<double>(value);
+    if (sheet.type(row, column) == sheet::CellType::Number && !whole)
+        return sheet.cell(row, column)->number;
+    return std::nullopt;
+}
+
+// Whether path's folder lets a new file be made beside it and path be
+// replaced: the reduced workbook goes there before the commit.
+void reqImportCheckWritable(const QString& path)
+{
+    const QFileInfo info(path);
+    QTemporaryFile probe(info.absolutePath() + QStringLiteral("/.reqimport-XXXXXX"));
+    if (!info.isWritable() || !probe.open())
+        throw Exception(QStringLiteral("The workbook ") + QDir::toNativeSeparators(path)
+            + QStringLiteral(" cannot be written, so its imported rows could not be removed."
+                             " Nothing was imported."));
+}
+
+// The first free name beside path: "take-off.backup.xls", "take-off.backup2.xls", ...
+QString reqImportSibling(const QString& path, const QString& marker)
+{
+    const QFileInfo info(path);
+    const QString stem
+        = info.absolutePath() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + marker;
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString candidate = stem + suffix;
+    for (int n = 2; QFileInfo::exists(candidate); ++n)
+        candidate = stem + QString::number(n) + suffix;
+    return candidate;
+}
+
+QString reqImportText(TDataSet& table, const char* field)
+{
+    return table.FieldByName(QLatin1String(field)).AsString();
+}
+
+void reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
+{
+    TDataSet& header = dm.ReqHeader;
+    const bool newHeader = options.newRequisition && header.State() != TDataSetState::dsInsert;
+    if (newHeader) {
+        if (header.State() != TDataSetState::dsBrowse)
+            header.Post();
+        header.Append();
+    } else if (header.State() == TDataSetState::dsBrowse) {
+        header.Edit();
+    }
+    const auto set = [&](const char* field, const QString& value) {
+        header.FieldByName(QLatin1String(field)).SetAsString(value);
+    };
+    if (IsBlank(reqImportText(header, "requisitionno")))
+        set("requisitionno", dm.TakeRequisitionNumber());
+    // An empty option keeps what the header holds.
+    if (!options.description.isEmpty())
+        set("podesc", options.description);
+    if (!IsBlank(options.job))
+        set("job", options.job);
+    if (!options.priceList.isEmpty())
+        set("pricelist", options.priceList);
+    if (!options.location.isEmpty())
+        set("stocklocation", options.location);
+    set("requestedby", UserID);
+    header.Post();
+    dm.LockRequisition();
+}
+
+void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions& options)
+{
+    TDataSet& line = dm.ReqDetail;
+    const auto field = [&](const char* name) -> TField& { return line.FieldByName(QLatin1String(name)); };
+    std::optional<double> amount;
+    for (const auto& [name, value] : row.values) {
+        if (name == QLatin1String("origextendedvalue"))
+            amount = value.toDouble();
+        else
+            line.FieldByName(name).SetValue(value);
+    }
+    // The take-off's amount is its estimate: set last, so that no rate
+    // written before it recomputes it.
+    if (amount)
+        field("origextendedvalue").SetAsFloat(*amount);
+    const double value = field("origextendedvalue").AsFloat();
+    const double quantity = field("origqtyordered").AsFloat();
+    if (field("unitrate").AsFloat() == 0 && quantity > 0 && value > 0) {
+        field("unitrate").SetAsFloat(RoundThousandths(value / quantity));
+        // The rounded rate must not move the amount it was derived from.
+        field("origextendedvalue").SetAsFloat(value);
+    }
+    if (!options.location.isEmpty())
+        field("location").SetAsString(options.location);
+    if (!IsBlank(options.job))
+        field("job").SetAsString(options.job);
+    if (options.deliveryDate.isValid() && options.deliveryDate > QDate::currentDate().addDays(-999))
+        field("deliverydate").SetAsDate(options.deliveryDate);
+    // The printed documents and the list show the short description, which
+    // the save sequence fills only outside a run like this one; take-off
+    // cells are plain text.
+    field("shortdescription").SetAsString(field("description").AsString().left(30));
+    field("Estimate").SetAsFloat(field("origextendedvalue").AsFloat());
+    field("RXLuCode").SetAsString(field("RXLuCode").AsString().trimmed());
+    dm.SetLineTaxGroup();
+    if (!IsBlank(field("taxgroup").AsString()))
+        field("taxamount")
+            .SetAsFloat(
+                RoundCurrency(field("origextendedvalue").AsFloat() * field("taxrate").AsFloat() / 100));
+    dm.ValidateLine();
+}
+
+void reqImportStoreNote(TtbTable& notes, int lineNo, const QString& note)
+{
+    notes.Append();
+    notes.FieldByName(QStringLiteral("polineno")).SetAsInteger(lineNo);
+    notes.FieldByName(QStringLiteral("polinenote")).SetAsString(note);
+    notes.Post();
+}
+
+}
+
+RequisitionWorkbook::RequisitionWorkbook() = default;
+RequisitionWorkbook::~RequisitionWorkbook() = default;
+RequisitionWorkbook::RequisitionWorkbook(RequisitionWorkbook&&) noexcept = default;
+RequisitionWorkbook& RequisitionWorkbook::operator=(RequisitionWorkbook&&) noexcept = default;
+
+ReqImportOptions LoadReqImportOptions()
+{
+    ReqImportOptions options;
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(reqImportOptionsKey))
+        return options;
+    if (registry.ValueExists(QStringLiteral("NewReq")))
+        options.newRequisition = registry.ReadString(QStringLiteral("NewReq")) == QLatin1String("0");
+    if (registry.ValueExists(QStringLiteral("UseRate")))
+        options.useRate = registry.ReadString(QStringLiteral("UseRate")) == QLatin1String("1") ? 1 : 0;
+    return options;
+}
+
+void SaveReqImportOptions(const ReqImportOptions& options)
+{
+    TRegistry registry;
+    registry.OpenKey(reqImportOptionsKey, true);
+    registry.WriteString(
+        QStringLiteral("NewReq"), options.newRequisition ? QStringLiteral("0") : QStringLiteral("1"));
+    registry.WriteString(
+        QStringLiteral("UseRate"), options.useRate == 1 ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+QString ImportColumnToField(const QString& header)
+{
+    const ImportColumn* column = reqImportColumnOf(header);
+    return column == nullptr ? VoidColumn : QLatin1String(column->field);
+}
+
+QStringList ImportColumnHeaders()
+{
+    QStringList headers;
+    for (const ImportColumn& column : reqImportColumns)
+        headers << QLatin1String(column.header);
+    return headers;
+}
+
+RequisitionWorkbook ReadRequisitionWorkbook(const QString& path)
+{
+    RequisitionWorkbook book;
+    book.path = path;
+    book.workbook = std::make_unique<sheet::Workbook>(sheet::Workbook::open(path));
+    const sheet::Worksheet& sheet = book.workbook->activeSheet();
+
+    std::vector<std::pair<int, const ImportColumn*>> columns;
+    for (int column = 1; column <= reqImportLastColumn; ++column)
+        if (const ImportColumn* known = reqImportColumnOf(sheet.text(1, column)))
+            columns.emplace_back(column, known);
+    if (columns.empty())
+        throw Exception(QStringLiteral("Row 1 of ") + QDir::toNativeSeparators(path)
+            + QStringLiteral(" names none of the columns the import reads: ")
+            + ImportColumnHeaders().join(QStringLiteral(", ")) + QLatin1Char('.'));
+    reqImportCheckWritable(path);
+
+    for (int row = 2; !sheet.text(row, 1).trimmed().isEmpty(); ++row) {
+        ImportRow imported;
+        imported.sheetRow = row;
+        std::optional<FailedImportRow> failure;
+        for (const auto& [column, known] : columns) {
+            const QString text = sheet.text(row, column);
+            switch (known->kind) {
+            case ImportFieldKind::Text:
+                imported.values.emplace_back(QLatin1String(known->field), text);
+                break;
+            case ImportFieldKind::Memo:
+                imported.values.emplace_back(
+                    QLatin1String(known->field), QString(text).remove(QLatin1Char(',')));
+                break;
+            case ImportFieldKind::Note:
+                if (!text.trimmed().isEmpty())
+                    imported.note = text;
+                break;
+            case ImportFieldKind::Integer:
+            case ImportFieldKind::Number: {
+                const bool whole = known->kind == ImportFieldKind::Integer;
+                const std::optional<double> number = reqImportNumber(sheet, row, column, whole);
+                if (!number) {
+                    if (!failure)
+                        failure = FailedImportRow { row, sheet.text(1, column).trimmed(),
+                            QLatin1Char('"') + text.trimmed()
+                                + (whole ? QStringLiteral("\" is not a whole number")
+                                         : QStringLiteral("\" is not a number")) };
+                    break;
+                }
+                imported.values.emplace_back(
+                    QLatin1String(known->field), whole ? QVariant(qint64(*number)) : QVariant(*number));
+                break;
+            }
+            }
+        }
+        if (failure)
+            book.failed.push_back(*failure);
+        else
+            book.rows.push_back(std::move(imported));
+    }
+    return book;
+}
+
+int ReserveLineNumbers(TRequDM& dm, int count)
+{
+    const int highest = dm.HighestRequisitionLineNo();
+    TtbTable& control = dm.Control;
+    openIfClosed(control);
+    control.Refresh();
+    if (control.IsEmpty())
+        control.Append();
+    else
+        control.Edit();
+    TField& counter = control.FieldByName(QStringLiteral("NextLineNo"));
+    int first = counter.AsInteger() + 1;
+    // Line numbers key the notes and file links of every requisition: a
+    // counter behind the lines on file would hand out taken numbers, so the
+    // block then follows the highest and the counter is set past it.
+    if (highest >= first) {
+        first = highest + 1;
+        counter.SetAsInteger(first + count);
+    } else {
+        counter.SetAsInteger(first + count - 1);
+    }
+    control.Post();
+    return first;
+}
+
+QString ReqImportResult::Message() const
+{
+    QStringList lines;
+    if (imported > 0)
+        lines << QStringLiteral("There were ") + QString::number(imported)
+                + QStringLiteral(" lines imported");
+    if (!failed.empty()) {
+        lines << QString::number(failed.size()) + QStringLiteral(" lines were not imported");
+        for (const FailedImportRow& row : failed)
+            lines << QStringLiteral("Row ") + QString::number(row.sheetRow)
+                    + (row.column.isEmpty() ? QString() : QStringLiteral(", column ") + row.column)
+                    + QStringLiteral(": ") + row.reason;
+    }
+    if (!backupPath.isEmpty())
+        lines << QStringLiteral("The workbook as it was is kept as ") + QDir::toNativeSeparators(backupPath);
+    return lines.join(QLatin1Char('\n'));
+}
+
+ReqImportResult ImportRequisitionWorkbook(
+    TRequDM& dm, RequisitionWorkbook& book, const ReqImportOptions& options)
+{
+    ReqImportResult result;
+    result.failed = book.failed;
+    TtbDatabase& database = *dm.ReqDetail.Database();
+    dm.ReqDetail.CheckBrowseMode();
+    dm.ImportUseItemPricing = options.useRate;
+    const QString reduced = reqImportSibling(book.path, QStringLiteral("importing"));
+    std::vector<int> importedRows;
+    try {
+        TransactionGuard transaction(database);
+        ScopedFlag quiet(dm.ReqQuietMode);
+        ScopedFlag importing(dm.ImportRunning);
+        ScopedFlag deferred(dm.DeferHeaderTotals);
+        reqImportPrepareHeader(dm, options);
+        int lineNo = 0;
+        try {
+            lineNo = ReserveLineNumbers(dm, int(book.rows.size()) + 1);
+        } catch (const Exception& failure) {
+            throw Exception(QStringLiteral("Import terminated\n") + failure.message());
+        }
+        // A table of its own: the window's note table follows the current
+        // line and would store a pending note when the lines are read again.
+        TtbTable notes(&database);
+        notes.SetTableName(QStringLiteral("REQDETNOTE"));
+        notes.Open();
+        for (const ImportRow& row : book.rows) {
+            ScopedFlag processing(dm.ReqProcessingMode);
+            dm.ImportLineNo = lineNo++;
+            try {
+                dm.ReqDetail.Append();
+                reqImportStoreRow(dm, row, options);
+                dm.ReqDetail.Post();
+            } catch (const EDatabaseError&) {
+                throw;
+            } catch (const EAbort&) {
+                dm.ReqDetail.Cancel();
+                result.failed.push_back(
+                    { row.sheetRow, QString(), QStringLiteral("the line was not stored") });
+                continue;
+            } catch (const Exception& refusal) {
+                dm.ReqDetail.Cancel();
+                result.failed.push_back({ row.sheetRow, QString(), refusal.message() });
+                continue;
+            }
+            if (!row.note.isEmpty())
+                reqImportStoreNote(notes, dm.ImportLineNo, row.note);
+            importedRows.push_back(row.sheetRow);
+            ++result.imported;
+        }
+        std::sort(result.failed.begin(), result.failed.end(),
+            [](const FailedImportRow& a, const FailedImportRow& b) { return a.sheetRow < b.sheetRow; });
+        dm.UpdateHeaderStatus();
+        dm.UpdateRequisitionTotals();
+        if (dm.ReqHeader.State() != TDataSetState::dsBrowse)
+            dm.ReqHeader.Post();
+        book.workbook->activeSheet().deleteRows(importedRows);
+        book.workbook->saveAs(reduced, book.workbook->fileFormat());
+        transaction.Commit();
+    } catch (...) {
+        QFile::remove(reduced);
+        for (TDataSet* table :
+            { static_cast<TDataSet*>(&dm.ReqDetail), static_cast<TDataSet*>(&dm.ReqHeader) })
+            if (table->State() != TDataSetState::dsBrowse)
+                table->Cancel();
+        orders::RereadAfterRollback(dm.ReqDetail);
+        orders::RereadAfterRollback(dm.ReqHeader);
+        throw;
+    }
+    result.backupPath = reqImportSibling(book.path, QStringLiteral("backup"));
+    if (!QFile::rename(book.path, result.backupPath) || !QFile::rename(reduced, book.path))
+        throw Exception(QStringLiteral("The lines were imported, but the workbook ")
+            + QDir::toNativeSeparators(book.path)
+            + QStringLiteral(" could not be replaced. Its imported rows are removed in ")
+            + QDir::toNativeSeparators(reduced) + QStringLiteral("; do not import it again."));
+    return result;
+}

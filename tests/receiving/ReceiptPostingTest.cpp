@@ -1,0 +1,659 @@
+// Receipt posting on the sample company: the road of a receipt that is its
+// own invoice through every file it writes, the refusals before the
+// transaction, and all or nothing under a failure at each write.
+#include "receiving/ReceiptPosting.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/PORecData.h"
+#include "receiving/ReceiptStock.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/receiving/ReceiptTestRows.h"
+
+using receipttests::appendRow;
+
+namespace postingtests {
+
+using fieldaccess::fieldOf;
+
+const QString anchor = QStringLiteral("ANCHOR-1/2");
+const QString order = QStringLiteral("P-100");
+const QString returnNumber = QStringLiteral("RA-1");
+const QDate received { 2026, 3, 2 };
+
+// Every row of a file, field by field, in key order: what a rollback must restore.
+QString dump(const char* file)
+{
+    TtbTable table(&QZDM->KQDATA);
+    table.SetTableName(QLatin1String(file));
+    table.Open();
+    QStringList rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        QStringList values;
+        for (const QString& name : table.FieldNames())
+            values << table.FieldByName(name).AsString();
+        rows << values.join(QLatin1Char('|'));
+    }
+    return rows.join(QLatin1Char('\n'));
+}
+
+const char* const postedFiles[] = { "recheader", "recdetail", "rectrans", "recaddchg", "rectax", "poheader",
+    "podetail", "raheader", "radetail", "apinhead", "apindetail", "apintrans", "invtax", "itmmastr",
+    "itemlocs", "icsuppitms", "ictrans", "icvtrans", "control", "apctl" };
+
+std::map<QString, QString> dumpAll()
+{
+    std::map<QString, QString> files;
+    for (const char* file : postedFiles)
+        files[QLatin1String(file)] = dump(file);
+    return files;
+}
+
+// The rows of file whose field equals value.
+std::vector<QVariantMap> rowsWhere(const char* file, const char* name, const QVariant& value)
+{
+    TtbTable table(&QZDM->KQDATA);
+    table.SetTableName(QLatin1String(file));
+    table.Open();
+    std::vector<QVariantMap> rows;
+    for (table.First(); !table.Eof(); table.Next()) {
+        if (table.FieldByName(QLatin1String(name)).AsString().trimmed() != value.toString().trimmed())
+            continue;
+        QVariantMap row;
+        for (const QString& n : table.FieldNames())
+            row[n.toLower()] = table.FieldByName(n).Value();
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+class ReceiptPostingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        taxInUse_ = TaxInUse;
+        TaxInUse = true;
+        data = std::make_unique<PORecData>(QZDM->KQDATA, view);
+        data->Open();
+        data->ReceiptWindowActivated = true;
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        data->RecHeader.Post();
+        number = data->ReceiptNumber();
+        brighton = FormatVendor(QStringLiteral("BRIGHTON"));
+        script.answerEvery(
+            QStringLiteral("Select OK to create an invoice from this receipt."), DialogButton::Ok);
+        script.answerEvery(QStringLiteral("This receipt must now be invoiced"), DialogButton::Ok);
+    }
+    void TearDown() override
+    {
+        FaultInjection::Clear();
+        data->CloseDown();
+        data.reset();
+        TaxInUse = taxInUse_;
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+    void setHeader(const QVariantMap& values)
+    {
+        TtbTable& header = data->RecHeader;
+        header.Edit();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            header.FieldByName(it.key()).SetValue(it.value());
+        header.Post();
+    }
+    // An order of two completed lines received on this receipt: 10 boxes
+    // of anchors (100 units) at MAIN for 100.00 and a job line ordered at
+    // 200.00 and received at 220.00; the job line's tax split in two types.
+    void receiveOrder()
+    {
+        appendRow("poheader",
+            { { "ponumber", order }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 3 },
+                { "committed", true }, { "porevisedamt", 300.0 }, { "stocklocation", "MAIN" } });
+        appendRow("podetail",
+            { { "ponumber", order }, { "polineno", 9001 }, { "itemcode", anchor }, { "location", "MAIN" },
+                { "revextendedvalue", 100.0 }, { "valuereceived", 100.0 }, { "valuethistran", 100.0 },
+                { "completed", true }, { "glaccount", "14000" } });
+        appendRow("podetail",
+            { { "ponumber", order }, { "polineno", 9002 }, { "job", "JOB" }, { "revextendedvalue", 200.0 },
+                { "valuereceived", 220.0 }, { "valuethistran", 220.0 }, { "completed", true },
+                { "glaccount", "51000" } });
+        appendRow("recdetail", { { "recnumber", number }, { "ponumber", order }, { "potype", 1 } });
+        appendRow("rectrans",
+            { { "receiptlineno", 8001 }, { "recnumber", number }, { "ponumber", order }, { "polineno", 9001 },
+                { "itemcode", anchor }, { "location", "MAIN" }, { "qtyreceived", 10.0 }, { "recuom", "BOX" },
+                { "recconvfact", 10.0 }, { "recqtyinsum", 100.0 }, { "recrate", 10.0 },
+                { "valuereceived", 100.0 }, { "prorateamount", 10.0 }, { "description", "Anchors" } });
+        appendRow("rectrans",
+            { { "receiptlineno", 8002 }, { "recnumber", number }, { "ponumber", order }, { "polineno", 9002 },
+                { "job", "JOB" }, { "qtyreceived", 1.0 }, { "valuereceived", 220.0 },
+                { "prorateamount", 20.0 }, { "taxgroup", "ORT" }, { "taxamount", 16.5 },
+                { "proratetaxamt", 1.5 }, { "description", "Framing" }, { "emWoID", "WO-1" } });
+        // STATE 13.20 of which 6.60 is the buyer's liability, CITY 3.30 actual.
+        appendRow("rectax",
+            { { "ReceiptNo", number }, { "RecLineNo", 8002 }, { "PoNumber", order }, { "TaxType", "STATE" },
+                { "ActualTax", 6.6 }, { "LiabilityTa", 6.6 }, { "linetax", 13.2 }, { "sortorder", 1 } });
+        appendRow("rectax",
+            { { "ReceiptNo", number }, { "RecLineNo", 8002 }, { "PoNumber", order }, { "TaxType", "CITY" },
+                { "ActualTax", 3.3 }, { "LiabilityTa", 0.0 }, { "linetax", 3.3 }, { "sortorder", 2 } });
+        // An own prorated add-on of 30.00 and Brighton's freight of 20.00 on its invoice F-77.
+        appendRow("recaddchg",
+            { { "lineno", 7001 }, { "receiptno", number }, { "addchgcode", "FRT" }, { "addchgamt", 30.0 },
+                { "addchgprorate", 1 } });
+        appendRow("recaddchg",
+            { { "lineno", 7002 }, { "receiptno", number }, { "addchgcode", "FRT" }, { "addchgamt", 20.0 },
+                { "addchgprorate", 1 }, { "altsupcode", brighton }, { "altsupinvoice", "F-77" },
+                { "altsupinvdate", received }, { "altsupacctdate", received } });
+        // A return authority completed on this receipt: 50.00 credit, 5.00 tax.
+        appendRow("raheader", { { "ranumber", returnNumber }, { "vendor", "ACME" }, { "status", 3 } });
+        appendRow("radetail",
+            { { "ralineno", 6001 }, { "ranumber", returnNumber }, { "account", "51000" },
+                { "complete", true }, { "completedtt", true }, { "credamount", 50.0 }, { "credtax", 5.0 } });
+        appendRow("recdetail", { { "recnumber", number }, { "ponumber", returnNumber }, { "potype", 5 } });
+        data->RecDetail.Refresh();
+        data->RecTrans.Refresh();
+        setHeader(
+            { { "reference", "INV-1" }, { "type", 3 }, { "recdate", received }, { "invoicedate", received },
+                { "acctdate", received }, { "recvalue", 320.0 }, { "taxamount", 16.5 } });
+    }
+    ReceiptPosting::Outcome post()
+    {
+        ReceiptPosting posting(*data, handOver);
+        posting.AskUnitRateComplete = [](const QString&) { return false; };
+        return posting.PostReceipt();
+    }
+    double itemNumber(const char* name)
+    {
+        return rowsWhere("itmmastr", "itemcode", anchor).at(0).value(QLatin1String(name)).toDouble();
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    PORecView view;
+    std::unique_ptr<PORecData> data;
+    RecordingChangeOrderHandOver handOver;
+    QString number;
+    QString brighton;
+    bool taxInUse_ = false;
+};
+
+TEST(ReceiptPostingRules, AddonSharesAddUpToTheAmountAtTheCent)
+{
+    const struct {
+        std::vector<double> weights;
+        double amount;
+        std::vector<double> shares;
+    } cases[] = {
+        { { 100, 50, 50 }, 30, { 15, 7.5, 7.5 } },
+        { { 1, 1, 1 }, 10, { 3.33, 3.33, 3.34 } },
+        { { 49.975, 50.025 }, 100, { 49.98, 50.02 } },
+        // Lines of no or negative value get no share.
+        { { 0, -5, 10 }, 12, { 0, 0, 12 } },
+        { { 0, 0 }, 12, { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        const std::vector<double> shares = AddonShares(c.weights, c.amount);
+        ASSERT_EQ(shares.size(), c.shares.size());
+        for (size_t i = 0; i < shares.size(); ++i)
+            EXPECT_NEAR(shares[i], c.shares[i], 1e-9) << "case of " << c.amount << ", line " << i;
+    }
+}
+
+TEST(ReceiptPostingRules, ProratedTaxIsSplitAtTheCentInTheRowsProportion)
+{
+    const struct {
+        double prorate, rate, actual, liability;
+        ProrateTaxSplit expected;
+    } cases[] = {
+        { 20, 6, 6.6, 6.6, { 0.6, 0.6 } },
+        { 20, 1.5, 3.3, 0, { 0.3, 0 } },
+        // 0.0505 x 1/3 is not a whole cent: both parts are.
+        { 10.1, 0.5, 1, 2, { 0.02, 0.03 } },
+        // A row without a split keeps its actual and liability tax.
+        { 20, 6, 0, 0, { 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        const ProrateTaxSplit split = SplitProrateTax(c.prorate, c.rate, c.actual, c.liability);
+        EXPECT_NEAR(split.actual, c.expected.actual, 1e-9) << c.prorate << " at " << c.rate;
+        EXPECT_NEAR(split.liability, c.expected.liability, 1e-9) << c.prorate << " at " << c.rate;
+    }
+}
+
+TEST(ReceiptPostingRules, InvoiceSignRules)
+{
+    const struct {
+        double value, discount, tax;
+        const char* refusal;
+    } cases[] = {
+        { 100, -2, 0, "Discount can not be negative for a receipt that is positive." },
+        { -100, 2, 0, "Discount can not be positive for a receipt that is negative." },
+        { 100, 0, -5, "Tax can not be negative for a receipt that is positive." },
+        { -100, 0, 5, "Tax can not be positive for a receipt that is negative." },
+        { 0, 2, -5, nullptr },
+        { 100, 2, 5, nullptr },
+    };
+    for (const auto& c : cases) {
+        QString refusal;
+        try {
+            CheckInvoiceSigns(c.value, c.discount, c.tax);
+        } catch (const Exception& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, c.refusal ? QString::fromLatin1(c.refusal) : QString()) << c.value;
+    }
+}
+
+TEST_F(ReceiptPostingTest, AnInvoiceReceiptWritesOrdersReturnsStockInvoicesAndHandsOverAChangeOrder)
+{
+    receiveOrder();
+    const double onHand = itemNumber("quantityonhand");
+    const double value = itemNumber("valueonhand");
+    script.answer(DialogButton::Ok, QStringLiteral("Select OK to create an invoice from this receipt."));
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Receipt Posted Successfully"));
+
+    // The order: complete, this receipt's value and claim on its header.
+    const QVariantMap header = rowsWhere("poheader", "ponumber", order).at(0);
+    EXPECT_EQ(header.value("postatus").toInt(), 5);
+    EXPECT_DOUBLE_EQ(header.value("poreceivedamount").toDouble(), 320);
+    EXPECT_EQ(header.value("claimid").toInt(), 1);
+    EXPECT_EQ(rowsWhere("recdetail", "ponumber", order).at(0).value("poclaimid").toInt(), 1);
+    // The return authority: completed with its credit and tax.
+    const QVariantMap ra = rowsWhere("raheader", "ranumber", returnNumber).at(0);
+    EXPECT_EQ(ra.value("status").toInt(), 5);
+    EXPECT_DOUBLE_EQ(ra.value("recamt").toDouble(), 50);
+    EXPECT_DOUBLE_EQ(ra.value("rectaxamt").toDouble(), 5);
+
+    // Stock: 100 anchors at 110.00 (the line and its share of the add-on), one transaction, one FIFO layer.
+    EXPECT_DOUBLE_EQ(itemNumber("quantityonhand"), onHand + 100);
+    EXPECT_DOUBLE_EQ(itemNumber("valueonhand"), value + 110);
+    EXPECT_DOUBLE_EQ(itemNumber("mostrecentcost"), 1.0);
+    const auto transactions = rowsWhere("ictrans", "referenceno", number);
+    ASSERT_EQ(transactions.size(), 1u);
+    EXPECT_EQ(transactions[0].value("transactiontype").toInt(), 1);
+    EXPECT_DOUBLE_EQ(transactions[0].value("cost").toDouble(), 110);
+    EXPECT_EQ(transactions[0].value("location").toString().trimmed(), QStringLiteral("MAIN"));
+    EXPECT_EQ(transactions[0].value("kqupdate").toString(), QStringLiteral("T"));
+    const auto layers = rowsWhere("icvtrans", "ictranid", transactions[0].value("counter"));
+    ASSERT_EQ(layers.size(), 1u);
+    EXPECT_EQ(layers[0].value("trantype").toInt(), 1);
+    EXPECT_EQ(layers[0].value("id").toInt(), 3);
+    EXPECT_DOUBLE_EQ(layers[0].value("currqty").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(layers[0].value("currvalue").toDouble(), 110);
+    const auto lines = rowsWhere("rectrans", "recnumber", number);
+    ASSERT_EQ(lines.size(), 2u);
+    for (const QVariantMap& line : lines) {
+        EXPECT_TRUE(line.value("confirmed").toBool());
+        EXPECT_DOUBLE_EQ(line.value("confirmedvalue").toDouble(), line.value("valuereceived").toDouble());
+    }
+    EXPECT_EQ(lines[0].value("ictranid"), transactions[0].value("counter"));
+
+    // The receipt's own invoice: its value with the own add-on, one line per receipt line.
+    const QVariantMap invoice = rowsWhere("apinhead", "invoiceno", "INV-1").at(0);
+    EXPECT_DOUBLE_EQ(invoice.value("recvalue").toDouble(), 350);
+    EXPECT_TRUE(invoice.value("posted").toBool());
+    EXPECT_EQ(rowsWhere("apindetail", "receiptno", number).size(), 1u);
+    const auto invoiceLines = rowsWhere("apintrans", "invoiceno", "INV-1");
+    ASSERT_EQ(invoiceLines.size(), 2u);
+    const QVariantMap& jobLine = invoiceLines[1];
+    EXPECT_DOUBLE_EQ(jobLine.value("tax").toDouble(), 18);
+    // Tax rows with the prorated 1.50 split at the cent: STATE 0.60 / 0.60, CITY 0.30 actual.
+    const auto taxRows = rowsWhere("invtax", "invoicelineno", jobLine.value("invoicelineno"));
+    ASSERT_EQ(taxRows.size(), 2u);
+    double prorated = 0;
+    for (const QVariantMap& row : taxRows)
+        prorated += row.value("prorateac").toDouble() + row.value("proratelb").toDouble();
+    EXPECT_NEAR(prorated, 1.5, 1e-9);
+    EXPECT_NEAR(jobLine.value("taxac").toDouble() + jobLine.value("taxlb").toDouble(), 18, 1e-9);
+    EXPECT_NEAR(jobLine.value("taxlb").toDouble(), 7.2, 1e-9);
+    // The anchor line without tax rows: its tax (none) in the vendor's column.
+    EXPECT_DOUBLE_EQ(
+        invoiceLines[0].value("taxac").toDouble() + invoiceLines[0].value("taxlb").toDouble(), 0);
+
+    // Brighton's F-77: two lines sharing 20.00 by value, posted (an ordinary vendor), no approver.
+    const QVariantMap freight = rowsWhere("apinhead", "invoiceno", "F-77").at(0);
+    EXPECT_TRUE(freight.value("posted").toBool());
+    const auto freightLines = rowsWhere("apintrans", "invoiceno", "F-77");
+    ASSERT_EQ(freightLines.size(), 2u);
+    EXPECT_DOUBLE_EQ(freightLines[0].value("valuereceived").toDouble(), 6.25);
+    EXPECT_DOUBLE_EQ(freightLines[1].value("valuereceived").toDouble(), 13.75);
+    EXPECT_TRUE(freightLines[0].value("approvalid").toString().trimmed().isEmpty());
+    // Taxed at the job line's group, all of it actual for a vendor that charges it.
+    EXPECT_NEAR(freightLines[1].value("tax").toDouble(), 1.03, 1e-9);
+    EXPECT_NEAR(freightLines[1].value("taxac").toDouble(), 1.03, 1e-9);
+
+    EXPECT_TRUE(rowsWhere("recheader", "recnumber", number).at(0).value("posted").toBool());
+    // After the commit: the order received 20.00 beyond its value proposes its change order.
+    ASSERT_EQ(handOver.generations.size(), 1u);
+    ASSERT_EQ(handOver.generations[0].orders.size(), 1u);
+    EXPECT_EQ(handOver.generations[0].orders[0].order, order);
+    EXPECT_DOUBLE_EQ(handOver.generations[0].orders[0].changeValue, 20);
+    EXPECT_EQ(handOver.generations[0].coDate, received);
+}
+
+TEST_F(ReceiptPostingTest, RefusalsBeforeTheTransactionWriteNothing)
+{
+    receiveOrder();
+    appendRow("apinhead", { { "supplier", brighton }, { "invoiceno", "OLD-9" } });
+    const struct {
+        const char* name;
+        QVariantMap header;
+        std::function<void()> arrange;
+        const char* refusal;
+    } cases[] = {
+        { "blank reference", { { "reference", QString() } }, [] {},
+            "Del Docket/Invoice field must not be blank" },
+        { "item not in the item master", {},
+            [&] {
+                TtbTable lines(&QZDM->KQDATA);
+                lines.SetTableName(QStringLiteral("rectrans"));
+                lines.Open();
+                ASSERT_TRUE(lines.Locate(QStringLiteral("receiptlineno"), 8001));
+                lines.Edit();
+                fieldOf(lines, "itemcode").SetAsString(QStringLiteral("NOSUCH"));
+                lines.Post();
+            },
+            "Receipt line 8001 names item NOSUCH, which is not in the item master.\rThe receipt cannot be "
+            "posted." },
+        { "duplicate alternate invoice, another case", {},
+            [&] {
+                TtbTable addons(&QZDM->KQDATA);
+                addons.SetTableName(QStringLiteral("recaddchg"));
+                addons.Open();
+                ASSERT_TRUE(addons.Locate(QStringLiteral("lineno"), 7002));
+                addons.Edit();
+                fieldOf(addons, "altsupinvoice").SetAsString(QStringLiteral("old-9"));
+                addons.Post();
+            },
+            nullptr },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!c.header.isEmpty())
+            setHeader(c.header);
+        c.arrange();
+        const auto before = dumpAll();
+        QString refusal;
+        try {
+            post();
+        } catch (const Exception& e) {
+            refusal = e.message();
+        }
+        if (c.refusal)
+            EXPECT_EQ(refusal, QString::fromLatin1(c.refusal));
+        else
+            EXPECT_TRUE(refusal.contains(QStringLiteral("Vendor BRIGHTON Invoice Number old-9")))
+                << refusal.toStdString();
+        EXPECT_EQ(dumpAll(), before);
+        EXPECT_TRUE(handOver.generations.empty());
+        setHeader({ { "reference", "INV-1" } });
+    }
+}
+
+TEST_F(ReceiptPostingTest, ZeroValueAndProratedOnlyReceiptsAreNotPosted)
+{
+    receiveOrder();
+    // An invoice of no value: the warning, whatever is pressed.
+    setHeader({ { "recvalue", 0.0 } });
+    const auto zero = dumpAll();
+    script.answer(DialogButton::Cancel,
+        QStringLiteral("This receipt has a zero value and cannot be posted as an invoice."));
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Stopped);
+    EXPECT_EQ(dumpAll(), zero);
+    // Only prorated costs (the own 30.00) on a delivery docket.
+    setHeader({ { "recvalue", 30.0 }, { "type", 1 } });
+    const auto prorated = dumpAll();
+    try {
+        post();
+        ADD_FAILURE() << "a receipt of prorated add-ons only was posted";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(),
+            QStringLiteral(
+                "The only costs on this receipt are prorated addons.  The receipt can not be posted."));
+    }
+    EXPECT_EQ(dumpAll(), prorated);
+}
+
+TEST_F(ReceiptPostingTest, AFailureAtAnyWriteLeavesEveryFileAsItWas)
+{
+    receiveOrder();
+    const auto before = dumpAll();
+    for (int write = 1;; ++write) {
+        SCOPED_TRACE(write);
+        ASSERT_LT(write, 200) << "the posting never got through";
+        FaultInjection::FailAtWrite(write);
+        ReceiptPosting::Outcome outcome = ReceiptPosting::Outcome::Stopped;
+        try {
+            outcome = post();
+        } catch (const Exception& e) {
+            // Past the commit only the release of the claim is left to fail: it is reported.
+            ASSERT_TRUE(rowsWhere("recheader", "recnumber", number).at(0).value("posted").toBool())
+                << "write " << write << ": " << e.message().toStdString();
+            break;
+        }
+        FaultInjection::Clear();
+        if (outcome == ReceiptPosting::Outcome::Posted)
+            break;
+        EXPECT_EQ(outcome, ReceiptPosting::Outcome::RolledBack);
+        EXPECT_EQ(script.messages().last(),
+            QStringLiteral("An error occurred during posting and the database has been rolled back."));
+        ASSERT_EQ(dumpAll(), before);
+        EXPECT_TRUE(handOver.generations.empty());
+        EXPECT_FALSE(data->ReceiptPostingActive);
+        // The claim went with the failure: another session may take the receipt.
+        TtbTable locks(&GFDM->GFDATA);
+        locks.SetTableName(QStringLiteral("userlocks"));
+        locks.Open();
+        EXPECT_FALSE(locks.Locate(QStringLiteral("docid"), number));
+        data->RecHeader.Refresh();
+        ASSERT_TRUE(data->RecHeader.Locate(QStringLiteral("recnumber"), number));
+    }
+    EXPECT_EQ(handOver.generations.size(), 1u);
+}
+
+TEST_F(ReceiptPostingTest, ADeliveryDocketPostsStockWithoutAnInvoice)
+{
+    receiveOrder();
+    setHeader({ { "type", 1 } });
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    EXPECT_TRUE(rowsWhere("apinhead", "invoiceno", "INV-1").empty());
+    EXPECT_EQ(rowsWhere("apinhead", "invoiceno", "F-77").size(), 1u);
+    EXPECT_EQ(rowsWhere("ictrans", "referenceno", number).size(), 1u);
+    for (const QVariantMap& line : rowsWhere("rectrans", "recnumber", number))
+        EXPECT_FALSE(line.value("confirmed").toBool());
+    const QVariantMap receipt = rowsWhere("recheader", "recnumber", number).at(0);
+    EXPECT_TRUE(receipt.value("posted").toBool());
+    EXPECT_EQ(receipt.value("type").toInt(), 1);
+}
+
+}
+
+namespace postingtests {
+
+// The stock step of one receipt line on the sample's anchors (FIFO, 60 at
+// MAIN in one opening layer).
+class ReceiptStockTest : public ::testing::Test {
+protected:
+    struct Figures {
+        double onHand = 0, value = 0, onOrder = 0, mainOnHand = 0, mainOnOrder = 0;
+    };
+    Figures figures(const QString& item = anchor, const QString& location = QStringLiteral("MAIN"))
+    {
+        const QVariantMap master = rowsWhere("itmmastr", "itemcode", item).at(0);
+        Figures f { master.value("quantityonhand").toDouble(), master.value("valueonhand").toDouble(),
+            master.value("quantityonorder").toDouble() };
+        for (const QVariantMap& row : rowsWhere("itemlocs", "itemcode", item))
+            if (row.value("location").toString().trimmed() == location) {
+                f.mainOnHand = row.value("qtyonhand").toDouble();
+                f.mainOnOrder = row.value("qtyonorder").toDouble();
+            }
+        return f;
+    }
+    // A receipt line with these fields, positioned on.
+    TtbTable& line(const QVariantMap& values)
+    {
+        if (!lines.Active()) {
+            lines.SetTableName(QStringLiteral("rectrans"));
+            lines.Open();
+        }
+        lines.Append();
+        fieldOf(lines, "receiptlineno").SetAsInteger(++lineNumber);
+        fieldOf(lines, "recnumber").SetAsString(QStringLiteral("000900"));
+        for (auto it = values.begin(); it != values.end(); ++it)
+            lines.FieldByName(it.key()).SetValue(it.value());
+        lines.Post();
+        return lines;
+    }
+    int stockRows(const char* file) { return int(rowsWhere(file, "itemcode", anchor).size()); }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    TtbTable lines { &QZDM->KQDATA };
+    int lineNumber = 9000;
+    const ReceiptStockContext receipt { QStringLiteral("000900"), QStringLiteral("ACME"),
+        QStringLiteral("D-1"), received };
+};
+
+TEST_F(ReceiptStockTest, ReceivedLinesMoveStockAsTheirKindAsks)
+{
+    appendRow("poheader", { { "ponumber", order }, { "stocklocation", "SHOP" } });
+    appendRow("itmmastr", { { "itemcode", "SIGNS" }, { "nonstockitem", true } });
+    const struct {
+        const char* name;
+        QVariantMap line;
+        int potype;
+        Figures change;
+        int transactions;
+        QString location;
+    } cases[] = {
+        { "boxes of twelve with their add-on share",
+            { { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", order }, { "recrate", 24.0 },
+                { "recconvfact", 12.0 }, { "recqtyinsum", 120.0 }, { "valuereceived", 240.0 },
+                { "prorateamount", 5.0 } },
+            1, { 120, 245, -120, 120, -120 }, 1, QStringLiteral("MAIN") },
+        { "charged to a job",
+            { { "itemcode", anchor }, { "job", "JOB" }, { "recqtyinsum", 5.0 }, { "valuereceived", 10.0 } },
+            1, { 0, 0, 0, 0, 0 }, 0, QString() },
+        { "returned on a return authority",
+            { { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", "RA-7" }, { "recqtyinsum", -4.0 },
+                { "valuereceived", -8.0 } },
+            5, { -4, -8, 0, -4, 0 }, 1, QStringLiteral("MAIN") },
+        { "completing with three never delivered",
+            { { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", order }, { "recqtyinsum", 7.0 },
+                { "valuereceived", 14.0 }, { "notrecqty", 3.0 } },
+            1, { 7, 14, -10, 7, -10 }, 1, QStringLiteral("MAIN") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReceiptStock stock(*QZDM);
+        const Figures before = figures();
+        const int transactions = stockRows("ictrans");
+        stock.PostItemReceiptLine(line(c.line), receipt, c.potype);
+        const Figures after = figures();
+        EXPECT_DOUBLE_EQ(after.onHand - before.onHand, c.change.onHand);
+        EXPECT_DOUBLE_EQ(after.value - before.value, c.change.value);
+        EXPECT_DOUBLE_EQ(after.onOrder - before.onOrder, c.change.onOrder);
+        EXPECT_DOUBLE_EQ(after.mainOnHand - before.mainOnHand, c.change.mainOnHand);
+        EXPECT_DOUBLE_EQ(after.mainOnOrder - before.mainOnOrder, c.change.mainOnOrder);
+        EXPECT_EQ(stockRows("ictrans") - transactions, c.transactions);
+        if (c.transactions > 0)
+            EXPECT_EQ(fieldOf(lines, "ictranid").AsLargeInt(),
+                rowsWhere("ictrans", "itemcode", anchor).back().value("counter").toLongLong());
+    }
+    // The boxes set the cost per stocking unit and the vendor's price; the job line its own.
+    EXPECT_DOUBLE_EQ(
+        rowsWhere("icsuppitms", "itemcode", anchor).at(0).value("mostrecentprice").toDouble(), 2.0);
+
+    // A non-stock item on a stock line without a location: a transaction at
+    // its order's stock location, nothing on hand.
+    ReceiptStock stock(*QZDM);
+    stock.PostItemReceiptLine(line({ { "itemcode", "SIGNS" }, { "ponumber", order }, { "recqtyinsum", 2.0 },
+                                  { "valuereceived", 30.0 } }),
+        receipt, 1);
+    const auto signs = rowsWhere("ictrans", "itemcode", "SIGNS");
+    ASSERT_EQ(signs.size(), 1u);
+    EXPECT_EQ(signs[0].value("location").toString().trimmed(), QStringLiteral("SHOP"));
+    EXPECT_DOUBLE_EQ(rowsWhere("itmmastr", "itemcode", "SIGNS").at(0).value("quantityonhand").toDouble(), 0);
+    EXPECT_TRUE(rowsWhere("itemlocs", "itemcode", "SIGNS").empty());
+
+    // A location the item has no row at gets one with what was received.
+    stock.PostItemReceiptLine(line({ { "itemcode", anchor }, { "location", "YARD2" }, { "recqtyinsum", 6.0 },
+                                  { "valuereceived", 12.0 } }),
+        receipt, 1);
+    const Figures yard = figures(anchor, QStringLiteral("YARD2"));
+    EXPECT_DOUBLE_EQ(yard.mainOnHand, 6);
+
+    // An item no longer on file refuses the line, naming it.
+    try {
+        stock.PostItemReceiptLine(line({ { "itemcode", "GONE" }, { "recqtyinsum", 1.0 } }), receipt, 1);
+        ADD_FAILURE() << "a line of an unknown item was posted";
+    } catch (const Exception& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("names item GONE"))) << e.message().toStdString();
+    }
+}
+
+TEST_F(ReceiptStockTest, FifoLinesOpenLayersNegativeOnesDrawThemAndReversalTakesThemBack)
+{
+    ReceiptStock stock(*QZDM);
+    // 10 received: a new layer numbered after the opening ones.
+    TtbTable& received10 = line({ { "itemcode", anchor }, { "location", "MAIN" }, { "recqtyinsum", 10.0 },
+        { "valuereceived", 30.0 } });
+    stock.PostItemReceiptLine(received10, receipt, 1);
+    const qint64 counter = fieldOf(received10, "ictranid").AsLargeInt();
+    const auto opened = rowsWhere("icvtrans", "ictranid", counter);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].value("id").toInt(), 3);
+    EXPECT_DOUBLE_EQ(opened[0].value("currvalue").toDouble(), 30);
+
+    // A negative line draws the oldest layer and opens none.
+    const int layers = stockRows("icvtrans");
+    stock.PostItemReceiptLine(line({ { "itemcode", anchor }, { "location", "MAIN" }, { "recqtyinsum", -5.0 },
+                                  { "valuereceived", -9.25 } }),
+        receipt, 1);
+    EXPECT_EQ(stockRows("icvtrans"), layers);
+    EXPECT_DOUBLE_EQ(rowsWhere("icvtrans", "id", 1).at(0).value("currqty").toDouble(), 55);
+
+    // 4 of the new layer issued, then the receipt line taken back.
+    {
+        TtbTable all(&QZDM->KQDATA);
+        all.SetTableName(QStringLiteral("icvtrans"));
+        all.Open();
+        ASSERT_TRUE(all.Locate(QStringLiteral("ictranid"), counter));
+        all.Edit();
+        fieldOf(all, "currqty").SetAsFloat(6);
+        fieldOf(all, "currvalue").SetAsFloat(18);
+        all.Post();
+    }
+    const Figures before = figures();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("receiptlineno"), 9001));
+    stock.ReverseItemReceiptLine(lines, received, 1);
+    const Figures after = figures();
+    EXPECT_DOUBLE_EQ(after.onHand - before.onHand, -10);
+    EXPECT_DOUBLE_EQ(after.value - before.value, -30);
+    EXPECT_EQ(fieldOf(lines, "ictranid").AsLargeInt(), 0);
+    EXPECT_TRUE(rowsWhere("ictrans", "counter", counter).empty());
+    double reversed = 0, drawn = 0;
+    for (const QVariantMap& row : rowsWhere("icvtrans", "ictranid", counter)) {
+        if (row.value("trantype").toInt() == 1)
+            EXPECT_DOUBLE_EQ(row.value("currqty").toDouble(), 0);
+        if (row.value("trantype").toInt() == 2)
+            reversed += row.value("origqty").toDouble();
+        if (row.value("trantype").toInt() == 3)
+            drawn += row.value("origqty").toDouble();
+    }
+    EXPECT_DOUBLE_EQ(reversed, -6);
+    EXPECT_DOUBLE_EQ(drawn, -4);
+    EXPECT_DOUBLE_EQ(rowsWhere("icvtrans", "id", 1).at(0).value("currqty").toDouble(), 51);
+}
+
+}

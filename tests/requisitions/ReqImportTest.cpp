@@ -1,0 +1,322 @@
+// Importing a take-off workbook into requisition lines: the conversions, the
+// rows that fail and stay in the workbook, the refusals that change nothing,
+// the rollback at every write, the line-number block and the header options.
+
+#include "tests/requisitions/RequisitionFixture.h"
+
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/FolderSettings.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/sheet/Workbook.h"
+#include "requisitions/ReqImport.h"
+
+namespace {
+
+struct TakeoffRow {
+    QString description;
+    QVariant quantity; // a double is stored as a number under "#,##0", text as text
+    QVariant amount; // a double under "#,##0.00"
+    QString note;
+};
+
+class RequisitionImportTest : public RequisitionTest {
+protected:
+    void TearDown() override
+    {
+        FaultInjection::Clear();
+        RequisitionTest::TearDown();
+    }
+    // A take-off with mixed-case headers and one row per entry.
+    QString writeTakeoff(
+        const std::vector<TakeoffRow>& rows, const QString& name = QStringLiteral("takeoff.xls"))
+    {
+        sheet::Workbook book;
+        sheet::Worksheet& sheet = book.addSheet(QStringLiteral("Takeoff"));
+        const QStringList headers { "item_desc", "Takeoff_Quantity", "amount", "Item_Note", "Remarks" };
+        for (int c = 0; c < headers.size(); ++c)
+            sheet.setText(1, c + 1, headers[c]);
+        int r = 2;
+        const auto put = [&](int column, const QVariant& value, const char* format) {
+            if (value.typeId() == QMetaType::Double) {
+                sheet.setNumber(r, column, value.toDouble());
+                sheet.setNumberFormat(r, column, QLatin1String(format));
+            } else if (!value.toString().isEmpty()) {
+                sheet.setText(r, column, value.toString());
+            }
+        };
+        for (const TakeoffRow& row : rows) {
+            sheet.setText(r, 1, row.description);
+            put(2, row.quantity, "#,##0");
+            put(3, row.amount, "#,##0.00");
+            put(4, row.note, "");
+            sheet.setText(r, 5, QStringLiteral("kept"));
+            ++r;
+        }
+        const QString path = folder.filePath(name);
+        book.saveAs(path);
+        return path;
+    }
+    ReqImportResult import(const QString& path, const ReqImportOptions& options = existing())
+    {
+        RequisitionWorkbook book = ReadRequisitionWorkbook(path);
+        return ImportRequisitionWorkbook(*dm, book, options);
+    }
+    static ReqImportOptions existing()
+    {
+        ReqImportOptions options;
+        options.newRequisition = false;
+        return options;
+    }
+    int lineCount()
+    {
+        int n = 0;
+        for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+            ++n;
+        return n;
+    }
+    // The column-A texts of the workbook's active sheet, row 1 first.
+    static QStringList columnA(const QString& path)
+    {
+        const sheet::Workbook book = sheet::Workbook::open(path);
+        const sheet::Worksheet& sheet = book.sheet(book.activeSheetIndex());
+        QStringList texts;
+        for (int r = 1; r <= sheet.lastRow(); ++r)
+            texts << sheet.text(r, 1) + QLatin1Char('|') + sheet.text(r, 5);
+        return texts;
+    }
+    static QByteArray bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    QString noteOf(int lineNo)
+    {
+        TtbTable notes(&QZDM->KQDATA);
+        notes.SetTableName(QStringLiteral("REQDETNOTE"));
+        notes.Open();
+        return notes.Locate(QStringLiteral("polineno"), lineNo, {})
+            ? notes.FieldByName(QStringLiteral("polinenote")).AsString()
+            : QString();
+    }
+    int noteCount()
+    {
+        TtbTable notes(&QZDM->KQDATA);
+        notes.SetTableName(QStringLiteral("REQDETNOTE"));
+        notes.Open();
+        return notes.RecordCount();
+    }
+
+    QTemporaryDir folder;
+};
+
+TEST_F(RequisitionImportTest, CellsAreConvertedAsShownInBothFormats)
+{
+    for (const QString name : { QStringLiteral("takeoff.xls"), QStringLiteral("takeoff.xlsx") }) {
+        SCOPED_TRACE(name.toStdString());
+        const QString path = writeTakeoff(
+            { { "Pipe, 2 inch, black", 1200.0, 3000.0, "Handle with care" }, { "Valve", 3.0, 10.0, "" } },
+            name);
+        ReqImportOptions newRequisition;
+        newRequisition.newRequisition = true;
+        const ReqImportResult result = import(path, newRequisition);
+        EXPECT_EQ(result.imported, 2);
+        EXPECT_TRUE(result.failed.empty());
+        ASSERT_EQ(lineCount(), 2);
+
+        const struct {
+            const char* description;
+            double quantity, value, rate, estimate;
+        } expected[] = {
+            { "Pipe 2 inch black", 1200, 3000, 2.5, 3000 },
+            { "Valve", 3, 10, 3.333, 10 },
+        };
+        for (const auto& e : expected) {
+            ASSERT_TRUE(dm->ReqDetail.Locate(QStringLiteral("description"), QLatin1String(e.description), {}))
+                << e.description;
+            EXPECT_EQ(line("origqtyordered").AsFloat(), e.quantity);
+            EXPECT_EQ(line("origextendedvalue").AsFloat(), e.value);
+            EXPECT_DOUBLE_EQ(line("unitrate").AsFloat(), e.rate);
+            EXPECT_EQ(line("Estimate").AsFloat(), e.estimate);
+            EXPECT_EQ(line("requisitionno").AsString(), header("requisitionno").AsString());
+        }
+        ASSERT_TRUE(
+            dm->ReqDetail.Locate(QStringLiteral("description"), QStringLiteral("Pipe 2 inch black"), {}));
+        EXPECT_EQ(noteOf(line("Reqlineno").AsInteger()), QStringLiteral("Handle with care"));
+        // Every row was imported: the workbook keeps its header row alone,
+        // and the original stays beside it.
+        EXPECT_EQ(columnA(path), QStringList { "item_desc|Remarks" });
+        EXPECT_EQ(columnA(result.backupPath).size(), 3);
+        EXPECT_TRUE(result.Message().contains(QDir::toNativeSeparators(result.backupPath)));
+    }
+}
+
+TEST_F(RequisitionImportTest, ARowWithTextAsANumberStaysInTheWorkbookWithItsReason)
+{
+    const QString path = writeTakeoff(
+        { { "Pipe", 2.0, 10.0, "" }, { "Elbow", QStringLiteral("ten"), 5.0, "" }, { "Tee", 4.0, 8.0, "" } });
+    const ReqImportResult result = import(path);
+
+    EXPECT_EQ(result.imported, 2);
+    EXPECT_EQ(lineCount(), 2);
+    ASSERT_EQ(result.failed.size(), 1u);
+    EXPECT_EQ(result.failed[0].sheetRow, 3);
+    EXPECT_EQ(result.failed[0].column, QStringLiteral("Takeoff_Quantity"));
+    const QString message = result.Message();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("There were 2 lines imported\n1 lines were not imported\n"
+                                                  "Row 3, column Takeoff_Quantity: \"ten\" is not a number")))
+        << message.toStdString();
+    // Whole rows go: the cell beyond the mapped columns stays with its row.
+    EXPECT_EQ(columnA(path), (QStringList { "item_desc|Remarks", "Elbow|kept" }));
+}
+
+TEST_F(RequisitionImportTest, RefusedWorkbooksChangeNothing)
+{
+    dm->ReqHeader.Edit();
+    header("podesc").SetAsString(QStringLiteral("Keep me"));
+    dm->ReqHeader.Post();
+    const auto wrongHeaders = [this] {
+        sheet::Workbook book;
+        sheet::Worksheet& sheet = book.addSheet(QStringLiteral("Sheet1"));
+        sheet.setText(1, 1, QStringLiteral("Part"));
+        sheet.setText(2, 1, QStringLiteral("Pipe"));
+        const QString path = folder.filePath(QStringLiteral("wrong.xls"));
+        book.saveAs(path);
+        return path;
+    };
+    const auto damaged = [this] {
+        const QString path = folder.filePath(QStringLiteral("damaged.xls"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1 not a workbook", 24));
+        return path;
+    };
+    const auto readOnly = [this] {
+        const QString path = writeTakeoff({ { "Pipe", 2.0, 10.0, "" } }, QStringLiteral("readonly.xls"));
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        return path;
+    };
+    const struct {
+        const char* name;
+        std::function<QString()> make;
+        const char* messagePart;
+        bool byPermissions;
+    } cases[] = {
+        { "wrong headers", wrongHeaders, "names none of the columns the import reads: PHASE_CODE", false },
+        { "damaged", damaged, "damaged.xls", false },
+        { "read-only", readOnly, "cannot be written", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // File permissions do not bind the superuser.
+        if (c.byPermissions && ::geteuid() == 0)
+            continue;
+        const QString path = c.make();
+        const QByteArray before = bytes(path);
+        QString message;
+        try {
+            import(path);
+        } catch (const Exception& error) {
+            message = error.message();
+        }
+        EXPECT_TRUE(message.contains(QLatin1String(c.messagePart))) << message.toStdString();
+        EXPECT_EQ(lineCount(), 0);
+        EXPECT_EQ(header("podesc").AsString(), QStringLiteral("Keep me"));
+        EXPECT_EQ(bytes(path), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).filter(QStringLiteral("backup")), QStringList());
+    }
+}
+
+TEST_F(RequisitionImportTest, AFailureAtAnyWriteLeavesRequisitionAndWorkbookAsTheyWere)
+{
+    const QString path = writeTakeoff({ { "Pipe", 2.0, 10.0, "Note one" }, { "Tee", 4.0, 8.0, "" } });
+    const QByteArray before = bytes(path);
+    for (int failAt = 1;; ++failAt) {
+        SCOPED_TRACE(failAt);
+        FaultInjection::FailAtWrite(failAt);
+        bool failed = false;
+        try {
+            import(path);
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("Injected write failure")))
+                << error.message().toStdString();
+            failed = true;
+        }
+        FaultInjection::Clear();
+        if (!failed) {
+            EXPECT_EQ(lineCount(), 2);
+            EXPECT_EQ(columnA(path), QStringList { "item_desc|Remarks" });
+            break;
+        }
+        EXPECT_EQ(lineCount(), 0);
+        EXPECT_EQ(noteCount(), 0);
+        EXPECT_EQ(bytes(path), before);
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList { "takeoff.xls" });
+        ASSERT_LT(failAt, 200);
+    }
+}
+
+TEST_F(RequisitionImportTest, LinesTakeABlockAfterTheHighestLineNumberOnFile)
+{
+    dm->Control.Open();
+    if (dm->Control.IsEmpty())
+        dm->Control.Append();
+    else
+        dm->Control.Edit();
+    dm->Control.FieldByName(QStringLiteral("NextLineNo")).SetAsInteger(100);
+    dm->Control.Post();
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("REQDETAIL"));
+    lines.Open();
+    addRow(lines, { { "requisitionno", "R9" }, { "Reqlineno", 250 }, { "description", "Old" } });
+
+    const QString path = writeTakeoff(
+        { { "A", 1.0, 1.0, "" }, { "B", 1.0, 1.0, "" }, { "C", 1.0, 1.0, "" }, { "D", 1.0, 1.0, "" } });
+    import(path);
+
+    QList<int> numbers;
+    for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+        numbers << line("Reqlineno").AsInteger();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<int> { 251, 252, 253, 254 }));
+    dm->Control.Refresh();
+    dm->Control.First();
+    EXPECT_EQ(dm->Control.FieldByName(QStringLiteral("NextLineNo")).AsInteger(), 256);
+}
+
+TEST_F(RequisitionImportTest, HeaderOptionsApplyOnlyWhenGiven)
+{
+    dm->ReqHeader.Edit();
+    header("podesc").SetAsString(QStringLiteral("Level 1"));
+    header("job").SetAsString(QStringLiteral("OLDJOB"));
+    dm->ReqHeader.Post();
+
+    import(writeTakeoff({ { "Pipe", 1.0, 1.0, "" } }));
+    EXPECT_EQ(header("podesc").AsString(), QStringLiteral("Level 1"));
+    EXPECT_EQ(header("job").AsString().trimmed(), QStringLiteral("OLDJOB"));
+    EXPECT_EQ(header("requestedby").AsString().trimmed(), UserID.trimmed());
+
+    ReqImportOptions fresh;
+    fresh.newRequisition = true;
+    fresh.description = QStringLiteral("Level 2");
+    import(writeTakeoff({ { "Tee", 1.0, 1.0, "" } }, QStringLiteral("second.xls")), fresh);
+    EXPECT_NE(header("requisitionno").AsString().trimmed(), QStringLiteral("R1"));
+    EXPECT_EQ(header("podesc").AsString(), QStringLiteral("Level 2"));
+    EXPECT_EQ(lineCount(), 1);
+    EXPECT_EQ(header("postatus").AsInteger(), 1);
+}
+
+TEST(ImportColumnToField, HeadersMapInAnyCase)
+{
+    EXPECT_EQ(ImportColumnToField(QStringLiteral("item_desc")), QStringLiteral("description"));
+    EXPECT_EQ(ImportColumnToField(QStringLiteral(" Takeoff_Quantity ")), QStringLiteral("origqtyordered"));
+    EXPECT_EQ(ImportColumnToField(QStringLiteral("wbs_12")), QStringLiteral("WBS12"));
+    EXPECT_EQ(ImportColumnToField(QStringLiteral("Remarks")), VoidColumn);
+    EXPECT_EQ(ImportColumnToField(QString()), VoidColumn);
+}
+
+}
