@@ -1,18 +1,39 @@
 #include "orders/LinePickers.h"
 
+#include <memory>
+
+#include "data/UQZDM.h"
+#include "data/forms/GridChoices.h"
 #include "data/forms/UItemLookup.h"
+#include "data/host/HostCodeFormat.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/UKQEQDM.h"
+#include "data/host/UKQGLDM.h"
 #include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
 #include "data/host/forms/UCategoryLookup.h"
 #include "data/host/forms/UCostCodeLookup.h"
 #include "data/host/forms/UJobLookup.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/IncrementalSearch.h"
+#include "platform/ui/LookupDialog.h"
+#include "platform/ui/MemoDialog.h"
 
 namespace {
 
 using fieldaccess::text;
+
+constexpr int linePickerDescriptionLength = 2048;
+
+bool linePickerSameCode(const QString& a, const QString& b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 void putPicked(TDataSet& target, const QString& field, const QString& value)
 {
@@ -21,7 +42,7 @@ void putPicked(TDataSet& target, const QString& field, const QString& value)
     target.FieldByName(field).SetAsString(value);
 }
 
-void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
+void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, PickerPreset preset)
 {
     if (KQJCDM == nullptr)
         return;
@@ -30,7 +51,7 @@ void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
     KQJCDM->FilterJobCostCodes(CostCodeLookupJob, CostCodeLookupExtra);
     TCostCodeLookup picker(parent);
     const QString current = text(lines, "costcode");
-    if (!current.trimmed().isEmpty()) {
+    if (preset == PickerPreset::CurrentCode && !current.trimmed().isEmpty()) {
         picker.SearchOnShow = true;
         picker.SetSearchText(FormatCostCode(current));
     }
@@ -40,14 +61,14 @@ void pickCostCode(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
 
 // The categories of the line's job, extra and cost code, passed as values:
 // no text of the line becomes part of a filter expression.
-void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
+void pickCategory(QWidget* parent, TDataSet& lines, const PickerRun& runDialog, PickerPreset preset)
 {
     if (KQJCDM == nullptr)
         return;
     TCategoryLookup picker(FormatJob(text(lines, "job")), FormatExtra(text(lines, "extra")),
         FormatCostCode(text(lines, "costcode")), parent);
     const QString current = text(lines, "category").trimmed();
-    if (!current.isEmpty()) {
+    if (preset == PickerPreset::CurrentCode && !current.isEmpty()) {
         picker.SearchOnShow = true;
         picker.SetSearchText(current);
     }
@@ -66,34 +87,119 @@ void pickItem(
         putPicked(lines, QStringLiteral("itemcode"), LookupItemCode);
 }
 
-}
-
-void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
+void pickJobLine(QWidget* parent, TDataSet& target, const PickerRun& runDialog, PickerPreset preset)
 {
     if (KQJCDM == nullptr)
         return;
     TJobLookup picker(parent);
     const QString current = text(target, "job").trimmed();
-    if (!current.isEmpty())
+    if (preset == PickerPreset::CurrentCode && !current.isEmpty())
         picker.SetSearchText(current);
     if (runDialog(picker) == QDialog::Accepted)
         putPicked(target, QStringLiteral("job"), LookupJobCode);
 }
 
+}
+
+void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog)
+{
+    pickJobLine(parent, target, runDialog, PickerPreset::CurrentCode);
+}
+
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines, const QString& vendor,
-    const QString& typedItem, const PickerRun& runDialog)
+    const QString& typedItem, const PickerRun& runDialog, PickerPreset preset)
 {
     const auto is
         = [&field](const char* name) { return field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0; };
     if (is("job"))
-        PickJob(parent, lines, runDialog);
+        pickJobLine(parent, lines, runDialog, preset);
     else if (is("costcode"))
-        pickCostCode(parent, lines, runDialog);
+        pickCostCode(parent, lines, runDialog, preset);
     else if (is("category"))
-        pickCategory(parent, lines, runDialog);
+        pickCategory(parent, lines, runDialog, preset);
     else if (is("itemcode"))
         pickItem(parent, lines, vendor, typedItem, runDialog);
     else
         return false;
     return true;
+}
+
+void PickEquipment(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
+{
+    if (KQEQDM == nullptr)
+        return;
+    TtbTable equipment(KQEQDM->EQUIPMENT.Database());
+    equipment.SetTableName(KQEQDM->EQUIPMENT.TableName());
+    equipment.Open();
+    TDataSource source(&equipment);
+    TLookupDialog picker(parent);
+    picker.setWindowTitle(QStringLiteral("Equipment Lookup"));
+    picker.SetLookupSource(&source);
+    picker.Grid->SetSelected(
+        { QStringLiteral("EQUIP\t10\tEquipment"), QStringLiteral("EDESC\t30\tDescription") });
+    // Equipment codes are stored right-justified: a typed code is sought
+    // padded to the host's width.
+    picker.Search = [](TDataSet& list, const QString& typed) {
+        return SearchRightJustified(list, QStringLiteral("EQUIP"), typed, 10);
+    };
+    picker.SetSearchText(text(lines, "equipment").trimmed());
+    if (runDialog(picker) != QDialog::Accepted || equipment.IsEmpty())
+        return;
+    putPicked(lines, QStringLiteral("equipment"), equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
+}
+
+void EditOrderLineDescription(QWidget* parent, TDataSet& lines, bool richText, const PickerRun& runDialog)
+{
+    if (lines.State() == TDataSetState::dsBrowse)
+        lines.Edit();
+    TField& description = lines.FieldByName(QStringLiteral("description"));
+    if (description.AsString().isEmpty())
+        description.SetAsString(QStringLiteral(" "));
+    const int size = description.Size() > 0 ? description.Size() : linePickerDescriptionLength;
+    TMemoDialog editor(
+        richText ? QStringLiteral("Edit Rich Text") : QStringLiteral("POLine Description (F2 to Close)"),
+        richText, size, parent);
+    editor.SetText(description.AsString());
+    if (runDialog(editor) == QDialog::Accepted)
+        description.SetAsString(editor.Text());
+}
+
+void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
+{
+    const auto list = [&grid](const char* field, std::function<ListChoices()> source) {
+        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
+        grid.SetColumnEditor(QLatin1String(field), editor);
+        return editor;
+    };
+    list("extra", [&lines] {
+        if (KQJCDM == nullptr)
+            return ListChoices();
+        const QString job = FormatJob(text(lines, "job"));
+        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
+            return linePickerSameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
+        });
+    });
+    const auto equipCostCodes = list("equipcostcode", [] {
+        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
+    });
+    TypeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
+    const auto accounts = list("glaccount", [] {
+        return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
+    });
+    TypeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
+    list("taxgroup", [] {
+        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
+    });
+    list("unitofmeasure", [&lines] {
+        const QString item = text(lines, "itemcode");
+        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
+            return !item.trimmed().isEmpty()
+                && linePickerSameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
+        });
+    });
+    list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
+    list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
+    list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
+    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
 }

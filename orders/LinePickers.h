@@ -1,9 +1,10 @@
 #pragma once
 // The pickers of an order line's codes, shared by the windows that edit
 // order lines (order entry, change-order entry): job, cost code, category
-// and item. Each is shown through runDialog; on OK its choice goes into the
-// line's field, the line entering edit state first, so that the field's
-// rules run as if the code had been typed.
+// and item, equipment, the description memo and the code lists of the other
+// columns. Each dialog is shown through runDialog; on OK its choice goes
+// into the line's field, the line entering edit state first, so that the
+// field's rules run as if the code had been typed.
 
 #include <functional>
 
@@ -12,14 +13,32 @@
 class QDialog;
 class QWidget;
 class TDataSet;
+class TDBGrid;
 
 using PickerRun = std::function<int(QDialog& dialog)>;
 
+// Whether the job, cost-code and category pickers open searching for the
+// line's current code.
+enum class PickerPreset { CurrentCode, None };
+
 // The picker of field ("job", "costcode", "category" or "itemcode", any
 // case) on the current line; false for another field. vendor limits the item
-// picker; typedItem is the text of the item cell's editor.
+// picker; typedItem is the text the item picker opens searching for.
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines, const QString& vendor,
-    const QString& typedItem, const PickerRun& runDialog);
+    const QString& typedItem, const PickerRun& runDialog, PickerPreset preset = PickerPreset::CurrentCode);
+
+// The host equipment picker into the line's "equipment".
+void PickEquipment(QWidget* parent, TDataSet& lines, const PickerRun& runDialog);
+
+// The memo dialog "POLine Description (F2 to Close)" (or the rich-text
+// editor when richText) on the line's description; the line enters edit
+// first, an empty description becoming one blank.
+void EditOrderLineDescription(QWidget* parent, TDataSet& lines, bool richText, const PickerRun& runDialog);
+
+// The drop-down code lists of the line columns extra (the line's job's
+// extras), equipment cost code, GL account, tax group, unit (the line's
+// item's units), retainage code, s1, s2, location and standard text.
+void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines);
 
 // The job picker into target's "job" (a line or a header).
 void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog);

@@ -24,12 +24,12 @@
 #include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/FormUtils.h"
-#include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UPONoteSelect.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineColumns.h"
+#include "orders/LinePickers.h"
 #include "orders/OrderHeaderNote.h"
 #include "orders/OrderRecords.h"
 #include "orders/POEntryData.h"
@@ -175,10 +175,13 @@ TPOCard::TPOCard(
         Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
     keys->bindIf(Qt::Key_F4, [this] {
-        if (PODetailGrid->SelectedField() != QLatin1String("polineno")
-            || !(focusWidget() == PODetailGrid || PODetailGrid->isAncestorOf(focusWidget())))
+        if (focusWidget() == HeaderJob) {
+            guarded([this] { HeaderJobPickerClick(); });
+            return true;
+        }
+        if (!(focusWidget() == PODetailGrid || PODetailGrid->isAncestorOf(focusWidget())))
             return false;
-        guarded([this] { ScratchPadClick(); });
+        guarded([this] { LineColumnF4(); });
         return true;
     });
     RestoreFormPlacement(*this);
@@ -248,7 +251,8 @@ QWidget* TPOCard::CreateDefaultsPage()
                 field.constData());
         }
     }
-    cardEdit(page, middle, QStringLiteral("Job"), header, "job");
+    HeaderJob = cardEdit(page, middle, QStringLiteral("Job"), header, "job");
+    HeaderJob->setEnabled(JCPresent);
     cardEdit(page, middle, QStringLiteral("Delivery Address"), header, "jobadd1");
     cardEdit(page, middle, QString(), header, "jobadd2");
     cardEdit(page, middle, QString(), header, "jobadd3");
@@ -282,14 +286,7 @@ void TPOCard::CreateGrid()
     menu->addAction(QStringLiteral("Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
     AddGridPopupItems(*menu);
     PODetailGrid->SetPopupMenu(menu);
-    const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        PODetailGrid->SetColumnEditor(
-            QLatin1String(field), std::make_shared<ListColumnEditor>(std::move(source), true));
-    };
-    list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
-    list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
-    list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
-    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    SetOrderLineListEditors(*PODetailGrid, data_->PODetail);
 }
 
 void TPOCard::PrepareLineFields()
@@ -354,6 +351,36 @@ void TPOCard::ShowTotals()
 {
     OrderTotal->setText(cardMoney(data_->POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat()));
     TaxTotal->setText(cardMoney(data_->POHeader.FieldByName(QStringLiteral("taxtotal")).AsFloat()));
+}
+
+void TPOCard::LineColumnF4()
+{
+    const QString field = PODetailGrid->SelectedField();
+    if (field == QLatin1String("polineno")) {
+        ScratchPadClick();
+        return;
+    }
+    // An order under inquiry is only looked at: no picker writes into it.
+    if (field.isEmpty() || data_->Mode() == POCardMode::Inquiry)
+        return;
+    // The card's pickers open on an empty search, not on the line's code.
+    if (OpenOrderLinePicker(this, field, data_->PODetail,
+            data_->POHeader.FieldByName(QStringLiteral("supplier")).AsString(), QString(), RunDialog,
+            PickerPreset::None))
+        return;
+    if (field == QLatin1String("equipment"))
+        PickEquipment(this, data_->PODetail, RunDialog);
+    // The card edits descriptions as plain text even where rich text is on.
+    else if (field == QLatin1String("description"))
+        EditOrderLineDescription(this, data_->PODetail, false, RunDialog);
+    else
+        PODetailGrid->DropDownCurrentCell();
+}
+
+void TPOCard::HeaderJobPickerClick()
+{
+    if (data_->Mode() != POCardMode::Inquiry && HeaderJob->isEnabled())
+        PickJob(this, data_->POHeader, RunDialog);
 }
 
 void TPOCard::ScratchPadClick()

@@ -22,6 +22,7 @@ class QAction;
 class QLabel;
 class QTabWidget;
 class QToolBar;
+class TDBEdit;
 class TDBGrid;
 class TPOScratchPad;
 class TSubcontractPages;
@@ -46,8 +47,13 @@ public:
     void ScratchPadClick();
     void ResetColumnsClick();
     void DeleteLineClick();
+    // F4 in the grid: the picker, list or memo of the current column; the
+    // scratch pad on the line-number column.
+    void LineColumnF4();
+    // F4 on the header job: the job picker into the header.
+    void HeaderJobPickerClick();
 
-    // Shows the modal dialogs (note choice, notes); tests replace it.
+    // Shows the modal dialogs (note choice, notes, pickers); tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
     QTabWidget* Pages = nullptr;
@@ -55,6 +61,7 @@ public:
     TDBGrid* PODetailGrid = nullptr;
     TPOScratchPad* ScratchPadPopup = nullptr;
     QWidget* BlanketPanel = nullptr;
+    TDBEdit* HeaderJob = nullptr;
     QLabel* OrderTotal = nullptr;
     QLabel* TaxTotal = nullptr;
     QToolBar* Tools = nullptr;

@@ -5,6 +5,7 @@
 #include "orders/POLineRules.h"
 #include "orders/UPOEntry.h"
 
+#include "orders/LinePickers.h"
 #include "orders/ScratchPad.h"
 #include "orders/UPOScratchPad.h"
 
@@ -24,19 +25,13 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UEMDATA.h"
-#include "data/host/UKQEQDM.h"
-#include "data/host/UKQGLDM.h"
 #include "data/host/UKQJCDM.h"
-#include "data/host/UKQTXDM.h"
 #include "data/host/forms/UAddExtra.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
-#include "platform/ui/IncrementalSearch.h"
-#include "platform/ui/LookupDialog.h"
-#include "platform/ui/MemoDialog.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -45,12 +40,6 @@ namespace {
 // from the lines.
 const QString itemEntryCommand = QStringLiteral("po8");
 constexpr int rowHeightStep = 100;
-constexpr int descriptionLength = 2048;
-
-bool sameCode(const QString& a, const QString& b)
-{
-    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
-}
 
 // The scratch pad behind its column is a screen this build does not have yet.
 const char* const scratchPadField = "polineno";
@@ -203,46 +192,14 @@ void TPOEntry::SetUpLineGrid()
             guarded([this] { data_->LineGridEnter(); });
     });
 
-    const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
-        PODetailGrid->SetColumnEditor(QLatin1String(field), editor);
-        return editor;
-    };
-    list("extra", [this] {
-        if (KQJCDM == nullptr)
-            return ListChoices();
-        const QString job = FormatJob(data_->PODetail.FieldByName(QStringLiteral("job")).AsString());
-        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
-            return sameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
-        });
-    });
-    const auto equipCostCodes = list("equipcostcode", [] {
-        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
-    });
-    TypeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
-    const auto accounts = list("glaccount", [] {
-        return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
-    });
-    TypeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
-    list("taxgroup", [] {
-        return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
-    });
-    list("unitofmeasure", [this] {
-        const QString item = data_->PODetail.FieldByName(QStringLiteral("itemcode")).AsString();
-        return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {
-            return !item.trimmed().isEmpty()
-                && sameCode(unit.FieldByName(QStringLiteral("itemcode")).AsString(), item);
-        });
-    });
-    list("retentioncode", [] { return TableChoices(QZDM->Retentions, "retrulecode", "description"); });
-    list("s1", [] { return TableChoices(QZDM->PODUser1, "userfield1", nullptr); });
-    list("s2", [] { return TableChoices(QZDM->PODUser2, "userfield2", nullptr); });
-    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    list("standardtextcode", [] { return TableChoices(QZDM->StdText, "stdtextcode", "stdtextdecription"); });
-    list("emwoid", [] {
-        return EMPresent && EMDATA != nullptr ? TableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
-                                              : ListChoices();
-    });
+    SetOrderLineListEditors(*PODetailGrid, data_->PODetail);
+    PODetailGrid->SetColumnEditor(QStringLiteral("emwoid"),
+        std::make_shared<ListColumnEditor>(
+            [] {
+                return EMPresent && EMDATA != nullptr ? TableChoices(EMDATA->WoHeader, "wonumber", "wodesc")
+                                                      : ListChoices();
+            },
+            true));
 }
 
 // --- keys ---------------------------------------------------------------------------------
@@ -307,48 +264,10 @@ void TPOEntry::LineItemTreeKey()
 
 void TPOEntry::EditLineDescription()
 {
-    TDataSet& lines = data_->PODetail;
-    if (lines.State() == TDataSetState::dsBrowse)
-        lines.Edit();
-    TField& description = lines.FieldByName(QStringLiteral("description"));
-    if (description.AsString().isEmpty())
-        description.SetAsString(QStringLiteral(" "));
-    const int size = description.Size() > 0 ? description.Size() : descriptionLength;
-    TMemoDialog editor(
-        UseRichText ? QStringLiteral("Edit Rich Text") : QStringLiteral("POLine Description (F2 to Close)"),
-        UseRichText, size, this);
-    editor.SetText(description.AsString());
-    if (RunDialog(editor) == QDialog::Accepted)
-        description.SetAsString(editor.Text());
+    EditOrderLineDescription(this, data_->PODetail, UseRichText, RunDialog);
 }
 
-void TPOEntry::EquipmentLookup()
-{
-    if (KQEQDM == nullptr)
-        return;
-    TtbTable equipment(KQEQDM->EQUIPMENT.Database());
-    equipment.SetTableName(KQEQDM->EQUIPMENT.TableName());
-    equipment.Open();
-    TDataSource source(&equipment);
-    TLookupDialog picker(this);
-    picker.setWindowTitle(QStringLiteral("Equipment Lookup"));
-    picker.SetLookupSource(&source);
-    picker.Grid->SetSelected(
-        { QStringLiteral("EQUIP\t10\tEquipment"), QStringLiteral("EDESC\t30\tDescription") });
-    // Equipment codes are stored right-justified: a typed code is sought
-    // padded to the host's width.
-    picker.Search = [](TDataSet& list, const QString& text) {
-        return SearchRightJustified(list, QStringLiteral("EQUIP"), text, 10);
-    };
-    picker.SetSearchText(data_->PODetail.FieldByName(QStringLiteral("equipment")).AsString().trimmed());
-    if (RunDialog(picker) != QDialog::Accepted || equipment.IsEmpty())
-        return;
-    TDataSet& lines = data_->PODetail;
-    if (lines.State() == TDataSetState::dsBrowse)
-        lines.Edit();
-    lines.FieldByName(QStringLiteral("equipment"))
-        .SetAsString(equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
-}
+void TPOEntry::EquipmentLookup() { PickEquipment(this, data_->PODetail, RunDialog); }
 
 // --- column entry ----------------------------------------------------------------------------
 

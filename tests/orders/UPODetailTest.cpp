@@ -7,9 +7,11 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/MemoDialog.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -98,6 +101,88 @@ TEST_F(POCardWindowTest, DetailOfAPendingOrderChangesAQuantityAndTheListShowsThe
     EXPECT_EQ(CardReturnedOrderNo, QStringLiteral("P1"));
     EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P1"));
     EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 204.0);
+    window->close();
+    delete window;
+}
+
+// F4 in the grid of the card opened from "&Detail" opens the current
+// column's picker, list or memo, as order entry does; the description memo
+// is plain text and its text goes back into the line.
+TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
+{
+    appendPendingOrder(QStringLiteral("P2"));
+    auto* window = new TCommitorders(nullptr, [](TCommitPendingIDFilter& selection) {
+        selection.UserID->SetValue(QString());
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(window->Orders.Locate(QStringLiteral("ponumber"), QStringLiteral("P2")));
+    bool shown = false;
+    window->RunDialog = [&shown](QDialog& dialog) {
+        auto& card = dynamic_cast<TPOCard&>(dialog);
+        shown = true;
+        card.show();
+        card.activateWindow();
+        card.PODetailGrid->SetSelected(
+            { QStringLiteral("job\t10\tJob"), QStringLiteral("costcode\t12\tCost Code"),
+                QStringLiteral("category\t4\tCategory"), QStringLiteral("equipment\t10\tEquipment"),
+                QStringLiteral("itemcode\t12\tItem"), QStringLiteral("description\t30\tDescription"),
+                QStringLiteral("glaccount\t25\tAccount"), QStringLiteral("taxgroup\t6\tTax Group"),
+                QStringLiteral("unitofmeasure\t10\tUnit"), QStringLiteral("polineno\t6\tScratch Pad") });
+        QStringList dialogs;
+        card.RunDialog = [&dialogs](QDialog& opened) {
+            dialogs << opened.windowTitle();
+            if (auto* memo = qobject_cast<TMemoDialog*>(&opened)) {
+                EXPECT_FALSE(memo->RichText());
+                memo->SetText(QStringLiteral("Safety signs, reflective"));
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        };
+        struct Case {
+            const char* field;
+            const char* dialog; // the dialog's title, or nullptr
+            const char* listValue; // a value the column's list offers, or nullptr
+        };
+        const Case cases[] = {
+            { "job", "Job Lookup", nullptr },
+            { "category", "Category Lookup", nullptr },
+            { "itemcode", "Item Lookup", nullptr },
+            { "equipment", "Equipment Lookup", nullptr },
+            { "taxgroup", nullptr, "ORT" },
+            { "glaccount", nullptr, "" },
+            { "description", "POLine Description (F2 to Close)", nullptr },
+        };
+        QTableView& view = card.PODetailGrid->View();
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.field);
+            dialogs.clear();
+            card.PODetailGrid->SetSelectedField(QLatin1String(c.field));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F4);
+            EXPECT_EQ(dialogs, c.dialog ? QStringList { QLatin1String(c.dialog) } : QStringList());
+            auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.currentIndex()));
+            if (c.listValue) {
+                EXPECT_NE(list, nullptr);
+                if (list == nullptr)
+                    continue;
+                bool offered = false;
+                for (int i = 0; i < list->count(); ++i)
+                    offered = offered || list->itemText(i).startsWith(QLatin1String(c.listValue));
+                EXPECT_TRUE(offered);
+                list->hidePopup();
+                QTest::keyClick(list, Qt::Key_Escape);
+            } else {
+                EXPECT_EQ(list, nullptr);
+            }
+        }
+        TDataSet& lines = card.Data().PODetail;
+        EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(),
+            QStringLiteral("Safety signs, reflective"));
+        card.FinishAction->trigger();
+        return dialog.result();
+    };
+    window->DetailButton->click();
+    EXPECT_TRUE(shown);
     window->close();
     delete window;
 }
