@@ -107,7 +107,8 @@ TEST_F(POCardWindowTest, DetailOfAPendingOrderChangesAQuantityAndTheListShowsThe
 
 // F4 in the grid of the card opened from "&Detail" opens the current
 // column's picker, list or memo, as order entry does; the description memo
-// is plain text and its text goes back into the line.
+// is plain text and its text goes back into the line; F4 on the header's
+// job opens the job picker.
 TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
 {
     appendPendingOrder(QStringLiteral("P2"));
@@ -178,6 +179,12 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         TDataSet& lines = card.Data().PODetail;
         EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(),
             QStringLiteral("Safety signs, reflective"));
+        // F4 on the header's job opens the job picker too.
+        dialogs.clear();
+        card.Pages->setCurrentIndex(1);
+        card.HeaderJob->setFocus();
+        QTest::keyClick(card.HeaderJob, Qt::Key_F4);
+        EXPECT_EQ(dialogs, QStringList { QStringLiteral("Job Lookup") });
         card.FinishAction->trigger();
         return dialog.result();
     };
