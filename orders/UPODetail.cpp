@@ -28,6 +28,8 @@
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UPONoteSelect.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQTXDM.h"
 #include "orders/LineColumns.h"
 #include "orders/LinePickers.h"
 #include "orders/OrderHeaderNote.h"
@@ -41,6 +43,7 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
 
@@ -75,6 +78,10 @@ TDBDateEdit* cardDate(QWidget* parent, QFormLayout* form, const QString& caption
     form->addRow(caption, date);
     return date;
 }
+
+// The host's authorizations (requested by, approval and commit IDs), when
+// the host ledger is present.
+TtbTable* authorizations() { return KQAPDM != nullptr ? &KQAPDM->Approvals : nullptr; }
 
 }
 
@@ -190,6 +197,30 @@ TPOCard::TPOCard(
 TPOCard::~TPOCard()
 {
     guarded([this] { SaveFormPlacement(*this); });
+    // The boxes outlive the card's members: they let go of their lists first.
+    for (TDBLookupCombo* box : lookupBoxes_)
+        box->SetLookupSource(nullptr);
+}
+
+QWidget* TPOCard::CardLookup(QWidget* parent, QFormLayout* form, const QString& caption, const char* field,
+    TtbTable* list, const char* code, const char* description)
+{
+    if (list == nullptr)
+        return cardEdit(parent, form, caption, data_->dsPOHeader, field);
+    if (!list->Active())
+        list->Open();
+    lookupSources_.push_back(std::make_unique<TDataSource>(list));
+    auto* box = new TDBLookupCombo(parent);
+    box->setObjectName(QLatin1String(field));
+    box->SetLookupSource(lookupSources_.back().get());
+    box->LookupField = QLatin1String(code);
+    box->SetSelected({ QStringLiteral("%1\t10\t%2").arg(QLatin1String(code), caption),
+        QStringLiteral("%1\t30\tDescription").arg(QLatin1String(description)) });
+    box->SetDataSource(&data_->dsPOHeader);
+    box->SetDataField(QLatin1String(field));
+    form->addRow(caption, box);
+    lookupBoxes_.push_back(box);
+    return box;
 }
 
 QWidget* TPOCard::CreateGeneralPage()
@@ -208,12 +239,14 @@ QWidget* TPOCard::CreateGeneralPage()
     cardEdit(page, left, QString(), header, "supname", true);
     cardEdit(page, left, QStringLiteral("Description"), header, "podesc");
     cardDate(page, left, QStringLiteral("Date"), header, "podate", true);
-    cardEdit(page, middle, QStringLiteral("Retainage"), header, "retrule");
+    CardLookup(page, middle, QStringLiteral("Retainage"), "retrule", &QZDM->Retentions, "retrulecode",
+        "description");
     cardEdit(page, middle, QStringLiteral("Status"), header, "Status", true);
-    cardEdit(page, middle, QStringLiteral("Location"), header, "stocklocation");
+    CardLookup(page, middle, QStringLiteral("Location"), "stocklocation", &QZDM->Locations, "location",
+        "description");
     cardEdit(page, middle, QStringLiteral("Req No"), header, "requisitionno");
     cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
-    cardEdit(page, right, QStringLiteral("Requested by"), header, "requestedby");
+    CardLookup(page, right, QStringLiteral("Requested by"), "requestedby", authorizations(), "AUTH", "ANAME");
     cardEdit(page, right, QString(), header, "ApprvalStatus", true);
     cardEdit(page, right, QStringLiteral("Order Type"), header, "POTypeDesc", true)
         ->setObjectName(QStringLiteral("OrderType"));
@@ -235,7 +268,8 @@ QWidget* TPOCard::CreateDefaultsPage()
     grid->addLayout(left, 0, 0, Qt::AlignTop);
     grid->addLayout(middle, 0, 1, Qt::AlignTop);
     TDataSource& header = data_->dsPOHeader;
-    cardEdit(page, left, QStringLiteral("Tax Group"), header, "taxgroup");
+    CardLookup(page, left, QStringLiteral("Tax Group"), "taxgroup",
+        KQTXDM != nullptr ? &KQTXDM->TAXGROUPS : nullptr, "GGROUP", "GDESC");
     cardEdit(page, left, QStringLiteral("FOB Point"), header, "fob");
     cardEdit(page, left, QStringLiteral("Ship Via"), header, "shipvia");
     cardEdit(page, left, QStringLiteral("Terms"), header, "paymentterms");
@@ -260,10 +294,11 @@ QWidget* TPOCard::CreateDefaultsPage()
     cardEdit(page, middle, QStringLiteral("Zip"), header, "jobzip");
     auto* approvals = new QGroupBox(QStringLiteral("Approvals"), page);
     auto* form = new QFormLayout(approvals);
-    cardEdit(approvals, form, QStringLiteral("Approval ID"), header, "approvalID");
+    CardLookup(
+        approvals, form, QStringLiteral("Approval ID"), "approvalID", authorizations(), "AUTH", "ANAME");
     cardEdit(approvals, form, QStringLiteral("Operator"), header, "operator", true);
     cardEdit(approvals, form, QStringLiteral("Approved By"), header, "approvedby", true);
-    cardEdit(approvals, form, QStringLiteral("Commit ID"), header, "commitid");
+    CardLookup(approvals, form, QStringLiteral("Commit ID"), "commitid", authorizations(), "AUTH", "ANAME");
     cardEdit(approvals, form, QStringLiteral("Committed By"), header, "committedby", true);
     grid->addWidget(approvals, 0, 2, Qt::AlignTop);
     return page;

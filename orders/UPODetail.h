@@ -13,16 +13,21 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include <QDialog>
 
 #include "orders/POCardData.h"
 
 class QAction;
+class QFormLayout;
 class QLabel;
 class QTabWidget;
 class QToolBar;
 class TDBEdit;
+class TDBLookupCombo;
+class TDataSource;
+class TtbTable;
 class TDBGrid;
 class TPOScratchPad;
 class TSubcontractPages;
@@ -75,6 +80,10 @@ protected:
 private:
     QWidget* CreateGeneralPage();
     QWidget* CreateDefaultsPage();
+    // A header box bound to field whose F4 list holds the code and
+    // description columns of list; a plain box when list is missing.
+    QWidget* CardLookup(QWidget* parent, QFormLayout* form, const QString& caption, const char* field,
+        TtbTable* list, const char* code, const char* description);
     void CreateGrid();
     void PrepareLineFields();
     void ApplyIniColumns();
@@ -83,5 +92,7 @@ private:
     void LineNoteClick();
 
     std::unique_ptr<POCardData> data_;
+    std::vector<std::unique_ptr<TDataSource>> lookupSources_;
+    std::vector<TDBLookupCombo*> lookupBoxes_;
     bool closed_ = false;
 };

@@ -108,7 +108,7 @@ TEST_F(POCardWindowTest, DetailOfAPendingOrderChangesAQuantityAndTheListShowsThe
 // F4 in the grid of the card opened from "&Detail" opens the current
 // column's picker, list or memo, as order entry does; the description memo
 // is plain text and its text goes back into the line; F4 on the header's
-// job opens the job picker.
+// job opens the job picker and on the header's lookups their lists.
 TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
 {
     appendPendingOrder(QStringLiteral("P2"));
@@ -185,6 +185,18 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         card.HeaderJob->setFocus();
         QTest::keyClick(card.HeaderJob, Qt::Key_F4);
         EXPECT_EQ(dialogs, QStringList { QStringLiteral("Job Lookup") });
+        // The header's tax group drops its list of the host's groups on F4.
+        auto* taxGroup = card.findChild<TDBLookupCombo*>(QStringLiteral("taxgroup"));
+        EXPECT_NE(taxGroup, nullptr);
+        if (taxGroup != nullptr) {
+            taxGroup->setFocus();
+            QTest::keyClick(taxGroup, Qt::Key_F4);
+            EXPECT_TRUE(taxGroup->IsDroppedDown());
+            EXPECT_TRUE(taxGroup->LookupSource()->DataSet()->Locate(
+                QStringLiteral("GGROUP"), QStringLiteral("ORT"), loCaseInsensitive));
+            taxGroup->CloseUp(false);
+            EXPECT_FALSE(taxGroup->IsDroppedDown());
+        }
         card.FinishAction->trigger();
         return dialog.result();
     };
