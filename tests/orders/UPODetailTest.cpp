@@ -179,13 +179,15 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         TDataSet& lines = card.Data().PODetail;
         EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(),
             QStringLiteral("Safety signs, reflective"));
+        lines.Post();
         // F4 on the header's job opens the job picker too.
         dialogs.clear();
         card.Pages->setCurrentIndex(1);
         card.HeaderJob->setFocus();
         QTest::keyClick(card.HeaderJob, Qt::Key_F4);
         EXPECT_EQ(dialogs, QStringList { QStringLiteral("Job Lookup") });
-        // The header's tax group drops its list of the host's groups on F4.
+        // The header's tax group drops its list of the host's groups on F4;
+        // the chosen group goes into the header.
         auto* taxGroup = card.findChild<TDBLookupCombo*>(QStringLiteral("taxgroup"));
         EXPECT_NE(taxGroup, nullptr);
         if (taxGroup != nullptr) {
@@ -194,8 +196,10 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
             EXPECT_TRUE(taxGroup->IsDroppedDown());
             EXPECT_TRUE(taxGroup->LookupSource()->DataSet()->Locate(
                 QStringLiteral("GGROUP"), QStringLiteral("ORT"), loCaseInsensitive));
-            taxGroup->CloseUp(false);
+            taxGroup->CloseUp(true);
             EXPECT_FALSE(taxGroup->IsDroppedDown());
+            EXPECT_EQ(card.Data().POHeader.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed(),
+                QStringLiteral("ORT"));
         }
         card.FinishAction->trigger();
         return dialog.result();
