@@ -3,6 +3,7 @@
 #include "data/DocumentLocks.h"
 #include "data/UGFDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 
 namespace orders {
@@ -44,6 +45,18 @@ void RefuseByApprovalState(int approvalState)
     if (approvalState == 3)
         throw Exception(QStringLiteral(
             "This order has been approved for commitment and therefore it cannot be modified at this time."));
+}
+
+void CopyJobAddress(const TDataSet& job,
+    const std::function<void(const char* field, const QString& value)>& set, bool blankAuthorisationToo)
+{
+    const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
+        { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
+    for (const auto& [header, host] : fields)
+        set(header, fieldaccess::text(job, host));
+    const QString authorisation = fieldaccess::text(job, "JAUTH");
+    if (blankAuthorisationToo || !authorisation.trimmed().isEmpty())
+        set("approvalID", authorisation);
 }
 
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Small pieces shared by the order line rules and the order actions.
 
+#include <functional>
+
 #include <QString>
 #include <QVariantList>
 
@@ -29,5 +31,12 @@ void ClaimOrder(const QString& number);
 // was approved for commitment (state 3) cannot be changed: throws Exception
 // with the state's message; other states pass.
 void RefuseByApprovalState(int approvalState);
+
+// Writes the host job record's address (jobadd1-3, jobstate, jobzip) and its
+// authorisation (approvalID) into an order header through set; a blank
+// authorisation is written only when blankAuthorisationToo.
+void CopyJobAddress(const TDataSet& job,
+    const std::function<void(const char* field, const QString& value)>& set,
+    bool blankAuthorisationToo = false);
 
 }

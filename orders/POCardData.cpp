@@ -228,11 +228,9 @@ void POCardData::HeaderJobChange(TField& field)
     openIfClosed(jobs);
     if (!jobs.FindKey({ job }))
         return;
-    const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
-        { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" }, { "approvalID", "JAUTH" } };
     // The card takes the job's authorisation even when it is blank.
-    for (const auto& [header, host] : fields)
-        cardSet(POHeader, header, text(jobs, host));
+    orders::CopyJobAddress(
+        jobs, [this](const char* header, const QString& value) { cardSet(POHeader, header, value); }, true);
 }
 
 // --- the order claim -------------------------------------------------------------

@@ -106,8 +106,8 @@ void AddHostLineHooks(POLineHooks& hooks, const TDataSet& header, const TDataSet
     const TDataSet* const orderLines = &lines;
     hooks.DefaultGLAccount = [orderHeader](const TDataSet& line) {
         return DefaultGLAccount(text(line, "job"), text(line, "extra"), text(line, "costcode"),
-            text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"), text(line, "itemcode"),
-            text(line, "location"), text(*orderHeader, "supplier"));
+            text(line, "category"), text(line, "equipment"), text(line, "equipcostcode"),
+            text(line, "itemcode"), text(line, "location"), text(*orderHeader, "supplier"));
     };
     hooks.DefaultTaxGroup = [orderHeader](const TDataSet& line) {
         // The item's own group is read from the item record the rule finds
@@ -248,7 +248,8 @@ void POEntryData::SetUpHandlers()
         orders::CopyOrderVendorInsurance(details, POHeader);
     };
     orders::AttachChecklistDates(poheadsd);
-    poheadsd.OnEditError = poheadsd.OnPostError = LockedRecordHandler(QStringLiteral("order header"), false, false);
+    poheadsd.OnEditError = poheadsd.OnPostError
+        = LockedRecordHandler(QStringLiteral("order header"), false, false);
     const auto errors = LockedRecordHandler(QStringLiteral("order header"), false, false);
     POHeader.OnEditError = errors;
     POHeader.OnPostError = errors;
@@ -995,13 +996,8 @@ void POEntryData::POHeaderjobChange(TField& field)
     }
     if (!IsBlank(job) && KQJCDM != nullptr && findHostRecord(KQJCDM->JOBS1, job)) {
         TtbTable& jobs = KQJCDM->JOBS1;
-        const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" },
-            { "jobadd2", "JADDR2" }, { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
-        for (const auto& [header, host] : fields)
-            setText(POHeader, header, text(jobs, host));
-        const QString authorisation = text(jobs, "JAUTH");
-        if (!IsBlank(authorisation))
-            setText(POHeader, "approvalID", authorisation);
+        orders::CopyJobAddress(
+            jobs, [this](const char* header, const QString& value) { setText(POHeader, header, value); });
     }
     ApplyJobPriceList(true);
 }

@@ -547,12 +547,8 @@ void POVarData::poheaderjobChange(TField& field)
     openIfClosed(jobs);
     if (!jobs.FindKey({ job }))
         return;
-    const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
-        { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
-    for (const auto& [header, host] : fields)
-        fieldOf(poheader, header).SetAsString(text(jobs, host));
-    if (!IsBlank(text(jobs, "JAUTH")))
-        fieldOf(poheader, "approvalID").SetAsString(text(jobs, "JAUTH"));
+    orders::CopyJobAddress(jobs,
+        [this](const char* header, const QString& value) { fieldOf(poheader, header).SetAsString(value); });
     const QString priceList = FindJobPriceList(text(poheader, "supplier"), job);
     if (priceList.isEmpty() || pohmisc.IsEmpty() || text(pohmisc, "pricelist") == priceList)
         return;

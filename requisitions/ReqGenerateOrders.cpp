@@ -218,12 +218,8 @@ void TRequDM::FillOrderHeaderFromRequisition()
     if (!jobs.Locate(QStringLiteral("JOB"), job, loCaseInsensitive))
         return;
     reqGenSet(POH, "job", job);
-    const std::pair<const char*, const char*> fields[] = { { "jobadd1", "JADDR1" }, { "jobadd2", "JADDR2" },
-        { "jobadd3", "JCITY" }, { "jobstate", "JSTATE" }, { "jobzip", "JZIP" } };
-    for (const auto& [to, from] : fields)
-        reqGenSet(POH, to, reqGenText(jobs, from));
-    if (const QString approver = reqGenText(jobs, "JAUTH"); !IsBlank(approver))
-        reqGenSet(POH, "approvalID", approver);
+    orders::CopyJobAddress(
+        jobs, [this](const char* field, const QString& value) { reqGenSet(POH, field, value); });
 }
 
 void TRequDM::FillOrderLineFromRequisition()
