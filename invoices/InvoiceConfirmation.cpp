@@ -1,0 +1,850 @@
+#include "invoices/InvoiceConfirmation.h"
+
+#include <cmath>
+
+#include "data/ItemPricing.h"
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "invoices/APInvData.h"
+#include "invoices/InvoiceLineRules.h"
+#include "invoices/InvoiceTaxDistribution.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/ui/DialogService.h"
+#include "receiving/ReceiptNumbering.h"
+#include "receiving/TaxDistribution.h"
+
+namespace {
+
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
+
+const QString confirmationRolledBack
+    = QStringLiteral("An error occurred while changing this invoice. Your database has been rolled back.");
+
+// Amounts compared in the currency's four decimals.
+qint64 tenThousandths(double amount) { return std::llround(amount * 10000); }
+
+std::unique_ptr<TtbTable> keyedCursor(TtbDatabase* database, const char* file, const char* index)
+{
+    auto table = std::make_unique<TtbTable>(database);
+    table->SetTableName(QLatin1String(file));
+    table->SetIndexFieldNames(QLatin1String(index));
+    return table;
+}
+
+void openCursor(TtbTable& table)
+{
+    if (!table.Active())
+        table.Open();
+}
+
+}
+
+bool InvoiceConfirmation::RateWarningGiven = false;
+
+InvoiceConfirmation::InvoiceConfirmation(APInvData& data)
+    : data_(data)
+{
+    TtbDatabase* database = data_.RecTrans.Database();
+    invoiceLine_ = keyedCursor(database, "apintrans", "invoiceno;receiptlineno");
+    orderLine_ = keyedCursor(database, "podetail", "polineno");
+    receiptTax_ = keyedCursor(database, "rectax", "RecLineNo");
+    receiptHeader_ = keyedCursor(database, "recheader", "recnumber");
+}
+
+InvoiceConfirmation::~InvoiceConfirmation() = default;
+
+void InvoiceConfirmation::Attach()
+{
+    TtbTable& lines = data_.RecTrans;
+    lines.AddCalculatedField(QStringLiteral("ConfirmStatus"), TFieldType::ftInteger);
+    lines.PrepareFields();
+    lines.OnCalcFields = [this](TDataSet& d) { CalcFields(d); };
+    lines.BeforeEdit = [this](TDataSet& d) { BeforeEdit(d); };
+    lines.BeforePost = [this](TDataSet& d) { BeforePost(d); };
+    const auto bind = [&lines](const char* name, auto validate, auto change) {
+        TField& field = fieldOf(lines, name);
+        field.OnValidate = validate;
+        field.OnChange = change;
+    };
+    bind(
+        "confirmedqty", [this](TField& f) { confirmedqtyValidate(f); },
+        [this](TField& f) { confirmedqtyChange(f); });
+    bind(
+        "confirmedrate", [this](TField& f) { confirmedrateValidate(f); },
+        [this](TField& f) { confirmedrateChange(f); });
+    bind(
+        "confirmedvalue", [this](TField& f) { confirmedvalueValidate(f); },
+        [this](TField& f) { confirmedvalueChange(f); });
+    bind(
+        "retentioncode", [this](TField& f) { retentioncodeValidate(f); },
+        [this](TField& f) { retentioncodeChange(f); });
+}
+
+// --- the line's figures --------------------------------------------------------------------
+
+double InvoiceConfirmation::ReceivedRate() const
+{
+    const TtbTable& line = data_.RecTrans;
+    const double rate = number(line, "recrate");
+    if (rate != 0)
+        return rate;
+    const double quantity = number(line, "qtyreceived");
+    return quantity != 0 ? number(line, "valuereceived") / quantity : 0.0;
+}
+
+int InvoiceConfirmation::LineStatus() const
+{
+    const TtbTable& line = data_.RecTrans;
+    if (fieldOf(line, "conftt").AsBoolean())
+        return 1;
+    return fieldOf(line, "confirmed").AsBoolean() ? 2 : 0;
+}
+
+void InvoiceConfirmation::CalcFields(TDataSet& line)
+{
+    const bool here = fieldOf(line, "conftt").AsBoolean();
+    fieldOf(line, "ConfirmStatus").SetAsInteger(here ? 1 : fieldOf(line, "confirmed").AsBoolean() ? 2 : 0);
+}
+
+bool InvoiceConfirmation::ConfirmedElsewhere() const { return LineStatus() == 2; }
+
+// --- field rules ---------------------------------------------------------------------------------
+
+void InvoiceConfirmation::confirmedqtyChange(TField&)
+{
+    TtbTable& line = data_.RecTrans;
+    const double value = RoundCurrency(number(line, "confirmedqty") * number(line, "confirmedrate"));
+    if (tenThousandths(number(line, "confirmedvalue")) != tenThousandths(value)) {
+        const ScopedFlag assigning(ValueFromQuantityAndRate);
+        fieldOf(line, "confirmedvalue").SetAsFloat(value);
+    }
+    // The line's split no longer fits its tax; it is reset when the line is stored.
+    if (!confirmedUnchanged_ && !data_.BatchUpdate)
+        resetTaxPending_ = true;
+}
+
+void InvoiceConfirmation::confirmedrateChange(TField&)
+{
+    TtbTable& line = data_.RecTrans;
+    const double received = number(line, "qtyreceived");
+    if (!RateWarningGiven && received > 0
+        && number(line, "confirmedrate") > number(line, "valuereceived") / received) {
+        RateWarningGiven = true;
+        dialogs().showMessage(QStringLiteral("The confirmed rate is greater than the received unit rate."));
+    }
+    RateWarningGiven = true;
+    const ScopedFlag assigning(ValueFromQuantityAndRate);
+    fieldOf(line, "confirmedvalue")
+        .SetAsFloat(RoundCurrency(number(line, "confirmedqty") * number(line, "confirmedrate")));
+}
+
+void InvoiceConfirmation::confirmedvalueChange(TField&)
+{
+    TtbTable& line = data_.RecTrans;
+    if (TaxInUse) {
+        const double value = number(line, "confirmedvalue");
+        const QString group = text(line, "taxgroup").trimmed();
+        if (tenThousandths(value) == tenThousandths(number(line, "valuereceived"))) {
+            fieldOf(line, "confirmedtaxamount").SetAsFloat(number(line, "taxamount"));
+        } else if (group.isEmpty()) {
+            fieldOf(line, "confirmedtaxamount").SetAsFloat(0);
+        } else if (const std::optional<double> rate = HostTaxGroupRate(group)) {
+            fieldOf(line, "confirmedtaxamount").SetAsFloat(RoundCurrency(value * *rate / 100));
+        }
+    }
+    ComputeRetention(false);
+}
+
+void InvoiceConfirmation::ComputeRetention(bool override)
+{
+    TtbTable& line = data_.RecTrans;
+    const QString code = text(line, "retentioncode").trimmed();
+    if (code.isEmpty() || !FindOrderLine())
+        return;
+    const double received = number(line, "valuereceived");
+    double retention = CalcRetention(*QZDM, code, number(*orderLine_, "revextendedvalue"),
+        number(*orderLine_, "valuereceived") - received, received);
+    // The retainage also covers the tax.
+    if (received != 0)
+        retention += retention * number(line, "taxamount") / received;
+    retention = RoundCurrency(retention);
+    fieldOf(line, "retentionamt").SetAsFloat(retention);
+    if (override)
+        fieldOf(line, "retentionoverride").SetAsFloat(retention);
+}
+
+void InvoiceConfirmation::retentioncodeValidate(TField& field)
+{
+    const QString code = field.AsString().trimmed();
+    if (code.isEmpty())
+        return;
+    TtbTable& rules = QZDM->Retentions;
+    const TableScope scope(rules);
+    if (!rules.Locate(QStringLiteral("retrulecode"), code, {}))
+        throw Exception(QStringLiteral("Invalid retainage code."));
+}
+
+void InvoiceConfirmation::retentioncodeChange(TField&) { ComputeRetention(true); }
+
+// --- over-confirmation ------------------------------------------------------------------------
+
+bool InvoiceConfirmation::CheckOverConfirmation(ConfirmedFigure kind, double receivedValue,
+    double receivedRate, double receivedQuantity, double confirmedValue, double confirmedRate,
+    double confirmedQuantity)
+{
+    // More than 0.009 over counts, compared in the currency's four decimals.
+    const auto over = [receivedValue](double value) {
+        return tenThousandths(value) - tenThousandths(receivedValue) > 90;
+    };
+    const QString valueText = QStringLiteral("You are confirming more than the received value of this line.");
+    QStringList texts;
+    switch (kind) {
+    case ConfirmedFigure::Quantity:
+        if (confirmedQuantity > receivedQuantity)
+            texts << QStringLiteral("You are confirming more than was received.");
+        if (over(confirmedQuantity * confirmedRate))
+            texts << valueText;
+        break;
+    case ConfirmedFigure::Rate:
+        if (tenThousandths(confirmedRate) > tenThousandths(receivedRate))
+            texts << QStringLiteral("Your confirmation rate is greater than the received rate.");
+        if (over(confirmedQuantity * confirmedRate))
+            texts << valueText;
+        break;
+    case ConfirmedFigure::Value:
+        if (over(confirmedValue))
+            texts << QStringLiteral("You are exceeding the received value of this line.");
+        break;
+    }
+    if (texts.isEmpty())
+        return false;
+    return dialogs().ask(MessageKind::Warning,
+               texts.join(QLatin1Char('\n')) + QStringLiteral("\nDo you want to continue?"),
+               DialogButton::Yes | DialogButton::No)
+        == DialogButton::No;
+}
+
+void InvoiceConfirmation::confirmedqtyValidate(TField& field)
+{
+    if (!DetailOpen)
+        return;
+    const TtbTable& line = data_.RecTrans;
+    const double quantity = field.AsFloat();
+    const bool stockLine = !text(line, "itemcode").trimmed().isEmpty()
+        && text(line, "job").trimmed().isEmpty() && text(line, "equipment").trimmed().isEmpty();
+    if (stockLine && quantity != 0 && quantity != number(line, "qtyreceived")) {
+        MessageRequest warning;
+        warning.kind = MessageKind::Warning;
+        warning.text
+            = QStringLiteral("Adjusting this quantity will adjust the item quantity on hand.\n No further "
+                             "invoice lines can be applied to this receipt line once this invoice has "
+                             "been posted.");
+        warning.buttons = DialogButton::Ok | DialogButton::Cancel;
+        if (dialogs().message(warning) == DialogButton::Cancel)
+            throw EAbort();
+    }
+    if (CheckOverConfirmation(ConfirmedFigure::Quantity, number(line, "valuereceived"), ReceivedRate(),
+            number(line, "qtyreceived"), number(line, "confirmedvalue"), number(line, "confirmedrate"),
+            quantity))
+        throw EAbort();
+}
+
+void InvoiceConfirmation::confirmedrateValidate(TField& field)
+{
+    if (!DetailOpen)
+        return;
+    const TtbTable& line = data_.RecTrans;
+    if (CheckOverConfirmation(ConfirmedFigure::Rate, number(line, "valuereceived"), ReceivedRate(),
+            number(line, "qtyreceived"), number(line, "confirmedvalue"), field.AsFloat(),
+            number(line, "confirmedqty")))
+        throw EAbort();
+}
+
+void InvoiceConfirmation::confirmedvalueValidate(TField& field)
+{
+    if (!DetailOpen || ValueFromQuantityAndRate)
+        return;
+    const TtbTable& line = data_.RecTrans;
+    if (CheckOverConfirmation(ConfirmedFigure::Value, number(line, "valuereceived"), ReceivedRate(),
+            number(line, "qtyreceived"), field.AsFloat(), number(line, "confirmedrate"),
+            number(line, "confirmedqty")))
+        throw EAbort();
+}
+
+// --- the line's record events -------------------------------------------------------------------
+
+void InvoiceConfirmation::BeforeEdit(TDataSet&)
+{
+    if (data_.FieldEventsOff || data_.BatchUpdate)
+        return;
+    data_.CheckInvoiceChangeable();
+}
+
+bool InvoiceConfirmation::FindInvoiceLine()
+{
+    openCursor(*invoiceLine_);
+    return invoiceLine_->FindKey(
+        { data_.InvoiceNumber(), fieldOf(data_.RecTrans, "receiptlineno").AsLargeInt() });
+}
+
+TtbTable& InvoiceConfirmation::InvoiceLine() { return *invoiceLine_; }
+
+bool InvoiceConfirmation::FindOrderLine()
+{
+    const qint64 orderLine = fieldOf(data_.RecTrans, "polineno").AsLargeInt();
+    if (orderLine < 1)
+        return false;
+    openCursor(*orderLine_);
+    // Read afresh: another workstation's confirmation may have moved it.
+    return orderLine_->FindKey({ orderLine });
+}
+
+void InvoiceConfirmation::ShowLineTaxRows()
+{
+    TtbTable& rows = data_.INVTAX;
+    openCursor(rows);
+    const qint64 invoiceLine = fieldOf(*invoiceLine_, "invoicelineno").AsLargeInt();
+    rows.SetRange({ invoiceLine }, { invoiceLine });
+}
+
+void InvoiceConfirmation::BeforePost(TDataSet&)
+{
+    if (data_.BatchUpdate) {
+        resetTaxPending_ = false;
+        return;
+    }
+    TtbTable& line = data_.RecTrans;
+    if (resetTaxPending_) {
+        resetTaxPending_ = false;
+        ResetConfirmedLineTax();
+    }
+    const bool confirmed = fieldOf(line, "confirmed").AsBoolean();
+    const bool found = FindInvoiceLine();
+    TtbTable& invoiceLine = *invoiceLine_;
+    const double confirmedQuantity = number(line, "confirmedqty");
+    const double confirmedValue = number(line, "confirmedvalue");
+    const auto correctOrderLine = [&](double valueChange, double quantityChange) {
+        if (!FindOrderLine())
+            return;
+        TtbTable& order = *orderLine_;
+        order.Edit();
+        fieldaccess::set(order, "valuereceived", number(order, "valuereceived") + valueChange);
+        fieldaccess::set(order, "qtyrecd", number(order, "qtyrecd") + quantityChange);
+        order.Post();
+    };
+    if (!confirmed) {
+        if (!found)
+            return;
+        // Rule C: the order line back to as received, the invoice line and its rows gone.
+        correctOrderLine(number(line, "valuereceived") - number(invoiceLine, "valuereceived"),
+            number(line, "qtyreceived") - number(invoiceLine, "qtyreceived"));
+        if (data_.INVTAX.Active()) {
+            ShowLineTaxRows();
+            while (!data_.INVTAX.IsEmpty())
+                data_.INVTAX.Delete();
+        }
+        invoiceLine.Delete();
+        return;
+    }
+    if (found) {
+        correctOrderLine(confirmedValue - number(invoiceLine, "valuereceived"),
+            confirmedQuantity - number(invoiceLine, "qtyreceived"));
+        invoiceLine.Edit();
+    } else {
+        correctOrderLine(
+            confirmedValue - number(line, "valuereceived"), confirmedQuantity - number(line, "qtyreceived"));
+        invoiceLine.Append();
+        fieldOf(invoiceLine, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+        fieldOf(invoiceLine, "invoiceno").SetAsString(data_.InvoiceNumber());
+        fieldOf(invoiceLine, "supplier").SetAsString(data_.Vendor());
+        fieldOf(invoiceLine, "receiptno").SetAsString(text(line, "recnumber"));
+        fieldOf(invoiceLine, "receiptlineno").SetAsInteger(fieldOf(line, "receiptlineno").AsLargeInt());
+        for (const char* name : { "ponumber", "polineno", "poline", "taxgroup", "job", "extra", "costcode",
+                 "category", "itemcode", "SupplierItemCode", "equipment", "equipcostcode", "eqodometer",
+                 "glaccount", "location" })
+            fieldOf(invoiceLine, name).SetValue(fieldOf(line, name).Value());
+        fieldOf(invoiceLine, "retentionrule").SetAsString(text(line, "retentioncode"));
+        fieldOf(invoiceLine, "emWOID").SetAsString(text(line, "emWoID"));
+        QString description = text(line, "description");
+        if (description.trimmed().isEmpty())
+            description = data_.OrderLineShortDescription(fieldOf(line, "polineno").AsLargeInt());
+        fieldOf(invoiceLine, "description").SetAsString(description);
+        fieldaccess::set(invoiceLine, "recprorate", number(line, "prorateamount"));
+        fieldaccess::set(invoiceLine, "recadsupprorate", number(line, "altsupprorate"));
+    }
+    fieldaccess::set(invoiceLine, "qtyreceived", confirmedQuantity);
+    const double rate = number(line, "confirmedrate");
+    if (rate != 0)
+        fieldaccess::set(invoiceLine, "rate", rate);
+    else if (confirmedQuantity != 0)
+        fieldaccess::set(invoiceLine, "rate", confirmedValue / confirmedQuantity);
+    fieldOf(invoiceLine, "uom").SetAsString(text(line, "recuom"));
+    fieldaccess::set(invoiceLine, "qtyinsum", confirmedQuantity * number(line, "recconvfact"));
+    fieldaccess::set(invoiceLine, "convfact", number(line, "recconvfact"));
+    fieldaccess::set(invoiceLine, "valuereceived", confirmedValue);
+    const double tax = RoundCurrency(number(line, "confirmedtaxamount") + number(line, "proratetaxamt"));
+    if (tenThousandths(number(invoiceLine, "tax")) != tenThousandths(tax))
+        fieldaccess::set(invoiceLine, "tax", tax);
+    const double override = number(line, "retentionoverride");
+    const QString rule = text(line, "retentioncode");
+    if (override != 0)
+        fieldaccess::set(invoiceLine, "retention", override);
+    else if (!rule.trimmed().isEmpty())
+        fieldaccess::set(invoiceLine, "retention",
+            InvoiceLineRetention(
+                *line.Database(), rule, confirmedValue, tax, fieldOf(line, "polineno").AsLargeInt()));
+    fieldOf(invoiceLine, "approvalid").SetAsString(text(line, "approvalid"));
+
+    if (!found && TaxInUse && APTaxUse == 3 && tax != 0
+        && tenThousandths(confirmedQuantity) == tenThousandths(number(line, "qtyreceived")))
+        CopyReceiptTaxRows();
+    if (!TaxesDistributed && tax != 0) {
+        SplitSingleTax();
+        if (TaxInUse && APTaxUse == 3) {
+            if (DistributionAsked())
+                distributions_.push_back(fieldOf(line, "receiptlineno").AsLargeInt());
+            else
+                SettleLineTaxRows();
+        }
+    }
+    TaxesDistributed = false;
+    if (editing(invoiceLine))
+        invoiceLine.Post();
+}
+
+void InvoiceConfirmation::SplitSingleTax()
+{
+    TtbTable& invoiceLine = *invoiceLine_;
+    const double tax = number(invoiceLine, "tax");
+    const bool liability = TaxLiabilityVendor(data_.Vendor());
+    fieldaccess::set(invoiceLine, "taxLB", liability ? tax : 0.0);
+    fieldaccess::set(invoiceLine, "taxAC", liability ? 0.0 : tax);
+}
+
+bool InvoiceConfirmation::DistributionAsked() const
+{
+    const int prompt = SavedInvoiceTaxPrompt(InvoiceTaxPromptKind::Confirmed);
+    return prompt == 0 || (prompt == 1 && !ConfirmingAll);
+}
+
+void InvoiceConfirmation::CopyReceiptTaxRows()
+{
+    TtbTable& receiptRows = *receiptTax_;
+    openCursor(receiptRows);
+    openCursor(data_.INVTAX);
+    const qint64 receiptLine = fieldOf(data_.RecTrans, "receiptlineno").AsLargeInt();
+    receiptRows.SetRange({ receiptLine }, { receiptLine });
+    if (receiptRows.IsEmpty())
+        return;
+    TtbTable& rows = data_.INVTAX;
+    const bool addonTax = number(data_.RecTrans, "proratetaxamt") != 0;
+    ShowLineTaxRows();
+    for (receiptRows.First(); !receiptRows.Eof(); receiptRows.Next()) {
+        rows.Append();
+        for (const char* name : { "ReceiptNo", "RecLineNo", "PoNumber", "TaxType", "ActualTax", "LiabilityTa",
+                 "sortorder", "linetax" })
+            fieldOf(rows, name).SetValue(fieldOf(receiptRows, name).Value());
+        fieldOf(rows, "invoicelineno").SetAsInteger(fieldOf(*invoiceLine_, "invoicelineno").AsLargeInt());
+        fieldOf(rows, "invoiceNo").SetAsString(data_.InvoiceNumber());
+        fieldOf(rows, "supplier").SetAsString(data_.Vendor());
+        if (addonTax)
+            ProrateRowAddonTax(TaxTypeRatePercent(text(rows, "TaxType")));
+        rows.Post();
+    }
+    if (addonTax)
+        BalanceAddonTax();
+}
+
+// --- the invoice line's tax operations ------------------------------------------------------------
+
+void InvoiceConfirmation::SumLineTaxes()
+{
+    ShowLineTaxRows();
+    SumInvoiceLineTaxes(*invoiceLine_, data_.INVTAX);
+}
+
+void InvoiceConfirmation::ResetConfirmedLineTax()
+{
+    if (!FindInvoiceLine())
+        return;
+    TtbTable& invoiceLine = *invoiceLine_;
+    const TtbTable& line = data_.RecTrans;
+    invoiceLine.Edit();
+    const double own = number(line, "confirmedtaxamount");
+    const double whole = RoundCurrency(own + number(line, "proratetaxamt"));
+    const bool liability = TaxLiabilityVendor(data_.Vendor());
+    fieldaccess::set(invoiceLine, "taxLB", liability ? whole : 0.0);
+    fieldaccess::set(invoiceLine, "taxAC", liability ? 0.0 : whole);
+    fieldaccess::set(invoiceLine, "recTaxLB", liability ? own : 0.0);
+    fieldaccess::set(invoiceLine, "rexTaxAC", liability ? 0.0 : own);
+    invoiceLine.Post();
+    if (!data_.INVTAX.Active())
+        return;
+    ShowLineTaxRows();
+    while (!data_.INVTAX.IsEmpty())
+        data_.INVTAX.Delete();
+}
+
+void InvoiceConfirmation::ProrateRowAddonTax(double ratePercent)
+{
+    TtbTable& rows = data_.INVTAX;
+    const auto [actual, liability]
+        = SplitAddonTax(number(data_.RecTrans, "prorateamount") * ratePercent / 100,
+            number(rows, "ActualTax"), number(rows, "LiabilityTa"));
+    if (!editing(rows))
+        rows.Edit();
+    fieldaccess::set(rows, "ProrateAC", actual);
+    fieldaccess::set(rows, "ProrateLB", liability);
+}
+
+void InvoiceConfirmation::BalanceAddonTax()
+{
+    TtbTable& rows = data_.INVTAX;
+    ShowLineTaxRows();
+    qint64 sum = 0;
+    for (rows.First(); !rows.Eof(); rows.Next())
+        sum += std::llround(number(rows, "ProrateAC") * 100) + std::llround(number(rows, "ProrateLB") * 100);
+    const qint64 wanted = std::llround(number(data_.RecTrans, "proratetaxamt") * 100);
+    if (sum == wanted || rows.IsEmpty())
+        return;
+    rows.Last();
+    const double difference = static_cast<double>(wanted - sum) / 100;
+    const double actual = number(rows, "ProrateAC");
+    const double liability = number(rows, "ProrateLB");
+    // The remainder goes to the larger part by magnitude, whatever its sign,
+    // so that the rows always add up to the line's add-on tax; a row with no
+    // add-on tax yet takes it where its own tax lies.
+    const bool toLiability = actual == 0 && liability == 0
+        ? number(rows, "ActualTax") == 0 && number(rows, "LiabilityTa") != 0
+        : std::fabs(liability) > std::fabs(actual);
+    rows.Edit();
+    if (toLiability)
+        fieldaccess::set(rows, "ProrateLB", RoundCentsAwayFromZero(liability + difference));
+    else
+        fieldaccess::set(rows, "ProrateAC", RoundCentsAwayFromZero(actual + difference));
+    rows.Post();
+}
+
+void InvoiceConfirmation::SettleLineTaxRows()
+{
+    ShowLineTaxRows();
+    TtbTable& rows = data_.INVTAX;
+    if (number(data_.RecTrans, "proratetaxamt") != 0) {
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            ProrateRowAddonTax(TaxTypeRatePercent(text(rows, "TaxType")));
+            rows.Post();
+        }
+        BalanceAddonTax();
+    }
+    SumLineTaxes();
+}
+
+// --- commands --------------------------------------------------------------------------------
+
+bool InvoiceConfirmation::RunAction(const std::function<void()>& change)
+{
+    distributions_.clear();
+    {
+        const ScopedFlag action(inAction_);
+        TtbDatabase& database = *data_.RecTrans.Database();
+        try {
+            TransactionGuard transaction(database);
+            change();
+            data_.APINTrans.Refresh();
+            {
+                const ScopedFlag eventsOn(data_.FieldEventsOff, false);
+                const ScopedFlag batchOff(data_.BatchUpdate, false);
+                data_.RecalcTotals();
+            }
+            transaction.Commit();
+        } catch (...) {
+            resetTaxPending_ = false;
+            TaxesDistributed = false;
+            // The rollback undid the stores: the views go back to the records.
+            for (TtbTable* table : { &data_.RecTrans, &data_.APINTrans, &data_.INVTAX, &data_.APINHead,
+                     &data_.APINDetail, invoiceLine_.get(), orderLine_.get() })
+                if (editing(*table))
+                    table->Cancel();
+            for (TtbTable* table :
+                { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecTrans, &data_.RecHeader })
+                if (table->Active())
+                    table->Refresh();
+            if (data_.INVTAX.Active())
+                data_.INVTAX.Refresh();
+            data_.View().ShowInvoice();
+            try {
+                throw;
+            } catch (const EAbort&) {
+                throw;
+            } catch (const Exception&) {
+                dialogs().error(confirmationRolledBack);
+                return false;
+            }
+        }
+    }
+    data_.APINTrans.Refresh();
+    // The tax dialogs come once the confirmation is stored; each settles its
+    // rows in an action of its own.
+    const std::vector<long long> asked = std::move(distributions_);
+    distributions_.clear();
+    for (const long long receiptLine : asked) {
+        if (!data_.RecTrans.Locate(QStringLiteral("receiptlineno"), receiptLine) || !FindInvoiceLine())
+            continue;
+        DistributeTax();
+        RunAction([this] {
+            if (FindInvoiceLine()) {
+                SettleLineTaxRows();
+                if (editing(*invoiceLine_))
+                    invoiceLine_->Post();
+            }
+        });
+    }
+    return true;
+}
+
+void InvoiceConfirmation::CheckLineChangeable(const char* posted, const char* voided, bool sentAsPosted) const
+{
+    const TtbTable& header = data_.APINHead;
+    if (fieldOf(header, "posted").AsBoolean() || (sentAsPosted && fieldOf(header, "postedtokq").AsBoolean()))
+        throw Exception(QLatin1String(posted));
+    if (fieldOf(header, "voided").AsBoolean())
+        throw Exception(QLatin1String(voided));
+}
+
+void InvoiceConfirmation::ConfirmInFull()
+{
+    TtbTable& line = data_.RecTrans;
+    if (!editing(line))
+        line.Edit();
+    fieldaccess::set(line, "confirmedqty", number(line, "qtyreceived"));
+    fieldaccess::set(line, "confirmedvalue", number(line, "valuereceived"));
+    fieldaccess::set(line, "confirmedtaxamount", number(line, "taxamount"));
+    fieldOf(line, "confirmed").SetAsBoolean(true);
+    fieldOf(line, "conftt").SetAsBoolean(true);
+    double rate = number(line, "recrate");
+    if (rate == 0 && number(line, "confirmedqty") != 0)
+        rate = number(line, "valuereceived") / number(line, "confirmedqty");
+    fieldaccess::set(line, "confirmedrate", rate);
+}
+
+bool InvoiceConfirmation::ToggleLineConfirmation(bool gridFocused)
+{
+    data_.LockInvoice();
+    static const char* const posted = "Invoice is posted. You cannot edit the detail";
+    CheckLineChangeable(posted, "Invoice is Voided. You cannot edit the detail", false);
+    TtbTable& line = data_.RecTrans;
+    if (!gridFocused || line.IsEmpty() || ConfirmedElsewhere())
+        return true;
+    const ScopedFlag eventsOff(data_.FieldEventsOff);
+    const bool unconfirm = LineStatus() == 1;
+    // The figures are assigned before the action, so that any question of
+    // the field rules is answered before anything is written.
+    try {
+        line.Edit();
+        if (unconfirm) {
+            fieldaccess::set(line, "confirmedqty", 0);
+            fieldaccess::set(line, "confirmedvalue", 0);
+            fieldaccess::set(line, "confirmedtaxamount", 0);
+            fieldOf(line, "confirmed").SetAsBoolean(false);
+            fieldOf(line, "conftt").SetAsBoolean(false);
+            fieldaccess::set(line, "confirmedrate", 0);
+        } else {
+            ConfirmInFull();
+        }
+    } catch (...) {
+        if (editing(line))
+            line.Cancel();
+        resetTaxPending_ = false;
+        throw;
+    }
+    const QString receipt = text(line, "recnumber");
+    return RunAction([&] {
+        line.Post();
+        if (!unconfirm)
+            return;
+        openCursor(*receiptHeader_);
+        if (receiptHeader_->FindKey({ receipt }) && fieldOf(*receiptHeader_, "type").AsInteger() == 2) {
+            receiptHeader_->Edit();
+            fieldOf(*receiptHeader_, "type").SetAsInteger(1);
+            receiptHeader_->Post();
+        }
+    });
+}
+
+bool InvoiceConfirmation::ConfirmAll()
+{
+    data_.LockInvoice();
+    data_.CheckInvoiceChangeable();
+    TtbTable& line = data_.RecTrans;
+    const ScopedFlag all(ConfirmingAll);
+    const ScopedFlag eventsOff(data_.FieldEventsOff);
+    // The rate warning, when a line would give it, comes before the action.
+    if (!RateWarningGiven)
+        WithControlsDisabled(line, [&] {
+            for (line.First(); !line.Eof() && !RateWarningGiven; line.Next()) {
+                const double received = number(line, "qtyreceived");
+                if (LineStatus() != 2 && received > 0 && number(line, "recrate") != 0
+                    && number(line, "recrate") > number(line, "valuereceived") / received) {
+                    RateWarningGiven = true;
+                    dialogs().showMessage(
+                        QStringLiteral("The confirmed rate is greater than the received unit rate."));
+                }
+            }
+        });
+    return RunAction([&] {
+        WithControlsDisabled(line, [&] {
+            for (line.First(); !line.Eof(); line.Next()) {
+                if (LineStatus() == 2)
+                    continue;
+                ConfirmInFull();
+                line.Post();
+            }
+        });
+    });
+}
+
+bool InvoiceConfirmation::BeginDetail(bool gridFocused)
+{
+    static const char* const posted = "Invoice is posted. You cannot edit the detail";
+    if (data_.IsPosted())
+        throw Exception(QLatin1String(posted));
+    data_.LockInvoice();
+    TtbTable& line = data_.RecTrans;
+    if (line.IsEmpty() || fieldOf(line, "receiptlineno").AsLargeInt() < 1)
+        return false;
+    FindInvoiceLine();
+    if (!gridFocused)
+        return false;
+    CheckLineChangeable(posted, "Invoice is Voided. You cannot edit the detail", true);
+    if (ConfirmedElsewhere())
+        return false;
+    data_.FieldEventsOff = true;
+    RateWarningGiven = true;
+    confirmedUnchanged_
+        = tenThousandths(number(line, "confirmedqty")) == tenThousandths(number(line, "qtyreceived"))
+        && tenThousandths(number(line, "confirmedvalue")) == tenThousandths(number(line, "valuereceived"))
+        && tenThousandths(number(line, "confirmedrate")) == tenThousandths(ReceivedRate());
+    try {
+        line.Edit();
+        fieldaccess::set(line, "confirmedqty", number(line, "qtyreceived"));
+        fieldaccess::set(line, "confirmedvalue", number(line, "valuereceived"));
+        double rate = number(line, "recrate");
+        if (rate == 0 && number(line, "confirmedqty") != 0)
+            rate = number(line, "valuereceived") / number(line, "confirmedqty");
+        fieldaccess::set(line, "confirmedrate", rate);
+    } catch (...) {
+        EndDetail();
+        if (editing(line))
+            line.Cancel();
+        throw;
+    }
+    confirmedUnchanged_ = false;
+    DetailOpen = true;
+    return true;
+}
+
+bool InvoiceConfirmation::ApplyDetail()
+{
+    TtbTable& line = data_.RecTrans;
+    if (!editing(line))
+        line.Edit();
+    fieldOf(line, "confirmed").SetAsBoolean(true);
+    fieldOf(line, "conftt").SetAsBoolean(true);
+    const ScopedFlag detailClosed(DetailOpen, false);
+    return RunAction([&] { line.Post(); });
+}
+
+void InvoiceConfirmation::CancelDetail()
+{
+    TtbTable& line = data_.RecTrans;
+    if (!editing(line))
+        line.Edit();
+    const ScopedFlag detailClosed(DetailOpen, false);
+    fieldOf(line, "confirmed").SetAsBoolean(false);
+    fieldOf(line, "conftt").SetAsBoolean(false);
+}
+
+void InvoiceConfirmation::EndDetail()
+{
+    DetailOpen = false;
+    data_.FieldEventsOff = false;
+    confirmedUnchanged_ = false;
+}
+
+bool InvoiceConfirmation::StorePendingLine()
+{
+    TtbTable& line = data_.RecTrans;
+    if (!editing(line))
+        return true;
+    const ScopedFlag eventsOff(data_.FieldEventsOff);
+    return RunAction([&] { line.Post(); });
+}
+
+void InvoiceConfirmation::EditLineTaxes()
+{
+    if (data_.RecTrans.IsEmpty() || !FindInvoiceLine())
+        return;
+    if (number(*invoiceLine_, "tax") == 0) {
+        dialogs().showMessage(QStringLiteral("You can not edit taxes for an unconfirmed line"));
+        return;
+    }
+    DistributeTax();
+}
+
+bool InvoiceConfirmation::RemoveReceipt(const QString& receiptNumber)
+{
+    TtbTable& line = data_.RecTrans;
+    const ScopedFlag eventsOff(data_.FieldEventsOff);
+    const QString receipt = receiptNumber.trimmed();
+    data_.ShowReceiptLines(receiptNumber);
+    return RunAction([&] {
+        WithControlsDisabled(line, [&] {
+            for (line.First(); !line.Eof(); line.Next()) {
+                if (LineStatus() != 1)
+                    continue;
+                line.Edit();
+                fieldaccess::set(line, "confirmedqty", 0);
+                fieldaccess::set(line, "confirmedvalue", 0);
+                fieldaccess::set(line, "confirmedtaxamount", 0);
+                fieldOf(line, "confirmed").SetAsBoolean(false);
+                fieldOf(line, "conftt").SetAsBoolean(false);
+                fieldaccess::set(line, "confirmedrate", 0);
+                line.Post();
+            }
+        });
+        // The invoice's other lines of this receipt go too.
+        TtbTable receiptLines(line.Database());
+        receiptLines.SetTableName(QStringLiteral("apintrans"));
+        receiptLines.SetIndexFieldNames(QStringLiteral("invoiceno;receiptno"));
+        receiptLines.Open();
+        receiptLines.SetRange(
+            { data_.InvoiceNumber(), receiptNumber }, { data_.InvoiceNumber(), receiptNumber });
+        for (receiptLines.First(); !receiptLines.Eof();) {
+            if (text(receiptLines, "supplier") == data_.Vendor())
+                receiptLines.Delete();
+            else
+                receiptLines.Next();
+        }
+        openCursor(*receiptHeader_);
+        if (receiptHeader_->FindKey({ receiptNumber }) && fieldOf(*receiptHeader_, "type").AsInteger() != 1) {
+            receiptHeader_->Edit();
+            fieldOf(*receiptHeader_, "type").SetAsInteger(1);
+            receiptHeader_->Post();
+        }
+        TtbTable& links = data_.APINDetail;
+        for (links.First(); !links.Eof(); links.Next())
+            if (text(links, "receiptno").trimmed() == receipt) {
+                links.Delete();
+                break;
+            }
+    });
+}
