@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
@@ -134,6 +136,18 @@ QString emptyFolderCopy()
 QString storeOf(const QString& folder)
 {
     return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
+}
+
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
 }
 
 }

@@ -17,5 +17,14 @@ QString freshCopy(int lines);
 QString emptyFolderCopy();
 // The documents store of a folder.
 QString storeOf(const QString& folder);
+}
+
+namespace db {
+class SqlConnection;
+}
+
+namespace bench {
+// The quoted SQL table of a file of the store.
+QString tableOf(db::SqlConnection& sql, const char* file);
 
 }

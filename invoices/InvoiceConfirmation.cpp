@@ -67,6 +67,9 @@ void InvoiceConfirmation::Attach()
     TtbTable& lines = data_.RecTrans;
     lines.AddCalculatedField(QStringLiteral("ConfirmStatus"), TFieldType::ftInteger);
     lines.PrepareFields();
+    statusField_ = &fieldOf(lines, "ConfirmStatus");
+    confirmedField_ = &fieldOf(lines, "confirmed");
+    confirmedHereField_ = &fieldOf(lines, "conftt");
     lines.OnCalcFields = [this](TDataSet& d) { CalcFields(d); };
     lines.BeforeEdit = [this](TDataSet& d) { BeforeEdit(d); };
     lines.BeforePost = [this](TDataSet& d) { BeforePost(d); };
@@ -103,16 +106,15 @@ double InvoiceConfirmation::ReceivedRate() const
 
 int InvoiceConfirmation::LineStatus() const
 {
-    const TtbTable& line = data_.RecTrans;
-    if (fieldOf(line, "conftt").AsBoolean())
+    if (confirmedHereField_->AsBoolean())
         return 1;
-    return fieldOf(line, "confirmed").AsBoolean() ? 2 : 0;
+    return confirmedField_->AsBoolean() ? 2 : 0;
 }
 
-void InvoiceConfirmation::CalcFields(TDataSet& line)
+void InvoiceConfirmation::CalcFields(TDataSet&)
 {
-    const bool here = fieldOf(line, "conftt").AsBoolean();
-    fieldOf(line, "ConfirmStatus").SetAsInteger(here ? 1 : fieldOf(line, "confirmed").AsBoolean() ? 2 : 0);
+    // Runs on every move over the lines: the fields are looked up once.
+    statusField_->SetAsInteger(confirmedHereField_->AsBoolean() ? 1 : confirmedField_->AsBoolean() ? 2 : 0);
 }
 
 bool InvoiceConfirmation::ConfirmedElsewhere() const { return LineStatus() == 2; }
@@ -323,17 +325,19 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         return;
     }
     TtbTable& line = data_.RecTrans;
-    if (resetTaxPending_) {
-        resetTaxPending_ = false;
-        ResetConfirmedLineTax();
-    }
     const bool confirmed = fieldOf(line, "confirmed").AsBoolean();
     const bool found = FindInvoiceLine();
+    if (resetTaxPending_) {
+        resetTaxPending_ = false;
+        if (found)
+            ResetConfirmedLineTax();
+    }
     TtbTable& invoiceLine = *invoiceLine_;
     const double confirmedQuantity = number(line, "confirmedqty");
     const double confirmedValue = number(line, "confirmedvalue");
     const auto correctOrderLine = [&](double valueChange, double quantityChange) {
-        if (!FindOrderLine())
+        // Adding nothing (a line confirmed as received) writes nothing.
+        if ((valueChange == 0 && quantityChange == 0) || !FindOrderLine())
             return;
         TtbTable& order = *orderLine_;
         order.Edit();
@@ -363,7 +367,7 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         correctOrderLine(
             confirmedValue - number(line, "valuereceived"), confirmedQuantity - number(line, "qtyreceived"));
         invoiceLine.Append();
-        fieldOf(invoiceLine, "invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
+        fieldOf(invoiceLine, "invoicelineno").SetAsInteger(NewInvoiceLineNumber());
         fieldOf(invoiceLine, "invoiceno").SetAsString(data_.InvoiceNumber());
         fieldOf(invoiceLine, "supplier").SetAsString(data_.Vendor());
         fieldOf(invoiceLine, "receiptno").SetAsString(text(line, "recnumber"));
@@ -419,6 +423,13 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     TaxesDistributed = false;
     if (editing(invoiceLine))
         invoiceLine.Post();
+}
+
+qint64 InvoiceConfirmation::NewInvoiceLineNumber()
+{
+    if (reservedFrom_ < reservedTo_)
+        return reservedFrom_++;
+    return NextInvLineNo(*QZDM);
 }
 
 void InvoiceConfirmation::SplitSingleTax()
@@ -558,6 +569,8 @@ bool InvoiceConfirmation::RunAction(const std::function<void()>& change)
         TtbDatabase& database = *data_.RecTrans.Database();
         try {
             TransactionGuard transaction(database);
+            // Held open for the action: each new invoice line draws its number from it.
+            const TableScope counters(QZDM->APCtl);
             change();
             data_.APINTrans.Refresh();
             {
@@ -568,6 +581,7 @@ bool InvoiceConfirmation::RunAction(const std::function<void()>& change)
             transaction.Commit();
         } catch (...) {
             resetTaxPending_ = false;
+            reservedFrom_ = reservedTo_ = 0;
             TaxesDistributed = false;
             // The rollback undid the stores: the views go back to the records.
             for (TtbTable* table : { &data_.RecTrans, &data_.APINTrans, &data_.INVTAX, &data_.APINHead,
@@ -702,12 +716,22 @@ bool InvoiceConfirmation::ConfirmAll()
         });
     return RunAction([&] {
         WithControlsDisabled(line, [&] {
+            // The lines not yet on this invoice get new invoice lines: their
+            // numbers are drawn at once.
+            int open = 0;
+            for (line.First(); !line.Eof(); line.Next())
+                open += LineStatus() == 0 ? 1 : 0;
+            if (open > 0) {
+                reservedFrom_ = ReserveInvLineNos(*QZDM, open);
+                reservedTo_ = reservedFrom_ + open;
+            }
             for (line.First(); !line.Eof(); line.Next()) {
                 if (LineStatus() == 2)
                     continue;
                 ConfirmInFull();
                 line.Post();
             }
+            reservedFrom_ = reservedTo_ = 0;
         });
     });
 }

@@ -128,6 +128,7 @@ private:
     void SplitSingleTax();
     bool DistributionAsked() const;
     void CopyReceiptTaxRows();
+    qint64 NewInvoiceLineNumber();
     // Runs change in one transaction with the totals; on failure rolls back,
     // re-reads the tables and shows the rollback message.
     bool RunAction(const std::function<void()>& change);
@@ -144,4 +145,9 @@ private:
     // The line carried the received figures as its confirmed ones when the detail opened.
     bool confirmedUnchanged_ = false;
     bool inAction_ = false;
+    // Invoice line numbers drawn ahead for Confirm All: [from, to).
+    qint64 reservedFrom_ = 0, reservedTo_ = 0;
+    TField* statusField_ = nullptr;
+    TField* confirmedField_ = nullptr;
+    TField* confirmedHereField_ = nullptr;
 };

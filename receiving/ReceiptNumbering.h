@@ -30,4 +30,6 @@ QString NextReceiptNumber(TQZDM& module);
 qint64 NextRecLineNo(TQZDM& module);
 qint64 NextRecAddonLineNo(TQZDM& module);
 qint64 NextInvLineNo(TQZDM& module);
+// count invoice line numbers at once (count >= 1): returns the first.
+qint64 ReserveInvLineNos(TQZDM& module, int count);
 qint64 NextAddonLineNo(TQZDM& module);
