@@ -41,6 +41,7 @@
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
+#include "invoices/UAPInvoiceRecptlist.h"
 #include "receiving/PORecData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/IniFile.h"
@@ -477,7 +478,8 @@ void TAPInv::ModeClick() { data_->ToggleMode(); }
 void TAPInv::AddReceiptsClick()
 {
     data_->PrepareAddReceipts();
-    OpenNotBuilt(QStringLiteral("Receipts List "), QStringLiteral("TAPInvoiceRecptlist"));
+    TAPInvoiceRecptlist list(*data_, this);
+    RunDialog(list);
 }
 
 void TAPInv::ReceiptBoxExit()
