@@ -17,7 +17,6 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
-#include "platform/ui/KeyPreview.h"
 
 namespace {
 
@@ -70,12 +69,7 @@ TAPInvZoom::TAPInvZoom(APInvData& data, QWidget* parent)
     buttonRow_->addWidget(HelpBtn);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(invoiceDetailHelp); });
-    auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F1, [this] {
-        const QWidget* focused = focusWidget();
-        const QVariant topic = focused != nullptr ? focused->property("helpContext") : QVariant();
-        ShowHelpContext(topic.isValid() ? topic.toInt() : invoiceDetailHelp);
-    });
+    BindFocusedHelp(*this, invoiceDetailHelp);
 
     ApplyConfirmation = [this] {
         data_.RecTrans.Post();

@@ -41,6 +41,7 @@
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
+#include "invoices/UAPInvoiceAddons.h"
 #include "invoices/UAPInvoiceRecptlist.h"
 #include "receiving/PORecData.h"
 #include "platform/core/Errors.h"
@@ -500,7 +501,8 @@ void TAPInv::AddonsClick()
     if (data_->APINTrans.State() != TDataSetState::dsBrowse)
         data_->APINTrans.Post();
     data_->CheckInvoiceChangeable();
-    OpenNotBuilt(QStringLiteral("&Addons"), QStringLiteral("TAPInvoiceAddons"));
+    TAPInvoiceAddons addons(*data_, this);
+    RunDialog(addons);
 }
 
 void TAPInv::PrintClick()
