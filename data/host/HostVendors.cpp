@@ -33,3 +33,9 @@ QString HostVendorName(const QString& vendor)
         return QString();
     return KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().trimmed();
 }
+
+bool HostVendorIsSummary(const QString& vendor)
+{
+    return HostVendorExists(vendor)
+        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
+}

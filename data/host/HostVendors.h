@@ -18,3 +18,7 @@ std::optional<QString> HostVendorAsTypedOrFormatted(const QString& typed);
 
 // The host vendor's name (VNAME, trimmed); empty when vendor is none.
 QString HostVendorName(const QString& vendor);
+
+// Whether vendor is a summary vendor: a host vendor of type 4 (VTYPE), whose
+// name and address are entered on each of its documents.
+bool HostVendorIsSummary(const QString& vendor);
