@@ -23,6 +23,7 @@
 
 class TtbDatabase;
 class InvoiceConfirmation;
+class InvoiceAddons;
 class InvoiceLineRules;
 
 // What the rules ask of the window.
@@ -88,6 +89,7 @@ public:
     // The confirmation of receipt lines and the invoice lines' tax operations.
     InvoiceConfirmation& Confirmation() { return *confirmation_; }
     APInvView& View() { return view_; }
+    InvoiceAddons& Addons() { return *addons_; }
 
     // --- opening and closing ---------------------------------------------------
     // Opens the tables (tax rows only with the host's tax interface) and
@@ -184,6 +186,7 @@ private:
     APInvView& view_;
     std::unique_ptr<InvoiceLineRules> lineRules_;
     std::unique_ptr<InvoiceConfirmation> confirmation_;
+    std::unique_ptr<InvoiceAddons> addons_;
     // The invoice whose claim this session may hold.
     QString shownVendor_, shownNumber_;
     bool newInvoicePending_ = false;

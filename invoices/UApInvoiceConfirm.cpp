@@ -8,6 +8,7 @@
 
 #include "invoices/InvoiceConfirmation.h"
 #include "invoices/InvoiceLineRules.h"
+#include "invoices/UAPInvZoom.h"
 #include "invoices/UApInvoice.h"
 #include "invoices/UInvDistributeTax.h"
 #include "platform/core/Errors.h"
@@ -82,14 +83,32 @@ void TAPInv::ConfirmAllClick()
 void TAPInv::DetailBtnClick()
 {
     InvoiceConfirmation& confirmation = data_->Confirmation();
-    if (!confirmation.BeginDetail(true))
+    if (!confirmation.BeginDetail(ReceiptGridFocused()))
         return;
     struct End {
         InvoiceConfirmation& confirmation;
         ~End() { confirmation.EndDetail(); }
     } end { confirmation };
-    OpenNotBuilt(QStringLiteral("&Detail"), QStringLiteral("TAPInvZoom"));
-    confirmation.CancelDetail();
+    bool accepted = false;
+    {
+        TAPInvZoom zoom(*data_, this);
+        // OK stores the line by the confirmation rules, as one action; a
+        // failure there is shown, rolled back and the window re-read.
+        zoom.ApplyConfirmation = [&confirmation] { confirmation.ApplyDetail(); };
+        zoom.DistributeLineTax = [&confirmation] {
+            if (!confirmation.FindInvoiceLine())
+                return;
+            confirmation.DistributeTax();
+            confirmation.TaxesDistributed = true;
+        };
+        accepted = RunDialog(zoom) == QDialog::Accepted;
+    }
+    // Cancel left the line unconfirmed in edit: stored now, it gives up an
+    // invoice line it had.
+    if (!accepted) {
+        confirmation.EndDetail();
+        confirmation.StorePendingLine();
+    }
 }
 
 void TAPInv::EditTaxClick() { data_->Confirmation().EditLineTaxes(); }

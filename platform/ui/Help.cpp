@@ -2,6 +2,11 @@
 
 #include <utility>
 
+#include <QVariant>
+#include <QWidget>
+
+#include "platform/ui/KeyPreview.h"
+
 namespace {
 
 HelpViewer installedViewer;
@@ -20,3 +25,15 @@ HelpViewerInstallation::HelpViewerInstallation(HelpViewer viewer)
 }
 
 HelpViewerInstallation::~HelpViewerInstallation() { installedViewer = std::move(previous_); }
+
+void BindFocusedHelp(QWidget& window, int fallback)
+{
+    auto* keys = new KeyPreview(&window);
+    keys->bind(Qt::Key_F1, [&window, fallback] {
+        const QWidget* focused = window.focusWidget();
+        const QVariant topic = focused != nullptr ? focused->property("helpContext") : QVariant();
+        const int context = topic.isValid() ? topic.toInt() : fallback;
+        if (context != 0)
+            ShowHelpContext(context);
+    });
+}
