@@ -144,9 +144,12 @@ void InvoiceConfirmation::confirmedrateChange(TField&)
         dialogs().showMessage(QStringLiteral("The confirmed rate is greater than the received unit rate."));
     }
     RateWarningGiven = true;
+    // A line of a value alone (no quantity) keeps its value: no rate makes it.
+    const double quantity = number(line, "confirmedqty");
+    if (quantity == 0)
+        return;
     const ScopedFlag assigning(ValueFromQuantityAndRate);
-    fieldOf(line, "confirmedvalue")
-        .SetAsFloat(RoundCurrency(number(line, "confirmedqty") * number(line, "confirmedrate")));
+    fieldOf(line, "confirmedvalue").SetAsFloat(RoundCurrency(quantity * number(line, "confirmedrate")));
 }
 
 void InvoiceConfirmation::confirmedvalueChange(TField&)

@@ -210,9 +210,18 @@ TEST_F(InvoiceConfirmationTest, ConfirmingInFullAndBackLeavesEveryFileAsBefore)
     ASSERT_TRUE(confirmation().ToggleLineConfirmation());
     EXPECT_EQ(confirmation().LineStatus(), 0);
     EXPECT_FALSE(invoiceLine(902, "invoicelineno").isValid());
+    // A line of a value alone keeps its value.
+    receiptLine(905, 1005, { { "glaccount", "01-10-55000.00" }, { "valuereceived", 150.0 } });
+    data->ShowReceiptLines(QStringLiteral("000090"));
+    select(905);
+    ASSERT_TRUE(confirmation().ToggleLineConfirmation());
+    EXPECT_DOUBLE_EQ(invoiceLine(905, "valuereceived").toDouble(), 150);
+    ASSERT_TRUE(confirmation().ToggleLineConfirmation());
     auto after = everyFile();
-    // Only the counter of invoice line numbers moved on.
+    // Only the counter of invoice line numbers moved on, and the value line was added.
     after["apctl"] = before.at("apctl");
+    for (const char* file : { "rectrans", "podetail" })
+        after[file].removeLast();
     EXPECT_EQ(after, before);
 }
 
