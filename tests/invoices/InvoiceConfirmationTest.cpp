@@ -18,6 +18,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/TaxDistribution.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -578,4 +579,23 @@ TEST_F(InvoiceConfirmationTest, TheTaxOfATypedLineAndItsRows)
     EXPECT_DOUBLE_EQ(number(line, "taxAC"), 0);
     EXPECT_DOUBLE_EQ(number(line, "taxLB"), 0);
     line.Post();
+}
+
+TEST_F(InvoiceConfirmationTest, TheRetainageCodeOfAReceiptLineIsCheckedAndItsAmountKept)
+{
+    // 10 % of 100.00 held, with the tax's share: 10.75.
+    append("poretrule", { { "retrulecode", "R10" }, { "parameter1", 10.0 } });
+    select(902);
+    TtbTable& line = data->RecTrans;
+    line.Edit();
+    EXPECT_EQ(
+        testsupport::refusalOf([&] { fieldOf(line, "retentioncode").SetAsString(QStringLiteral("ZZZ")); }),
+        "Invalid retainage code.");
+    fieldOf(line, "retentioncode").SetAsString(QStringLiteral("R10"));
+    EXPECT_DOUBLE_EQ(number(line, "retentionamt"), 10.75);
+    EXPECT_DOUBLE_EQ(number(line, "retentionoverride"), 10.75);
+    line.Post();
+    ASSERT_TRUE(confirmation().ToggleLineConfirmation());
+    EXPECT_DOUBLE_EQ(invoiceLine(902, "retention").toDouble(), 10.75);
+    EXPECT_EQ(invoiceLine(902, "retentionrule").toString().trimmed(), QStringLiteral("R10"));
 }

@@ -6,6 +6,9 @@
 // puts the order, receipt and invoice lines back.
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QMdiArea>
 #include <QTest>
@@ -13,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
 #include "invoices/InvoiceConfirmation.h"
+#include "invoices/InvoiceTaxDistribution.h"
+#include "invoices/UInvDistributeTax.h"
 #include "invoices/UAPInvZoom.h"
 #include "invoices/UApInvoice.h"
 #include "orders/UPOEntry.h"
@@ -27,6 +33,8 @@
 #include "receiving/ReceiptPosting.h"
 #include "receiving/UPORec.h"
 #include "receiving/UPORecPost.h"
+#include "platform/settings/Registry.h"
+#include "tests/invoices/InvoiceWindowFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -222,4 +230,80 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
     EXPECT_TRUE(rows("apintrans").isEmpty());
     EXPECT_EQ(rows("rectrans"), receiptLinesBefore);
     window->FinishClick();
+}
+
+namespace {
+
+class InvoiceTaxDialogsTest : public InvoiceWindowFixture {
+protected:
+    void SetUp() override
+    {
+        InvoiceWindowFixture::SetUp();
+        taxWas = TaxInUse;
+        useWas = APTaxUse;
+        TaxInUse = true;
+        APTaxUse = 3;
+        appendRow("rectrans",
+            { { "receiptlineno", 901 }, { "recnumber", receipt }, { "polineno", 1 },
+                { "glaccount", "01-10-55000.00" }, { "qtyreceived", 10 }, { "valuereceived", 100.0 },
+                { "recrate", 10.0 }, { "taxgroup", "ORT" }, { "taxamount", 7.5 },
+                { "description", "Barricades" } });
+        TRegistry registry;
+        registry.OpenKey(QStringLiteral("\\SOFTWARE\\Quorvel\\PO\\INVDISTax"), true);
+        registry.WriteInteger(QStringLiteral("prompt"), 1);
+        openInvoiceWithReceipt();
+    }
+    void TearDown() override
+    {
+        InvoiceWindowFixture::TearDown();
+        TaxInUse = taxWas;
+        APTaxUse = useWas;
+    }
+    bool taxWas = false;
+    int useWas = 0;
+};
+
+}
+
+TEST_F(InvoiceTaxDialogsTest, TheToggleOpensTheDistributionAndFinishWritesTheLinesTotals)
+{
+    QStringList shown;
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& split = dynamic_cast<TdistributeTax&>(dialog);
+        shown << split.windowTitle() + QLatin1Char(':') + split.LineDescription->text();
+        // The user moves the city tax to the liability column.
+        TtbTable& rows = window->Data().INVTAX;
+        EXPECT_EQ(rows.RecordCount(), 2);
+        rows.Last();
+        rows.Edit();
+        fieldOf(rows, "LiabilityTa").SetAsFloat(1.5);
+        rows.Post();
+        split.DistributionControl->button(1)->setChecked(true);
+        split.FinishBtn->click();
+        return split.result();
+    };
+    window->ToggleClick(true);
+    ASSERT_EQ(shown, QStringList { QStringLiteral("DistributeTaxes:Barricades") });
+    InvoiceConfirmation& confirmation = window->Data().Confirmation();
+    ASSERT_TRUE(confirmation.FindInvoiceLine());
+    EXPECT_DOUBLE_EQ(number(confirmation.InvoiceLine(), "taxAC"), 6.0);
+    EXPECT_DOUBLE_EQ(number(confirmation.InvoiceLine(), "taxLB"), 1.5);
+    EXPECT_EQ(SavedInvoiceTaxPrompt(InvoiceTaxPromptKind::Confirmed), 1);
+
+    // "Distribute Taxes" opens it again on the confirmed line; its rows stay as split.
+    window->EditTaxClick();
+    EXPECT_EQ(shown.size(), 2);
+    EXPECT_DOUBLE_EQ(number(confirmation.InvoiceLine(), "taxLB"), 1.5);
+
+    // The invoice grid's "Distribute &Taxes" opens the typed-line dialog with its two choices.
+    window->ModeClick();
+    window->Data().APINTrans.First();
+    int choices = 0;
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& split = dynamic_cast<TInvScreenDistributeTax&>(dialog);
+        choices = static_cast<int>(split.DistributionControl->buttons().size());
+        return int(QDialog::Rejected);
+    };
+    window->DistributeinvTaxClick();
+    EXPECT_EQ(choices, 2);
 }
