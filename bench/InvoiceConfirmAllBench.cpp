@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/FreshCopyRuns.h"
 #include "bench/OrderFolders.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
@@ -76,17 +77,6 @@ const QString& confirmFolder(int lines)
                 { "description", "Studs" } });
     }
     transaction.Commit();
-    return folder;
-}
-
-QString freshConfirmCopy(int lines)
-{
-    const QString folder = bench::emptyFolderCopy();
-    const QDir source(confirmFolder(lines));
-    for (const QString& name : source.entryList(QDir::Files)) {
-        QFile::remove(QDir(folder).filePath(name));
-        QFile::copy(source.filePath(name), QDir(folder).filePath(name));
-    }
     return folder;
 }
 
@@ -236,24 +226,9 @@ std::map<int, QString>& confirmStates()
     return states;
 }
 
-template <void (*Confirm)(benchmark::State&, const QString&)> void confirmAll(benchmark::State& state)
+template <void (*Run)(benchmark::State&, const QString&)> void confirmAll(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshConfirmCopy(lines);
-        Confirm(state, folder);
-        const QString reached = confirmEndState(folder);
-        QDir(folder).removeRecursively();
-        const auto [expected, first] = confirmStates().emplace(lines, reached);
-        if (!first && expected->second != reached) {
-            qWarning("expected %s\nreached  %s", qPrintable(expected->second), qPrintable(reached));
-            state.SkipWithError("the two sides end in different states");
-            break;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
+    bench::RunOnFreshCopies(state, confirmFolder(int(state.range(0))), confirmStates(), Run, confirmEndState);
 }
 
 void ConfirmAll_Layer(benchmark::State& state) { confirmAll<confirmThroughLayer>(state); }

@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDir>
 
+#include "bench/FreshCopyRuns.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "data/ControlSettings.h"
@@ -105,17 +106,6 @@ const QString& receiptFolder(int lines)
                 { "description", "Boxes" } });
     }
     transaction.Commit();
-    return folder;
-}
-
-QString freshReceiptCopy(int lines)
-{
-    const QString folder = bench::emptyFolderCopy();
-    const QDir source(receiptFolder(lines));
-    for (const QString& name : source.entryList(QDir::Files)) {
-        QFile::remove(QDir(folder).filePath(name));
-        QFile::copy(source.filePath(name), QDir(folder).filePath(name));
-    }
     return folder;
 }
 
@@ -441,24 +431,9 @@ std::map<int, QString>& expectedStates()
     return states;
 }
 
-template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
+template <void (*Run)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshReceiptCopy(lines);
-        Post(state, folder);
-        const QString reached = endState(folder);
-        QDir(folder).removeRecursively();
-        const auto [expected, first] = expectedStates().emplace(lines, reached);
-        if (!first && expected->second != reached) {
-            qWarning("expected %s\nreached  %s", qPrintable(expected->second), qPrintable(reached));
-            state.SkipWithError("the two sides end in different states");
-            break;
-        }
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
+    bench::RunOnFreshCopies(state, receiptFolder(int(state.range(0))), expectedStates(), Run, endState);
 }
 
 void Post_Layer(benchmark::State& state) { postReceipt<postThroughLayer>(state); }

@@ -18,6 +18,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/TaxDistribution.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -110,16 +111,7 @@ protected:
         APTaxUse = useWas;
         EXPECT_EQ(script.failures(), QStringList());
     }
-    void append(const char* table, const QVariantMap& values)
-    {
-        TtbTable file(&QZDM->KQDATA);
-        file.SetTableName(QLatin1String(table));
-        file.Open();
-        file.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            file.FieldByName(it.key()).SetValue(it.value());
-        file.Post();
-    }
+    void append(const char* table, const QVariantMap& values) { receipttests::appendRow(table, values); }
     // A receipt line of 000090 and its order line, received in full.
     void receiptLine(int number, int orderLine, QVariantMap values, const char* receipt = "000090")
     {
