@@ -4,6 +4,8 @@
 // Detail" (13 asked about and refused), the job line at a higher rate, the
 // rest by the space bar; the order lines follow, and unconfirming every line
 // puts the order, receipt and invoice lines back.
+#include <cmath>
+
 #include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
@@ -17,6 +19,7 @@
 
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "invoices/InvoiceAddons.h"
 #include "invoices/InvoiceConfirmation.h"
 #include "invoices/InvoiceTaxDistribution.h"
 #include "invoices/UInvDistributeTax.h"
@@ -219,6 +222,28 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
     EXPECT_EQ(window->Data().APINTrans.RecordCount(), 4);
     // Anchors 198.00, lumber 840.00, grease 128.00, signs 150.00.
     EXPECT_NEAR(number(window->Data().APINHead, "recvalue"), 198.0 + 840 + 128 + 150, 1e-6);
+
+    // Freight of 100.00 and 50.00 billed by vendor 310 spread over the lines to the cent.
+    APInvData& data = window->Data();
+    const auto addon = [&](double amount, const QString& vendor) {
+        data.Addons().NewAddon();
+        fieldOf(data.APINAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
+        fieldOf(data.APINAddons, "addchgamt").SetAsFloat(amount);
+        if (!vendor.isEmpty()) {
+            fieldOf(data.APINAddons, "altsupplier").SetAsString(vendor);
+            fieldOf(data.APINAddons, "altsupinvoice").SetAsString(QStringLiteral("NW-310"));
+        }
+    };
+    addon(100, QString());
+    addon(50, QStringLiteral("310"));
+    data.Addons().CloseDown();
+    qint64 own = 0, alternate = 0;
+    for (data.APINTrans.First(); !data.APINTrans.Eof(); data.APINTrans.Next()) {
+        own += std::llround(number(data.APINTrans, "prorateamount") * 100);
+        alternate += std::llround(number(data.APINTrans, "altsupprorate") * 100);
+    }
+    EXPECT_EQ(own, 10000);
+    EXPECT_EQ(alternate, 5000);
 
     // Unconfirming every line puts everything back.
     for (const char* line : { "ANCHOR", "2x6x10", "GREASE", "Safety" }) {
