@@ -609,6 +609,10 @@ bool InvoiceConfirmation::RunAction(const std::function<void()>& change)
         }
     }
     data_.APINTrans.Refresh();
+    // The invoice line of the line just stored becomes current.
+    if (!data_.RecTrans.IsEmpty() && data_.RecTrans.State() == TDataSetState::dsBrowse)
+        data_.APINTrans.Locate(
+            QStringLiteral("receiptlineno"), fieldOf(data_.RecTrans, "receiptlineno").AsLargeInt());
     // The tax dialogs come once the confirmation is stored; each settles its
     // rows in an action of its own.
     const std::vector<long long> asked = std::move(distributions_);
