@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QStandardItemModel>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -27,6 +28,7 @@
 #include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UPONoteSelect.h"
+#include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
@@ -52,6 +54,35 @@ namespace {
 // The columns the receipt and pending modes take out of the chooser.
 const char* const cardReceiptColumns[]
     = { "valuereceived", "revextendedvalue", "revqtyordered", "revtaxamount", "qtyrecd", "completed" };
+
+// F1 topics of the grid's columns.
+const std::pair<const char*, int> cardLineHelpTopics[] = {
+    { "job", 3050 },
+    { "extra", 3055 },
+    { "costcode", 3051 },
+    { "category", 3052 },
+    { "itemcode", 3060 },
+    { "glaccount", 3068 },
+    { "equipment", 3058 },
+    { "equipcostcode", 3059 },
+    { "taxgroup", 3067 },
+    { "unitofmeasure", 785 },
+    { "retentioncode", 3064 },
+    { "description", 2722 },
+    { "Notes", 94 },
+    { "origqtyordered", 3061 },
+    { "unitrate", 3063 },
+    { "origextendedvalue", 3062 },
+    { "deliverydate", 1063 },
+    { "taxamount", 1466 },
+    { "CompleteFlag", 3069 },
+    { "revqtyordered", 1262 },
+    { "qtyrecd", 1354 },
+    { "revextendedvalue", 1267 },
+    { "valuereceived", 1463 },
+    { "polineno", 3065 },
+    { "revtaxamount", 3066 },
+};
 
 QString cardMoney(double value) { return QLocale::c().toString(value, 'f', 2); }
 
@@ -148,11 +179,12 @@ TPOCard::TPOCard(
     layout->addLayout(totals);
 
     data_->Open(orderNumber);
+    ShowOrderType();
     if (GFDM != nullptr) {
         const TableScope users(GFDM->Users);
         if (GFDM->Users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive)
             && !GFDM->Users.FieldByName(QStringLiteral("allowpochg")).AsBoolean())
-            findChild<QWidget*>(QStringLiteral("OrderType"))->setEnabled(false);
+            OrderType->setEnabled(false);
     }
     ScratchPadPopup = new TPOScratchPad(*data_->ScratchPad, false, this);
     ScratchPadPopup->Grid->SetLayoutKey(
@@ -186,11 +218,25 @@ TPOCard::TPOCard(
             guarded([this] { HeaderJobPickerClick(); });
             return true;
         }
-        if (!(focusWidget() == PODetailGrid || PODetailGrid->isAncestorOf(focusWidget())))
+        if (focusWidget() == OrderType) {
+            OrderType->showPopup();
+            return true;
+        }
+        if (!GridHasFocus())
             return false;
         guarded([this] { LineColumnF4(); });
         return true;
     });
+    const auto inGrid = [this](void (TPOCard::*step)()) {
+        return [this, step] {
+            if (!GridHasFocus())
+                return false;
+            guarded([this, step] { (this->*step)(); });
+            return true;
+        };
+    };
+    keys->bindIf(Qt::Key_F5, inGrid(&TPOCard::LineItemTreeKey));
+    keys->bindIf(Qt::Key_F1, inGrid(&TPOCard::LineHelpKey));
     RestoreFormPlacement(*this);
 }
 
@@ -248,8 +294,9 @@ QWidget* TPOCard::CreateGeneralPage()
     cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
     CardLookup(page, right, QStringLiteral("Requested by"), "requestedby", authorizations(), "AUTH", "ANAME");
     cardEdit(page, right, QString(), header, "ApprvalStatus", true);
-    cardEdit(page, right, QStringLiteral("Order Type"), header, "POTypeDesc", true)
-        ->setObjectName(QStringLiteral("OrderType"));
+    OrderType = new QComboBox(page);
+    OrderType->setObjectName(QStringLiteral("OrderType"));
+    right->addRow(QStringLiteral("Order Type"), OrderType);
     BlanketPanel = new QGroupBox(page);
     auto* blanket = new QFormLayout(BlanketPanel);
     cardEdit(BlanketPanel, blanket, QStringLiteral("Blanket Value"), header, "blanketamt", true);
@@ -268,8 +315,15 @@ QWidget* TPOCard::CreateDefaultsPage()
     grid->addLayout(left, 0, 0, Qt::AlignTop);
     grid->addLayout(middle, 0, 1, Qt::AlignTop);
     TDataSource& header = data_->dsPOHeader;
-    CardLookup(page, left, QStringLiteral("Tax Group"), "taxgroup",
+    QWidget* taxGroup = CardLookup(page, left, QStringLiteral("Tax Group"), "taxgroup",
         KQTXDM != nullptr ? &KQTXDM->TAXGROUPS : nullptr, "GGROUP", "GDESC");
+    // The host keeps its tax groups in upper case when its code format says so.
+    if (TaxInUse && HostCodeFormat.taxGroupUpper) {
+        if (auto* box = qobject_cast<TDBLookupCombo*>(taxGroup))
+            box->UpperCase = true;
+        else if (auto* edit = qobject_cast<TDBEdit*>(taxGroup))
+            edit->SetCharCase(TEditCharCase::ecUpperCase);
+    }
     cardEdit(page, left, QStringLiteral("FOB Point"), header, "fob");
     cardEdit(page, left, QStringLiteral("Ship Via"), header, "shipvia");
     cardEdit(page, left, QStringLiteral("Terms"), header, "paymentterms");
@@ -311,6 +365,12 @@ void TPOCard::CreateGrid()
     PODetailGrid->SetDataSource(&data_->dsPODetail);
     PODetailGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\po\\") + LayoutName(CurrentPOCardMode()),
         QStringLiteral("podetailGrid"));
+    PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
+    PODetailGrid->OnDblClick = [this] {
+        if (data_->Mode() == POCardMode::Inquiry
+            && PODetailGrid->SelectedField() == QLatin1String("description"))
+            guarded([this] { ViewLineDescription(); });
+    };
     PODetailGrid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
         if (orders::ShowsErrorMarker(field, row.Text(field)))
             text = Qt::red;
@@ -395,8 +455,14 @@ void TPOCard::LineColumnF4()
         ScratchPadClick();
         return;
     }
-    // An order under inquiry is only looked at: no picker writes into it.
-    if (field.isEmpty() || data_->Mode() == POCardMode::Inquiry)
+    // An order under inquiry is only looked at: no picker writes into it,
+    // and its description is shown read-only.
+    if (data_->Mode() == POCardMode::Inquiry) {
+        if (field == QLatin1String("description"))
+            ViewLineDescription();
+        return;
+    }
+    if (field.isEmpty())
         return;
     // The card's pickers open on an empty search, not on the line's code.
     if (OpenOrderLinePicker(this, field, data_->PODetail,
@@ -410,6 +476,42 @@ void TPOCard::LineColumnF4()
         EditOrderLineDescription(this, data_->PODetail, false, RunDialog);
     else
         PODetailGrid->DropDownCurrentCell();
+}
+
+void TPOCard::ViewLineDescription()
+{
+    if (!data_->PODetail.IsEmpty())
+        ViewOrderLineDescription(this, data_->PODetail, UseRichText, RunDialog);
+}
+
+void TPOCard::LineItemTreeKey()
+{
+    if (data_->Mode() != POCardMode::Inquiry && PODetailGrid->SelectedField() == QLatin1String("itemcode"))
+        PickItemFromTree(this, data_->PODetail, RunDialog);
+}
+
+void TPOCard::LineHelpKey() { ShowLineColumnHelp(*PODetailGrid, cardLineHelpTopics, 0); }
+
+bool TPOCard::GridHasFocus() const
+{
+    const QWidget* focused = focusWidget();
+    return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused));
+}
+
+void TPOCard::ShowOrderType()
+{
+    // The type is shown, never changed: the list offers only the order's own.
+    const QString potype = data_->POHeader.FieldByName(QStringLiteral("potype")).AsString().trimmed();
+    auto* types = new QStandardItemModel(OrderType);
+    const int current = orders::OrderTypeOf(potype);
+    for (int type = 1; type <= orders::kOrderTypeCount; ++type) {
+        auto* item = new QStandardItem(orders::OrderTypeNames().at(type - 1));
+        item->setData(orders::OrderTypeCode(type), Qt::UserRole);
+        item->setEnabled(type == current);
+        types->appendRow(item);
+    }
+    OrderType->setModel(types);
+    OrderType->setCurrentIndex(current - 1);
 }
 
 void TPOCard::HeaderJobPickerClick()

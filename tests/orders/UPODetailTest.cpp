@@ -7,6 +7,9 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStandardItemModel>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QPushButton>
@@ -17,6 +20,9 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/forms/UAttachments.h"
+#include "data/forms/UPONoteSelect.h"
+#include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UCommitPendingIDFilter.h"
@@ -26,7 +32,10 @@
 #include "orders/ScratchPad.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/core/Errors.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBMemo.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MemoDialog.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -141,17 +150,21 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         };
         struct Case {
             const char* field;
+            int key;
             const char* dialog; // the dialog's title, or nullptr
             const char* listValue; // a value the column's list offers, or nullptr
         };
         const Case cases[] = {
-            { "job", "Job Lookup", nullptr },
-            { "category", "Category Lookup", nullptr },
-            { "itemcode", "Item Lookup", nullptr },
-            { "equipment", "Equipment Lookup", nullptr },
-            { "taxgroup", nullptr, "ORT" },
-            { "glaccount", nullptr, "" },
-            { "description", "POLine Description (F2 to Close)", nullptr },
+            { "job", Qt::Key_F4, "Job Lookup", nullptr },
+            { "category", Qt::Key_F4, "Category Lookup", nullptr },
+            { "itemcode", Qt::Key_F4, "Item Lookup", nullptr },
+            // F5 on the item column opens the item tree; elsewhere nothing.
+            { "itemcode", Qt::Key_F5, "Item Lookup", nullptr },
+            { "job", Qt::Key_F5, nullptr, nullptr },
+            { "equipment", Qt::Key_F4, "Equipment Lookup", nullptr },
+            { "taxgroup", Qt::Key_F4, nullptr, "ORT" },
+            { "glaccount", Qt::Key_F4, nullptr, "" },
+            { "description", Qt::Key_F4, "POLine Description (F2 to Close)", nullptr },
         };
         QTableView& view = card.PODetailGrid->View();
         for (const Case& c : cases) {
@@ -159,7 +172,7 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
             dialogs.clear();
             card.PODetailGrid->SetSelectedField(QLatin1String(c.field));
             view.setFocus();
-            QTest::keyClick(&view, Qt::Key_F4);
+            QTest::keyClick(&view, Qt::Key(c.key));
             EXPECT_EQ(dialogs, c.dialog ? QStringList { QLatin1String(c.dialog) } : QStringList());
             auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.currentIndex()));
             if (c.listValue) {
@@ -180,6 +193,19 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(),
             QStringLiteral("Safety signs, reflective"));
         lines.Post();
+        // F1 names the card's own topic of the current column.
+        QList<int> topics;
+        HelpViewerInstallation viewer([&topics](int context) { topics << context; });
+        const std::pair<const char*, int> helpCases[]
+            = { { "job", 3050 }, { "itemcode", 3060 }, { "description", 2722 }, { "polineno", 3065 } };
+        for (const auto& [field, topic] : helpCases) {
+            SCOPED_TRACE(field);
+            topics.clear();
+            card.PODetailGrid->SetSelectedField(QLatin1String(field));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F1);
+            EXPECT_EQ(topics, QList<int> { topic });
+        }
         // F4 on the header's job opens the job picker too.
         dialogs.clear();
         card.Pages->setCurrentIndex(1);
@@ -208,6 +234,46 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
     EXPECT_TRUE(shown);
     window->close();
     delete window;
+}
+
+// A header lookup choice made while a line is still being edited: the line
+// is stored first (its totals go into the header) and the choice still
+// reaches the header, which keeps it through Finish.
+TEST_F(POCardWindowTest, AHeaderChoiceWhileALineIsEditedReachesTheHeader)
+{
+    appendPendingOrder(QStringLiteral("P3"));
+    POCardEditable = true;
+    POCardForReceipt = false;
+    auto card = std::make_unique<TPOCard>(nullptr, QStringLiteral("P3"));
+    card->show();
+    card->activateWindow();
+    TDataSet& lines = card->Data().PODetail;
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("origqtyordered")).SetAsFloat(2);
+    card->Pages->setCurrentIndex(1);
+    auto* taxGroup = card->findChild<TDBLookupCombo*>(QStringLiteral("taxgroup"));
+    ASSERT_NE(taxGroup, nullptr);
+    taxGroup->setFocus();
+    QTest::keyClick(taxGroup, Qt::Key_F4);
+    ASSERT_TRUE(taxGroup->IsDroppedDown());
+    ASSERT_TRUE(taxGroup->LookupSource()->DataSet()->Locate(
+        QStringLiteral("GGROUP"), QStringLiteral("ORT"), loCaseInsensitive));
+    QTest::keyClick(&taxGroup->DropDownGrid().View(), Qt::Key_Return);
+    EXPECT_FALSE(taxGroup->IsDroppedDown());
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+    TDataSet& header = card->Data().POHeader;
+    EXPECT_EQ(header.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed(), QStringLiteral("ORT"));
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 136.0);
+    card->FinishAction->trigger();
+    card.reset();
+
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("poheader"));
+    stored.SetIndexFieldNames(QStringLiteral("ponumber"));
+    stored.Open();
+    ASSERT_TRUE(stored.FindKey({ QStringLiteral("P3") }));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed(), QStringLiteral("ORT"));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 136.0);
 }
 
 TEST_F(POCardWindowTest, ALumpSumLineTakesTheTotalOfTwoScratchRowsInOrderEntry)
@@ -270,6 +336,123 @@ TEST_F(POCardWindowTest, InquiryModeIsReadOnlyAndUsesTheInquiryLayout)
     EXPECT_EQ(card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocard"));
     EXPECT_EQ(TPOCard::LayoutName(POCardMode::Receipt), QStringLiteral("pocardBO"));
     card.FinishClick();
+}
+
+// The order inquiry's way in (both flags cleared): the line's description is
+// shown read-only, the order type only shown; a line note is still taken and
+// the line's notes flag stored, and the order is read-only again afterwards.
+TEST_F(POCardWindowTest, InquiryShowsTheDescriptionReadOnlyAndTakesALineNote)
+{
+    appendPendingOrder(QStringLiteral("Q2"));
+    POCardEditable = false;
+    POCardForReceipt = false;
+    TPOCard card(nullptr, QStringLiteral("Q2"));
+    card.show();
+    card.activateWindow();
+    EXPECT_EQ(card.OrderType->currentText(), QStringLiteral("Purchase Order"));
+    const auto* types = qobject_cast<QStandardItemModel*>(card.OrderType->model());
+    ASSERT_NE(types, nullptr);
+    for (int row = 0; row < types->rowCount(); ++row)
+        EXPECT_EQ(types->item(row)->isEnabled(), row == 0);
+
+    QStringList dialogs;
+    card.RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        if (auto* memo = qobject_cast<TMemoDialog*>(&dialog)) {
+            EXPECT_TRUE(memo->ReadOnly());
+            EXPECT_EQ(memo->Text(), QStringLiteral("Safety signs"));
+            return int(QDialog::Accepted);
+        }
+        if (auto* select = qobject_cast<TPONoteSelect*>(&dialog)) {
+            select->Choices->setCurrentRow(1);
+            return int(QDialog::Accepted);
+        }
+        if (auto* notes = qobject_cast<TAttachments*>(&dialog)) {
+            notes->show();
+            TDataSet& note = *notes->NoteSource->DataSet();
+            note.Append();
+            note.FieldByName(QStringLiteral("POLineNote")).SetAsString(QStringLiteral("Deliver to gate 3"));
+            notes->NoteMemo->setPlainText(QStringLiteral("Deliver to gate 3"));
+            notes->OKClick();
+            return dialog.result();
+        }
+        return int(QDialog::Rejected);
+    };
+    TDataSet& lines = card.Data().PODetail;
+    QTableView& view = card.PODetailGrid->View();
+    card.PODetailGrid->SetSelectedField(QStringLiteral("description"));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F4);
+    EXPECT_EQ(dialogs, QStringList { QStringLiteral("POLine Description (F2 to Close)") });
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+    // No picker opens on an order only looked at.
+    dialogs.clear();
+    card.PODetailGrid->SetSelectedField(QStringLiteral("itemcode"));
+    QTest::keyClick(&view, Qt::Key_F4);
+    QTest::keyClick(&view, Qt::Key_F5);
+    EXPECT_EQ(dialogs, QStringList());
+
+    card.NotesAction->trigger();
+    EXPECT_EQ(dialogs, (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Line Note") }));
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+    EXPECT_TRUE(card.PODetailGrid->ReadOnly());
+    EXPECT_THROW(lines.Edit(), EDatabaseError);
+    EXPECT_THROW(card.Data().POHeader.Edit(), EDatabaseError);
+    card.FinishClick();
+
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("podetail"));
+    stored.SetIndexName(QStringLiteral(" 0 - polineno"));
+    stored.Open();
+    ASSERT_TRUE(stored.FindKey({ 7001 }));
+    EXPECT_TRUE(stored.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+    TtbTable notes(&QZDM->KQDATA);
+    notes.SetTableName(QStringLiteral("podetnt"));
+    notes.SetIndexFieldNames(QStringLiteral("polineno"));
+    notes.Open();
+    ASSERT_TRUE(notes.FindKey({ 7001 }));
+    EXPECT_EQ(
+        notes.FieldByName(QStringLiteral("POLineNote")).AsString(), QStringLiteral("Deliver to gate 3"));
+}
+
+// With the host's tax groups in upper case, what is typed into the header's
+// tax group and the grid's tax group column is taken in upper case.
+TEST_F(POCardWindowTest, TaxGroupsAreTypedInUpperCaseWhenTheHostAsks)
+{
+    appendPendingOrder(QStringLiteral("P4"));
+    ASSERT_TRUE(TaxInUse);
+    const bool hostUpper = HostCodeFormat.taxGroupUpper;
+    HostCodeFormat.taxGroupUpper = true;
+    POCardEditable = true;
+    POCardForReceipt = false;
+    {
+        TPOCard card(nullptr, QStringLiteral("P4"));
+        card.show();
+        card.activateWindow();
+        card.Pages->setCurrentIndex(1);
+        auto* taxGroup = card.findChild<TDBLookupCombo*>(QStringLiteral("taxgroup"));
+        ASSERT_NE(taxGroup, nullptr);
+        taxGroup->setFocus();
+        taxGroup->selectAll();
+        QTest::keyClicks(taxGroup, QStringLiteral("ort"));
+        EXPECT_EQ(taxGroup->text(), QStringLiteral("ORT"));
+        card.PODetailGrid->SetSelectedField(QStringLiteral("taxgroup"));
+        QTableView& view = card.PODetailGrid->View();
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_F4);
+        auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.currentIndex()));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->lineEdit(), nullptr);
+        list->hidePopup();
+        list->lineEdit()->clear();
+        QTest::keyClicks(list->lineEdit(), QStringLiteral("ort"));
+        EXPECT_EQ(list->lineEdit()->text(), QStringLiteral("ORT"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        card.Data().PODetail.Cancel();
+        card.Data().POHeader.Cancel();
+        card.FinishClick();
+    }
+    HostCodeFormat.taxGroupUpper = hostUpper;
 }
 
 }
