@@ -835,6 +835,10 @@ void POCardData::Finish()
 {
     if (mode_ != POCardMode::PendingOrders)
         return;
+    // A line still being edited counts: its store updates the order's total
+    // that the pending list takes back.
+    if (PODetail.Active() && editing(PODetail))
+        PODetail.Post();
     CardReturnedOrderNo = HeaderText("ponumber");
     CardReturnedOrderValue = HeaderNumber("poorigamount");
 }

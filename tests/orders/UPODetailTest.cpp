@@ -6,6 +6,7 @@
 #include "orders/UPODetail.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +28,9 @@
 #include "data/host/KQGlobals.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UCommitPendingIDFilter.h"
+#include "orders/OrderRecords.h"
 #include "orders/UPOEntry.h"
+#include "orders/UPOEntryPONoAssign.h"
 #include "orders/UPOScratchPad.h"
 #include "orders/USubcontractPages.h"
 #include "orders/ScratchPad.h"
@@ -453,6 +457,112 @@ TEST_F(POCardWindowTest, TaxGroupsAreTypedInUpperCaseWhenTheHostAsks)
         card.FinishClick();
     }
     HostCodeFormat.taxGroupUpper = hostUpper;
+}
+
+// The walk-through on the sample company, through the windows: a
+// subcontract order for PACELEC (general liability lapsed on 31 January
+// 2024) with a lump-sum line valued from a scratch pad of two rows is
+// refused at commit under control level 4 and committed after the warning
+// under level 2; then Process Pending Orders' "&Detail" on a pending order, a
+// quantity typed into the card's grid and Finish: the row shows the new value.
+TEST_F(POCardWindowTest, WalkThroughSubcontractCommitScratchPadAndPendingDetail)
+{
+    // Data Folder Settings: subcontract orders in use beside purchase orders.
+    company.setOrderControl({ { QStringLiteral("usepo4"), true } });
+    QApplication::setActiveWindow(&area);
+    auto* entry = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(entry, nullptr);
+    QStringList dialogs;
+    entry->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    // New asks for the type: Subcontract Order.
+    bool typeChosen = false;
+    QTimer::singleShot(0, [&typeChosen] {
+        auto* selection = qobject_cast<TPOEntryPONoAssign*>(QApplication::activeModalWidget());
+        ASSERT_NE(selection, nullptr);
+        selection->TypeButtons().button(orders::OrderType::Subcontract)->click();
+        selection->AcceptSelection();
+        typeChosen = true;
+    });
+    QTest::keyClick(entry->PONumber, Qt::Key_F11);
+    EXPECT_TRUE(typeChosen);
+    const QString number = entry->Data().AssignedOrderNumber;
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_TRUE(entry->SubcontractPages->Shown());
+    TDataSet& header = entry->Data().POHeader;
+    header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("PACELEC"));
+    header.Post();
+
+    TDataSet& lines = entry->Data().PODetail;
+    lines.Append();
+    lines.FieldByName(QStringLiteral("description"))
+        .SetAsString(QStringLiteral("Electrical rough-in, lump sum"));
+    lines.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("01-10-55000.00"));
+    entry->ScratchPadClick();
+    ASSERT_TRUE(entry->ScratchPadPopup->isVisible());
+    TDataSet& rows = *entry->ScratchPadPopup->Grid->DataSet();
+    for (const auto& [rate, quantity] : { std::pair { 12.5, 40.0 }, std::pair { 85.0, 2.0 } }) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Rough-in"));
+        rows.FieldByName(QStringLiteral("rate")).SetAsFloat(rate);
+        rows.FieldByName(QStringLiteral("q1")).SetAsFloat(quantity);
+        rows.Post();
+    }
+    entry->ScratchPadPopup->Collapse();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("origextendedvalue")).AsFloat(), 670.0);
+    lines.Post();
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 670.0);
+
+    const auto committed = [&number] {
+        TtbTable stored(&QZDM->KQDATA);
+        stored.SetTableName(QStringLiteral("poheader"));
+        stored.SetIndexFieldNames(QStringLiteral("ponumber"));
+        stored.Open();
+        return stored.FindKey({ number }) && stored.FieldByName(QStringLiteral("committed")).AsBoolean();
+    };
+    const QString lapsed = QStringLiteral("insurance details for this subcontractor are either not complete");
+    company.setOrderControl({ { QStringLiteral("subins1"), 4 } });
+    entry->CommitAction->trigger();
+    EXPECT_FALSE(committed());
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(script.messages().last().contains(lapsed));
+
+    company.setOrderControl({ { QStringLiteral("subins1"), 2 } });
+    script.answer(DialogButton::Ok, lapsed).answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    entry->CommitAction->trigger();
+    EXPECT_TRUE(committed());
+    EXPECT_EQ(script.pendingSteps(), 0);
+    entry->close();
+
+    appendPendingOrder(QStringLiteral("P6"));
+    auto* window = new TCommitorders(nullptr, [](TCommitPendingIDFilter& selection) {
+        selection.UserID->SetValue(QString());
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(window->Orders.Locate(QStringLiteral("ponumber"), QStringLiteral("P6")));
+    window->RunDialog = [](QDialog& dialog) {
+        auto& card = dynamic_cast<TPOCard&>(dialog);
+        card.show();
+        QApplication::setActiveWindow(&card);
+        QTableView& view = card.PODetailGrid->View();
+        card.PODetailGrid->SetSelectedField(QStringLiteral("origqtyordered"));
+        view.setFocus();
+        // The first key opens the cell's editor, which takes the next ones.
+        QTest::keyClick(&view, Qt::Key_5);
+        QWidget* editor = QApplication::focusWidget();
+        EXPECT_NE(editor, &view);
+        if (editor != nullptr)
+            QTest::keyClick(editor, Qt::Key_Return);
+        card.FinishAction->trigger();
+        return dialog.result();
+    };
+    window->DetailButton->click();
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P6"));
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 340.0);
+    window->close();
+    delete window;
 }
 
 }
