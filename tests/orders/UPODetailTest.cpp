@@ -547,7 +547,10 @@ TEST_F(POCardWindowTest, WalkThroughSubcontractCommitScratchPadAndPendingDetail)
         card.show();
         QApplication::setActiveWindow(&card);
         QTableView& view = card.PODetailGrid->View();
+        // The company's default columns, whatever layout an earlier card saved.
+        card.ResetColumnsClick();
         card.PODetailGrid->SetSelectedField(QStringLiteral("origqtyordered"));
+        EXPECT_EQ(card.PODetailGrid->SelectedField(), QStringLiteral("origqtyordered"));
         view.setFocus();
         // The first key opens the cell's editor, which takes the next ones.
         QTest::keyClick(&view, Qt::Key_5);
