@@ -110,6 +110,16 @@ TDBDateEdit* cardDate(QWidget* parent, QFormLayout* form, const QString& caption
     return date;
 }
 
+// The company's caption of a header box (SYSDESC), else fallback.
+QString cardCaption(const char* field, const QString& fallback)
+{
+    const TableScope captions(QZDM->sysdesc);
+    QZDM->sysdesc.First();
+    const QString caption
+        = QZDM->sysdesc.IsEmpty() ? QString() : QZDM->sysdesc.FieldByName(QLatin1String(field)).AsString();
+    return caption.trimmed().isEmpty() ? fallback : caption;
+}
+
 // The host's authorizations (requested by, approval and commit IDs), when
 // the host ledger is present.
 TtbTable* authorizations() { return KQAPDM != nullptr ? &KQAPDM->Approvals : nullptr; }
@@ -290,7 +300,7 @@ QWidget* TPOCard::CreateGeneralPage()
     cardEdit(page, middle, QStringLiteral("Status"), header, "Status", true);
     CardLookup(page, middle, QStringLiteral("Location"), "stocklocation", &QZDM->Locations, "location",
         "description");
-    cardEdit(page, middle, QStringLiteral("Req No"), header, "requisitionno");
+    cardEdit(page, middle, cardCaption("requisitionn", QStringLiteral("Req No")), header, "requisitionno");
     cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
     CardLookup(page, right, QStringLiteral("Requested by"), "requestedby", authorizations(), "AUTH", "ANAME");
     cardEdit(page, right, QString(), header, "ApprvalStatus", true);
@@ -327,17 +337,10 @@ QWidget* TPOCard::CreateDefaultsPage()
     cardEdit(page, left, QStringLiteral("FOB Point"), header, "fob");
     cardEdit(page, left, QStringLiteral("Ship Via"), header, "shipvia");
     cardEdit(page, left, QStringLiteral("Terms"), header, "paymentterms");
-    {
-        const TableScope captions(QZDM->sysdesc);
-        QZDM->sysdesc.First();
-        for (int n = 1; n <= 4; ++n) {
-            const QString caption = QZDM->sysdesc.IsEmpty()
-                ? QString()
-                : QZDM->sysdesc.FieldByName(QStringLiteral("pouser%1").arg(n)).AsString();
-            const QByteArray field = QStringLiteral("pouser%1").arg(n).toLatin1();
-            cardEdit(page, left, caption.isEmpty() ? QStringLiteral("PO User %1").arg(n) : caption, header,
-                field.constData());
-        }
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray field = QStringLiteral("pouser%1").arg(n).toLatin1();
+        cardEdit(page, left, cardCaption(field.constData(), QStringLiteral("PO User %1").arg(n)), header,
+            field.constData());
     }
     HeaderJob = cardEdit(page, middle, QStringLiteral("Job"), header, "job");
     HeaderJob->setEnabled(JCPresent);
@@ -382,6 +385,23 @@ void TPOCard::CreateGrid()
     AddGridPopupItems(*menu);
     PODetailGrid->SetPopupMenu(menu);
     SetOrderLineListEditors(*PODetailGrid, data_->PODetail);
+    PODetailGrid->View().installEventFilter(this);
+}
+
+bool TPOCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering the grid from another control starts on its first column;
+    // the window regaining the focus leaves the cell where it was.
+    if (watched == &PODetailGrid->View() && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason) {
+            const std::vector<GridColumn> columns = PODetailGrid->Columns();
+            if (!columns.empty())
+                PODetailGrid->SetSelectedField(columns.front().fieldName);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPOCard::PrepareLineFields()

@@ -210,6 +210,12 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
             QTest::keyClick(&view, Qt::Key_F1);
             EXPECT_EQ(topics, QList<int> { topic });
         }
+        // Entering the grid from another control starts on its first column.
+        QApplication::setActiveWindow(&card);
+        card.Pages->setCurrentIndex(1);
+        card.HeaderJob->setFocus();
+        view.setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(card.PODetailGrid->SelectedField(), QStringLiteral("job"));
         // F4 on the header's job opens the job picker too.
         dialogs.clear();
         card.Pages->setCurrentIndex(1);
