@@ -446,6 +446,8 @@ TEST_F(POCardWindowTest, TaxGroupsAreTypedInUpperCaseWhenTheHostAsks)
         taxGroup->selectAll();
         QTest::keyClicks(taxGroup, QStringLiteral("ort"));
         EXPECT_EQ(taxGroup->text(), QStringLiteral("ORT"));
+        card.PODetailGrid->SetSelected(
+            { QStringLiteral("description\t30\tDescription"), QStringLiteral("taxgroup\t6\tTax Group") });
         card.PODetailGrid->SetSelectedField(QStringLiteral("taxgroup"));
         QTableView& view = card.PODetailGrid->View();
         view.setFocus();
