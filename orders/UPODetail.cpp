@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -369,6 +370,15 @@ void TPOCard::CreateGrid()
     PODetailGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\po\\") + LayoutName(CurrentPOCardMode()),
         QStringLiteral("podetailGrid"));
     PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
+    // A line's completion and its notes are shown as pictures.
+    const QIcon complete = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    const QIcon withNotes = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    PODetailGrid->SetColumnPicture(QStringLiteral("completed"), [complete](const GridRow& row) {
+        return row.Value(QStringLiteral("completed")).toBool() ? complete : QIcon();
+    });
+    PODetailGrid->SetColumnPicture(QStringLiteral("Notes"), [withNotes](const GridRow& row) {
+        return row.Value(QStringLiteral("Notes")).toInt() != 0 ? withNotes : QIcon();
+    });
     PODetailGrid->OnDblClick = [this] {
         if (data_->Mode() == POCardMode::Inquiry
             && PODetailGrid->SelectedField() == QLatin1String("description"))

@@ -402,9 +402,16 @@ TEST_F(POCardWindowTest, InquiryShowsTheDescriptionReadOnlyAndTakesALineNote)
     QTest::keyClick(&view, Qt::Key_F5);
     EXPECT_EQ(dialogs, QStringList());
 
+    card.PODetailGrid->SetSelected(
+        { QStringLiteral("description\t30\tDescription"), QStringLiteral("Notes\t4\tNotes") });
+    const auto notesPictureMissing = [&view] {
+        return view.model()->data(view.model()->index(0, 1), Qt::DecorationRole).value<QIcon>().isNull();
+    };
+    EXPECT_TRUE(notesPictureMissing());
     card.NotesAction->trigger();
     EXPECT_EQ(dialogs, (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Line Note") }));
     EXPECT_TRUE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+    EXPECT_FALSE(notesPictureMissing());
     EXPECT_TRUE(card.PODetailGrid->ReadOnly());
     EXPECT_THROW(lines.Edit(), EDatabaseError);
     EXPECT_THROW(card.Data().POHeader.Edit(), EDatabaseError);
