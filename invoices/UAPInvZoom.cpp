@@ -14,6 +14,7 @@
 #include "invoices/APInvData.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -69,6 +70,20 @@ TAPInvZoom::TAPInvZoom(APInvData& data, QWidget* parent)
     buttonRow_->addWidget(HelpBtn);
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(invoiceDetailHelp); });
+    // The item pages' grids answer F1 by column, from the first topic of each.
+    const std::pair<const TtbTable*, int> gridTopics[] = { { &AlternateItems, 3020 }, { &VendorPrices, 3024 },
+        { &StockRows, 3030 }, { &SetComponents, 3040 } };
+    for (TDBGrid* grid : findChildren<TDBGrid*>())
+        for (const auto& [rows, first] : gridTopics)
+            if (grid->DataSource() != nullptr && grid->DataSource()->DataSet() == rows) {
+                grid->setProperty("helpContext", first);
+                grid->OnColEnter = [grid, first](const QString& field) {
+                    const std::vector<GridColumn> columns = grid->Columns();
+                    for (std::size_t i = 0; i < columns.size(); ++i)
+                        if (columns[i].fieldName.compare(field, Qt::CaseInsensitive) == 0)
+                            grid->setProperty("helpContext", first + int(i));
+                };
+            }
     BindFocusedHelp(*this, invoiceDetailHelp);
 
     ApplyConfirmation = [this] {

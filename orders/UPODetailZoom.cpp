@@ -85,12 +85,18 @@ TPODetailZoom::TPODetailZoom(TDataSet& line, QWidget* parent, const DetailZoomWo
     , wording_(wording)
 {
     setWindowTitle(QStringLiteral("Additional Information"));
-    Pages->addTab(createJobPage(), QStringLiteral("Job Info"));
-    Pages->addTab(createItemPage(), QStringLiteral("Item Info"));
-    Pages->addTab(createAlternatesPage(), wording_.alternatesPage);
-    Pages->addTab(createLocationsPage(), QStringLiteral("Location Information"));
-    Pages->addTab(createSetPage(), QStringLiteral("Set Components"));
-    Pages->addTab(createEquipmentPage(), QStringLiteral("Equipment Detail"));
+    pages_[JobInfo] = createJobPage();
+    pages_[ItemInfo] = createItemPage();
+    pages_[AlternInfo] = createAlternatesPage();
+    pages_[LocInfo] = createLocationsPage();
+    pages_[ItemSet] = createSetPage();
+    pages_[EquipInfo] = createEquipmentPage();
+    Pages->addTab(pages_[JobInfo], QStringLiteral("Job Info"));
+    Pages->addTab(pages_[ItemInfo], QStringLiteral("Item Info"));
+    Pages->addTab(pages_[AlternInfo], wording_.alternatesPage);
+    Pages->addTab(pages_[LocInfo], QStringLiteral("Location Information"));
+    Pages->addTab(pages_[ItemSet], QStringLiteral("Set Components"));
+    Pages->addTab(pages_[EquipInfo], QStringLiteral("Equipment Detail"));
     const bool item = !IsBlank(lineText("itemcode"));
     for (Page page : { ItemInfo, AlternInfo, LocInfo, ItemSet })
         Pages->setTabVisible(page, item);
@@ -125,7 +131,9 @@ QString TPODetailZoom::lineText(const char* field) const
     return line_.FieldByName(QLatin1String(field)).AsString();
 }
 
-bool TPODetailZoom::PageShown(Page page) const { return Pages->isTabVisible(page); }
+bool TPODetailZoom::PageShown(Page page) const { return Pages->isTabVisible(Pages->indexOf(pages_[page])); }
+
+QWidget* TPODetailZoom::PageWidget(Page page) const { return pages_[page]; }
 
 bool TPODetailZoom::BoughtOutChanged() const { return BoughtOut->isChecked() != boughtOutAtOpening_; }
 

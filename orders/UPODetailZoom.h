@@ -46,7 +46,9 @@ public:
     explicit TPODetailZoom(TDataSet& line, QWidget* parent = nullptr, const DetailZoomWording& wording = {});
     ~TPODetailZoom() override;
 
+    // By page, wherever a derived zoom has put its own pages among them.
     bool PageShown(Page page) const;
+    QWidget* PageWidget(Page page) const;
     // Whether the user changed the box since the dialog opened (an odd number
     // of clicks).
     bool BoughtOutChanged() const;
@@ -86,6 +88,7 @@ private:
 
     TDataSet& line_;
     DetailZoomWording wording_;
+    QWidget* pages_[EquipInfo + 1] = {};
     bool boughtOutAtOpening_ = false;
     bool categoryFound_ = false;
     TDataSource dsAlternates_ { &AlternateItems };

@@ -30,8 +30,11 @@ void BindFocusedHelp(QWidget& window, int fallback)
 {
     auto* keys = new KeyPreview(&window);
     keys->bind(Qt::Key_F1, [&window, fallback] {
-        const QWidget* focused = window.focusWidget();
-        const QVariant topic = focused != nullptr ? focused->property("helpContext") : QVariant();
+        // A control's inner widget (a grid's cell editor) answers with the control's topic.
+        QVariant topic;
+        for (const QWidget* w = window.focusWidget(); w != nullptr && !topic.isValid() && w != &window;
+             w = w->parentWidget())
+            topic = w->property("helpContext");
         const int context = topic.isValid() ? topic.toInt() : fallback;
         if (context != 0)
             ShowHelpContext(context);

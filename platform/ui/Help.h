@@ -13,7 +13,8 @@ using HelpViewer = std::function<void(int context)>;
 void ShowHelpContext(int context);
 
 // F1 in window shows the topic of the focused control (its "helpContext"
-// property), else fallback; nothing when that is 0.
+// property, or the nearest of its parents'), else fallback; nothing when
+// that is 0.
 void BindFocusedHelp(QWidget& window, int fallback);
 
 // Installs viewer for the lifetime of this object and puts the previous one

@@ -16,6 +16,7 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/receiving/ReceiptTestRows.h"
 
 class InvoiceWindowFixture : public ::testing::Test {
 protected:
@@ -34,13 +35,7 @@ protected:
     }
     static void appendRow(const char* table, const QVariantMap& values)
     {
-        TtbTable file(&QZDM->KQDATA);
-        file.SetTableName(QLatin1String(table));
-        file.Open();
-        file.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            file.FieldByName(it.key()).SetValue(it.value());
-        file.Post();
+        receipttests::appendRow(table, values);
     }
     // Opens the window, stores invoice A-21007 of ACME, without adding the receipt.
     void openInvoice()

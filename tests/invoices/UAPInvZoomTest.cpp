@@ -19,6 +19,8 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/invoices/InvoiceWindowFixture.h"
@@ -223,4 +225,24 @@ TEST_F(InvoiceDetailTest, CancelUnconfirmsALineOfThisInvoiceAndLeavesOneConfirme
     EXPECT_TRUE(fieldOf(elsewhere, "confirmed").AsBoolean());
     EXPECT_DOUBLE_EQ(number(elsewhere, "confirmedvalue"), 150.0);
     elsewhere.Cancel();
+}
+
+TEST_F(InvoiceDetailTest, F1GivesTheTopicOfTheFocusedBoxOrItemGridColumn)
+{
+    prepareLine(901);
+    TAPInvZoom zoom(window->Data(), window);
+    zoom.show();
+    std::vector<int> topics;
+    HelpViewerInstallation viewer([&topics](int topic) { topics.push_back(topic); });
+    zoom.ConfirmedRate->setFocus();
+    QTest::keyClick(zoom.ConfirmedRate, Qt::Key_F1);
+    EXPECT_TRUE(zoom.PageShown(TPODetailZoom::AlternInfo));
+    EXPECT_FALSE(zoom.PageShown(TPODetailZoom::JobInfo));
+    zoom.Pages->setCurrentWidget(zoom.PageWidget(TPODetailZoom::AlternInfo));
+    zoom.Alternates->setFocus();
+    zoom.Alternates->OnColEnter(QStringLiteral("description"));
+    QTest::keyClick(zoom.Alternates, Qt::Key_F1);
+    zoom.HelpBtn->click();
+    EXPECT_EQ(topics, (std::vector<int> { 1453, 3021, 1471 }));
+    window->Data().RecTrans.Cancel();
 }
