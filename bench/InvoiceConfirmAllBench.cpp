@@ -135,88 +135,107 @@ void confirmThroughLayer(benchmark::State& state, const QString& folder)
     GFDM = nullptr;
 }
 
-void confirmRaw(benchmark::State& state, const QString& folder)
+// The statements of the raw side, prepared before the timing starts.
+struct ConfirmStatements {
+    db::SqlConnection& sql;
+    db::SqlStatement &lines, &open, &existing, &counterRead, &counter, &insert, &mark, &totals;
+};
+
+// The raw writes of Confirm All, apart so that an instruction count can take
+// them alone (valgrind --toggle-collect='*writeConfirmAllRaw*'); never inlined.
+[[gnu::noinline]] void writeConfirmAllRaw(const ConfirmStatements& raw)
 {
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const auto t = [&sql](const char* file) { return bench::tableOf(sql, file); };
-    db::SqlStatement& lines
-        = sql.cached(QStringLiteral("SELECT _qz_rid, receiptlineno FROM %1 WHERE recnumber = ? COLLATE "
-                                    "NOCASE ORDER BY recnumber COLLATE NOCASE, "
-                                    "polineno, _qz_rid")
-                         .arg(t("rectrans")));
-    db::SqlStatement& existing = sql.cached(
-        QStringLiteral("SELECT _qz_rid FROM %1 WHERE invoiceno = ? COLLATE NOCASE AND receiptlineno = ?")
-            .arg(t("apintrans")));
-    db::SqlStatement& counterRead
-        = sql.cached(QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl")));
-    db::SqlStatement& counter = sql.cached(
-        QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + 1").arg(t("apctl")));
-    // The invoice line mirrors the receipt line's codes and figures.
-    db::SqlStatement& insert = sql.cached(QStringLiteral(
-        "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, polineno, "
-        "poline, "
-        "qtyreceived, retentionrule, taxgroup, rate, uom, qtyinsum, convfact, tax, valuereceived, job, "
-        "extra, "
-        "costcode, category, itemcode, SupplierItemCode, equipment, equipcostcode, eqodometer, emWOID, "
-        "glaccount, "
-        "location, description, recprorate, recadsupprorate, approvalid) SELECT ?1, 'B-1', 'ACME', "
-        "recnumber, "
-        "receiptlineno, ponumber, polineno, poline, qtyreceived, retentioncode, taxgroup, recrate, recuom, "
-        "qtyreceived * recconvfact, recconvfact, taxamount + proratetaxamt, valuereceived, job, extra, "
-        "costcode, "
-        "category, itemcode, SupplierItemCode, equipment, equipcostcode, eqodometer, emWoID, glaccount, "
-        "location, "
-        "description, prorateamount, altsupprorate, approvalid FROM %2 WHERE _qz_rid = ?2")
-                                              .arg(t("apintrans"), t("rectrans")));
-    db::SqlStatement& mark = sql.cached(QStringLiteral(
-        "UPDATE %1 SET confirmedqty = qtyreceived, confirmedvalue = valuereceived, confirmedrate = "
-        "recrate, confirmedtaxamount = taxamount, confirmed = 1, conftt = 1 WHERE _qz_rid = ?")
-                                            .arg(t("rectrans")));
-    db::SqlStatement& totals = sql.cached(QStringLiteral(
-        "UPDATE %1 SET recvalue = (SELECT total(valuereceived) FROM %2 WHERE invoiceno = 'B-1') WHERE "
-        "invoiceno = 'B-1'")
-                                              .arg(t("apinhead"), t("apintrans")));
     const QByteArray receipt = kConfirmReceipt.toUtf8();
-    state.ResumeTiming();
-    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    // The numbers of the new invoice lines, drawn at once.
+    qint64 number = 0;
     {
-        db::StatementScope rows(lines);
+        db::StatementScope count(raw.open);
+        count->bindText(1, receipt);
+        count->step();
+        const qint64 lines = count->columnInt(0);
+        db::StatementScope read(raw.counterRead);
+        read->step();
+        number = read->columnInt(0);
+        db::StatementScope raise(raw.counter);
+        raise->bindInt(1, lines);
+        raise->step();
+    }
+    {
+        db::StatementScope rows(raw.lines);
         rows->bindText(1, receipt);
         while (rows->step()) {
             const qint64 rid = rows->columnInt(0);
-            const qint64 receiptLine = rows->columnInt(1);
             {
-                db::StatementScope find(existing);
+                db::StatementScope find(raw.existing);
                 find->bindText(1, QByteArrayLiteral("B-1"));
-                find->bindInt(2, receiptLine);
+                find->bindInt(2, rows->columnInt(1));
                 find->step();
             }
-            qint64 number = 0;
             {
-                db::StatementScope read(counterRead);
-                read->step();
-                number = read->columnInt(0);
-            }
-            {
-                db::StatementScope raise(counter);
-                raise->step();
-            }
-            {
-                db::StatementScope add(insert);
-                add->bindInt(1, number);
+                db::StatementScope add(raw.insert);
+                add->bindInt(1, number++);
                 add->bindInt(2, rid);
                 add->step();
             }
-            db::StatementScope marked(mark);
+            db::StatementScope marked(raw.mark);
             marked->bindInt(1, rid);
             marked->step();
         }
     }
     {
-        db::StatementScope total(totals);
+        db::StatementScope total(raw.totals);
         total->step();
     }
-    sql.exec(QStringLiteral("COMMIT"));
+    raw.sql.exec(QStringLiteral("COMMIT"));
+}
+
+void confirmRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const auto t = [&sql](const char* file) { return bench::tableOf(sql, file); };
+    const ConfirmStatements raw { sql,
+        sql.cached(QStringLiteral("SELECT _qz_rid, receiptlineno FROM %1 WHERE recnumber = ? COLLATE NOCASE "
+                                  "ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
+                       .arg(t("rectrans"))),
+        sql.cached(
+            QStringLiteral("SELECT count(*) FROM %1 WHERE recnumber = ? COLLATE NOCASE AND NOT conftt AND "
+                           "NOT confirmed")
+                .arg(t("rectrans"))),
+        sql.cached(
+            QStringLiteral("SELECT _qz_rid FROM %1 WHERE invoiceno = ? COLLATE NOCASE AND receiptlineno = ?")
+                .arg(t("apintrans"))),
+        sql.cached(QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl"))),
+        sql.cached(QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + ?").arg(t("apctl"))),
+        // The invoice line mirrors the receipt line's codes and figures.
+        sql.cached(QStringLiteral(
+            "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, "
+            "polineno, "
+            "poline, qtyreceived, retentionrule, taxgroup, rate, uom, qtyinsum, convfact, tax, "
+            "valuereceived, job, "
+            "extra, costcode, category, itemcode, SupplierItemCode, equipment, equipcostcode, eqodometer, "
+            "emWOID, "
+            "glaccount, location, description, recprorate, recadsupprorate, approvalid) SELECT ?1, 'B-1', "
+            "'ACME', "
+            "recnumber, receiptlineno, ponumber, polineno, poline, qtyreceived, retentioncode, taxgroup, "
+            "recrate, "
+            "recuom, qtyreceived * recconvfact, recconvfact, taxamount + proratetaxamt, valuereceived, job, "
+            "extra, "
+            "costcode, category, itemcode, SupplierItemCode, equipment, equipcostcode, eqodometer, emWoID, "
+            "glaccount, location, description, prorateamount, altsupprorate, approvalid FROM %2 WHERE "
+            "_qz_rid = ?2")
+                       .arg(t("apintrans"), t("rectrans"))),
+        sql.cached(QStringLiteral(
+            "UPDATE %1 SET confirmedqty = qtyreceived, confirmedvalue = valuereceived, "
+            "confirmedrate = recrate, confirmedtaxamount = taxamount, confirmed = 1, conftt = 1 "
+            "WHERE _qz_rid = ?")
+                       .arg(t("rectrans"))),
+        sql.cached(
+            QStringLiteral("UPDATE %1 SET recvalue = (SELECT total(valuereceived) FROM %2 WHERE invoiceno = "
+                           "'B-1') WHERE invoiceno = 'B-1'")
+                .arg(t("apinhead"), t("apintrans"))) };
+    state.ResumeTiming();
+    writeConfirmAllRaw(raw);
     state.PauseTiming();
 }
 

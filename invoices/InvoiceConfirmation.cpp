@@ -50,6 +50,22 @@ void openCursor(TtbTable& table)
 
 bool InvoiceConfirmation::RateWarningGiven = false;
 
+TField& InvoiceConfirmation::Line(const char* name)
+{
+    TField*& field = lineFields_[name];
+    if (field == nullptr)
+        field = &fieldOf(data_.RecTrans, name);
+    return *field;
+}
+
+TField& InvoiceConfirmation::Inv(const char* name)
+{
+    TField*& field = invoiceLineFields_[name];
+    if (field == nullptr)
+        field = &fieldOf(*invoiceLine_, name);
+    return *field;
+}
+
 InvoiceConfirmation::InvoiceConfirmation(APInvData& data)
     : data_(data)
 {
@@ -124,10 +140,10 @@ bool InvoiceConfirmation::ConfirmedElsewhere() const { return LineStatus() == 2;
 void InvoiceConfirmation::confirmedqtyChange(TField&)
 {
     TtbTable& line = data_.RecTrans;
-    const double value = RoundCurrency(number(line, "confirmedqty") * number(line, "confirmedrate"));
-    if (tenThousandths(number(line, "confirmedvalue")) != tenThousandths(value)) {
+    const double value = RoundCurrency(Line("confirmedqty").AsFloat() * Line("confirmedrate").AsFloat());
+    if (tenThousandths(Line("confirmedvalue").AsFloat()) != tenThousandths(value)) {
         const ScopedFlag assigning(ValueFromQuantityAndRate);
-        fieldOf(line, "confirmedvalue").SetAsFloat(value);
+        Line("confirmedvalue").SetAsFloat(value);
     }
     // The line's split no longer fits its tax; it is reset when the line is stored.
     if (!confirmedUnchanged_ && !data_.BatchUpdate)
@@ -137,33 +153,33 @@ void InvoiceConfirmation::confirmedqtyChange(TField&)
 void InvoiceConfirmation::confirmedrateChange(TField&)
 {
     TtbTable& line = data_.RecTrans;
-    const double received = number(line, "qtyreceived");
+    const double received = Line("qtyreceived").AsFloat();
     if (!RateWarningGiven && received > 0
-        && number(line, "confirmedrate") > number(line, "valuereceived") / received) {
+        && Line("confirmedrate").AsFloat() > Line("valuereceived").AsFloat() / received) {
         RateWarningGiven = true;
         dialogs().showMessage(QStringLiteral("The confirmed rate is greater than the received unit rate."));
     }
     RateWarningGiven = true;
     // A line of a value alone (no quantity) keeps its value: no rate makes it.
-    const double quantity = number(line, "confirmedqty");
+    const double quantity = Line("confirmedqty").AsFloat();
     if (quantity == 0)
         return;
     const ScopedFlag assigning(ValueFromQuantityAndRate);
-    fieldOf(line, "confirmedvalue").SetAsFloat(RoundCurrency(quantity * number(line, "confirmedrate")));
+    Line("confirmedvalue").SetAsFloat(RoundCurrency(quantity * Line("confirmedrate").AsFloat()));
 }
 
 void InvoiceConfirmation::confirmedvalueChange(TField&)
 {
     TtbTable& line = data_.RecTrans;
     if (TaxInUse) {
-        const double value = number(line, "confirmedvalue");
-        const QString group = text(line, "taxgroup").trimmed();
-        if (tenThousandths(value) == tenThousandths(number(line, "valuereceived"))) {
-            fieldOf(line, "confirmedtaxamount").SetAsFloat(number(line, "taxamount"));
+        const double value = Line("confirmedvalue").AsFloat();
+        const QString group = Line("taxgroup").AsString().trimmed();
+        if (tenThousandths(value) == tenThousandths(Line("valuereceived").AsFloat())) {
+            Line("confirmedtaxamount").SetAsFloat(Line("taxamount").AsFloat());
         } else if (group.isEmpty()) {
-            fieldOf(line, "confirmedtaxamount").SetAsFloat(0);
+            Line("confirmedtaxamount").SetAsFloat(0);
         } else if (const std::optional<double> rate = HostTaxGroupRate(group)) {
-            fieldOf(line, "confirmedtaxamount").SetAsFloat(RoundCurrency(value * *rate / 100));
+            Line("confirmedtaxamount").SetAsFloat(RoundCurrency(value * *rate / 100));
         }
     }
     ComputeRetention(false);
@@ -172,19 +188,19 @@ void InvoiceConfirmation::confirmedvalueChange(TField&)
 void InvoiceConfirmation::ComputeRetention(bool override)
 {
     TtbTable& line = data_.RecTrans;
-    const QString code = text(line, "retentioncode").trimmed();
+    const QString code = Line("retentioncode").AsString().trimmed();
     if (code.isEmpty() || !FindOrderLine())
         return;
-    const double received = number(line, "valuereceived");
+    const double received = Line("valuereceived").AsFloat();
     double retention = CalcRetention(*QZDM, code, number(*orderLine_, "revextendedvalue"),
         number(*orderLine_, "valuereceived") - received, received);
     // The retainage also covers the tax.
     if (received != 0)
-        retention += retention * number(line, "taxamount") / received;
+        retention += retention * Line("taxamount").AsFloat() / received;
     retention = RoundCurrency(retention);
-    fieldOf(line, "retentionamt").SetAsFloat(retention);
+    Line("retentionamt").SetAsFloat(retention);
     if (override)
-        fieldOf(line, "retentionoverride").SetAsFloat(retention);
+        Line("retentionoverride").SetAsFloat(retention);
 }
 
 void InvoiceConfirmation::retentioncodeValidate(TField& field)
@@ -328,7 +344,7 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         return;
     }
     TtbTable& line = data_.RecTrans;
-    const bool confirmed = fieldOf(line, "confirmed").AsBoolean();
+    const bool confirmed = Line("confirmed").AsBoolean();
     const bool found = FindInvoiceLine();
     if (resetTaxPending_) {
         resetTaxPending_ = false;
@@ -336,8 +352,8 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
             ResetConfirmedLineTax();
     }
     TtbTable& invoiceLine = *invoiceLine_;
-    const double confirmedQuantity = number(line, "confirmedqty");
-    const double confirmedValue = number(line, "confirmedvalue");
+    const double confirmedQuantity = Line("confirmedqty").AsFloat();
+    const double confirmedValue = Line("confirmedvalue").AsFloat();
     const auto correctOrderLine = [&](double valueChange, double quantityChange) {
         // Adding nothing (a line confirmed as received) writes nothing.
         if ((valueChange == 0 && quantityChange == 0) || !FindOrderLine())
@@ -352,8 +368,8 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         if (!found)
             return;
         // Rule C: the order line back to as received, the invoice line and its rows gone.
-        correctOrderLine(number(line, "valuereceived") - number(invoiceLine, "valuereceived"),
-            number(line, "qtyreceived") - number(invoiceLine, "qtyreceived"));
+        correctOrderLine(Line("valuereceived").AsFloat() - Inv("valuereceived").AsFloat(),
+            Line("qtyreceived").AsFloat() - Inv("qtyreceived").AsFloat());
         if (data_.INVTAX.Active()) {
             ShowLineTaxRows();
             while (!data_.INVTAX.IsEmpty())
@@ -363,62 +379,61 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         return;
     }
     if (found) {
-        correctOrderLine(confirmedValue - number(invoiceLine, "valuereceived"),
-            confirmedQuantity - number(invoiceLine, "qtyreceived"));
+        correctOrderLine(confirmedValue - Inv("valuereceived").AsFloat(),
+            confirmedQuantity - Inv("qtyreceived").AsFloat());
         invoiceLine.Edit();
     } else {
-        correctOrderLine(
-            confirmedValue - number(line, "valuereceived"), confirmedQuantity - number(line, "qtyreceived"));
+        correctOrderLine(confirmedValue - Line("valuereceived").AsFloat(),
+            confirmedQuantity - Line("qtyreceived").AsFloat());
         invoiceLine.Append();
-        fieldOf(invoiceLine, "invoicelineno").SetAsInteger(NewInvoiceLineNumber());
-        fieldOf(invoiceLine, "invoiceno").SetAsString(data_.InvoiceNumber());
-        fieldOf(invoiceLine, "supplier").SetAsString(data_.Vendor());
-        fieldOf(invoiceLine, "receiptno").SetAsString(text(line, "recnumber"));
-        fieldOf(invoiceLine, "receiptlineno").SetAsInteger(fieldOf(line, "receiptlineno").AsLargeInt());
+        Inv("invoicelineno").SetAsInteger(NewInvoiceLineNumber());
+        Inv("invoiceno").SetAsString(data_.InvoiceNumber());
+        Inv("supplier").SetAsString(data_.Vendor());
+        Inv("receiptno").SetAsString(Line("recnumber").AsString());
+        Inv("receiptlineno").SetAsInteger(Line("receiptlineno").AsLargeInt());
         for (const char* name : { "ponumber", "polineno", "poline", "taxgroup", "job", "extra", "costcode",
                  "category", "itemcode", "SupplierItemCode", "equipment", "equipcostcode", "eqodometer",
                  "glaccount", "location" })
-            fieldOf(invoiceLine, name).SetValue(fieldOf(line, name).Value());
-        fieldOf(invoiceLine, "retentionrule").SetAsString(text(line, "retentioncode"));
-        fieldOf(invoiceLine, "emWOID").SetAsString(text(line, "emWoID"));
-        QString description = text(line, "description");
+            Inv(name).SetValue(Line(name).Value());
+        Inv("retentionrule").SetAsString(Line("retentioncode").AsString());
+        Inv("emWOID").SetAsString(Line("emWoID").AsString());
+        QString description = Line("description").AsString();
         if (description.trimmed().isEmpty())
-            description = data_.OrderLineShortDescription(fieldOf(line, "polineno").AsLargeInt());
-        fieldOf(invoiceLine, "description").SetAsString(description);
-        fieldaccess::set(invoiceLine, "recprorate", number(line, "prorateamount"));
-        fieldaccess::set(invoiceLine, "recadsupprorate", number(line, "altsupprorate"));
+            description = data_.OrderLineShortDescription(Line("polineno").AsLargeInt());
+        Inv("description").SetAsString(description);
+        Inv("recprorate").SetAsFloat(Line("prorateamount").AsFloat());
+        Inv("recadsupprorate").SetAsFloat(Line("altsupprorate").AsFloat());
     }
-    fieldaccess::set(invoiceLine, "qtyreceived", confirmedQuantity);
-    const double rate = number(line, "confirmedrate");
+    Inv("qtyreceived").SetAsFloat(confirmedQuantity);
+    const double rate = Line("confirmedrate").AsFloat();
     if (rate != 0)
-        fieldaccess::set(invoiceLine, "rate", rate);
+        Inv("rate").SetAsFloat(rate);
     else if (confirmedQuantity != 0)
-        fieldaccess::set(invoiceLine, "rate", confirmedValue / confirmedQuantity);
-    fieldOf(invoiceLine, "uom").SetAsString(text(line, "recuom"));
-    fieldaccess::set(invoiceLine, "qtyinsum", confirmedQuantity * number(line, "recconvfact"));
-    fieldaccess::set(invoiceLine, "convfact", number(line, "recconvfact"));
-    fieldaccess::set(invoiceLine, "valuereceived", confirmedValue);
-    const double tax = RoundCurrency(number(line, "confirmedtaxamount") + number(line, "proratetaxamt"));
-    if (tenThousandths(number(invoiceLine, "tax")) != tenThousandths(tax))
-        fieldaccess::set(invoiceLine, "tax", tax);
-    const double override = number(line, "retentionoverride");
-    const QString rule = text(line, "retentioncode");
+        Inv("rate").SetAsFloat(confirmedValue / confirmedQuantity);
+    Inv("uom").SetAsString(Line("recuom").AsString());
+    Inv("qtyinsum").SetAsFloat(confirmedQuantity * Line("recconvfact").AsFloat());
+    Inv("convfact").SetAsFloat(Line("recconvfact").AsFloat());
+    Inv("valuereceived").SetAsFloat(confirmedValue);
+    const double tax = RoundCurrency(Line("confirmedtaxamount").AsFloat() + Line("proratetaxamt").AsFloat());
+    if (tenThousandths(Inv("tax").AsFloat()) != tenThousandths(tax))
+        Inv("tax").SetAsFloat(tax);
+    const double override = Line("retentionoverride").AsFloat();
+    const QString rule = Line("retentioncode").AsString();
     if (override != 0)
-        fieldaccess::set(invoiceLine, "retention", override);
+        Inv("retention").SetAsFloat(override);
     else if (!rule.trimmed().isEmpty())
         fieldaccess::set(invoiceLine, "retention",
-            InvoiceLineRetention(
-                *line.Database(), rule, confirmedValue, tax, fieldOf(line, "polineno").AsLargeInt()));
-    fieldOf(invoiceLine, "approvalid").SetAsString(text(line, "approvalid"));
+            InvoiceLineRetention(*line.Database(), rule, confirmedValue, tax, Line("polineno").AsLargeInt()));
+    Inv("approvalid").SetAsString(Line("approvalid").AsString());
 
     if (!found && TaxInUse && APTaxUse == 3 && tax != 0
-        && tenThousandths(confirmedQuantity) == tenThousandths(number(line, "qtyreceived")))
+        && tenThousandths(confirmedQuantity) == tenThousandths(Line("qtyreceived").AsFloat()))
         CopyReceiptTaxRows();
     if (!TaxesDistributed && tax != 0) {
         SplitSingleTax();
         if (TaxInUse && APTaxUse == 3) {
             if (DistributionAsked())
-                distributions_.push_back(fieldOf(line, "receiptlineno").AsLargeInt());
+                distributions_.push_back(Line("receiptlineno").AsLargeInt());
             else
                 SettleLineTaxRows();
         }
@@ -646,15 +661,15 @@ void InvoiceConfirmation::ConfirmInFull()
     TtbTable& line = data_.RecTrans;
     if (!editing(line))
         line.Edit();
-    fieldaccess::set(line, "confirmedqty", number(line, "qtyreceived"));
-    fieldaccess::set(line, "confirmedvalue", number(line, "valuereceived"));
-    fieldaccess::set(line, "confirmedtaxamount", number(line, "taxamount"));
-    fieldOf(line, "confirmed").SetAsBoolean(true);
-    fieldOf(line, "conftt").SetAsBoolean(true);
-    double rate = number(line, "recrate");
-    if (rate == 0 && number(line, "confirmedqty") != 0)
-        rate = number(line, "valuereceived") / number(line, "confirmedqty");
-    fieldaccess::set(line, "confirmedrate", rate);
+    Line("confirmedqty").SetAsFloat(Line("qtyreceived").AsFloat());
+    Line("confirmedvalue").SetAsFloat(Line("valuereceived").AsFloat());
+    Line("confirmedtaxamount").SetAsFloat(Line("taxamount").AsFloat());
+    Line("confirmed").SetAsBoolean(true);
+    Line("conftt").SetAsBoolean(true);
+    double rate = Line("recrate").AsFloat();
+    if (rate == 0 && Line("confirmedqty").AsFloat() != 0)
+        rate = Line("valuereceived").AsFloat() / Line("confirmedqty").AsFloat();
+    Line("confirmedrate").SetAsFloat(rate);
 }
 
 bool InvoiceConfirmation::ToggleLineConfirmation(bool gridFocused)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -129,6 +130,10 @@ private:
     bool DistributionAsked() const;
     void CopyReceiptTaxRows();
     qint64 NewInvoiceLineNumber();
+    // The fields of the receipt line and of the found invoice line by name,
+    // looked up once: the rules run for every line of a receipt.
+    TField& Line(const char* name);
+    TField& Inv(const char* name);
     // Runs change in one transaction with the totals; on failure rolls back,
     // re-reads the tables and shows the rollback message.
     bool RunAction(const std::function<void()>& change);
@@ -147,6 +152,7 @@ private:
     bool inAction_ = false;
     // Invoice line numbers drawn ahead for Confirm All: [from, to).
     qint64 reservedFrom_ = 0, reservedTo_ = 0;
+    std::unordered_map<const char*, TField*> lineFields_, invoiceLineFields_;
     TField* statusField_ = nullptr;
     TField* confirmedField_ = nullptr;
     TField* confirmedHereField_ = nullptr;
