@@ -28,6 +28,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/ReceiptNumbering.h"
+#include "receiving/ReceiptPosting.h"
 #include "receiving/ReceiptStock.h"
 #include "receiving/TaxDistribution.h"
 
@@ -538,15 +539,7 @@ void ReceiptImport::Work::PostReceipt()
     for (lines.First(); !lines.Eof(); lines.Next()) {
         if (options.receiptType == kImportAsInvoices) {
             lines.Edit();
-            const double quantity = number(lines, "qtyreceived");
-            const double value = number(lines, "valuereceived");
-            fieldOf(lines, "confirmedqty").SetAsFloat(quantity);
-            if (const double rate = number(lines, "recrate"); rate != 0)
-                fieldOf(lines, "confirmedrate").SetAsFloat(rate);
-            else if (quantity != 0)
-                fieldOf(lines, "confirmedrate").SetAsFloat(value / quantity);
-            fieldOf(lines, "confirmedvalue").SetAsFloat(value);
-            fieldOf(lines, "confirmed").SetAsBoolean(true);
+            ConfirmReceiptLineAsReceived(lines);
             lines.Post();
         }
         if (!text(lines, "itemcode").trimmed().isEmpty())
@@ -589,15 +582,7 @@ void ReceiptImport::Work::WriteInvoiceLine()
     fieldOf(invoiceLines, "invoiceno").SetAsString(receipt.reference);
     fieldOf(invoiceLines, "supplier").SetAsString(receipt.vendor);
     fieldOf(invoiceLines, "receiptno").SetAsString(receipt.receiptNumber);
-    static const std::pair<const char*, const char*> copied[] = { { "receiptlineno", "receiptlineno" },
-        { "ponumber", "ponumber" }, { "poline", "poline" }, { "polineno", "polineno" },
-        { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" }, { "rate", "confirmedrate" },
-        { "uom", "recuom" }, { "convfact", "recconvfact" }, { "qtyinsum", "recqtyinsum" }, { "job", "job" },
-        { "extra", "extra" }, { "costcode", "costcode" }, { "category", "category" },
-        { "location", "location" }, { "itemcode", "itemcode" }, { "equipment", "equipment" },
-        { "equipcostcode", "equipcostcode" }, { "glaccount", "glaccount" }, { "recprorate", "prorateamount" },
-        { "recadsupprorate", "altsupprorate" }, { "retention", "retentionamt" }, { "taxgroup", "taxgroup" } };
-    for (const auto& [to, from] : copied)
+    for (const auto& [to, from] : InvoiceLineCopiedFields())
         importCopy(invoiceLines, to, lines, from);
     const double tax = RoundCurrency(number(lines, "taxamount") + number(lines, "proratetaxamt"));
     fieldOf(invoiceLines, "tax").SetAsFloat(tax);
