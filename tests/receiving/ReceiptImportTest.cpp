@@ -14,6 +14,7 @@
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -485,4 +486,42 @@ TEST_F(ReceiptImportTest, RefusalsBeforeTheRunWriteNothing)
     EXPECT_EQ(refusal({}), QStringLiteral("You must select an import file first."));
     EXPECT_EQ(refusal(file + QStringLiteral(".none")), QStringLiteral("Import file does not exist."));
 }
+}
+
+namespace importtests {
+
+TEST_F(ReceiptImportTest, WhenEveryCandidateNumberIsTakenTheRunStopsAndKeepsItsLines)
+{
+    {
+        TtbTable control(&QZDM->KQDATA);
+        control.SetTableName(QStringLiteral("control"));
+        control.Open();
+        control.First();
+        control.Edit();
+        fieldOf(control, "nextreceiptno").SetAsInteger(1);
+        control.Post();
+        TtbTable receipts(&QZDM->KQDATA);
+        receipts.SetTableName(QStringLiteral("recheader"));
+        receipts.Open();
+        TransactionGuard transaction(QZDM->KQDATA);
+        for (int n = 1; n <= kImportReceiptNumberCandidates; ++n) {
+            receipts.Append();
+            fieldOf(receipts, "recnumber").SetAsString(QStringLiteral("%1").arg(n, 6, 10, QLatin1Char('0')));
+            receipts.Post();
+        }
+        transaction.Commit();
+    }
+    const QStringList lines { "A1,ACME,03/02/2026,P-200,1,1,10,,,", "BAD,NOBODY,03/02/2026,P-200,1,1,10,,,",
+        "A2,ACME,03/02/2026,P-100,2,1,10,,," };
+    writeFile(lines);
+    const ReceiptImportResult result = run();
+    EXPECT_TRUE(result.receipts.isEmpty());
+    EXPECT_TRUE(result.stopReason.contains(QStringLiteral("20000"))) << result.stopReason.toStdString();
+    EXPECT_EQ(importRows("recheader").size(), size_t(kImportReceiptNumberCandidates));
+    EXPECT_TRUE(importRows("rectrans").empty());
+    EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 0.0);
+    // Nothing was imported: every line is still in the file, in the order of reading.
+    EXPECT_EQ(fileLines(), QStringList({ lines.at(0), lines.at(2), lines.at(1) }));
+}
+
 }
