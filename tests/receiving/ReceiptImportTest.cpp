@@ -525,3 +525,25 @@ TEST_F(ReceiptImportTest, WhenEveryCandidateNumberIsTakenTheRunStopsAndKeepsItsL
 }
 
 }
+
+namespace importtests {
+
+TEST_F(ReceiptImportTest, RetentionFollowsTheLinesRuleWithItsTaxShareUnlessTheFileGivesOne)
+{
+    appendRow("poretrule", { { "retrulecode", "R2" }, { "parameter1", 2.5 } });
+    for (const auto& [poline, id] : { std::pair { 2, 9202 }, std::pair { 3, 9203 } })
+        appendRow("podetail",
+            { { "ponumber", "P-200" }, { "polineno", id }, { "poline", poline }, { "job", "JOB" },
+                { "conversionfactor", 1.0 }, { "revqtyordered", 20.0 }, { "revextendedvalue", 200.0 },
+                { "retentioncode", "R2" }, { "glaccount", "51000" } });
+    // 2.5 % of 100.00 is 2.50, and its share of the tax 10 % more; 4.00 given in the file stands.
+    writeFile({ "A1,ACME,03/02/2026,P-200,2,10,10,,10,", "A1,ACME,03/02/2026,P-200,3,10,10,,10,4" });
+    const ReceiptImportResult result = run();
+    ASSERT_EQ(result.receipts.size(), 1);
+    EXPECT_DOUBLE_EQ(importNumber("podetail", "polineno", "9202", "retheld"), 2.75);
+    EXPECT_DOUBLE_EQ(importNumber("podetail", "polineno", "9203", "retheld"), 4.0);
+    EXPECT_DOUBLE_EQ(importNumber("recheader", "recnumber", result.receipts.at(0), "retentionamt"), 6.75);
+    EXPECT_DOUBLE_EQ(importNumber("recheader", "recnumber", result.receipts.at(0), "taxamount"), 20.0);
+}
+
+}
