@@ -29,6 +29,8 @@ TImportReceipts::TImportReceipts(TQZDM& module, QWidget* parent)
 {
     setObjectName(QStringLiteral("ImportReceipts"));
     setWindowTitle(QStringLiteral("Import Receipts"));
+    // Wide enough for a file path to show whole.
+    setMinimumWidth(560);
     auto* layout = new QVBoxLayout(this);
 
     auto* fileRow = new QHBoxLayout;
