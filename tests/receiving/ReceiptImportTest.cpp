@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QFile>
 
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
@@ -485,6 +487,16 @@ TEST_F(ReceiptImportTest, RefusalsBeforeTheRunWriteNothing)
     };
     EXPECT_EQ(refusal({}), QStringLiteral("You must select an import file first."));
     EXPECT_EQ(refusal(file + QStringLiteral(".none")), QStringLiteral("Import file does not exist."));
+    const QStringList lines { "A1,ACME,03/02/2026,P-200,1,1,10,,," };
+    writeFile(lines);
+    for (const int flag : { PostingFlag::SendOrders, PostingFlag::SendInvoices }) {
+        ASSERT_TRUE(ClaimPostingFlag(*GFDM, flag));
+        EXPECT_EQ(refusal(file),
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+        ReleasePostingFlag(*GFDM, flag);
+    }
+    EXPECT_TRUE(importRows("recheader").empty());
+    EXPECT_EQ(fileLines(), lines);
 }
 }
 
