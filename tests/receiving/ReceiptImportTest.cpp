@@ -1,11 +1,16 @@
 // The receipt import on the sample company: the field reader, the table of
 // the import's cases (grouping, sorting, checks and their explanations, the
 // rejects written back), the stock step and the invoice records, a posting
-// that fails on the second receipt of a file, and a run ended right after a
-// commit whose rerun imports no line twice.
+// that fails on the second receipt of a file, numbering that runs out, and
+// runs killed at three points whose rerun imports no line twice.
 #include "receiving/ReceiptImport.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
@@ -435,43 +440,6 @@ TEST_F(ReceiptImportTest, AnItemMissingFromTheItemMasterRejectsItsReceipt)
         1);
 }
 
-// The run ends right after the first receipt's commit, before the file is
-// exchanged, as a killed program would; the rerun finishes the exchange and
-// imports only what was left.
-TEST_F(ReceiptImportTest, ARunEndedAfterACommitIsRerunWithoutImportingAnyLineTwice)
-{
-    struct Killed { };
-    const QStringList lines { "A1,ACME,03/02/2026,P-200,1,1,10,,,", "A2,ACME,03/02/2026,P-100,1,2,10,,,",
-        "A3,ACME,03/02/2026,P-100,2,3,10,,,", "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," };
-    writeFile(lines);
-    {
-        ReceiptImportOptions options;
-        options.fileName = file;
-        ReceiptImport import(*QZDM);
-        int commits = 0;
-        import.ReceiptCommitted = [&commits](const QString&) { if (++commits == 2) throw Killed {};
-    };
-    EXPECT_THROW(import.Run(options), Killed);
-}
-EXPECT_EQ(importRows("recheader").size(), 2u);
-// The file still holds the committed receipt's line; what replaces it waits beside it.
-EXPECT_TRUE(fileLines().contains(lines.at(1)));
-EXPECT_EQ(QDir(QFileInfo(file).path()).entryList({ "*.pending" }, QDir::Files).size(), 1);
-const ReceiptImportResult rerun = run();
-EXPECT_EQ(rerun.receipts.size(), 1);
-EXPECT_EQ(importRows("recheader").size(), 3u);
-// Every good line once.
-const auto received = importRows("rectrans");
-ASSERT_EQ(received.size(), 3u);
-EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9101", "qtyrecd"), 2.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9102", "qtyrecd"), 3.0);
-const QStringList after = fileLines();
-ASSERT_EQ(after.size(), 2);
-EXPECT_EQ(after.at(0), lines.at(3));
-EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({ "*.pending" }, QDir::Files).isEmpty());
-}
-
 TEST_F(ReceiptImportTest, RefusalsBeforeTheRunWriteNothing)
 {
     ReceiptImport import(*QZDM);
@@ -558,4 +526,76 @@ TEST_F(ReceiptImportTest, RetentionFollowsTheLinesRuleWithItsTaxShareUnlessTheFi
     EXPECT_DOUBLE_EQ(importNumber("recheader", "recnumber", result.receipts.at(0), "taxamount"), 20.0);
 }
 
+}
+
+namespace importtests {
+
+// A run killed for real (SIGKILL in a child process on the same company):
+// in the middle of a receipt, right after a commit before the file is
+// replaced, and in the next receipt after the file was replaced. The rerun
+// imports every good line exactly once.
+struct KillPoint {
+    const char* name;
+    // Killed once this many lines were processed (0: not so).
+    int afterLine;
+    // Killed right after this commit (0: not so).
+    int afterCommit;
+};
+
+void PrintTo(const KillPoint& k, std::ostream* out) { *out << k.name; }
+
+class ReceiptImportKilled : public ReceiptImportTest, public ::testing::WithParamInterface<KillPoint> { };
+
+TEST_P(ReceiptImportKilled, TheRerunImportsNoLineTwice)
+{
+    const QStringList lines { "A1,ACME,03/02/2026,P-200,1,1,10,,,", "A2,ACME,03/02/2026,P-100,1,2,10,,,",
+        "A2,ACME,03/02/2026,P-100,2,3,10,,,", "A3,ACME,03/02/2026,P-600,1,4,10,,,",
+        "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," };
+    writeFile(lines);
+    const KillPoint kill = GetParam();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ReceiptImportOptions options;
+        options.fileName = file;
+        ReceiptImport import(*QZDM);
+        int commits = 0;
+        import.Progress = [&kill](int processed) { if (processed == kill.afterLine) raise(SIGKILL);
+    };
+    import.ReceiptCommitted = [&kill, &commits ](const QString&) {
+        if (++commits == kill.afterCommit) raise(SIGKILL);
+};
+try {
+    import.Run(options);
+} catch (...) {
+    _exit(2);
+}
+_exit(3);
+}
+int status = 0;
+waitpid(child, &status, 0);
+ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+const ReceiptImportResult rerun = run();
+EXPECT_EQ(rerun.rejected, 1);
+EXPECT_EQ(importRows("recheader").size(), 3u);
+EXPECT_EQ(importRows("rectrans").size(), 4u);
+EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
+EXPECT_EQ(importNumber("podetail", "polineno", "9101", "qtyrecd"), 2.0);
+EXPECT_EQ(importNumber("podetail", "polineno", "9102", "qtyrecd"), 3.0);
+EXPECT_EQ(importNumber("podetail", "polineno", "9601", "qtyrecd"), 4.0);
+const QStringList after = fileLines();
+ASSERT_EQ(after.size(), 2);
+EXPECT_EQ(after.at(0), lines.at(4));
+EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({ "*.pending" }, QDir::Files).isEmpty());
+}
+
+const KillPoint killPoints[] = {
+    { "InTheMiddleOfAReceipt", 2, 0 },
+    { "AfterACommitBeforeTheFileIsReplaced", 0, 2 },
+    { "InTheNextReceiptAfterTheFileWasReplaced", 4, 0 },
+};
+
+INSTANTIATE_TEST_SUITE_P(Killed, ReceiptImportKilled, ::testing::ValuesIn(killPoints),
+    [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
 }
