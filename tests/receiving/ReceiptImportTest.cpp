@@ -80,10 +80,14 @@ protected:
         taxInUse_ = TaxInUse;
         TaxInUse = true;
         file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/receipts.csv");
-        // P-100: a stock line of anchors (10 boxes of 10 for 100.00) and a
-        // job line (20 at 10.00); P-200 one job line; P-300 is Brighton's;
-        // P-400 not committed; P-500 closed; P-600 a blanket order used
-        // below its blanket amount.
+        addOrders();
+    }
+    // P-100: a stock line of anchors (10 boxes of 10 for 100.00) and a job
+    // line (20 at 10.00); P-200 one job line; P-300 is Brighton's; P-400 not
+    // committed; P-500 closed; P-600 a blanket order used below its blanket
+    // amount.
+    void addOrders()
+    {
         order("P-100", "ACME");
         stockLine("P-100", 1, 9101);
         jobLine("P-100", 2, 9102);
@@ -97,6 +101,19 @@ protected:
         jobLine("P-500", 1, 9501);
         order("P-600", "ACME", 2, "2", 1000.0);
         jobLine("P-600", 1, 9601);
+    }
+    // The orders as addOrders makes them and no receipt or invoice, for a
+    // case after another on the same company (the stock keeps what came in).
+    void freshOrders()
+    {
+        for (const char* name : { "poheader", "podetail", "recheader", "recdetail", "rectrans", "apinhead",
+                 "apindetail", "apintrans" }) {
+            TtbTable table(&QZDM->KQDATA);
+            table.SetTableName(QLatin1String(name));
+            table.Open();
+            table.EmptyTable();
+        }
+        addOrders();
     }
     void TearDown() override
     {
@@ -204,7 +221,7 @@ TEST(ReceiptImportMessages, ClosingMessageCountsTheRejects)
             "with explanations."));
 }
 
-// The cases of the import, each on a company of its own: the file, the
+// The cases of the import, each on the orders as SetUp makes them: the file, the
 // options, how many receipts with how many lines each, and the file
 // afterwards (each reject followed by its explanations).
 struct ImportCase {
@@ -259,30 +276,26 @@ const ImportCase importCases[] = {
         { "A1,ACME,03/02/2026,P-999,1,1,10,,,", "Invalid PONumber :Invalid PO Line Number :" } },
 };
 
-void PrintTo(const ImportCase& c, std::ostream* out) { *out << c.name; }
-
-class ReceiptImportTable : public ReceiptImportTest, public ::testing::WithParamInterface<ImportCase> { };
-
-TEST_P(ReceiptImportTable, Case)
+TEST_F(ReceiptImportTest, TheImportTable)
 {
-    const ImportCase& c = GetParam();
-    writeFile(c.lines);
-    const ReceiptImportResult result = run(c.options);
-    EXPECT_EQ(fileLines(), c.after);
-    EXPECT_EQ(result.rejected, c.after.size() / 2);
-    ASSERT_EQ(result.receipts.size(), qsizetype(c.linesPerReceipt.size()));
-    EXPECT_EQ(importRows("recheader").size(), c.linesPerReceipt.size());
-    for (size_t i = 0; i < c.linesPerReceipt.size(); ++i) {
-        const QString receipt = result.receipts.at(qsizetype(i));
-        EXPECT_EQ(int(receiptLines(receipt).size()), c.linesPerReceipt[i]);
-        EXPECT_TRUE(importRows("recheader", "recnumber", receipt).front().value("posted").toBool());
+    for (const ImportCase& c : importCases) {
+        SCOPED_TRACE(c.name);
+        freshOrders();
+        writeFile(c.lines);
+        const ReceiptImportResult result = run(c.options);
+        EXPECT_EQ(fileLines(), c.after);
+        EXPECT_EQ(result.rejected, c.after.size() / 2);
+        ASSERT_EQ(result.receipts.size(), qsizetype(c.linesPerReceipt.size()));
+        EXPECT_EQ(importRows("recheader").size(), c.linesPerReceipt.size());
+        for (size_t i = 0; i < c.linesPerReceipt.size(); ++i) {
+            const QString receipt = result.receipts.at(qsizetype(i));
+            EXPECT_EQ(int(receiptLines(receipt).size()), c.linesPerReceipt[i]);
+            EXPECT_TRUE(importRows("recheader", "recnumber", receipt).front().value("posted").toBool());
+        }
+        // The other separator was for this run only.
+        EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
     }
-    // The other separator was for this run only.
-    EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
 }
-
-INSTANTIATE_TEST_SUITE_P(Import, ReceiptImportTable, ::testing::ValuesIn(importCases),
-    [](const ::testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ReceiptImportTest, AQuotedReferenceAndAComputedAmount)
 {
@@ -384,41 +397,41 @@ TEST_F(ReceiptImportTest, InvoicesAreWrittenWithTheSingleTaxSplit)
 // A failure inside the second receipt of a file, at several of its writes
 // (numbering, building, posting): the first receipt stays posted, the second
 // leaves no trace and its lines go back to the file with the reason.
-class ReceiptImportFailure : public ReceiptImportTest, public ::testing::WithParamInterface<int> { };
-
-TEST_P(ReceiptImportFailure, TheSecondReceiptIsRolledBackWholeAndItsLinesRejected)
+TEST_F(ReceiptImportTest, AFailedSecondReceiptIsRolledBackWholeAndItsLinesRejected)
 {
     script.answerEvery(QStringLiteral("An error occurred during posting"), DialogButton::Ok);
     const QStringList lines { "A1,ACME,03/02/2026,P-200,1,1,10,,,", "A2,ACME,03/02/2026,P-100,1,2,10,,,",
         "A2,ACME,03/02/2026,P-100,2,3,10,,," };
-    writeFile(lines);
-    const double onHand = anchorsAtMain("qtyonhand");
-    ReceiptImportOptions options;
-    options.fileName = file;
-    ReceiptImport import(*QZDM);
-    const int write = GetParam();
-    import.ReceiptCommitted = [write](const QString&) { FaultInjection::FailAtWrite(write);
-};
-const ReceiptImportResult result = import.Run(options);
-FaultInjection::Clear();
-ASSERT_EQ(result.receipts.size(), 1);
-EXPECT_EQ(result.rejected, 2);
-const QStringList after = fileLines();
-ASSERT_EQ(after.size(), 4);
-EXPECT_EQ(after.at(0), lines.at(1));
-EXPECT_TRUE(after.at(1).startsWith(QStringLiteral("Receipt rolled back : "))) << after.at(1).toStdString();
-EXPECT_EQ(after.at(2), lines.at(2));
-EXPECT_EQ(importRows("recheader").size(), 1u);
-EXPECT_EQ(importRows("rectrans").size(), 1u);
-EXPECT_EQ(importRows("recdetail").size(), 1u);
-EXPECT_EQ(importNumber("poheader", "ponumber", "P-100", "postatus"), 2.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9101", "qtyrecd"), 0.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9102", "valuereceived"), 0.0);
-EXPECT_EQ(anchorsAtMain("qtyonhand"), onHand);
-EXPECT_EQ(importNumber("poheader", "ponumber", "P-200", "postatus"), 4.0);
+    for (const int write : { 1, 3, 6, 12, 16 }) {
+        SCOPED_TRACE(write);
+        freshOrders();
+        writeFile(lines);
+        const double onHand = anchorsAtMain("qtyonhand");
+        ReceiptImportOptions options;
+        options.fileName = file;
+        ReceiptImport import(*QZDM);
+        import.ReceiptCommitted = [write](const QString&) { FaultInjection::FailAtWrite(write);
+    };
+    const ReceiptImportResult result = import.Run(options);
+    FaultInjection::Clear();
+    ASSERT_EQ(result.receipts.size(), 1);
+    EXPECT_EQ(result.rejected, 2);
+    const QStringList after = fileLines();
+    ASSERT_EQ(after.size(), 4);
+    EXPECT_EQ(after.at(0), lines.at(1));
+    EXPECT_TRUE(after.at(1).startsWith(QStringLiteral("Receipt rolled back : ")))
+        << after.at(1).toStdString();
+    EXPECT_EQ(after.at(2), lines.at(2));
+    EXPECT_EQ(importRows("recheader").size(), 1u);
+    EXPECT_EQ(importRows("rectrans").size(), 1u);
+    EXPECT_EQ(importRows("recdetail").size(), 1u);
+    EXPECT_EQ(importNumber("poheader", "ponumber", "P-100", "postatus"), 2.0);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9101", "qtyrecd"), 0.0);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9102", "valuereceived"), 0.0);
+    EXPECT_EQ(anchorsAtMain("qtyonhand"), onHand);
+    EXPECT_EQ(importNumber("poheader", "ponumber", "P-200", "postatus"), 4.0);
 }
-
-INSTANTIATE_TEST_SUITE_P(AtWrite, ReceiptImportFailure, ::testing::Values(1, 3, 6, 12, 16));
+}
 
 TEST_F(ReceiptImportTest, AnItemMissingFromTheItemMasterRejectsItsReceipt)
 {
