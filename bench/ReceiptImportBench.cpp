@@ -85,6 +85,9 @@ void freshImport(int lines)
     for (const char* file : { "itmmastr", "itemlocs", "icsuppitms", "ictrans", "icvtrans" })
         sql.exec(QStringLiteral("DELETE FROM %1 WHERE itemcode LIKE 'BX%'").arg(table(file)));
     sql.exec(QStringLiteral("UPDATE %1 SET nextreceiptno = 1").arg(table("control")));
+    // The sample company has no line counters yet: the first number drawn makes them.
+    sql.exec(QStringLiteral("INSERT INTO %1 (nextreclineno) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)")
+                 .arg(table("apctl")));
     db::SqlStatement& order = sql.cached(QStringLiteral(
         "INSERT INTO %1 (ponumber, supplier, supname, potype, postatus, committed, porevisedamt, "
         "stocklocation) VALUES (?, 'ACME', 'Acme Lumber & Supply', '1', 2, 1, 250, 'MAIN')")
@@ -318,12 +321,6 @@ void importRaw(benchmark::State& state, int lines)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedImportStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
 template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::State& state)
 {
     const int lines = int(state.range(0));
@@ -332,12 +329,8 @@ template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::Sta
         freshImport(lines);
         Import(state, lines);
         const QString reached = importEndState();
-        const auto [expected, first] = expectedImportStates().emplace(lines, reached);
-        if (!first && expected->second != reached) {
-            qWarning("expected %s\nreached  %s", qPrintable(expected->second), qPrintable(reached));
-            state.SkipWithError("the two sides end in different states");
+        if (!bench::SameEndState(state, lines, reached))
             break;
-        }
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
@@ -346,15 +339,8 @@ template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::Sta
 void Import_Layer(benchmark::State& state) { importFile<importThroughLayer>(state); }
 void Import_Raw(benchmark::State& state) { importFile<importRaw>(state); }
 
-void importSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
-        benchmark->Arg(lines);
-}
-
-BENCHMARK(Import_Layer)->Apply(importSizes);
-BENCHMARK(Import_Raw)->Apply(importSizes);
+BENCHMARK(Import_Layer)->Apply(bench::ReceiptSizes);
+BENCHMARK(Import_Raw)->Apply(bench::ReceiptSizes);
 
 }
 

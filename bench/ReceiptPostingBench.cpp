@@ -330,12 +330,6 @@ void postRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
 template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
 {
     const int lines = int(state.range(0));
@@ -345,12 +339,8 @@ template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benc
         Post(state, folder);
         const QString reached = endState(folder);
         QDir(folder).removeRecursively();
-        const auto [expected, first] = expectedStates().emplace(lines, reached);
-        if (!first && expected->second != reached) {
-            qWarning("expected %s\nreached  %s", qPrintable(expected->second), qPrintable(reached));
-            state.SkipWithError("the two sides end in different states");
+        if (!bench::SameEndState(state, lines, reached))
             break;
-        }
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
@@ -360,15 +350,8 @@ void Post_Layer(benchmark::State& state) { postReceipt<postThroughLayer>(state);
 
 void Post_Raw(benchmark::State& state) { postReceipt<postRaw>(state); }
 
-void sizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
-        benchmark->Arg(lines);
-}
-
-BENCHMARK(Post_Layer)->Apply(sizes);
-BENCHMARK(Post_Raw)->Apply(sizes);
+BENCHMARK(Post_Layer)->Apply(bench::ReceiptSizes);
+BENCHMARK(Post_Raw)->Apply(bench::ReceiptSizes);
 
 }
 

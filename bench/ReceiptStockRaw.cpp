@@ -1,9 +1,31 @@
 #include "bench/ReceiptStockRaw.h"
 
+#include <benchmark/benchmark.h>
+
+#include <map>
+
 #include "platform/core/Errors.h"
 #include "platform/db/Sqlite.h"
 
 namespace bench {
+
+bool SameEndState(benchmark::State& state, int size, const QString& reached)
+{
+    static std::map<int, QString> expected;
+    const auto [kept, first] = expected.emplace(size, reached);
+    if (first || kept->second == reached)
+        return true;
+    qWarning("expected %s\nreached  %s", qPrintable(kept->second), qPrintable(reached));
+    state.SkipWithError("the two sides end in different states");
+    return false;
+}
+
+void ReceiptSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 1000, 4000 })
+        benchmark->Arg(lines);
+}
 
 QString receiptTableOf(db::SqlConnection& sql, const char* file)
 {

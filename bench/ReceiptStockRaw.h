@@ -3,10 +3,18 @@
 // the receipt posting and receipt import benchmarks: the item's cost, date
 // and quantities on hand and on order, the vendor's item (updated or
 // added), the item at its location (updated or added), a stock transaction
-// from the next counter and a cost layer from the company's sequence.
+// from the next counter and a cost layer from the company's sequence; and
+// what both benchmarks share around it.
 
 #include <QByteArray>
 #include <QString>
+
+namespace benchmark {
+class State;
+namespace internal {
+    class Benchmark;
+}
+}
 
 namespace db {
 class SqlConnection;
@@ -14,6 +22,15 @@ class SqlStatement;
 }
 
 namespace bench {
+
+// Whether `reached` is the end state the first run of this size reached (the
+// first run's is kept, whichever side it was); a difference is reported and
+// skips the benchmark with an error.
+bool SameEndState(benchmark::State& state, int size, const QString& reached);
+
+// The sizes of the receipt benchmarks: 1,000 and 4,000 lines, one iteration
+// each repetition, in milliseconds.
+void ReceiptSizes(benchmark::internal::Benchmark* benchmark);
 
 // The quoted store table of a file on sql.
 QString receiptTableOf(db::SqlConnection& sql, const char* file);
