@@ -236,9 +236,15 @@ public:
     void GoPrior();
     void GoNext();
     void GoLast();
-    // A row of the receipt list was chosen: shows it when it is pending.
-    // Returns whether it is shown.
+    // A row of the receipt list was chosen: shows it when it is pending or
+    // posted (a posted receipt can only be unposted). Returns whether it is shown.
     bool ShowReceipt(const QString& number);
+    // RefreshReceiptTables: every table of the window read again (other
+    // workstations' changes, a rollback), the working fields reloaded.
+    void RefreshReceiptTables();
+    // The receipt views go back to the receipts being entered (after a
+    // posted receipt was shown).
+    void ShowPendingReceiptsOnly();
     // Before the receipt list drops down: a new header without vendor and
     // number is cancelled.
     void FindReceiptDropDown();

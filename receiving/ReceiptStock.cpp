@@ -248,6 +248,11 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                     // What was issued from the layer comes out of the item's other layers.
                     if (remaining < original)
                         AdjustReceiptLayers(module_, stockTrans_, recDate, remaining - original);
+                } else if (units < 0) {
+                    // A negative line drew its stock from the layers and opened
+                    // none: what goes back on hand goes back into a layer.
+                    layers_.CancelRange();
+                    OpenReceiptLayer(module_, layers_, stockTrans_, recDate, -units, -value);
                 }
                 layers_.CancelRange();
             }

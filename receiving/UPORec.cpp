@@ -47,6 +47,7 @@
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
 #include "receiving/ReceiptPosting.h"
+#include "receiving/ReceiptUnposting.h"
 #include "receiving/UPORecAddons.h"
 #include "receiving/UPORecPost.h"
 #include "receiving/UPORecSupDet.h"
@@ -489,7 +490,7 @@ void TPORec::CreateToolBar()
     }
     ShowDetailAction = action(QStringLiteral("Show Detail"), [this] { ShowDetailClick(); });
     PostAction = action(QStringLiteral("&Post"), [this] { PostRecClick(); });
-    later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
+    DeleteAction = action(QStringLiteral("&Delete"), [this] { VoidRecClick(); });
     RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
     AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
@@ -522,6 +523,14 @@ void TPORec::PostRecClick()
         header.Post();
     }
     data_->LockReceipt();
+    if (header.FieldByName(QStringLiteral("posted")).AsBoolean()) {
+        if (!dialogs().confirmYesNo(QStringLiteral("This receipt has been posted would you like to unpost it?")))
+            return;
+        ReceiptUnposting(*data_).UnpostReceipt();
+        data_->RH2.Refresh();
+        ShowReceipt();
+        return;
+    }
     if (header.FieldByName(QStringLiteral("voided")).AsBoolean())
         throw Exception(QStringLiteral("Receipt has been voided"));
     if (header.State() == TDataSetState::dsBrowse)
@@ -560,6 +569,35 @@ void TPORec::PostRecClick()
         OrderBox->clear();
         NewReceiptBtn->setFocus();
     }
+    ShowReceipt();
+}
+
+void TPORec::VoidRecClick()
+{
+    // The tables are read again whatever happened: a rollback leaves the
+    // views on records that no longer hold what they show.
+    struct Reload {
+        TPORec& window;
+        ~Reload()
+        {
+            QApplication::restoreOverrideCursor();
+            guarded([this] { window.RefreshReceiptTables(); });
+        }
+    };
+    const bool holdsNewReceipt = data_->RecHeader.State() == TDataSetState::dsInsert;
+    if (holdsNewReceipt)
+        return;
+    ReceiptUnposting voiding(*data_);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Reload reload { *this };
+    voiding.VoidReceipt();
+}
+
+void TPORec::RefreshReceiptTables()
+{
+    data_->RefreshReceiptTables();
+    if (data_->RecHeader.IsEmpty())
+        data_->StartNewReceipt();
     ShowReceipt();
 }
 
@@ -923,11 +961,18 @@ void TPORec::ShowReceipt()
         = [&header](const char* name) { return header.FieldByName(QLatin1String(name)).AsFloat(); };
     Status->setText(ReceiptStatusText(header.FieldByName(QStringLiteral("posted")).AsBoolean(),
         header.FieldByName(QStringLiteral("voided")).AsBoolean()));
+    RecStatusChange();
     AddVendorAddons->setText(money(value("altsupproratetot")));
     AddonsTotal->setText(money(value("proratetotal")));
     TaxTotal->setText(money(value("taxamount")));
     ReceiptTotal->setText(money(value("recvalue")));
     ShowDocument();
+}
+
+void TPORec::RecStatusChange()
+{
+    PostAction->setText(
+        Status->text() == QLatin1String("Posted") ? QStringLiteral("&Unpost") : QStringLiteral("&Post"));
 }
 
 void TPORec::ShowDocument()

@@ -72,10 +72,19 @@ public:
     void ShowDetailClick();
     // "Print Receipt": the receipt print dialog on the receipt design.
     void RecPrintClick();
-    // "&Post": claims the receipt, refuses a voided one, asks a summary
+    // "&Post": claims the receipt; a posted one is unposted after the
+    // user's word (ReceiptUnposting::UnpostReceipt); refuses a voided one, asks a summary
     // vendor's name and address ("Summary Vendor Details"), sets the terms
     // dates and opens "Post Receipt", whose OK posts the receipt.
     void PostRecClick();
+    // "&Delete": the pending receipt deleted after the user's word
+    // (ReceiptUnposting::VoidReceipt), then the tables read again.
+    void VoidRecClick();
+    // Every table the window shows read again; a window left without a
+    // receipt starts a new one.
+    void RefreshReceiptTables();
+    // The Post button reads "&Unpost" while the receipt shown is posted.
+    void RecStatusChange();
     // Where posting hands the change orders and unit-rate completions.
     ChangeOrderHandOver* ChangeOrders = nullptr;
     // "User Fields": the user fields of the current order line's receipt
@@ -162,6 +171,7 @@ public:
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
     QAction* PostAction = nullptr;
+    QAction* DeleteAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
     QMenu* LinePopup = nullptr;
     QAction* ExpressAction = nullptr;
