@@ -36,6 +36,7 @@
 #include "receiving/ReceiptAddons.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
+#include "receiving/ReceiptReturnLines.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
@@ -200,6 +201,7 @@ PORecData::PORecData(TtbDatabase& database, PORecView& view)
     lines_ = std::make_unique<ReceiptLineRules>(*this);
     documents_ = std::make_unique<ReceiptDocuments>(*this, *lines_);
     addons_ = std::make_unique<ReceiptAddons>(*this);
+    returnLines_ = std::make_unique<ReceiptReturnLines>(*this);
 }
 
 PORecData::~PORecData() = default;

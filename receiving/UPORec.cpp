@@ -47,6 +47,7 @@
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
 #include "receiving/ReceiptPosting.h"
+#include "receiving/ReceiptReturnLines.h"
 #include "receiving/ReceiptUnposting.h"
 #include "receiving/UPORecAddons.h"
 #include "receiving/UPORecPost.h"
@@ -241,10 +242,29 @@ QWidget* TPORec::CreateLinePanels()
     RADetailGrid->SetDataSource(&data_->dsRADetail);
     RADetailGrid->SetReadOnly(true);
     RADetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecRADetailGrid"));
+    RADetailGrid->SetCellColors(&TPORec::ReturnLineCellColors);
+    RADetailGrid->OnDblClick = [this] { guarded([this] { RADetailGridDblClick(); }); };
     auto* returnExpress = new QWidget(ReturnPanel);
-    auto* returnForm = new QFormLayout(returnExpress);
+    auto* returnForm = new QVBoxLayout(returnExpress);
+    returnForm->setContentsMargins(0, 0, 0, 0);
+    auto* typeRow = new QFormLayout;
     ReturnTypeBox = new QComboBox(returnExpress);
-    returnForm->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
+    typeRow->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
+    returnForm->addLayout(typeRow);
+    RAExpressGrid = new TDBGrid(returnExpress);
+    RAExpressGrid->SetDataSource(&data_->dsRADetail);
+    RAExpressGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("RAExpressGrid"));
+    RAExpressGrid->SetColumnEditor(QStringLiteral("racode"), std::make_shared<ListColumnEditor>([this] {
+        ListChoices choices;
+        for (const QString& entry : data_->ReturnTypeChoices()) {
+            choices.texts << entry.section(QLatin1Char('\t'), 0, 0);
+            choices.values << entry.section(QLatin1Char('\t'), 1, 1);
+        }
+        return choices;
+    }));
+    returnForm->addWidget(RAExpressGrid, 1);
+    connect(ReturnTypeBox, &QComboBox::activated, this,
+        [this](int index) { guarded([this, index] { ReturnTypeChosen(index); }); });
     ReturnPanel->setStretchFactor(0, 1);
     LinePanels->addWidget(ReturnPanel);
     for (QSplitter* panel : { OrderPanel, ReturnPanel })
@@ -275,6 +295,10 @@ void TPORec::CreateLinePopup()
         });
     });
     PODetailGrid->SetPopupMenu(LinePopup);
+    auto* returnPopup = new QMenu(RADetailGrid);
+    connect(returnPopup, &QMenu::aboutToShow, this,
+        [returnPopup] { guarded([returnPopup] { AddGridPopupItems(*returnPopup); }); });
+    RADetailGrid->SetPopupMenu(returnPopup);
 }
 
 QWidget* TPORec::CreateBlanketBand()
@@ -283,8 +307,7 @@ QWidget* TPORec::CreateBlanketBand()
     auto* row = new QHBoxLayout(BlanketBand);
     row->setContentsMargins(0, 0, 0, 0);
     EditPOBtn = new QPushButton(QStringLiteral("&Edit PO"), BlanketBand);
-    connect(EditPOBtn, &QPushButton::clicked, this,
-        [this] { guarded([this] { EditPOBtnClick(); }); });
+    connect(EditPOBtn, &QPushButton::clicked, this, [this] { guarded([this] { EditPOBtnClick(); }); });
     row->addWidget(EditPOBtn);
     BlanketValue = addFigure(*row, QStringLiteral("Blanket Value"));
     BlanketUsed = addFigure(*row, QStringLiteral("Blanket Used"));
@@ -312,6 +335,8 @@ void TPORec::HelpKey()
     int topic = 0;
     if (inside(PODetailGrid))
         topic = OrderLineColumnHelpContext(PODetailGrid->SelectedField());
+    else if (inside(RAExpressGrid))
+        topic = ReceiptReturnLines::ExpressColumnHelpContext(RAExpressGrid->SelectedField());
     else if (inside(ExpressGrid))
         topic = ExpressColumnHelpContext(ExpressGrid->SelectedField());
     for (QWidget* control = focused; topic == 0 && control != nullptr; control = control->parentWidget()) {
@@ -339,6 +364,15 @@ void TPORec::ShowOrderLineColumns()
 
 void TPORec::ShowReturnLineColumns()
 {
+    QStringList express { QStringLiteral("racode\t14\tReturn Type"), QStringLiteral("credqty\t8\tCred Qty"),
+        QStringLiteral("creduom\t6\tCred UOM") };
+    if (!data_->HideReceiptValues) {
+        express << QStringLiteral("credrate\t9\tCred Rate") << QStringLiteral("credamount\t10\tCred Amount");
+        if (TaxInUse)
+            express << QStringLiteral("credtax\t9\tCred Tax");
+    }
+    if (!RAExpressGrid->LoadLayout())
+        RAExpressGrid->SetSelected(express);
     if (RADetailGrid->LoadLayout())
         return;
     QStringList columns { QStringLiteral("description\t30\tDescription"),
@@ -524,7 +558,8 @@ void TPORec::PostRecClick()
     }
     data_->LockReceipt();
     if (header.FieldByName(QStringLiteral("posted")).AsBoolean()) {
-        if (!dialogs().confirmYesNo(QStringLiteral("This receipt has been posted would you like to unpost it?")))
+        if (!dialogs().confirmYesNo(
+                QStringLiteral("This receipt has been posted would you like to unpost it?")))
             return;
         ReceiptUnposting(*data_).UnpostReceipt();
         data_->RH2.Refresh();
@@ -644,6 +679,39 @@ void TPORec::LineCellColors(const QString& field, const GridRow& row, QColor& te
     // A blank code shows only its mask's separators: drawn in the cell's colour.
     if (look.blankCode)
         text = Qt::transparent;
+}
+
+void TPORec::ReturnLineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background)
+{
+    if (ReceiptReturnLines::CompletedElsewhere(row.Value(QStringLiteral("complete")).toBool(),
+            row.Value(QStringLiteral("completedtt")).toBool()))
+        background = QPalette().color(QPalette::Button);
+    // The return line's account is the order line's GL account.
+    const QString codeField = field.compare(QLatin1String("account"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("glaccount")
+        : field;
+    if (OrderLineCellLookOf(codeField, row.Value(field).toString(), false, false).blankCode)
+        text = Qt::transparent;
+}
+
+void TPORec::RADetailGridDblClick()
+{
+    data_->ReturnLines().ToggleRALineComplete(
+        RADetailGrid->hasFocus() || RADetailGrid->isAncestorOf(focusWidget()));
+    RADetailGrid->View().viewport()->update();
+}
+
+void TPORec::ReturnTypeChosen(int index)
+{
+    TtbTable& line = data_->RADetail;
+    if (index < 0 || line.IsEmpty())
+        return;
+    const int racode = ReturnTypeBox->itemText(index).section(QLatin1Char('\t'), 1, 1).toInt();
+    if (line.FieldByName(QStringLiteral("racode")).AsInteger() == racode)
+        return;
+    if (line.State() == TDataSetState::dsBrowse)
+        line.Edit();
+    line.FieldByName(QStringLiteral("racode")).SetAsInteger(racode);
 }
 
 void TPORec::ResetColumnsClick()

@@ -85,6 +85,11 @@ public:
     void RefreshReceiptTables();
     // The Post button reads "&Unpost" while the receipt shown is posted.
     void RecStatusChange();
+    // Double click on the return lines: completes or reopens the current
+    // line (ToggleRALineComplete) when the grid has the focus.
+    void RADetailGridDblClick();
+    // A return type chosen in the box: the current return line takes it.
+    void ReturnTypeChosen(int index);
     // Where posting hands the change orders and unit-rate completions.
     ChangeOrderHandOver* ChangeOrders = nullptr;
     // "User Fields": the user fields of the current order line's receipt
@@ -152,6 +157,9 @@ public:
     TDBGrid* ExpressGrid = nullptr;
     // The return-authority lines, shown in place of the order lines for a return.
     TDBGrid* RADetailGrid = nullptr;
+    // The return lines' credit typed in beside them (return type, quantity,
+    // unit and, unless values are hidden, rate, amount and tax).
+    TDBGrid* RAExpressGrid = nullptr;
     QComboBox* ReturnTypeBox = nullptr;
     QStackedWidget* LinePanels = nullptr;
     QSplitter* OrderPanel = nullptr;
@@ -192,6 +200,10 @@ public:
     // Order lines completed by an earlier receipt on the button face; blank
     // code cells show nothing.
     static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
+    // Return lines completed on another receipt on the button face; blank
+    // code cells show nothing.
+    static void ReturnLineCellColors(
+        const QString& field, const GridRow& row, QColor& text, QColor& background);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
