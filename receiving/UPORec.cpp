@@ -648,7 +648,13 @@ void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
     standIn->show();
 }
 
-void TPORec::NewClick() { data_->StartNewReceipt(); }
+void TPORec::NewClick()
+{
+    data_->StartNewReceipt();
+    // The order box still named the document of the receipt left.
+    if (data_->RecHeader.State() == TDataSetState::dsInsert)
+        OrderBox->clear();
+}
 
 void TPORec::FinishClick() { CloseMdiChild(*this); }
 
