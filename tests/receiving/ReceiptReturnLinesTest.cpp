@@ -25,21 +25,6 @@ using receipttests::appendRow;
 
 const QString returnNo = QStringLiteral("RA-5");
 
-QString returnLinesDump(const char* file)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    QStringList rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        QStringList values;
-        for (const QString& name : table.FieldNames())
-            values << table.FieldByName(name).AsString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
-
 class ReceiptReturnLinesTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -265,7 +250,7 @@ TEST_F(ReceiptReturnLinesTest, TheLineAndItsMirrorAreStoredTogetherOrNotAtAll)
     const auto files = [] {
         std::map<QString, QString> rows;
         for (const char* file : { "radetail", "rectrans", "rectax", "recheader" })
-            rows[QLatin1String(file)] = returnLinesDump(file);
+            rows[QLatin1String(file)] = receipttests::dumpFile(file);
         return rows;
     };
     const auto before = files();

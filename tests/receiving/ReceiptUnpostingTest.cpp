@@ -34,46 +34,19 @@ const QString order = QStringLiteral("RA100");
 const QString returnNumber = QStringLiteral("RA-1");
 const QDate received { 2026, 3, 2 };
 
-QString unpostDump(const char* file)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    QStringList rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        QStringList values;
-        for (const QString& name : table.FieldNames())
-            values << table.FieldByName(name).AsString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
-
 std::map<QString, QString> unpostDumpAll()
 {
     std::map<QString, QString> files;
     for (const char* file :
         { "recheader", "recdetail", "rectrans", "recaddchg", "rectax", "recatch", "poheader", "podetail",
             "raheader", "radetail", "itmmastr", "itemlocs", "ictrans", "icvtrans", "control", "apctl" })
-        files[QLatin1String(file)] = unpostDump(file);
+        files[QLatin1String(file)] = receipttests::dumpFile(file);
     return files;
 }
 
 std::vector<QVariantMap> unpostRows(const char* file, const char* name, const QVariant& value)
 {
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    std::vector<QVariantMap> rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        if (table.FieldByName(QLatin1String(name)).AsString().trimmed() != value.toString().trimmed())
-            continue;
-        QVariantMap row;
-        for (const QString& n : table.FieldNames())
-            row[n] = table.FieldByName(n).Value();
-        rows.push_back(row);
-    }
-    return rows;
+    return receipttests::rowsWhere(file, name, value);
 }
 
 // Deletes the rows of file whose field equals value; returns them.

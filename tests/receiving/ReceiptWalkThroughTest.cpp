@@ -76,6 +76,25 @@ protected:
             lines.Post();
     }
 
+    // An order of ACME with the README's first lines, entered and committed
+    // in "Enter Orders"; its number (empty when the window did not open).
+    QString commitSampleOrder(int lines = 4)
+    {
+        auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        if (orders == nullptr)
+            return {};
+        QTest::keyClick(orders->PONumber, Qt::Key_F11);
+        const QString number = orders->Data().AssignedOrderNumber.trimmed();
+        fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        orders->Data().POHeader.Post();
+        AppendSampleOrderLines(orders->Data().PODetail, lines);
+        script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+        orders->CommitAction->trigger();
+        CloseMdiChild(*orders);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return number;
+    }
+
     void SetUp() override
     {
         reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
@@ -98,17 +117,8 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     area.resize(1280, 720);
     area.show();
     QApplication::setActiveWindow(&area);
-    auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-    ASSERT_NE(orders, nullptr);
-    QTest::keyClick(orders->PONumber, Qt::Key_F11);
-    const QString number = orders->Data().AssignedOrderNumber.trimmed();
-    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
-    orders->Data().POHeader.Post();
-    AppendSampleOrderLines(orders->Data().PODetail);
-    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
-    orders->CommitAction->trigger();
-    CloseMdiChild(*orders);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString number = commitSampleOrder();
+    ASSERT_FALSE(number.isEmpty());
 
     auto* window = new TPORec(&area);
     ShowMdiChild(area, window);
@@ -215,17 +225,8 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     area.resize(1280, 720);
     area.show();
     QApplication::setActiveWindow(&area);
-    auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-    ASSERT_NE(orders, nullptr);
-    QTest::keyClick(orders->PONumber, Qt::Key_F11);
-    const QString number = orders->Data().AssignedOrderNumber.trimmed();
-    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
-    orders->Data().POHeader.Post();
-    AppendSampleOrderLines(orders->Data().PODetail);
-    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
-    orders->CommitAction->trigger();
-    CloseMdiChild(*orders);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString number = commitSampleOrder();
+    ASSERT_FALSE(number.isEmpty());
 
     const auto stock = [](const char* field) {
         TtbTable rows(&QZDM->KQDATA);
@@ -370,21 +371,7 @@ TEST_F(ReceiptWalkThrough, AReturnCreditedThenReceiptsUnpostedAndVoided)
     area.resize(1280, 720);
     area.show();
     QApplication::setActiveWindow(&area);
-    const auto commitOrder = [&](int lines) {
-        auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-        EXPECT_NE(orders, nullptr);
-        QTest::keyClick(orders->PONumber, Qt::Key_F11);
-        const QString number = orders->Data().AssignedOrderNumber.trimmed();
-        fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
-        orders->Data().POHeader.Post();
-        AppendSampleOrderLines(orders->Data().PODetail, lines);
-        script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
-        orders->CommitAction->trigger();
-        CloseMdiChild(*orders);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        return number;
-    };
-    const QString order = commitOrder(4);
+    const QString order = commitSampleOrder();
     const auto field = [](const char* file, const char* key, const QString& value, const char* name) {
         TtbTable rows(&QZDM->KQDATA);
         rows.SetTableName(QLatin1String(file));
@@ -541,7 +528,7 @@ TEST_F(ReceiptWalkThrough, AReturnCreditedThenReceiptsUnpostedAndVoided)
     EXPECT_EQ(window->Status->text(), QStringLiteral("Posted"));
 
     // A pending receipt of another order, deleted: the order is committed again.
-    const QString other = commitOrder(1);
+    const QString other = commitSampleOrder(1);
     window->NewClick();
     type(window->Vendor, QStringLiteral("ACME"));
     type(window->OrderBox, other);
