@@ -15,8 +15,8 @@
 #include <QDir>
 #include <QFile>
 
-#include "bench/FreshCopyRuns.h"
 #include "bench/OrderFolders.h"
+#include "bench/ReceiptFolders.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -245,23 +245,19 @@ std::map<int, QString>& confirmStates()
     return states;
 }
 
-template <void (*Run)(benchmark::State&, const QString&)> void confirmAll(benchmark::State& state)
+QString freshConfirmCopy(benchmark::State&, int lines) { return bench::freshCopyOf(confirmFolder(lines)); }
+
+void ConfirmAll_Layer(benchmark::State& state)
 {
-    bench::RunOnFreshCopies(state, confirmFolder(int(state.range(0))), confirmStates(), Run, confirmEndState);
+    bench::RunReceiptSide(state, confirmStates(), freshConfirmCopy, confirmThroughLayer, confirmEndState);
 }
 
-void ConfirmAll_Layer(benchmark::State& state) { confirmAll<confirmThroughLayer>(state); }
-
-void ConfirmAll_Raw(benchmark::State& state) { confirmAll<confirmRaw>(state); }
-
-void confirmSizes(benchmark::internal::Benchmark* benchmark)
+void ConfirmAll_Raw(benchmark::State& state)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
-        benchmark->Arg(lines);
+    bench::RunReceiptSide(state, confirmStates(), freshConfirmCopy, confirmRaw, confirmEndState);
 }
 
-BENCHMARK(ConfirmAll_Layer)->Apply(confirmSizes);
-BENCHMARK(ConfirmAll_Raw)->Apply(confirmSizes);
+BENCHMARK(ConfirmAll_Layer)->Apply(bench::ReceiptSizes);
+BENCHMARK(ConfirmAll_Raw)->Apply(bench::ReceiptSizes);
 
 }

@@ -8,9 +8,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
-#include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
-#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
@@ -147,18 +145,6 @@ QString freshCopyOf(const QString& source)
         QFile::copy(from.filePath(name), QDir(folder).filePath(name));
     }
     return folder;
-}
-
-QString tableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
 }
 
 }

@@ -19,14 +19,5 @@ QString emptyFolderCopy();
 QString freshCopyOf(const QString& source);
 // The documents store of a folder.
 QString storeOf(const QString& folder);
-}
-
-namespace db {
-class SqlConnection;
-}
-
-namespace bench {
-// The quoted SQL table of a file of the store.
-QString tableOf(db::SqlConnection& sql, const char* file);
 
 }

@@ -14,102 +14,26 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <memory>
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 
-#include "bench/FreshCopyRuns.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
-#include "data/ControlSettings.h"
-#include "data/FolderSettings.h"
-#include "data/UGFDM.h"
-#include "data/UQZDM.h"
-#include "data/host/KQGlobals.h"
-#include "platform/db/Alias.h"
-#include "platform/db/Database.h"
+#include "bench/ReceiptFolders.h"
+#include "bench/ReceiptStockRaw.h"
 #include "platform/db/Sqlite.h"
-#include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "receiving/PORecData.h"
 #include "receiving/ReceiptPosting.h"
 
 namespace {
 
-const QString kReceipt = QStringLiteral("000001");
-const QString kVendor = QStringLiteral("ACME");
-const QDate kReceived(2026, 3, 2);
-
-QString itemCode(int i) { return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')); }
-
-void appendRecord(TtbTable& table, const QVariantMap& values)
-{
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
-
-TtbTable& opened(TtbTable& table, const char* file)
-{
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    return table;
-}
-
-// The folder of a receipt of n lines, made on first use.
-const QString& receiptFolder(int lines)
-{
-    static std::map<int, QString> folders;
-    QString& folder = folders[lines];
-    if (!folder.isEmpty())
-        return folder;
-    folder = bench::emptyFolderCopy();
-    TtbDatabase database;
-    database.SetDirectory(folder);
-    TransactionGuard transaction(database);
-    TtbTable control(&database), counters(&database), header(&database), document(&database),
-        orderHeader(&database), items(&database), locations(&database), orderLines(&database),
-        receiptLines(&database);
-    appendRecord(opened(control, "control"), { { "defaultlocation", "MAIN" }, { "iccostseq", 0 } });
-    appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 } });
-    appendRecord(opened(orderHeader, "poheader"),
-        { { "ponumber", bench::kOrder }, { "supplier", kVendor }, { "potype", "1" }, { "postatus", 3 },
-            { "committed", true }, { "porevisedamt", 25.0 * lines } });
-    appendRecord(opened(header, "recheader"),
-        { { "recnumber", kReceipt }, { "supplier", kVendor }, { "reference", "INV-1" }, { "type", 3 },
-            { "recdate", kReceived }, { "invoicedate", kReceived }, { "recvalue", 25.0 * lines } });
-    appendRecord(opened(document, "recdetail"),
-        { { "recnumber", kReceipt }, { "ponumber", bench::kOrder }, { "potype", 1 } });
-    opened(items, "itmmastr");
-    opened(locations, "itemlocs");
-    opened(orderLines, "podetail");
-    opened(receiptLines, "rectrans");
-    for (int i = 0; i < lines; ++i) {
-        appendRecord(items,
-            { { "itemcode", itemCode(i) }, { "costingmethod", 4 }, { "quantityonorder", 10.0 },
-                { "stockinguom", "EA" } });
-        if (i % 2 == 0)
-            appendRecord(
-                locations, { { "itemcode", itemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 10.0 } });
-        appendRecord(orderLines,
-            { { "polineno", i + 1 }, { "ponumber", bench::kOrder }, { "itemcode", itemCode(i) },
-                { "location", "MAIN" }, { "revextendedvalue", 25.0 }, { "valuereceived", 25.0 },
-                { "valuethistran", 25.0 }, { "completed", true }, { "glaccount", "14000" } });
-        appendRecord(receiptLines,
-            { { "receiptlineno", i + 1 }, { "recnumber", kReceipt }, { "ponumber", bench::kOrder },
-                { "polineno", i + 1 }, { "itemcode", itemCode(i) }, { "location", "MAIN" },
-                { "qtyreceived", 10.0 }, { "recuom", "EA" }, { "recconvfact", 1.0 }, { "recqtyinsum", 10.0 },
-                { "recrate", 2.5 }, { "valuereceived", 25.0 }, { "glaccount", "14000" },
-                { "description", "Boxes" } });
-    }
-    transaction.Commit();
-    return folder;
-}
-
+using bench::kReceipt;
+using bench::kReceived;
+using bench::kVendor;
 using bench::tableOf;
+
+constexpr int kInvoice = 3;
 
 // What a posting changes, summed up, to compare the two sides.
 QString endState(const QString& folder)
@@ -129,67 +53,29 @@ QString endState(const QString& folder)
               .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"), tableOf(sql, "ictrans"),
                   tableOf(sql, "icvtrans"), tableOf(sql, "apintrans"), tableOf(sql, "poheader"),
                   tableOf(sql, "recheader"), tableOf(sql, "rectrans"), tableOf(sql, "icsuppitms"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 9; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
+    return bench::firstRowText(sql, query, 9);
 }
 
 void postThroughLayer(benchmark::State& state, const QString& folder)
 {
-    DataFolder = folder;
-    UserID.clear();
-    SessionUserName = QStringLiteral("BENCH-1");
-    TaxInUse = false;
-    EMPresent = false;
-    CtlDefaultLocation = QStringLiteral("MAIN");
-    WriteAlias(QStringLiteral("QZData"), folder);
-    TGFDM locks(folder);
-    GFDM = &locks;
-    QZDM = std::make_unique<TQZDM>();
-    {
-        PORecView view;
-        PORecData data(QZDM->KQDATA, view);
-        // The receipt is shown without refilling its order lines' working
-        // fields from its lines: the folder holds them as entry left them.
-        data.ReceiptPostingActive = true;
-        data.Open();
-        data.RecHeader.Cancel();
-        const bool shown = data.ShowReceipt(kReceipt);
-        data.ReceiptPostingActive = false;
-        if (!shown)
-            state.SkipWithError("the receipt is not shown");
-        ScriptedDialogService script;
-        const DialogServiceInstallation installation(script);
-        script.answerEvery(QStringLiteral("Select OK"), DialogButton::Ok);
-        RecordingChangeOrderHandOver handOver;
-        ReceiptPosting posting(data, handOver);
-        state.ResumeTiming();
-        const ReceiptPosting::Outcome outcome = posting.PostReceipt();
-        state.PauseTiming();
-        if (outcome != ReceiptPosting::Outcome::Posted)
-            state.SkipWithError("the receipt was not posted");
-        data.CloseDown();
-    }
-    QZDM.reset();
-    GFDM = nullptr;
+    bench::ReceiptSession session(folder);
+    if (!session.shown())
+        state.SkipWithError("the receipt is not shown");
+    ScriptedDialogService script;
+    const DialogServiceInstallation installation(script);
+    script.answerEvery(QStringLiteral("Select OK"), DialogButton::Ok);
+    RecordingChangeOrderHandOver handOver;
+    ReceiptPosting posting(session.data(), handOver);
+    state.ResumeTiming();
+    const ReceiptPosting::Outcome outcome = posting.PostReceipt();
+    state.PauseTiming();
+    if (outcome != ReceiptPosting::Outcome::Posted)
+        state.SkipWithError("the receipt was not posted");
 }
-
-// The statements of the raw side, prepared before the timing starts.
-struct RawStatements {
-    db::SqlConnection& sql;
-    std::map<QString, db::SqlStatement*> statements;
-    db::SqlStatement& operator[](const char* name) const { return *statements.at(QLatin1String(name)); }
-};
 
 // The raw writes of the posting, apart so that an instruction count can take
 // them alone (valgrind --toggle-collect='*writePostingRaw*'); never inlined.
-[[gnu::noinline]] void writePostingRaw(const RawStatements& raw)
+[[gnu::noinline]] void writePostingRaw(const bench::RawStatements& raw)
 {
     db::SqlConnection& sql = raw.sql;
     const QByteArray receipt = kReceipt.toUtf8();
@@ -232,84 +118,15 @@ struct RawStatements {
         const double rate = lines->columnDouble(4);
         const qint64 receiptLine = lines->columnInt(5);
         const double cost = rate;
-        {
-            db::StatementScope update(raw["item"]);
-            update->bindText(1, date);
-            update->bindDouble(2, cost);
-            update->bindDouble(3, units);
-            update->bindDouble(4, units);
-            update->bindDouble(5, value);
-            update->bindText(6, item);
-            update->step();
-        }
-        {
-            db::StatementScope update(raw["vendorItem"]);
-            update->bindDouble(1, cost);
-            update->bindText(2, item);
-            update->bindText(3, vendor);
-            update->step();
-            if (sql.changes() == 0) {
-                db::StatementScope insert(raw["vendorItemInsert"]);
-                insert->bindText(1, item);
-                insert->bindText(2, vendor);
-                insert->bindDouble(3, cost);
-                insert->step();
-            }
-        }
-        {
-            db::StatementScope update(raw["location"]);
-            update->bindText(1, date);
-            update->bindDouble(2, units);
-            update->bindDouble(3, value);
-            update->bindDouble(4, units);
-            update->bindText(5, item);
-            update->step();
-            if (sql.changes() == 0) {
-                db::StatementScope insert(raw["locationInsert"]);
-                insert->bindText(1, item);
-                insert->bindText(2, date);
-                insert->bindDouble(3, units);
-                insert->bindDouble(4, value);
-                insert->step();
-            }
-        }
-        qint64 counter = 0;
-        {
-            db::StatementScope insert(raw["stockTran"]);
-            insert->bindText(1, receipt);
-            insert->bindText(2, vendor);
-            insert->bindText(3, date);
-            insert->bindText(4, item);
-            insert->bindDouble(5, units);
-            insert->bindDouble(6, value);
-            insert->bindText(7, order);
-            insert->step();
-            db::StatementScope read(raw["counterRead"]);
-            read->step();
-            counter = read->columnInt(0);
-        }
+        const qint64 counter = raw.stock->Post(
+            { item, QByteArrayLiteral("MAIN"), receipt, vendor, date, order, QByteArrayLiteral("INV-1"),
+                QByteArrayLiteral("Boxes"), QByteArrayLiteral("14000"), units, value, cost });
         {
             db::StatementScope update(raw["confirm"]);
             update->bindDouble(1, rate);
             update->bindInt(2, counter);
             update->bindInt(3, rowId);
             update->step();
-        }
-        qint64 layer = 0;
-        {
-            db::StatementScope update(raw["costSequence"]);
-            update->step();
-            db::StatementScope read(raw["costSequenceRead"]);
-            read->step();
-            layer = read->columnInt(0);
-            db::StatementScope insert(raw["layer"]);
-            insert->bindText(1, item);
-            insert->bindText(2, date);
-            insert->bindInt(3, layer);
-            insert->bindDouble(4, units);
-            insert->bindDouble(5, value);
-            insert->bindInt(6, counter);
-            insert->step();
         }
         {
             db::StatementScope read(raw["lineNumberRead"]);
@@ -364,49 +181,10 @@ void postRaw(benchmark::State& state, const QString& folder)
             "SELECT _qz_rid, itemcode, recqtyinsum, valuereceived, recrate, receiptlineno FROM %1 "
             "WHERE recnumber = ? COLLATE NOCASE ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
             .arg(t("rectrans")));
-    prepare("item",
-        QStringLiteral(
-            "UPDATE %1 SET lastreceiveddate = ?, mostrecentcost = ?, quantityonorder = quantityonorder "
-            "- ?, quantityonhand = quantityonhand + ?, valueonhand = valueonhand + ? WHERE itemcode = ? "
-            "COLLATE NOCASE")
-            .arg(t("itmmastr")));
-    prepare("vendorItem",
-        QStringLiteral("UPDATE %1 SET mostrecentprice = ? WHERE itemcode = ? COLLATE NOCASE AND supplier = ? "
-                       "COLLATE NOCASE")
-            .arg(t("icsuppitms")));
-    prepare("vendorItemInsert",
-        QStringLiteral("INSERT INTO %1 (itemcode, supplier, mostrecentprice) VALUES (?, ?, ?)")
-            .arg(t("icsuppitms")));
-    prepare("location",
-        QStringLiteral(
-            "UPDATE %1 SET lastreceiveddate = ?, qtyonhand = qtyonhand + ?, valueonhand = valueonhand + "
-            "?, qtyonorder = qtyonorder - ? WHERE itemcode = ? COLLATE NOCASE AND location = 'MAIN' "
-            "COLLATE NOCASE")
-            .arg(t("itemlocs")));
-    prepare("locationInsert",
-        QStringLiteral(
-            "INSERT INTO %1 (itemcode, location, lastreceiveddate, qtyonhand, valueonhand) VALUES (?, "
-            "'MAIN', ?, ?, ?)")
-            .arg(t("itemlocs")));
-    prepare("stockTran",
-        QStringLiteral(
-            "INSERT INTO %1 (counter, referenceno, vendor, date, accountingdate, datestamp, "
-            "transactiontype, invoiceno, itemcode, quantity, cost, description, debitac, location, porderno, "
-            "kqupdate, kqpostseq) VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), ?1, ?2, ?3, ?3, ?3, "
-            "1, 'INV-1', ?4, ?5, ?6, 'Boxes', '14000', 'MAIN', ?7, 'T', 0)")
-            .arg(t("ictrans")));
-    prepare("counterRead", QStringLiteral("SELECT max(counter) FROM %1").arg(t("ictrans")));
     prepare("confirm",
         QStringLiteral("UPDATE %1 SET confirmedqty = qtyreceived, confirmedrate = ?, confirmedvalue = "
                        "valuereceived, confirmed = 1, ictranid = ? WHERE _qz_rid = ?")
             .arg(t("rectrans")));
-    prepare("costSequence", QStringLiteral("UPDATE %1 SET iccostseq = iccostseq + 1").arg(t("control")));
-    prepare("costSequenceRead", QStringLiteral("SELECT iccostseq FROM %1").arg(t("control")));
-    prepare("layer",
-        QStringLiteral(
-            "INSERT INTO %1 (itemcode, location, trantype, trandate, id, origqty, currqty, origvalue, "
-            "currvalue, ictranid) VALUES (?1, 'MAIN', 1, ?2, ?3, ?4, ?4, ?5, ?5, ?6)")
-            .arg(t("icvtrans")));
     prepare("lineNumberRead", QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl")));
     prepare("lineNumber",
         QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + 1").arg(t("apctl")));
@@ -419,7 +197,8 @@ void postRaw(benchmark::State& state, const QString& folder)
     prepare("taxRows", QStringLiteral("SELECT * FROM %1 WHERE RecLineNo = ?").arg(t("rectax")));
     prepare("posted",
         QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recheader")));
-    const RawStatements raw { sql, statements };
+    bench::RawStockStep stock(sql);
+    const bench::RawStatements raw { sql, statements, &stock };
     state.ResumeTiming();
     writePostingRaw(raw);
     state.PauseTiming();
@@ -431,24 +210,20 @@ std::map<int, QString>& expectedStates()
     return states;
 }
 
-template <void (*Run)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
+QString freshInvoiceCopy(benchmark::State&, int lines) { return bench::freshReceiptCopy(lines, kInvoice); }
+
+void Post_Layer(benchmark::State& state)
 {
-    bench::RunOnFreshCopies(state, receiptFolder(int(state.range(0))), expectedStates(), Run, endState);
+    bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postThroughLayer, endState);
 }
 
-void Post_Layer(benchmark::State& state) { postReceipt<postThroughLayer>(state); }
-
-void Post_Raw(benchmark::State& state) { postReceipt<postRaw>(state); }
-
-void sizes(benchmark::internal::Benchmark* benchmark)
+void Post_Raw(benchmark::State& state)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
-        benchmark->Arg(lines);
+    bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postRaw, endState);
 }
 
-BENCHMARK(Post_Layer)->Apply(sizes);
-BENCHMARK(Post_Raw)->Apply(sizes);
+BENCHMARK(Post_Layer)->Apply(bench::ReceiptSizes);
+BENCHMARK(Post_Raw)->Apply(bench::ReceiptSizes);
 
 }
 
