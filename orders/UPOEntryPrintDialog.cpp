@@ -3,11 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
 #include "data/JournalDesigns.h"
@@ -17,8 +14,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/KeyPreview.h"
-#include "reports/PrintToFileRow.h"
+#include "orders/OrderPrintControls.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -63,52 +59,25 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
 
 void TPOEntryPrintDialog::BuildControls()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Print Purchase Order"), this));
-    auto* form = new QFormLayout;
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    DesignList = new QComboBox(this);
-    DesignList->setEditable(true);
-    DesignList->setInsertPolicy(QComboBox::NoInsert);
+    const OrderPrintControls controls = BuildOrderPrintControls(*this, QStringLiteral("Print Purchase Order"));
+    DesignList = controls.DesignList;
+    ReportDate = controls.ReportDate;
+    PrinterName = controls.PrinterName;
+    PrintToFile = controls.PrintToFile;
+    FileTypes = controls.FileTypes;
+    NewDesignButton = controls.NewDesignButton;
+    PreviewButton = controls.PreviewButton;
+    PrintButton = controls.PrintButton;
+    FaxButton = controls.FaxButton;
+    EmailButton = controls.EmailButton;
     connect(
         DesignList, &QComboBox::textActivated, this, [this](const QString& design) { DesignChosen(design); });
-    form->addRow(QStringLiteral("Order Design "), DesignList);
-    PrinterName = new QLabel(this);
-    form->addRow(QString(), PrinterName);
-    layout->addLayout(form);
-
-    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this);
-    PrintToFile = fileRow.box;
-    FileTypes = fileRow.types;
-
-    auto* buttons = new QGridLayout;
-    const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {
-        auto* b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, handler);
-        buttons->addWidget(b, row, column);
-        return b;
-    };
-    NewDesignButton = button(QStringLiteral("New Design"), 0, 0, [this] { NewDesignClick(); });
-    NewDesignButton->setToolTip(QStringLiteral("Change PO Design"));
-    button(QStringLiteral("&Cancel"), 0, 1, [this] { reject(); });
-    PrintButton = button(QStringLiteral("P&rint"), 0, 2, [this] { PrintClick(); });
-    PreviewButton = button(QStringLiteral("&Preview"), 1, 0, [this] { PreviewClick(); });
-    FaxButton = button(QStringLiteral("Fax"), 1, 1, [this] { FaxClick(); });
-    FaxButton->setToolTip(QStringLiteral("Fax Online"));
-    EmailButton = button(QStringLiteral("Email"), 1, 2, [this] { EmailClick(); });
-    button(QStringLiteral("Printer &Setup"), 2, 0, [this] { PrinterSetupClick(); });
-    layout->addLayout(buttons);
-
-    auto* keys = new KeyPreview(this);
-    keys->bindIf(Qt::Key_F4, [this] {
-        if (!DesignList->hasFocus())
-            return false;
-        DesignList->showPopup();
-        return true;
-    });
+    connect(NewDesignButton, &QPushButton::clicked, this, [this] { NewDesignClick(); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
+    connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
+    connect(FaxButton, &QPushButton::clicked, this, [this] { FaxClick(); });
+    connect(EmailButton, &QPushButton::clicked, this, [this] { EmailClick(); });
+    connect(controls.PrinterSetupButton, &QPushButton::clicked, this, [this] { PrinterSetupClick(); });
 }
 
 void TPOEntryPrintDialog::showEvent(QShowEvent* event)

@@ -1,0 +1,33 @@
+#pragma once
+// The controls the order print dialogs share (order entry's "Print Order"
+// and change-order entry's "Print PO Variation"): the title line, "Report
+// Date", "Order Design " with the design's printer below, the print-to-file
+// row and the buttons "New Design", "&Cancel", "P&rint", "&Preview", "Fax",
+// "Email" and "Printer &Setup". F4 on the design list drops it down and
+// "&Cancel" rejects the dialog; each dialog connects the other buttons.
+
+#include <QString>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDialog;
+class QLabel;
+class QPushButton;
+
+struct OrderPrintControls {
+    QDateEdit* ReportDate = nullptr;
+    QComboBox* DesignList = nullptr;
+    QLabel* PrinterName = nullptr;
+    QCheckBox* PrintToFile = nullptr;
+    QComboBox* FileTypes = nullptr;
+    QPushButton* NewDesignButton = nullptr;
+    QPushButton* PrintButton = nullptr;
+    QPushButton* PreviewButton = nullptr;
+    QPushButton* FaxButton = nullptr;
+    QPushButton* EmailButton = nullptr;
+    QPushButton* PrinterSetupButton = nullptr;
+};
+
+// Lays the controls out on dialog under the title line.
+OrderPrintControls BuildOrderPrintControls(QDialog& dialog, const QString& title);
