@@ -37,7 +37,8 @@ namespace {
         case ChangeCommitKind::Entry:
             // unitsinsum is the value the commit has just raised.
             quantities.Add(item, location,
-                completedBefore ? number(line, "unitsinsum") - number(line, "unitsrecinsum") : row.qtyordinsum);
+                completedBefore ? number(line, "unitsinsum") - number(line, "unitsrecinsum")
+                                : row.qtyordinsum);
             return;
         case ChangeCommitKind::Automatic:
             if (completedBefore)
@@ -106,7 +107,8 @@ bool ApplyChangeRows(
     return orderDone;
 }
 
-void ApplyChangeOrderToOrder(TDataSet& header, double amount, double tax, bool orderDone, ChangeCommitKind kind)
+void ApplyChangeOrderToOrder(
+    TDataSet& header, double amount, double tax, bool orderDone, ChangeCommitKind kind)
 {
     if (amount == 0)
         return;
@@ -117,7 +119,8 @@ void ApplyChangeOrderToOrder(TDataSet& header, double amount, double tax, bool o
             status.SetAsInteger(orderComplete);
         else if (status.AsInteger() == orderComplete)
             status.SetAsInteger(orderPartlyReceived);
-    } else if (kind == ChangeCommitKind::Automatic && orderDone && status.AsInteger() == orderPartlyReceived) {
+    } else if (kind == ChangeCommitKind::Automatic && orderDone
+        && status.AsInteger() == orderPartlyReceived) {
         status.SetAsInteger(orderComplete);
     }
     fieldOf(header, "porevisedamt").SetAsFloat(RoundCurrency(number(header, "porevisedamt") + amount));

@@ -57,8 +57,8 @@ namespace {
             values.vendorName = text(orders, "supname");
             values.job = text(orders, "job");
         }
-        const QString line
-            = ExpandMailText(MailText(poemail, event), values).replace(QLatin1Char('&'), QStringLiteral("and"));
+        const QString line = ExpandMailText(MailText(poemail, event), values)
+                                 .replace(QLatin1Char('&'), QStringLiteral("and"));
         return QueuedChangeOrder { entry, recipient, line };
     }
 

@@ -71,9 +71,11 @@ namespace {
         if (window == AdviceWindow::OrderEntry) {
             switch (order.state) {
             case ApprovalState::Requested:
-                return Advice { AdviceRecipient(users, "approvalID", order.approvalID), MailEvent::OrderApproval };
+                return Advice { AdviceRecipient(users, "approvalID", order.approvalID),
+                    MailEvent::OrderApproval };
             case ApprovalState::Denied:
-                return Advice { AdviceRecipient(users, "userid", order.operatorId), MailEvent::OrderRejected };
+                return Advice { AdviceRecipient(users, "userid", order.operatorId),
+                    MailEvent::OrderRejected };
             case ApprovalState::ReadyToCommit:
                 return Advice { AdviceRecipient(users, "approvalID", order.commitID),
                     MailEvent::OrderReadyToCommit };
@@ -82,7 +84,8 @@ namespace {
             }
         }
         if (order.committed)
-            return Advice { AdviceRecipient(users, "userid", order.operatorId), MailEvent::ApprovedAndCommitted };
+            return Advice { AdviceRecipient(users, "userid", order.operatorId),
+                MailEvent::ApprovedAndCommitted };
         if (order.state == ApprovalState::Denied)
             return Advice { AdviceRecipient(users, "userid", order.operatorId), MailEvent::OrderRejected };
         const QString recipient = AdviceRecipient(users, "approvalID", order.commitID);

@@ -48,7 +48,8 @@ void POVarData::QueueApprovalMail()
 void POVarData::SendApprvlClick()
 {
     if (!HasChangeOrder() || ChangeOrderStatus() != orders::ChangeOrderStatus::Pending) {
-        dialogs().showMessage(QStringLiteral("The approvals system only operates for pending change orders."));
+        dialogs().showMessage(
+            QStringLiteral("The approvals system only operates for pending change orders."));
         return;
     }
     const int state = fieldOf(POVar, "approvalstate").AsInteger();
@@ -95,7 +96,8 @@ void POVarData::CheckCommitLimit()
 {
     // Limits belong to a user: without one there is no right to commit.
     if (UserID.isEmpty())
-        throw Exception(QStringLiteral("There is no current user, so this change order cannot be committed."));
+        throw Exception(
+            QStringLiteral("There is no current user, so this change order cannot be committed."));
     GFDM->LoadUserApprovalLimits(UserID);
     const double limit = UseAdvancedApproval ? POCommitLimit : COApprovalLimit;
     if (number(POVar, "povaramount") <= limit)
@@ -103,8 +105,8 @@ void POVarData::CheckCommitLimit()
     const int state = fieldOf(POVar, "approvalstate").AsInteger();
     if (state != orders::ApprovalState::NotRequested && state != orders::ApprovalState::Denied)
         throw Exception(QStringLiteral("You cannot commit this order as it exceeds your commitment limit."));
-    if (dialogs().confirmOkCancel(QStringLiteral(
-            "You cannot commit this order as it exceeds your approval limit.\nDo you wish to request approval now ?")))
+    if (dialogs().confirmOkCancel(QStringLiteral("You cannot commit this order as it exceeds your approval "
+                                                 "limit.\nDo you wish to request approval now ?")))
         SendApprvlClick();
     throw EAbort();
 }
@@ -191,7 +193,7 @@ void POVarData::WriteChangeOrderCommit()
             orders::ReadChangeRows(database_, OrderNumber(), ChangeOrderNumber()),
             orders::ChangeCommitKind::Entry, quantities);
     }
-    orders::ApplyChangeOrderToOrder(poheader, number(POVar, "povaramount"), number(POVar, "taxtotal"), orderDone,
-        orders::ChangeCommitKind::Entry);
+    orders::ApplyChangeOrderToOrder(poheader, number(POVar, "povaramount"), number(POVar, "taxtotal"),
+        orderDone, orders::ChangeCommitKind::Entry);
     transaction.Commit();
 }

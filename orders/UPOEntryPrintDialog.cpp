@@ -59,7 +59,8 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
 
 void TPOEntryPrintDialog::BuildControls()
 {
-    const OrderPrintControls controls = BuildOrderPrintControls(*this, QStringLiteral("Print Purchase Order"));
+    const OrderPrintControls controls
+        = BuildOrderPrintControls(*this, QStringLiteral("Print Purchase Order"));
     DesignList = controls.DesignList;
     ReportDate = controls.ReportDate;
     PrinterName = controls.PrinterName;

@@ -522,8 +522,8 @@ void TPOVar::SendChangeOrderApprovalMails()
     TtbTable mailTexts(&QZDM->KQDATA);
     mailTexts.SetTableName(QStringLiteral("poemail"));
     const TableScope users(GFDM->Users);
-    orders::SendAdviceMailList(
-        orders::ComposeChangeOrderApprovalMails(data_->ApprovalMailQueue, QZDM->KQDATA, GFDM->Users, mailTexts));
+    orders::SendAdviceMailList(orders::ComposeChangeOrderApprovalMails(
+        data_->ApprovalMailQueue, QZDM->KQDATA, GFDM->Users, mailTexts));
 }
 
 // --- view ------------------------------------------------------------------------------------

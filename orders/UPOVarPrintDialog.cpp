@@ -184,7 +184,8 @@ bool TPOVarPrintDialog::WithinLimitForSending()
         user_ = orders::ReadUserPrintOptions(GFDM->Users, UserID);
     }
     if (!UserID.isEmpty()
-        && number(data_.poheader, "poorigamount") + number(data_.POVar, "povaramount") > user_.approvalLimit) {
+        && number(data_.poheader, "poorigamount") + number(data_.POVar, "povaramount")
+            > user_.approvalLimit) {
         dialogs().showMessage(overLimitMessage);
         return false;
     }
