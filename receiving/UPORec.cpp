@@ -43,6 +43,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/AutoChangeOrderHandOver.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
@@ -282,8 +283,7 @@ QWidget* TPORec::CreateBlanketBand()
     auto* row = new QHBoxLayout(BlanketBand);
     row->setContentsMargins(0, 0, 0, 0);
     EditPOBtn = new QPushButton(QStringLiteral("&Edit PO"), BlanketBand);
-    connect(EditPOBtn, &QPushButton::clicked, this,
-        [this] { guarded([this] { EditPOBtnClick(); }); });
+    connect(EditPOBtn, &QPushButton::clicked, this, [this] { guarded([this] { EditPOBtnClick(); }); });
     row->addWidget(EditPOBtn);
     BlanketValue = addFigure(*row, QStringLiteral("Blanket Value"));
     BlanketUsed = addFigure(*row, QStringLiteral("Blanket Used"));
@@ -538,7 +538,9 @@ void TPORec::PostRecClick()
     data_->SetReceiptTermsDates();
     if (header.State() != TDataSetState::dsBrowse)
         header.Post();
-    ReceiptPosting posting(*data_, ChangeOrders != nullptr ? *ChangeOrders : ProgramChangeOrderHandOver());
+    AutoChangeOrderHandOver autoChangeOrders(this, data_->COAutoCommit, data_->MaxAutoCOValue);
+    autoChangeOrders.RunDialog = [this](QDialog& dialog) { return RunDialog(dialog); };
+    ReceiptPosting posting(*data_, ChangeOrders != nullptr ? *ChangeOrders : autoChangeOrders);
     posting.AskUnitRateComplete = [this](const QString& question) {
         TURCompleteDLG dialog(this);
         dialog.Message->setText(question);
