@@ -34,19 +34,7 @@ using bench::freshCopy;
 using bench::kOrder;
 using bench::orderFolder;
 using bench::storeOf;
-
-// The store table of a file.
-QString tableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
-}
+using bench::tableOf;
 
 // What a commit changes, summed up, to compare the two sides.
 QString endState(const QString& folder)

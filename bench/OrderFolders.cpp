@@ -8,7 +8,9 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
@@ -129,6 +131,92 @@ QString emptyFolderCopy()
     const QString folder = scratch().filePath(QStringLiteral("empty%1").arg(++count));
     copyFolder(emptyFolder(), folder);
     return folder;
+}
+
+const QString& changeOrderFolder(int lines)
+{
+    static std::map<int, QString> folders;
+    QString& folder = folders[lines];
+    if (!folder.isEmpty())
+        return folder;
+    folder = scratch().filePath(QStringLiteral("changeorder%1").arg(lines));
+    copyFolder(orderFolder(lines), folder);
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    TtbTable users(&database);
+    users.SetTableName(QStringLiteral("users"));
+    users.Open();
+    users.First();
+    users.Edit();
+    users.FieldByName(QStringLiteral("povarapplmt")).SetAsFloat(1e12);
+    users.Post();
+    TtbTable header(&database);
+    header.SetTableName(QStringLiteral("poheader"));
+    header.Open();
+    header.First();
+    header.Edit();
+    header.FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
+    header.FieldByName(QStringLiteral("postatus")).SetAsInteger(2);
+    header.FieldByName(QStringLiteral("porevisedamt")).SetAsFloat(25.0 * lines);
+    header.FieldByName(QStringLiteral("lastvarno")).SetAsInteger(1);
+    header.Post();
+    append(database, QStringLiteral("povar"),
+        { { "ponumber", kOrder }, { "povarno", kChangeOrder }, { "postatus", 1 }, { "status", 1 },
+            { "povaramount", 5.0 * lines }, { "povardate", QDate(2026, 4, 1) } });
+    TtbTable details(&database);
+    details.SetTableName(QStringLiteral("podetail"));
+    details.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    details.Open();
+    TtbTable rows(&database);
+    rows.SetTableName(QStringLiteral("povardet"));
+    rows.Open();
+    int sequence = 0;
+    for (details.First(); !details.Eof(); details.Next()) {
+        details.Edit();
+        details.FieldByName(QStringLiteral("poline")).SetAsInteger(++sequence);
+        details.FieldByName(QStringLiteral("revqtyordered"))
+            .SetAsFloat(details.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
+        details.FieldByName(QStringLiteral("revextendedvalue")).SetAsFloat(25);
+        details.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(1);
+        details.FieldByName(QStringLiteral("unitofmeasure")).SetAsString(QStringLiteral("EA"));
+        // Lines of a committed order carry their account from entry.
+        details.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("14000"));
+        details.Post();
+        rows.Append();
+        rows.FieldByName(QStringLiteral("ponumber")).SetAsString(kOrder);
+        rows.FieldByName(QStringLiteral("povarno")).SetAsString(kChangeOrder);
+        rows.FieldByName(QStringLiteral("polineno"))
+            .SetValue(details.FieldByName(QStringLiteral("polineno")).Value());
+        rows.FieldByName(QStringLiteral("qtyordered")).SetAsFloat(1);
+        rows.FieldByName(QStringLiteral("qtyordinsum")).SetAsFloat(1);
+        rows.FieldByName(QStringLiteral("extendedvalue")).SetAsFloat(5);
+        rows.FieldByName(QStringLiteral("convfactor")).SetAsFloat(1);
+        rows.FieldByName(QStringLiteral("unitofmeasure")).SetAsString(QStringLiteral("EA"));
+        rows.Post();
+    }
+    transaction.Commit();
+    return folder;
+}
+
+QString freshChangeOrderCopy(int lines)
+{
+    static int count = 0;
+    const QString folder = scratch().filePath(QStringLiteral("corun%1").arg(++count));
+    copyFolder(changeOrderFolder(lines), folder);
+    return folder;
+}
+
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
 }
 
 QString storeOf(const QString& folder)

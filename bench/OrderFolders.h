@@ -1,9 +1,16 @@
 #pragma once
-// The folders of the order commit benchmark: an order "100" of n stock lines
+// The folders of the order commit benchmarks: an order "100" of n stock lines
 // (item i, location MAIN, units 10 + i % 7), each line's item on file, half
-// of them with a row at MAIN; user BUYER with limits no order reaches.
+// of them with a row at MAIN; user BUYER with limits no order reaches. The
+// change-order folder holds the same order committed (line sequence 1, 2,
+// 3 ..., each line 25.00) with a pending change order "    1" that adds one
+// unit worth 5.00 to every line.
 
 #include <QString>
+
+namespace db {
+class SqlConnection;
+}
 
 namespace bench {
 
@@ -17,5 +24,15 @@ QString freshCopy(int lines);
 QString emptyFolderCopy();
 // The documents store of a folder.
 QString storeOf(const QString& folder);
+
+inline const QString kChangeOrder = QStringLiteral("    1");
+// The folder of the committed order of n lines with its change order, made
+// on first use.
+const QString& changeOrderFolder(int lines);
+// A fresh copy of it.
+QString freshChangeOrderCopy(int lines);
+
+// The store table of a file (quoted for SQL).
+QString tableOf(db::SqlConnection& sql, const char* file);
 
 }

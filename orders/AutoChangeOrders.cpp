@@ -160,8 +160,9 @@ bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString
         openAutoTable(lines, "podetail", "ponumber;polineno");
         lines.SetRange({ order }, { order });
         QuantitiesOnOrder quantities(database_);
-        const bool done = ApplyChangeRows(
-            lines, ReadChangeRows(database_, order, changeOrder), ChangeCommitKind::Automatic, quantities);
+        const bool done = ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder),
+            ChangeCommitKind::Automatic, quantities,
+            [this, &order] { return HighestLineSequence(database_, order); });
         TtbTable orders(&database_);
         openAutoTable(orders, "poheader", "ponumber");
         if (!orders.FindKey({ order }))
@@ -270,8 +271,8 @@ void AutoChangeOrders::CloseOutUnitRateOrders()
             openAutoTable(lines, "podetail", "ponumber;polineno");
             lines.SetRange({ order }, { order });
             QuantitiesOnOrder quantities(database_);
-            ApplyChangeRows(
-                lines, ReadChangeRows(database_, order, changeOrder), ChangeCommitKind::CloseOut, quantities);
+            ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder), ChangeCommitKind::CloseOut,
+                quantities, [this, &order] { return HighestLineSequence(database_, order); });
             orders.FindKey({ order });
             ApplyChangeOrderToOrder(orders, fieldaccess::number(changeOrders, "povaramount"),
                 fieldaccess::number(changeOrders, "taxtotal"), false, ChangeCommitKind::CloseOut);

@@ -1,6 +1,7 @@
 #include "orders/ChangeOrderCommit.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "data/Money.h"
 #include "data/TableScope.h"
@@ -69,12 +70,24 @@ ChangeRows ReadChangeRows(TtbDatabase& database, const QString& order, const QSt
     return rows;
 }
 
-bool ApplyChangeRows(
-    TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind, QuantitiesOnOrder& quantities)
+int HighestLineSequence(TtbDatabase& database, const QString& order)
 {
-    int maxLine = 0;
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    lines.SetReadOnly(true);
+    const TableScope scope(lines);
+    lines.SetRange({ order }, { order });
+    int highest = 0;
     for (lines.First(); !lines.Eof(); lines.Next())
-        maxLine = std::max(maxLine, fieldOf(lines, "poline").AsInteger());
+        highest = std::max(highest, fieldOf(lines, "poline").AsInteger());
+    return highest;
+}
+
+bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
+    QuantitiesOnOrder& quantities, const std::function<int()>& highestLine)
+{
+    std::optional<int> maxLine;
     bool orderDone = true;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const auto row = rows.constFind(fieldOf(lines, "polineno").AsLargeInt());
@@ -97,8 +110,11 @@ bool ApplyChangeRows(
             if (quantity * row->convfactor != 0)
                 fieldOf(lines, "unitrate").SetAsFloat(number(lines, "revextendedvalue") / quantity);
             fieldOf(lines, "unitofmeasure").SetAsString(row->unitofmeasure);
-            if (fieldOf(lines, "poline").AsInteger() == 0)
-                fieldOf(lines, "poline").SetAsInteger(++maxLine);
+            if (fieldOf(lines, "poline").AsInteger() == 0) {
+                if (!maxLine)
+                    maxLine = highestLine();
+                fieldOf(lines, "poline").SetAsInteger(++*maxLine);
+            }
             lines.Post();
         }
         if (!fieldOf(lines, "completed").AsBoolean() && number(lines, "revextendedvalue") != 0)

@@ -7,6 +7,8 @@
 // the order header takes the change's value, tax and status. Everything
 // runs inside the caller's transaction; nothing here commits or rolls back.
 
+#include <functional>
+
 #include <QHash>
 #include <QString>
 
@@ -47,13 +49,19 @@ enum class ChangeCommitKind {
     CloseOut,
 };
 
+// The highest line sequence (poline) among the order's lines, read through
+// a cursor of its own.
+int HighestLineSequence(TtbDatabase& database, const QString& order);
+
 // Applies rows to every record of lines (the order's PODETAIL lines, in
 // line-id order; each changed one is put in edit and posted) and moves the
 // quantities on order of the changed stock lines. A line added by the change
-// order (poline 0) gets the order's next line sequence. Returns whether the
-// order is done: no line is left incomplete with a revised value other than 0.
-bool ApplyChangeRows(
-    TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind, QuantitiesOnOrder& quantities);
+// order (poline 0) gets the next line sequence after the order's highest
+// (highestLine, asked once when the first such line comes). Returns whether
+// the order is done: no line is left incomplete with a revised value other
+// than 0.
+bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind kind,
+    QuantitiesOnOrder& quantities, const std::function<int()>& highestLine);
 
 // The order header (positioned on the order) takes a change of amount and
 // tax: nothing at all for an amount of 0; else the status as kind says,

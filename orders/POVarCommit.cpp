@@ -191,7 +191,8 @@ void POVarData::WriteChangeOrderCommit()
         QuantitiesOnOrder quantities(database_);
         orderDone = orders::ApplyChangeRows(podetail,
             orders::ReadChangeRows(database_, OrderNumber(), ChangeOrderNumber()),
-            orders::ChangeCommitKind::Entry, quantities);
+            orders::ChangeCommitKind::Entry, quantities,
+            [this] { return orders::HighestLineSequence(database_, OrderNumber()); });
     }
     orders::ApplyChangeOrderToOrder(poheader, number(POVar, "povaramount"), number(POVar, "taxtotal"),
         orderDone, orders::ChangeCommitKind::Entry);
