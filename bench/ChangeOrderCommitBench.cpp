@@ -275,36 +275,20 @@ std::map<int, QString>& expectedEndStates()
     return states;
 }
 
-template <void (*Commit)(benchmark::State&, const QString&)> void commitChangeOrder(benchmark::State& state)
+void ChangeOrderCommit_Layer(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = bench::freshChangeOrderCopy(lines);
-        Commit(state, folder);
-        const QString reached = changeOrderEndState(folder);
-        QDir(folder).removeRecursively();
-        const auto [expected, first] = expectedEndStates().emplace(lines, reached);
-        if (!first && expected->second != reached)
-            state.SkipWithError("the two sides end in different states");
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
+    bench::runOnFreshCopies(state, bench::freshChangeOrderCopy, commitThroughWindowData, changeOrderEndState,
+        expectedEndStates());
 }
 
-void ChangeOrderCommit_Layer(benchmark::State& state) { commitChangeOrder<commitThroughWindowData>(state); }
-
-void ChangeOrderCommit_Raw(benchmark::State& state) { commitChangeOrder<commitRawWrites>(state); }
-
-void changeOrderSizes(benchmark::internal::Benchmark* benchmark)
+void ChangeOrderCommit_Raw(benchmark::State& state)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 10, 100, 1000, 10000 })
-        benchmark->Arg(lines);
+    bench::runOnFreshCopies(
+        state, bench::freshChangeOrderCopy, commitRawWrites, changeOrderEndState, expectedEndStates());
 }
 
-BENCHMARK(ChangeOrderCommit_Layer)->Apply(changeOrderSizes);
-BENCHMARK(ChangeOrderCommit_Raw)->Apply(changeOrderSizes);
+BENCHMARK(ChangeOrderCommit_Layer)->Apply(bench::postingSizes);
+BENCHMARK(ChangeOrderCommit_Raw)->Apply(bench::postingSizes);
 
 }
 

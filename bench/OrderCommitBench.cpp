@@ -179,43 +179,25 @@ void commitRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-// The end state of the first layer run of each size, for the raw runs to match.
+// The end state of the first run of each size, for the other runs to match.
 std::map<int, QString>& expectedStates()
 {
     static std::map<int, QString> states;
     return states;
 }
 
-template <void (*Commit)(benchmark::State&, const QString&)> void commitOrder(benchmark::State& state)
+void Commit_Layer(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshCopy(lines);
-        Commit(state, folder);
-        const QString reached = endState(folder);
-        QDir(folder).removeRecursively();
-        const auto [expected, first] = expectedStates().emplace(lines, reached);
-        if (!first && expected->second != reached)
-            state.SkipWithError("the two sides end in different states");
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
+    bench::runOnFreshCopies(state, freshCopy, commitThroughLayer, endState, expectedStates());
 }
 
-void Commit_Layer(benchmark::State& state) { commitOrder<commitThroughLayer>(state); }
-
-void Commit_Raw(benchmark::State& state) { commitOrder<commitRaw>(state); }
-
-void sizes(benchmark::internal::Benchmark* benchmark)
+void Commit_Raw(benchmark::State& state)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 10, 100, 1000, 10000 })
-        benchmark->Arg(lines);
+    bench::runOnFreshCopies(state, freshCopy, commitRaw, endState, expectedStates());
 }
 
-BENCHMARK(Commit_Layer)->Apply(sizes);
-BENCHMARK(Commit_Raw)->Apply(sizes);
+BENCHMARK(Commit_Layer)->Apply(bench::postingSizes);
+BENCHMARK(Commit_Raw)->Apply(bench::postingSizes);
 
 }
 

@@ -1,5 +1,7 @@
 #include "bench/OrderFolders.h"
 
+#include <benchmark/benchmark.h>
+
 #include <map>
 
 #include <QDate>
@@ -222,6 +224,32 @@ QString tableOf(db::SqlConnection& sql, const char* file)
 QString storeOf(const QString& folder)
 {
     return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
+}
+
+void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
+    const std::function<void(benchmark::State&, const QString& folder)>& post,
+    const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected)
+{
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshCopyOf(lines);
+        post(state, folder);
+        const QString reached = endStateOf(folder);
+        QDir(folder).removeRecursively();
+        const auto [first, added] = expected.emplace(lines, reached);
+        if (!added && first->second != reached)
+            state.SkipWithError("the two sides end in different states");
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+
+void postingSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 10, 100, 1000, 10000 })
+        benchmark->Arg(lines);
 }
 
 }

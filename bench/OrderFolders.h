@@ -6,7 +6,17 @@
 // 3 ..., each line 25.00) with a pending change order "    1" that adds one
 // unit worth 5.00 to every line.
 
+#include <functional>
+#include <map>
+
 #include <QString>
+
+namespace benchmark {
+class State;
+namespace internal {
+    class Benchmark;
+}
+}
 
 namespace db {
 class SqlConnection;
@@ -34,5 +44,17 @@ QString freshChangeOrderCopy(int lines);
 
 // The store table of a file (quoted for SQL).
 QString tableOf(db::SqlConnection& sql, const char* file);
+
+// One posting benchmark of state.range(0) lines: each repetition runs post
+// on a fresh copy (freshCopyOf) with the timing paused but for what post
+// times itself, then compares endStateOf the copy with the first run of the
+// same size (kept in expected, shared by the two sides) and skips with an
+// error when they differ.
+void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
+    const std::function<void(benchmark::State&, const QString& folder)>& post,
+    const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected);
+
+// 10, 100, 1,000 and 10,000 lines, one iteration each, in milliseconds.
+void postingSizes(benchmark::internal::Benchmark* benchmark);
 
 }

@@ -37,6 +37,8 @@
 
 namespace {
 
+using bench::tableOf;
+
 const QString kReceipt = QStringLiteral("000001");
 const QString kVendor = QStringLiteral("ACME");
 const QDate kReceived(2026, 3, 2);
@@ -117,18 +119,6 @@ QString freshReceiptCopy(int lines)
         QFile::copy(source.filePath(name), QDir(folder).filePath(name));
     }
     return folder;
-}
-
-QString tableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
 }
 
 // What a posting changes, summed up, to compare the two sides.

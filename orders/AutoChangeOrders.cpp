@@ -60,6 +60,16 @@ namespace {
         return fieldOf(line, "completed").AsBoolean() ? received != revised : received > revised;
     }
 
+    // An automatic change order is committed as approved.
+    void markCommitted(TtbTable& changeOrders)
+    {
+        changeOrders.Edit();
+        fieldOf(changeOrders, "committed").SetAsBoolean(true);
+        fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Committed);
+        fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Approved);
+        changeOrders.Post();
+    }
+
     QString countText(int n, const char* one, const char* many)
     {
         return QString::number(n) + QLatin1String(n == 1 ? one : many);
@@ -151,11 +161,7 @@ bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString
         if (!changeOrders.FindKey({ order, changeOrder }))
             throw Exception(
                 QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
-        changeOrders.Edit();
-        fieldOf(changeOrders, "committed").SetAsBoolean(true);
-        fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Committed);
-        fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Approved);
-        changeOrders.Post();
+        markCommitted(changeOrders);
         TtbTable lines(&database_);
         openAutoTable(lines, "podetail", "ponumber;polineno");
         lines.SetRange({ order }, { order });
@@ -262,11 +268,7 @@ void AutoChangeOrders::CloseOutUnitRateOrders()
             TtbTable changeOrders(&database_);
             openAutoTable(changeOrders, "povar", "ponumber;povarno");
             changeOrders.FindKey({ order, changeOrder });
-            changeOrders.Edit();
-            fieldOf(changeOrders, "committed").SetAsBoolean(true);
-            fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Committed);
-            fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Approved);
-            changeOrders.Post();
+            markCommitted(changeOrders);
             TtbTable lines(&database_);
             openAutoTable(lines, "podetail", "ponumber;polineno");
             lines.SetRange({ order }, { order });

@@ -14,7 +14,6 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
-#include "orders/OrderPrintControls.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -28,13 +27,13 @@ bool FaxKind(int kind) { return kind == 4 || kind == 5; }
 }
 
 TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::function<void()> commitOrder)
-    : QDialog(owner)
+    : OrderPrintDialog(owner, QStringLiteral("Print Purchase Order"))
     , header_(header)
     , commitOrder_(std::move(commitOrder))
 {
     setObjectName(QStringLiteral("POEntryPrintDialog"));
     setWindowTitle(QStringLiteral("Print Order"));
-    BuildControls();
+    ConnectControls();
 
     {
         const TableScope users(GFDM->Users);
@@ -57,20 +56,8 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
     PrinterName->setText(module.LoadReportPrinterDefaults(choice.design));
 }
 
-void TPOEntryPrintDialog::BuildControls()
+void TPOEntryPrintDialog::ConnectControls()
 {
-    const OrderPrintControls controls
-        = BuildOrderPrintControls(*this, QStringLiteral("Print Purchase Order"));
-    DesignList = controls.DesignList;
-    ReportDate = controls.ReportDate;
-    PrinterName = controls.PrinterName;
-    PrintToFile = controls.PrintToFile;
-    FileTypes = controls.FileTypes;
-    NewDesignButton = controls.NewDesignButton;
-    PreviewButton = controls.PreviewButton;
-    PrintButton = controls.PrintButton;
-    FaxButton = controls.FaxButton;
-    EmailButton = controls.EmailButton;
     connect(
         DesignList, &QComboBox::textActivated, this, [this](const QString& design) { DesignChosen(design); });
     connect(NewDesignButton, &QPushButton::clicked, this, [this] { NewDesignClick(); });
@@ -78,13 +65,7 @@ void TPOEntryPrintDialog::BuildControls()
     connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
     connect(FaxButton, &QPushButton::clicked, this, [this] { FaxClick(); });
     connect(EmailButton, &QPushButton::clicked, this, [this] { EmailClick(); });
-    connect(controls.PrinterSetupButton, &QPushButton::clicked, this, [this] { PrinterSetupClick(); });
-}
-
-void TPOEntryPrintDialog::showEvent(QShowEvent* event)
-{
-    ReportDate->setDate(QDate::currentDate());
-    QDialog::showEvent(event);
+    connect(PrinterSetupButton, &QPushButton::clicked, this, [this] { PrinterSetupClick(); });
 }
 
 bool TPOEntryPrintDialog::Committed() const

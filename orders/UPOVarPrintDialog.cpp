@@ -11,7 +11,6 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
-#include "orders/OrderPrintControls.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
@@ -43,24 +42,12 @@ const QString overLimitMessage
 int TPOVarPrintDialog::OutputKind() { return changeOrderOutputKind; }
 
 TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::function<void()> commit)
-    : QDialog(owner)
+    : OrderPrintDialog(owner, QStringLiteral("Print Purchase Order Change Order"))
     , data_(data)
     , commit_(std::move(commit))
 {
     setObjectName(QStringLiteral("POVarPrintDialog"));
     setWindowTitle(QStringLiteral("Print PO Variation"));
-    const OrderPrintControls controls
-        = BuildOrderPrintControls(*this, QStringLiteral("Print Purchase Order Change Order"));
-    DesignList = controls.DesignList;
-    ReportDate = controls.ReportDate;
-    PrinterName = controls.PrinterName;
-    PrintToFile = controls.PrintToFile;
-    FileTypes = controls.FileTypes;
-    NewDesignButton = controls.NewDesignButton;
-    PreviewButton = controls.PreviewButton;
-    PrintButton = controls.PrintButton;
-    FaxButton = controls.FaxButton;
-    EmailButton = controls.EmailButton;
     connect(DesignList, &QComboBox::textActivated, this,
         [this](const QString& design) { guarded([this, design] { DesignChosen(design); }); });
     connect(NewDesignButton, &QPushButton::clicked, this, [this] { guarded([this] { NewDesignClick(); }); });
@@ -68,7 +55,7 @@ TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::funct
     connect(PreviewButton, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
     connect(FaxButton, &QPushButton::clicked, this, [this] { guarded([this] { FaxClick(); }); });
     connect(EmailButton, &QPushButton::clicked, this, [this] { guarded([this] { EmailClick(); }); });
-    connect(controls.PrinterSetupButton, &QPushButton::clicked, this,
+    connect(PrinterSetupButton, &QPushButton::clicked, this,
         [this] { guarded([this] { PrinterSetupClick(); }); });
 
     {
@@ -93,12 +80,6 @@ TPOVarPrintDialog::TPOVarPrintDialog(QWidget* owner, POVarData& data, std::funct
     const bool mayChangeDesign = !user_.found || user_.changeDesign;
     DesignList->setEnabled(mayChangeDesign);
     NewDesignButton->setEnabled(mayChangeDesign);
-}
-
-void TPOVarPrintDialog::showEvent(QShowEvent* event)
-{
-    ReportDate->setDate(QDate::currentDate());
-    QDialog::showEvent(event);
 }
 
 void TPOVarPrintDialog::DesignChosen(const QString& design)

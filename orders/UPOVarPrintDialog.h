@@ -7,19 +7,13 @@
 
 #include <functional>
 
-#include <QDialog>
 #include <QString>
 
+#include "orders/OrderPrintDialog.h"
 #include "orders/OrderPrintDesigns.h"
 #include "orders/POVarData.h"
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
-
-class TPOVarPrintDialog final : public QDialog {
+class TPOVarPrintDialog final : public OrderPrintDialog {
     Q_OBJECT
 public:
     // data: the window's data, on the change order to print; commit: the
@@ -44,20 +38,6 @@ public:
     void RunChangeOrderReport();
     // The report kind last asked for in this dialog during the program's run.
     static int OutputKind();
-
-    QComboBox* DesignList = nullptr;
-    QDateEdit* ReportDate = nullptr;
-    QLabel* PrinterName = nullptr;
-    QCheckBox* PrintToFile = nullptr;
-    QComboBox* FileTypes = nullptr;
-    QPushButton* NewDesignButton = nullptr;
-    QPushButton* PreviewButton = nullptr;
-    QPushButton* PrintButton = nullptr;
-    QPushButton* FaxButton = nullptr;
-    QPushButton* EmailButton = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     // The question and the commit before an output; false when the output

@@ -16,51 +16,33 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 
 namespace {
 
 using orders::AutoChangeOrders;
 using orders::ChangeOrderNumberText;
 
-QVariant autoStored(const char* file, const QString& index, const QVariantList& key, const char* name)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(index);
-    const TableScope scope(table);
-    return table.FindKey(key) ? table.FieldByName(QLatin1String(name)).Value() : QVariant();
-}
-
-void autoAppend(const char* file, const QVariantMap& values)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    const TableScope scope(table);
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
-
 QVariant coHeader(const QString& order, int n, const char* name)
 {
-    return autoStored("povar", QStringLiteral("ponumber;povarno"), { order, ChangeOrderNumberText(n) }, name);
+    return storedrows::storedValue(
+        "povar", QStringLiteral("ponumber;povarno"), { order, ChangeOrderNumberText(n) }, name);
 }
 
 QVariant coRow(const QString& order, int n, int lineNo, const char* name)
 {
-    return autoStored("povardet", QStringLiteral("ponumber;povarno;polineno"),
+    return storedrows::storedValue("povardet", QStringLiteral("ponumber;povarno;polineno"),
         { order, ChangeOrderNumberText(n), lineNo }, name);
 }
 
 QVariant autoOrder(const QString& order, const char* name)
 {
-    return autoStored("poheader", QStringLiteral("ponumber"), { order }, name);
+    return storedrows::storedValue("poheader", QStringLiteral("ponumber"), { order }, name);
 }
 
 QVariant autoLine(const QString& order, int lineNo, const char* name)
 {
-    return autoStored("podetail", QStringLiteral("ponumber;polineno"), { order, lineNo }, name);
+    return storedrows::storedValue("podetail", QStringLiteral("ponumber;polineno"), { order, lineNo }, name);
 }
 
 // A received line: ordered quantity and value, received quantity and value,
@@ -93,7 +75,7 @@ public:
         header.insert(extra);
         company.appendOrder(header);
         const double factor = line.factor == 0 ? 1 : line.factor;
-        autoAppend("podetail",
+        storedrows::appendStored("podetail",
             { { QStringLiteral("ponumber"), number }, { QStringLiteral("polineno"), nextLine_ },
                 { QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2") },
                 { QStringLiteral("location"), QStringLiteral("MAIN") },
@@ -111,13 +93,13 @@ public:
     }
     void existingChangeOrder(const QString& order, int n, int postatus)
     {
-        autoAppend("povar",
+        storedrows::appendStored("povar",
             { { QStringLiteral("ponumber"), order }, { QStringLiteral("povarno"), ChangeOrderNumberText(n) },
                 { QStringLiteral("postatus"), postatus }, { QStringLiteral("voided"), postatus == 3 } });
     }
     double anchorsOnOrder()
     {
-        return autoStored(
+        return storedrows::storedValue(
             "itmmastr", QStringLiteral("itemcode"), { QStringLiteral("ANCHOR-1/2") }, "quantityonorder")
             .toDouble();
     }

@@ -20,6 +20,7 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 
 namespace {
 
@@ -28,50 +29,32 @@ using orders::ChangeOrderNumberText;
 const QString kAnchor = QStringLiteral("ANCHOR-1/2");
 const QString kMain = QStringLiteral("MAIN");
 
-QVariant commitStored(const char* file, const QString& index, const QVariantList& key, const char* name)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(index);
-    const TableScope scope(table);
-    return table.FindKey(key) ? table.FieldByName(QLatin1String(name)).Value() : QVariant();
-}
-
-void commitAppend(const char* file, const QVariantMap& values)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    const TableScope scope(table);
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
-
 double anchorsOnOrder()
 {
-    return commitStored("itmmastr", QStringLiteral("itemcode"), { kAnchor }, "quantityonorder").toDouble();
+    return storedrows::storedValue("itmmastr", QStringLiteral("itemcode"), { kAnchor }, "quantityonorder")
+        .toDouble();
 }
 
 double anchorsOnOrderAtMain()
 {
-    return commitStored("itemlocs", QStringLiteral("itemcode;location"), { kAnchor, kMain }, "qtyonorder")
+    return storedrows::storedValue(
+        "itemlocs", QStringLiteral("itemcode;location"), { kAnchor, kMain }, "qtyonorder")
         .toDouble();
 }
 
 QVariant orderField(const QString& order, const char* name)
 {
-    return commitStored("poheader", QStringLiteral("ponumber"), { order }, name);
+    return storedrows::storedValue("poheader", QStringLiteral("ponumber"), { order }, name);
 }
 
 QVariant lineField(const QString& order, int lineNo, const char* name)
 {
-    return commitStored("podetail", QStringLiteral("ponumber;polineno"), { order, lineNo }, name);
+    return storedrows::storedValue("podetail", QStringLiteral("ponumber;polineno"), { order, lineNo }, name);
 }
 
 QVariant changeOrderField(const QString& order, int changeOrder, const char* name)
 {
-    return commitStored(
+    return storedrows::storedValue(
         "povar", QStringLiteral("ponumber;povarno"), { order, ChangeOrderNumberText(changeOrder) }, name);
 }
 
@@ -120,7 +103,7 @@ public:
             { QStringLiteral("unitofmeasure"), QStringLiteral("EA") },
             { QStringLiteral("description"), QStringLiteral("Line %1").arg(nextLine_) } };
         line.insert(values);
-        commitAppend("podetail", line);
+        storedrows::appendStored("podetail", line);
         return nextLine_++;
     }
     // Pending change order 1 of order worth amount, with its header values in extra.
@@ -131,7 +114,7 @@ public:
             { QStringLiteral("status"), 1 }, { QStringLiteral("povaramount"), amount },
             { QStringLiteral("povardate"), QDate(2026, 6, 1) } };
         header.insert(extra);
-        commitAppend("povar", header);
+        storedrows::appendStored("povar", header);
     }
     void row(const QString& order, int lineNo, double quantity, double units, double value,
         const QVariantMap& extra = {})
@@ -142,7 +125,7 @@ public:
             { QStringLiteral("extendedvalue"), value }, { QStringLiteral("convfactor"), 1.0 },
             { QStringLiteral("unitofmeasure"), QStringLiteral("EA") } };
         row.insert(extra);
-        commitAppend("povardet", row);
+        storedrows::appendStored("povardet", row);
     }
     void open()
     {
@@ -404,7 +387,7 @@ TEST_F(ChangeOrderCommitTest, SubcontractInsuranceAndReportingStatus)
     order(QStringLiteral("I4"), { { QStringLiteral("potype"), QStringLiteral("4") } });
     const int first = nextLine_ - 2;
     // General liability expired before the change order's date.
-    commitAppend("poheadsd",
+    storedrows::appendStored("poheadsd",
         { { QStringLiteral("ponumber"), QStringLiteral("I4") },
             { QStringLiteral("sglco"), QStringLiteral("Insurer") },
             { QStringLiteral("sglpcy"), QStringLiteral("P-1") },

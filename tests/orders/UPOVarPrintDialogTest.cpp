@@ -26,20 +26,10 @@
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
-
-void printAppend(const char* file, const QVariantMap& values)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    const TableScope scope(table);
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
 
 class ChangeOrderPrintTest : public ::testing::Test {
 protected:
@@ -56,10 +46,10 @@ protected:
         company.appendOrder({ { "ponumber", "V1" }, { "potype", "1" }, { "postatus", 2 },
             { "committed", true }, { "supplier", "ACME" }, { "supemail", "orders@acme.example" },
             { "poorigamount", 800.0 }, { "porevisedamt", 800.0 }, { "lastvarno", 3 } });
-        printAppend("povar",
+        storedrows::appendStored("povar",
             { { "ponumber", "V1" }, { "povarno", orders::ChangeOrderNumberText(3) }, { "postatus", 2 },
                 { "committed", true }, { "povaramount", 300.0 } });
-        printAppend("povar",
+        storedrows::appendStored("povar",
             { { "ponumber", "V1" }, { "povarno", orders::ChangeOrderNumberText(4) }, { "postatus", 1 },
                 { "povaramount", 50.0 } });
         data = std::make_unique<POVarData>(QZDM->KQDATA, view);
@@ -204,12 +194,12 @@ TEST_F(ChangeOrderPrintTest, AnUncommittedChangeOrderGoesOutOnlyOnceCommitted)
 
 TEST_F(ChangeOrderPrintTest, AnAlternateAddressBecomesTheOrdersVendorAddress)
 {
-    printAppend("apvshipto",
+    storedrows::appendStored("apvshipto",
         { { "vendorid", "ACME" }, { "shiptocode", "SPR" }, { "shiptoname", "Acme Springfield" },
             { "shiptoadd1", "100 Main St" }, { "shiptoadd2", "Dock 4" }, { "shiptocity", "Springfield" },
             { "shiptostate", "IL" }, { "shiptozip", "62701" }, { "shiptofax", "555-0101" },
             { "shiptophone", "555-0100" }, { "shiptoemail", "spr@acme.example" } });
-    printAppend(
+    storedrows::appendStored(
         "apvshipto", { { "vendorid", "OTHER" }, { "shiptocode", "X" }, { "shiptoname", "Not Acme" } });
     TPOVarSupplierDetails details(*data);
     details.AltAddLstDropDown();

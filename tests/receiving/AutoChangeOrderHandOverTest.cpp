@@ -17,20 +17,12 @@
 #include "orders/UPOVarAuto.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
 namespace {
 
 using receipttests::appendRow;
-
-QVariant handOverStored(const char* file, const QString& index, const QVariantList& key, const char* name)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(index);
-    const TableScope scope(table);
-    return table.FindKey(key) ? table.FieldByName(QLatin1String(name)).Value() : QVariant();
-}
 
 // An order completed by a receipt 10 short at 5.00 each.
 void shortOrder(const QString& number, int lineNo)
@@ -64,19 +56,20 @@ TEST(AutoChangeOrderHandOver, PostingsCallsReachTheForm)
         // The unit-rate questions of the same posting go to the same form.
         handOver.CompleteUnitRateOrder(QStringLiteral("R2"));
     }
-    EXPECT_EQ(handOverStored(
+    EXPECT_EQ(storedrows::storedValue(
                   "povar", povar, { QStringLiteral("R1"), orders::ChangeOrderNumberText(1) }, "povaramount")
                   .toDouble(),
         -50.0);
-    EXPECT_EQ(
-        handOverStored("povar", povar, { QStringLiteral("R1"), orders::ChangeOrderNumberText(1) }, "postatus")
-            .toInt(),
+    EXPECT_EQ(storedrows::storedValue(
+                  "povar", povar, { QStringLiteral("R1"), orders::ChangeOrderNumberText(1) }, "postatus")
+                  .toInt(),
         2);
-    EXPECT_EQ(handOverStored(
+    EXPECT_EQ(storedrows::storedValue(
                   "povar", povar, { QStringLiteral("R1"), orders::ChangeOrderNumberText(1) }, "povardate")
                   .toDate(),
         receiptDate);
-    EXPECT_EQ(handOverStored("poheader", QStringLiteral("ponumber"), { QStringLiteral("R1") }, "porevisedamt")
+    EXPECT_EQ(storedrows::storedValue(
+                  "poheader", QStringLiteral("ponumber"), { QStringLiteral("R1") }, "porevisedamt")
                   .toDouble(),
         50.0);
     EXPECT_EQ(script.messages().last(), QStringLiteral("1 change order has been generated."));
@@ -102,9 +95,9 @@ TEST(AutoChangeOrderHandOver, PostingsCallsReachTheForm)
         handOver.GenerateChangeOrders({ { QStringLiteral("r2"), -50 } }, receiptDate, true);
         EXPECT_EQ(statuses, QStringList { orders::kChangeOrderCreated });
     }
-    EXPECT_EQ(
-        handOverStored("povar", povar, { QStringLiteral("R2"), orders::ChangeOrderNumberText(1) }, "postatus")
-            .toInt(),
+    EXPECT_EQ(storedrows::storedValue(
+                  "povar", povar, { QStringLiteral("R2"), orders::ChangeOrderNumberText(1) }, "postatus")
+                  .toInt(),
         1);
     EXPECT_EQ(script.failures(), QStringList());
 }
