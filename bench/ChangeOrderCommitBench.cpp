@@ -107,9 +107,7 @@ struct CommitStatements {
     db::SqlStatement& markCommitted;
     db::SqlStatement& readRows;
     db::SqlStatement& readLines;
-    db::SqlStatement& addToItem;
-    db::SqlStatement& addAtLocation;
-    db::SqlStatement& appendLocation;
+    bench::RawQuantitiesOnOrder& quantities;
     db::SqlStatement& writeLine;
     db::SqlStatement& writeHeader;
 };
@@ -176,22 +174,7 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
             line.units += change.units;
             if (line.stock) {
                 const double units = line.completed ? line.units - line.unitsReceived : change.units;
-                db::StatementScope add(raw.addToItem);
-                add->bindDouble(1, units);
-                add->bindText(2, line.item);
-                add->step();
-                db::StatementScope atLocation(raw.addAtLocation);
-                atLocation->bindDouble(1, units);
-                atLocation->bindText(2, line.item);
-                atLocation->bindText(3, line.location);
-                atLocation->step();
-                if (sql.changes() == 0) {
-                    db::StatementScope appended(raw.appendLocation);
-                    appended->bindText(1, line.item);
-                    appended->bindText(2, line.location);
-                    appended->bindDouble(3, units);
-                    appended->step();
-                }
+                raw.quantities.add(line.item, line.location, units);
             }
             line.value += change.value;
             line.completed = line.received == line.value;
@@ -229,8 +212,6 @@ void commitRawWrites(benchmark::State& state, const QString& folder)
     const QString changeOrders = tableOf(sql, "povar");
     const QString rows = tableOf(sql, "povardet");
     const QString details = tableOf(sql, "podetail");
-    const QString items = tableOf(sql, "itmmastr");
-    const QString locations = tableOf(sql, "itemlocs");
     const QString headers = tableOf(sql, "poheader");
     db::SqlStatement& markCommitted = sql.cached(QStringLiteral(
         "UPDATE %1 SET committed = 1, committedby = ?, postatus = 2 WHERE ponumber = ? COLLATE "
@@ -245,15 +226,7 @@ void commitRawWrites(benchmark::State& state, const QString& folder)
         "unitsinsum, unitsrecinsum, revextendedvalue, valuereceived, poline FROM %1 WHERE "
         "ponumber = ? COLLATE NOCASE ORDER BY ponumber COLLATE NOCASE, polineno, _qz_rid")
                                                  .arg(details));
-    db::SqlStatement& addToItem = sql.cached(QStringLiteral(
-        "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
-                                                 .arg(items));
-    db::SqlStatement& addAtLocation
-        = sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? COLLATE "
-                                    "NOCASE AND location = ? COLLATE NOCASE")
-                         .arg(locations));
-    db::SqlStatement& appendLocation = sql.cached(
-        QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)").arg(locations));
+    bench::RawQuantitiesOnOrder quantities(sql);
     db::SqlStatement& writeLine = sql.cached(QStringLiteral(
         "UPDATE %1 SET revqtyordered = ?, unitsinsum = ?, revextendedvalue = ?, completed = ?, "
         "conversionfactor = ?, unitrate = ?, unitofmeasure = ?, poline = ? WHERE _qz_rid = ?")
@@ -262,8 +235,8 @@ void commitRawWrites(benchmark::State& state, const QString& folder)
         QStringLiteral("UPDATE %1 SET porevisedamt = porevisedamt + ?, postatus = CASE WHEN ? THEN 5 WHEN "
                        "postatus = 5 THEN 4 ELSE postatus END WHERE ponumber = ? COLLATE NOCASE")
             .arg(headers));
-    const CommitStatements raw { sql, markCommitted, readRows, readLines, addToItem, addAtLocation,
-        appendLocation, writeLine, writeHeader };
+    const CommitStatements raw { sql, markCommitted, readRows, readLines, quantities, writeLine,
+        writeHeader };
     state.ResumeTiming();
     writeChangeOrderCommitRaw(raw);
     state.PauseTiming();

@@ -93,9 +93,7 @@ void commitThroughLayer(benchmark::State& state, const QString& folder)
 struct RawStatements {
     db::SqlConnection& sql;
     db::SqlStatement& read;
-    db::SqlStatement& addToItem;
-    db::SqlStatement& addAtLocation;
-    db::SqlStatement& appendLocation;
+    bench::RawQuantitiesOnOrder& quantities;
     db::SqlStatement& numberLine;
     db::SqlStatement& commitHeader;
 };
@@ -118,24 +116,8 @@ struct RawStatements {
         const char* where = lines->columnText(4, &bytes);
         const QByteArray location(where, bytes);
         const double units = lines->columnDouble(5);
-        if (stock && !itemCode.isEmpty()) {
-            db::StatementScope add(raw.addToItem);
-            add->bindDouble(1, units);
-            add->bindText(2, itemCode);
-            add->step();
-            db::StatementScope atLocation(raw.addAtLocation);
-            atLocation->bindDouble(1, units);
-            atLocation->bindText(2, itemCode);
-            atLocation->bindText(3, location);
-            atLocation->step();
-            if (sql.changes() == 0) {
-                db::StatementScope appended(raw.appendLocation);
-                appended->bindText(1, itemCode);
-                appended->bindText(2, location);
-                appended->bindDouble(3, units);
-                appended->step();
-            }
-        }
+        if (stock && !itemCode.isEmpty())
+            raw.quantities.add(itemCode, location, units);
         db::StatementScope numbered(raw.numberLine);
         numbered->bindInt(1, ++number);
         numbered->bindInt(2, lines->columnInt(0));
@@ -152,28 +134,18 @@ void commitRaw(benchmark::State& state, const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const QString details = tableOf(sql, "podetail");
-    const QString items = tableOf(sql, "itmmastr");
-    const QString locations = tableOf(sql, "itemlocs");
     const QString headers = tableOf(sql, "poheader");
     db::SqlStatement& read = sql.cached(QStringLiteral("SELECT _qz_rid, job, equipment, itemcode, location, "
                                                        "unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE "
                                                        "ORDER BY ponumber COLLATE NOCASE, polineno, _qz_rid")
                                             .arg(details));
-    db::SqlStatement& addToItem = sql.cached(QStringLiteral(
-        "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
-                                                 .arg(items));
-    db::SqlStatement& addAtLocation
-        = sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? COLLATE "
-                                    "NOCASE AND location = ? COLLATE NOCASE")
-                         .arg(locations));
-    db::SqlStatement& appendLocation = sql.cached(
-        QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)").arg(locations));
+    bench::RawQuantitiesOnOrder quantities(sql);
     db::SqlStatement& numberLine
         = sql.cached(QStringLiteral("UPDATE %1 SET poline = ? WHERE _qz_rid = ?").arg(details));
     db::SqlStatement& commitHeader = sql.cached(QStringLiteral(
         "UPDATE %1 SET committed = 1, postatus = 2, committedby = ? WHERE ponumber = ? COLLATE NOCASE")
                                                     .arg(headers));
-    const RawStatements raw { sql, read, addToItem, addAtLocation, appendLocation, numberLine, commitHeader };
+    const RawStatements raw { sql, read, quantities, numberLine, commitHeader };
     state.ResumeTiming();
     writeCommitRaw(raw);
     state.PauseTiming();

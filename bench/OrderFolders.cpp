@@ -226,6 +226,40 @@ QString storeOf(const QString& folder)
     return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
 }
 
+RawQuantitiesOnOrder::RawQuantitiesOnOrder(db::SqlConnection& sql)
+    : sql_(sql)
+    , addToItem_(sql.cached(QStringLiteral(
+          "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
+                                .arg(tableOf(sql, "itmmastr"))))
+    , addAtLocation_(sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? "
+                                               "COLLATE NOCASE AND location = ? COLLATE NOCASE")
+                                    .arg(tableOf(sql, "itemlocs"))))
+    , appendLocation_(
+          sql.cached(QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)")
+                         .arg(tableOf(sql, "itemlocs"))))
+{
+}
+
+void RawQuantitiesOnOrder::add(const QByteArray& item, const QByteArray& location, double units)
+{
+    db::StatementScope add(addToItem_);
+    add->bindDouble(1, units);
+    add->bindText(2, item);
+    add->step();
+    db::StatementScope atLocation(addAtLocation_);
+    atLocation->bindDouble(1, units);
+    atLocation->bindText(2, item);
+    atLocation->bindText(3, location);
+    atLocation->step();
+    if (sql_.changes() != 0)
+        return;
+    db::StatementScope appended(appendLocation_);
+    appended->bindText(1, item);
+    appended->bindText(2, location);
+    appended->bindDouble(3, units);
+    appended->step();
+}
+
 void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
     const std::function<void(benchmark::State&, const QString& folder)>& post,
     const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected)

@@ -20,6 +20,7 @@ namespace internal {
 
 namespace db {
 class SqlConnection;
+class SqlStatement;
 }
 
 namespace bench {
@@ -44,6 +45,20 @@ QString freshChangeOrderCopy(int lines);
 
 // The store table of a file (quoted for SQL).
 QString tableOf(db::SqlConnection& sql, const char* file);
+
+// The raw writes of the quantities on order: the item's, and the item's at
+// its location (appended when missing), with statements prepared once.
+class RawQuantitiesOnOrder final {
+public:
+    explicit RawQuantitiesOnOrder(db::SqlConnection& sql);
+    void add(const QByteArray& item, const QByteArray& location, double units);
+
+private:
+    db::SqlConnection& sql_;
+    db::SqlStatement& addToItem_;
+    db::SqlStatement& addAtLocation_;
+    db::SqlStatement& appendLocation_;
+};
 
 // One posting benchmark of state.range(0) lines: each repetition runs post
 // on a fresh copy (freshCopyOf) with the timing paused but for what post
