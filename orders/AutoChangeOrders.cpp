@@ -223,6 +223,7 @@ void AutoChangeOrders::GenerateChangeOrders()
             orders.Refresh();
             throw;
         }
+        row.status = kChangeOrderCreated;
         changeOrders.Refresh();
         if (!changeOrders.FindKey({ order, changeOrder }))
             continue;
@@ -233,9 +234,6 @@ void AutoChangeOrders::GenerateChangeOrders()
             notCommitted << order.trimmed();
         }
     }
-    for (AutoChangeOrderRow& row : Orderlist)
-        if (!row.order.trimmed().isEmpty() && row.status.isEmpty())
-            row.status = kChangeOrderCreated;
 
     QStringList summary;
     if (generated > 0)

@@ -59,10 +59,10 @@ public:
     // the form writes it to the error log.
     std::function<void(const QString& message)> LogError;
 
-    // Works through the order list (statuses above), then shows the summary
-    // (information). Throws when a change order cannot be created: that
-    // change order is rolled back whole, and the rows before it keep their
-    // statuses.
+    // Works through the order list, giving each row with an order number its
+    // status (above), then shows the summary (information). Throws when a
+    // change order cannot be created: that change order is rolled back
+    // whole, and the rows before it keep their statuses.
     void GenerateChangeOrders();
     // The summary text of the last GenerateChangeOrders.
     QString Summary() const { return summary_; }
