@@ -34,19 +34,7 @@ using bench::freshCopy;
 using bench::kOrder;
 using bench::orderFolder;
 using bench::storeOf;
-
-// The store table of a file.
-QString tableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
-}
+using bench::tableOf;
 
 // What a commit changes, summed up, to compare the two sides.
 QString endState(const QString& folder)
@@ -105,9 +93,7 @@ void commitThroughLayer(benchmark::State& state, const QString& folder)
 struct RawStatements {
     db::SqlConnection& sql;
     db::SqlStatement& read;
-    db::SqlStatement& addToItem;
-    db::SqlStatement& addAtLocation;
-    db::SqlStatement& appendLocation;
+    bench::RawQuantitiesOnOrder& quantities;
     db::SqlStatement& numberLine;
     db::SqlStatement& commitHeader;
 };
@@ -130,24 +116,8 @@ struct RawStatements {
         const char* where = lines->columnText(4, &bytes);
         const QByteArray location(where, bytes);
         const double units = lines->columnDouble(5);
-        if (stock && !itemCode.isEmpty()) {
-            db::StatementScope add(raw.addToItem);
-            add->bindDouble(1, units);
-            add->bindText(2, itemCode);
-            add->step();
-            db::StatementScope atLocation(raw.addAtLocation);
-            atLocation->bindDouble(1, units);
-            atLocation->bindText(2, itemCode);
-            atLocation->bindText(3, location);
-            atLocation->step();
-            if (sql.changes() == 0) {
-                db::StatementScope appended(raw.appendLocation);
-                appended->bindText(1, itemCode);
-                appended->bindText(2, location);
-                appended->bindDouble(3, units);
-                appended->step();
-            }
-        }
+        if (stock && !itemCode.isEmpty())
+            raw.quantities.add(itemCode, location, units);
         db::StatementScope numbered(raw.numberLine);
         numbered->bindInt(1, ++number);
         numbered->bindInt(2, lines->columnInt(0));
@@ -164,70 +134,42 @@ void commitRaw(benchmark::State& state, const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const QString details = tableOf(sql, "podetail");
-    const QString items = tableOf(sql, "itmmastr");
-    const QString locations = tableOf(sql, "itemlocs");
     const QString headers = tableOf(sql, "poheader");
     db::SqlStatement& read = sql.cached(QStringLiteral("SELECT _qz_rid, job, equipment, itemcode, location, "
                                                        "unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE "
                                                        "ORDER BY ponumber COLLATE NOCASE, polineno, _qz_rid")
                                             .arg(details));
-    db::SqlStatement& addToItem = sql.cached(QStringLiteral(
-        "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
-                                                 .arg(items));
-    db::SqlStatement& addAtLocation
-        = sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? COLLATE "
-                                    "NOCASE AND location = ? COLLATE NOCASE")
-                         .arg(locations));
-    db::SqlStatement& appendLocation = sql.cached(
-        QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)").arg(locations));
+    bench::RawQuantitiesOnOrder quantities(sql);
     db::SqlStatement& numberLine
         = sql.cached(QStringLiteral("UPDATE %1 SET poline = ? WHERE _qz_rid = ?").arg(details));
     db::SqlStatement& commitHeader = sql.cached(QStringLiteral(
         "UPDATE %1 SET committed = 1, postatus = 2, committedby = ? WHERE ponumber = ? COLLATE NOCASE")
                                                     .arg(headers));
-    const RawStatements raw { sql, read, addToItem, addAtLocation, appendLocation, numberLine, commitHeader };
+    const RawStatements raw { sql, read, quantities, numberLine, commitHeader };
     state.ResumeTiming();
     writeCommitRaw(raw);
     state.PauseTiming();
 }
 
-// The end state of the first layer run of each size, for the raw runs to match.
+// The end state of the first run of each size, for the other runs to match.
 std::map<int, QString>& expectedStates()
 {
     static std::map<int, QString> states;
     return states;
 }
 
-template <void (*Commit)(benchmark::State&, const QString&)> void commitOrder(benchmark::State& state)
+void Commit_Layer(benchmark::State& state)
 {
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshCopy(lines);
-        Commit(state, folder);
-        const QString reached = endState(folder);
-        QDir(folder).removeRecursively();
-        const auto [expected, first] = expectedStates().emplace(lines, reached);
-        if (!first && expected->second != reached)
-            state.SkipWithError("the two sides end in different states");
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
+    bench::runOnFreshCopies(state, freshCopy, commitThroughLayer, endState, expectedStates());
 }
 
-void Commit_Layer(benchmark::State& state) { commitOrder<commitThroughLayer>(state); }
-
-void Commit_Raw(benchmark::State& state) { commitOrder<commitRaw>(state); }
-
-void sizes(benchmark::internal::Benchmark* benchmark)
+void Commit_Raw(benchmark::State& state)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 10, 100, 1000, 10000 })
-        benchmark->Arg(lines);
+    bench::runOnFreshCopies(state, freshCopy, commitRaw, endState, expectedStates());
 }
 
-BENCHMARK(Commit_Layer)->Apply(sizes);
-BENCHMARK(Commit_Raw)->Apply(sizes);
+BENCHMARK(Commit_Layer)->Apply(bench::postingSizes);
+BENCHMARK(Commit_Raw)->Apply(bench::postingSizes);
 
 }
 

@@ -1,5 +1,7 @@
 #include "bench/OrderFolders.h"
 
+#include <benchmark/benchmark.h>
+
 #include <map>
 
 #include <QDate>
@@ -8,7 +10,9 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
@@ -131,6 +135,92 @@ QString emptyFolderCopy()
     return folder;
 }
 
+const QString& changeOrderFolder(int lines)
+{
+    static std::map<int, QString> folders;
+    QString& folder = folders[lines];
+    if (!folder.isEmpty())
+        return folder;
+    folder = scratch().filePath(QStringLiteral("changeorder%1").arg(lines));
+    copyFolder(orderFolder(lines), folder);
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    TtbTable users(&database);
+    users.SetTableName(QStringLiteral("users"));
+    users.Open();
+    users.First();
+    users.Edit();
+    users.FieldByName(QStringLiteral("povarapplmt")).SetAsFloat(1e12);
+    users.Post();
+    TtbTable header(&database);
+    header.SetTableName(QStringLiteral("poheader"));
+    header.Open();
+    header.First();
+    header.Edit();
+    header.FieldByName(QStringLiteral("committed")).SetAsBoolean(true);
+    header.FieldByName(QStringLiteral("postatus")).SetAsInteger(2);
+    header.FieldByName(QStringLiteral("porevisedamt")).SetAsFloat(25.0 * lines);
+    header.FieldByName(QStringLiteral("lastvarno")).SetAsInteger(1);
+    header.Post();
+    append(database, QStringLiteral("povar"),
+        { { "ponumber", kOrder }, { "povarno", kChangeOrder }, { "postatus", 1 }, { "status", 1 },
+            { "povaramount", 5.0 * lines }, { "povardate", QDate(2026, 4, 1) } });
+    TtbTable details(&database);
+    details.SetTableName(QStringLiteral("podetail"));
+    details.SetIndexFieldNames(QStringLiteral("ponumber;polineno"));
+    details.Open();
+    TtbTable rows(&database);
+    rows.SetTableName(QStringLiteral("povardet"));
+    rows.Open();
+    int sequence = 0;
+    for (details.First(); !details.Eof(); details.Next()) {
+        details.Edit();
+        details.FieldByName(QStringLiteral("poline")).SetAsInteger(++sequence);
+        details.FieldByName(QStringLiteral("revqtyordered"))
+            .SetAsFloat(details.FieldByName(QStringLiteral("unitsinsum")).AsFloat());
+        details.FieldByName(QStringLiteral("revextendedvalue")).SetAsFloat(25);
+        details.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(1);
+        details.FieldByName(QStringLiteral("unitofmeasure")).SetAsString(QStringLiteral("EA"));
+        // Lines of a committed order carry their account from entry.
+        details.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("14000"));
+        details.Post();
+        rows.Append();
+        rows.FieldByName(QStringLiteral("ponumber")).SetAsString(kOrder);
+        rows.FieldByName(QStringLiteral("povarno")).SetAsString(kChangeOrder);
+        rows.FieldByName(QStringLiteral("polineno"))
+            .SetValue(details.FieldByName(QStringLiteral("polineno")).Value());
+        rows.FieldByName(QStringLiteral("qtyordered")).SetAsFloat(1);
+        rows.FieldByName(QStringLiteral("qtyordinsum")).SetAsFloat(1);
+        rows.FieldByName(QStringLiteral("extendedvalue")).SetAsFloat(5);
+        rows.FieldByName(QStringLiteral("convfactor")).SetAsFloat(1);
+        rows.FieldByName(QStringLiteral("unitofmeasure")).SetAsString(QStringLiteral("EA"));
+        rows.Post();
+    }
+    transaction.Commit();
+    return folder;
+}
+
+QString freshChangeOrderCopy(int lines)
+{
+    static int count = 0;
+    const QString folder = scratch().filePath(QStringLiteral("corun%1").arg(++count));
+    copyFolder(changeOrderFolder(lines), folder);
+    return folder;
+}
+
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
+}
+
 QString storeOf(const QString& folder)
 {
     return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
@@ -145,6 +235,66 @@ QString freshCopyOf(const QString& source)
         QFile::copy(from.filePath(name), QDir(folder).filePath(name));
     }
     return folder;
+}
+
+RawQuantitiesOnOrder::RawQuantitiesOnOrder(db::SqlConnection& sql)
+    : sql_(sql)
+    , addToItem_(sql.cached(QStringLiteral(
+          "UPDATE %1 SET quantityonorder = quantityonorder + ? WHERE itemcode = ? COLLATE NOCASE")
+                                .arg(tableOf(sql, "itmmastr"))))
+    , addAtLocation_(sql.cached(QStringLiteral("UPDATE %1 SET qtyonorder = qtyonorder + ? WHERE itemcode = ? "
+                                               "COLLATE NOCASE AND location = ? COLLATE NOCASE")
+                                    .arg(tableOf(sql, "itemlocs"))))
+    , appendLocation_(
+          sql.cached(QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonorder) VALUES (?, ?, ?)")
+                         .arg(tableOf(sql, "itemlocs"))))
+{
+}
+
+void RawQuantitiesOnOrder::add(const QByteArray& item, const QByteArray& location, double units)
+{
+    db::StatementScope add(addToItem_);
+    add->bindDouble(1, units);
+    add->bindText(2, item);
+    add->step();
+    db::StatementScope atLocation(addAtLocation_);
+    atLocation->bindDouble(1, units);
+    atLocation->bindText(2, item);
+    atLocation->bindText(3, location);
+    atLocation->step();
+    if (sql_.changes() != 0)
+        return;
+    db::StatementScope appended(appendLocation_);
+    appended->bindText(1, item);
+    appended->bindText(2, location);
+    appended->bindDouble(3, units);
+    appended->step();
+}
+
+void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
+    const std::function<void(benchmark::State&, const QString& folder)>& post,
+    const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected)
+{
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshCopyOf(lines);
+        post(state, folder);
+        const QString reached = endStateOf(folder);
+        QDir(folder).removeRecursively();
+        const auto [first, added] = expected.emplace(lines, reached);
+        if (!added && first->second != reached)
+            state.SkipWithError("the two sides end in different states");
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+
+void postingSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 10, 100, 1000, 10000 })
+        benchmark->Arg(lines);
 }
 
 }

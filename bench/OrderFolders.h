@@ -1,9 +1,27 @@
 #pragma once
-// The folders of the order commit benchmark: an order "100" of n stock lines
+// The folders of the order commit benchmarks: an order "100" of n stock lines
 // (item i, location MAIN, units 10 + i % 7), each line's item on file, half
-// of them with a row at MAIN; user BUYER with limits no order reaches.
+// of them with a row at MAIN; user BUYER with limits no order reaches. The
+// change-order folder holds the same order committed (line sequence 1, 2,
+// 3 ..., each line 25.00) with a pending change order "    1" that adds one
+// unit worth 5.00 to every line.
+
+#include <functional>
+#include <map>
 
 #include <QString>
+
+namespace benchmark {
+class State;
+namespace internal {
+    class Benchmark;
+}
+}
+
+namespace db {
+class SqlConnection;
+class SqlStatement;
+}
 
 namespace bench {
 
@@ -19,5 +37,41 @@ QString emptyFolderCopy();
 QString freshCopyOf(const QString& source);
 // The documents store of a folder.
 QString storeOf(const QString& folder);
+
+inline const QString kChangeOrder = QStringLiteral("    1");
+// The folder of the committed order of n lines with its change order, made
+// on first use.
+const QString& changeOrderFolder(int lines);
+// A fresh copy of it.
+QString freshChangeOrderCopy(int lines);
+
+// The store table of a file (quoted for SQL).
+QString tableOf(db::SqlConnection& sql, const char* file);
+
+// The raw writes of the quantities on order: the item's, and the item's at
+// its location (appended when missing), with statements prepared once.
+class RawQuantitiesOnOrder final {
+public:
+    explicit RawQuantitiesOnOrder(db::SqlConnection& sql);
+    void add(const QByteArray& item, const QByteArray& location, double units);
+
+private:
+    db::SqlConnection& sql_;
+    db::SqlStatement& addToItem_;
+    db::SqlStatement& addAtLocation_;
+    db::SqlStatement& appendLocation_;
+};
+
+// One posting benchmark of state.range(0) lines: each repetition runs post
+// on a fresh copy (freshCopyOf) with the timing paused but for what post
+// times itself, then compares endStateOf the copy with the first run of the
+// same size (kept in expected, shared by the two sides) and skips with an
+// error when they differ.
+void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
+    const std::function<void(benchmark::State&, const QString& folder)>& post,
+    const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected);
+
+// 10, 100, 1,000 and 10,000 lines, one iteration each, in milliseconds.
+void postingSizes(benchmark::internal::Benchmark* benchmark);
 
 }

@@ -102,18 +102,6 @@ QString freshReceiptCopy(int lines, int documentType)
     return folder;
 }
 
-QString tableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
-}
-
 QString firstRowText(db::SqlConnection& sql, const QString& query, int columns)
 {
     db::StatementScope statement(sql.cached(query));

@@ -15,6 +15,8 @@
 #include <QDate>
 #include <QString>
 
+#include "bench/OrderFolders.h"
+
 class PORecData;
 class PORecView;
 class TGFDM;
@@ -36,8 +38,7 @@ QString receiptItemCode(int line);
 // documentType (3 an invoice, 1 a delivery docket), made on first use.
 QString freshReceiptCopy(int lines, int documentType);
 
-// The quoted SQL table of a file of the store.
-QString tableOf(db::SqlConnection& sql, const char* file);
+// The quoted SQL table of a file of the store: tableOf of bench/OrderFolders.h.
 // The first row of query's result, its columns joined by "|" (the end
 // states the two sides of a benchmark compare).
 QString firstRowText(db::SqlConnection& sql, const QString& query, int columns);

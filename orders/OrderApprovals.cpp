@@ -59,15 +59,6 @@ namespace {
         return order;
     }
 
-    QString AddressOf(TtbTable& users, const char* keyField, const QString& key)
-    {
-        if (key.trimmed().isEmpty()
-            || !users.Locate(QLatin1String(keyField), key.trimmed(), loCaseInsensitive))
-            return unknownRecipient;
-        const QString address = Text(users, "email").trimmed();
-        return address.isEmpty() ? unknownRecipient : address;
-    }
-
     // The recipient and mail event of an order; nothing for an order that
     // leaves the queue without a line.
     struct Advice {
@@ -80,21 +71,24 @@ namespace {
         if (window == AdviceWindow::OrderEntry) {
             switch (order.state) {
             case ApprovalState::Requested:
-                return Advice { AddressOf(users, "approvalID", order.approvalID), MailEvent::OrderApproval };
+                return Advice { AdviceRecipient(users, "approvalID", order.approvalID),
+                    MailEvent::OrderApproval };
             case ApprovalState::Denied:
-                return Advice { AddressOf(users, "userid", order.operatorId), MailEvent::OrderRejected };
+                return Advice { AdviceRecipient(users, "userid", order.operatorId),
+                    MailEvent::OrderRejected };
             case ApprovalState::ReadyToCommit:
-                return Advice { AddressOf(users, "approvalID", order.commitID),
+                return Advice { AdviceRecipient(users, "approvalID", order.commitID),
                     MailEvent::OrderReadyToCommit };
             default:
                 return std::nullopt;
             }
         }
         if (order.committed)
-            return Advice { AddressOf(users, "userid", order.operatorId), MailEvent::ApprovedAndCommitted };
+            return Advice { AdviceRecipient(users, "userid", order.operatorId),
+                MailEvent::ApprovedAndCommitted };
         if (order.state == ApprovalState::Denied)
-            return Advice { AddressOf(users, "userid", order.operatorId), MailEvent::OrderRejected };
-        const QString recipient = AddressOf(users, "approvalID", order.commitID);
+            return Advice { AdviceRecipient(users, "userid", order.operatorId), MailEvent::OrderRejected };
+        const QString recipient = AdviceRecipient(users, "approvalID", order.commitID);
         if (order.state == ApprovalState::ReadyToCommit)
             return Advice { recipient, MailEvent::OrderReadyToCommit };
         return Advice { recipient, std::nullopt };
@@ -121,6 +115,15 @@ namespace {
         return QStringLiteral("Order Approvals Advice");
     }
 
+}
+
+QString AdviceRecipient(TtbTable& users, const char* keyField, const QString& key)
+{
+    OpenIfClosed(users);
+    if (key.trimmed().isEmpty() || !users.Locate(QLatin1String(keyField), key.trimmed(), loCaseInsensitive))
+        return unknownRecipient;
+    const QString address = Text(users, "email").trimmed();
+    return address.isEmpty() ? unknownRecipient : address;
 }
 
 void AdviceMailQueue::Add(const QString& number)

@@ -41,6 +41,11 @@ struct AdviceMail {
     QStringList lines;
 };
 
+// The e-mail of the USERS record (users, opened when closed) whose keyField
+// equals key without regard to case; "Unknown" for an empty key, no such
+// user or a blank address.
+QString AdviceRecipient(TtbTable& users, const char* keyField, const QString& key);
+
 // Empties queue into mails. orders: POHEADER, users: USERS, poemail: POEMAIL;
 // each is opened when closed and left positioned anywhere. Numbers that name
 // no order leave the queue first. The first queued order's recipient gets a

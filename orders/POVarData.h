@@ -22,7 +22,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
+#include "orders/OrderApprovals.h"
 #include "orders/POEntryFlags.h"
 #include "orders/POLineRules.h"
 #include "platform/db/DataSource.h"
@@ -106,6 +108,9 @@ public:
     std::function<void(const TDataSet& line)> CheckJobBudget;
     // The job price list of the vendor; default FindJobPriceList of pricing.
     std::function<QString(const QString& vendor, const QString& job)> FindJobPriceList;
+    // The approver's dialog of "Approvals" with the Commitment ID preset;
+    // nothing when it is cancelled. Default: none (no decision is taken).
+    std::function<std::optional<orders::ApprovalDecision>(const QString& commitID)> ApprovalDialog;
 
     // --- state -------------------------------------------------------------------
     QStringList LockedChangeOrders;
@@ -161,6 +166,24 @@ public:
     // change order added (with their scratch pads), its rows and its header
     // in one transaction. Returns whether it was deleted.
     bool DeleteChangeOrder();
+
+    // --- approval and commit (POVarCommit.cpp) ------------------------------------------
+    // "Approvals": a pending change order in state 0 or 2 is requested (the
+    // question, state 1, the entry queued for a mail); one in state 1 is
+    // decided by an approver within his limit (advanced approval only), the
+    // header left in edit for the next post. A request that cannot be
+    // stored throws and queues nothing.
+    void SendApprvlClick();
+    enum class CommitOutcome { Committed, Declined, RolledBack };
+    // "&Commit": the checks in their order (each refusal an Exception with
+    // its message and nothing written; Declined after a question, the
+    // posting message or a cancelled insurance warning), then the change
+    // order, its lines, the quantities on order and the order header in one
+    // transaction. A failure rolls everything back, shows the posting
+    // message and re-reads the data sets (RolledBack).
+    CommitOutcome POCommitClick();
+    // The queue entry of the current change order: order + "#" + change order.
+    QString ApprovalMailEntry() const;
 
     // --- the lock -------------------------------------------------------------------------
     // Claims the current pair (document type 2) once the window is active.
@@ -246,6 +269,10 @@ private:
     void AttachFieldRules();
     void RefuseOnOriginalLine(const QString& name);
     void ItemChosen();
+    void QueueApprovalMail();
+    void CheckChangeOrderInsurance();
+    void CheckCommitLimit();
+    void WriteChangeOrderCommit();
 
     TtbDatabase& database_;
     POVarView& view_;

@@ -103,6 +103,10 @@ void POVarData::SetUpLineHandlers()
 
 void POVarData::CalcLineFields(TDataSet& lines)
 {
+    // The grid is frozen while a commit writes the lines: nothing shows the
+    // figures until it has ended and the lines are read again.
+    if (Marks.Committing && Marks.ChangeSyncOff)
+        return;
     const bool committed = ChangeOrderCommitted();
     const double change = number(lines, "valuethistran");
     const double revised = number(lines, "revextendedvalue");

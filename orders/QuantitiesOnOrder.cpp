@@ -44,3 +44,10 @@ void QuantitiesOnOrder::Add(
     }
     itemLocations_.Post();
 }
+
+bool QuantitiesOnOrder::HasItem(const QString& itemCode)
+{
+    if (!items_.Active())
+        items_.Open();
+    return items_.FindKey(QVariantList { itemCode });
+}

@@ -21,6 +21,8 @@ public:
     void Add(const QString& itemCode, const QString& location, double units);
     // The same with different amounts for the item and for (item, location).
     void Add(const QString& itemCode, const QString& location, double itemUnits, double locationUnits);
+    // Whether the item is on file (its code without regard to case).
+    bool HasItem(const QString& itemCode);
 
 private:
     TtbTable items_;

@@ -193,10 +193,15 @@ void CheckSubcontractInsurance(
                 details.FieldByName(prefix + QStringLiteral("pcy")).AsString(),
                 subcontractDate(details, prefix + QStringLiteral("expd")), orderDate))
             continue;
-        const QString text = QStringLiteral("The ") + InsuranceGroupCaption(group)
-            + QStringLiteral(
-                " insurance details for this subcontractor are either not complete or not up to date.");
-        const bool warns = use == InsuranceCheckUse::Order ? level < 4 : level == 2;
+        static const char* const changeOrderKinds[] = { "General", "Automobile", "Workers Comp", "Umbrella" };
+        const QString text = use == InsuranceCheckUse::ChangeOrder
+            ? QString(QStringLiteral("The ") + QLatin1String(changeOrderKinds[group - 1])
+                + QStringLiteral(
+                    " Insurance details for this subcontractor are either not complete or not up to date."))
+            : QString(QStringLiteral("The ") + InsuranceGroupCaption(group)
+                + QStringLiteral(
+                    " insurance details for this subcontractor are either not complete or not up to date."));
+        const bool warns = use == InsuranceCheckUse::Receipt ? level == 2 : level < 4;
         if (warns) {
             if (!dialogs().confirmOkCancel(text, MessageKind::Warning))
                 throw EAbort();

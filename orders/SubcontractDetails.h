@@ -72,8 +72,11 @@ bool InsuranceGroupFails(
     const QString& company, const QString& policy, const QDate& expiry, const QDate& orderDate);
 
 // Where the check runs: orders warn at levels 2 and 3 and refuse at 4;
-// receipts warn at 2 and refuse at 3 and 4.
-enum class InsuranceCheckUse { Order, Receipt };
+// receipts warn at 2 and refuse at 3 and 4; change orders warn and refuse
+// as orders do, naming the kinds "General", "Automobile", "Workers Comp"
+// and "Umbrella" ("The General Insurance details for this subcontractor
+// ...").
+enum class InsuranceCheckUse { Order, Receipt, ChangeOrder };
 // The POCTRL control levels subins1..subins4 (1 no check).
 std::array<int, 4> InsuranceControlLevels();
 // Tests each group whose level is above 1 in turn. A failing group that

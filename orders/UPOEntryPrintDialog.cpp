@@ -3,11 +3,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
 #include "data/JournalDesigns.h"
@@ -17,8 +14,6 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/KeyPreview.h"
-#include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -32,13 +27,13 @@ bool FaxKind(int kind) { return kind == 4 || kind == 5; }
 }
 
 TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::function<void()> commitOrder)
-    : QDialog(owner)
+    : OrderPrintDialog(owner, QStringLiteral("Print Purchase Order"))
     , header_(header)
     , commitOrder_(std::move(commitOrder))
 {
     setObjectName(QStringLiteral("POEntryPrintDialog"));
     setWindowTitle(QStringLiteral("Print Order"));
-    BuildControls();
+    ConnectControls();
 
     {
         const TableScope users(GFDM->Users);
@@ -61,60 +56,16 @@ TPOEntryPrintDialog::TPOEntryPrintDialog(QWidget* owner, TDataSet& header, std::
     PrinterName->setText(module.LoadReportPrinterDefaults(choice.design));
 }
 
-void TPOEntryPrintDialog::BuildControls()
+void TPOEntryPrintDialog::ConnectControls()
 {
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("Print Purchase Order"), this));
-    auto* form = new QFormLayout;
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    DesignList = new QComboBox(this);
-    DesignList->setEditable(true);
-    DesignList->setInsertPolicy(QComboBox::NoInsert);
     connect(
         DesignList, &QComboBox::textActivated, this, [this](const QString& design) { DesignChosen(design); });
-    form->addRow(QStringLiteral("Order Design "), DesignList);
-    PrinterName = new QLabel(this);
-    form->addRow(QString(), PrinterName);
-    layout->addLayout(form);
-
-    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this);
-    PrintToFile = fileRow.box;
-    FileTypes = fileRow.types;
-
-    auto* buttons = new QGridLayout;
-    const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {
-        auto* b = new QPushButton(caption, this);
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, handler);
-        buttons->addWidget(b, row, column);
-        return b;
-    };
-    NewDesignButton = button(QStringLiteral("New Design"), 0, 0, [this] { NewDesignClick(); });
-    NewDesignButton->setToolTip(QStringLiteral("Change PO Design"));
-    button(QStringLiteral("&Cancel"), 0, 1, [this] { reject(); });
-    PrintButton = button(QStringLiteral("P&rint"), 0, 2, [this] { PrintClick(); });
-    PreviewButton = button(QStringLiteral("&Preview"), 1, 0, [this] { PreviewClick(); });
-    FaxButton = button(QStringLiteral("Fax"), 1, 1, [this] { FaxClick(); });
-    FaxButton->setToolTip(QStringLiteral("Fax Online"));
-    EmailButton = button(QStringLiteral("Email"), 1, 2, [this] { EmailClick(); });
-    button(QStringLiteral("Printer &Setup"), 2, 0, [this] { PrinterSetupClick(); });
-    layout->addLayout(buttons);
-
-    auto* keys = new KeyPreview(this);
-    keys->bindIf(Qt::Key_F4, [this] {
-        if (!DesignList->hasFocus())
-            return false;
-        DesignList->showPopup();
-        return true;
-    });
-}
-
-void TPOEntryPrintDialog::showEvent(QShowEvent* event)
-{
-    ReportDate->setDate(QDate::currentDate());
-    QDialog::showEvent(event);
+    connect(NewDesignButton, &QPushButton::clicked, this, [this] { NewDesignClick(); });
+    connect(PrintButton, &QPushButton::clicked, this, [this] { PrintClick(); });
+    connect(PreviewButton, &QPushButton::clicked, this, [this] { PreviewClick(); });
+    connect(FaxButton, &QPushButton::clicked, this, [this] { FaxClick(); });
+    connect(EmailButton, &QPushButton::clicked, this, [this] { EmailClick(); });
+    connect(PrinterSetupButton, &QPushButton::clicked, this, [this] { PrinterSetupClick(); });
 }
 
 bool TPOEntryPrintDialog::Committed() const

@@ -7,19 +7,14 @@
 
 #include <functional>
 
-#include <QDialog>
 #include <QString>
 
+#include "orders/OrderPrintDialog.h"
 #include "orders/OrderPrintDesigns.h"
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
 class TDataSet;
 
-class TPOEntryPrintDialog final : public QDialog {
+class TPOEntryPrintDialog final : public OrderPrintDialog {
     Q_OBJECT
 public:
     // header: order entry's POHEADER on the order; commitOrder: order
@@ -48,22 +43,8 @@ public:
     // 4 fax printer, 5 fax service.
     void RunOrderReport(int kind);
 
-    QComboBox* DesignList = nullptr;
-    QDateEdit* ReportDate = nullptr;
-    QLabel* PrinterName = nullptr;
-    QCheckBox* PrintToFile = nullptr;
-    QComboBox* FileTypes = nullptr;
-    QPushButton* NewDesignButton = nullptr;
-    QPushButton* PreviewButton = nullptr;
-    QPushButton* PrintButton = nullptr;
-    QPushButton* FaxButton = nullptr;
-    QPushButton* EmailButton = nullptr;
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
-    void BuildControls();
+    void ConnectControls();
     QString OutputDesign(int kind) const;
     bool Committed() const;
     // Runs one output step; an engine's silent abort (a cancelled chooser)

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/host/UKQAPDM.h"
 #include "orders/UPOEntrySupplierIns.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupCombo.h"
@@ -69,18 +68,9 @@ TPOEntrySupplierDetails::TPOEntrySupplierDetails(
 
     auto* contacts = new QGroupBox(QStringLiteral("Contacts"), this);
     auto* contactForm = new QFormLayout(contacts);
-    QVariantList values;
-    if (KQAPDM != nullptr && !request_.vendor.trimmed().isEmpty()) {
-        TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        if (!vendors.Active())
-            vendors.Open();
-        values = vendors
-                     .Lookup(QStringLiteral("VENDOR"), request_.vendor,
-                         QStringLiteral("VCNAME1;VCTELE1;VCNAME2;VCTELE2"))
-                     .toList();
-    }
+    const QStringList values = HostVendorContacts(request_.vendor);
     for (int n = 0; n < 4; ++n) {
-        auto* edit = new QLineEdit(values.value(n).toString().trimmed(), contacts);
+        auto* edit = new QLineEdit(values.at(n), contacts);
         edit->setObjectName(QStringLiteral("Contact%1").arg(n + 1));
         edit->setReadOnly(true);
         contactForm->addRow(n % 2 == 0 ? QStringLiteral("Name") : QStringLiteral("Phone"), edit);

@@ -23,9 +23,15 @@
 #include "data/host/forms/UAddExtra.h"
 #include "data/host/forms/UAddJob.h"
 #include "data/host/forms/UJobLookup.h"
+#include "data/UGFDM.h"
+#include "data/Uutils.h"
+#include "orders/ChangeOrderMails.h"
 #include "orders/ChangeOrderRecords.h"
 #include "orders/OrderRecords.h"
 #include "orders/UMaintainLists.h"
+#include "orders/UPOEntryApprovals.h"
+#include "orders/UPOVarPrintDialog.h"
+#include "orders/UPOVarSupplierDetails.h"
 #include "orders/USubcontractPages.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBChoices.h"
@@ -38,7 +44,6 @@
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
-#include "shell/TaskWindows.h"
 
 namespace {
 
@@ -111,6 +116,12 @@ TPOVar::TPOVar(QWidget* parent)
     };
     data_->AddExtra = [](const QString& job, const QString& extra) {
         return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
+    };
+    data_->ApprovalDialog = [this](const QString& commitID) -> std::optional<orders::ApprovalDecision> {
+        TPOEntryApprovals dialog(this, KQAPDM != nullptr ? &KQAPDM->Approvals : nullptr, commitID);
+        if (RunDialog(dialog) != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.Decision();
     };
 
     auto* layout = new QVBoxLayout(this);
@@ -466,25 +477,53 @@ void TPOVar::OrderBoxExit()
 
 void TPOVar::ApprovalsClick()
 {
-    OpenNotBuiltWindow(*this, QStringLiteral("Change Order Approvals"), QStringLiteral("TPOEntryApprovals"));
+    data_->SendApprvlClick();
+    ShowStatusTexts();
 }
 
 void TPOVar::CommitClick()
 {
-    OpenNotBuiltWindow(*this, QStringLiteral("Change Order Commit"), QStringLiteral("TPOVarCommit"));
+    data_->POCommitClick();
+    ShowStatusTexts();
 }
 
 void TPOVar::PrintClick()
 {
-    if (!data_->OrderChosen())
+    if (!data_->OrderChosen() || IsBlank(data_->poheader.FieldByName(QStringLiteral("supplier")).AsString()))
         return;
-    OpenNotBuiltWindow(*this, QStringLiteral("Print PO Variation"), QStringLiteral("TPOVarPrintDialog"));
+    // A pending line and order-header edit are stored first; a refused
+    // store does not keep the change order from printing.
+    guarded([this] {
+        if (data_->podetail.State() != TDataSetState::dsBrowse)
+            data_->podetail.Post();
+    });
+    guarded([this] {
+        if (data_->poheader.State() != TDataSetState::dsBrowse)
+            data_->poheader.Post();
+    });
+    TPOVarPrintDialog dialog(this, *data_, [this] { CommitClick(); });
+    RunDialog(dialog);
+    ShowStatusTexts();
 }
 
 void TPOVar::VendorDetailsClick()
 {
-    OpenNotBuiltWindow(
-        *this, QStringLiteral("Change Order Vendor Details"), QStringLiteral("TPOVarSupplierDetails"));
+    if (!data_->OrderChosen())
+        return;
+    TPOVarSupplierDetails dialog(*data_, this);
+    RunDialog(dialog);
+    ShowStatusTexts();
+}
+
+void TPOVar::SendChangeOrderApprovalMails()
+{
+    if (data_->ApprovalMailQueue.isEmpty())
+        return;
+    TtbTable mailTexts(&QZDM->KQDATA);
+    mailTexts.SetTableName(QStringLiteral("poemail"));
+    const TableScope users(GFDM->Users);
+    orders::SendAdviceMailList(orders::ComposeChangeOrderApprovalMails(
+        data_->ApprovalMailQueue, QZDM->KQDATA, GFDM->Users, mailTexts));
 }
 
 // --- view ------------------------------------------------------------------------------------
@@ -605,5 +644,6 @@ void TPOVar::closeEvent(QCloseEvent* event)
         registry.WriteString(
             QStringLiteral("Totals"), totalsShown_ ? QStringLiteral("0") : QStringLiteral("1"));
         data_->CloseDown();
+        SendChangeOrderApprovalMails();
     });
 }

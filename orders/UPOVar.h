@@ -48,9 +48,10 @@ public:
     void ApplyIniColumns();
     // The order drop-down left with text (Enter or focus out).
     void OrderBoxExit();
-    // Approvals, Commit, Print and Vendor Details: the stand-ins until
-    // those dialogs are built.
+    // "Approvals": the request, or the approver's dialog (TPOEntryApprovals).
     void ApprovalsClick();
+    // "&Commit" (also run by the print dialog); "&Print" ("Print PO
+    // Variation", nothing without an order and its vendor); "Vendor Details".
     void CommitClick();
     void PrintClick();
     void VendorDetailsClick();
@@ -115,6 +116,8 @@ private:
     void CreateTotalsBar();
     void SetTotalsBar(bool visible);
     void ShowStatusTexts();
+    // The approval notices of the queued change orders, when the window closes.
+    void SendChangeOrderApprovalMails();
     void BindKeys();
     // UPOVarGrid.cpp
     void CreateGrid();

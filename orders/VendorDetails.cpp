@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "data/host/UKQAPDM.h"
 #include "orders/POEntryData.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -43,6 +44,35 @@ void PutAlternateAddress(TDataSet& header, const AlternateAddress& address, cons
     put(header, fields.fax, address.fax);
     put(header, fields.phone, address.phone);
     put(header, fields.email, address.email);
+}
+
+void PutChangeOrderVendorAddress(TDataSet& header, const AlternateAddress& address)
+{
+    const VendorAddressFields fields;
+    put(header, fields.name, address.name);
+    put(header, fields.address1, address.address1);
+    put(header, fields.address2, address.address2);
+    put(header, fields.address3,
+        address.city.left(30) + QLatin1Char(' ') + address.state + QLatin1Char(' ') + address.zip);
+    put(header, fields.fax, address.fax);
+    put(header, fields.phone, address.phone);
+    put(header, fields.email, address.email);
+}
+
+QStringList HostVendorContacts(const QString& vendor)
+{
+    QStringList contacts(4);
+    if (KQAPDM == nullptr || vendor.trimmed().isEmpty())
+        return contacts;
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    if (!vendors.Active())
+        vendors.Open();
+    const QVariantList values
+        = vendors.Lookup(QStringLiteral("VENDOR"), vendor, QStringLiteral("VCNAME1;VCTELE1;VCNAME2;VCTELE2"))
+              .toList();
+    for (int n = 0; n < 4; ++n)
+        contacts[n] = values.value(n).toString().trimmed();
+    return contacts;
 }
 
 QString InsuranceBlockCaption(int type, const QString& description)

@@ -8,6 +8,7 @@
 #include <array>
 
 #include <QString>
+#include <QStringList>
 
 class TDataSet;
 class TtbDatabase;
@@ -39,6 +40,16 @@ struct VendorAddressFields {
 // its field.
 void PutAlternateAddress(
     TDataSet& header, const AlternateAddress& address, const VendorAddressFields& fields = {});
+
+// The address as a change order's vendor details take it: name, two
+// address lines, then the city (its first 30 characters), state and zip,
+// blank between each, as the third line; fax, phone and e-mail. Each text
+// is cut to its field of header (POHEADER, in edit or insert state).
+void PutChangeOrderVendorAddress(TDataSet& header, const AlternateAddress& address);
+
+// The host vendor's two contacts: VCNAME1, VCTELE1, VCNAME2, VCTELE2, each
+// trimmed; empty texts without the host's vendor file or such a vendor.
+QStringList HostVendorContacts(const QString& vendor);
 
 // The caption of insurance block type (1 general liability, 2 automobile,
 // 3 workers' compensation, 4 umbrella): description + " Insurance" when

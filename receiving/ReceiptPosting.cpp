@@ -113,12 +113,6 @@ void RecordingChangeOrderHandOver::UnitRateChangeOrders(const QStringList& order
     unitRateRuns.push_back(orders);
 }
 
-ChangeOrderHandOver& ProgramChangeOrderHandOver()
-{
-    static RecordingChangeOrderHandOver handOver;
-    return handOver;
-}
-
 // --- arithmetic -----------------------------------------------------------------------
 
 std::vector<double> AddonShares(const std::vector<double>& weights, double amount)

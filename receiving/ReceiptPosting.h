@@ -53,8 +53,7 @@ public:
     virtual void UnitRateChangeOrders(const QStringList& orders) = 0;
 };
 
-// Keeps what is handed over, in order; the hand-over until the change-order
-// forms take it.
+// Keeps what is handed over, in order (tests).
 class RecordingChangeOrderHandOver final : public ChangeOrderHandOver {
 public:
     struct Generation {
@@ -71,9 +70,6 @@ public:
     QStringList completedUnitRateOrders;
     std::vector<QStringList> unitRateRuns;
 };
-
-// The hand-over the program uses until the change-order forms are in.
-ChangeOrderHandOver& ProgramChangeOrderHandOver();
 
 // The shares of amount over the weights, at the cent, adding up to amount
 // exactly (data/Proration); weights not above 0 get 0.

@@ -43,6 +43,7 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/DialogService.h"
+#include "receiving/AutoChangeOrderHandOver.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
@@ -582,7 +583,9 @@ void TPORec::PostRecClick()
     data_->SetReceiptTermsDates();
     if (header.State() != TDataSetState::dsBrowse)
         header.Post();
-    ReceiptPosting posting(*data_, ChangeOrders != nullptr ? *ChangeOrders : ProgramChangeOrderHandOver());
+    AutoChangeOrderHandOver autoChangeOrders(this, data_->COAutoCommit, data_->MaxAutoCOValue);
+    autoChangeOrders.RunDialog = [this](QDialog& dialog) { return RunDialog(dialog); };
+    ReceiptPosting posting(*data_, ChangeOrders != nullptr ? *ChangeOrders : autoChangeOrders);
     posting.AskUnitRateComplete = [this](const QString& question) {
         TURCompleteDLG dialog(this);
         dialog.Message->setText(question);

@@ -4,7 +4,11 @@
 
 #include "orders/UPOVar.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
+#include <QRadioButton>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
 #include "data/ProgramVersion.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -22,11 +28,17 @@
 #include "orders/ChangeOrderRecords.h"
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"
+#include "orders/UPOEntryApprovals.h"
+#include "orders/UPOVarPrintDialog.h"
 #include "orders/USubcontractPages.h"
+#include "designs/Designs.h"
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/core/Errors.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
+#include "reports/UCRPEDM.h"
 #include "shell/StartupArguments.h"
 #include "shell/TaskWindows.h"
 #include "shell/UMain.h"
@@ -128,9 +140,6 @@ TEST_F(ChangeOrderWindowTest, TheMenuItemOpensOneWindowNamedWithTheHostTerm)
     EXPECT_EQ(main->mdiArea()->subWindowList().size(), 1);
     // The subcontract pages are offered for subcontract orders only.
     EXPECT_FALSE(window->SubcontractPages->Shown());
-    // Commit is built by a later step: its stand-in opens.
-    window->CommitAction->trigger();
-    EXPECT_EQ(main->mdiArea()->subWindowList().size(), 2);
 }
 
 TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
@@ -196,6 +205,137 @@ TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
     EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
     EXPECT_EQ(lines.RecordCount(), 6);
     EXPECT_FALSE(lines.Locate(QStringLiteral("description"), QStringLiteral("Dumpster")));
+}
+
+double stockOnOrder(const char* file, const QString& index, const QVariantList& key, const char* field)
+{
+    TtbTable table(&QZDM->KQDATA);
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(index);
+    const TableScope scope(table);
+    return table.FindKey(key) ? table.FieldByName(QLatin1String(field)).AsFloat() : 0;
+}
+
+double anchorsOnOrder()
+{
+    return stockOnOrder(
+        "itmmastr", QStringLiteral("itemcode"), { QStringLiteral("ANCHOR-1/2") }, "quantityonorder");
+}
+
+double anchorsOnOrderAtMain()
+{
+    return stockOnOrder("itemlocs", QStringLiteral("itemcode;location"),
+        { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }, "qtyonorder");
+}
+
+double orderRevisedAmount(const QString& order)
+{
+    return stockOnOrder("poheader", QStringLiteral("ponumber"), { order }, "porevisedamt");
+}
+
+TEST_F(ChangeOrderWindowTest, ApprovedCommittedAndPrintedToPdf)
+{
+    RecordingDesktopLauncher launcher;
+    QCoreApplication::processEvents();
+    ASSERT_NE(CRPEDM, nullptr);
+    const QString reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
+    designs::InstallDesigns(reportFolder);
+    CRPEDM->Settings.ReportFolder = reportFolder;
+    const auto reset = qScopeGuard([] {
+        UseAdvancedApproval = false;
+        UserID = QStringLiteral("DEMO");
+    });
+    const QString order = commitReadmeOrder();
+    // Data Folder Settings: "Use Advanced Approval System".
+    UseAdvancedApproval = true;
+    const double anchors = anchorsOnOrder();
+    const double anchorsAtMain = anchorsOnOrderAtMain();
+    const double revised = orderRevisedAmount(order);
+
+    // The buyer: change order 1 of five more boxes of anchors for Maria's approval.
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    POVarData& data = window->Data();
+    window->POLst->SetValue(order);
+    script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+    window->OrderBoxExit();
+    ASSERT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
+    data.POVar.Edit();
+    data.POVar.FieldByName(QStringLiteral("approvalID")).SetAsString(QStringLiteral("MARIA"));
+    data.POVar.Post();
+    TtbTable& lines = data.podetail;
+    lines.First();
+    ASSERT_EQ(
+        lines.FieldByName(QStringLiteral("itemcode")).AsString().trimmed(), QStringLiteral("ANCHOR-1/2"));
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("qtythistran")).SetAsFloat(5);
+    lines.Post();
+    const double value = data.POVar.FieldByName(QStringLiteral("povaramount")).AsFloat();
+    EXPECT_EQ(value, 90.0);
+    script.answer(DialogButton::Yes, QStringLiteral("Send email for approval?"));
+    window->ApprovalsAction->trigger();
+    ASSERT_EQ(data.POVar.FieldByName(QStringLiteral("approvalstate")).AsInteger(), 1);
+    // Pending approval: no commit.
+    EXPECT_THROW(window->CommitClick(), Exception);
+    EXPECT_EQ(storedAmount(order, 1), 90.0);
+    EXPECT_EQ(anchorsOnOrder(), anchors);
+    window->FinishClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_TRUE(
+        launcher.requests()[0].target.startsWith(QStringLiteral("mailto:maria@harbourridge.example")));
+    EXPECT_TRUE(
+        launcher.requests()[0].target.contains(QStringLiteral("Change%20Order%20Approvals%20Advice")));
+
+    // Maria approves it, commits it and prints it to a PDF file.
+    UserID = QStringLiteral("MARIA");
+    window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    POVarData& approver = window->Data();
+    window->POLst->SetValue(order);
+    window->OrderBoxExit();
+    ASSERT_EQ(approver.ChangeOrderNumber(), QStringLiteral("    1"));
+    window->RunDialog = [](QDialog& dialog) {
+        auto& approvals = dynamic_cast<TPOEntryApprovals&>(dialog);
+        approvals.ApproveButton->setChecked(true);
+        approvals.CommitmentID->SetValue(QStringLiteral("MARIA"));
+        approvals.GenerateEmail->setChecked(false);
+        approvals.AcceptDecision();
+        return approvals.result();
+    };
+    window->ApprovalsAction->trigger();
+    ASSERT_EQ(approver.POVar.FieldByName(QStringLiteral("approvalstate")).AsInteger(), 3);
+    script.answer(DialogButton::Yes, QStringLiteral("Commit this change order?"));
+    window->CommitAction->trigger();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Change Order committed successfully."));
+    EXPECT_EQ(approver.ChangeOrderStatus(), 2);
+    EXPECT_EQ(anchorsOnOrder() - anchors, 50.0);
+    EXPECT_EQ(anchorsOnOrderAtMain() - anchorsAtMain, 50.0);
+    EXPECT_EQ(orderRevisedAmount(order) - revised, value);
+
+    const QString pdf = reportFolder + QStringLiteral("change-order.pdf");
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& print = dynamic_cast<TPOVarPrintDialog&>(dialog);
+        EXPECT_EQ(print.DesignList->currentText(), QStringLiteral("PO Change Order.crs"));
+        EXPECT_GE(print.DesignList->findText(QStringLiteral("PO Change Order Fax.crs")), 0);
+        print.PrintToFile->setChecked(true);
+        print.FileTypes->setCurrentIndex(print.FileTypes->findText(QStringLiteral("PDF")));
+        script.saveFile(pdf);
+        print.PrintButton->click();
+        return print.result();
+    };
+    window->PrintAction->trigger();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    TtbTable header(&QZDM->KQDATA);
+    header.SetTableName(QStringLiteral("povar"));
+    header.SetIndexFieldNames(QStringLiteral("ponumber;povarno"));
+    const TableScope scope(header);
+    ASSERT_TRUE(header.FindKey({ order, orders::ChangeOrderNumberText(1) }));
+    EXPECT_TRUE(header.FieldByName(QStringLiteral("printed")).AsBoolean());
+    EXPECT_EQ(header.FieldByName(QStringLiteral("approvedby")).AsString().trimmed(), QStringLiteral("MARIA"));
+    EXPECT_EQ(
+        header.FieldByName(QStringLiteral("committedby")).AsString().trimmed(), QStringLiteral("MARIA"));
+    CaptureForReview(*main, QStringLiteral("change-order-committed"));
 }
 
 }

@@ -1,0 +1,317 @@
+#include "orders/AutoChangeOrders.h"
+
+#include "data/ControlSettings.h"
+#include "data/Money.h"
+#include "orders/ChangeOrderCommit.h"
+#include "orders/ChangeOrderRecords.h"
+#include "orders/LineHostCodes.h"
+#include "orders/QuantitiesOnOrder.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+
+namespace orders {
+
+namespace {
+
+    using fieldaccess::editing;
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::text;
+
+    constexpr int autoOrderComplete = 5;
+
+    void openAutoTable(TtbTable& table, const char* file, const char* index)
+    {
+        table.SetTableName(QLatin1String(file));
+        table.SetIndexFieldNames(QLatin1String(index));
+        table.Open();
+    }
+
+    // The smallest number from 1 up that is not yet a change order of order.
+    QString firstFreeChangeOrderNumber(TtbTable& changeOrders, const QString& order)
+    {
+        for (int n = 1;; ++n)
+            if (!changeOrders.FindKey({ order, ChangeOrderNumberText(n) }))
+                return ChangeOrderNumberText(n);
+    }
+
+    bool hasUncommittedChangeOrder(TtbTable& changeOrders, const QString& order)
+    {
+        changeOrders.SetRange({ order }, { order });
+        bool found = false;
+        for (changeOrders.First(); !changeOrders.Eof() && !found; changeOrders.Next())
+            found = fieldOf(changeOrders, "postatus").AsInteger() != ChangeOrderStatus::Committed;
+        changeOrders.CancelRange();
+        return found;
+    }
+
+    // Whether a line gets a change line: a value difference, or for a
+    // unit-rate close-out an over-receipt of an open line or any difference
+    // of a completed one.
+    bool lineHasDifference(const TDataSet& line, bool unitRateCloseOut)
+    {
+        const double received = number(line, "valuereceived");
+        const double revised = number(line, "revextendedvalue");
+        if (!unitRateCloseOut)
+            return revised - received != 0;
+        return fieldOf(line, "completed").AsBoolean() ? received != revised : received > revised;
+    }
+
+    // An automatic change order is committed as approved.
+    void markCommitted(TtbTable& changeOrders)
+    {
+        changeOrders.Edit();
+        fieldOf(changeOrders, "committed").SetAsBoolean(true);
+        fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Committed);
+        fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Approved);
+        changeOrders.Post();
+    }
+
+    QString countText(int n, const char* one, const char* many)
+    {
+        return QString::number(n) + QLatin1String(n == 1 ? one : many);
+    }
+
+}
+
+AutoChangeOrders::AutoChangeOrders(TtbDatabase& database)
+    : database_(database)
+{
+}
+
+void AutoChangeOrders::ReportFailure(const QString& what, const QString& error)
+{
+    if (LogError)
+        LogError(what + QStringLiteral(": ") + error);
+}
+
+QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bool unitRateCloseOut)
+{
+    const QString order = text(orders, "ponumber");
+    TtbTable changeOrders(&database_);
+    openAutoTable(changeOrders, "povar", "ponumber;povarno");
+    const QString changeOrder = firstFreeChangeOrderNumber(changeOrders, order);
+    changeOrders.Append();
+    fieldOf(changeOrders, "ponumber").SetAsString(order);
+    fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
+    fieldOf(changeOrders, "supplier").SetAsString(text(orders, "supplier"));
+    fieldOf(changeOrders, "requistionno").SetAsString(text(orders, "requisitionno"));
+    fieldOf(changeOrders, "povardate").SetValue(ChangeOrderDate);
+    fieldOf(changeOrders, "stocklocation").SetAsString(text(orders, "stocklocation"));
+    fieldOf(changeOrders, "deliverydate").SetValue(fieldOf(orders, "deliverydate").Value());
+    fieldOf(changeOrders, "autocoorder").SetAsBoolean(automatic);
+    fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
+    fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
+    changeOrders.Post();
+    orders.Edit();
+    fieldOf(orders, "lastvarno").SetAsInteger(ChangeOrderNumberValue(changeOrder));
+    orders.Post();
+
+    TtbTable lines(&database_);
+    openAutoTable(lines, "podetail", "ponumber;polineno");
+    lines.SetRange({ order }, { order });
+    TtbTable rows(&database_);
+    openAutoTable(rows, "povardet", "ponumber;povarno;polineno");
+    double amount = 0;
+    double tax = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (!lineHasDifference(lines, unitRateCloseOut))
+            continue;
+        rows.Append();
+        fieldOf(rows, "ponumber").SetAsString(order);
+        fieldOf(rows, "povarno").SetAsString(changeOrder);
+        fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
+        fieldOf(rows, "qtyordered").SetAsFloat(number(lines, "qtyrecd") - number(lines, "revqtyordered"));
+        fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
+        const double value
+            = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
+        fieldOf(rows, "extendedvalue").SetAsFloat(value);
+        fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
+        fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
+        const double factor = number(lines, "conversionfactor");
+        fieldOf(rows, "convfactor").SetAsFloat(factor == 0 ? 1.0 : factor);
+        fieldOf(rows, "unitofmeasure").SetAsString(text(lines, "unitofmeasure"));
+        fieldOf(rows, "qtyordinsum").SetAsFloat(number(lines, "unitsrecinsum") - number(lines, "unitsinsum"));
+        if (TaxInUse) {
+            const std::optional<double> rate = HostTaxGroupRate(text(lines, "taxgroup"));
+            const double lineTax = rate ? RoundCurrency(value * *rate / 100) : 0.0;
+            fieldOf(rows, "taxamount").SetAsFloat(lineTax);
+            tax += lineTax;
+        }
+        fieldOf(rows, "newpoline").SetAsBoolean(false);
+        rows.Post();
+        amount += value;
+    }
+    changeOrders.Edit();
+    fieldOf(changeOrders, "povaramount").SetAsFloat(RoundCurrency(amount));
+    fieldOf(changeOrders, "taxtotal").SetAsFloat(RoundCurrency(tax));
+    changeOrders.Post();
+    return changeOrder;
+}
+
+bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString& changeOrder)
+{
+    try {
+        TransactionGuard transaction(database_);
+        TtbTable changeOrders(&database_);
+        openAutoTable(changeOrders, "povar", "ponumber;povarno");
+        if (!changeOrders.FindKey({ order, changeOrder }))
+            throw Exception(
+                QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
+        markCommitted(changeOrders);
+        TtbTable lines(&database_);
+        openAutoTable(lines, "podetail", "ponumber;polineno");
+        lines.SetRange({ order }, { order });
+        QuantitiesOnOrder quantities(database_);
+        const bool done = ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder),
+            ChangeCommitKind::Automatic, quantities,
+            [this, &order] { return HighestLineSequence(database_, order); });
+        TtbTable orders(&database_);
+        openAutoTable(orders, "poheader", "ponumber");
+        if (!orders.FindKey({ order }))
+            throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
+        ApplyChangeOrderToOrder(orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"),
+            done, ChangeCommitKind::Automatic);
+        transaction.Commit();
+        return true;
+    } catch (const Exception& failure) {
+        ReportFailure(QStringLiteral("The change order of order ") + order.trimmed()
+                + QStringLiteral(" was created but not committed"),
+            failure.message());
+        return false;
+    }
+}
+
+void AutoChangeOrders::GenerateChangeOrders()
+{
+    TtbTable orders(&database_);
+    openAutoTable(orders, "poheader", "ponumber");
+    TtbTable changeOrders(&database_);
+    openAutoTable(changeOrders, "povar", "ponumber;povarno");
+    int generated = 0;
+    int refused = 0;
+    QStringList notCommitted;
+    for (AutoChangeOrderRow& row : Orderlist) {
+        if (row.order.trimmed().isEmpty())
+            continue;
+        if (!orders.Locate(QStringLiteral("ponumber"), row.order.trimmed(), loCaseInsensitive)) {
+            row.status = kOrderNotFound;
+            continue;
+        }
+        if (fieldOf(orders, "postatus").AsInteger() != autoOrderComplete) {
+            row.status = kOrderNotComplete;
+            continue;
+        }
+        const QString order = text(orders, "ponumber");
+        if (fieldOf(orders, "lastvarno").AsInteger() != 0 && hasUncommittedChangeOrder(changeOrders, order)) {
+            row.status = kUncommittedChangeOrders;
+            ++refused;
+            continue;
+        }
+        ++generated;
+        QString changeOrder;
+        try {
+            TransactionGuard transaction(database_);
+            changeOrder = CreateChangeOrder(orders, true, false);
+            transaction.Commit();
+        } catch (...) {
+            if (editing(orders))
+                orders.Cancel();
+            orders.Refresh();
+            throw;
+        }
+        row.status = kChangeOrderCreated;
+        changeOrders.Refresh();
+        if (!changeOrders.FindKey({ order, changeOrder }))
+            continue;
+        // Compared with its sign: a reduction passes any maximum of 0 or more.
+        if (COAutoCommit && number(changeOrders, "povaramount") <= MaxAutoCOValue
+            && !CommitAutoChangeOrder(order, changeOrder)) {
+            row.status = kChangeOrderNotCommitted;
+            notCommitted << order.trimmed();
+        }
+    }
+
+    QStringList summary;
+    if (generated > 0)
+        summary << countText(
+            generated, " change order has been generated.", " change orders have been generated.");
+    if (refused > 0)
+        summary << countText(refused,
+            " change order was not created due to the existence of uncommitted change orders.",
+            " change orders were not created due to the existence of uncommitted change orders.");
+    for (const QString& order : notCommitted)
+        summary << QStringLiteral("The change order of order ") + order
+                + QStringLiteral(" was created but could not be committed; see the error log.");
+    summary_ = summary.join(QLatin1Char('\n'));
+    dialogs().information(summary_);
+}
+
+void AutoChangeOrders::CloseOutUnitRateOrders()
+{
+    if (UnitRateCloseOutList.isEmpty())
+        return;
+    try {
+        TransactionGuard transaction(database_);
+        TtbTable orders(&database_);
+        openAutoTable(orders, "poheader", "ponumber");
+        for (const QString& number : UnitRateCloseOutList) {
+            if (!orders.Locate(QStringLiteral("ponumber"), number.trimmed(), loCaseInsensitive))
+                continue;
+            const QString order = text(orders, "ponumber");
+            const QString changeOrder = CreateChangeOrder(orders, false, true);
+            TtbTable changeOrders(&database_);
+            openAutoTable(changeOrders, "povar", "ponumber;povarno");
+            changeOrders.FindKey({ order, changeOrder });
+            markCommitted(changeOrders);
+            TtbTable lines(&database_);
+            openAutoTable(lines, "podetail", "ponumber;polineno");
+            lines.SetRange({ order }, { order });
+            QuantitiesOnOrder quantities(database_);
+            ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder), ChangeCommitKind::CloseOut,
+                quantities, [this, &order] { return HighestLineSequence(database_, order); });
+            orders.FindKey({ order });
+            ApplyChangeOrderToOrder(orders, fieldaccess::number(changeOrders, "povaramount"),
+                fieldaccess::number(changeOrders, "taxtotal"), false, ChangeCommitKind::CloseOut);
+        }
+        transaction.Commit();
+    } catch (const Exception& failure) {
+        const QString what = QStringLiteral("The unit rate orders ")
+            + UnitRateCloseOutList.join(QStringLiteral(", ")) + QStringLiteral(" were not closed out");
+        ReportFailure(what, failure.message());
+        dialogs().error(what + QStringLiteral(":\n") + failure.message());
+    }
+}
+
+void AutoChangeOrders::MarkOrderComplete(const QString& order)
+{
+    try {
+        TransactionGuard transaction(database_);
+        TtbTable orders(&database_);
+        openAutoTable(orders, "poheader", "ponumber");
+        if (!orders.Locate(QStringLiteral("ponumber"), order.trimmed(), loCaseInsensitive))
+            return;
+        TtbTable lines(&database_);
+        openAutoTable(lines, "podetail", "ponumber;polineno");
+        lines.SetRange({ text(orders, "ponumber") }, { text(orders, "ponumber") });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            lines.Edit();
+            fieldOf(lines, "completed").SetAsBoolean(true);
+            lines.Post();
+        }
+        orders.Edit();
+        fieldOf(orders, "postatus").SetAsInteger(autoOrderComplete);
+        orders.Post();
+        transaction.Commit();
+    } catch (const Exception& failure) {
+        const QString what = QStringLiteral("Unit rate order ") + order.trimmed()
+            + QStringLiteral(" was not marked complete");
+        ReportFailure(what, failure.message());
+        dialogs().error(what + QStringLiteral(":\n") + failure.message());
+    }
+}
+
+}
