@@ -269,8 +269,32 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         const bool counterWasOpen = lineCounter.Active();
         openIfClosed(lineCounter);
         TtbDatabase& database = *ReqDetail.Database();
+        // The notes and file links of each line, read by its number through
+        // tables of their own: the line notes and links that follow the
+        // current line would be re-read at every move.
+        TtbTable notes(&database);
+        TtbTable links(&database);
+        for (const auto& [table, name] : { std::pair { &notes, "reqdetnote" }, { &links, "reqdetattach" } }) {
+            table->SetTableName(QLatin1String(name));
+            table->SetIndexFieldNames(QStringLiteral("polineno"));
+            table->SetReadOnly(true);
+            table->Open();
+        }
+        const auto lineNumberOf
+            = [this] { return ReqDetail.FieldByName(QStringLiteral("Reqlineno")).Value(); };
         try {
             TransactionGuard transaction(database);
+            // The lines are visited with the followers of the current line
+            // at rest (the window's grid, its note and links).
+            ReqDetail.DisableControls();
+            struct RunEnd {
+                TRequDM& dm;
+                ~RunEnd()
+                {
+                    dm.reservedPOLineNext_ = dm.reservedPOLineEnd_ = 0;
+                    dm.ReqDetail.EnableControls();
+                }
+            } runEnd { *this };
             // The groups in the order of their first line, each line in the
             // window's order: one walk instead of one walk per order.
             std::vector<ReqOrderGroup> groups;
@@ -313,6 +337,9 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                     reqGenSet(pohmisc, "pricelist", priceList);
                     pohmisc.Post();
                 }
+                // The group's line numbers in one store of the counter.
+                reservedPOLineNext_ = ReservePOLineNumbers(*QZDM, qint64(group.lines.size()));
+                reservedPOLineEnd_ = reservedPOLineNext_ + qint64(group.lines.size());
                 for (const ReqOrderGroup::Line& member : group.lines) {
                     ReqDetail.GotoBookmark(member.bookmark);
                     position = member.position;
@@ -321,9 +348,10 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                     FillOrderLineFromRequisition();
                     // The note and links are known before the line is stored,
                     // so its flag goes in with the first store.
-                    const bool hasNote = !REQNote.IsEmpty()
-                        && !REQNote.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty();
-                    const bool hasLinks = !REQAttach.IsEmpty();
+                    const QVariant lineNo = lineNumberOf();
+                    const bool hasNote = notes.FindKey({ lineNo })
+                        && !notes.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty();
+                    const bool hasLinks = links.FindKey({ lineNo });
                     if (hasNote || hasLinks)
                         reqGenSet(POD, "notesflag", true);
                     const qint64 orderLine = POD.FieldByName(QStringLiteral("polineno")).AsLargeInt();
@@ -332,13 +360,16 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                         PODetNt.Append();
                         reqGenSet(PODetNt, "polineno", orderLine);
                         reqGenSet(
-                            PODetNt, "polinenote", REQNote.FieldByName(QStringLiteral("polinenote")).Value());
+                            PODetNt, "polinenote", notes.FieldByName(QStringLiteral("polinenote")).Value());
                         PODetNt.Post();
                     }
-                    for (REQAttach.First(); !REQAttach.Eof(); REQAttach.Next()) {
+                    for (bool more = hasLinks; more; links.Next(),
+                              more = !links.Eof()
+                             && links.FieldByName(QStringLiteral("polineno")).AsLargeInt()
+                                 == lineNo.toLongLong()) {
                         podtatch.Append();
                         reqGenSet(podtatch, "polineno", orderLine);
-                        reqGenSet(podtatch, "attachment", reqGenText(REQAttach, "attachment"));
+                        reqGenSet(podtatch, "attachment", reqGenText(links, "attachment"));
                         podtatch.Post();
                     }
                     ReqDetail.Edit();

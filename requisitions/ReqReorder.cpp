@@ -18,6 +18,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/core/ScopedFlag.h"
+#include "requisitions/ReqRunCache.h"
 
 double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, double reorderQuantity)
 {
@@ -76,6 +77,7 @@ void TRequDM::MinMaxReorder()
     QString item;
     try {
         TransactionGuard transaction(database);
+        const LineRun run(*this);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
@@ -137,11 +139,8 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     SetLine("WBS1", QString(QString::number(onOrder, 'f', 2) + QStringLiteral(" on order")));
 
     // The first vendor item, unless a preferred one follows (the last wins).
-    TtbTable vendorItems(ReqDetail.Database());
-    vendorItems.SetTableName(QStringLiteral("icsuppitms"));
-    vendorItems.SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
-    vendorItems.SetReadOnly(true);
-    vendorItems.Open();
+    const LineRun run(*this);
+    TtbTable& vendorItems = run_->VendorItems();
     vendorItems.SetRange({ item }, { item });
     bool first = true;
     for (vendorItems.First(); !vendorItems.Eof(); vendorItems.Next()) {

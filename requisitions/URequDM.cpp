@@ -19,6 +19,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
+#include "requisitions/ReqRunCache.h"
 
 namespace {
 
@@ -47,6 +48,21 @@ TRequDM::TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks 
 }
 
 TRequDM::~TRequDM() { Close(); }
+
+TRequDM::LineRun::LineRun(TRequDM& dm)
+    : dm_(dm)
+{
+    if (dm_.run_)
+        return;
+    dm_.run_ = std::make_unique<ReqRunCache>(*dm_.ReqDetail.Database());
+    owner_ = true;
+}
+
+TRequDM::LineRun::~LineRun()
+{
+    if (owner_)
+        dm_.run_.reset();
+}
 
 void TRequDM::SetUpTables(TtbDatabase& database)
 {
@@ -331,7 +347,14 @@ int TRequDM::HighestRequisitionLineNo()
 
 int TRequDM::NextRequisitionLineNo()
 {
-    const int highest = HighestRequisitionLineNo();
+    int highest = 0;
+    if (run_ && run_->highestLineNo) {
+        highest = *run_->highestLineNo;
+    } else {
+        highest = HighestRequisitionLineNo();
+        if (run_)
+            run_->highestLineNo = highest;
+    }
 
     const bool wasOpen = Control.Active();
     if (wasOpen)
@@ -355,6 +378,8 @@ int TRequDM::NextRequisitionLineNo()
         counter.SetAsInteger(candidate);
     }
     Control.Post();
+    if (run_)
+        run_->NoteLineNo(result);
     return result;
 }
 

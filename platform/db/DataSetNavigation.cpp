@@ -236,8 +236,13 @@ void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
     indexFieldNames_ = fieldNames;
     if (!Active())
         return;
+    // The same index again keeps the order in use and its prepared
+    // statements: rules that set their index before each search would
+    // otherwise prepare every statement anew each time.
+    const bool sameIndex = name == previousName && fieldNames == previousFields;
     try {
-        applyIndex();
+        if (!sameIndex)
+            applyIndex();
     } catch (...) {
         indexName_ = previousName;
         indexFieldNames_ = previousFields;
