@@ -27,6 +27,8 @@ public:
     // every line number the run hands out or stores.
     std::optional<int> highestLineNo;
     void NoteLineNo(int lineNo);
+    // Whether the run drew a line number from the control record.
+    bool drewLineNumber = false;
 
     // The vendor items of the run, read through a table of their own by item
     // range (opened once for the run).

@@ -3,6 +3,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <exception>
+
 #include <QDate>
 
 #include "data/ControlSettings.h"
@@ -51,17 +53,49 @@ TRequDM::~TRequDM() { Close(); }
 
 TRequDM::LineRun::LineRun(TRequDM& dm)
     : dm_(dm)
+    , unwinding_(std::uncaught_exceptions())
 {
     if (dm_.run_)
         return;
     dm_.run_ = std::make_unique<ReqRunCache>(*dm_.ReqDetail.Database());
     owner_ = true;
+    // The line's note and file links stay where they are while the run
+    // moves through the lines (each move would read them again); an edit
+    // pending in them is stored first, as the first move would.
+    for (TtbTable* detail : { &dm_.REQNote, &dm_.REQAttach })
+        if (detail->Active())
+            detail->CheckBrowseMode();
+    // The control record stays open for the line numbers of the run.
+    if (!dm_.Control.Active()) {
+        dm_.Control.Open();
+        closesControl_ = true;
+    } else {
+        dm_.Control.Refresh();
+    }
+    dm_.ReqDetail.DisableControls();
 }
 
-TRequDM::LineRun::~LineRun()
+TRequDM::LineRun::~LineRun() noexcept(false)
 {
-    if (owner_)
-        dm_.run_.reset();
+    if (!owner_)
+        return;
+    const bool closesControl = closesControl_ || dm_.run_->drewLineNumber;
+    dm_.run_.reset();
+    const auto end = [this, closesControl] {
+        dm_.ReqDetail.EnableControls();
+        if (closesControl)
+            dm_.Control.Close();
+    };
+    if (std::uncaught_exceptions() > unwinding_) {
+        // Leaving a failed run: its failure is the one reported, and the
+        // caller reads the lines again after the rollback.
+        try {
+            end();
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    end();
 }
 
 void TRequDM::SetUpTables(TtbDatabase& database)
@@ -356,12 +390,19 @@ int TRequDM::NextRequisitionLineNo()
             run_->highestLineNo = highest;
     }
 
+    // A run holds the control record open and is its only writer until it
+    // ends: it need not be read again for each line.
     const bool wasOpen = Control.Active();
-    if (wasOpen)
-        Control.Refresh();
-    else
+    if (!wasOpen)
         Control.Open();
-    ClosingTable closing { Control };
+    else if (!run_)
+        Control.Refresh();
+    // Closed after each number, except within a run, which closes it when it ends.
+    std::optional<ClosingTable> closing;
+    if (run_)
+        run_->drewLineNumber = true;
+    else
+        closing.emplace(Control);
     if (Control.IsEmpty())
         Control.Append();
     else

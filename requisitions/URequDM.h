@@ -153,13 +153,15 @@ public:
     class LineRun final {
     public:
         explicit LineRun(TRequDM& dm);
-        ~LineRun();
+        ~LineRun() noexcept(false);
         LineRun(const LineRun&) = delete;
         LineRun& operator=(const LineRun&) = delete;
 
     private:
         TRequDM& dm_;
+        int unwinding_ = 0;
         bool owner_ = false;
+        bool closesControl_ = false;
     };
 
     // --- records (requisition records) -------------------------------------------------
