@@ -82,9 +82,10 @@ double ClassDiscountPrice(
     openIfClosed(discounts);
     discounts.SetIndexFieldNames(QStringLiteral("pricelist;class"));
     const QVariantList key { priceList, items.FieldByName(QStringLiteral("class")).AsString() };
+    // The range starts at its first row.
     discounts.SetRange(key, key);
     double price = 0;
-    for (discounts.First(); !discounts.Eof(); discounts.Next()) {
+    for (; !discounts.Eof(); discounts.Next()) {
         if (!ValidOn(discounts, QStringLiteral("startdate"), QStringLiteral("enddate"), date))
             continue;
         std::array<double, 5> breaks {};
@@ -121,9 +122,10 @@ double ContractPrice(TtbTable& contracts, const QString& item, const QString& lo
     openIfClosed(contracts);
     contracts.SetIndexFieldNames(QStringLiteral("ItemCode;Location;Supplier"));
     const QVariantList key { item, location, vendor };
+    // The range starts at its first row.
     contracts.SetRange(key, key);
     double price = 0;
-    for (contracts.First(); !contracts.Eof(); contracts.Next())
+    for (; !contracts.Eof(); contracts.Next())
         if (ValidOn(contracts, QStringLiteral("StartDate"), QStringLiteral("EndDate"), date)) {
             price = Number(contracts, QStringLiteral("ContractPrice"));
             break;

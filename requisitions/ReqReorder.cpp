@@ -40,8 +40,9 @@ double TRequDM::QuantityOnOrder(const QString& item, const QString& location)
     const auto text
         = [this](const char* field) { return PODReorder.FieldByName(QLatin1String(field)).AsString(); };
     double onOrder = 0;
+    // The range starts at its first line.
     PODReorder.SetRange({ item }, { item });
-    for (PODReorder.First(); !PODReorder.Eof(); PODReorder.Next()) {
+    for (; !PODReorder.Eof(); PODReorder.Next()) {
         // The range may ignore case; the item and location must match exactly.
         if (text("itemcode") != item || text("location") != location || !IsBlank(text("job"))
             || !IsBlank(text("equipment")) || PODReorder.FieldByName(QStringLiteral("completed")).AsBoolean())
@@ -143,7 +144,7 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     TtbTable& vendorItems = run_->VendorItems();
     vendorItems.SetRange({ item }, { item });
     bool first = true;
-    for (vendorItems.First(); !vendorItems.Eof(); vendorItems.Next()) {
+    for (; !vendorItems.Eof(); vendorItems.Next()) {
         if (vendorItems.FieldByName(QStringLiteral("itemcode")).AsString() != item)
             continue;
         if (first || vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {
