@@ -8,13 +8,14 @@
 
 namespace {
 
-// The nine export types and the empty entry after them.
-constexpr int printToFileEntries = 10;
+constexpr int printToFileExportTypes = 9;
 
 }
 
-PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner)
+PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner, PrintToFileEntries entries)
 {
+    const int printToFileEntries
+        = printToFileExportTypes + (entries == PrintToFileEntries::WithEmptyEntry ? 1 : 0);
     PrintToFileRow row;
     row.box = new QCheckBox(QStringLiteral("Print to f&ile"), owner);
     row.types = new QComboBox(owner);

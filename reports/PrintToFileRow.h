@@ -1,8 +1,8 @@
 #pragma once
 // The "Print to f&ile" check box of the document print dialogs with the list
 // of file types beside it: the export types at their positions (a position
-// is the export file type) and an empty tenth entry, "CSV Text" shown, the
-// list enabled only while the box is ticked.
+// is the export file type), for the order documents an empty tenth entry,
+// "CSV Text" shown, the list enabled only while the box is ticked.
 
 class QBoxLayout;
 class QCheckBox;
@@ -14,5 +14,8 @@ struct PrintToFileRow {
     QComboBox* types = nullptr;
 };
 
+enum class PrintToFileEntries { WithEmptyEntry, ExportTypesOnly };
+
 // Adds the row to layout; owner becomes the controls' parent.
-PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner);
+PrintToFileRow AddPrintToFileRow(
+    QBoxLayout& layout, QWidget* owner, PrintToFileEntries entries = PrintToFileEntries::WithEmptyEntry);

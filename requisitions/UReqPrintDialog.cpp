@@ -19,21 +19,12 @@
 #include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
+#include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
 
 const QString reqPrintKey = QStringLiteral("Software\\Quorvel\\POReqPrintSet\\PORequ");
-
-const char* const reqPrintFileTypes[] = { "CSV Text", "Tab Separated", "Plain Text", "Rich Text", "Excel 5",
-    "Word Doc", "Lotus (WK3)", "HTML", "PDF" };
-
-TCRPEDM& reqPrintModule()
-{
-    if (CRPEDM == nullptr)
-        throw Exception(QStringLiteral("The report module is not available."));
-    return *CRPEDM;
-}
 
 }
 
@@ -95,16 +86,9 @@ void TReqPrintDialog::BuildControls()
     ShowCompleted->setChecked(true);
     layout->addWidget(ShowCompleted);
 
-    auto* fileRow = new QHBoxLayout;
-    PrttoFile = new QCheckBox(QStringLiteral("Print to f&ile"), this);
-    FileTypes = new QComboBox(this);
-    for (const char* name : reqPrintFileTypes)
-        FileTypes->addItem(QLatin1String(name));
-    FileTypes->setEnabled(false);
-    connect(PrttoFile, &QCheckBox::toggled, FileTypes, &QWidget::setEnabled);
-    fileRow->addWidget(PrttoFile);
-    fileRow->addWidget(FileTypes);
-    layout->addLayout(fileRow);
+    const PrintToFileRow fileRow = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
+    PrttoFile = fileRow.box;
+    FileTypes = fileRow.types;
 
     auto* buttons = new QGridLayout;
     const auto button = [this, buttons](const QString& caption, int row, int column, auto handler) {
@@ -137,7 +121,7 @@ void TReqPrintDialog::LookUpDesign()
 {
     const QString design = JournalDesign(GFDM->sysjrnls, SelectionJournalKind());
     DesignName->setText(design);
-    TCRPEDM& module = reqPrintModule();
+    TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = design;
     PrinterName->setText(module.LoadReportPrinterDefaults(design));
 }
@@ -152,14 +136,14 @@ void TReqPrintDialog::FormTypeClick()
 void TReqPrintDialog::ChgSpecClick()
 {
     FileRequest request;
-    request.startFolder = reqPrintModule().Settings.ReportFolder;
+    request.startFolder = RequireReportModule().Settings.ReportFolder;
     request.filter = QStringLiteral("Crystal Reports (*.crs)|*.crs");
     const std::optional<QString> file = dialogs().chooseOpenFile(request);
     if (!file)
         return;
     chosenDesign_ = QFileInfo(*file).fileName();
     DesignName->setText(chosenDesign_);
-    TCRPEDM& module = reqPrintModule();
+    TCRPEDM& module = RequireReportModule();
     module.ReportDesignName = chosenDesign_;
     PrinterName->setText(module.LoadReportPrinterDefaults(chosenDesign_));
 }
@@ -173,12 +157,12 @@ QString TReqPrintDialog::OutputDesign(int kind) const
 
 void TReqPrintDialog::PrtSetupClick()
 {
-    PrinterName->setText(reqPrintModule().ReportPrinterSetup(OutputDesign(2)));
+    PrinterName->setText(RequireReportModule().ReportPrinterSetup(OutputDesign(2)));
 }
 
 void TReqPrintDialog::RunRequisitionReport(int kind)
 {
-    TCRPEDM& module = reqPrintModule();
+    TCRPEDM& module = RequireReportModule();
     const QString design = OutputDesign(kind);
     module.ReportDesignName = design;
     module.Crpe1.ReportName = module.Settings.ReportFolder + design;
