@@ -150,6 +150,11 @@ void TRequDM::SetUpTables(TtbDatabase& database)
     ReqDetail.FieldByName(QStringLiteral("EstVar")).SetDisplayLabel(QStringLiteral("Estimate Variance "));
     ReqDetail.PrepareFields();
     ReqHeader.PrepareFields();
+    // Worked out at every change of a line's field: the fields are found once.
+    lineCalcFields_ = { &ReqDetail.FieldByName(QStringLiteral("Source")),
+        &ReqDetail.FieldByName(QStringLiteral("QtyOnHand")), &ReqDetail.FieldByName(QStringLiteral("EstVar")),
+        &ReqDetail.FieldByName(QStringLiteral("Estimate")),
+        &ReqDetail.FieldByName(QStringLiteral("origextendedvalue")) };
 }
 
 void TRequDM::SetUpHandlers()
@@ -494,12 +499,11 @@ void TRequDM::ReqDetailCalcFields(TDataSet& line)
         // and shows none of them: the stock figure waits until the line is read.
         const bool runFillsLine
             = (ReqQuietMode || ReqProcessingMode) && line.State() != TDataSetState::dsBrowse;
-        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource && !runFillsLine)
+        const LineCalcFields& fields = lineCalcFields_;
+        if (fields.source->AsInteger() != processedSource && !runFillsLine)
             onHand = LineQtyOnHand();
-        line.FieldByName(QStringLiteral("QtyOnHand")).SetAsFloat(onHand);
-        line.FieldByName(QStringLiteral("EstVar"))
-            .SetAsFloat(line.FieldByName(QStringLiteral("Estimate")).AsFloat()
-                - line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+        fields.qtyOnHand->SetAsFloat(onHand);
+        fields.estimateVariance->SetAsFloat(fields.estimate->AsFloat() - fields.value->AsFloat());
     } catch (const std::exception&) {
     }
 }

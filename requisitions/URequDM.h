@@ -440,6 +440,16 @@ private:
     // run instead of after each line, and the line edits claim nothing again.
     bool batchRun_ = false;
 
+    // The fields of a line's calculated values (fields live as long as
+    // their data set).
+    struct LineCalcFields {
+        TField* source = nullptr;
+        TField* qtyOnHand = nullptr;
+        TField* estimateVariance = nullptr;
+        TField* estimate = nullptr;
+        TField* value = nullptr;
+    } lineCalcFields_;
+
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;
 
