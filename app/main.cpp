@@ -16,6 +16,7 @@
 #include "platform/report/window/QtPrinterService.h"
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
+#include "receiving/UImportReceipts.h"
 #include "receiving/UPORec.h"
 #include "requisitions/URequ.h"
 #include "returns/forms/URACodes.h"
@@ -42,6 +43,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TPOVar"), [](QWidget* owner) { return new TPOVar(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TImportReceipts"), [](QWidget* owner) { return new TImportReceipts(*QZDM, owner); });
     RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });

@@ -22,6 +22,7 @@
 
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
+#include "bench/ReceiptStockRaw.h"
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
@@ -119,17 +120,7 @@ QString freshReceiptCopy(int lines)
     return folder;
 }
 
-QString tableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
-}
+QString tableOf(db::SqlConnection& sql, const char* file) { return bench::receiptTableOf(sql, file); }
 
 // What a posting changes, summed up, to compare the two sides.
 QString endState(const QString& folder)
@@ -204,6 +195,7 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
 struct RawStatements {
     db::SqlConnection& sql;
     std::map<QString, db::SqlStatement*> statements;
+    bench::RawStockStep& stock;
     db::SqlStatement& operator[](const char* name) const { return *statements.at(QLatin1String(name)); }
 };
 
@@ -252,84 +244,15 @@ struct RawStatements {
         const double rate = lines->columnDouble(4);
         const qint64 receiptLine = lines->columnInt(5);
         const double cost = rate;
-        {
-            db::StatementScope update(raw["item"]);
-            update->bindText(1, date);
-            update->bindDouble(2, cost);
-            update->bindDouble(3, units);
-            update->bindDouble(4, units);
-            update->bindDouble(5, value);
-            update->bindText(6, item);
-            update->step();
-        }
-        {
-            db::StatementScope update(raw["vendorItem"]);
-            update->bindDouble(1, cost);
-            update->bindText(2, item);
-            update->bindText(3, vendor);
-            update->step();
-            if (sql.changes() == 0) {
-                db::StatementScope insert(raw["vendorItemInsert"]);
-                insert->bindText(1, item);
-                insert->bindText(2, vendor);
-                insert->bindDouble(3, cost);
-                insert->step();
-            }
-        }
-        {
-            db::StatementScope update(raw["location"]);
-            update->bindText(1, date);
-            update->bindDouble(2, units);
-            update->bindDouble(3, value);
-            update->bindDouble(4, units);
-            update->bindText(5, item);
-            update->step();
-            if (sql.changes() == 0) {
-                db::StatementScope insert(raw["locationInsert"]);
-                insert->bindText(1, item);
-                insert->bindText(2, date);
-                insert->bindDouble(3, units);
-                insert->bindDouble(4, value);
-                insert->step();
-            }
-        }
-        qint64 counter = 0;
-        {
-            db::StatementScope insert(raw["stockTran"]);
-            insert->bindText(1, receipt);
-            insert->bindText(2, vendor);
-            insert->bindText(3, date);
-            insert->bindText(4, item);
-            insert->bindDouble(5, units);
-            insert->bindDouble(6, value);
-            insert->bindText(7, order);
-            insert->step();
-            db::StatementScope read(raw["counterRead"]);
-            read->step();
-            counter = read->columnInt(0);
-        }
+        const qint64 counter = raw.stock.Post(
+            { item, QByteArrayLiteral("MAIN"), receipt, vendor, date, order, QByteArrayLiteral("INV-1"),
+                QByteArrayLiteral("Boxes"), QByteArrayLiteral("14000"), units, value, cost });
         {
             db::StatementScope update(raw["confirm"]);
             update->bindDouble(1, rate);
             update->bindInt(2, counter);
             update->bindInt(3, rowId);
             update->step();
-        }
-        qint64 layer = 0;
-        {
-            db::StatementScope update(raw["costSequence"]);
-            update->step();
-            db::StatementScope read(raw["costSequenceRead"]);
-            read->step();
-            layer = read->columnInt(0);
-            db::StatementScope insert(raw["layer"]);
-            insert->bindText(1, item);
-            insert->bindText(2, date);
-            insert->bindInt(3, layer);
-            insert->bindDouble(4, units);
-            insert->bindDouble(5, value);
-            insert->bindInt(6, counter);
-            insert->step();
         }
         {
             db::StatementScope read(raw["lineNumberRead"]);
@@ -384,49 +307,10 @@ void postRaw(benchmark::State& state, const QString& folder)
             "SELECT _qz_rid, itemcode, recqtyinsum, valuereceived, recrate, receiptlineno FROM %1 "
             "WHERE recnumber = ? COLLATE NOCASE ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
             .arg(t("rectrans")));
-    prepare("item",
-        QStringLiteral(
-            "UPDATE %1 SET lastreceiveddate = ?, mostrecentcost = ?, quantityonorder = quantityonorder "
-            "- ?, quantityonhand = quantityonhand + ?, valueonhand = valueonhand + ? WHERE itemcode = ? "
-            "COLLATE NOCASE")
-            .arg(t("itmmastr")));
-    prepare("vendorItem",
-        QStringLiteral("UPDATE %1 SET mostrecentprice = ? WHERE itemcode = ? COLLATE NOCASE AND supplier = ? "
-                       "COLLATE NOCASE")
-            .arg(t("icsuppitms")));
-    prepare("vendorItemInsert",
-        QStringLiteral("INSERT INTO %1 (itemcode, supplier, mostrecentprice) VALUES (?, ?, ?)")
-            .arg(t("icsuppitms")));
-    prepare("location",
-        QStringLiteral(
-            "UPDATE %1 SET lastreceiveddate = ?, qtyonhand = qtyonhand + ?, valueonhand = valueonhand + "
-            "?, qtyonorder = qtyonorder - ? WHERE itemcode = ? COLLATE NOCASE AND location = 'MAIN' "
-            "COLLATE NOCASE")
-            .arg(t("itemlocs")));
-    prepare("locationInsert",
-        QStringLiteral(
-            "INSERT INTO %1 (itemcode, location, lastreceiveddate, qtyonhand, valueonhand) VALUES (?, "
-            "'MAIN', ?, ?, ?)")
-            .arg(t("itemlocs")));
-    prepare("stockTran",
-        QStringLiteral(
-            "INSERT INTO %1 (counter, referenceno, vendor, date, accountingdate, datestamp, "
-            "transactiontype, invoiceno, itemcode, quantity, cost, description, debitac, location, porderno, "
-            "kqupdate, kqpostseq) VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), ?1, ?2, ?3, ?3, ?3, "
-            "1, 'INV-1', ?4, ?5, ?6, 'Boxes', '14000', 'MAIN', ?7, 'T', 0)")
-            .arg(t("ictrans")));
-    prepare("counterRead", QStringLiteral("SELECT max(counter) FROM %1").arg(t("ictrans")));
     prepare("confirm",
         QStringLiteral("UPDATE %1 SET confirmedqty = qtyreceived, confirmedrate = ?, confirmedvalue = "
                        "valuereceived, confirmed = 1, ictranid = ? WHERE _qz_rid = ?")
             .arg(t("rectrans")));
-    prepare("costSequence", QStringLiteral("UPDATE %1 SET iccostseq = iccostseq + 1").arg(t("control")));
-    prepare("costSequenceRead", QStringLiteral("SELECT iccostseq FROM %1").arg(t("control")));
-    prepare("layer",
-        QStringLiteral(
-            "INSERT INTO %1 (itemcode, location, trantype, trandate, id, origqty, currqty, origvalue, "
-            "currvalue, ictranid) VALUES (?1, 'MAIN', 1, ?2, ?3, ?4, ?4, ?5, ?5, ?6)")
-            .arg(t("icvtrans")));
     prepare("lineNumberRead", QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl")));
     prepare("lineNumber",
         QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + 1").arg(t("apctl")));
@@ -439,16 +323,11 @@ void postRaw(benchmark::State& state, const QString& folder)
     prepare("taxRows", QStringLiteral("SELECT * FROM %1 WHERE RecLineNo = ?").arg(t("rectax")));
     prepare("posted",
         QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recheader")));
-    const RawStatements raw { sql, statements };
+    bench::RawStockStep stock(sql);
+    const RawStatements raw { sql, statements, stock };
     state.ResumeTiming();
     writePostingRaw(raw);
     state.PauseTiming();
-}
-
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
 }
 
 template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
@@ -460,12 +339,8 @@ template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benc
         Post(state, folder);
         const QString reached = endState(folder);
         QDir(folder).removeRecursively();
-        const auto [expected, first] = expectedStates().emplace(lines, reached);
-        if (!first && expected->second != reached) {
-            qWarning("expected %s\nreached  %s", qPrintable(expected->second), qPrintable(reached));
-            state.SkipWithError("the two sides end in different states");
+        if (!bench::SameEndState(state, lines, reached))
             break;
-        }
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
@@ -475,15 +350,8 @@ void Post_Layer(benchmark::State& state) { postReceipt<postThroughLayer>(state);
 
 void Post_Raw(benchmark::State& state) { postReceipt<postRaw>(state); }
 
-void sizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
-        benchmark->Arg(lines);
-}
-
-BENCHMARK(Post_Layer)->Apply(sizes);
-BENCHMARK(Post_Raw)->Apply(sizes);
+BENCHMARK(Post_Layer)->Apply(bench::ReceiptSizes);
+BENCHMARK(Post_Raw)->Apply(bench::ReceiptSizes);
 
 }
 

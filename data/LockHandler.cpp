@@ -1,5 +1,8 @@
 #include "data/LockHandler.h"
 
+#include <chrono>
+#include <thread>
+
 #include "platform/ui/DialogService.h"
 
 int LockRetryCount = 0;
@@ -11,6 +14,12 @@ TDataAction HandleLockedRecord(
     if (error.status() == BtrieveStatus::RecordInUse) {
         if (LockRetryCount < kMaxSilentLockRetries) {
             ++LockRetryCount;
+            // Another workstation holds the record for the length of one
+            // post; on a busy machine it may not run again for a while, so
+            // after a quick burst the retries pause and the silent wait
+            // lasts about the same time on any machine, not a few spins.
+            if (LockRetryCount > kQuickLockRetries)
+                std::this_thread::sleep_for(kLockRetryPause);
             // A failed post keeps the user's changes; only a browsing table is re-read.
             if (refresh && table.State() == TDataSetState::dsBrowse)
                 table.Refresh();

@@ -5,6 +5,8 @@
 // every other failure is reported. Look-ups that meet a store another
 // workstation keeps busy are retried the same way (RetryBusyRead).
 
+#include <chrono>
+
 #include <QString>
 
 #include "platform/core/Errors.h"
@@ -14,11 +16,16 @@
 // by the central data module (start, control-record posts) and order entry.
 extern int LockRetryCount;
 
-// Silent retries allowed before the user is asked.
+// Silent retries allowed before the user is asked: the first
+// kQuickLockRetries at once, each later one after kLockRetryPause (about
+// 2.5 s in all).
 inline constexpr int kMaxSilentLockRetries = 10000;
+inline constexpr int kQuickLockRetries = 100;
+inline constexpr std::chrono::microseconds kLockRetryPause { 250 };
 
 // Decides about a failed edit, post or delete of table.
-// Status 84: below kMaxSilentLockRetries retries, counts one, re-reads table
+// Status 84: below kMaxSilentLockRetries retries, counts one (pausing once
+// past the quick ones), re-reads table
 // when refresh is set and it is not editing, and returns daRetry; at the
 // limit asks "The <description> is currently in use by another user do you
 // wish to retry ..." (OK/Cancel), sets the count to 0 and returns daRetry on

@@ -9,8 +9,10 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendorEntry.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "invoices/InvoiceAddons.h"
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
@@ -19,7 +21,6 @@
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
-#include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptTermsDates.h"
 
 namespace {
@@ -29,19 +30,6 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-bool findHostVendor(const QString& vendor)
-{
-    if (KQAPDM == nullptr || vendor.trimmed().isEmpty())
-        return false;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    if (!vendors.Active())
-        vendors.Open();
-    if (vendors.FindKey({ vendor }))
-        return true;
-    vendors.Refresh();
-    return vendors.FindKey({ vendor });
-}
-
 }
 
 APInvData::APInvData(TtbDatabase& database, APInvView& view)
@@ -49,6 +37,7 @@ APInvData::APInvData(TtbDatabase& database, APInvView& view)
 {
     SetUpTables(database);
     lineRules_ = std::make_unique<InvoiceLineRules>(*this);
+    addons_ = std::make_unique<InvoiceAddons>(*this);
     SetUpHandlers();
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
 }
@@ -147,14 +136,7 @@ void APInvData::SetUpHandlers()
     const auto lockFirst = [this](TDataSet&) { LockInvoice(); };
     APINDetail.BeforeInsert = lockFirst;
     APINDetail.BeforeDelete = lockFirst;
-    APINAddons.BeforeInsert = lockFirst;
-    APINAddons.OnNewRecord = [this](TDataSet& addon) {
-        fieldOf(addon, "lineno").SetAsInteger(NextAddonLineNo(*QZDM));
-        fieldOf(addon, "invoiceno").SetAsString(InvoiceNumber());
-        fieldOf(addon, "supplier").SetAsString(Vendor());
-    };
-    APINAddons.BeforeEdit = lockFirst;
-    APINAddons.BeforeDelete = lockFirst;
+    addons_->Attach();
     lineRules_->Attach();
 }
 
@@ -427,7 +409,7 @@ void APInvData::supplierValidate(TField& field)
     if (!InvoiceNumber().trimmed().isEmpty()
         && InvoiceExistsInPurchasing(FormatVendor(code), InvoiceNumber()))
         throw Exception(QStringLiteral("Invoice Number already exists!"));
-    if (findHostVendor(FormatVendor(code)))
+    if (HostVendorExists(FormatVendor(code)))
         return;
     if (MayAddVendors) {
         AddVendor(code);
@@ -445,7 +427,7 @@ void APInvData::supplierChange(TField& field)
     }
     QString name;
     TermsCode.clear();
-    if (findHostVendor(code)) {
+    if (HostVendorExists(code)) {
         const TtbTable& vendor = KQAPDM->KQSUPPLIERS;
         if (fieldOf(vendor, "VTYPE").AsInteger() != 4)
             name = text(vendor, "VNAME").left(29);
@@ -461,7 +443,7 @@ void APInvData::invdateChange(TField& field)
         RememberedInvoiceDate = date;
     if (fieldOf(APINHead, "accountingdate").AsDateTime().date() != RememberedInvoiceDate)
         fieldOf(APINHead, "accountingdate").SetValue(RememberedInvoiceDate);
-    if (findHostVendor(Vendor()))
+    if (HostVendorExists(Vendor()))
         ApplyTerms(TermsCode);
 }
 
@@ -482,7 +464,7 @@ void APInvData::ApplyTerms(const QString& termsCode)
         if (!dates.paydate)
             dates.paydate = QDate::currentDate();
     } else {
-        if (!findHostVendor(Vendor()))
+        if (!HostVendorExists(Vendor()))
             return;
         dates = DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, amount);
     }

@@ -22,6 +22,7 @@
 #include "platform/db/Table.h"
 
 class TtbDatabase;
+class InvoiceAddons;
 class InvoiceLineRules;
 
 // What the rules ask of the window.
@@ -83,6 +84,7 @@ public:
     QString DefaultUOMText;
 
     InvoiceLineRules& Lines() { return *lineRules_; }
+    InvoiceAddons& Addons() { return *addons_; }
 
     // --- opening and closing ---------------------------------------------------
     // Opens the tables (tax rows only with the host's tax interface) and
@@ -176,6 +178,7 @@ private:
 
     APInvView& view_;
     std::unique_ptr<InvoiceLineRules> lineRules_;
+    std::unique_ptr<InvoiceAddons> addons_;
     // The invoice whose claim this session may hold.
     QString shownVendor_, shownNumber_;
     bool newInvoicePending_ = false;

@@ -26,6 +26,7 @@
 #include "data/forms/UItemLookup.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQEQDM.h"
@@ -41,6 +42,9 @@
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
+#include "invoices/UAPInvSupDet.h"
+#include "invoices/UAPInvoiceAddons.h"
+#include "invoices/UAPInvoiceRecptlist.h"
 #include "receiving/PORecData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/IniFile.h"
@@ -477,7 +481,20 @@ void TAPInv::ModeClick() { data_->ToggleMode(); }
 void TAPInv::AddReceiptsClick()
 {
     data_->PrepareAddReceipts();
-    OpenNotBuilt(QStringLiteral("Receipts List "), QStringLiteral("TAPInvoiceRecptlist"));
+    TAPInvoiceRecptlist list(*data_, this);
+    RunDialog(list);
+}
+
+bool TAPInv::AskSummaryVendorDetails()
+{
+    TtbTable& header = data_->APINHead;
+    if (!header.FieldByName(QStringLiteral("vendorname")).AsString().trimmed().isEmpty()
+        || !HostVendorIsSummary(data_->Vendor()))
+        return true;
+    if (header.State() == TDataSetState::dsBrowse)
+        header.Edit();
+    TAPInvSupDet details(*data_, this);
+    return RunDialog(details) == QDialog::Accepted;
 }
 
 void TAPInv::ReceiptBoxExit()
@@ -498,7 +515,8 @@ void TAPInv::AddonsClick()
     if (data_->APINTrans.State() != TDataSetState::dsBrowse)
         data_->APINTrans.Post();
     data_->CheckInvoiceChangeable();
-    OpenNotBuilt(QStringLiteral("&Addons"), QStringLiteral("TAPInvoiceAddons"));
+    TAPInvoiceAddons addons(*data_, this);
+    RunDialog(addons);
 }
 
 void TAPInv::PrintClick()

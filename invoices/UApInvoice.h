@@ -45,6 +45,10 @@ public:
     void NotesClick();
     void ListInvoicesClick();
     void DeleteLineClick();
+    // Posting's "Summary Vendor Details": for a summary vendor's invoice
+    // without a vendor name, the header goes into edit and the dialog
+    // takes the name and address. Returns false when it was cancelled.
+    bool AskSummaryVendorDetails();
     // The receipt box left with text in it.
     void ReceiptBoxExit();
     // F4 in the invoice grid: the picker or list of the current column.

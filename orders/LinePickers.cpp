@@ -5,6 +5,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/GridChoices.h"
 #include "data/forms/UItemLookup.h"
+#include "data/forms/UItemTreeLookup.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
@@ -20,6 +21,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/IncrementalSearch.h"
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/MemoDialog.h"
@@ -186,6 +188,40 @@ void EditOrderLineDescription(QWidget* parent, TDataSet& lines, bool richText, c
         description.SetAsString(editor.Text());
 }
 
+void ViewOrderLineDescription(
+    QWidget* parent, const TDataSet& lines, bool richText, const PickerRun& runDialog)
+{
+    const TField& description = lines.FieldByName(QStringLiteral("description"));
+    TMemoDialog viewer(
+        richText ? QStringLiteral("Edit Rich Text") : QStringLiteral("POLine Description (F2 to Close)"),
+        richText, 0, parent);
+    viewer.SetText(description.AsString());
+    viewer.SetReadOnly(true);
+    runDialog(viewer);
+}
+
+void PickItemFromTree(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
+{
+    TItemTreeLookup picker(parent);
+    if (runDialog(picker) == QDialog::Accepted && !LookupTreeItemCode.isEmpty())
+        putPicked(lines, QStringLiteral("itemcode"), LookupTreeItemCode);
+}
+
+int LineColumnHelpContextOf(LineColumnHelpTopics topics, const QString& field)
+{
+    for (const auto& [name, context] : topics)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return context;
+    return 0;
+}
+
+void ShowLineColumnHelp(TDBGrid& grid, LineColumnHelpTopics topics, int fallback)
+{
+    const int context = LineColumnHelpContextOf(topics, grid.SelectedField());
+    grid.setProperty("helpContext", context > 0 ? context : fallback);
+    ShowHelpContext(grid.property("helpContext").toInt());
+}
+
 void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
 {
     const auto list = [&grid](const char* field, std::function<ListChoices()> source) {
@@ -200,9 +236,12 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
         return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });
     TypeRightJustified(*accounts, CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
-    list("taxgroup", [] {
+    const auto taxGroups = list("taxgroup", [] {
         return KQTXDM != nullptr ? TableChoices(KQTXDM->TAXGROUPS, "GGROUP", "GDESC") : ListChoices();
     });
+    // The host keeps its tax groups in upper case when its code format says so.
+    if (TaxInUse && HostCodeFormat.taxGroupUpper)
+        grid.SetColumnEditor(QStringLiteral("taxgroup"), std::make_shared<UpperCaseListEditor>(taxGroups));
     list("unitofmeasure", [&lines] {
         const QString item = text(lines, "itemcode");
         return TableChoices(QZDM->UOM2, "alternativeuom", nullptr, [&item](const TDataSet& unit) {

@@ -1,13 +1,16 @@
 #pragma once
 // The pickers of an order line's codes, shared by the windows that edit
-// order lines (order entry, change-order entry): job, cost code, category
-// and item, equipment, the description memo and the code lists of the other
-// columns. Each dialog is shown through runDialog; on OK its choice goes
-// into the line's field, the line entering edit state first, so that the
-// field's rules run as if the code had been typed.
+// order lines (order entry, change-order entry, the order card): job, cost
+// code, category and item (also from the item tree), equipment, the
+// description memo and the code lists of the other columns, and the F1 topic
+// of the current column. Each dialog is shown through runDialog; on OK its
+// choice goes into the line's field, the line entering edit state first, so
+// that the field's rules run as if the code had been typed.
 
 #include <functional>
 #include <optional>
+#include <span>
+#include <utility>
 
 #include <QString>
 
@@ -52,6 +55,14 @@ ListChoices EquipCostCodeChoices();
 // first, an empty description becoming one blank.
 void EditOrderLineDescription(QWidget* parent, TDataSet& lines, bool richText, const PickerRun& runDialog);
 
+// The same memo dialog showing the line's description read-only (an order
+// only looked at): the line stays as it is.
+void ViewOrderLineDescription(
+    QWidget* parent, const TDataSet& lines, bool richText, const PickerRun& runDialog);
+
+// The item tree picker into the line's "itemcode".
+void PickItemFromTree(QWidget* parent, TDataSet& lines, const PickerRun& runDialog);
+
 // The drop-down code lists of the line columns extra (the line's job's
 // extras), equipment cost code, GL account, tax group, unit (the line's
 // item's units), retainage code, s1, s2, location and standard text.
@@ -59,3 +70,13 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines);
 
 // The job picker into target's "job" (a line or a header).
 void PickJob(QWidget* parent, TDataSet& target, const PickerRun& runDialog);
+
+// A window's help topics of its line columns: field name and topic number.
+using LineColumnHelpTopics = std::span<const std::pair<const char*, int>>;
+
+// The topic of field (any case) in topics; 0 when it has none.
+int LineColumnHelpContextOf(LineColumnHelpTopics topics, const QString& field);
+
+// F1 in a line grid: the topic of the current column, else fallback, becomes
+// the grid's help topic ("helpContext") and is shown.
+void ShowLineColumnHelp(TDBGrid& grid, LineColumnHelpTopics topics, int fallback);

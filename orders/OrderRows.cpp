@@ -2,8 +2,12 @@
 
 #include "data/DocumentLocks.h"
 #include "data/UGFDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
 namespace orders {
@@ -57,6 +61,24 @@ void CopyJobAddress(const TDataSet& job,
     const QString authorisation = fieldaccess::text(job, "JAUTH");
     if (blankAuthorisationToo || !authorisation.trimmed().isEmpty())
         set("approvalID", authorisation);
+}
+
+void RefuseHeaderJob(const QString& job)
+{
+    if (IsBlank(job))
+        return;
+    const QString key = FormatJob(job);
+    if (KQJCDM == nullptr)
+        throw Exception(QStringLiteral("Job does not exist!"));
+    TtbTable& jobs = KQJCDM->JOBS1;
+    openIfClosed(jobs);
+    if (!jobs.FindKey({ key })) {
+        jobs.Refresh();
+        if (!jobs.FindKey({ key }))
+            throw Exception(QStringLiteral("Job does not exist!"));
+    }
+    if (jobs.FieldByName(QStringLiteral("JSTATUS")).AsInteger() > 2)
+        throw Exception(QStringLiteral("This job is closed and can not accept entries."));
 }
 
 }

@@ -39,4 +39,10 @@ void CopyJobAddress(const TDataSet& job,
     const std::function<void(const char* field, const QString& value)>& set,
     bool blankAuthorisationToo = false);
 
+// An order header's deliver-to job as typed: blank passes; its key form must
+// be a host job ("Job does not exist!", the host's job list read afresh once
+// before giving up) whose status is not above 2 ("This job is closed and can
+// not accept entries."). Throws Exception with the refusal.
+void RefuseHeaderJob(const QString& job);
+
 }

@@ -118,7 +118,16 @@ void POCardData::Open(const QString& orderNumber)
         throw Exception(QStringLiteral("Order ") + orderNumber + QStringLiteral(" does not exist."));
     const auto headerErrors = LockedRecordHandler(QStringLiteral("order header"), false, false);
     POHeader.OnEditError = POHeader.OnPostError = headerErrors;
-    POHeader.FieldByName(QStringLiteral("job")).OnChange = [this](TField& field) { HeaderJobChange(field); };
+    TField& headerJob = POHeader.FieldByName(QStringLiteral("job"));
+    headerJob.OnValidate = [](TField& field) { orders::RefuseHeaderJob(field.AsString()); };
+    headerJob.OnChange = [this](TField& field) { HeaderJobChange(field); };
+    // A line still being edited is stored before the header enters edit: its
+    // store writes the header totals and posts the header, which would end
+    // the edit a header control had just begun and lose the control's value.
+    POHeader.BeforeEdit = [this](TDataSet&) {
+        if (PODetail.Active() && editing(PODetail))
+            PODetail.CheckBrowseMode();
+    };
     POHeadSD.PrepareFields();
     POHeadSD.OnEditError = POHeadSD.OnPostError = headerErrors;
     POHeadSD.OnNewRecord = [this](TDataSet& details) {
@@ -826,6 +835,10 @@ void POCardData::Finish()
 {
     if (mode_ != POCardMode::PendingOrders)
         return;
+    // A line still being edited counts: its store updates the order's total
+    // that the pending list takes back.
+    if (PODetail.Active() && editing(PODetail))
+        PODetail.Post();
     CardReturnedOrderNo = HeaderText("ponumber");
     CardReturnedOrderValue = HeaderNumber("poorigamount");
 }

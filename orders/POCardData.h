@@ -80,8 +80,8 @@ public:
     // mode opens header and lines read-only. Throws Exception when the order
     // does not exist.
     void Open(const QString& orderNumber);
-    // Finish: in pending-orders mode hands back the order number and its
-    // poorigamount.
+    // Finish: in pending-orders mode stores a line being edited and hands
+    // back the order number and its poorigamount.
     void Finish();
     // Closing: a header being edited is stored, a line not browsing stored,
     // this session's claim of the order deleted.

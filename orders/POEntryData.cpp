@@ -976,16 +976,7 @@ void POEntryData::ApplyJobPriceList(bool onlyWhenDifferent)
     SetMiscField(QStringLiteral("pricelist"), priceList);
 }
 
-void POEntryData::POHeaderjobValidate(TField& field)
-{
-    const QString job = field.AsString();
-    if (IsBlank(job))
-        return;
-    if (KQJCDM == nullptr || !findHostRecord(KQJCDM->JOBS1, FormatJob(job)))
-        throw Exception(QStringLiteral("Job does not exist!"));
-    if (fieldOf(KQJCDM->JOBS1, "JSTATUS").AsInteger() > 2)
-        throw Exception(QStringLiteral("This job is closed and can not accept entries."));
-}
+void POEntryData::POHeaderjobValidate(TField& field) { orders::RefuseHeaderJob(field.AsString()); }
 
 void POEntryData::POHeaderjobChange(TField& field)
 {

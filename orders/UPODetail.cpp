@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
+#include <QStandardItemModel>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -27,6 +29,7 @@
 #include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UPONoteSelect.h"
+#include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
@@ -53,6 +56,35 @@ namespace {
 const char* const cardReceiptColumns[]
     = { "valuereceived", "revextendedvalue", "revqtyordered", "revtaxamount", "qtyrecd", "completed" };
 
+// F1 topics of the grid's columns.
+const std::pair<const char*, int> cardLineHelpTopics[] = {
+    { "job", 3050 },
+    { "extra", 3055 },
+    { "costcode", 3051 },
+    { "category", 3052 },
+    { "itemcode", 3060 },
+    { "glaccount", 3068 },
+    { "equipment", 3058 },
+    { "equipcostcode", 3059 },
+    { "taxgroup", 3067 },
+    { "unitofmeasure", 785 },
+    { "retentioncode", 3064 },
+    { "description", 2722 },
+    { "Notes", 94 },
+    { "origqtyordered", 3061 },
+    { "unitrate", 3063 },
+    { "origextendedvalue", 3062 },
+    { "deliverydate", 1063 },
+    { "taxamount", 1466 },
+    { "CompleteFlag", 3069 },
+    { "revqtyordered", 1262 },
+    { "qtyrecd", 1354 },
+    { "revextendedvalue", 1267 },
+    { "valuereceived", 1463 },
+    { "polineno", 3065 },
+    { "revtaxamount", 3066 },
+};
+
 QString cardMoney(double value) { return QLocale::c().toString(value, 'f', 2); }
 
 TDBEdit* cardEdit(QWidget* parent, QFormLayout* form, const QString& caption, TDataSource& source,
@@ -77,6 +109,16 @@ TDBDateEdit* cardDate(QWidget* parent, QFormLayout* form, const QString& caption
     date->SetReadOnly(readOnly);
     form->addRow(caption, date);
     return date;
+}
+
+// The company's caption of a header box (SYSDESC), else fallback.
+QString cardCaption(const char* field, const QString& fallback)
+{
+    const TableScope captions(QZDM->sysdesc);
+    QZDM->sysdesc.First();
+    const QString caption
+        = QZDM->sysdesc.IsEmpty() ? QString() : QZDM->sysdesc.FieldByName(QLatin1String(field)).AsString();
+    return caption.trimmed().isEmpty() ? fallback : caption;
 }
 
 // The host's authorizations (requested by, approval and commit IDs), when
@@ -148,11 +190,12 @@ TPOCard::TPOCard(
     layout->addLayout(totals);
 
     data_->Open(orderNumber);
+    ShowOrderType();
     if (GFDM != nullptr) {
         const TableScope users(GFDM->Users);
         if (GFDM->Users.Locate(QStringLiteral("userid"), UserID, loCaseInsensitive)
             && !GFDM->Users.FieldByName(QStringLiteral("allowpochg")).AsBoolean())
-            findChild<QWidget*>(QStringLiteral("OrderType"))->setEnabled(false);
+            OrderType->setEnabled(false);
     }
     ScratchPadPopup = new TPOScratchPad(*data_->ScratchPad, false, this);
     ScratchPadPopup->Grid->SetLayoutKey(
@@ -186,11 +229,25 @@ TPOCard::TPOCard(
             guarded([this] { HeaderJobPickerClick(); });
             return true;
         }
-        if (!(focusWidget() == PODetailGrid || PODetailGrid->isAncestorOf(focusWidget())))
+        if (focusWidget() == OrderType) {
+            OrderType->showPopup();
+            return true;
+        }
+        if (!GridHasFocus())
             return false;
         guarded([this] { LineColumnF4(); });
         return true;
     });
+    const auto inGrid = [this](void (TPOCard::*step)()) {
+        return [this, step] {
+            if (!GridHasFocus())
+                return false;
+            guarded([this, step] { (this->*step)(); });
+            return true;
+        };
+    };
+    keys->bindIf(Qt::Key_F5, inGrid(&TPOCard::LineItemTreeKey));
+    keys->bindIf(Qt::Key_F1, inGrid(&TPOCard::LineHelpKey));
     RestoreFormPlacement(*this);
 }
 
@@ -244,12 +301,13 @@ QWidget* TPOCard::CreateGeneralPage()
     cardEdit(page, middle, QStringLiteral("Status"), header, "Status", true);
     CardLookup(page, middle, QStringLiteral("Location"), "stocklocation", &QZDM->Locations, "location",
         "description");
-    cardEdit(page, middle, QStringLiteral("Req No"), header, "requisitionno");
+    cardEdit(page, middle, cardCaption("requisitionn", QStringLiteral("Req No")), header, "requisitionno");
     cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
     CardLookup(page, right, QStringLiteral("Requested by"), "requestedby", authorizations(), "AUTH", "ANAME");
     cardEdit(page, right, QString(), header, "ApprvalStatus", true);
-    cardEdit(page, right, QStringLiteral("Order Type"), header, "POTypeDesc", true)
-        ->setObjectName(QStringLiteral("OrderType"));
+    OrderType = new QComboBox(page);
+    OrderType->setObjectName(QStringLiteral("OrderType"));
+    right->addRow(QStringLiteral("Order Type"), OrderType);
     BlanketPanel = new QGroupBox(page);
     auto* blanket = new QFormLayout(BlanketPanel);
     cardEdit(BlanketPanel, blanket, QStringLiteral("Blanket Value"), header, "blanketamt", true);
@@ -268,22 +326,22 @@ QWidget* TPOCard::CreateDefaultsPage()
     grid->addLayout(left, 0, 0, Qt::AlignTop);
     grid->addLayout(middle, 0, 1, Qt::AlignTop);
     TDataSource& header = data_->dsPOHeader;
-    CardLookup(page, left, QStringLiteral("Tax Group"), "taxgroup",
+    QWidget* taxGroup = CardLookup(page, left, QStringLiteral("Tax Group"), "taxgroup",
         KQTXDM != nullptr ? &KQTXDM->TAXGROUPS : nullptr, "GGROUP", "GDESC");
+    // The host keeps its tax groups in upper case when its code format says so.
+    if (TaxInUse && HostCodeFormat.taxGroupUpper) {
+        if (auto* box = qobject_cast<TDBLookupCombo*>(taxGroup))
+            box->UpperCase = true;
+        else if (auto* edit = qobject_cast<TDBEdit*>(taxGroup))
+            edit->SetCharCase(TEditCharCase::ecUpperCase);
+    }
     cardEdit(page, left, QStringLiteral("FOB Point"), header, "fob");
     cardEdit(page, left, QStringLiteral("Ship Via"), header, "shipvia");
     cardEdit(page, left, QStringLiteral("Terms"), header, "paymentterms");
-    {
-        const TableScope captions(QZDM->sysdesc);
-        QZDM->sysdesc.First();
-        for (int n = 1; n <= 4; ++n) {
-            const QString caption = QZDM->sysdesc.IsEmpty()
-                ? QString()
-                : QZDM->sysdesc.FieldByName(QStringLiteral("pouser%1").arg(n)).AsString();
-            const QByteArray field = QStringLiteral("pouser%1").arg(n).toLatin1();
-            cardEdit(page, left, caption.isEmpty() ? QStringLiteral("PO User %1").arg(n) : caption, header,
-                field.constData());
-        }
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray field = QStringLiteral("pouser%1").arg(n).toLatin1();
+        cardEdit(page, left, cardCaption(field.constData(), QStringLiteral("PO User %1").arg(n)), header,
+            field.constData());
     }
     HeaderJob = cardEdit(page, middle, QStringLiteral("Job"), header, "job");
     HeaderJob->setEnabled(JCPresent);
@@ -311,6 +369,21 @@ void TPOCard::CreateGrid()
     PODetailGrid->SetDataSource(&data_->dsPODetail);
     PODetailGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\po\\") + LayoutName(CurrentPOCardMode()),
         QStringLiteral("podetailGrid"));
+    PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;richedit;F") });
+    // A line's completion and its notes are shown as pictures.
+    const QIcon complete = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    const QIcon withNotes = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    PODetailGrid->SetColumnPicture(QStringLiteral("completed"), [complete](const GridRow& row) {
+        return row.Value(QStringLiteral("completed")).toBool() ? complete : QIcon();
+    });
+    PODetailGrid->SetColumnPicture(QStringLiteral("Notes"), [withNotes](const GridRow& row) {
+        return row.Value(QStringLiteral("Notes")).toInt() != 0 ? withNotes : QIcon();
+    });
+    PODetailGrid->OnDblClick = [this] {
+        if (data_->Mode() == POCardMode::Inquiry
+            && PODetailGrid->SelectedField() == QLatin1String("description"))
+            guarded([this] { ViewLineDescription(); });
+    };
     PODetailGrid->SetCellColors([](const QString& field, const GridRow& row, QColor& text, QColor&) {
         if (orders::ShowsErrorMarker(field, row.Text(field)))
             text = Qt::red;
@@ -322,6 +395,23 @@ void TPOCard::CreateGrid()
     AddGridPopupItems(*menu);
     PODetailGrid->SetPopupMenu(menu);
     SetOrderLineListEditors(*PODetailGrid, data_->PODetail);
+    PODetailGrid->View().installEventFilter(this);
+}
+
+bool TPOCard::eventFilter(QObject* watched, QEvent* event)
+{
+    // Entering the grid from another control starts on its first column;
+    // the window regaining the focus leaves the cell where it was.
+    if (watched == &PODetailGrid->View() && event->type() == QEvent::FocusIn) {
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason
+            || reason == Qt::ShortcutFocusReason) {
+            const std::vector<GridColumn> columns = PODetailGrid->Columns();
+            if (!columns.empty())
+                PODetailGrid->SetSelectedField(columns.front().fieldName);
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void TPOCard::PrepareLineFields()
@@ -395,8 +485,14 @@ void TPOCard::LineColumnF4()
         ScratchPadClick();
         return;
     }
-    // An order under inquiry is only looked at: no picker writes into it.
-    if (field.isEmpty() || data_->Mode() == POCardMode::Inquiry)
+    // An order under inquiry is only looked at: no picker writes into it,
+    // and its description is shown read-only.
+    if (data_->Mode() == POCardMode::Inquiry) {
+        if (field == QLatin1String("description"))
+            ViewLineDescription();
+        return;
+    }
+    if (field.isEmpty())
         return;
     // The card's pickers open on an empty search, not on the line's code.
     if (OpenOrderLinePicker(this, field, data_->PODetail,
@@ -410,6 +506,42 @@ void TPOCard::LineColumnF4()
         EditOrderLineDescription(this, data_->PODetail, false, RunDialog);
     else
         PODetailGrid->DropDownCurrentCell();
+}
+
+void TPOCard::ViewLineDescription()
+{
+    if (!data_->PODetail.IsEmpty())
+        ViewOrderLineDescription(this, data_->PODetail, UseRichText, RunDialog);
+}
+
+void TPOCard::LineItemTreeKey()
+{
+    if (data_->Mode() != POCardMode::Inquiry && PODetailGrid->SelectedField() == QLatin1String("itemcode"))
+        PickItemFromTree(this, data_->PODetail, RunDialog);
+}
+
+void TPOCard::LineHelpKey() { ShowLineColumnHelp(*PODetailGrid, cardLineHelpTopics, 0); }
+
+bool TPOCard::GridHasFocus() const
+{
+    const QWidget* focused = focusWidget();
+    return focused != nullptr && (focused == PODetailGrid || PODetailGrid->isAncestorOf(focused));
+}
+
+void TPOCard::ShowOrderType()
+{
+    // The type is shown, never changed: the list offers only the order's own.
+    const QString potype = data_->POHeader.FieldByName(QStringLiteral("potype")).AsString().trimmed();
+    auto* types = new QStandardItemModel(OrderType);
+    const int current = orders::OrderTypeOf(potype);
+    for (int type = 1; type <= orders::kOrderTypeCount; ++type) {
+        auto* item = new QStandardItem(orders::OrderTypeNames().at(type - 1));
+        item->setData(orders::OrderTypeCode(type), Qt::UserRole);
+        item->setEnabled(type == current);
+        types->appendRow(item);
+    }
+    OrderType->setModel(types);
+    OrderType->setCurrentIndex(current - 1);
 }
 
 void TPOCard::HeaderJobPickerClick()

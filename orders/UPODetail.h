@@ -20,6 +20,7 @@
 #include "orders/POCardData.h"
 
 class QAction;
+class QComboBox;
 class QFormLayout;
 class QLabel;
 class QTabWidget;
@@ -57,6 +58,13 @@ public:
     void LineColumnF4();
     // F4 on the header job: the job picker into the header.
     void HeaderJobPickerClick();
+    // F5 on the item column: the item tree picker (not in inquiry mode).
+    void LineItemTreeKey();
+    // F1 in the grid: the current column's help topic.
+    void LineHelpKey();
+    // Inquiry mode: the current line's description in a read-only memo
+    // (F4 or a double click on the description column).
+    void ViewLineDescription();
 
     // Shows the modal dialogs (note choice, notes, pickers); tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
@@ -67,6 +75,8 @@ public:
     TPOScratchPad* ScratchPadPopup = nullptr;
     QWidget* BlanketPanel = nullptr;
     TDBEdit* HeaderJob = nullptr;
+    // Read-only: lists the types, offers only the order's own.
+    QComboBox* OrderType = nullptr;
     QLabel* OrderTotal = nullptr;
     QLabel* TaxTotal = nullptr;
     QToolBar* Tools = nullptr;
@@ -75,6 +85,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void done(int result) override;
 
 private:
@@ -88,6 +99,8 @@ private:
     void PrepareLineFields();
     void ApplyIniColumns();
     void ShowTotals();
+    void ShowOrderType();
+    bool GridHasFocus() const;
     void HeaderNoteClick();
     void LineNoteClick();
 

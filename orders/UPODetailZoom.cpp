@@ -61,9 +61,9 @@ TDBGrid* itemRows(QWidget* parent, TtbTable& rows, const TtbTable& shared, TData
 // The stock grid's columns under titles (one per column, in order).
 QStringList stockColumns(const QStringList& titles)
 {
-    const std::pair<const char*, int> fields[] = { { "location", 10 }, { "binlocation", 10 }, { "qtyonhand", 10 },
-        { "valueonhand", 12 }, { "maxquantity", 10 }, { "minquantity", 10 }, { "reorderquantity", 10 },
-        { "reservedqty", 10 } };
+    const std::pair<const char*, int> fields[] = { { "location", 10 }, { "binlocation", 10 },
+        { "qtyonhand", 10 }, { "valueonhand", 12 }, { "maxquantity", 10 }, { "minquantity", 10 },
+        { "reorderquantity", 10 }, { "reservedqty", 10 } };
     QStringList columns;
     for (int i = 0; i < int(std::size(fields)) && i < titles.size(); ++i)
         columns << QLatin1String(fields[i].first) + QLatin1Char('\t') + QString::number(fields[i].second)
@@ -85,31 +85,37 @@ TPODetailZoom::TPODetailZoom(TDataSet& line, QWidget* parent, const DetailZoomWo
     , wording_(wording)
 {
     setWindowTitle(QStringLiteral("Additional Information"));
-    Pages->addTab(createJobPage(), QStringLiteral("Job Info"));
-    Pages->addTab(createItemPage(), QStringLiteral("Item Info"));
-    Pages->addTab(createAlternatesPage(), QStringLiteral("Alternative Items/Suppliers"));
-    Pages->addTab(createLocationsPage(), QStringLiteral("Location Information"));
-    Pages->addTab(createSetPage(), QStringLiteral("Set Components"));
-    Pages->addTab(createEquipmentPage(), QStringLiteral("Equipment Detail"));
+    pages_[JobInfo] = createJobPage();
+    pages_[ItemInfo] = createItemPage();
+    pages_[AlternInfo] = createAlternatesPage();
+    pages_[LocInfo] = createLocationsPage();
+    pages_[ItemSet] = createSetPage();
+    pages_[EquipInfo] = createEquipmentPage();
+    Pages->addTab(pages_[JobInfo], QStringLiteral("Job Info"));
+    Pages->addTab(pages_[ItemInfo], QStringLiteral("Item Info"));
+    Pages->addTab(pages_[AlternInfo], wording_.alternatesPage);
+    Pages->addTab(pages_[LocInfo], QStringLiteral("Location Information"));
+    Pages->addTab(pages_[ItemSet], QStringLiteral("Set Components"));
+    Pages->addTab(pages_[EquipInfo], QStringLiteral("Equipment Detail"));
     const bool item = !IsBlank(lineText("itemcode"));
     for (Page page : { ItemInfo, AlternInfo, LocInfo, ItemSet })
         Pages->setTabVisible(page, item);
     Pages->setTabVisible(EquipInfo, !IsBlank(lineText("equipment")));
     Pages->setTabVisible(JobInfo, !IsBlank(lineText("job")));
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, [this] { guarded([this] { OKClick(); }); });
+    OKBtn = new QPushButton(QStringLiteral("OK"), this);
+    OKBtn->setDefault(true);
+    connect(OKBtn, &QPushButton::clicked, this, [this] { guarded([this] { OKClick(); }); });
     ReplaceBtn->setEnabled(false);
     connect(ReplaceBtn, &QPushButton::clicked, this, [this] { guarded([this] { ReplaceClick(); }); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { focusChanged(now); });
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(ReplaceBtn);
-    buttons->addStretch();
-    buttons->addWidget(ok);
+    buttonRow_ = new QHBoxLayout;
+    buttonRow_->addWidget(ReplaceBtn);
+    buttonRow_->addStretch();
+    buttonRow_->addWidget(OKBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Pages, 1);
-    layout->addLayout(buttons);
+    layout->addLayout(buttonRow_);
     resize(640, 420);
 }
 
@@ -125,7 +131,9 @@ QString TPODetailZoom::lineText(const char* field) const
     return line_.FieldByName(QLatin1String(field)).AsString();
 }
 
-bool TPODetailZoom::PageShown(Page page) const { return Pages->isTabVisible(page); }
+bool TPODetailZoom::PageShown(Page page) const { return Pages->isTabVisible(Pages->indexOf(pages_[page])); }
+
+QWidget* TPODetailZoom::PageWidget(Page page) const { return pages_[page]; }
 
 bool TPODetailZoom::BoughtOutChanged() const { return BoughtOut->isChecked() != boughtOutAtOpening_; }
 
@@ -204,9 +212,9 @@ QWidget* TPODetailZoom::createItemPage()
     row(wording_.itemCode, item.trimmed() + QStringLiteral("  ") + master("itemdescription"));
     row(QStringLiteral("Stocking UOM"), master("stockinguom"));
     row(QStringLiteral("Purchase UOM"), master("defaultpouom"));
-    row(wording_.orderUnit, lineText("unitofmeasure"));
-    row(wording_.conversion, lineText("conversionfactor"));
-    row(QStringLiteral("Current order in Stocking Units"), lineText("unitsinsum"));
+    row(wording_.orderUnit, lineText(wording_.unitField));
+    row(wording_.conversion, lineText(wording_.conversionField));
+    row(QStringLiteral("Current order in Stocking Units"), lineText(wording_.stockUnitsField));
     row(QStringLiteral("Qty on Hand"), master("quantityonhand"));
     row(QStringLiteral("Currently on Order"), master("quantityonorder"));
     row(QStringLiteral("Current Reserved"), master("reservedqty"));

@@ -24,11 +24,16 @@ struct DetailZoomWording {
     QString itemCode = QStringLiteral("Item");
     QString orderUnit = QStringLiteral("Unit of Measure");
     QString conversion = QStringLiteral("Conversion");
+    QString alternatesPage = QStringLiteral("Alternative Items/Suppliers");
+    // The line's fields of its unit, conversion factor and stocking units.
+    const char* unitField = "unitofmeasure";
+    const char* conversionField = "conversionfactor";
+    const char* stockUnitsField = "unitsinsum";
     // Titles of the stock grid: location, bin, on hand, value, maximum,
     // minimum, reorder, reserved.
-    QStringList stockTitles = { QStringLiteral("Location"), QStringLiteral("Bin"), QStringLiteral("Qty on Hand"),
-        QStringLiteral("Value on Hand"), QStringLiteral("Maximum"), QStringLiteral("Minimum"),
-        QStringLiteral("Reorder Qty"), QStringLiteral("Reserved") };
+    QStringList stockTitles = { QStringLiteral("Location"), QStringLiteral("Bin"),
+        QStringLiteral("Qty on Hand"), QStringLiteral("Value on Hand"), QStringLiteral("Maximum"),
+        QStringLiteral("Minimum"), QStringLiteral("Reorder Qty"), QStringLiteral("Reserved") };
 };
 
 class TPODetailZoom : public QDialog {
@@ -41,19 +46,23 @@ public:
     explicit TPODetailZoom(TDataSet& line, QWidget* parent = nullptr, const DetailZoomWording& wording = {});
     ~TPODetailZoom() override;
 
+    // By page, wherever a derived zoom has put its own pages among them.
     bool PageShown(Page page) const;
+    QWidget* PageWidget(Page page) const;
     // Whether the user changed the box since the dialog opened (an odd number
     // of clicks).
     bool BoughtOutChanged() const;
     // OK: when the box was changed, writes the state it shows into the host
-    // job cost (one host transaction); closes with OK in every case.
-    void OKClick();
+    // job cost (one host transaction); closes with OK in every case. A
+    // document's own zoom that edits its line has an OK of its own.
+    virtual void OKClick();
     // The alternate chosen in the grid becomes the line's item.
     void ReplaceClick();
 
     QTabWidget* Pages = nullptr;
     QCheckBox* BoughtOut = nullptr;
     QPushButton* ReplaceBtn = nullptr;
+    QPushButton* OKBtn = nullptr;
     TDBGrid* Alternates = nullptr;
     // The three job-cost figures, as shown ("" when the host has none).
     QLabel* CurrentBudget = nullptr;
@@ -61,6 +70,10 @@ public:
     QLabel* CurrentJTDCost = nullptr;
 
     TtbTable ItemMaster, AlternateItems, VendorPrices, StockRows, SetComponents, DescribedItems;
+
+protected:
+    // The row of the dialog's buttons (Replace, then OK at the right).
+    class QHBoxLayout* buttonRow_ = nullptr;
 
 private:
     QWidget* createJobPage();
@@ -75,6 +88,7 @@ private:
 
     TDataSet& line_;
     DetailZoomWording wording_;
+    QWidget* pages_[EquipInfo + 1] = {};
     bool boughtOutAtOpening_ = false;
     bool categoryFound_ = false;
     TDataSource dsAlternates_ { &AlternateItems };

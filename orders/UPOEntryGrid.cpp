@@ -31,7 +31,6 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
-#include "platform/ui/Help.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -212,17 +211,12 @@ bool TPOEntry::GridHasFocus() const
 
 int TPOEntry::LineColumnHelpContext(const QString& field)
 {
-    for (const auto& [name, context] : lineHelpContexts)
-        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return context;
-    return 0;
+    return LineColumnHelpContextOf(lineHelpContexts, field);
 }
 
 void TPOEntry::LineHelpKey()
 {
-    const int context = LineColumnHelpContext(PODetailGrid->SelectedField());
-    PODetailGrid->setProperty("helpContext", context > 0 ? context : property("helpContext").toInt());
-    ShowHelpContext(PODetailGrid->property("helpContext").toInt());
+    ShowLineColumnHelp(*PODetailGrid, lineHelpContexts, property("helpContext").toInt());
 }
 
 void TPOEntry::LineColumnF4()

@@ -12,23 +12,11 @@
 
 #include "data/forms/UAddIVItem.h"
 #include "orders/LinePickers.h"
-#include "data/forms/UItemTreeLookup.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
-
-namespace {
-
-void putValue(TDataSet& target, const QString& field, const QString& value)
-{
-    if (target.State() == TDataSetState::dsBrowse)
-        target.Edit();
-    target.FieldByName(field).SetAsString(value);
-}
-
-}
 
 bool TPOEntry::OpenLinePicker(const QString& field)
 {
@@ -50,12 +38,7 @@ void TPOEntry::HeaderJobPickerClick()
         JobLookup(data_->POHeader);
 }
 
-void TPOEntry::ItemTreeLookup()
-{
-    TItemTreeLookup picker(this);
-    if (RunDialog(picker) == QDialog::Accepted && !LookupTreeItemCode.isEmpty())
-        putValue(data_->PODetail, QStringLiteral("itemcode"), LookupTreeItemCode);
-}
+void TPOEntry::ItemTreeLookup() { PickItemFromTree(this, data_->PODetail, RunDialog); }
 
 bool TPOEntry::AddItemClick(const QString& itemCode)
 {

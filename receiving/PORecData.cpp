@@ -21,6 +21,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendorEntry.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
@@ -49,19 +50,6 @@ using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
-
-bool findHostVendor(const QString& vendor)
-{
-    if (KQAPDM == nullptr)
-        return false;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    if (!vendors.Active())
-        vendors.Open();
-    if (vendors.FindKey({ vendor }))
-        return true;
-    vendors.Refresh();
-    return vendors.FindKey({ vendor });
-}
 
 // The rate of a host tax group, or nothing when the group is unknown.
 std::optional<double> taxGroupRate(const QString& group)
@@ -200,7 +188,7 @@ PORecData::PORecData(TtbDatabase& database, PORecView& view)
 
 PORecData::~PORecData() = default;
 
-bool PORecData::HostVendorExists(const QString& vendor) const { return findHostVendor(vendor); }
+bool PORecData::HostVendorExists(const QString& vendor) const { return ::HostVendorExists(vendor); }
 
 void PORecData::LoadReceiptLines() { documents_->LoadReceiptLines(); }
 
@@ -796,7 +784,7 @@ void PORecData::RecHeadersupplierValidate(TField& field)
     if (!RecDetail.IsEmpty())
         throw Exception(QStringLiteral("You can not change the vendor whilst orders exist on the receipt."));
     const QString code = field.AsString();
-    if (code.trimmed().isEmpty() || findHostVendor(FormatVendor(code)))
+    if (code.trimmed().isEmpty() || HostVendorExists(FormatVendor(code)))
         return;
     if (MayAddVendors)
         AddVendor(code);
@@ -811,7 +799,7 @@ void PORecData::RecHeadersupplierChange(TField& field)
         return;
     }
     QString name;
-    if (!code.trimmed().isEmpty() && findHostVendor(code)
+    if (!code.trimmed().isEmpty() && HostVendorExists(code)
         && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() != 4)
         name = KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VNAME")).AsString().left(29);
     fieldOf(RecHeader, "vendorname").SetAsString(name);
@@ -886,7 +874,7 @@ void PORecData::SetReceiptTermsDates()
         }
     }
     if (!haveTerms) {
-        if (!findHostVendor(text(RecHeader, "supplier")))
+        if (!HostVendorExists(text(RecHeader, "supplier")))
             return;
         dates = DatesFromVendor(VendorPaymentTermsOf(KQAPDM->KQSUPPLIERS), invoiceDate, value);
     }

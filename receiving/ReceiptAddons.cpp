@@ -14,6 +14,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -874,12 +875,11 @@ void ReceiptAddons::AltVendorValidate(TField& field)
     const QString typed = field.AsString();
     if (blank(typed))
         return;
-    if (data_.HostVendorExists(typed))
-        return;
-    const QString formatted = FormatVendor(typed);
-    if (!data_.HostVendorExists(formatted))
+    const std::optional<QString> found = HostVendorAsTypedOrFormatted(typed);
+    if (!found)
         throw Exception(QStringLiteral("Vendor ") + typed + QStringLiteral(" not set up."));
-    formattedCode_ = formatted;
+    if (*found != typed)
+        formattedCode_ = *found;
 }
 
 void ReceiptAddons::AltVendorChange(TField& field)

@@ -48,7 +48,7 @@ QString FormatReceiptNumber(qint64 number)
     return QString(QStringLiteral("000000") + QString::number(number)).right(6);
 }
 
-QString NextReceiptNumber(TQZDM& module)
+QString NextReceiptNumber(TQZDM& module, int candidates)
 {
     TtbTable receipts(&module.KQDATA);
     receipts.SetTableName(QStringLiteral("recheader"));
@@ -60,11 +60,11 @@ QString NextReceiptNumber(TQZDM& module)
     control.Edit();
     qint64 n = control.FieldByName(QStringLiteral("nextreceiptno")).AsLargeInt();
     for (int tried = 0;; ++tried) {
-        if (tried == kReceiptNumberCandidates)
-            throw Exception(
+        if (tried == candidates)
+            throw EReceiptNumbersTaken(
                 QStringLiteral("No receipt number is free: the next %1 receipt numbers are in use. "
                                "Set the next receipt number in the company settings.")
-                    .arg(kReceiptNumberCandidates));
+                    .arg(candidates));
         const QString candidate = FormatReceiptNumber(n);
         if (!receipts.FindKey({ candidate })) {
             control.FieldByName(QStringLiteral("nextreceiptno")).SetAsInteger(n + 1);

@@ -9,10 +9,18 @@
 
 #include <QString>
 
+#include "platform/core/Errors.h"
+
 class TQZDM;
 
 // Candidate receipt numbers tried before numbering gives up.
 inline constexpr int kReceiptNumberCandidates = 25;
+
+// Every candidate receipt number is taken: nothing was stored.
+class EReceiptNumbersTaken final : public Exception {
+public:
+    using Exception::Exception;
+};
 
 // The last 6 characters of "000000" followed by number (7 -> "000007",
 // 1234567 -> "234567").
@@ -20,9 +28,9 @@ QString FormatReceiptNumber(qint64 number);
 
 // The next free receipt number from CONTROL nextreceiptno, skipping numbers a
 // stored receipt has; the counter is left one past the number given. When all
-// kReceiptNumberCandidates candidates are taken, throws Exception and stores
+// `candidates` numbers are taken, throws EReceiptNumbersTaken and stores
 // nothing. Throws EDatabaseError when CONTROL or RECHEADER cannot be read or written.
-QString NextReceiptNumber(TQZDM& module);
+QString NextReceiptNumber(TQZDM& module, int candidates = kReceiptNumberCandidates);
 
 // The next number of the APCTL counters of receipt lines, receipt add-ons,
 // invoice lines and invoice add-ons (0 counts as 1); the counter is stored

@@ -138,6 +138,36 @@ ProrateTaxSplit SplitProrateTax(double prorateAmount, double rate, double actual
 
 bool ReceiptVendorIsSummary(const QString& vendor) { return postingSummaryVendor(vendor); }
 
+void ConfirmReceiptLineAsReceived(TDataSet& line)
+{
+    const double quantity = number(line, "qtyreceived");
+    const double value = number(line, "valuereceived");
+    fieldOf(line, "confirmedqty").SetAsFloat(quantity);
+    if (const double rate = number(line, "recrate"); rate != 0)
+        fieldOf(line, "confirmedrate").SetAsFloat(rate);
+    else if (quantity != 0)
+        fieldOf(line, "confirmedrate").SetAsFloat(value / quantity);
+    fieldOf(line, "confirmedvalue").SetAsFloat(value);
+    fieldOf(line, "confirmed").SetAsBoolean(true);
+}
+
+const std::vector<std::pair<const char*, const char*>>& InvoiceLineCopiedFields()
+{
+    static const std::vector<std::pair<const char*, const char*>> copied {
+        { "receiptlineno", "receiptlineno" }, { "ponumber", "ponumber" }, { "poline", "poline" },
+        { "polineno", "polineno" }, { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" },
+        { "rate", "confirmedrate" }, { "uom", "recuom" }, { "convfact", "recconvfact" },
+        { "qtyinsum", "recqtyinsum" }, { "job", "job" }, { "extra", "extra" }, { "costcode", "costcode" },
+        { "category", "category" }, { "location", "location" }, { "itemcode", "itemcode" },
+        { "SupplierItemCode", "SupplierItemCode" }, { "equipment", "equipment" },
+        { "equipcostcode", "equipcostcode" }, { "eqodometer", "eqodometer" }, { "emWOID", "emWoID" },
+        { "glaccount", "glaccount" }, { "taxgroup", "taxgroup" }, { "description", "description" },
+        { "recprorate", "prorateamount" }, { "recadsupprorate", "altsupprorate" },
+        { "retention", "retentionamt" }, { "approvalid", "approvalid" }
+    };
+    return copied;
+}
+
 void CheckInvoiceSigns(double recValue, double discount, double tax)
 {
     if (recValue > 0 && discount < 0)
@@ -584,15 +614,7 @@ void ReceiptPosting::WriteInvoice()
     TtbTable& lines = tables_->lines;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         lines.Edit();
-        const double quantity = number(lines, "qtyreceived");
-        const double value = number(lines, "valuereceived");
-        fieldOf(lines, "confirmedqty").SetAsFloat(quantity);
-        if (const double rate = number(lines, "recrate"); rate != 0)
-            fieldOf(lines, "confirmedrate").SetAsFloat(rate);
-        else if (quantity != 0)
-            fieldOf(lines, "confirmedrate").SetAsFloat(value / quantity);
-        fieldOf(lines, "confirmedvalue").SetAsFloat(value);
-        fieldOf(lines, "confirmed").SetAsBoolean(true);
+        ConfirmReceiptLineAsReceived(lines);
         PostStock(lines);
         if (editing(lines))
             lines.Post();
@@ -611,19 +633,8 @@ void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
     postingCopy(invoiceLine, "supplier", header, "supplier");
     postingCopy(invoiceLine, "receiptno", header, "recnumber");
     if (invoiceLineCopies_.empty()) {
-        static const std::pair<const char*, const char*> copied[] = { { "receiptlineno", "receiptlineno" },
-            { "ponumber", "ponumber" }, { "poline", "poline" }, { "polineno", "polineno" },
-            { "qtyreceived", "confirmedqty" }, { "valuereceived", "valuereceived" },
-            { "rate", "confirmedrate" }, { "uom", "recuom" }, { "convfact", "recconvfact" },
-            { "qtyinsum", "recqtyinsum" }, { "job", "job" }, { "extra", "extra" }, { "costcode", "costcode" },
-            { "category", "category" }, { "location", "location" }, { "itemcode", "itemcode" },
-            { "SupplierItemCode", "SupplierItemCode" }, { "equipment", "equipment" },
-            { "equipcostcode", "equipcostcode" }, { "eqodometer", "eqodometer" }, { "emWOID", "emWoID" },
-            { "glaccount", "glaccount" }, { "taxgroup", "taxgroup" }, { "description", "description" },
-            { "recprorate", "prorateamount" }, { "recadsupprorate", "altsupprorate" },
-            { "retention", "retentionamt" }, { "approvalid", "approvalid" } };
         // The fields are found once per posting: a receipt has many lines.
-        for (const auto& [to, from] : copied)
+        for (const auto& [to, from] : InvoiceLineCopiedFields())
             invoiceLineCopies_.emplace_back(&fieldOf(invoiceLine, to), &fieldOf(line, from));
     }
     for (const auto& [to, from] : invoiceLineCopies_)

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <QDate>
@@ -86,6 +87,15 @@ struct ProrateTaxSplit {
     double liability = 0;
 };
 ProrateTaxSplit SplitProrateTax(double prorateAmount, double rate, double actualTax, double liabilityTax);
+
+// A receipt line (in edit) confirmed as it was received, as a receipt that is
+// its own invoice confirms it: quantity, rate (the received rate, else value
+// / quantity when there is a quantity), value, and the confirmed mark.
+void ConfirmReceiptLineAsReceived(TDataSet& line);
+
+// The fields of an invoice line (APINTRANS) and the receipt line's (RECTRANS)
+// each is copied from, for an invoice written from a receipt.
+const std::vector<std::pair<const char*, const char*>>& InvoiceLineCopiedFields();
 
 // Whether the host vendor is a summary (one-time) vendor: VTYPE 4.
 bool ReceiptVendorIsSummary(const QString& vendor);

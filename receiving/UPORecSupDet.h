@@ -3,29 +3,13 @@
 // one-time vendor, entered on the receipt before posting when the receipt's
 // vendor is a summary vendor and the receipt has no vendor name.
 
-#include <QDialog>
+#include "data/forms/SummaryVendorDialog.h"
 
 class PORecData;
-class TDBEdit;
-class QPushButton;
 
-class TPORecSupDet final : public QDialog {
+class TPORecSupDet final : public TSummaryVendorDialog {
     Q_OBJECT
 public:
     // Works on the receipt window's receipt, which the caller has put into edit.
-    TPORecSupDet(PORecData& data, QWidget* parent = nullptr);
-
-    TDBEdit* VendorName = nullptr;
-    TDBEdit* Address1 = nullptr;
-    TDBEdit* Address2 = nullptr;
-    TDBEdit* City = nullptr;
-    TDBEdit* State = nullptr;
-    TDBEdit* Zip = nullptr;
-    QPushButton* OKBtn = nullptr;
-
-    // OK with a blank name warns and keeps the dialog open.
-    void done(int result) override;
-
-private:
-    PORecData& data_;
+    explicit TPORecSupDet(PORecData& data, QWidget* parent = nullptr);
 };

@@ -42,7 +42,12 @@ TDBLookupCombo::TDBLookupCombo(QWidget* parent)
 
     QAction* button = addAction(style()->standardIcon(QStyle::SP_ArrowDown), QLineEdit::TrailingPosition);
     connect(button, &QAction::triggered, this, [this] { IsDroppedDown() ? CloseUp(false) : DropDown(); });
-    connect(this, &QLineEdit::textEdited, this, [this] {
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& typed) {
+        if (UpperCase && typed != typed.toUpper()) {
+            const int cursor = cursorPosition();
+            SetValue(typed.toUpper());
+            setCursorPosition(cursor);
+        }
         if (!showing_ && DataSource())
             StartEdit();
     });
@@ -160,7 +165,7 @@ bool TDBLookupCombo::eventFilter(QObject* watched, QEvent* event)
     default:
         break;
     }
-    const QString typed = key->text();
+    const QString typed = UpperCase ? key->text().toUpper() : key->text();
     if (typed.size() == 1 && typed.front().isPrint()) {
         searchText_ = OnSearchKeyPress ? OnSearchKeyPress(searchText_, typed.front()) : searchText_ + typed;
         search();

@@ -39,6 +39,9 @@ public:
     QString LookupField;
     // The list's columns.
     void SetSelected(const QStringList& columns);
+    // Codes the lookup set keeps in upper case: what is typed into the entry
+    // or the open list is taken in upper case.
+    bool UpperCase = false;
     // A button in a row under the list ("Go To &First", say); clicking it
     // leaves the list open.
     QPushButton* AddListButton(const QString& caption, std::function<void()> onClick);

@@ -5,10 +5,17 @@
 
 #include <functional>
 
+class QWidget;
+
 using HelpViewer = std::function<void(int context)>;
 
 // Shows the topic through the installed viewer.
 void ShowHelpContext(int context);
+
+// F1 in window shows the topic of the focused control (its "helpContext"
+// property, or the nearest of its parents'), else fallback; nothing when
+// that is 0.
+void BindFocusedHelp(QWidget& window, int fallback);
 
 // Installs viewer for the lifetime of this object and puts the previous one
 // back when it ends.

@@ -47,6 +47,16 @@ QString TMemoDialog::Text() const
     return memo_->toPlainText();
 }
 
+void TMemoDialog::SetReadOnly(bool readOnly)
+{
+    if (richEdit_)
+        richEdit_->setReadOnly(readOnly);
+    else
+        memo_->setReadOnly(readOnly);
+}
+
+bool TMemoDialog::ReadOnly() const { return richEdit_ ? richEdit_->isReadOnly() : memo_->isReadOnly(); }
+
 bool TMemoDialog::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {

@@ -23,6 +23,9 @@ public:
     // Throws Exception when rich text does not fit maxLength.
     QString Text() const;
     bool RichText() const { return richEdit_ != nullptr; }
+    // Shows the text without letting it be changed.
+    void SetReadOnly(bool readOnly);
+    bool ReadOnly() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -458,6 +458,22 @@ TEST_F(POCardDataTest, TheHeaderJobAndALinesCostCodeFillWhatTheyName)
         QStringLiteral("4100 Cedar Hills Blvd"));
     EXPECT_NE(card->POHeader.FieldByName(QStringLiteral("approvalID")).AsString(), QStringLiteral("OLD"));
     card->POHeader.Post();
+    // The header job is checked as order entry checks it.
+    const std::pair<const char*, const char*> refused[] = { { "99-9999", "Job does not exist!" },
+        { "23-0950", "This job is closed and can not accept entries." } };
+    for (const auto& [job, message] : refused) {
+        SCOPED_TRACE(job);
+        card->POHeader.Edit();
+        try {
+            card->POHeader.FieldByName(QStringLiteral("job")).SetAsString(QLatin1String(job));
+            ADD_FAILURE() << "the job was taken";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(), QLatin1String(message));
+        }
+        EXPECT_EQ(card->POHeader.FieldByName(QStringLiteral("job")).AsString(),
+            FormatJob(QStringLiteral("24-1002")));
+        card->POHeader.Cancel();
+    }
 
     card->PODetail.Append();
     line("job").SetAsString(QStringLiteral("24-1002"));

@@ -6,27 +6,40 @@
 #include "orders/UPODetail.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStandardItemModel>
 #include <QComboBox>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/forms/UAttachments.h"
+#include "data/forms/UPONoteSelect.h"
+#include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/UCommitOrd.h"
 #include "orders/UCommitPendingIDFilter.h"
+#include "orders/OrderRecords.h"
 #include "orders/UPOEntry.h"
+#include "orders/UPOEntryPONoAssign.h"
 #include "orders/UPOScratchPad.h"
 #include "orders/USubcontractPages.h"
 #include "orders/ScratchPad.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/core/Errors.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBMemo.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MemoDialog.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -141,17 +154,21 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         };
         struct Case {
             const char* field;
+            int key;
             const char* dialog; // the dialog's title, or nullptr
             const char* listValue; // a value the column's list offers, or nullptr
         };
         const Case cases[] = {
-            { "job", "Job Lookup", nullptr },
-            { "category", "Category Lookup", nullptr },
-            { "itemcode", "Item Lookup", nullptr },
-            { "equipment", "Equipment Lookup", nullptr },
-            { "taxgroup", nullptr, "ORT" },
-            { "glaccount", nullptr, "" },
-            { "description", "POLine Description (F2 to Close)", nullptr },
+            { "job", Qt::Key_F4, "Job Lookup", nullptr },
+            { "category", Qt::Key_F4, "Category Lookup", nullptr },
+            { "itemcode", Qt::Key_F4, "Item Lookup", nullptr },
+            // F5 on the item column opens the item tree; elsewhere nothing.
+            { "itemcode", Qt::Key_F5, "Item Lookup", nullptr },
+            { "job", Qt::Key_F5, nullptr, nullptr },
+            { "equipment", Qt::Key_F4, "Equipment Lookup", nullptr },
+            { "taxgroup", Qt::Key_F4, nullptr, "ORT" },
+            { "glaccount", Qt::Key_F4, nullptr, "" },
+            { "description", Qt::Key_F4, "POLine Description (F2 to Close)", nullptr },
         };
         QTableView& view = card.PODetailGrid->View();
         for (const Case& c : cases) {
@@ -159,7 +176,7 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
             dialogs.clear();
             card.PODetailGrid->SetSelectedField(QLatin1String(c.field));
             view.setFocus();
-            QTest::keyClick(&view, Qt::Key_F4);
+            QTest::keyClick(&view, Qt::Key(c.key));
             EXPECT_EQ(dialogs, c.dialog ? QStringList { QLatin1String(c.dialog) } : QStringList());
             auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.currentIndex()));
             if (c.listValue) {
@@ -180,6 +197,25 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
         EXPECT_EQ(lines.FieldByName(QStringLiteral("description")).AsString(),
             QStringLiteral("Safety signs, reflective"));
         lines.Post();
+        // F1 names the card's own topic of the current column.
+        QList<int> topics;
+        HelpViewerInstallation viewer([&topics](int context) { topics << context; });
+        const std::pair<const char*, int> helpCases[]
+            = { { "job", 3050 }, { "itemcode", 3060 }, { "description", 2722 }, { "polineno", 3065 } };
+        for (const auto& [field, topic] : helpCases) {
+            SCOPED_TRACE(field);
+            topics.clear();
+            card.PODetailGrid->SetSelectedField(QLatin1String(field));
+            view.setFocus();
+            QTest::keyClick(&view, Qt::Key_F1);
+            EXPECT_EQ(topics, QList<int> { topic });
+        }
+        // Entering the grid from another control starts on its first column.
+        QApplication::setActiveWindow(&card);
+        card.Pages->setCurrentIndex(1);
+        card.HeaderJob->setFocus();
+        view.setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(card.PODetailGrid->SelectedField(), QStringLiteral("job"));
         // F4 on the header's job opens the job picker too.
         dialogs.clear();
         card.Pages->setCurrentIndex(1);
@@ -208,6 +244,46 @@ TEST_F(POCardWindowTest, FunctionKeyFourOpensThePickerOfTheCardsCurrentColumn)
     EXPECT_TRUE(shown);
     window->close();
     delete window;
+}
+
+// A header lookup choice made while a line is still being edited: the line
+// is stored first (its totals go into the header) and the choice still
+// reaches the header, which keeps it through Finish.
+TEST_F(POCardWindowTest, AHeaderChoiceWhileALineIsEditedReachesTheHeader)
+{
+    appendPendingOrder(QStringLiteral("P3"));
+    POCardEditable = true;
+    POCardForReceipt = false;
+    auto card = std::make_unique<TPOCard>(nullptr, QStringLiteral("P3"));
+    card->show();
+    card->activateWindow();
+    TDataSet& lines = card->Data().PODetail;
+    lines.Edit();
+    lines.FieldByName(QStringLiteral("origqtyordered")).SetAsFloat(2);
+    card->Pages->setCurrentIndex(1);
+    auto* taxGroup = card->findChild<TDBLookupCombo*>(QStringLiteral("taxgroup"));
+    ASSERT_NE(taxGroup, nullptr);
+    taxGroup->setFocus();
+    QTest::keyClick(taxGroup, Qt::Key_F4);
+    ASSERT_TRUE(taxGroup->IsDroppedDown());
+    ASSERT_TRUE(taxGroup->LookupSource()->DataSet()->Locate(
+        QStringLiteral("GGROUP"), QStringLiteral("ORT"), loCaseInsensitive));
+    QTest::keyClick(&taxGroup->DropDownGrid().View(), Qt::Key_Return);
+    EXPECT_FALSE(taxGroup->IsDroppedDown());
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+    TDataSet& header = card->Data().POHeader;
+    EXPECT_EQ(header.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed(), QStringLiteral("ORT"));
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 136.0);
+    card->FinishAction->trigger();
+    card.reset();
+
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("poheader"));
+    stored.SetIndexFieldNames(QStringLiteral("ponumber"));
+    stored.Open();
+    ASSERT_TRUE(stored.FindKey({ QStringLiteral("P3") }));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed(), QStringLiteral("ORT"));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 136.0);
 }
 
 TEST_F(POCardWindowTest, ALumpSumLineTakesTheTotalOfTwoScratchRowsInOrderEntry)
@@ -270,6 +346,241 @@ TEST_F(POCardWindowTest, InquiryModeIsReadOnlyAndUsesTheInquiryLayout)
     EXPECT_EQ(card.PODetailGrid->LayoutKey().section(QLatin1Char('\\'), -2, -2), QStringLiteral("pocard"));
     EXPECT_EQ(TPOCard::LayoutName(POCardMode::Receipt), QStringLiteral("pocardBO"));
     card.FinishClick();
+}
+
+// The order inquiry's way in (both flags cleared): the line's description is
+// shown read-only, the order type only shown; a line note is still taken and
+// the line's notes flag stored, and the order is read-only again afterwards.
+TEST_F(POCardWindowTest, InquiryShowsTheDescriptionReadOnlyAndTakesALineNote)
+{
+    appendPendingOrder(QStringLiteral("Q2"));
+    POCardEditable = false;
+    POCardForReceipt = false;
+    TPOCard card(nullptr, QStringLiteral("Q2"));
+    card.show();
+    card.activateWindow();
+    EXPECT_EQ(card.OrderType->currentText(), QStringLiteral("Purchase Order"));
+    const auto* types = qobject_cast<QStandardItemModel*>(card.OrderType->model());
+    ASSERT_NE(types, nullptr);
+    for (int row = 0; row < types->rowCount(); ++row)
+        EXPECT_EQ(types->item(row)->isEnabled(), row == 0);
+
+    QStringList dialogs;
+    card.RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        if (auto* memo = qobject_cast<TMemoDialog*>(&dialog)) {
+            EXPECT_TRUE(memo->ReadOnly());
+            EXPECT_EQ(memo->Text(), QStringLiteral("Safety signs"));
+            return int(QDialog::Accepted);
+        }
+        if (auto* select = qobject_cast<TPONoteSelect*>(&dialog)) {
+            select->Choices->setCurrentRow(1);
+            return int(QDialog::Accepted);
+        }
+        if (auto* notes = qobject_cast<TAttachments*>(&dialog)) {
+            notes->show();
+            TDataSet& note = *notes->NoteSource->DataSet();
+            note.Append();
+            note.FieldByName(QStringLiteral("POLineNote")).SetAsString(QStringLiteral("Deliver to gate 3"));
+            notes->NoteMemo->setPlainText(QStringLiteral("Deliver to gate 3"));
+            notes->OKClick();
+            return dialog.result();
+        }
+        return int(QDialog::Rejected);
+    };
+    TDataSet& lines = card.Data().PODetail;
+    QTableView& view = card.PODetailGrid->View();
+    card.PODetailGrid->SetSelectedField(QStringLiteral("description"));
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_F4);
+    EXPECT_EQ(dialogs, QStringList { QStringLiteral("POLine Description (F2 to Close)") });
+    EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
+    // No picker opens on an order only looked at.
+    dialogs.clear();
+    card.PODetailGrid->SetSelectedField(QStringLiteral("itemcode"));
+    QTest::keyClick(&view, Qt::Key_F4);
+    QTest::keyClick(&view, Qt::Key_F5);
+    EXPECT_EQ(dialogs, QStringList());
+
+    card.PODetailGrid->SetSelected(
+        { QStringLiteral("description\t30\tDescription"), QStringLiteral("Notes\t4\tNotes") });
+    const auto notesPictureMissing = [&view] {
+        return view.model()->data(view.model()->index(0, 1), Qt::DecorationRole).value<QIcon>().isNull();
+    };
+    EXPECT_TRUE(notesPictureMissing());
+    card.NotesAction->trigger();
+    EXPECT_EQ(dialogs, (QStringList { QStringLiteral("Note Selection"), QStringLiteral("Order Line Note") }));
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+    EXPECT_FALSE(notesPictureMissing());
+    EXPECT_TRUE(card.PODetailGrid->ReadOnly());
+    EXPECT_THROW(lines.Edit(), EDatabaseError);
+    EXPECT_THROW(card.Data().POHeader.Edit(), EDatabaseError);
+    card.FinishClick();
+
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("podetail"));
+    stored.SetIndexName(QStringLiteral(" 0 - polineno"));
+    stored.Open();
+    ASSERT_TRUE(stored.FindKey({ 7001 }));
+    EXPECT_TRUE(stored.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+    TtbTable notes(&QZDM->KQDATA);
+    notes.SetTableName(QStringLiteral("podetnt"));
+    notes.SetIndexFieldNames(QStringLiteral("polineno"));
+    notes.Open();
+    ASSERT_TRUE(notes.FindKey({ 7001 }));
+    EXPECT_EQ(
+        notes.FieldByName(QStringLiteral("POLineNote")).AsString(), QStringLiteral("Deliver to gate 3"));
+}
+
+// With the host's tax groups in upper case, what is typed into the header's
+// tax group and the grid's tax group column is taken in upper case.
+TEST_F(POCardWindowTest, TaxGroupsAreTypedInUpperCaseWhenTheHostAsks)
+{
+    appendPendingOrder(QStringLiteral("P4"));
+    ASSERT_TRUE(TaxInUse);
+    const bool hostUpper = HostCodeFormat.taxGroupUpper;
+    HostCodeFormat.taxGroupUpper = true;
+    POCardEditable = true;
+    POCardForReceipt = false;
+    {
+        TPOCard card(nullptr, QStringLiteral("P4"));
+        card.show();
+        card.activateWindow();
+        card.Pages->setCurrentIndex(1);
+        auto* taxGroup = card.findChild<TDBLookupCombo*>(QStringLiteral("taxgroup"));
+        ASSERT_NE(taxGroup, nullptr);
+        taxGroup->setFocus();
+        taxGroup->selectAll();
+        QTest::keyClicks(taxGroup, QStringLiteral("ort"));
+        EXPECT_EQ(taxGroup->text(), QStringLiteral("ORT"));
+        card.PODetailGrid->SetSelected(
+            { QStringLiteral("description\t30\tDescription"), QStringLiteral("taxgroup\t6\tTax Group") });
+        card.PODetailGrid->SetSelectedField(QStringLiteral("taxgroup"));
+        QTableView& view = card.PODetailGrid->View();
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_F4);
+        auto* list = qobject_cast<QComboBox*>(view.indexWidget(view.currentIndex()));
+        ASSERT_NE(list, nullptr);
+        ASSERT_NE(list->lineEdit(), nullptr);
+        list->hidePopup();
+        list->lineEdit()->clear();
+        QTest::keyClicks(list->lineEdit(), QStringLiteral("ort"));
+        EXPECT_EQ(list->lineEdit()->text(), QStringLiteral("ORT"));
+        QTest::keyClick(list, Qt::Key_Escape);
+        card.Data().PODetail.Cancel();
+        card.Data().POHeader.Cancel();
+        card.FinishClick();
+    }
+    HostCodeFormat.taxGroupUpper = hostUpper;
+}
+
+// The walk-through on the sample company, through the windows: a
+// subcontract order for PACELEC (general liability lapsed on 31 January
+// 2024) with a lump-sum line valued from a scratch pad of two rows is
+// refused at commit under control level 4 and committed after the warning
+// under level 2; then Process Pending Orders' "&Detail" on a pending order, a
+// quantity typed into the card's grid and Finish: the row shows the new value.
+TEST_F(POCardWindowTest, WalkThroughSubcontractCommitScratchPadAndPendingDetail)
+{
+    // Data Folder Settings: subcontract orders in use beside purchase orders.
+    company.setOrderControl({ { QStringLiteral("usepo4"), true } });
+    QApplication::setActiveWindow(&area);
+    auto* entry = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+    ASSERT_NE(entry, nullptr);
+    QStringList dialogs;
+    entry->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    // New asks for the type: Subcontract Order.
+    bool typeChosen = false;
+    QTimer::singleShot(0, [&typeChosen] {
+        auto* selection = qobject_cast<TPOEntryPONoAssign*>(QApplication::activeModalWidget());
+        ASSERT_NE(selection, nullptr);
+        selection->TypeButtons().button(orders::OrderType::Subcontract)->click();
+        selection->AcceptSelection();
+        typeChosen = true;
+    });
+    QTest::keyClick(entry->PONumber, Qt::Key_F11);
+    EXPECT_TRUE(typeChosen);
+    const QString number = entry->Data().AssignedOrderNumber;
+    ASSERT_FALSE(number.isEmpty());
+    EXPECT_TRUE(entry->SubcontractPages->Shown());
+    TDataSet& header = entry->Data().POHeader;
+    header.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("PACELEC"));
+    header.Post();
+
+    TDataSet& lines = entry->Data().PODetail;
+    lines.Append();
+    lines.FieldByName(QStringLiteral("description"))
+        .SetAsString(QStringLiteral("Electrical rough-in, lump sum"));
+    lines.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("01-10-55000.00"));
+    entry->ScratchPadClick();
+    ASSERT_TRUE(entry->ScratchPadPopup->isVisible());
+    TDataSet& rows = *entry->ScratchPadPopup->Grid->DataSet();
+    for (const auto& [rate, quantity] : { std::pair { 12.5, 40.0 }, std::pair { 85.0, 2.0 } }) {
+        rows.Append();
+        rows.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Rough-in"));
+        rows.FieldByName(QStringLiteral("rate")).SetAsFloat(rate);
+        rows.FieldByName(QStringLiteral("q1")).SetAsFloat(quantity);
+        rows.Post();
+    }
+    entry->ScratchPadPopup->Collapse();
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("origextendedvalue")).AsFloat(), 670.0);
+    lines.Post();
+    EXPECT_EQ(header.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 670.0);
+
+    const auto committed = [&number] {
+        TtbTable stored(&QZDM->KQDATA);
+        stored.SetTableName(QStringLiteral("poheader"));
+        stored.SetIndexFieldNames(QStringLiteral("ponumber"));
+        stored.Open();
+        return stored.FindKey({ number }) && stored.FieldByName(QStringLiteral("committed")).AsBoolean();
+    };
+    const QString lapsed = QStringLiteral("insurance details for this subcontractor are either not complete");
+    company.setOrderControl({ { QStringLiteral("subins1"), 4 } });
+    entry->CommitAction->trigger();
+    EXPECT_FALSE(committed());
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(script.messages().last().contains(lapsed));
+
+    company.setOrderControl({ { QStringLiteral("subins1"), 2 } });
+    script.answer(DialogButton::Ok, lapsed).answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+    entry->CommitAction->trigger();
+    EXPECT_TRUE(committed());
+    EXPECT_EQ(script.pendingSteps(), 0);
+    entry->close();
+
+    appendPendingOrder(QStringLiteral("P6"));
+    auto* window = new TCommitorders(nullptr, [](TCommitPendingIDFilter& selection) {
+        selection.UserID->SetValue(QString());
+        return int(QDialog::Accepted);
+    });
+    ASSERT_TRUE(window->Orders.Locate(QStringLiteral("ponumber"), QStringLiteral("P6")));
+    window->RunDialog = [](QDialog& dialog) {
+        auto& card = dynamic_cast<TPOCard&>(dialog);
+        card.show();
+        QApplication::setActiveWindow(&card);
+        QTableView& view = card.PODetailGrid->View();
+        // The company's default columns, whatever layout an earlier card saved.
+        card.ResetColumnsClick();
+        card.PODetailGrid->SetSelectedField(QStringLiteral("origqtyordered"));
+        EXPECT_EQ(card.PODetailGrid->SelectedField(), QStringLiteral("origqtyordered"));
+        view.setFocus();
+        // The first key opens the cell's editor, which takes the next ones.
+        QTest::keyClick(&view, Qt::Key_5);
+        QWidget* editor = QApplication::focusWidget();
+        EXPECT_NE(editor, &view);
+        if (editor != nullptr)
+            QTest::keyClick(editor, Qt::Key_Return);
+        card.FinishAction->trigger();
+        return dialog.result();
+    };
+    window->DetailButton->click();
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P6"));
+    EXPECT_EQ(window->Orders.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 340.0);
+    window->close();
+    delete window;
 }
 
 }

@@ -1,0 +1,58 @@
+#pragma once
+// The raw SQLite side of the stock step of a received stock line, shared by
+// the receipt posting and receipt import benchmarks: the item's cost, date
+// and quantities on hand and on order, the vendor's item (updated or
+// added), the item at its location (updated or added), a stock transaction
+// from the next counter and a cost layer from the company's sequence; and
+// what both benchmarks share around it.
+
+#include <QByteArray>
+#include <QString>
+
+namespace benchmark {
+class State;
+namespace internal {
+    class Benchmark;
+}
+}
+
+namespace db {
+class SqlConnection;
+class SqlStatement;
+}
+
+namespace bench {
+
+// Whether `reached` is the end state the first run of this size reached (the
+// first run's is kept, whichever side it was); a difference is reported and
+// skips the benchmark with an error.
+bool SameEndState(benchmark::State& state, int size, const QString& reached);
+
+// The sizes of the receipt benchmarks: 1,000 and 4,000 lines, one iteration
+// each repetition, in milliseconds.
+void ReceiptSizes(benchmark::internal::Benchmark* benchmark);
+
+// The quoted store table of a file on sql.
+QString receiptTableOf(db::SqlConnection& sql, const char* file);
+
+struct RawStockLine {
+    QByteArray item, location, receipt, vendor, date, order, reference, description, account;
+    double units = 0;
+    double value = 0;
+    double unitCost = 0;
+};
+
+class RawStockStep final {
+public:
+    // Prepares the statements (before any timing starts).
+    explicit RawStockStep(db::SqlConnection& sql);
+    // Writes the step of one line; returns its stock transaction's counter.
+    qint64 Post(const RawStockLine& line);
+
+private:
+    db::SqlConnection& sql_;
+    db::SqlStatement *item_, *vendorItem_, *vendorItemInsert_, *location_, *locationInsert_, *stockTran_,
+        *counterRead_, *costSequence_, *costSequenceRead_, *layer_;
+};
+
+}

@@ -1,0 +1,781 @@
+#include "receiving/ReceiptImport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+
+#include <QCollator>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "data/Money.h"
+#include "data/ItemPricing.h"
+#include "data/PostingFlags.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "orders/SubcontractDetails.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+#include "receiving/ReceiptNumbering.h"
+#include "receiving/ReceiptPosting.h"
+#include "receiving/ReceiptStock.h"
+#include "receiving/TaxDistribution.h"
+
+namespace {
+
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
+
+const QString importRolledBack
+    = QStringLiteral("An error occurred during posting and the database has been rolled back.");
+
+constexpr int kImportOrderNotCommitted = 1;
+constexpr int kImportOrderPartlyReceived = 4;
+constexpr int kImportOrderComplete = 5;
+
+void importOpen(TtbTable& table, const char* file, const char* index)
+{
+    table.SetTableName(QLatin1String(file));
+    if (index != nullptr)
+        table.SetIndexFieldNames(QLatin1String(index));
+    table.Open();
+}
+
+void importAdd(TDataSet& table, const char* name, double amount)
+{
+    TField& field = fieldOf(table, name);
+    field.SetAsFloat(field.AsFloat() + amount);
+}
+
+void importCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
+{
+    fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
+}
+
+// The date format with its separator switched between "/" and "-" (any
+// other separator becomes "/").
+QString switchedDateSeparator(const QString& format)
+{
+    QChar separator;
+    for (const QChar c : format)
+        if (!c.isLetter()) {
+            separator = c;
+            break;
+        }
+    if (separator.isNull())
+        return format;
+    const QChar other = separator == QLatin1Char('/') ? QLatin1Char('-') : QLatin1Char('/');
+    QString switched = format;
+    return switched.replace(separator, other);
+}
+
+// A day or month written with one digit is read as well as one with two.
+QDate readImportDate(const QString& text, QString format)
+{
+    format.replace(QStringLiteral("dd"), QStringLiteral("d"))
+        .replace(QStringLiteral("MM"), QStringLiteral("M"));
+    return QDate::fromString(text, format);
+}
+
+}
+
+namespace receiptimport {
+
+// A file line read into its values; valid only when its explanations are empty.
+struct ImportLine {
+    QString text;
+    QString reference;
+    QString vendor;
+    QString order;
+    int poline = 0;
+    QDate date;
+    double quantity = 0, rate = 0, amount = 0, tax = 0, retainage = 0;
+};
+
+// The text of the file and how it was written, to write it back the same way.
+struct ImportFile {
+    QStringList lines;
+    bool latin1 = false;
+    QString lineEnd = QStringLiteral("\r\n");
+};
+
+}
+
+namespace {
+
+using receiptimport::ImportFile;
+using receiptimport::ImportLine;
+
+// Moves `from` over `to` in one step: a reader sees the old file or the new one.
+void replaceImportFile(const QString& from, const QString& to)
+{
+    std::error_code failure;
+    std::filesystem::rename(
+        QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), failure);
+    if (failure)
+        throw Exception(QStringLiteral("The import file %1 cannot be replaced: %2")
+                            .arg(to, QString::fromLocal8Bit(failure.message())));
+}
+
+ImportFile readImportFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Exception(
+            QStringLiteral("The import file %1 cannot be read: %2").arg(path, file.errorString()));
+    const QByteArray bytes = file.readAll();
+    ImportFile read;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString content = utf8.decode(bytes);
+    if (utf8.hasError()) {
+        read.latin1 = true;
+        content = QString::fromLatin1(bytes);
+    }
+    if (!content.contains(QLatin1String("\r\n")) && content.contains(QLatin1Char('\n')))
+        read.lineEnd = QStringLiteral("\n");
+    for (QString line : content.split(QLatin1Char('\n'))) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (!line.isEmpty())
+            read.lines << line;
+    }
+    return read;
+}
+
+// Lines in ascending order of their whole text by the system's collation,
+// letter case aside; a line equal to an earlier one but for letter case once.
+QStringList sortedImportLines(QStringList lines)
+{
+    QCollator collation;
+    collation.setCaseSensitivity(Qt::CaseInsensitive);
+    std::stable_sort(lines.begin(), lines.end(),
+        [&collation](const QString& a, const QString& b) { return collation.compare(a, b) < 0; });
+    QStringList once;
+    for (const QString& line : lines)
+        if (once.isEmpty() || once.last().compare(line, Qt::CaseInsensitive) != 0)
+            once << line;
+    return once;
+}
+
+}
+
+QString ReceiptCsvField(const QString& line, int field)
+{
+    int current = 1;
+    QString value;
+    bool quoted = false;
+    bool fieldStart = true;
+    const qsizetype length = line.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = line.at(i);
+        if (fieldStart && c == QLatin1Char('"')) {
+            quoted = true;
+            fieldStart = false;
+            continue;
+        }
+        fieldStart = false;
+        if (quoted) {
+            if (c == QLatin1Char('"') && (i + 1 == length || line.at(i + 1) == QLatin1Char(','))) {
+                quoted = false;
+                continue;
+            }
+        } else if (c == QLatin1Char(',')) {
+            if (current == field)
+                return value;
+            ++current;
+            value.clear();
+            fieldStart = true;
+            continue;
+        }
+        if (current == field)
+            value += c;
+    }
+    return current == field ? value : QString();
+}
+
+QString ImportClosingMessage(int rejected)
+{
+    if (rejected == 0)
+        return {};
+    return QStringLiteral("\r") + QString::number(rejected)
+        + QStringLiteral(
+            " lines were rejected and have been written back to the original import file complete with "
+            "explanations.");
+}
+
+// The run's tables and state.
+struct ReceiptImport::Work {
+    explicit Work(TQZDM& module)
+        : module(module)
+        , orders(&module.KQDATA)
+        , orderLines(&module.KQDATA)
+        , invoices(&module.KQDATA)
+        , invoiceDocuments(&module.KQDATA)
+        , invoiceLines(&module.KQDATA)
+        , header(&module.KQDATA)
+        , documents(&module.KQDATA)
+        , lines(&module.KQDATA)
+    {
+        stock.emplace(module);
+        importOpen(orders, "poheader", "ponumber");
+        importOpen(orderLines, "podetail", "ponumber;poline");
+        importOpen(invoices, "apinhead", "supplier;invoiceno");
+        importOpen(invoiceDocuments, "apindetail", nullptr);
+        importOpen(invoiceLines, "apintrans", nullptr);
+        importOpen(header, "recheader", "recnumber");
+        importOpen(documents, "recdetail", "recnumber;ponumber");
+        importOpen(lines, "rectrans", "recnumber;polineno");
+    }
+
+    // The stop of the run when no receipt number is free.
+    struct NumbersTaken {
+        QString message;
+    };
+
+    QString Check(const QString& line, ImportLine& read);
+    bool ReadDate(const QString& text, QDate& date);
+    void StartReceipt(const ImportLine& line);
+    void AddLine(const ImportLine& line);
+    void PostReceipt();
+    void WriteInvoice();
+    void WriteInvoiceLine();
+    // Posts the open receipt and commits it, the file exchanged after; on a
+    // failure the receipt is rolled back and its lines rejected. nextLine:
+    // the first line not yet processed. False when it failed.
+    bool CommitReceipt(int nextLine);
+    void FailReceipt(const QString& reason, const QString& alsoRejected = {});
+    void Reject(const QString& line, const QString& explanations);
+    void RollBack();
+    // The rejects so far and the lines from `from` on.
+    QStringList FileLines(int from) const;
+    void WriteFile(const QString& path, int from) const;
+    QString PendingName(const QString& receipt) const;
+    void ResolvePending();
+    bool ReceiptCommitted(const QString& receipt);
+
+    TQZDM& module;
+    ReceiptImportOptions options;
+    ImportFile file;
+    QStringList sorted;
+    QString dateFormat;
+    TtbTable orders, orderLines, invoices, invoiceDocuments, invoiceLines, header, documents, lines;
+    // Made anew after a rollback: its tables may hold a record half-changed.
+    std::optional<ReceiptStock> stock;
+
+    // The receipt being built: its transaction, key, number and lines.
+    std::unique_ptr<TransactionGuard> transaction;
+    QString openReference, openVendor;
+    ReceiptStockContext receipt;
+    QStringList receiptLines;
+    QHash<QString, double> orderValues;
+    double recValue = 0, taxAmount = 0, retention = 0;
+    bool liabilityVendor = false;
+
+    // The receipt that failed: its later lines follow it into the rejects.
+    std::optional<std::pair<QString, QString>> failedKey;
+    QString failedReason;
+
+    QStringList rejects;
+    ReceiptImportResult result;
+    std::function<void(const QString&)> committed;
+};
+
+bool ReceiptImport::Work::ReadDate(const QString& text, QDate& date)
+{
+    date = readImportDate(text, dateFormat);
+    if (date.isValid())
+        return true;
+    // The other separator stays in use for the rest of this run only.
+    const QString switched = switchedDateSeparator(dateFormat);
+    date = readImportDate(text, switched);
+    if (!date.isValid())
+        return false;
+    dateFormat = switched;
+    return true;
+}
+
+QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
+{
+    QString why;
+    read.text = line;
+    read.reference = ReceiptCsvField(line, 1);
+    if (read.reference.trimmed().isEmpty())
+        why += QStringLiteral("Blank Reference Field :");
+
+    read.vendor = ReceiptCsvField(line, 2).trimmed();
+    const QString vendorKey = FormatVendor(read.vendor);
+    if (!orders::LocateHostVendor(vendorKey))
+        why += QStringLiteral("Invalid Vendor :");
+    else if (options.receiptType == kImportAsInvoices && invoices.FindKey({ vendorKey, read.reference }))
+        why += QStringLiteral("Invoice already exists for this Vendor :");
+
+    if (!ReadDate(ReceiptCsvField(line, 3).trimmed(), read.date))
+        why += QStringLiteral("Invalid Receipt Date :");
+
+    read.order = ReceiptCsvField(line, 4).trimmed();
+    const bool orderFound = !read.order.isEmpty() && orders.FindKey({ read.order });
+    if (!orderFound) {
+        why += QStringLiteral("Invalid PONumber :");
+    } else {
+        if (text(orders, "supplier").trimmed().toUpper() != read.vendor.toUpper())
+            why += QStringLiteral("Vendor not consistant with the PONumber :");
+        const int status = fieldOf(orders, "postatus").AsInteger();
+        if (options.rejectClosedOrders && status == kImportOrderComplete)
+            why += QStringLiteral(" Order is closed :");
+        if (status == kImportOrderNotCommitted)
+            why += QStringLiteral(" Order is not committed :");
+    }
+
+    const QString lineText = ReceiptCsvField(line, 5).trimmed();
+    bool whole = IsWholeNumber(lineText);
+    read.poline = whole ? lineText.toInt(&whole) : 0;
+    const bool lineFound = whole && orderFound && orderLines.FindKey({ read.order, read.poline });
+    if (!lineFound)
+        why += QStringLiteral("Invalid PO Line Number :");
+
+    const struct {
+        int field;
+        double ImportLine::*value;
+        const char* explanation;
+    } numbers[] = { { 6, &ImportLine::quantity, "Invalid Qty :" }, { 7, &ImportLine::rate, "Invalid Rate :" },
+        { 8, &ImportLine::amount, "Invalid Amount :" }, { 9, &ImportLine::tax, "Invalid Tax :" },
+        { 10, &ImportLine::retainage, "Invalid Retainage :" } };
+    bool amountGiven = false;
+    for (const auto& n : numbers) {
+        const QString value = ReceiptCsvField(line, n.field).trimmed();
+        if (value.isEmpty())
+            continue;
+        if (!IsNumeric(value)) {
+            why += QLatin1String(n.explanation);
+            continue;
+        }
+        read.*n.value = value.toDouble();
+        if (n.field == 8)
+            amountGiven = true;
+    }
+    if (options.rejectOverOrderValue && amountGiven && lineFound
+        && RoundCents(
+               read.amount - (number(orderLines, "revextendedvalue") - number(orderLines, "valuereceived")))
+            > 0)
+        why += QStringLiteral("Amount exceeds outstanding order value :");
+    if (read.amount == 0 && read.rate != 0 && read.quantity != 0)
+        read.amount = read.rate * read.quantity;
+    return why;
+}
+
+void ReceiptImport::Work::StartReceipt(const ImportLine& line)
+{
+    transaction = std::make_unique<TransactionGuard>(module.KQDATA);
+    openReference = line.reference;
+    openVendor = line.vendor;
+    receiptLines.clear();
+    orderValues.clear();
+    recValue = taxAmount = retention = 0;
+    QString number;
+    try {
+        number = NextReceiptNumber(module, kImportReceiptNumberCandidates);
+    } catch (const EReceiptNumbersTaken& taken) {
+        throw NumbersTaken { taken.message() };
+    }
+    orders.FindKey({ line.order });
+    header.Append();
+    fieldOf(header, "recnumber").SetAsString(number);
+    importCopy(header, "supplier", orders, "supplier");
+    importCopy(header, "vendorname", orders, "supname");
+    importCopy(header, "vendoradd1", orders, "supadd1");
+    importCopy(header, "vendoradd2", orders, "supadd2");
+    importCopy(header, "vendorcity", orders, "supadd3");
+    importCopy(header, "vendorstate", orders, "supaddstate");
+    importCopy(header, "vendorzip", orders, "supaddzip");
+    fieldOf(header, "reference").SetAsString(line.reference);
+    fieldOf(header, "recdate").SetAsDate(line.date);
+    fieldOf(header, "type").SetAsInteger(options.receiptType);
+    fieldOf(header, "posted").SetAsBoolean(false);
+    header.Post();
+    receipt = { number, text(orders, "supplier"), line.reference, line.date };
+    liabilityVendor = TaxLiabilityVendor(receipt.vendor);
+}
+
+void ReceiptImport::Work::AddLine(const ImportLine& line)
+{
+    receiptLines << line.text;
+    if (!orders.FindKey({ line.order }) || !orderLines.FindKey({ line.order, line.poline }))
+        throw Exception(
+            QStringLiteral("Order %1 line %2 is no longer on file.").arg(line.order).arg(line.poline));
+    if (!documents.FindKey({ receipt.receiptNumber, line.order })) {
+        documents.Append();
+        fieldOf(documents, "recnumber").SetAsString(receipt.receiptNumber);
+        fieldOf(documents, "ponumber").SetAsString(text(orders, "ponumber"));
+        fieldOf(documents, "potype").SetAsInteger(text(orders, "potype").trimmed().toInt());
+        documents.Post();
+    }
+
+    // A line without a unit factor counts its units one to one.
+    double factor = number(orderLines, "conversionfactor");
+    if (factor == 0)
+        factor = 1;
+    const double units = factor * line.quantity;
+    const double valueBefore = number(orderLines, "valuereceived");
+    const double revisedValue = number(orderLines, "revextendedvalue");
+
+    orderLines.Edit();
+    importAdd(orderLines, "qtyrecd", line.quantity);
+    fieldOf(orderLines, "qtythistran").SetAsFloat(line.quantity);
+    fieldOf(orderLines, "thistranunitrate").SetAsFloat(line.rate);
+    importAdd(orderLines, "unitsrecinsum", units);
+    fieldOf(orderLines, "valuethistran").SetAsFloat(line.amount);
+    importAdd(orderLines, "valuereceived", line.amount);
+
+    double held = 0;
+    const QString retentionCode = text(orderLines, "retentioncode").trimmed();
+    if (!retentionCode.isEmpty()) {
+        held = CalcRetention(module, retentionCode, revisedValue, valueBefore, line.amount);
+        if (line.tax != 0 && line.amount != 0)
+            held += line.tax / line.amount * held;
+    }
+    if (line.retainage != 0)
+        held = line.retainage;
+    fieldOf(orderLines, "retheldthistran").SetAsFloat(held);
+    importAdd(orderLines, "retheld", held);
+
+    const bool complete = revisedValue - number(orderLines, "valuereceived") <= 0
+        || (line.quantity != 0 && number(orderLines, "revqtyordered") - number(orderLines, "qtyrecd") <= 0);
+    fieldOf(orderLines, "completed").SetAsBoolean(complete);
+    fieldOf(orderLines, "completedthistran").SetAsBoolean(complete);
+
+    lines.Append();
+    fieldOf(lines, "receiptlineno").SetAsInteger(NextRecLineNo(module));
+    fieldOf(lines, "recnumber").SetAsString(receipt.receiptNumber);
+    importCopy(lines, "ponumber", orders, "ponumber");
+    importCopy(lines, "receivedtosite", orderLines, "receivedthistran");
+    for (const char* name : { "job", "extra", "costcode", "category", "itemcode", "polineno", "equipment",
+             "equipcostcode", "glaccount", "poline", "taxgroup", "retentioncode" })
+        importCopy(lines, name, orderLines, name);
+    if (!text(orderLines, "location").trimmed().isEmpty())
+        importCopy(lines, "location", orderLines, "location");
+    importCopy(lines, "origpoqty", orderLines, "revqtyordered");
+    importCopy(lines, "origpovalue", orderLines, "revextendedvalue");
+    if (line.tax != 0) {
+        fieldOf(lines, "taxamount").SetAsFloat(line.tax);
+        // Imported lines carry no split by tax type: the whole tax is the
+        // vendor's or the buyer's, as the vendor collects it.
+        if (TaxInUse)
+            ApplySingleTax(lines, receipt.vendor);
+    }
+    fieldOf(lines, "qtyreceived").SetAsFloat(line.quantity);
+    fieldOf(lines, "recrate").SetAsFloat(line.rate);
+    fieldOf(lines, "valuereceived").SetAsFloat(line.amount);
+    importCopy(lines, "recuom", orderLines, "unitofmeasure");
+    fieldOf(lines, "recconvfact").SetAsFloat(factor);
+    fieldOf(lines, "recqtyinsum").SetAsFloat(units);
+    importCopy(lines, "approvalid", orders, "approvalID");
+    fieldOf(lines, "retentionamt").SetAsFloat(held);
+    fieldOf(lines, "complete").SetAsBoolean(complete);
+    fieldOf(lines, "notrecqty")
+        .SetAsFloat(complete ? number(orderLines, "unitsinsum") - number(orderLines, "unitsrecinsum") : 0.0);
+    orderLines.Post();
+    lines.Post();
+
+    orderValues[text(orders, "ponumber").trimmed()] += line.amount;
+    recValue += line.amount;
+    taxAmount += line.tax;
+    retention += held;
+}
+
+void ReceiptImport::Work::PostReceipt()
+{
+    const QString& receiptNumber = receipt.receiptNumber;
+    documents.SetRange({ receiptNumber }, { receiptNumber });
+    for (documents.First(); !documents.Eof(); documents.Next()) {
+        const QString order = text(documents, "ponumber").trimmed();
+        bool complete = true;
+        orderLines.SetRange({ order }, { order });
+        for (orderLines.First(); !orderLines.Eof() && complete; orderLines.Next())
+            complete = fieldOf(orderLines, "completed").AsBoolean()
+                || text(orderLines, "glaccount").trimmed().isEmpty();
+        orderLines.CancelRange();
+        if (!orders.FindKey({ order }))
+            throw Exception(QStringLiteral("Order %1 is no longer on file.").arg(order));
+        if (text(orders, "potype").trimmed() == QLatin1String("2")
+            && number(orders, "porevisedamt") < number(orders, "blanketamt") - 0.01)
+            complete = false;
+        orders.Edit();
+        fieldOf(orders, "postatus")
+            .SetAsInteger(complete ? kImportOrderComplete : kImportOrderPartlyReceived);
+        importAdd(orders, "poreceivedamount", orderValues.value(order));
+        const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
+        fieldOf(orders, "claimid").SetAsInteger(claim);
+        orders.Post();
+        documents.Edit();
+        fieldOf(documents, "poclaimid").SetAsInteger(claim);
+        documents.Post();
+    }
+    documents.CancelRange();
+
+    if (!header.FindKey({ receiptNumber }))
+        throw Exception(QStringLiteral("Receipt %1 is no longer on file.").arg(receiptNumber));
+    header.Edit();
+    fieldOf(header, "recvalue").SetAsFloat(RoundCurrency(recValue));
+    fieldOf(header, "taxamount").SetAsFloat(RoundCurrency(taxAmount));
+    fieldOf(header, "retentionamt").SetAsFloat(RoundCurrency(retention));
+    header.Post();
+
+    if (options.receiptType == kImportAsInvoices)
+        WriteInvoice();
+    lines.SetRange({ receiptNumber }, { receiptNumber });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (options.receiptType == kImportAsInvoices) {
+            lines.Edit();
+            ConfirmReceiptLineAsReceived(lines);
+            lines.Post();
+        }
+        if (!text(lines, "itemcode").trimmed().isEmpty())
+            stock->PostItemReceiptLine(lines, receipt, 1);
+        if (options.receiptType == kImportAsInvoices)
+            WriteInvoiceLine();
+    }
+    lines.CancelRange();
+    header.Edit();
+    fieldOf(header, "posted").SetAsBoolean(true);
+    header.Post();
+}
+
+void ReceiptImport::Work::WriteInvoice()
+{
+    invoices.Append();
+    fieldOf(invoices, "invoiceno").SetAsString(receipt.reference);
+    importCopy(invoices, "supplier", header, "supplier");
+    for (const char* name : { "invdate", "accountingdate", "paymentdate", "discountdate", "datereceived" })
+        fieldOf(invoices, name).SetAsDate(receipt.recDate);
+    for (const char* name :
+        { "vendorname", "vendoradd1", "vendoradd2", "vendorcity", "vendorstate", "vendorzip" })
+        importCopy(invoices, name, header, name);
+    fieldOf(invoices, "recvalue").SetAsFloat(RoundCurrency(recValue));
+    importCopy(invoices, "retention", header, "retentionamt");
+    importCopy(invoices, "tax", header, "taxamount");
+    fieldOf(invoices, "posted").SetAsBoolean(true);
+    invoices.Post();
+    invoiceDocuments.Append();
+    importCopy(invoiceDocuments, "supplier", header, "supplier");
+    fieldOf(invoiceDocuments, "invoiceno").SetAsString(receipt.reference);
+    fieldOf(invoiceDocuments, "receiptno").SetAsString(receipt.receiptNumber);
+    invoiceDocuments.Post();
+}
+
+void ReceiptImport::Work::WriteInvoiceLine()
+{
+    invoiceLines.Append();
+    fieldOf(invoiceLines, "invoicelineno").SetAsInteger(NextInvLineNo(module));
+    fieldOf(invoiceLines, "invoiceno").SetAsString(receipt.reference);
+    fieldOf(invoiceLines, "supplier").SetAsString(receipt.vendor);
+    fieldOf(invoiceLines, "receiptno").SetAsString(receipt.receiptNumber);
+    for (const auto& [to, from] : InvoiceLineCopiedFields())
+        importCopy(invoiceLines, to, lines, from);
+    const double tax = RoundCurrency(number(lines, "taxamount") + number(lines, "proratetaxamt"));
+    fieldOf(invoiceLines, "tax").SetAsFloat(tax);
+    // What the line's actual and liability tax do not carry goes to the
+    // vendor's column, so the two always add up to the tax sent.
+    double actual = number(lines, "taxamountAC");
+    double liability = number(lines, "taxamountLB");
+    (liabilityVendor ? liability : actual) += RoundCurrency(tax - actual - liability);
+    fieldOf(invoiceLines, "taxAC").SetAsFloat(actual);
+    fieldOf(invoiceLines, "taxLB").SetAsFloat(liability);
+    invoiceLines.Post();
+}
+
+void ReceiptImport::Work::RollBack()
+{
+    transaction.reset();
+    stock.reset();
+    stock.emplace(module);
+    for (TtbTable* table : { &orders, &orderLines, &invoices, &invoiceDocuments, &invoiceLines, &header,
+             &documents, &lines, &module.Control, &module.APCtl })
+        if (table->Active()) {
+            if (editing(*table))
+                table->Cancel();
+            table->CancelRange();
+        }
+}
+
+void ReceiptImport::Work::Reject(const QString& line, const QString& explanations)
+{
+    rejects << line << explanations;
+    ++result.rejected;
+}
+
+void ReceiptImport::Work::FailReceipt(const QString& reason, const QString& alsoRejected)
+{
+    RollBack();
+    const QString explanation = QStringLiteral("Receipt rolled back : ") + reason;
+    for (const QString& line : std::as_const(receiptLines))
+        Reject(line, explanation);
+    if (!alsoRejected.isEmpty() && !receiptLines.contains(alsoRejected))
+        Reject(alsoRejected, explanation);
+    receiptLines.clear();
+    failedKey = std::make_pair(openReference, openVendor);
+    failedReason = explanation;
+    openReference.clear();
+    openVendor.clear();
+    dialogs().error(importRolledBack);
+}
+
+QStringList ReceiptImport::Work::FileLines(int from) const
+{
+    QStringList out = rejects;
+    for (int i = from; i < sorted.size(); ++i)
+        out << sorted.at(i);
+    return out;
+}
+
+void ReceiptImport::Work::WriteFile(const QString& path, int from) const
+{
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+    QString content;
+    for (const QString& line : FileLines(from))
+        content += line + file.lineEnd;
+    out.write(file.latin1 ? content.toLatin1() : content.toUtf8());
+    if (!out.commit())
+        throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+}
+
+QString ReceiptImport::Work::PendingName(const QString& receiptNumber) const
+{
+    return options.fileName + QLatin1Char('.') + receiptNumber + QStringLiteral(".pending");
+}
+
+bool ReceiptImport::Work::ReceiptCommitted(const QString& receiptNumber)
+{
+    return header.FindKey({ receiptNumber }) && fieldOf(header, "posted").AsBoolean();
+}
+
+void ReceiptImport::Work::ResolvePending()
+{
+    const QFileInfo info(options.fileName);
+    const QString prefix = info.fileName() + QLatin1Char('.');
+    const QStringList left
+        = info.dir().entryList({ prefix + QStringLiteral("*.pending") }, QDir::Files, QDir::Name);
+    for (const QString& name : left) {
+        const QString receiptNumber = name.mid(prefix.size()).chopped(QStringLiteral(".pending").size());
+        const QString path = info.dir().filePath(name);
+        if (ReceiptCommitted(receiptNumber))
+            replaceImportFile(path, options.fileName);
+        else
+            QFile::remove(path);
+    }
+}
+
+bool ReceiptImport::Work::CommitReceipt(int nextLine)
+{
+    const QString receiptNumber = receipt.receiptNumber;
+    const QString pending = PendingName(receiptNumber);
+    try {
+        PostReceipt();
+        WriteFile(pending, nextLine);
+        transaction->Commit();
+    } catch (const Exception& failure) {
+        QFile::remove(pending);
+        FailReceipt(failure.message());
+        return false;
+    }
+    transaction.reset();
+    receiptLines.clear();
+    openReference.clear();
+    openVendor.clear();
+    result.receipts << receiptNumber;
+    committed(receiptNumber);
+    replaceImportFile(pending, options.fileName);
+    return true;
+}
+
+ReceiptImport::ReceiptImport(TQZDM& module)
+    : module_(module)
+{
+}
+
+ReceiptImport::~ReceiptImport() = default;
+
+ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
+{
+    if (options.fileName.trimmed().isEmpty())
+        throw Exception(QStringLiteral("You must select an import file first."));
+    if (!QFileInfo::exists(options.fileName))
+        throw Exception(QStringLiteral("Import file does not exist."));
+    if (GFDM != nullptr
+        && (PostingFlagSet(*GFDM, PostingFlag::SendOrders)
+            || PostingFlagSet(*GFDM, PostingFlag::SendInvoices)))
+        throw Exception(
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+
+    // The line counters stay open for the run: a table closed inside a
+    // transaction gives up its share of the transaction's record claims.
+    const TableScope counters(module_.APCtl);
+    work_ = std::make_unique<Work>(module_);
+    Work& w = *work_;
+    w.options = options;
+    w.committed = ReceiptCommitted;
+    w.dateFormat = FormatSettings::ShortDateFormat();
+    w.ResolvePending();
+    w.file = readImportFile(options.fileName);
+    w.sorted = sortedImportLines(w.file.lines);
+
+    int index = 0;
+    try {
+        for (; index < w.sorted.size(); ++index) {
+            const QString& text = w.sorted.at(index);
+            ImportLine line;
+            QString why = w.Check(text, line);
+            if (why.isEmpty() && w.failedKey && *w.failedKey == std::make_pair(line.reference, line.vendor))
+                why = w.failedReason;
+            if (!why.isEmpty()) {
+                w.Reject(text, why);
+            } else {
+                const bool sameReceipt
+                    = w.transaction && line.reference == w.openReference && line.vendor == w.openVendor;
+                if (w.transaction && !sameReceipt && !w.CommitReceipt(index)) {
+                    // What was checked against the receipt taken back is checked again.
+                    why = w.Check(text, line);
+                }
+                if (!why.isEmpty()) {
+                    w.Reject(text, why);
+                } else {
+                    try {
+                        if (!sameReceipt)
+                            w.StartReceipt(line);
+                        w.AddLine(line);
+                    } catch (const Exception& failure) {
+                        w.FailReceipt(failure.message(), text);
+                    }
+                }
+            }
+            Progress(index + 1);
+        }
+        if (w.transaction)
+            w.CommitReceipt(index);
+        w.WriteFile(options.fileName, index);
+    } catch (const Work::NumbersTaken& taken) {
+        w.RollBack();
+        w.result.stopReason = taken.message;
+        // The receipt being started and every later line stay in the file.
+        const int from = index - int(w.receiptLines.size());
+        w.WriteFile(options.fileName, std::max(0, from));
+    } catch (...) {
+        w.RollBack();
+        throw;
+    }
+    return w.result;
+}

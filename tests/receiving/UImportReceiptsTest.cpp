@@ -1,0 +1,147 @@
+// The README's import walk-through: the sample order committed in "Enter
+// Orders", then a six-line file with two bad lines taken in through the
+// "Import Receipts" window: one receipt posted, the two lines written back
+// with their explanations.
+#include "receiving/UImportReceipts.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include "data/UQZDM.h"
+#include "orders/UPOEntry.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+class ImportReceiptsWalkThrough : public ::testing::Test {
+protected:
+    void SetUp() override { FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy")); }
+    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+
+    // The README's first order, committed; its number.
+    QString commitSampleOrder()
+    {
+        auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        EXPECT_NE(orders, nullptr);
+        QTest::keyClick(orders->PONumber, Qt::Key_F11);
+        const QString number = orders->Data().AssignedOrderNumber.trimmed();
+        fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        orders->Data().POHeader.Post();
+        AppendSampleOrderLines(orders->Data().PODetail);
+        script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+        orders->CommitAction->trigger();
+        CloseMdiChild(*orders);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return number;
+    }
+
+    int count(const char* file, const char* field, const QString& value)
+    {
+        TtbTable table(&QZDM->KQDATA);
+        table.SetTableName(QLatin1String(file));
+        table.Open();
+        int found = 0;
+        for (table.First(); !table.Eof(); table.Next())
+            found += table.FieldByName(QLatin1String(field)).AsString().trimmed() == value ? 1 : 0;
+        return found;
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QMdiArea area;
+};
+
+TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const QString order = commitSampleOrder();
+    ASSERT_FALSE(order.isEmpty());
+
+    const QString file = testsupport::freshDir(QStringLiteral("import")) + QStringLiteral("/acme-5601.csv");
+    const QStringList bad { QStringLiteral("A-5601,NOBODY,03/09/2026,%1,2,10,6.85,,,").arg(order),
+        QStringLiteral("A-5601,ACME,03/45/2026,%1,4,1,150,,,").arg(order) };
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        const QStringList lines { QStringLiteral("A-5601,ACME,03/09/2026,%1,1,2,18,,,").arg(order),
+            QStringLiteral("A-5601,ACME,03/09/2026,%1,2,10,6.85,,,").arg(order), bad.at(0),
+            QStringLiteral("A-5601,ACME,03/09/2026,%1,3,2,,12.80,,").arg(order),
+            QStringLiteral("A-5601,ACME,03/09/2026,%1,4,,,150,,").arg(order), bad.at(1) };
+        for (const QString& line : lines)
+            out.write((line + QStringLiteral("\r\n")).toUtf8());
+    }
+
+    TImportReceipts window(*QZDM);
+    window.show();
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Import Receipts"));
+    EXPECT_TRUE(window.AsDeliveryDockets->isChecked());
+    EXPECT_FALSE(window.RejectOverValue->isChecked());
+    EXPECT_FALSE(window.RejectClosedOrders->isChecked());
+    // "Import" without a file is refused before anything happens.
+    QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("You must select an import file first."));
+
+    script.openFile(file);
+    QTest::mouseClick(window.BrowseBtn, Qt::LeftButton);
+    EXPECT_EQ(window.FileName->text(), file);
+    QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral(
+            "\r2 lines were rejected and have been written back to the original import file complete "
+            "with explanations."));
+    CaptureForReview(window, QStringLiteral("import-receipts"));
+
+    // One receipt of four lines, posted as a delivery docket.
+    ASSERT_EQ(count("recheader", "reference", QStringLiteral("A-5601")), 1);
+    TtbTable header(&QZDM->KQDATA);
+    header.SetTableName(QStringLiteral("recheader"));
+    header.Open();
+    ASSERT_TRUE(header.Locate(QStringLiteral("reference"), QStringLiteral("A-5601")));
+    const QString receipt = fieldOf(header, "recnumber").AsString().trimmed();
+    EXPECT_TRUE(fieldOf(header, "posted").AsBoolean());
+    EXPECT_EQ(fieldOf(header, "type").AsInteger(), 1);
+    EXPECT_NEAR(fieldOf(header, "recvalue").AsFloat(), 36.0 + 68.5 + 12.8 + 150.0, 1e-6);
+    EXPECT_EQ(count("rectrans", "recnumber", receipt), 4);
+    // The anchors came in at MAIN with a stock transaction of the receipt.
+    EXPECT_EQ(count("ictrans", "referenceno", receipt), 1);
+    {
+        TtbTable orders(&QZDM->KQDATA);
+        orders.SetTableName(QStringLiteral("poheader"));
+        orders.Open();
+        ASSERT_TRUE(orders.FindKey({ order }));
+        EXPECT_EQ(fieldOf(orders, "postatus").AsInteger(), 4);
+    }
+
+    // The two bad lines are back in the file in the order they were read, each followed by why.
+    QFile in(file);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(in.readAll());
+    EXPECT_EQ(written,
+        bad.at(1) + QStringLiteral("\r\nInvalid Receipt Date :\r\n") + bad.at(0)
+            + QStringLiteral("\r\nInvalid Vendor :Vendor not consistant with the PONumber :\r\n"));
+
+    QTest::mouseClick(window.FinishBtn, Qt::LeftButton);
+    EXPECT_FALSE(window.isVisible());
+}
+
+}
