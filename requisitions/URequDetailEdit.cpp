@@ -167,16 +167,17 @@ void TRequDetailEdit::PutCode(RequDetailEditBox box, const QString& code, const 
 void TRequDetailEdit::DropDown(RequDetailEditBox box)
 {
     if (box == RequDetailEditBox::Extra || box == RequDetailEditBox::EquipCostCode) {
+        // One list per box, its entries read afresh each time it drops down.
         QLineEdit* edit = Box(box);
-        const ListChoices choices = DropDownList(box);
-        auto* list = new QCompleter(new QStringListModel(choices.texts, edit), edit);
-        list->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
-        connect(list, QOverload<const QString&>::of(&QCompleter::activated), this,
-            [this, box, texts = choices.texts, list](const QString& entry) {
-                CloseUp(box, int(texts.indexOf(entry)));
-                list->deleteLater();
-            });
-        list->setWidget(edit);
+        auto* list = edit->findChild<QCompleter*>();
+        if (list == nullptr) {
+            list = new QCompleter(new QStringListModel(edit), edit);
+            list->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+            list->setWidget(edit);
+            connect(list, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
+                [this, box](const QModelIndex& entry) { CloseUp(box, entry.row()); });
+        }
+        static_cast<QStringListModel*>(list->model())->setStringList(DropDownList(box).texts);
         list->complete();
         return;
     }

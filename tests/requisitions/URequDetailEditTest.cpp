@@ -3,6 +3,7 @@
 #include "tests/requisitions/RequisitionWindowFixture.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -82,6 +83,14 @@ TEST_F(RequisitionDetailEditTest, ExtraAndEquipmentListsFillTheirBoxesAndDescrip
     // comes over whole.
     dialog.Box(RequDetailEditBox::Job)->setText(QStringLiteral("24-1001"));
     ASSERT_EQ(dialog.DropDownList(RequDetailEditBox::Extra).values.size(), 2);
+    // F4 drops the list down; choosing its first entry closes it up.
+    dialog.DropDown(RequDetailEditBox::Extra);
+    auto* list = dialog.Box(RequDetailEditBox::Extra)->findChild<QCompleter*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    Q_EMIT list->activated(list->model()->index(0, 0));
+    EXPECT_EQ(text(RequDetailEditBox::Extra),
+        std::pair(QStringLiteral("1"), QStringLiteral("Phase 1 - Foundations")));
     dialog.CloseUp(RequDetailEditBox::Extra, 1);
     EXPECT_EQ(text(RequDetailEditBox::Extra),
         std::pair(QStringLiteral("2"), QStringLiteral("Phase 2 - Structure")));
