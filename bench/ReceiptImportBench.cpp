@@ -18,6 +18,7 @@
 #include <QFile>
 
 #include "bench/RatioReporter.h"
+#include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
@@ -61,7 +62,7 @@ QString table(const char* file)
     static std::map<std::string, QString> tables;
     QString& found = tables[file];
     if (found.isEmpty())
-        found = bench::receiptTableOf(importSql(), file);
+        found = bench::tableOf(importSql(), file);
     return found;
 }
 

@@ -14,113 +14,26 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
-#include <memory>
 
 #include <QCoreApplication>
 #include <QDate>
-#include <QDir>
 
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
+#include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
-#include "data/ControlSettings.h"
-#include "data/FolderSettings.h"
-#include "data/UGFDM.h"
-#include "data/UQZDM.h"
-#include "data/host/KQGlobals.h"
-#include "platform/db/Alias.h"
-#include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
-#include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "receiving/PORecData.h"
 #include "receiving/ReceiptPosting.h"
 
 namespace {
 
-const QString kReceipt = QStringLiteral("000001");
-const QString kVendor = QStringLiteral("ACME");
-const QDate kReceived(2026, 3, 2);
+using bench::kReceipt;
+using bench::kReceived;
+using bench::kVendor;
+using bench::tableOf;
 
-QString itemCode(int i) { return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')); }
-
-void appendRecord(TtbTable& table, const QVariantMap& values)
-{
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
-
-TtbTable& opened(TtbTable& table, const char* file)
-{
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    return table;
-}
-
-// The folder of a receipt of n lines, made on first use.
-const QString& receiptFolder(int lines)
-{
-    static std::map<int, QString> folders;
-    QString& folder = folders[lines];
-    if (!folder.isEmpty())
-        return folder;
-    folder = bench::emptyFolderCopy();
-    TtbDatabase database;
-    database.SetDirectory(folder);
-    TransactionGuard transaction(database);
-    TtbTable control(&database), counters(&database), header(&database), document(&database),
-        orderHeader(&database), items(&database), locations(&database), orderLines(&database),
-        receiptLines(&database);
-    appendRecord(opened(control, "control"), { { "defaultlocation", "MAIN" }, { "iccostseq", 0 } });
-    appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 } });
-    appendRecord(opened(orderHeader, "poheader"),
-        { { "ponumber", bench::kOrder }, { "supplier", kVendor }, { "potype", "1" }, { "postatus", 3 },
-            { "committed", true }, { "porevisedamt", 25.0 * lines } });
-    appendRecord(opened(header, "recheader"),
-        { { "recnumber", kReceipt }, { "supplier", kVendor }, { "reference", "INV-1" }, { "type", 3 },
-            { "recdate", kReceived }, { "invoicedate", kReceived }, { "recvalue", 25.0 * lines } });
-    appendRecord(opened(document, "recdetail"),
-        { { "recnumber", kReceipt }, { "ponumber", bench::kOrder }, { "potype", 1 } });
-    opened(items, "itmmastr");
-    opened(locations, "itemlocs");
-    opened(orderLines, "podetail");
-    opened(receiptLines, "rectrans");
-    for (int i = 0; i < lines; ++i) {
-        appendRecord(items,
-            { { "itemcode", itemCode(i) }, { "costingmethod", 4 }, { "quantityonorder", 10.0 },
-                { "stockinguom", "EA" } });
-        if (i % 2 == 0)
-            appendRecord(
-                locations, { { "itemcode", itemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 10.0 } });
-        appendRecord(orderLines,
-            { { "polineno", i + 1 }, { "ponumber", bench::kOrder }, { "itemcode", itemCode(i) },
-                { "location", "MAIN" }, { "revextendedvalue", 25.0 }, { "valuereceived", 25.0 },
-                { "valuethistran", 25.0 }, { "completed", true }, { "glaccount", "14000" } });
-        appendRecord(receiptLines,
-            { { "receiptlineno", i + 1 }, { "recnumber", kReceipt }, { "ponumber", bench::kOrder },
-                { "polineno", i + 1 }, { "itemcode", itemCode(i) }, { "location", "MAIN" },
-                { "qtyreceived", 10.0 }, { "recuom", "EA" }, { "recconvfact", 1.0 }, { "recqtyinsum", 10.0 },
-                { "recrate", 2.5 }, { "valuereceived", 25.0 }, { "glaccount", "14000" },
-                { "description", "Boxes" } });
-    }
-    transaction.Commit();
-    return folder;
-}
-
-QString freshReceiptCopy(int lines)
-{
-    const QString folder = bench::emptyFolderCopy();
-    const QDir source(receiptFolder(lines));
-    for (const QString& name : source.entryList(QDir::Files)) {
-        QFile::remove(QDir(folder).filePath(name));
-        QFile::copy(source.filePath(name), QDir(folder).filePath(name));
-    }
-    return folder;
-}
-
-QString tableOf(db::SqlConnection& sql, const char* file) { return bench::receiptTableOf(sql, file); }
+constexpr int kInvoice = 3;
 
 // What a posting changes, summed up, to compare the two sides.
 QString endState(const QString& folder)
@@ -140,68 +53,29 @@ QString endState(const QString& folder)
               .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"), tableOf(sql, "ictrans"),
                   tableOf(sql, "icvtrans"), tableOf(sql, "apintrans"), tableOf(sql, "poheader"),
                   tableOf(sql, "recheader"), tableOf(sql, "rectrans"), tableOf(sql, "icsuppitms"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 9; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
+    return bench::firstRowText(sql, query, 9);
 }
 
 void postThroughLayer(benchmark::State& state, const QString& folder)
 {
-    DataFolder = folder;
-    UserID.clear();
-    SessionUserName = QStringLiteral("BENCH-1");
-    TaxInUse = false;
-    EMPresent = false;
-    CtlDefaultLocation = QStringLiteral("MAIN");
-    WriteAlias(QStringLiteral("QZData"), folder);
-    TGFDM locks(folder);
-    GFDM = &locks;
-    QZDM = std::make_unique<TQZDM>();
-    {
-        PORecView view;
-        PORecData data(QZDM->KQDATA, view);
-        // The receipt is shown without refilling its order lines' working
-        // fields from its lines: the folder holds them as entry left them.
-        data.ReceiptPostingActive = true;
-        data.Open();
-        data.RecHeader.Cancel();
-        const bool shown = data.ShowReceipt(kReceipt);
-        data.ReceiptPostingActive = false;
-        if (!shown)
-            state.SkipWithError("the receipt is not shown");
-        ScriptedDialogService script;
-        const DialogServiceInstallation installation(script);
-        script.answerEvery(QStringLiteral("Select OK"), DialogButton::Ok);
-        RecordingChangeOrderHandOver handOver;
-        ReceiptPosting posting(data, handOver);
-        state.ResumeTiming();
-        const ReceiptPosting::Outcome outcome = posting.PostReceipt();
-        state.PauseTiming();
-        if (outcome != ReceiptPosting::Outcome::Posted)
-            state.SkipWithError("the receipt was not posted");
-        data.CloseDown();
-    }
-    QZDM.reset();
-    GFDM = nullptr;
+    bench::ReceiptSession session(folder);
+    if (!session.shown())
+        state.SkipWithError("the receipt is not shown");
+    ScriptedDialogService script;
+    const DialogServiceInstallation installation(script);
+    script.answerEvery(QStringLiteral("Select OK"), DialogButton::Ok);
+    RecordingChangeOrderHandOver handOver;
+    ReceiptPosting posting(session.data(), handOver);
+    state.ResumeTiming();
+    const ReceiptPosting::Outcome outcome = posting.PostReceipt();
+    state.PauseTiming();
+    if (outcome != ReceiptPosting::Outcome::Posted)
+        state.SkipWithError("the receipt was not posted");
 }
-
-// The statements of the raw side, prepared before the timing starts.
-struct RawStatements {
-    db::SqlConnection& sql;
-    std::map<QString, db::SqlStatement*> statements;
-    bench::RawStockStep& stock;
-    db::SqlStatement& operator[](const char* name) const { return *statements.at(QLatin1String(name)); }
-};
 
 // The raw writes of the posting, apart so that an instruction count can take
 // them alone (valgrind --toggle-collect='*writePostingRaw*'); never inlined.
-[[gnu::noinline]] void writePostingRaw(const RawStatements& raw)
+[[gnu::noinline]] void writePostingRaw(const bench::RawStatements& raw)
 {
     db::SqlConnection& sql = raw.sql;
     const QByteArray receipt = kReceipt.toUtf8();
@@ -244,7 +118,7 @@ struct RawStatements {
         const double rate = lines->columnDouble(4);
         const qint64 receiptLine = lines->columnInt(5);
         const double cost = rate;
-        const qint64 counter = raw.stock.Post(
+        const qint64 counter = raw.stock->Post(
             { item, QByteArrayLiteral("MAIN"), receipt, vendor, date, order, QByteArrayLiteral("INV-1"),
                 QByteArrayLiteral("Boxes"), QByteArrayLiteral("14000"), units, value, cost });
         {
@@ -324,31 +198,29 @@ void postRaw(benchmark::State& state, const QString& folder)
     prepare("posted",
         QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recheader")));
     bench::RawStockStep stock(sql);
-    const RawStatements raw { sql, statements, stock };
+    const bench::RawStatements raw { sql, statements, &stock };
     state.ResumeTiming();
     writePostingRaw(raw);
     state.PauseTiming();
 }
 
-template <void (*Post)(benchmark::State&, const QString&)> void postReceipt(benchmark::State& state)
+std::map<int, QString>& expectedStates()
 {
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshReceiptCopy(lines);
-        Post(state, folder);
-        const QString reached = endState(folder);
-        QDir(folder).removeRecursively();
-        if (!bench::SameEndState(state, lines, reached))
-            break;
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
+    static std::map<int, QString> states;
+    return states;
 }
 
-void Post_Layer(benchmark::State& state) { postReceipt<postThroughLayer>(state); }
+QString freshInvoiceCopy(benchmark::State&, int lines) { return bench::freshReceiptCopy(lines, kInvoice); }
 
-void Post_Raw(benchmark::State& state) { postReceipt<postRaw>(state); }
+void Post_Layer(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postThroughLayer, endState);
+}
+
+void Post_Raw(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postRaw, endState);
+}
 
 BENCHMARK(Post_Layer)->Apply(bench::ReceiptSizes);
 BENCHMARK(Post_Raw)->Apply(bench::ReceiptSizes);

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "platform/core/Errors.h"
+#include "bench/ReceiptFolders.h"
 #include "platform/db/Sqlite.h"
 
 namespace bench {
@@ -20,29 +20,10 @@ bool SameEndState(benchmark::State& state, int size, const QString& reached)
     return false;
 }
 
-void ReceiptSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
-        benchmark->Arg(lines);
-}
-
-QString receiptTableOf(db::SqlConnection& sql, const char* file)
-{
-    db::StatementScope statement(
-        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
-    statement->bindText(1, QByteArray(file));
-    if (!statement->step())
-        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
-    int bytes = 0;
-    const char* text = statement->columnText(0, &bytes);
-    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
-}
-
 RawStockStep::RawStockStep(db::SqlConnection& sql)
     : sql_(sql)
 {
-    const auto t = [&sql](const char* file) { return receiptTableOf(sql, file); };
+    const auto t = [&sql](const char* file) { return tableOf(sql, file); };
     item_ = &sql.cached(QStringLiteral(
         "UPDATE %1 SET lastreceiveddate = ?, mostrecentcost = ?, quantityonorder = quantityonorder "
         "- ?, quantityonhand = quantityonhand + ?, valueonhand = valueonhand + ? WHERE itemcode = ? "

@@ -28,13 +28,6 @@ namespace bench {
 // skips the benchmark with an error.
 bool SameEndState(benchmark::State& state, int size, const QString& reached);
 
-// The sizes of the receipt benchmarks: 1,000 and 4,000 lines, one iteration
-// each repetition, in milliseconds.
-void ReceiptSizes(benchmark::internal::Benchmark* benchmark);
-
-// The quoted store table of a file on sql.
-QString receiptTableOf(db::SqlConnection& sql, const char* file);
-
 struct RawStockLine {
     QByteArray item, location, receipt, vendor, date, order, reference, description, account;
     double units = 0;

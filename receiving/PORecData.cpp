@@ -30,12 +30,14 @@
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/Filter.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
 #include "receiving/ReceiptAddons.h"
 #include "receiving/ReceiptDocuments.h"
 #include "receiving/ReceiptLineRules.h"
+#include "receiving/ReceiptReturnLines.h"
 #include "receiving/ReceiptLocks.h"
 #include "receiving/ReceiptNumbering.h"
 #include "receiving/ReceiptSpread.h"
@@ -45,6 +47,9 @@
 #include "returns/RAReturnTypes.h"
 
 namespace {
+
+// The receipts the window works on: those being entered.
+QString pendingReceiptsFilter() { return QStringLiteral("Posted = false and Voided = False"); }
 
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
@@ -184,6 +189,7 @@ PORecData::PORecData(TtbDatabase& database, PORecView& view)
     lines_ = std::make_unique<ReceiptLineRules>(*this);
     documents_ = std::make_unique<ReceiptDocuments>(*this, *lines_);
     addons_ = std::make_unique<ReceiptAddons>(*this);
+    returnLines_ = std::make_unique<ReceiptReturnLines>(*this);
 }
 
 PORecData::~PORecData() = default;
@@ -225,7 +231,7 @@ void PORecData::SetUpTables(TtbDatabase& database)
         t.SetTableName(QLatin1String(file));
     };
     table(RecHeader, "RecHeader", "recheader");
-    RecHeader.SetFilter(QStringLiteral("Posted = false and Voided = False"));
+    RecHeader.SetFilter(pendingReceiptsFilter());
     RecHeader.SetFiltered(true);
     table(RH2, "RH2", "recheader");
     RH2.SetReadOnly(true);
@@ -625,6 +631,7 @@ void PORecData::StartNewReceipt()
         RecHeader.Post();
     if (RecHeader.State() != TDataSetState::dsBrowse)
         return;
+    ShowPendingReceiptsOnly();
     for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax })
         table->Refresh();
     NewReceiptPending = true;
@@ -684,7 +691,42 @@ void PORecData::OrderLinesEnter()
 bool PORecData::ShowReceipt(const QString& number)
 {
     SettleNewHeader();
+    ShowPendingReceiptsOnly();
+    if (RecHeader.FindKey({ number }))
+        return true;
+    // A posted receipt chosen in the list is shown as well, so that it can
+    // be unposted; it stays in view until another receipt is chosen or a new
+    // one started. Voided receipts are never shown.
+    if (!RH2.Locate(QStringLiteral("recnumber"), number) || !fieldOf(RH2, "posted").AsBoolean()
+        || fieldOf(RH2, "voided").AsBoolean())
+        return false;
+    RecHeader.SetFilter(QStringLiteral("(") + pendingReceiptsFilter() + QStringLiteral(") or RecNumber = ")
+        + QuotedStr(text(RH2, "recnumber")));
     return RecHeader.FindKey({ number });
+}
+
+void PORecData::RefreshReceiptTables()
+{
+    // The order lines are not redrawn row by row while their tables are read.
+    PODetail.DisableControls();
+    try {
+        for (TtbTable* table : { &RecHeader, &RH2, &RecDetail, &RecTrans, &RecAddons, &RecTax, &PODetail,
+                 &POHeader, &POH, &RAHeader, &RAH, &RADetail, &APINHead, &APINTran, &APINDetail, &APINAddons,
+                 &ICTrans, &Terms })
+            if (table->Active() && table->State() == TDataSetState::dsBrowse)
+                table->Refresh();
+    } catch (...) {
+        PODetail.EnableControls();
+        throw;
+    }
+    PODetail.EnableControls();
+    LoadReceiptLines();
+}
+
+void PORecData::ShowPendingReceiptsOnly()
+{
+    if (RecHeader.Filter() != pendingReceiptsFilter())
+        RecHeader.SetFilter(pendingReceiptsFilter());
 }
 
 // --- line numbers ------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 class ReceiptAddons;
 class ReceiptDocuments;
 class ReceiptLineRules;
+class ReceiptReturnLines;
 class TtbDatabase;
 
 // What the header rules ask of the window.
@@ -172,6 +173,8 @@ public:
     ReceiptDocuments& Documents() { return *documents_; }
     // The add-on charges of the receipt.
     ReceiptAddons& Addons() { return *addons_; }
+    // The lines of the current document when it is a return authority.
+    ReceiptReturnLines& ReturnLines() { return *returnLines_; }
     // Whether vendor is a host vendor (as given).
     bool HostVendorExists(const QString& vendor) const;
     // Refills the working fields of the current document's lines.
@@ -236,9 +239,15 @@ public:
     void GoPrior();
     void GoNext();
     void GoLast();
-    // A row of the receipt list was chosen: shows it when it is pending.
-    // Returns whether it is shown.
+    // A row of the receipt list was chosen: shows it when it is pending or
+    // posted (a posted receipt can only be unposted). Returns whether it is shown.
     bool ShowReceipt(const QString& number);
+    // RefreshReceiptTables: every table of the window read again (other
+    // workstations' changes, a rollback), the working fields reloaded.
+    void RefreshReceiptTables();
+    // The receipt views go back to the receipts being entered (after a
+    // posted receipt was shown).
+    void ShowPendingReceiptsOnly();
     // Before the receipt list drops down: a new header without vendor and
     // number is cancelled.
     void FindReceiptDropDown();
@@ -294,6 +303,7 @@ private:
     std::unique_ptr<ReceiptLineRules> lines_;
     std::unique_ptr<ReceiptDocuments> documents_;
     std::unique_ptr<ReceiptAddons> addons_;
+    std::unique_ptr<ReceiptReturnLines> returnLines_;
     // Order-line fields withdrawn from display and from "Show/Hide Columns".
     QStringList withdrawnFields_;
     // The receipt whose claim this session may hold (released when leaving it).

@@ -54,6 +54,19 @@ int receiptsHolding(TtbDatabase& database, const QString& number)
     return count;
 }
 
+// Voiding hands back only to documents still open for receiving: an
+// order committed and neither pending nor complete, a return authority of
+// status 2 to 4.
+bool ownerOpen(const TDataSet& owner, bool isReturn)
+{
+    if (isReturn) {
+        const int status = fieldOf(owner, "status").AsInteger();
+        return status >= 2 && status <= 4;
+    }
+    const int status = fieldOf(owner, "postatus").AsInteger();
+    return fieldOf(owner, "committed").AsBoolean() && status != 1 && status != 5;
+}
+
 }
 
 ReceiptDocuments::ReceiptDocuments(PORecData& data, ReceiptLineRules& rules)
@@ -222,28 +235,33 @@ void ReceiptDocuments::RemoveDocument()
         if (!dialogs().confirmYesNo(question))
             return;
     }
-    TtbDatabase& database = *document.Database();
-    const int holding = documentNo.isEmpty() ? 0 : receiptsHolding(database, documentNo);
-    const bool ok = rules_.RunEntry([&] {
-        if (!documentNo.isEmpty()) {
-            TtbTable& owner = isReturn ? refreshed(data_.RAH) : refreshed(data_.POH);
-            if (owner.FindKey({ documentNo })) {
-                owner.Edit();
-                fieldOf(owner, isReturn ? "status" : "postatus").SetAsInteger(holding > 1 ? 4 : 2);
-                owner.Post();
-                const ScopedFlag loading(data_.LoadingReceiptLines);
-                if (isReturn)
-                    RestoreReturnLines(documentNo);
-                else
-                    RestoreOrderLines(documentNo);
-            }
-        }
-        document.Delete();
-    });
+    const bool ok = rules_.RunEntry([this] { ReleaseCurrentDocument(false); });
     if (ok) {
         data_.LoadReceiptLines();
         data_.View().ShowDocument();
     }
+}
+
+void ReceiptDocuments::ReleaseCurrentDocument(bool onlyOpenOwner)
+{
+    TtbTable& document = data_.RecDetail;
+    const QString documentNo = text(document, "ponumber").trimmed();
+    const bool isReturn = fieldOf(document, "potype").AsInteger() == 5;
+    if (!documentNo.isEmpty()) {
+        const int holding = receiptsHolding(*document.Database(), documentNo);
+        TtbTable& owner = isReturn ? refreshed(data_.RAH) : refreshed(data_.POH);
+        if (owner.FindKey({ documentNo }) && (!onlyOpenOwner || ownerOpen(owner, isReturn))) {
+            owner.Edit();
+            fieldOf(owner, isReturn ? "status" : "postatus").SetAsInteger(holding > 1 ? 4 : 2);
+            owner.Post();
+        }
+        const ScopedFlag loading(data_.LoadingReceiptLines);
+        if (isReturn)
+            RestoreReturnLines(documentNo);
+        else
+            RestoreOrderLines(documentNo);
+    }
+    document.Delete();
 }
 
 void ReceiptDocuments::RestoreOrderLines(const QString& documentNo)

@@ -38,6 +38,13 @@ public:
     // "Delete order from receipt": the current document after the user's
     // confirmation; its lines go back to the order or return authority.
     void RemoveDocument();
+    // Takes the current document off the receipt inside the caller's
+    // transaction: its order or return authority goes back to Committed (2),
+    // or to 4 when another receipt lists it too, its lines give back what
+    // this receipt put on them and are deleted, and the document row is
+    // deleted. With onlyOpenOwner an order or return authority that is no
+    // longer open for receiving keeps its status.
+    void ReleaseCurrentDocument(bool onlyOpenOwner);
     // Refills the working fields of the current document's lines from this
     // receipt's lines; the to-date fields are not touched.
     void LoadReceiptLines();

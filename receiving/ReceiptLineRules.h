@@ -72,6 +72,12 @@ public:
     // order line's edit cancelled, the views re-read and the rollback
     // message shown; returns false.
     bool RunEntry(const std::function<void()>& change);
+    // The tax of the window's current receipt line as it is stored (order
+    // lines and return lines alike): with the tax interface on and a tax on
+    // the line, the single-tax split (always for a line just appended), and
+    // with taxes split by type the multi-tax mark and the distribution after
+    // the entry's commit when the user's prompt asks for it.
+    void ReceiptLineTax(bool appended);
 
 private:
     void BindFields();
@@ -89,8 +95,6 @@ private:
     // A check of kinds 1, 3 and 4 runs for the column being typed in.
     bool ChecksField(const TField& field) const;
     void DecideBackorder();
-    // The line post's tax: the single-tax split, or a distribution asked for.
-    void ReceiptLineTax(bool appended);
 
     PORecData& data_;
     // Receipt lines whose tax is distributed once the entry is committed.

@@ -218,13 +218,13 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
         const qint64 counter = fieldOf(line, "ictranid").AsLargeInt();
         if (counter != 0 && stockTrans_.FindKey({ counter })) {
             if (costedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
-                layers_.SetRange({ counter }, { counter });
-                bool found = false;
-                for (layers_.First(); !layers_.Eof(); layers_.Next())
-                    if (fieldOf(layers_, "trantype").AsInteger() == 1) {
-                        found = true;
-                        break;
-                    }
+                // The layer is normally the first row the transaction made;
+                // records of later draws follow it.
+                bool found = layers_.FindKey({ counter });
+                while (found && fieldOf(layers_, "trantype").AsInteger() != 1) {
+                    layers_.Next();
+                    found = !layers_.Eof() && fieldOf(layers_, "ictranid").AsLargeInt() == counter;
+                }
                 if (found) {
                     const double original = number(layers_, "origqty");
                     const double remaining = number(layers_, "currqty");
@@ -234,7 +234,6 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                     fieldOf(layers_, "currqty").SetAsFloat(0);
                     fieldOf(layers_, "currvalue").SetAsFloat(0);
                     layers_.Post();
-                    layers_.CancelRange();
                     layers_.Append();
                     fieldOf(layers_, "itemcode").SetAsString(text(stockTrans_, "itemcode"));
                     fieldOf(layers_, "location").SetAsString(text(stockTrans_, "location"));
@@ -248,8 +247,11 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                     // What was issued from the layer comes out of the item's other layers.
                     if (remaining < original)
                         AdjustReceiptLayers(module_, stockTrans_, recDate, remaining - original);
+                } else if (units < 0) {
+                    // A negative line drew its stock from the layers and opened
+                    // none: what goes back on hand goes back into a layer.
+                    OpenReceiptLayer(module_, layers_, stockTrans_, recDate, -units, -value);
                 }
-                layers_.CancelRange();
             }
             stockTrans_.Delete();
         }

@@ -44,7 +44,8 @@ public:
     // ReverseItemReceiptLine: takes the stock effect of line back out (on
     // hand, on order, the stock transaction deleted, its layer emptied with a
     // kind-2 record and what had been issued of it taken from the other
-    // layers). An item no longer on file is left alone.
+    // layers; a negative line, which opened no layer, puts what comes back
+    // on hand into a new layer). An item no longer on file is left alone.
     void ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, int potype);
 
     // The message refusing a line whose item is not in the item master.

@@ -47,6 +47,8 @@
 #include "receiving/ReceiptLineRules.h"
 #include "receiving/UDistributeTax.h"
 #include "receiving/ReceiptPosting.h"
+#include "receiving/ReceiptReturnLines.h"
+#include "receiving/ReceiptUnposting.h"
 #include "receiving/UPORecAddons.h"
 #include "receiving/UPORecPost.h"
 #include "receiving/UPORecSupDet.h"
@@ -240,10 +242,29 @@ QWidget* TPORec::CreateLinePanels()
     RADetailGrid->SetDataSource(&data_->dsRADetail);
     RADetailGrid->SetReadOnly(true);
     RADetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecRADetailGrid"));
+    RADetailGrid->SetCellColors(&TPORec::ReturnLineCellColors);
+    RADetailGrid->OnDblClick = [this] { guarded([this] { RADetailGridDblClick(); }); };
     auto* returnExpress = new QWidget(ReturnPanel);
-    auto* returnForm = new QFormLayout(returnExpress);
+    auto* returnForm = new QVBoxLayout(returnExpress);
+    returnForm->setContentsMargins(0, 0, 0, 0);
+    auto* typeRow = new QFormLayout;
     ReturnTypeBox = new QComboBox(returnExpress);
-    returnForm->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
+    typeRow->addRow(QStringLiteral("Return Type"), ReturnTypeBox);
+    returnForm->addLayout(typeRow);
+    RAExpressGrid = new TDBGrid(returnExpress);
+    RAExpressGrid->SetDataSource(&data_->dsRADetail);
+    RAExpressGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("RAExpressGrid"));
+    RAExpressGrid->SetColumnEditor(QStringLiteral("racode"), std::make_shared<ListColumnEditor>([this] {
+        ListChoices choices;
+        for (const QString& entry : data_->ReturnTypeChoices()) {
+            choices.texts << entry.section(QLatin1Char('\t'), 0, 0);
+            choices.values << entry.section(QLatin1Char('\t'), 1, 1);
+        }
+        return choices;
+    }));
+    returnForm->addWidget(RAExpressGrid, 1);
+    connect(ReturnTypeBox, &QComboBox::activated, this,
+        [this](int index) { guarded([this, index] { ReturnTypeChosen(index); }); });
     ReturnPanel->setStretchFactor(0, 1);
     LinePanels->addWidget(ReturnPanel);
     for (QSplitter* panel : { OrderPanel, ReturnPanel })
@@ -274,6 +295,10 @@ void TPORec::CreateLinePopup()
         });
     });
     PODetailGrid->SetPopupMenu(LinePopup);
+    auto* returnPopup = new QMenu(RADetailGrid);
+    connect(returnPopup, &QMenu::aboutToShow, this,
+        [returnPopup] { guarded([returnPopup] { AddGridPopupItems(*returnPopup); }); });
+    RADetailGrid->SetPopupMenu(returnPopup);
 }
 
 QWidget* TPORec::CreateBlanketBand()
@@ -282,8 +307,7 @@ QWidget* TPORec::CreateBlanketBand()
     auto* row = new QHBoxLayout(BlanketBand);
     row->setContentsMargins(0, 0, 0, 0);
     EditPOBtn = new QPushButton(QStringLiteral("&Edit PO"), BlanketBand);
-    connect(EditPOBtn, &QPushButton::clicked, this,
-        [this] { guarded([this] { EditPOBtnClick(); }); });
+    connect(EditPOBtn, &QPushButton::clicked, this, [this] { guarded([this] { EditPOBtnClick(); }); });
     row->addWidget(EditPOBtn);
     BlanketValue = addFigure(*row, QStringLiteral("Blanket Value"));
     BlanketUsed = addFigure(*row, QStringLiteral("Blanket Used"));
@@ -311,6 +335,8 @@ void TPORec::HelpKey()
     int topic = 0;
     if (inside(PODetailGrid))
         topic = OrderLineColumnHelpContext(PODetailGrid->SelectedField());
+    else if (inside(RAExpressGrid))
+        topic = ReceiptReturnLines::ExpressColumnHelpContext(RAExpressGrid->SelectedField());
     else if (inside(ExpressGrid))
         topic = ExpressColumnHelpContext(ExpressGrid->SelectedField());
     for (QWidget* control = focused; topic == 0 && control != nullptr; control = control->parentWidget()) {
@@ -338,6 +364,15 @@ void TPORec::ShowOrderLineColumns()
 
 void TPORec::ShowReturnLineColumns()
 {
+    QStringList express { QStringLiteral("racode\t14\tReturn Type"), QStringLiteral("credqty\t8\tCred Qty"),
+        QStringLiteral("creduom\t6\tCred UOM") };
+    if (!data_->HideReceiptValues) {
+        express << QStringLiteral("credrate\t9\tCred Rate") << QStringLiteral("credamount\t10\tCred Amount");
+        if (TaxInUse)
+            express << QStringLiteral("credtax\t9\tCred Tax");
+    }
+    if (!RAExpressGrid->LoadLayout())
+        RAExpressGrid->SetSelected(express);
     if (RADetailGrid->LoadLayout())
         return;
     QStringList columns { QStringLiteral("description\t30\tDescription"),
@@ -489,7 +524,7 @@ void TPORec::CreateToolBar()
     }
     ShowDetailAction = action(QStringLiteral("Show Detail"), [this] { ShowDetailClick(); });
     PostAction = action(QStringLiteral("&Post"), [this] { PostRecClick(); });
-    later(QStringLiteral("&Delete"), QStringLiteral("TPORecDelete"));
+    DeleteAction = action(QStringLiteral("&Delete"), [this] { VoidRecClick(); });
     RecAllAction = action(QStringLiteral("&Rec All"), [this] { RecAllClick(); });
     AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
     NoteAction = action(QStringLiteral("N&ote"), [this] { NotesClick(); });
@@ -522,6 +557,15 @@ void TPORec::PostRecClick()
         header.Post();
     }
     data_->LockReceipt();
+    if (header.FieldByName(QStringLiteral("posted")).AsBoolean()) {
+        if (!dialogs().confirmYesNo(
+                QStringLiteral("This receipt has been posted would you like to unpost it?")))
+            return;
+        ReceiptUnposting(*data_).UnpostReceipt();
+        data_->RH2.Refresh();
+        ShowReceipt();
+        return;
+    }
     if (header.FieldByName(QStringLiteral("voided")).AsBoolean())
         throw Exception(QStringLiteral("Receipt has been voided"));
     if (header.State() == TDataSetState::dsBrowse)
@@ -563,6 +607,35 @@ void TPORec::PostRecClick()
     ShowReceipt();
 }
 
+void TPORec::VoidRecClick()
+{
+    // The tables are read again whatever happened: a rollback leaves the
+    // views on records that no longer hold what they show.
+    struct Reload {
+        TPORec& window;
+        ~Reload()
+        {
+            QApplication::restoreOverrideCursor();
+            guarded([this] { window.RefreshReceiptTables(); });
+        }
+    };
+    const bool holdsNewReceipt = data_->RecHeader.State() == TDataSetState::dsInsert;
+    if (holdsNewReceipt)
+        return;
+    ReceiptUnposting voiding(*data_);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Reload reload { *this };
+    voiding.VoidReceipt();
+}
+
+void TPORec::RefreshReceiptTables()
+{
+    data_->RefreshReceiptTables();
+    if (data_->RecHeader.IsEmpty())
+        data_->StartNewReceipt();
+    ShowReceipt();
+}
+
 void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
 {
     auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
@@ -575,7 +648,13 @@ void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
     standIn->show();
 }
 
-void TPORec::NewClick() { data_->StartNewReceipt(); }
+void TPORec::NewClick()
+{
+    data_->StartNewReceipt();
+    // The order box still named the document of the receipt left.
+    if (data_->RecHeader.State() == TDataSetState::dsInsert)
+        OrderBox->clear();
+}
 
 void TPORec::FinishClick() { CloseMdiChild(*this); }
 
@@ -606,6 +685,39 @@ void TPORec::LineCellColors(const QString& field, const GridRow& row, QColor& te
     // A blank code shows only its mask's separators: drawn in the cell's colour.
     if (look.blankCode)
         text = Qt::transparent;
+}
+
+void TPORec::ReturnLineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background)
+{
+    if (ReceiptReturnLines::CompletedElsewhere(row.Value(QStringLiteral("complete")).toBool(),
+            row.Value(QStringLiteral("completedtt")).toBool()))
+        background = QPalette().color(QPalette::Button);
+    // The return line's account is the order line's GL account.
+    const QString codeField = field.compare(QLatin1String("account"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("glaccount")
+        : field;
+    if (OrderLineCellLookOf(codeField, row.Value(field).toString(), false, false).blankCode)
+        text = Qt::transparent;
+}
+
+void TPORec::RADetailGridDblClick()
+{
+    data_->ReturnLines().ToggleRALineComplete(
+        RADetailGrid->hasFocus() || RADetailGrid->isAncestorOf(focusWidget()));
+    RADetailGrid->View().viewport()->update();
+}
+
+void TPORec::ReturnTypeChosen(int index)
+{
+    TtbTable& line = data_->RADetail;
+    if (index < 0 || line.IsEmpty())
+        return;
+    const int racode = ReturnTypeBox->itemText(index).section(QLatin1Char('\t'), 1, 1).toInt();
+    if (line.FieldByName(QStringLiteral("racode")).AsInteger() == racode)
+        return;
+    if (line.State() == TDataSetState::dsBrowse)
+        line.Edit();
+    line.FieldByName(QStringLiteral("racode")).SetAsInteger(racode);
 }
 
 void TPORec::ResetColumnsClick()
@@ -923,11 +1035,18 @@ void TPORec::ShowReceipt()
         = [&header](const char* name) { return header.FieldByName(QLatin1String(name)).AsFloat(); };
     Status->setText(ReceiptStatusText(header.FieldByName(QStringLiteral("posted")).AsBoolean(),
         header.FieldByName(QStringLiteral("voided")).AsBoolean()));
+    RecStatusChange();
     AddVendorAddons->setText(money(value("altsupproratetot")));
     AddonsTotal->setText(money(value("proratetotal")));
     TaxTotal->setText(money(value("taxamount")));
     ReceiptTotal->setText(money(value("recvalue")));
     ShowDocument();
+}
+
+void TPORec::RecStatusChange()
+{
+    PostAction->setText(
+        Status->text() == QLatin1String("Posted") ? QStringLiteral("&Unpost") : QStringLiteral("&Post"));
 }
 
 void TPORec::ShowDocument()

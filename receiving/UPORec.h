@@ -72,10 +72,24 @@ public:
     void ShowDetailClick();
     // "Print Receipt": the receipt print dialog on the receipt design.
     void RecPrintClick();
-    // "&Post": claims the receipt, refuses a voided one, asks a summary
+    // "&Post": claims the receipt; a posted one is unposted after the
+    // user's word (ReceiptUnposting::UnpostReceipt); refuses a voided one, asks a summary
     // vendor's name and address ("Summary Vendor Details"), sets the terms
     // dates and opens "Post Receipt", whose OK posts the receipt.
     void PostRecClick();
+    // "&Delete": the pending receipt deleted after the user's word
+    // (ReceiptUnposting::VoidReceipt), then the tables read again.
+    void VoidRecClick();
+    // Every table the window shows read again; a window left without a
+    // receipt starts a new one.
+    void RefreshReceiptTables();
+    // The Post button reads "&Unpost" while the receipt shown is posted.
+    void RecStatusChange();
+    // Double click on the return lines: completes or reopens the current
+    // line (ToggleRALineComplete) when the grid has the focus.
+    void RADetailGridDblClick();
+    // A return type chosen in the box: the current return line takes it.
+    void ReturnTypeChosen(int index);
     // Where posting hands the change orders and unit-rate completions.
     ChangeOrderHandOver* ChangeOrders = nullptr;
     // "User Fields": the user fields of the current order line's receipt
@@ -143,6 +157,9 @@ public:
     TDBGrid* ExpressGrid = nullptr;
     // The return-authority lines, shown in place of the order lines for a return.
     TDBGrid* RADetailGrid = nullptr;
+    // The return lines' credit typed in beside them (return type, quantity,
+    // unit and, unless values are hidden, rate, amount and tax).
+    TDBGrid* RAExpressGrid = nullptr;
     QComboBox* ReturnTypeBox = nullptr;
     QStackedWidget* LinePanels = nullptr;
     QSplitter* OrderPanel = nullptr;
@@ -162,6 +179,7 @@ public:
     QAction* FinishAction = nullptr;
     QAction* NewAction = nullptr;
     QAction* PostAction = nullptr;
+    QAction* DeleteAction = nullptr;
     QAction* DistributeTaxesAction = nullptr;
     QMenu* LinePopup = nullptr;
     QAction* ExpressAction = nullptr;
@@ -182,6 +200,10 @@ public:
     // Order lines completed by an earlier receipt on the button face; blank
     // code cells show nothing.
     static void LineCellColors(const QString& field, const GridRow& row, QColor& text, QColor& background);
+    // Return lines completed on another receipt on the button face; blank
+    // code cells show nothing.
+    static void ReturnLineCellColors(
+        const QString& field, const GridRow& row, QColor& text, QColor& background);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -31,21 +31,7 @@ const QString order = QStringLiteral("P-100");
 const QString returnNumber = QStringLiteral("RA-1");
 const QDate received { 2026, 3, 2 };
 
-// Every row of a file, field by field, in key order: what a rollback must restore.
-QString dump(const char* file)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    QStringList rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        QStringList values;
-        for (const QString& name : table.FieldNames())
-            values << table.FieldByName(name).AsString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
+QString dump(const char* file) { return receipttests::dumpFile(file); }
 
 const char* const postedFiles[] = { "recheader", "recdetail", "rectrans", "recaddchg", "rectax", "poheader",
     "podetail", "raheader", "radetail", "apinhead", "apindetail", "apintrans", "invtax", "itmmastr",
@@ -59,23 +45,7 @@ std::map<QString, QString> dumpAll()
     return files;
 }
 
-// The rows of file whose field equals value.
-std::vector<QVariantMap> rowsWhere(const char* file, const char* name, const QVariant& value)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    std::vector<QVariantMap> rows;
-    for (table.First(); !table.Eof(); table.Next()) {
-        if (table.FieldByName(QLatin1String(name)).AsString().trimmed() != value.toString().trimmed())
-            continue;
-        QVariantMap row;
-        for (const QString& n : table.FieldNames())
-            row[n.toLower()] = table.FieldByName(n).Value();
-        rows.push_back(row);
-    }
-    return rows;
-}
+using receipttests::rowsWhere;
 
 class ReceiptPostingTest : public ::testing::Test {
 protected:

@@ -39,6 +39,9 @@
 #include "receiving/UPORecPost.h"
 #include <QRadioButton>
 #include "tests/orders/OrderEntryCompany.h"
+#include "receiving/UPORecPOList.h"
+#include "returns/forms/URAEntry.h"
+#include "returns/forms/URAEntryCopyPO.h"
 
 namespace {
 
@@ -73,6 +76,25 @@ protected:
             lines.Post();
     }
 
+    // An order of ACME with the README's first lines, entered and committed
+    // in "Enter Orders"; its number (empty when the window did not open).
+    QString commitSampleOrder(int lines = 4)
+    {
+        auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        if (orders == nullptr)
+            return {};
+        QTest::keyClick(orders->PONumber, Qt::Key_F11);
+        const QString number = orders->Data().AssignedOrderNumber.trimmed();
+        fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        orders->Data().POHeader.Post();
+        AppendSampleOrderLines(orders->Data().PODetail, lines);
+        script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
+        orders->CommitAction->trigger();
+        CloseMdiChild(*orders);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return number;
+    }
+
     void SetUp() override
     {
         reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
@@ -95,17 +117,8 @@ TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
     area.resize(1280, 720);
     area.show();
     QApplication::setActiveWindow(&area);
-    auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-    ASSERT_NE(orders, nullptr);
-    QTest::keyClick(orders->PONumber, Qt::Key_F11);
-    const QString number = orders->Data().AssignedOrderNumber.trimmed();
-    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
-    orders->Data().POHeader.Post();
-    AppendSampleOrderLines(orders->Data().PODetail);
-    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
-    orders->CommitAction->trigger();
-    CloseMdiChild(*orders);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString number = commitSampleOrder();
+    ASSERT_FALSE(number.isEmpty());
 
     auto* window = new TPORec(&area);
     ShowMdiChild(area, window);
@@ -212,17 +225,8 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     area.resize(1280, 720);
     area.show();
     QApplication::setActiveWindow(&area);
-    auto* orders = qobject_cast<TPOEntry*>(OpenPOEntry(area));
-    ASSERT_NE(orders, nullptr);
-    QTest::keyClick(orders->PONumber, Qt::Key_F11);
-    const QString number = orders->Data().AssignedOrderNumber.trimmed();
-    fieldOf(orders->Data().POHeader, "supplier").SetAsString(QStringLiteral("ACME"));
-    orders->Data().POHeader.Post();
-    AppendSampleOrderLines(orders->Data().PODetail);
-    script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
-    orders->CommitAction->trigger();
-    CloseMdiChild(*orders);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const QString number = commitSampleOrder();
+    ASSERT_FALSE(number.isEmpty());
 
     const auto stock = [](const char* field) {
         TtbTable rows(&QZDM->KQDATA);
@@ -355,6 +359,190 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     EXPECT_EQ(handOver.generations[0].orders[0].order, number);
     EXPECT_NEAR(handOver.generations[0].orders[0].changeValue, 10, 1e-9);
 
+    window->FinishClick();
+}
+
+// The README's returns, unposting and voiding: the RA of the anchors goes on
+// an ACME receipt, its line completed for credit and posted; the second
+// receipt of the order is unposted, the first refused while its invoice
+// exists; a pending receipt of another order is deleted.
+TEST_F(ReceiptWalkThrough, AReturnCreditedThenReceiptsUnpostedAndVoided)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const QString order = commitSampleOrder();
+    const auto field = [](const char* file, const char* key, const QString& value, const char* name) {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(file));
+        rows.Open();
+        EXPECT_TRUE(rows.Locate(QLatin1String(key), value)) << file << " " << value.toStdString();
+        return rows.FieldByName(QLatin1String(name)).AsFloat();
+    };
+    const auto mainAnchors = [] {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("itemlocs"));
+        rows.Open();
+        EXPECT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }));
+        return rows.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
+    };
+    // What MAIN's cost layers of the anchors hold: always what is on hand there.
+    const auto layered = [] {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("icvtrans"));
+        rows.Open();
+        double held = 0;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (rows.FieldByName(QStringLiteral("itemcode")).AsString() == QLatin1String("ANCHOR-1/2")
+                && rows.FieldByName(QStringLiteral("location")).AsString().trimmed() == QLatin1String("MAIN")
+                && rows.FieldByName(QStringLiteral("trantype")).AsInteger() == 1)
+                held += rows.FieldByName(QStringLiteral("currqty")).AsFloat();
+        return held;
+    };
+    const double onHandAtStart = mainAnchors();
+    EXPECT_DOUBLE_EQ(layered(), onHandAtStart);
+
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    MdiFrameOf(window)->showMaximized();
+    RecordingChangeOrderHandOver handOver;
+    window->ChangeOrders = &handOver;
+    PORecData& data = window->Data();
+    const auto post = [&](bool invoice, const QString& reference) {
+        window->RunDialog = [&, invoice, reference](QDialog& dialog) {
+            auto& posting = dynamic_cast<TPORecPost&>(dialog);
+            (invoice ? posting.InvoiceChoice : posting.DocketChoice)->click();
+            posting.Reference->setFocus();
+            QTest::keyClicks(posting.Reference, reference);
+            posting.OKClick();
+            return posting.result();
+        };
+        script.answer(DialogButton::Ok,
+            invoice ? QStringLiteral("Select OK to create an invoice from this receipt.")
+                    : QStringLiteral("This receipt must now be invoiced and confirmed"));
+        window->PostAction->trigger();
+    };
+
+    // The first receipt: 6 boxes of anchors and the job line, as an invoice.
+    QTest::keyClick(window->Vendor, Qt::Key_F11);
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, order);
+    const QString first = data.ReceiptNumber();
+    window->ExpressBtnClick();
+    script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
+    typeExpress(*window, 0, "qtythistran", 6);
+    typeExpress(*window, 1, "qtythistran", 120);
+    post(true, QStringLiteral("A-5501"));
+    // The second receipt completes the order as a delivery docket.
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, order);
+    const QString second = data.ReceiptNumber();
+    window->RecAllAction->trigger();
+    post(false, QStringLiteral("D-2"));
+    ASSERT_EQ(field("poheader", "ponumber", order, "postatus"), 5);
+    const double onHandReceived = mainAnchors();
+    EXPECT_DOUBLE_EQ(onHandReceived, onHandAtStart + 120);
+
+    // The return authority of 2 boxes of anchors, committed in its window.
+    QString returnNumber;
+    {
+        auto entry = std::make_unique<TRAEntry>();
+        RAEntryData& ra = entry->Data();
+        ra.RAHeader.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
+        ra.RAHeader.Post();
+        returnNumber = ra.RANumber();
+        TRAEntryCopyPO copy(entry.get(), ra, order);
+        copy.OKClick();
+        while (ra.RADetail.RecordCount() > 1) {
+            ra.RADetail.Last();
+            entry->DeleteLineClick();
+        }
+        ra.RADetail.First();
+        ra.RADetail.Edit();
+        ra.RADetail.FieldByName(QStringLiteral("quantity")).SetAsFloat(2);
+        ra.RADetail.Post();
+        script.answer(DialogButton::Yes, QStringLiteral("Commit the return?"));
+        entry->CommitClick();
+        ASSERT_EQ(ra.Status(), 2);
+        entry->close();
+    }
+
+    // On an ACME receipt through "PO List"; a double click completes the
+    // anchor line for its credit: 2 boxes at 18.00, mirrored as -2, -36.00.
+    type(window->Vendor, QStringLiteral("ACME"));
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& list = dynamic_cast<TPORecPOList&>(dialog);
+        list.ListReturnsClick();
+        EXPECT_TRUE(data.RAHeader.Locate(QStringLiteral("ranumber"), returnNumber));
+        list.OKClick();
+        return list.result();
+    };
+    window->AddOrdersClick();
+    ASSERT_EQ(data.CurrentDocumentType(), 5);
+    EXPECT_EQ(window->LinePanels->currentWidget(), window->ReturnPanel);
+    ASSERT_EQ(data.RADetail.RecordCount(), 1);
+    window->RADetailGrid->View().setFocus();
+    window->RADetailGridDblClick();
+    EXPECT_DOUBLE_EQ(data.RADetail.FieldByName(QStringLiteral("credamount")).AsFloat(), 36);
+    EXPECT_DOUBLE_EQ(data.RADetail.FieldByName(QStringLiteral("credqtyinsum")).AsFloat(), 20);
+    ASSERT_EQ(data.RecTrans.RecordCount(), 1);
+    data.RecTrans.First();
+    EXPECT_DOUBLE_EQ(data.RecTrans.FieldByName(QStringLiteral("valuereceived")).AsFloat(), -36);
+    EXPECT_EQ(window->ReceiptTotal->text(), QLocale().toString(-36.0, 'f', 2));
+    CaptureForReview(*window, QStringLiteral("receipting-return-credit"));
+    post(false, QStringLiteral("RA-CREDIT"));
+    EXPECT_EQ(field("raheader", "ranumber", returnNumber, "status"), 5);
+    EXPECT_DOUBLE_EQ(field("raheader", "ranumber", returnNumber, "recamt"), 36);
+    EXPECT_DOUBLE_EQ(mainAnchors(), onHandReceived - 20);
+    EXPECT_DOUBLE_EQ(layered(), onHandReceived - 20);
+
+    // The second receipt chosen in the receipt list: "&Unpost" takes it back.
+    window->ReceiptChosen(second);
+    ASSERT_EQ(data.ReceiptNumber(), second);
+    EXPECT_EQ(window->Status->text(), QStringLiteral("Posted"));
+    EXPECT_EQ(window->PostAction->text(), QStringLiteral("&Unpost"));
+    script.answer(
+        DialogButton::Yes, QStringLiteral("This receipt has been posted would you like to unpost it?"));
+    window->PostAction->trigger();
+    EXPECT_EQ(window->Status->text(), QStringLiteral("Pending"));
+    EXPECT_EQ(window->PostAction->text(), QStringLiteral("&Post"));
+    EXPECT_EQ(field("poheader", "ponumber", order, "postatus"), 3);
+    EXPECT_DOUBLE_EQ(mainAnchors(), onHandReceived - 20 - 60);
+    EXPECT_DOUBLE_EQ(layered(), onHandReceived - 20 - 60);
+    {
+        TtbTable transactions(&QZDM->KQDATA);
+        transactions.SetTableName(QStringLiteral("ictrans"));
+        transactions.Open();
+        EXPECT_FALSE(transactions.Locate(QStringLiteral("referenceno"), second));
+    }
+
+    // The first is refused while its invoice exists.
+    window->ReceiptChosen(first);
+    ASSERT_EQ(data.ReceiptNumber(), first);
+    script.answer(
+        DialogButton::Yes, QStringLiteral("This receipt has been posted would you like to unpost it?"));
+    window->PostAction->trigger();
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("Related invoice A-5501 still exists.")))
+        << script.messages().last().toStdString();
+    EXPECT_EQ(window->Status->text(), QStringLiteral("Posted"));
+
+    // A pending receipt of another order, deleted: the order is committed again.
+    const QString other = commitSampleOrder(1);
+    window->NewClick();
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, other);
+    const QString pending = data.ReceiptNumber();
+    ASSERT_EQ(data.RecDetail.RecordCount(), 1);
+    window->RecAllAction->trigger();
+    ASSERT_EQ(field("poheader", "ponumber", other, "postatus"), 3);
+    script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to delete this receipt?"));
+    window->DeleteAction->trigger();
+    EXPECT_EQ(field("poheader", "ponumber", other, "postatus"), 2);
+    TtbTable receipts(&QZDM->KQDATA);
+    receipts.SetTableName(QStringLiteral("recheader"));
+    receipts.Open();
+    EXPECT_FALSE(receipts.Locate(QStringLiteral("recnumber"), pending));
     window->FinishClick();
 }
 

@@ -1,0 +1,192 @@
+#include "bench/ReceiptFolders.h"
+
+#include <map>
+
+#include <QDir>
+#include <QFile>
+
+#include "bench/OrderFolders.h"
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Alias.h"
+#include "platform/db/Database.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "receiving/PORecData.h"
+
+namespace bench {
+
+namespace {
+
+    void appendRecord(TtbTable& table, const QVariantMap& values)
+    {
+        table.Append();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            table.FieldByName(it.key()).SetValue(it.value());
+        table.Post();
+    }
+
+    TtbTable& opened(TtbTable& table, const char* file)
+    {
+        table.SetTableName(QLatin1String(file));
+        table.Open();
+        return table;
+    }
+
+    const QString& receiptFolder(int lines, int documentType)
+    {
+        static std::map<std::pair<int, int>, QString> folders;
+        QString& folder = folders[{ lines, documentType }];
+        if (!folder.isEmpty())
+            return folder;
+        folder = emptyFolderCopy();
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TransactionGuard transaction(database);
+        TtbTable control(&database), counters(&database), header(&database), document(&database),
+            orderHeader(&database), items(&database), locations(&database), orderLines(&database),
+            receiptLines(&database);
+        appendRecord(opened(control, "control"), { { "defaultlocation", "MAIN" }, { "iccostseq", 0 } });
+        appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 } });
+        appendRecord(opened(orderHeader, "poheader"),
+            { { "ponumber", kOrder }, { "supplier", kVendor }, { "potype", "1" }, { "postatus", 3 },
+                { "committed", true }, { "porevisedamt", 25.0 * lines } });
+        appendRecord(opened(header, "recheader"),
+            { { "recnumber", kReceipt }, { "supplier", kVendor }, { "reference", "INV-1" },
+                { "type", documentType }, { "recdate", kReceived }, { "invoicedate", kReceived },
+                { "recvalue", 25.0 * lines } });
+        appendRecord(opened(document, "recdetail"),
+            { { "recnumber", kReceipt }, { "ponumber", kOrder }, { "potype", 1 } });
+        opened(items, "itmmastr");
+        opened(locations, "itemlocs");
+        opened(orderLines, "podetail");
+        opened(receiptLines, "rectrans");
+        for (int i = 0; i < lines; ++i) {
+            appendRecord(items,
+                { { "itemcode", receiptItemCode(i) }, { "costingmethod", 4 }, { "quantityonorder", 10.0 },
+                    { "stockinguom", "EA" } });
+            if (i % 2 == 0)
+                appendRecord(locations,
+                    { { "itemcode", receiptItemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 10.0 } });
+            appendRecord(orderLines,
+                { { "polineno", i + 1 }, { "ponumber", kOrder }, { "itemcode", receiptItemCode(i) },
+                    { "location", "MAIN" }, { "revextendedvalue", 25.0 }, { "valuereceived", 25.0 },
+                    { "valuethistran", 25.0 }, { "completed", true }, { "glaccount", "14000" } });
+            appendRecord(receiptLines,
+                { { "receiptlineno", i + 1 }, { "recnumber", kReceipt }, { "ponumber", kOrder },
+                    { "polineno", i + 1 }, { "itemcode", receiptItemCode(i) }, { "location", "MAIN" },
+                    { "qtyreceived", 10.0 }, { "recuom", "EA" }, { "recconvfact", 1.0 },
+                    { "recqtyinsum", 10.0 }, { "recrate", 2.5 }, { "valuereceived", 25.0 },
+                    { "glaccount", "14000" }, { "description", "Boxes" } });
+        }
+        transaction.Commit();
+        return folder;
+    }
+
+}
+
+QString receiptItemCode(int line) { return QStringLiteral("ITEM%1").arg(line, 5, 10, QLatin1Char('0')); }
+
+QString freshReceiptCopy(int lines, int documentType)
+{
+    const QString folder = emptyFolderCopy();
+    const QDir source(receiptFolder(lines, documentType));
+    for (const QString& name : source.entryList(QDir::Files)) {
+        QFile::remove(QDir(folder).filePath(name));
+        QFile::copy(source.filePath(name), QDir(folder).filePath(name));
+    }
+    return folder;
+}
+
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
+}
+
+QString firstRowText(db::SqlConnection& sql, const QString& query, int columns)
+{
+    db::StatementScope statement(sql.cached(query));
+    statement->step();
+    QStringList parts;
+    for (int column = 0; column < columns; ++column) {
+        int bytes = 0;
+        const char* text = statement->columnText(column, &bytes);
+        parts << QString::fromUtf8(text, bytes);
+    }
+    return parts.join(QLatin1Char('|'));
+}
+
+void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
+    const std::function<QString(benchmark::State&, int lines)>& prepare,
+    const std::function<void(benchmark::State&, const QString& folder)>& run,
+    const std::function<QString(const QString& folder)>& endState)
+{
+    const int lines = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = prepare(state, lines);
+        run(state, folder);
+        const QString reached = endState(folder);
+        QDir(folder).removeRecursively();
+        const auto [first, inserted] = expected.emplace(lines, reached);
+        if (!inserted && first->second != reached) {
+            qWarning("expected %s\nreached  %s", qPrintable(first->second), qPrintable(reached));
+            state.SkipWithError("the two sides end in different states");
+            break;
+        }
+        state.ResumeTiming();
+    }
+    state.counters["lines"] = lines;
+}
+
+void ReceiptSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 1000, 4000 })
+        benchmark->Arg(lines);
+}
+
+ReceiptSession::ReceiptSession(const QString& folder)
+{
+    DataFolder = folder;
+    UserID.clear();
+    SessionUserName = QStringLiteral("BENCH-1");
+    TaxInUse = false;
+    EMPresent = false;
+    CtlDefaultLocation = QStringLiteral("MAIN");
+    WriteAlias(QStringLiteral("QZData"), folder);
+    locks_ = std::make_unique<TGFDM>(folder);
+    GFDM = locks_.get();
+    QZDM = std::make_unique<TQZDM>();
+    view_ = std::make_unique<PORecView>();
+    data_ = std::make_unique<PORecData>(QZDM->KQDATA, *view_);
+    // The receipt is shown without refilling its order lines' working
+    // fields from its lines: the folder holds them as entry left them.
+    data_->ReceiptPostingActive = true;
+    data_->Open();
+    data_->RecHeader.Cancel();
+    shown_ = data_->ShowReceipt(kReceipt);
+    data_->ReceiptPostingActive = false;
+}
+
+ReceiptSession::~ReceiptSession()
+{
+    data_->CloseDown();
+    data_.reset();
+    view_.reset();
+    QZDM.reset();
+    GFDM = nullptr;
+}
+
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The folders of the receipt benchmarks (posting and unposting): receipt
+// 000001 of vendor ACME holding order "100" with n FIFO stock lines, one item
+// each (10 units at 2.50 received at MAIN; half of the items with a row at
+// MAIN), the company's default location MAIN. ReceiptSession opens such a
+// folder as the program does and shows the receipt in the receipt window's
+// data, ready for the posting layer.
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include <benchmark/benchmark.h>
+
+#include <QDate>
+#include <QString>
+
+class PORecData;
+class PORecView;
+class TGFDM;
+
+namespace db {
+class SqlConnection;
+class SqlStatement;
+}
+
+namespace bench {
+
+inline const QString kReceipt = QStringLiteral("000001");
+inline const QString kVendor = QStringLiteral("ACME");
+inline const QDate kReceived { 2026, 3, 2 };
+
+QString receiptItemCode(int line);
+
+// A fresh copy of the folder of a receipt of n lines entered as
+// documentType (3 an invoice, 1 a delivery docket), made on first use.
+QString freshReceiptCopy(int lines, int documentType);
+
+// The quoted SQL table of a file of the store.
+QString tableOf(db::SqlConnection& sql, const char* file);
+// The first row of query's result, its columns joined by "|" (the end
+// states the two sides of a benchmark compare).
+QString firstRowText(db::SqlConnection& sql, const QString& query, int columns);
+
+class RawStockStep;
+
+// The raw side's statements by name, prepared before the timing starts, and
+// the shared stock step where the side writes one.
+struct RawStatements {
+    db::SqlConnection& sql;
+    std::map<QString, db::SqlStatement*> statements;
+    RawStockStep* stock = nullptr;
+    db::SqlStatement& operator[](const char* name) const { return *statements.at(QLatin1String(name)); }
+};
+
+// One side of a receipt benchmark, once per iteration: prepare makes the
+// folder of the line count (untimed), run works on it and times its own
+// part, endState sums up what it reached; every run of the line count must
+// reach what the first reached (expected keeps it), else the benchmark stops
+// with an error. The folder is removed afterwards.
+void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
+    const std::function<QString(benchmark::State&, int lines)>& prepare,
+    const std::function<void(benchmark::State&, const QString& folder)>& run,
+    const std::function<QString(const QString& folder)>& endState);
+// The line counts of the receipt benchmarks (1,000 and 4,000), one iteration each.
+void ReceiptSizes(benchmark::internal::Benchmark* benchmark);
+
+// The modules of the program on folder with the receipt shown (its order
+// lines' working fields left as the folder holds them); shown() tells
+// whether it could be. The destructor closes everything again.
+class ReceiptSession final {
+public:
+    explicit ReceiptSession(const QString& folder);
+    ~ReceiptSession();
+    ReceiptSession(const ReceiptSession&) = delete;
+    ReceiptSession& operator=(const ReceiptSession&) = delete;
+
+    PORecData& data() { return *data_; }
+    bool shown() const { return shown_; }
+
+private:
+    std::unique_ptr<TGFDM> locks_;
+    std::unique_ptr<PORecView> view_;
+    std::unique_ptr<PORecData> data_;
+    bool shown_ = false;
+};
+
+}
