@@ -22,8 +22,7 @@ QString Numbered(const char* prefix, int level, const char* suffix = "")
 // reached, then one level up for each next break that is above the one before
 // and reached. A break not above the one before ends the climb, so unused
 // breaks (0) stop it.
-template <std::size_t N>
-int BreakLevel(const std::array<double, N>& breaks, double quantity)
+template <std::size_t N> int BreakLevel(const std::array<double, N>& breaks, double quantity)
 {
     int level = breaks[0] > 0 && breaks[0] <= quantity ? 1 : 0;
     for (std::size_t k = 1; k < N; ++k)
@@ -55,26 +54,38 @@ double PriceListPrice(const TtbTable& prices, const TtbTable& items, double quan
         return Number(prices, Numbered("break", level, "price"));
     double base = 0;
     switch (prices.FieldByName(QStringLiteral("basepricefield")).AsInteger()) {
-    case 1: base = buyPrice; break;
-    case 2: base = Number(items, QStringLiteral("m1")); break;
-    case 3: base = Number(items, QStringLiteral("m2")); break;
-    case 4: base = Number(items, QStringLiteral("d1")); break;
-    case 5: base = Number(items, QStringLiteral("d2")); break;
-    default: return 0;
+    case 1:
+        base = buyPrice;
+        break;
+    case 2:
+        base = Number(items, QStringLiteral("m1"));
+        break;
+    case 3:
+        base = Number(items, QStringLiteral("m2"));
+        break;
+    case 4:
+        base = Number(items, QStringLiteral("d1"));
+        break;
+    case 5:
+        base = Number(items, QStringLiteral("d2"));
+        break;
+    default:
+        return 0;
     }
     return base - base * Number(prices, Numbered("break", level, "disc")) / 100;
 }
 
 // The class discount of the price list for the current item on the date, or 0.
-double ClassDiscountPrice(TtbTable& discounts, const TtbTable& items, const QString& priceList, const QDate& date,
-    double quantity)
+double ClassDiscountPrice(
+    TtbTable& discounts, const TtbTable& items, const QString& priceList, const QDate& date, double quantity)
 {
     openIfClosed(discounts);
     discounts.SetIndexFieldNames(QStringLiteral("pricelist;class"));
     const QVariantList key { priceList, items.FieldByName(QStringLiteral("class")).AsString() };
+    // The range starts at its first row.
     discounts.SetRange(key, key);
     double price = 0;
-    for (discounts.First(); !discounts.Eof(); discounts.Next()) {
+    for (; !discounts.Eof(); discounts.Next()) {
         if (!ValidOn(discounts, QStringLiteral("startdate"), QStringLiteral("enddate"), date))
             continue;
         std::array<double, 5> breaks {};
@@ -83,11 +94,20 @@ double ClassDiscountPrice(TtbTable& discounts, const TtbTable& items, const QStr
         const int level = BreakLevel(breaks, quantity);
         double base = 0;
         switch (discounts.FieldByName(QStringLiteral("discbase")).AsInteger()) {
-        case 1: base = Number(items, QStringLiteral("m1")); break;
-        case 2: base = Number(items, QStringLiteral("m2")); break;
-        case 3: base = Number(items, QStringLiteral("d1")); break;
-        case 4: base = Number(items, QStringLiteral("d2")); break;
-        default: break;
+        case 1:
+            base = Number(items, QStringLiteral("m1"));
+            break;
+        case 2:
+            base = Number(items, QStringLiteral("m2"));
+            break;
+        case 3:
+            base = Number(items, QStringLiteral("d1"));
+            break;
+        case 4:
+            base = Number(items, QStringLiteral("d2"));
+            break;
+        default:
+            break;
         }
         price = base - base * Number(discounts, Numbered("disc", level)) / 100;
         break;
@@ -102,9 +122,10 @@ double ContractPrice(TtbTable& contracts, const QString& item, const QString& lo
     openIfClosed(contracts);
     contracts.SetIndexFieldNames(QStringLiteral("ItemCode;Location;Supplier"));
     const QVariantList key { item, location, vendor };
+    // The range starts at its first row.
     contracts.SetRange(key, key);
     double price = 0;
-    for (contracts.First(); !contracts.Eof(); contracts.Next())
+    for (; !contracts.Eof(); contracts.Next())
         if (ValidOn(contracts, QStringLiteral("StartDate"), QStringLiteral("EndDate"), date)) {
             price = Number(contracts, QStringLiteral("ContractPrice"));
             break;
@@ -123,8 +144,8 @@ bool LocateItem(TQZDM& module, const QString& itemCode)
 double UnitFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
 {
     openIfClosed(module.UOM2);
-    if (!module.UOM2.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { itemCode, unitOfMeasure },
-            loCaseInsensitive))
+    if (!module.UOM2.Locate(QStringLiteral("itemcode;alternativeuom"),
+            QVariantList { itemCode, unitOfMeasure }, loCaseInsensitive))
         return 0;
     return Number(module.UOM2, QStringLiteral("conversionfactor"));
 }
@@ -148,8 +169,8 @@ QString ItemCode(TQZDM& module, const QString& itemCode, const QString& field, c
 }
 
 double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor, const QString& location,
-    const QString& unitOfMeasure, const QString&, const QString& priceList, const QDate& date, double quantity,
-    double defaultPrice)
+    const QString& unitOfMeasure, const QString&, const QString& priceList, const QDate& date,
+    double quantity, double defaultPrice)
 {
     if (itemCode.isEmpty())
         return defaultPrice;
@@ -157,8 +178,8 @@ double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
     if (LocateItem(module, itemCode)) {
         if (!priceList.isEmpty()) {
             openIfClosed(module.ICPrices);
-            if (module.ICPrices.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { priceList, itemCode },
-                    loCaseInsensitive))
+            if (module.ICPrices.Locate(QStringLiteral("pricelistcode;itemcode"),
+                    QVariantList { priceList, itemCode }, loCaseInsensitive))
                 price = PriceListPrice(module.ICPrices, module.Items, quantity);
             else
                 price = ClassDiscountPrice(module.icclassdisc, module.Items, priceList, date, quantity);
@@ -167,8 +188,8 @@ double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
             price = ContractPrice(module.ICContract, itemCode, location, vendor, date);
         if (price == 0) {
             openIfClosed(module.SupplierItems);
-            if (module.SupplierItems.Locate(
-                    QStringLiteral("itemcode;supplier"), QVariantList { itemCode, vendor }, loCaseInsensitive))
+            if (module.SupplierItems.Locate(QStringLiteral("itemcode;supplier"),
+                    QVariantList { itemCode, vendor }, loCaseInsensitive))
                 price = Number(module.SupplierItems, QStringLiteral("mostrecentprice"));
         }
         if (price == 0)
@@ -208,8 +229,8 @@ double UOMConversionFactor(TQZDM& module, const QString& itemCode, const QString
     return UnitFactor(module, itemCode, unitOfMeasure);
 }
 
-double CalcRetention(TQZDM& module, const QString& retentionRule, double lineValue, double valueToDate,
-    double thisAmount)
+double CalcRetention(
+    TQZDM& module, const QString& retentionRule, double lineValue, double valueToDate, double thisAmount)
 {
     TtbTable& rules = module.Retentions;
     openIfClosed(rules);
@@ -228,7 +249,9 @@ double CalcRetention(TQZDM& module, const QString& retentionRule, double lineVal
     return retention > 0 ? RoundCurrency(retention) : 0;
 }
 
-qint64 NextPOLineNo(TQZDM& module)
+qint64 NextPOLineNo(TQZDM& module) { return ReservePOLineNumbers(module, 1); }
+
+qint64 ReservePOLineNumbers(TQZDM& module, qint64 count)
 {
     TtbTable& control = module.POCtl;
     const bool wasOpen = control.Active();
@@ -241,7 +264,7 @@ qint64 NextPOLineNo(TQZDM& module)
         control.First();
         control.Edit();
         lineNo = control.FieldByName(QStringLiteral("ponextlineno")).AsLargeInt() + 1;
-        control.FieldByName(QStringLiteral("ponextlineno")).SetAsInteger(lineNo);
+        control.FieldByName(QStringLiteral("ponextlineno")).SetAsInteger(lineNo + count - 1);
         control.Post();
     } catch (...) {
         // A failed store must not leave the control record claimed for the

@@ -25,8 +25,8 @@ class TQZDM;
 // of 0 from every source returns defaultPrice. The job is not consulted.
 // Throws EDatabaseError when a file cannot be read.
 double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor, const QString& location,
-    const QString& unitOfMeasure, const QString& job, const QString& priceList, const QDate& date, double quantity,
-    double defaultPrice);
+    const QString& unitOfMeasure, const QString& job, const QString& priceList, const QDate& date,
+    double quantity, double defaultPrice);
 
 // The price list of a job and vendor: the row for both, else the row for the
 // job with a blank vendor, else the row for the vendor with a blank job; empty
@@ -47,8 +47,8 @@ double UOMConversionFactor(TQZDM& module, const QString& itemCode, const QString
 // the held amount, never negative, rounded to four decimals (a tie to the
 // even digit); 0 for a rule not on file. Throws EDatabaseError when the rule
 // file cannot be read.
-double CalcRetention(TQZDM& module, const QString& retentionRule, double lineValue, double valueToDate,
-    double thisAmount);
+double CalcRetention(
+    TQZDM& module, const QString& retentionRule, double lineValue, double valueToDate, double thisAmount);
 
 // Allocates an order line id: adds 1 to the counter of the order control
 // record, stores it and returns the new value (a stored 57 gives 58 and
@@ -56,6 +56,10 @@ double CalcRetention(TQZDM& module, const QString& retentionRule, double lineVal
 // workstation goes to the control table's edit error handler. Throws
 // EDatabaseError when the control record cannot be written.
 qint64 NextPOLineNo(TQZDM& module);
+// count consecutive order line ids in one store of the control record: the
+// first is returned, the record holds the last (a stored 57 and a count of 3
+// give 58 and store 60), as count calls of NextPOLineNo would.
+qint64 ReservePOLineNumbers(TQZDM& module, qint64 count);
 
 // The item's default cost code (equipment cost code); currentCode when the
 // item is not on file or its default is empty. Throws EDatabaseError when

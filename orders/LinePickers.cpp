@@ -128,8 +128,14 @@ bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines,
 
 void PickEquipment(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
 {
+    if (const std::optional<PickedCode> picked = ChooseEquipment(parent, text(lines, "equipment"), runDialog))
+        putPicked(lines, QStringLiteral("equipment"), picked->code);
+}
+
+std::optional<PickedCode> ChooseEquipment(QWidget* parent, const QString& current, const PickerRun& runDialog)
+{
     if (KQEQDM == nullptr)
-        return;
+        return std::nullopt;
     TtbTable equipment(KQEQDM->EQUIPMENT.Database());
     equipment.SetTableName(KQEQDM->EQUIPMENT.TableName());
     equipment.Open();
@@ -144,10 +150,26 @@ void PickEquipment(QWidget* parent, TDataSet& lines, const PickerRun& runDialog)
     picker.Search = [](TDataSet& list, const QString& typed) {
         return SearchRightJustified(list, QStringLiteral("EQUIP"), typed, 10);
     };
-    picker.SetSearchText(text(lines, "equipment").trimmed());
+    picker.SetSearchText(current.trimmed());
     if (runDialog(picker) != QDialog::Accepted || equipment.IsEmpty())
-        return;
-    putPicked(lines, QStringLiteral("equipment"), equipment.FieldByName(QStringLiteral("EQUIP")).AsString());
+        return std::nullopt;
+    return PickedCode { equipment.FieldByName(QStringLiteral("EQUIP")).AsString(),
+        equipment.FieldByName(QStringLiteral("EDESC")).AsString().trimmed() };
+}
+
+ListChoices JobExtraChoices(const QString& job)
+{
+    if (KQJCDM == nullptr)
+        return {};
+    const QString key = FormatJob(job);
+    return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&key](const TDataSet& extra) {
+        return linePickerSameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), key);
+    });
+}
+
+ListChoices EquipCostCodeChoices()
+{
+    return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
 }
 
 void EditOrderLineDescription(QWidget* parent, TDataSet& lines, bool richText, const PickerRun& runDialog)
@@ -207,17 +229,8 @@ void SetOrderLineListEditors(TDBGrid& grid, TDataSet& lines)
         grid.SetColumnEditor(QLatin1String(field), editor);
         return editor;
     };
-    list("extra", [&lines] {
-        if (KQJCDM == nullptr)
-            return ListChoices();
-        const QString job = FormatJob(text(lines, "job"));
-        return TableChoices(KQJCDM->EXTRAS, "EXTRA", "XDESC", [&job](const TDataSet& extra) {
-            return linePickerSameCode(extra.FieldByName(QStringLiteral("XJOB")).AsString(), job);
-        });
-    });
-    const auto equipCostCodes = list("equipcostcode", [] {
-        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
-    });
+    list("extra", [&lines] { return JobExtraChoices(text(lines, "job")); });
+    const auto equipCostCodes = list("equipcostcode", [] { return EquipCostCodeChoices(); });
     TypeRightJustified(*equipCostCodes, CodeMasks.EqCostCodeLength, EqCostCodeKeyWidth, true);
     const auto accounts = list("glaccount", [] {
         return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();

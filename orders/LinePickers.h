@@ -8,6 +8,7 @@
 // that the field's rules run as if the code had been typed.
 
 #include <functional>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -17,6 +18,7 @@ class QDialog;
 class QWidget;
 class TDataSet;
 class TDBGrid;
+struct ListChoices;
 
 using PickerRun = std::function<int(QDialog& dialog)>;
 
@@ -30,8 +32,23 @@ enum class PickerPreset { CurrentCode, None };
 bool OpenOrderLinePicker(QWidget* parent, const QString& field, TDataSet& lines, const QString& vendor,
     const QString& typedItem, const PickerRun& runDialog, PickerPreset preset = PickerPreset::CurrentCode);
 
+// A code chosen for a dialog's box, with the description the box shows.
+struct PickedCode {
+    QString code;
+    QString description;
+};
+
 // The host equipment picker into the line's "equipment".
 void PickEquipment(QWidget* parent, TDataSet& lines, const PickerRun& runDialog);
+// The same picker, opening at current, for a box: the chosen equipment and
+// its description; nothing when it was closed without a choice.
+std::optional<PickedCode> ChooseEquipment(
+    QWidget* parent, const QString& current, const PickerRun& runDialog);
+
+// The entries of the drop-down lists of a line's extra (the extras of job)
+// and equipment cost code; empty without the host module.
+ListChoices JobExtraChoices(const QString& job);
+ListChoices EquipCostCodeChoices();
 
 // The memo dialog "POLine Description (F2 to Close)" (or the rich-text
 // editor when richText) on the line's description; the line enters edit

@@ -127,6 +127,7 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
     ReqDetail.CheckBrowseMode();
     try {
         TransactionGuard transaction(database);
+        const LineRun run(*this);
         ScopedFlag quiet(ReqQuietMode);
         ScopedFlag deferred(DeferHeaderTotals);
         LockRequisition();
@@ -160,9 +161,8 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
                     const QString group = LineText("taxgroup");
                     if (!IsBlank(group) && group != FormatTaxGroup(group))
                         SetLine("taxgroup", FormatTaxGroup(group));
-                    const double taxRate = IsBlank(LineText("taxgroup"))
-                        ? 0
-                        : HostTaxGroupRate(LineText("taxgroup")).value_or(0);
+                    const double taxRate
+                        = IsBlank(LineText("taxgroup")) ? 0 : TaxGroupRate(LineText("taxgroup")).value_or(0);
                     SetLine("taxrate", taxRate);
                     SetLine("taxamount", LineNumber("origextendedvalue") * taxRate / 100);
                 }

@@ -269,97 +269,123 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         const bool counterWasOpen = lineCounter.Active();
         openIfClosed(lineCounter);
         TtbDatabase& database = *ReqDetail.Database();
+        // The notes and file links of each line, read by its number through
+        // tables of their own: the line notes and links that follow the
+        // current line would be re-read at every move.
+        TtbTable notes(&database);
+        TtbTable links(&database);
+        for (const auto& [table, name] : { std::pair { &notes, "reqdetnote" }, { &links, "reqdetattach" } }) {
+            table->SetTableName(QLatin1String(name));
+            table->SetIndexFieldNames(QStringLiteral("polineno"));
+            table->SetReadOnly(true);
+            table->Open();
+        }
+        const auto lineNumberOf
+            = [this] { return ReqDetail.FieldByName(QStringLiteral("Reqlineno")).Value(); };
         try {
             TransactionGuard transaction(database);
-            // The groups in the order of their first line, each line in the
-            // window's order: one walk instead of one walk per order.
-            std::vector<ReqOrderGroup> groups;
-            QHash<QString, std::size_t> groupOf;
-            int visited = 0;
-            for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-                ++visited;
-                if (!LineSelectedForOrder(options))
-                    continue;
-                const QString key = LineText("vendor")
-                    + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
-                                                  : QString());
-                auto found = groupOf.find(key);
-                if (found == groupOf.end()) {
-                    found = groupOf.insert(key, groups.size());
-                    groups.emplace_back();
-                }
-                groups[*found].lines.push_back({ ReqDetail.GetBookmark(), visited });
-            }
-            for (const ReqOrderGroup& group : groups) {
-                ReqDetail.GotoBookmark(group.lines.front().bookmark);
-                position = group.lines.front().position;
-                const int orderType = options.GenerateOrderType == 3
-                    ? OrderTypeForVendor(options.GenerateVendorType)
-                    : options.GenerateOrderType;
-                orderValue_ = 0;
-                orderTax_ = 0;
-                orderFirstJob_.clear();
-                NewOrderHeader(orderType, LineText("job"), LineText("location"));
-                FillOrderHeaderFromRequisition();
-                POH.Post();
-                const QString orderNumber = reqGenText(POH, "ponumber");
-                QString priceList
-                    = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
-                if (priceList.isEmpty())
-                    priceList = HeaderText("pricelist");
-                if (!priceList.isEmpty()) {
-                    pohmisc.Append();
-                    reqGenSet(pohmisc, "ponumber", orderNumber);
-                    reqGenSet(pohmisc, "pricelist", priceList);
-                    pohmisc.Post();
-                }
-                for (const ReqOrderGroup::Line& member : group.lines) {
-                    ReqDetail.GotoBookmark(member.bookmark);
-                    position = member.position;
-                    POD.Append();
-                    reqGenSet(POD, "ponumber", orderNumber);
-                    FillOrderLineFromRequisition();
-                    // The note and links are known before the line is stored,
-                    // so its flag goes in with the first store.
-                    const bool hasNote = !REQNote.IsEmpty()
-                        && !REQNote.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty();
-                    const bool hasLinks = !REQAttach.IsEmpty();
-                    if (hasNote || hasLinks)
-                        reqGenSet(POD, "notesflag", true);
-                    const qint64 orderLine = POD.FieldByName(QStringLiteral("polineno")).AsLargeInt();
-                    POD.Post();
-                    if (hasNote) {
-                        PODetNt.Append();
-                        reqGenSet(PODetNt, "polineno", orderLine);
-                        reqGenSet(
-                            PODetNt, "polinenote", REQNote.FieldByName(QStringLiteral("polinenote")).Value());
-                        PODetNt.Post();
+            // The lines are visited with the followers of the current line
+            // at rest (the window's grid, its note and links).
+            WithControlsDisabled(ReqDetail, [&] {
+                // The groups in the order of their first line, each line in the
+                // window's order: one walk instead of one walk per order.
+                std::vector<ReqOrderGroup> groups;
+                QHash<QString, std::size_t> groupOf;
+                int visited = 0;
+                for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+                    ++visited;
+                    if (!LineSelectedForOrder(options))
+                        continue;
+                    const QString key = LineText("vendor")
+                        + (options.SeparateByCostCode ? QStringLiteral("\x1f") + LineText("costcode")
+                                                      : QString());
+                    auto found = groupOf.find(key);
+                    if (found == groupOf.end()) {
+                        found = groupOf.insert(key, groups.size());
+                        groups.emplace_back();
                     }
-                    for (REQAttach.First(); !REQAttach.Eof(); REQAttach.Next()) {
-                        podtatch.Append();
-                        reqGenSet(podtatch, "polineno", orderLine);
-                        reqGenSet(podtatch, "attachment", reqGenText(REQAttach, "attachment"));
-                        podtatch.Post();
-                    }
-                    ReqDetail.Edit();
-                    SetLine("ponumber", orderNumber);
-                    SetLine("linestatus", 2);
-                    SetLine("Source", 5);
-                    SetLine("completed", true);
-                    ReqDetail.Post();
-                    ++processed;
+                    groups[*found].lines.push_back({ ReqDetail.GetBookmark(), visited });
                 }
-                POH.Edit();
-                if (IsBlank(reqGenText(POH, "job")) && !orderFirstJob_.isEmpty())
-                    reqGenSet(POH, "job", orderFirstJob_);
-                for (const char* field : { "poorigamount", "porevisedamt" })
-                    reqGenSet(POH, field, orderValue_);
-                for (const char* field : { "taxtotal", "revtaxtotal" })
-                    reqGenSet(POH, field, orderTax_);
-                POH.Post();
-            }
+                for (const ReqOrderGroup& group : groups) {
+                    ReqDetail.GotoBookmark(group.lines.front().bookmark);
+                    position = group.lines.front().position;
+                    const int orderType = options.GenerateOrderType == 3
+                        ? OrderTypeForVendor(options.GenerateVendorType)
+                        : options.GenerateOrderType;
+                    orderValue_ = 0;
+                    orderTax_ = 0;
+                    orderFirstJob_.clear();
+                    NewOrderHeader(orderType, LineText("job"), LineText("location"));
+                    FillOrderHeaderFromRequisition();
+                    POH.Post();
+                    const QString orderNumber = reqGenText(POH, "ponumber");
+                    QString priceList
+                        = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
+                    if (priceList.isEmpty())
+                        priceList = HeaderText("pricelist");
+                    if (!priceList.isEmpty()) {
+                        pohmisc.Append();
+                        reqGenSet(pohmisc, "ponumber", orderNumber);
+                        reqGenSet(pohmisc, "pricelist", priceList);
+                        pohmisc.Post();
+                    }
+                    // The group's line numbers in one store of the counter.
+                    reservedPOLineNext_ = ReservePOLineNumbers(*QZDM, qint64(group.lines.size()));
+                    reservedPOLineEnd_ = reservedPOLineNext_ + qint64(group.lines.size());
+                    for (const ReqOrderGroup::Line& member : group.lines) {
+                        ReqDetail.GotoBookmark(member.bookmark);
+                        position = member.position;
+                        POD.Append();
+                        reqGenSet(POD, "ponumber", orderNumber);
+                        FillOrderLineFromRequisition();
+                        // The note and links are known before the line is stored,
+                        // so its flag goes in with the first store.
+                        const QVariant lineNo = lineNumberOf();
+                        const bool hasNote = notes.FindKey({ lineNo })
+                            && !notes.FieldByName(QStringLiteral("polinenote")).AsString().isEmpty();
+                        const bool hasLinks = links.FindKey({ lineNo });
+                        if (hasNote || hasLinks)
+                            reqGenSet(POD, "notesflag", true);
+                        const qint64 orderLine = POD.FieldByName(QStringLiteral("polineno")).AsLargeInt();
+                        POD.Post();
+                        if (hasNote) {
+                            PODetNt.Append();
+                            reqGenSet(PODetNt, "polineno", orderLine);
+                            reqGenSet(PODetNt, "polinenote",
+                                notes.FieldByName(QStringLiteral("polinenote")).Value());
+                            PODetNt.Post();
+                        }
+                        for (bool more = hasLinks; more; links.Next(),
+                                  more = !links.Eof()
+                                 && links.FieldByName(QStringLiteral("polineno")).AsLargeInt()
+                                     == lineNo.toLongLong()) {
+                            podtatch.Append();
+                            reqGenSet(podtatch, "polineno", orderLine);
+                            reqGenSet(podtatch, "attachment", reqGenText(links, "attachment"));
+                            podtatch.Post();
+                        }
+                        ReqDetail.Edit();
+                        SetLine("ponumber", orderNumber);
+                        SetLine("linestatus", 2);
+                        SetLine("Source", 5);
+                        SetLine("completed", true);
+                        ReqDetail.Post();
+                        ++processed;
+                    }
+                    POH.Edit();
+                    if (IsBlank(reqGenText(POH, "job")) && !orderFirstJob_.isEmpty())
+                        reqGenSet(POH, "job", orderFirstJob_);
+                    for (const char* field : { "poorigamount", "porevisedamt" })
+                        reqGenSet(POH, field, orderValue_);
+                    for (const char* field : { "taxtotal", "revtaxtotal" })
+                        reqGenSet(POH, field, orderTax_);
+                    POH.Post();
+                }
+            });
+            reservedPOLineNext_ = reservedPOLineEnd_ = 0;
             transaction.Commit();
         } catch (const std::exception& error) {
+            reservedPOLineNext_ = reservedPOLineEnd_ = 0;
             failed = true;
             processed = 0;
             for (TDataSet* set : std::initializer_list<TDataSet*> {

@@ -366,6 +366,7 @@ ReqImportResult ImportRequisitionWorkbook(
     std::vector<int> importedRows;
     try {
         TransactionGuard transaction(database);
+        const TRequDM::LineRun run(dm);
         ScopedFlag quiet(dm.ReqQuietMode);
         ScopedFlag importing(dm.ImportRunning);
         ScopedFlag deferred(dm.DeferHeaderTotals);

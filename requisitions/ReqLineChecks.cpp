@@ -18,6 +18,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "platform/core/ScopedFlag.h"
+#include "requisitions/ReqRunCache.h"
 
 namespace {
 
@@ -67,34 +68,30 @@ void TRequDM::EnsureLineEdit()
         ReqDetail.Edit();
 }
 
-bool TRequDM::ItemOnFile(const QString& item)
-{
-    if (IsBlank(item))
-        return false;
-    TtbTable& items = QZDM->Items;
-    openIfClosed(items);
-    return items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
-}
-
-bool TRequDM::FindVendor(const QString& vendor)
-{
-    if (KQAPDM == nullptr)
-        return true;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    openIfClosed(vendors);
-    return vendors.Locate(QStringLiteral("VENDOR"), FormatVendor(vendor), loCaseInsensitive);
-}
-
 // --- defaults, price and stock ----------------------------------------------------------
 
 void TRequDM::SetLineGLAccount()
 {
-    const QString account = DefaultGLAccount(LineText("job"), LineText("extra"), LineText("costcode"),
-        LineText("category"), LineText("equipment"), LineText("equipcostcode"), LineText("itemcode"),
-        LineText("location"), LineText("vendor"));
+    const QString job = LineText("job"), extra = LineText("extra"), costCode = LineText("costcode"),
+                  category = LineText("category"), equipment = LineText("equipment"),
+                  eqCostCode = LineText("equipcostcode"), item = LineText("itemcode"),
+                  location = LineText("location"), vendor = LineText("vendor");
+    const auto account = [&] {
+        return DefaultGLAccount(
+            job, extra, costCode, category, equipment, eqCostCode, item, location, vendor);
+    };
+    QString accountFound;
+    if (run_ != nullptr) {
+        const QString key = ReqRunCache::MemoKey(
+            { job, extra, costCode, category, equipment, eqCostCode, item, location, vendor });
+        const auto known = run_->glAccounts.constFind(key);
+        accountFound = known != run_->glAccounts.cend() ? *known : *run_->glAccounts.insert(key, account());
+    } else {
+        accountFound = account();
+    }
     if (!ReqProcessingMode && saving_ && !IsBlank(LineText("glaccount")))
         return;
-    SetLineIfChanged("glaccount", account);
+    SetLineIfChanged("glaccount", accountFound);
 }
 
 void TRequDM::SetLineTaxGroup()
@@ -105,9 +102,20 @@ void TRequDM::SetLineTaxGroup()
     QString item = LineText("itemcode");
     if (!ItemOnFile(item))
         item.clear();
-    const QString group = DefaultTaxGroup(LineText("job"), LineText("extra"), LineText("costcode"),
-        LineText("category"), item, HeaderText("taxgroup"), LineText("vendor"), QString());
-    SetLineIfChanged("taxgroup", group);
+    const QString job = LineText("job"), extra = LineText("extra"), costCode = LineText("costcode"),
+                  category = LineText("category"), headerGroup = HeaderText("taxgroup"),
+                  vendor = LineText("vendor");
+    const auto group = [&] {
+        return DefaultTaxGroup(job, extra, costCode, category, item, headerGroup, vendor, QString());
+    };
+    if (run_ == nullptr) {
+        SetLineIfChanged("taxgroup", group());
+        return;
+    }
+    const QString key = ReqRunCache::MemoKey({ job, extra, costCode, category, item, headerGroup, vendor });
+    const auto known = run_->taxGroups.constFind(key);
+    SetLineIfChanged(
+        "taxgroup", known != run_->taxGroups.cend() ? *known : *run_->taxGroups.insert(key, group()));
 }
 
 double TRequDM::LineQtyOnHand()
@@ -142,7 +150,7 @@ double TRequDM::LinePrice()
         return QZDM->Items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat() * factor;
     }
     QString priceList = HeaderText("pricelist");
-    const QString jobList = FindJobPriceList(*QZDM, LineText("vendor"), LineText("job"));
+    const QString jobList = JobPriceList(LineText("vendor"), LineText("job"));
     if (!jobList.isEmpty())
         priceList = jobList;
     return LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"), LineText("unitofmeasure"),
@@ -363,10 +371,9 @@ void TRequDM::CheckLineEquipment()
         SetLineIfChanged("equipcostcode", FormatEquipCostCode(LineText("equipcostcode")));
     const QString equipment = LineText("equipment");
     const QString eqCostCode = LineText("equipcostcode");
-    bool badEquipment
-        = !IsBlank(equipment) && !LineHostCodeExists(QStringLiteral("equipment"), equipment, job);
+    bool badEquipment = !IsBlank(equipment) && !HostCodeOnFile(QStringLiteral("equipment"), equipment, job);
     const bool badCostCode
-        = !IsBlank(eqCostCode) && !LineHostCodeExists(QStringLiteral("equipcostcode"), eqCostCode, job);
+        = !IsBlank(eqCostCode) && !HostCodeOnFile(QStringLiteral("equipcostcode"), eqCostCode, job);
     if (!IsBlank(eqCostCode) && IsBlank(equipment))
         badEquipment = true;
     SetLineIfChanged("vequipment", badEquipment);
@@ -381,10 +388,10 @@ void TRequDM::CheckLineGLAccount()
         return;
     }
     const QString job = LineText("job");
-    if (LineHostCodeExists(QStringLiteral("glaccount"), account, job))
+    if (HostCodeOnFile(QStringLiteral("glaccount"), account, job))
         return;
     const QString formatted = FormatGLAccount(account);
-    if (LineHostCodeExists(QStringLiteral("glaccount"), formatted, job)) {
+    if (HostCodeOnFile(QStringLiteral("glaccount"), formatted, job)) {
         SetLineIfChanged("vglaccount", false);
         SetLineIfChanged("glaccount", formatted);
     } else {
@@ -451,7 +458,7 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
     if (LineNumber("origextendedvalue") != 0) {
         if (IsBlank(LineText("glaccount")))
             SetLineGLAccount();
-        if (!LineHostCodeExists(QStringLiteral("glaccount"), LineText("glaccount"), LineText("job"))) {
+        if (!HostCodeOnFile(QStringLiteral("glaccount"), LineText("glaccount"), LineText("job"))) {
             view_.ShowLineColumn(QStringLiteral("glaccount"));
             view_.FocusLineColumn(QStringLiteral("GLAccount"));
             throw Exception(QStringLiteral("Invalid General Ledger Account"));
@@ -468,6 +475,8 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
 
 void TRequDM::ReqDetailAfterPost(TDataSet&)
 {
+    if (run_)
+        run_->NoteLineNo(ReqDetail.FieldByName(QStringLiteral("Reqlineno")).AsInteger());
     if (GeneratingIssues || ReqSortMode)
         return;
     if (batchRun_) {
@@ -537,6 +546,7 @@ void TRequDM::ValidateAllLines()
     const TBookmark current = ReqDetail.GetBookmark();
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
+    const LineRun run(*this);
     {
         LockRequisition();
         ScopedFlag deferred(DeferHeaderTotals);

@@ -365,8 +365,8 @@ void TRequDM::ReqDetailextraValidate(TField& field)
     if (ReqProcessingMode || IsBlank(extra))
         return;
     if (ReqQuietMode) {
-        QuietCheck("vextra",
-            KQJCDM == nullptr || LineHostCodeExists(QStringLiteral("extra"), extra, LineText("job")));
+        QuietCheck(
+            "vextra", KQJCDM == nullptr || HostCodeOnFile(QStringLiteral("extra"), extra, LineText("job")));
         return;
     }
     const QString job = LineText("job");
@@ -417,8 +417,7 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
     if (ReqQuietMode) {
         if (!LineFlag("vcostcode")) {
             ReqQuietInvalid = false;
-        } else if (KQJCDM == nullptr
-            || LineHostCodeExists(QStringLiteral("costcode"), code, LineText("job"))) {
+        } else if (KQJCDM == nullptr || HostCodeOnFile(QStringLiteral("costcode"), code, LineText("job"))) {
             SetLine("vcostcode", false);
             ReqQuietInvalid = false;
         } else {
@@ -514,7 +513,7 @@ void TRequDM::ReqDetailcategoryValidate(TField& field)
     const QString costCode = LineText("costcode");
     if (ReqQuietMode) {
         if (!IsBlank(category) && !LineFlag("vcategory")
-            && !LineHostCodeExists(QStringLiteral("category"), category, job)) {
+            && !HostCodeOnFile(QStringLiteral("category"), category, job)) {
             SetLine("vcategory", true);
             ReqQuietInvalid = true;
         }
@@ -566,7 +565,7 @@ void TRequDM::ReqDetailequipmentValidate(TField& field)
     if (ReqQuietMode) {
         if (!IsBlank(equipment))
             QuietCheck("vequipment",
-                KQEQDM == nullptr || LineHostCodeExists(QStringLiteral("equipment"), equipment, QString()));
+                KQEQDM == nullptr || HostCodeOnFile(QStringLiteral("equipment"), equipment, QString()));
         return;
     }
     if (!IsBlank(LineText("job")))
@@ -577,7 +576,7 @@ void TRequDM::ReqDetailequipmentValidate(TField& field)
         return;
     }
     if (KQEQDM != nullptr
-        && !LineHostCodeExists(QStringLiteral("equipment"), FormatEquipment(equipment), QString()))
+        && !HostCodeOnFile(QStringLiteral("equipment"), FormatEquipment(equipment), QString()))
         throw Exception(QStringLiteral("Equipment does not exist!"));
     SetLine("vequipment", false);
     SetLine("vequipcostcode", IsBlank(LineText("equipcostcode")));
@@ -605,7 +604,7 @@ void TRequDM::ReqDetailequipcostcodeValidate(TField& field)
     if (ReqQuietMode) {
         if (!IsBlank(code))
             QuietCheck("vequipcostcode",
-                KQEQDM == nullptr || LineHostCodeExists(QStringLiteral("equipcostcode"), code, QString()));
+                KQEQDM == nullptr || HostCodeOnFile(QStringLiteral("equipcostcode"), code, QString()));
         return;
     }
     if (!IsBlank(LineText("job")))
@@ -613,7 +612,7 @@ void TRequDM::ReqDetailequipcostcodeValidate(TField& field)
     if (IsBlank(code))
         return;
     if (KQEQDM != nullptr
-        && !LineHostCodeExists(QStringLiteral("equipcostcode"), FormatEquipCostCode(code), QString()))
+        && !HostCodeOnFile(QStringLiteral("equipcostcode"), FormatEquipCostCode(code), QString()))
         throw Exception(QStringLiteral("Equipment Cost Code does not exist!"));
     SetLine("vequipcostcode", false);
 }
@@ -679,11 +678,11 @@ void TRequDM::ReqDetailglaccountValidate(TField& field)
         return;
     if (ReqQuietMode) {
         QuietCheck("vglaccount",
-            KQGLDM == nullptr || LineHostCodeExists(QStringLiteral("glaccount"), account, QString()));
+            KQGLDM == nullptr || HostCodeOnFile(QStringLiteral("glaccount"), account, QString()));
         return;
     }
     const QString formatted = FormatGLAccount(account);
-    if (KQGLDM != nullptr && !LineHostCodeExists(QStringLiteral("glaccount"), formatted, QString()))
+    if (KQGLDM != nullptr && !HostCodeOnFile(QStringLiteral("glaccount"), formatted, QString()))
         throw Exception(
             QStringLiteral("Account ") + formatted.trimmed() + QStringLiteral(" does not exist!"));
     SetLine("vglaccount", false);
@@ -706,7 +705,7 @@ void TRequDM::ReqDetailtaxgroupValidate(TField& field)
     const QString group = field.AsString();
     if (!TaxInUse || IsBlank(group))
         return;
-    const bool found = HostTaxGroupRate(FormatTaxGroup(group)).has_value();
+    const bool found = TaxGroupRate(FormatTaxGroup(group)).has_value();
     if (ReqQuietMode || ReqProcessingMode) {
         QuietCheck("vtaxgroup", found);
         return;
@@ -724,7 +723,7 @@ void TRequDM::ReqDetailtaxgroupChange(TField& field)
     }
     double rate = 0;
     if (!IsBlank(group) && TaxInUse)
-        rate = HostTaxGroupRate(group).value_or(0);
+        rate = TaxGroupRate(group).value_or(0);
     SetLineIfChanged("taxrate", rate);
     SetLineIfChanged(
         "taxamount", IsBlank(group) ? 0.0 : Round4(LineNumber("origextendedvalue") * rate / 100));

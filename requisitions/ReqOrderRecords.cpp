@@ -143,7 +143,9 @@ void TRequDM::PODNewRecord(TDataSet& line)
     ReqItemChanged = false;
     // The one allocator of order line numbers, shared with order entry: a
     // number handed out here is never handed out there.
-    reqOrderSet(line, "polineno", NextPOLineNo(*QZDM));
+    const qint64 lineNo
+        = reservedPOLineNext_ < reservedPOLineEnd_ ? reservedPOLineNext_++ : NextPOLineNo(*QZDM);
+    reqOrderSet(line, "polineno", lineNo);
     reqOrderSet(line, "deliverydate", POH.FieldByName(QStringLiteral("deliverydate")).AsDate());
     reqOrderSet(line, "conversionfactor", 1);
     reqOrderSet(line, "retentioncode", reqOrderText(POH, "retrule"));

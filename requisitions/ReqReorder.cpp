@@ -18,6 +18,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/core/ScopedFlag.h"
+#include "requisitions/ReqRunCache.h"
 
 double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, double reorderQuantity)
 {
@@ -39,8 +40,9 @@ double TRequDM::QuantityOnOrder(const QString& item, const QString& location)
     const auto text
         = [this](const char* field) { return PODReorder.FieldByName(QLatin1String(field)).AsString(); };
     double onOrder = 0;
+    // The range starts at its first line.
     PODReorder.SetRange({ item }, { item });
-    for (PODReorder.First(); !PODReorder.Eof(); PODReorder.Next()) {
+    for (; !PODReorder.Eof(); PODReorder.Next()) {
         // The range may ignore case; the item and location must match exactly.
         if (text("itemcode") != item || text("location") != location || !IsBlank(text("job"))
             || !IsBlank(text("equipment")) || PODReorder.FieldByName(QStringLiteral("completed")).AsBoolean())
@@ -76,6 +78,7 @@ void TRequDM::MinMaxReorder()
     QString item;
     try {
         TransactionGuard transaction(database);
+        const LineRun run(*this);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
@@ -137,14 +140,11 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     SetLine("WBS1", QString(QString::number(onOrder, 'f', 2) + QStringLiteral(" on order")));
 
     // The first vendor item, unless a preferred one follows (the last wins).
-    TtbTable vendorItems(ReqDetail.Database());
-    vendorItems.SetTableName(QStringLiteral("icsuppitms"));
-    vendorItems.SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
-    vendorItems.SetReadOnly(true);
-    vendorItems.Open();
+    const LineRun run(*this);
+    TtbTable& vendorItems = run_->VendorItems();
     vendorItems.SetRange({ item }, { item });
     bool first = true;
-    for (vendorItems.First(); !vendorItems.Eof(); vendorItems.Next()) {
+    for (; !vendorItems.Eof(); vendorItems.Next()) {
         if (vendorItems.FieldByName(QStringLiteral("itemcode")).AsString() != item)
             continue;
         if (first || vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {

@@ -3,6 +3,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <exception>
+
 #include <QDate>
 
 #include "data/ControlSettings.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
+#include "requisitions/ReqRunCache.h"
 
 namespace {
 
@@ -47,6 +50,53 @@ TRequDM::TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks 
 }
 
 TRequDM::~TRequDM() { Close(); }
+
+TRequDM::LineRun::LineRun(TRequDM& dm)
+    : dm_(dm)
+    , unwinding_(std::uncaught_exceptions())
+{
+    if (dm_.run_)
+        return;
+    dm_.run_ = std::make_unique<ReqRunCache>(*dm_.ReqDetail.Database());
+    owner_ = true;
+    // The line's note and file links stay where they are while the run
+    // moves through the lines (each move would read them again); an edit
+    // pending in them is stored first, as the first move would.
+    for (TtbTable* detail : { &dm_.REQNote, &dm_.REQAttach })
+        if (detail->Active())
+            detail->CheckBrowseMode();
+    // The control record stays open for the line numbers of the run.
+    if (!dm_.Control.Active()) {
+        dm_.Control.Open();
+        closesControl_ = true;
+    } else {
+        dm_.Control.Refresh();
+    }
+    dm_.ReqDetail.DisableControls();
+}
+
+TRequDM::LineRun::~LineRun() noexcept(false)
+{
+    if (!owner_)
+        return;
+    const bool closesControl = closesControl_ || dm_.run_->drewLineNumber;
+    dm_.run_.reset();
+    const auto end = [this, closesControl] {
+        dm_.ReqDetail.EnableControls();
+        if (closesControl)
+            dm_.Control.Close();
+    };
+    if (std::uncaught_exceptions() > unwinding_) {
+        // Leaving a failed run: its failure is the one reported, and the
+        // caller reads the lines again after the rollback.
+        try {
+            end();
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    end();
+}
 
 void TRequDM::SetUpTables(TtbDatabase& database)
 {
@@ -100,6 +150,11 @@ void TRequDM::SetUpTables(TtbDatabase& database)
     ReqDetail.FieldByName(QStringLiteral("EstVar")).SetDisplayLabel(QStringLiteral("Estimate Variance "));
     ReqDetail.PrepareFields();
     ReqHeader.PrepareFields();
+    // Worked out at every change of a line's field: the fields are found once.
+    lineCalcFields_ = { &ReqDetail.FieldByName(QStringLiteral("Source")),
+        &ReqDetail.FieldByName(QStringLiteral("QtyOnHand")), &ReqDetail.FieldByName(QStringLiteral("EstVar")),
+        &ReqDetail.FieldByName(QStringLiteral("Estimate")),
+        &ReqDetail.FieldByName(QStringLiteral("origextendedvalue")) };
 }
 
 void TRequDM::SetUpHandlers()
@@ -331,14 +386,28 @@ int TRequDM::HighestRequisitionLineNo()
 
 int TRequDM::NextRequisitionLineNo()
 {
-    const int highest = HighestRequisitionLineNo();
+    int highest = 0;
+    if (run_ && run_->highestLineNo) {
+        highest = *run_->highestLineNo;
+    } else {
+        highest = HighestRequisitionLineNo();
+        if (run_)
+            run_->highestLineNo = highest;
+    }
 
+    // A run holds the control record open and is its only writer until it
+    // ends: it need not be read again for each line.
     const bool wasOpen = Control.Active();
-    if (wasOpen)
-        Control.Refresh();
-    else
+    if (!wasOpen)
         Control.Open();
-    ClosingTable closing { Control };
+    else if (!run_)
+        Control.Refresh();
+    // Closed after each number, except within a run, which closes it when it ends.
+    std::optional<ClosingTable> closing;
+    if (run_)
+        run_->drewLineNumber = true;
+    else
+        closing.emplace(Control);
     if (Control.IsEmpty())
         Control.Append();
     else
@@ -355,6 +424,8 @@ int TRequDM::NextRequisitionLineNo()
         counter.SetAsInteger(candidate);
     }
     Control.Post();
+    if (run_)
+        run_->NoteLineNo(result);
     return result;
 }
 
@@ -428,12 +499,11 @@ void TRequDM::ReqDetailCalcFields(TDataSet& line)
         // and shows none of them: the stock figure waits until the line is read.
         const bool runFillsLine
             = (ReqQuietMode || ReqProcessingMode) && line.State() != TDataSetState::dsBrowse;
-        if (line.FieldByName(QStringLiteral("Source")).AsInteger() != processedSource && !runFillsLine)
+        const LineCalcFields& fields = lineCalcFields_;
+        if (fields.source->AsInteger() != processedSource && !runFillsLine)
             onHand = LineQtyOnHand();
-        line.FieldByName(QStringLiteral("QtyOnHand")).SetAsFloat(onHand);
-        line.FieldByName(QStringLiteral("EstVar"))
-            .SetAsFloat(line.FieldByName(QStringLiteral("Estimate")).AsFloat()
-                - line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+        fields.qtyOnHand->SetAsFloat(onHand);
+        fields.estimateVariance->SetAsFloat(fields.estimate->AsFloat() - fields.value->AsFloat());
     } catch (const std::exception&) {
     }
 }

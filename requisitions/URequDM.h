@@ -19,6 +19,8 @@
 // module (GFDM) exist; host ledgers are consulted when their modules are open.
 
 #include <functional>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include <QString>
@@ -29,6 +31,7 @@
 #include "platform/db/Table.h"
 
 class TtbDatabase;
+class ReqRunCache;
 struct ReqOrderOptions;
 namespace inventory {
 class IssueAccountMemo;
@@ -142,6 +145,24 @@ public:
     // every line): the header status and totals are worked out once at the
     // end instead of after every line, which would read all lines each time.
     bool DeferHeaderTotals = false;
+
+    // Held for the length of a run that stores many lines in one transaction
+    // (reorder, copy, import, the re-check of every line, orders): the
+    // answers of the line rules' look-ups are kept for the run (ReqRunCache)
+    // and dropped when it ends. A run inside a run shares the outer one.
+    class LineRun final {
+    public:
+        explicit LineRun(TRequDM& dm);
+        ~LineRun() noexcept(false);
+        LineRun(const LineRun&) = delete;
+        LineRun& operator=(const LineRun&) = delete;
+
+    private:
+        TRequDM& dm_;
+        int unwinding_ = 0;
+        bool owner_ = false;
+        bool closesControl_ = false;
+    };
 
     // --- records (requisition records) -------------------------------------------------
     void LockRequisition();
@@ -376,8 +397,14 @@ private:
     // Writes only a changed value (keeps the line unmodified otherwise).
     void SetLineIfChanged(const char* field, const QVariant& value);
     QString HeaderText(const char* field) const;
+    // The look-ups of the line rules (ReqRunLookups.cpp). Within a run the
+    // answers are kept for its length; ItemOnFile leaves the item current in
+    // QZDM->Items when it is on file.
     bool ItemOnFile(const QString& item);
     bool FindVendor(const QString& vendor);
+    bool HostCodeOnFile(const QString& field, const QString& value, const QString& job);
+    std::optional<double> TaxGroupRate(const QString& group);
+    QString JobPriceList(const QString& vendor, const QString& job);
     // LineError 1, then the item, unit, vendor, location, job codes,
     // equipment and account checks; the job codes by category, or by cost
     // code alone when categoryOrCostCode and there are no standard categories.
@@ -398,6 +425,10 @@ private:
     double orderTax_ = 0;
     QString orderFirstJob_;
     QStringList claimedOrderNumbers_;
+    // The order line numbers the run stored for the current order, handed
+    // to its lines in turn; an empty block (next == end) draws one by one.
+    qint64 reservedPOLineNext_ = 0;
+    qint64 reservedPOLineEnd_ = 0;
     int reqPOUser1_ = 0;
     int reqPOUser2_ = 0;
     // The requisition line an issue is being built from.
@@ -408,6 +439,19 @@ private:
     // status, each of which reads every line) is done once at the end of the
     // run instead of after each line, and the line edits claim nothing again.
     bool batchRun_ = false;
+
+    // The fields of a line's calculated values (fields live as long as
+    // their data set).
+    struct LineCalcFields {
+        TField* source = nullptr;
+        TField* qtyOnHand = nullptr;
+        TField* estimateVariance = nullptr;
+        TField* estimate = nullptr;
+        TField* value = nullptr;
+    } lineCalcFields_;
+
+    // The look-ups of the run in progress; null outside a run.
+    std::unique_ptr<ReqRunCache> run_;
 
     RequisitionView& view_;
     RequisitionHooks hooks_;

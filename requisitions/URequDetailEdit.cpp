@@ -1,6 +1,7 @@
 #include "requisitions/URequDetailEdit.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -8,12 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringListModel>
 #include <QVBoxLayout>
 
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
+#include "orders/LinePickers.h"
 #include "platform/db/Table.h"
+#include "platform/ui/GridDelegate.h"
 #include "platform/ui/KeyPreview.h"
 #include "requisitions/URequPickers.h"
 
@@ -133,8 +137,57 @@ TRequDetailEdit::TRequDetailEdit(QWidget* parent, ReqLinePickers* pickers)
     });
 }
 
+ListChoices TRequDetailEdit::DropDownList(RequDetailEditBox box) const
+{
+    if (box == RequDetailEditBox::Extra)
+        return JobExtraChoices(Box(RequDetailEditBox::Job)->text());
+    if (box == RequDetailEditBox::EquipCostCode)
+        return EquipCostCodeChoices();
+    return {};
+}
+
+void TRequDetailEdit::CloseUp(RequDetailEditBox box, int row)
+{
+    const ListChoices choices = DropDownList(box);
+    if (row < 0 || row >= choices.values.size())
+        return;
+    // An entry reads code, or code - description.
+    const QString code = choices.values.at(row);
+    const QString entry = choices.texts.at(row);
+    const QString description = entry.size() > code.size() + 3 ? entry.mid(code.size() + 3) : QString();
+    PutCode(box, code, description);
+}
+
+void TRequDetailEdit::PutCode(RequDetailEditBox box, const QString& code, const QString& description)
+{
+    Box(box)->setText(code);
+    Description(box)->setText(description.isEmpty() ? QStringLiteral(" ") : description);
+}
+
 void TRequDetailEdit::DropDown(RequDetailEditBox box)
 {
+    if (box == RequDetailEditBox::Extra || box == RequDetailEditBox::EquipCostCode) {
+        // One list per box, its entries read afresh each time it drops down.
+        QLineEdit* edit = Box(box);
+        auto* list = edit->findChild<QCompleter*>();
+        if (list == nullptr) {
+            list = new QCompleter(new QStringListModel(edit), edit);
+            list->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+            list->setWidget(edit);
+            connect(list, QOverload<const QModelIndex&>::of(&QCompleter::activated), this,
+                [this, box](const QModelIndex& entry) { CloseUp(box, entry.row()); });
+        }
+        static_cast<QStringListModel*>(list->model())->setStringList(DropDownList(box).texts);
+        list->complete();
+        return;
+    }
+    if (box == RequDetailEditBox::Equipment) {
+        const PickerRun run = pickers_ != nullptr ? pickers_->RunDialog
+                                                  : PickerRun([](QDialog& dialog) { return dialog.exec(); });
+        if (const std::optional<PickedCode> picked = ChooseEquipment(this, Box(box)->text(), run))
+            PutCode(box, picked->code, picked->description);
+        return;
+    }
     if (pickers_ == nullptr)
         return;
     std::optional<PickedCode> picked;
@@ -158,10 +211,8 @@ void TRequDetailEdit::DropDown(RequDetailEditBox box)
     default:
         return;
     }
-    if (!picked)
-        return;
-    Box(box)->setText(picked->code);
-    Description(box)->setText(picked->description.isEmpty() ? QStringLiteral(" ") : picked->description);
+    if (picked)
+        PutCode(box, picked->code, picked->description);
 }
 
 void TRequDetailEdit::CodeExit(RequDetailEditBox box)

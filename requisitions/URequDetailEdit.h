@@ -9,6 +9,7 @@
 
 #include "requisitions/ReqBulkEdit.h"
 
+struct ListChoices;
 class QCheckBox;
 class QDateEdit;
 class QLabel;
@@ -27,9 +28,16 @@ public:
     // Leaving a code box: reformats and describes it, or keeps the focus
     // there and raises the box's message.
     void CodeExit(RequDetailEditBox box);
-    // F4 in a code box: its picker; the chosen code and its description go
-    // into the box. Boxes without a picker do nothing.
+    // F4 in a code box: its picker, or the drop-down list of the extra and
+    // equipment cost code boxes; the chosen code and its description go into
+    // the box. Boxes without a picker do nothing.
     void DropDown(RequDetailEditBox box);
+    // The entries of the drop-down list of the extra box (the extras of the
+    // job in the job box) or the equipment cost code box; empty for others.
+    ListChoices DropDownList(RequDetailEditBox box) const;
+    // Closing a drop-down list on its entry row: its code and description
+    // go into the box.
+    void CloseUp(RequDetailEditBox box, int row);
     // OK: refuses job and equipment codes together (the dialog stays open).
     void BitBtn1Click();
 
@@ -45,6 +53,10 @@ public:
     QLabel* Description(RequDetailEditBox box) const { return descriptions_[int(box)]; }
 
 private:
+    // A chosen code and its description into the box (a blank description
+    // still marks the code as checked).
+    void PutCode(RequDetailEditBox box, const QString& code, const QString& description);
+
     ReqLinePickers* pickers_ = nullptr;
     std::array<QLineEdit*, 8> codes_ {};
     std::array<QLabel*, 8> descriptions_ {};

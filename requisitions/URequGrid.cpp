@@ -243,9 +243,7 @@ void TRequisition::SetUpColumnEditors()
                 == 0;
         });
     });
-    list("equipcostcode", [] {
-        return KQEQDM != nullptr ? TableChoices(KQEQDM->EQSTDCOSTCODES, "SCCODE", "SCDESC") : ListChoices();
-    });
+    list("equipcostcode", [] { return EquipCostCodeChoices(); });
     list("glaccount", [] {
         return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE") : ListChoices();
     });

@@ -13,15 +13,11 @@
 
 #include <QString>
 
+#include "orders/LinePickers.h"
+
 class QDialog;
 class QWidget;
 class TRequDM;
-
-// A code chosen for a dialog box, with the description the box shows.
-struct PickedCode {
-    QString code;
-    QString description;
-};
 
 class ReqLinePickers final {
 public:

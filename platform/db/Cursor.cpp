@@ -135,9 +135,16 @@ enum Shape : int {
 };
 }
 
-void Cursor::setOrder(const std::vector<OrderSegment>& segments)
+void Cursor::forgetStatements()
 {
     statementByShape_.clear();
+    firstWhereBySql_.clear();
+    countBySql_.clear();
+}
+
+void Cursor::setOrder(const std::vector<OrderSegment>& segments)
+{
+    forgetStatements();
     order_ = segments;
     selectColumns_ = fieldColumns_;
     orderColumns_.clear();
@@ -159,7 +166,7 @@ void Cursor::setConstraint(const SqlCondition& condition)
     const QString lower = QLatin1String(kLowerBound);
     const QString upper = QLatin1String(kUpperBound);
     if (condition.sql != markedSql_)
-        statementByShape_.clear();
+        forgetStatements();
     markedSql_ = condition.sql;
     constraint_ = {QString(condition.sql).remove(lower).remove(upper), condition.params};
     // A unary + makes a term useless for choosing an index range.
@@ -416,15 +423,26 @@ BatchPtr Cursor::firstWhere(const SqlCondition& extra)
 {
     QVariantList params = constraint_.params;
     params += extra.params;
-    return run(store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_),
-               params, -1, true);
+    SqlStatement*& statement = firstWhereBySql_[extra.sql];
+    if (statement == nullptr)
+        statement = &store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_);
+    return run(*statement, params, -1, true);
 }
 
 qint64 Cursor::count(const SqlCondition& extra)
 {
     store_.use();
     auto build = [&]() -> QString { return QStringLiteral("SELECT COUNT(*) FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, extra.sql); };
-    StatementScope statement(extra.isEmpty() ? statementFor(ShapeCount, build) : store_.sql().cached(build(), table_));
+    SqlStatement* shaped = nullptr;
+    if (extra.isEmpty()) {
+        shaped = &statementFor(ShapeCount, build);
+    } else {
+        SqlStatement*& known = countBySql_[extra.sql];
+        if (known == nullptr)
+            known = &store_.sql().cached(build(), table_);
+        shaped = known;
+    }
+    StatementScope statement(*shaped);
     int index = bindAll(*statement, constraint_.params, 1);
     bindAll(*statement, extra.params, index);
     return statement->step() ? statement->columnInt(0) : 0;

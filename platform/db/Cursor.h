@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -144,6 +145,8 @@ public:
 
 private:
     enum class Comparison { Equal, After, NotBefore };
+    // Drops the prepared statements of this order and constraint.
+    void forgetStatements();
     QString selectFrom() const;
     QString orderBy(bool forward) const;
     QString segmentExpression(int segment) const;
@@ -172,6 +175,11 @@ private:
     QString forwardSql_;        // lower bound kept out of the index choice
     QString backwardSql_;       // upper bound kept out of the index choice
     std::unordered_map<int, SqlStatement*> statementByShape_;
+    // The statements of searches with a condition of their own (Locate,
+    // Lookup, counts), by that condition's SQL: a search repeated with new
+    // values neither rebuilds nor hashes the whole statement text.
+    QHash<QString, SqlStatement*> firstWhereBySql_;
+    QHash<QString, SqlStatement*> countBySql_;
 };
 
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <QRegularExpression>
+#include <QStringTokenizer>
 
 #include "platform/db/DataSet.h"
 #include "platform/db/MasterLink.h"
@@ -45,8 +46,9 @@ bool sameNames(const QStringList& a, const QStringList& b)
 
 bool TDataSet::MasterLink::isLinkField(const TField& field) const
 {
-    for (const QString& name : splitNames(detail_.masterFields_))
-        if (field.FieldName().compare(name, Qt::CaseInsensitive) == 0)
+    // Asked at every change of a master field: the names are read in place.
+    for (const QStringView name : qTokenize(detail_.masterFields_, u';'))
+        if (!name.trimmed().isEmpty() && field.FieldName().compare(name.trimmed(), Qt::CaseInsensitive) == 0)
             return true;
     return false;
 }
@@ -236,8 +238,13 @@ void TDataSet::switchIndex(const QString& name, const QString& fieldNames)
     indexFieldNames_ = fieldNames;
     if (!Active())
         return;
+    // The same index again keeps the order in use and its prepared
+    // statements: rules that set their index before each search would
+    // otherwise prepare every statement anew each time.
+    const bool sameIndex = name == previousName && fieldNames == previousFields;
     try {
-        applyIndex();
+        if (!sameIndex)
+            applyIndex();
     } catch (...) {
         indexName_ = previousName;
         indexFieldNames_ = previousFields;

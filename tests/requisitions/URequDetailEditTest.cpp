@@ -3,11 +3,16 @@
 #include "tests/requisitions/RequisitionWindowFixture.h"
 
 #include <QCheckBox>
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 
 #include "data/host/KQGlobals.h"
+#include "platform/ui/GridDelegate.h"
+#include "data/UQZDM.h"
+#include "requisitions/URequDM.h"
 #include "requisitions/URequDetailEdit.h"
+#include "requisitions/URequPickers.h"
 
 namespace {
 
@@ -59,6 +64,56 @@ TEST_F(RequisitionDetailEditTest, ChecksItsBoxesAndShowsTheHostsPanels)
     EXPECT_TRUE(withoutEquipment.EquipmentPanel->isHidden());
     EXPECT_FALSE(withoutEquipment.JobPanel->isHidden());
     EQPresent = equipment;
+}
+
+TEST_F(RequisitionDetailEditTest, ExtraAndEquipmentListsFillTheirBoxesAndDescriptions)
+{
+    RequisitionView view;
+    TRequDM dm(QZDM->KQDATA, view);
+    ReqLinePickers pickers(dm, nullptr);
+    // The equipment picker opens at the box's code; OK takes it (in the
+    // host's stored form).
+    pickers.RunDialog = [](QDialog&) { return int(QDialog::Accepted); };
+    TRequDetailEdit dialog(nullptr, &pickers);
+    const auto text = [&dialog](RequDetailEditBox box) {
+        return std::pair { dialog.Box(box)->text().trimmed(), dialog.Description(box)->text() };
+    };
+
+    // The extras of the job in the job box only; a description holding " - "
+    // comes over whole.
+    dialog.Box(RequDetailEditBox::Job)->setText(QStringLiteral("24-1001"));
+    ASSERT_EQ(dialog.DropDownList(RequDetailEditBox::Extra).values.size(), 2);
+    // F4 drops the list down; choosing its first entry closes it up.
+    dialog.DropDown(RequDetailEditBox::Extra);
+    auto* list = dialog.Box(RequDetailEditBox::Extra)->findChild<QCompleter*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->model()->rowCount(), 2);
+    Q_EMIT list->activated(list->model()->index(0, 0));
+    EXPECT_EQ(text(RequDetailEditBox::Extra),
+        std::pair(QStringLiteral("1"), QStringLiteral("Phase 1 - Foundations")));
+    dialog.CloseUp(RequDetailEditBox::Extra, 1);
+    EXPECT_EQ(text(RequDetailEditBox::Extra),
+        std::pair(QStringLiteral("2"), QStringLiteral("Phase 2 - Structure")));
+    dialog.Box(RequDetailEditBox::Job)->setText(QStringLiteral("24-1002"));
+    EXPECT_TRUE(dialog.DropDownList(RequDetailEditBox::Extra).values.isEmpty());
+
+    const ListChoices codes = dialog.DropDownList(RequDetailEditBox::EquipCostCode);
+    ASSERT_EQ(codes.values.size(), 4);
+    dialog.CloseUp(RequDetailEditBox::EquipCostCode, 2);
+    EXPECT_EQ(text(RequDetailEditBox::EquipCostCode),
+        std::pair(codes.values.at(2).trimmed(), QStringLiteral("Repairs - Parts")));
+    // A box filled from its list counts as checked when it is left.
+    dialog.CodeExit(RequDetailEditBox::EquipCostCode);
+    EXPECT_EQ(dialog.Box(RequDetailEditBox::EquipCostCode)->text(), codes.values.at(2));
+
+    dialog.Box(RequDetailEditBox::Equipment)->setText(QStringLiteral("EXC-002"));
+    dialog.DropDown(RequDetailEditBox::Equipment);
+    EXPECT_EQ(text(RequDetailEditBox::Equipment),
+        std::pair(QStringLiteral("EXC002"), QStringLiteral("CAT 320 Excavator")));
+    // No row, no change; the list of another box is empty.
+    dialog.CloseUp(RequDetailEditBox::Extra, 5);
+    EXPECT_EQ(text(RequDetailEditBox::Extra).second, QStringLiteral("Phase 2 - Structure"));
+    EXPECT_TRUE(dialog.DropDownList(RequDetailEditBox::Vendor).values.isEmpty());
 }
 
 }

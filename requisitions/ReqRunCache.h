@@ -1,0 +1,53 @@
+#pragma once
+// What one requisition run (reorder, copy, import, the re-check of every
+// line, orders) keeps between its lines. A run stores many lines in one
+// transaction, which holds the store's write lock: no other workstation
+// changes the ledgers, items or control records it reads until it ends, so
+// the answers of its look-ups stay true for the run. Everything here is
+// dropped when the run ends, committed or rolled back.
+
+#include <memory>
+#include <optional>
+
+#include <QHash>
+#include <QSet>
+#include <QString>
+
+class TtbDatabase;
+class TtbTable;
+
+class ReqRunCache final {
+public:
+    explicit ReqRunCache(TtbDatabase& database);
+    ~ReqRunCache();
+    ReqRunCache(const ReqRunCache&) = delete;
+    ReqRunCache& operator=(const ReqRunCache&) = delete;
+
+    // The highest requisition line number on file, once read; raised by
+    // every line number the run hands out or stores.
+    std::optional<int> highestLineNo;
+    void NoteLineNo(int lineNo);
+    // Whether the run drew a line number from the control record.
+    bool drewLineNumber = false;
+
+    // The vendor items of the run, read through a table of their own by item
+    // range (opened once for the run).
+    TtbTable& VendorItems();
+
+    // Answers of look-ups by their arguments (joined by MemoKey).
+    QSet<QString> missingItems;
+    QHash<QString, QString> glAccounts;
+    QHash<QString, QString> taxGroups;
+    QHash<QString, bool> vendorsFound;
+    QHash<QString, bool> locationsFound;
+    QHash<QString, bool> hostCodesFound;
+    QHash<QString, std::optional<double>> taxRates;
+    QHash<QString, QString> jobPriceLists;
+
+    // The arguments of a look-up as one key.
+    static QString MemoKey(std::initializer_list<QString> parts);
+
+private:
+    TtbDatabase& database_;
+    std::unique_ptr<TtbTable> vendorItems_;
+};
