@@ -1,3 +1,4 @@
+#include "invoices/InvoicePosting.h"
 #include "invoices/UApInvoice.h"
 
 #include <QAction>
@@ -101,6 +102,7 @@ const QStringList& invoiceLineColumns()
 TAPInv::TAPInv(QWidget* parent)
     : QWidget(parent)
     , data_(std::make_unique<APInvData>(QZDM->KQDATA, *this))
+    , posting_(std::make_unique<InvoicePosting>(*data_))
 {
     setObjectName(QStringLiteral("APInv"));
     setWindowTitle(QStringLiteral("AP Invoices"));
@@ -308,8 +310,11 @@ void TAPInv::CreateToolBar()
     ConfAllAction = action(QStringLiteral("&Conf All"), [this] { ConfirmAllClick(); });
     ConfAllAction->setToolTip(QStringLiteral("Confirm entire receipt"));
     AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
-    PostAction = later(QStringLiteral("&Post"), QStringLiteral("TAPInvPost"));
-    later(QStringLiteral("D&elete"), QStringLiteral("TAPInvDelete"));
+    PostAction = action(QStringLiteral("&Post"), [this] { PostBtnClick(); });
+    PostAction->setToolTip(QStringLiteral("Post the current invoice"));
+    action(QStringLiteral("D&elete"), [this] {
+        VoidBtnClick();
+    })->setToolTip(QStringLiteral("Delete the current invoice"));
     action(QStringLiteral("Add Note or File links"), [this] { NotesClick(); });
     action(QStringLiteral("&Help"), [] { ShowHelpContext(1400); });
 }
@@ -577,6 +582,20 @@ void TAPInv::ListInvoicesClick()
 }
 
 void TAPInv::DeleteLineClick() { data_->Lines().DeleteLine(); }
+
+void TAPInv::PostBtnClick()
+{
+    if (data_->IsPosted()) {
+        posting_->UnpostInvoice();
+        return;
+    }
+    if (!posting_->PrepareToPost([this] { AskSummaryVendorDetails(); }))
+        return;
+    if (ShowPostDialog())
+        posting_->PostInvoice();
+}
+
+void TAPInv::VoidBtnClick() { posting_->VoidInvoice(); }
 
 // --- pickers of the invoice lines ------------------------------------------------------
 

@@ -15,6 +15,7 @@
 
 #include "invoices/APInvData.h"
 
+class InvoicePosting;
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,8 @@ public:
     ~TAPInv() override;
 
     APInvData& Data() { return *data_; }
+    // Posting, unposting and deletion of the invoice shown.
+    InvoicePosting& Posting() { return *posting_; }
 
     // The buttons' and keys' operations, callable without clicking.
     void NewClick();
@@ -45,6 +48,13 @@ public:
     void NotesClick();
     void ListInvoicesClick();
     void DeleteLineClick();
+    // "&Post": posts a pending invoice through the post dialog, offers and
+    // runs the unposting of a posted one. "D&elete": VoidBtnClick.
+    void PostBtnClick();
+    void VoidBtnClick();
+    // The post dialog: true when its OK is pressed. Until the dialog is
+    // wired, posting goes on as if accepted.
+    std::function<bool()> ShowPostDialog = [] { return true; };
     // The receipt lines' confirmation: the toggle (space bar, double-click;
     // gridFocused: the receipt grid has the focus), Confirm All, the detail
     // dialog, "Distribute Taxes" of the receipt and invoice grids.
@@ -117,5 +127,6 @@ private:
     void PickItem();
 
     std::unique_ptr<APInvData> data_;
+    std::unique_ptr<InvoicePosting> posting_;
     bool closedDown_ = false;
 };

@@ -7,6 +7,7 @@
 
 #include "data/Money.h"
 #include "data/UQZDM.h"
+#include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
@@ -81,6 +82,22 @@ void drawFromLayers(TQZDM& module, const TDataSet& stockTran, double quantity, O
     }
 }
 
+// Appends a record (kind 3) of a change to layer, carrying stockTran's counter.
+void appendDrawRecord(TtbTable& records, const TDataSet& stockTran, const QDate& date, long long layer,
+    double quantity, double value)
+{
+    records.Append();
+    fieldOf(records, "itemcode").SetAsString(fieldOf(stockTran, "itemcode").AsString());
+    fieldOf(records, "location").SetAsString(fieldOf(stockTran, "location").AsString());
+    fieldOf(records, "trantype").SetAsInteger(drawKind);
+    fieldOf(records, "trandate").SetAsDate(date);
+    fieldOf(records, "ictranid").SetAsInteger(fieldOf(stockTran, "counter").AsLargeInt());
+    fieldOf(records, "origqty").SetAsFloat(quantity);
+    fieldOf(records, "origvalue").SetAsFloat(value);
+    fieldOf(records, "id").SetAsInteger(layer);
+    records.Post();
+}
+
 }
 
 void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, const QDate& recDate,
@@ -115,32 +132,113 @@ void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quant
     drawFromLayers(module, stockTran, quantity, [](const Draw&) {});
 }
 
-void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDate, double quantity)
+double DrawReceiptLayers(TQZDM& module, const TDataSet& stockTran, const QDate& date, double quantity)
 {
     TtbTable records(&module.KQDATA);
     records.SetTableName(QStringLiteral("icvtrans"));
     records.Open();
+    double taken = 0;
+    drawFromLayers(module, stockTran, quantity, [&](const Draw& draw) {
+        appendDrawRecord(records, stockTran, date, draw.layer, -draw.quantity, -draw.value);
+        taken += draw.value;
+    });
+    return taken;
+}
+
+void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDate, double quantity)
+{
     if (quantity >= 0) {
+        TtbTable records(&module.KQDATA);
+        records.SetTableName(QStringLiteral("icvtrans"));
+        records.Open();
         OpenReceiptLayer(module, records, stockTran, recDate, fieldOf(stockTran, "quantity").AsFloat(),
             fieldOf(stockTran, "cost").AsFloat());
         return;
     }
-    double taken = 0;
-    drawFromLayers(module, stockTran, -quantity, [&](const Draw& draw) {
-        records.Append();
-        fieldOf(records, "itemcode").SetAsString(fieldOf(stockTran, "itemcode").AsString());
-        fieldOf(records, "location").SetAsString(fieldOf(stockTran, "location").AsString());
-        fieldOf(records, "trantype").SetAsInteger(drawKind);
-        fieldOf(records, "trandate").SetAsDate(recDate);
-        fieldOf(records, "ictranid").SetAsInteger(fieldOf(stockTran, "counter").AsLargeInt());
-        fieldOf(records, "origqty").SetAsFloat(-draw.quantity);
-        fieldOf(records, "origvalue").SetAsFloat(-draw.value);
-        fieldOf(records, "id").SetAsInteger(draw.layer);
-        records.Post();
-        taken += draw.value;
-    });
+    const double taken = DrawReceiptLayers(module, stockTran, recDate, -quantity);
     if (stockTran.State() == TDataSetState::dsBrowse)
         stockTran.Edit();
     fieldOf(stockTran, "cost").SetAsFloat(-RoundCurrencyAwayFromZero(taken));
     stockTran.Post();
+}
+
+void ShiftReceiptLayer(TQZDM& module, const TDataSet& stockTran, long long layer, const QDate& date,
+    double quantity, double value)
+{
+    TtbTable layers(&module.KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.Open();
+    const QString item = fieldOf(stockTran, "itemcode").AsString();
+    const QString location = fieldOf(stockTran, "location").AsString();
+    layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
+    if (!layers.Locate(QStringLiteral("id"), layer))
+        throw Exception(
+            QStringLiteral("Cost layer %1 of item %2 is missing.").arg(layer).arg(item.trimmed()));
+    layers.Edit();
+    fieldOf(layers, "currqty").SetAsFloat(fieldOf(layers, "currqty").AsFloat() + quantity);
+    fieldOf(layers, "currvalue")
+        .SetAsFloat(RoundCurrencyAwayFromZero(fieldOf(layers, "currvalue").AsFloat() + value));
+    layers.Post();
+    layers.CancelRange();
+    appendDrawRecord(layers, stockTran, date, layer, quantity, RoundCurrencyAwayFromZero(value));
+}
+
+long long LayerOpenedBy(TQZDM& module, qint64 counter)
+{
+    TtbTable layers(&module.KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.SetIndexFieldNames(QStringLiteral("ictranid"));
+    layers.Open();
+    layers.SetRange({ counter }, { counter });
+    for (layers.First(); !layers.Eof(); layers.Next())
+        if (fieldOf(layers, "trantype").AsInteger() == layerKind)
+            return fieldOf(layers, "id").AsLargeInt();
+    return -1;
+}
+
+long long NextLayerWithStock(TQZDM& module, const QString& item, const QString& location)
+{
+    const bool lifo = lastInFirstOut(module, item);
+    TtbTable layers(&module.KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.Open();
+    layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
+    long long chosen = -1;
+    for (layers.First(); !layers.Eof() && (chosen < 0 || lifo); layers.Next())
+        if (fieldOf(layers, "currqty").AsFloat() > 0)
+            chosen = fieldOf(layers, "id").AsLargeInt();
+    return chosen;
+}
+
+void ReverseLayerRecords(TQZDM& module, qint64 counter)
+{
+    TtbTable records(&module.KQDATA);
+    records.SetTableName(QStringLiteral("icvtrans"));
+    records.SetIndexFieldNames(QStringLiteral("ictranid"));
+    records.Open();
+    TtbTable layers(&module.KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.Open();
+    records.SetRange({ counter }, { counter });
+    for (records.First(); !records.Eof();) {
+        if (fieldOf(records, "trantype").AsInteger() != drawKind) {
+            records.Next();
+            continue;
+        }
+        const QString item = fieldOf(records, "itemcode").AsString();
+        const QString location = fieldOf(records, "location").AsString();
+        const long long layer = fieldOf(records, "id").AsLargeInt();
+        const double quantity = fieldOf(records, "origqty").AsFloat();
+        const double value = fieldOf(records, "origvalue").AsFloat();
+        layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
+        if (layers.Locate(QStringLiteral("id"), layer)) {
+            layers.Edit();
+            fieldOf(layers, "currqty").SetAsFloat(fieldOf(layers, "currqty").AsFloat() - quantity);
+            fieldOf(layers, "currvalue")
+                .SetAsFloat(RoundCurrencyAwayFromZero(fieldOf(layers, "currvalue").AsFloat() - value));
+            layers.Post();
+        }
+        layers.CancelRange();
+        records.Delete();
+    }
 }

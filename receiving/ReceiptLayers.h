@@ -10,7 +10,10 @@
 // stockTran is the line's stock transaction (ICTRANS: itemcode, location,
 // quantity, cost, counter).
 
+#include <QtGlobal>
+
 class QDate;
+class QString;
 class TDataSet;
 class TQZDM;
 class TtbTable;
@@ -28,3 +31,25 @@ void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quant
 // absolute value is taken out of the layers with one record (kind 3) per
 // layer touched, and stockTran's cost becomes minus the value taken (stored).
 void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDate, double quantity);
+
+// Takes quantity out of the layers like ConsumeReceiptLayers, with one
+// record (kind 3) per layer touched, dated date and carrying stockTran's
+// counter. Returns the value taken.
+double DrawReceiptLayers(TQZDM& module, const TDataSet& stockTran, const QDate& date, double quantity);
+
+// Moves the layer numbered layer by quantity and value, with a record
+// (kind 3) of the change dated date and carrying stockTran's counter.
+void ShiftReceiptLayer(TQZDM& module, const TDataSet& stockTran, long long layer, const QDate& date,
+    double quantity, double value);
+
+// The number of the layer (kind 1) that the stock transaction counter
+// opened, or -1.
+long long LayerOpenedBy(TQZDM& module, qint64 counter);
+
+// The layer an issue would draw on next: of the item at location, with stock
+// left, the newest for LIFO, else the oldest; -1 when none has stock.
+long long NextLayerWithStock(TQZDM& module, const QString& item, const QString& location);
+
+// Undoes every record (kind 3) carrying the stock transaction counter: its
+// change is taken off its layer and the record deleted.
+void ReverseLayerRecords(TQZDM& module, qint64 counter);

@@ -1,0 +1,576 @@
+#include "invoices/InvoicePosting.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include <QVariantList>
+
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQAPDM.h"
+#include "invoices/APInvData.h"
+#include "invoices/InvoiceCostLayers.h"
+#include "invoices/InvoiceRecords.h"
+#include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+
+namespace {
+
+using fieldaccess::editing;
+using fieldaccess::fieldOf;
+using fieldaccess::number;
+using fieldaccess::text;
+
+void postingOpen(TtbTable& table, const char* file, const char* index)
+{
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(QLatin1String(index));
+    table.Open();
+}
+
+bool typedItemLine(const TDataSet& line)
+{
+    return text(line, "receiptno").trimmed().isEmpty() && text(line, "job").trimmed().isEmpty()
+        && text(line, "equipment").trimmed().isEmpty() && !text(line, "itemcode").trimmed().isEmpty();
+}
+
+bool stockReceiptLine(const TDataSet& line)
+{
+    return !text(line, "itemcode").trimmed().isEmpty() && text(line, "job").trimmed().isEmpty()
+        && text(line, "equipment").trimmed().isEmpty();
+}
+
+bool hasWorkOrder(const TDataSet& line) { return !text(line, "emWOID").trimmed().isEmpty(); }
+
+// Whether a host invoice file holds vendor's invoice under OIVND;OIINV.
+bool hostFileHolds(TtbTable& file, const QString& vendor, const QString& invoice)
+{
+    openIfClosed(file);
+    file.CancelRange();
+    file.SetIndexFieldNames(QStringLiteral("OIVND;OIINV"));
+    const QVariantList key { vendor, RightJustifyCode15(invoice) };
+    file.SetRange(key, key);
+    const bool held = !file.IsEmpty();
+    file.CancelRange();
+    return held;
+}
+
+}
+
+// The tables and the lines one operation works on.
+struct InvoicePosting::Run {
+    explicit Run(TtbDatabase& database, const QString& vendor, const QString& invoice)
+        : receipts(&database)
+        , invoiceLines(&database)
+        , receiptLines(&database)
+        , receiptHeaders(&database)
+        , addons(&database)
+        , invoices(&database)
+        , vendor(vendor)
+        , invoice(invoice)
+    {
+        postingOpen(receipts, "apindetail", "supplier;invoiceno");
+        postingOpen(invoiceLines, "apintrans", "invoiceno;supplier");
+        postingOpen(receiptLines, "rectrans", "receiptlineno");
+        postingOpen(receiptHeaders, "recheader", "recnumber");
+        postingOpen(addons, "apinaddchg", "supplier;invoiceno");
+        postingOpen(invoices, "apinhead", "supplier;invoiceno");
+    }
+
+    // The receipt lines this invoice's lines name, by receipt, in line order.
+    std::map<QString, std::vector<qint64>> NamedReceiptLines()
+    {
+        std::map<QString, std::vector<qint64>> named;
+        invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
+        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next()) {
+            const qint64 line = fieldOf(invoiceLines, "receiptlineno").AsLargeInt();
+            if (line > 0)
+                named[text(invoiceLines, "receiptno").trimmed()].push_back(line);
+        }
+        invoiceLines.CancelRange();
+        return named;
+    }
+
+    QStringList Receipts()
+    {
+        QStringList numbers;
+        receipts.SetRange({ vendor, invoice }, { vendor, invoice });
+        for (receipts.First(); !receipts.Eof(); receipts.Next())
+            numbers << text(receipts, "receiptno").trimmed();
+        receipts.CancelRange();
+        return numbers;
+    }
+
+    void SetReceiptType(const QString& receipt, int type)
+    {
+        if (receiptHeaders.FindKey({ receipt }) && fieldOf(receiptHeaders, "type").AsInteger() != type) {
+            receiptHeaders.Edit();
+            fieldOf(receiptHeaders, "type").SetAsInteger(type);
+            receiptHeaders.Post();
+        }
+    }
+
+    TtbTable receipts, invoiceLines, receiptLines, receiptHeaders, addons, invoices;
+    QString vendor, invoice;
+    bool summaryVendorInvoice = false;
+};
+
+InvoicePosting::InvoicePosting(APInvData& data)
+    : data_(data)
+{
+}
+
+InvoicePosting::~InvoicePosting() = default;
+
+QString InvoicePosting::PostRolledBackMessage()
+{
+    return QStringLiteral("An error occurred during posting and the database has been rolled back.");
+}
+
+QString InvoicePosting::UnpostRolledBackMessage()
+{
+    return QStringLiteral("This procedure has failed and your data has been rolled back.");
+}
+
+QString InvoicePosting::DeleteRolledBackMessage()
+{
+    return QStringLiteral("An error occurred while deleting this invoice. Nothing has been deleted.");
+}
+
+QString InvoicePosting::PostedAltInvoiceMessage(const QString& vendor, const QString& invoice)
+{
+    return QStringLiteral("The additional supplier invoice ") + invoice + QStringLiteral(" of supplier ")
+        + vendor
+        + QStringLiteral(
+            " created by this invoice has been posted.\rUnpost it before unposting this invoice.");
+}
+
+// --- posting ---------------------------------------------------------------------------------
+
+bool InvoicePosting::PrepareToPost(const std::function<void()>& askSummaryVendor)
+{
+    if (data_.InvoiceNumber().trimmed().isEmpty())
+        throw Exception(QStringLiteral("Invoice number can not be blank."));
+    if (data_.Vendor().trimmed().isEmpty())
+        throw Exception(QStringLiteral("Vendor can not be blank."));
+    data_.LockInvoice();
+    TtbTable& header = data_.APINHead;
+    if (number(header, "recvalue") == 0
+        && !dialogs().confirmYesNo(QStringLiteral("This invoice has a zero value, do you want to proceed?")))
+        return false;
+    if (header.State() == TDataSetState::dsBrowse)
+        header.Edit();
+    if (text(header, "vendorname").trimmed().isEmpty() && HostVendorIsSummary(data_.Vendor()))
+        askSummaryVendor();
+
+    const ScopedFlag batch(data_.BatchUpdate);
+    QString terms;
+    if (HostVendorExists(data_.Vendor()))
+        terms = QString::number(fieldOf(KQAPDM->KQSUPPLIERS, "VPMTDAY").AsInteger());
+    TtbTable lines(header.Database());
+    postingOpen(lines, "apintrans", "invoiceno;supplier");
+    TtbTable orders(header.Database());
+    postingOpen(orders, "poheader", "ponumber");
+    const auto orderTerms = [&](const QString& order) {
+        return orders.FindKey({ order }) ? text(orders, "paymentterms").trimmed() : QString();
+    };
+    lines.SetRange({ data_.InvoiceNumber(), data_.Vendor() }, { data_.InvoiceNumber(), data_.Vendor() });
+    lines.First();
+    if (!lines.Eof()) {
+        const QString first = orderTerms(text(lines, "ponumber").trimmed());
+        if (!first.isEmpty())
+            terms = first;
+    }
+    QString previous;
+    for (; !lines.Eof(); lines.Next()) {
+        const QString order = text(lines, "ponumber").trimmed();
+        if (order == previous)
+            continue;
+        previous = order;
+        const QString these = orderTerms(order);
+        if (terms.isEmpty() && !these.isEmpty())
+            terms = these;
+        else if (!these.isEmpty() && !terms.isEmpty() && these != terms)
+            dialogs().warning(
+                QStringLiteral("You have received against multiple Purchase Orders with varying "
+                               "Payment Terms.  The first terms code encountered has been used"));
+    }
+    data_.ApplyTerms(terms);
+    return true;
+}
+
+void InvoicePosting::CheckBeforePosting()
+{
+    Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
+    run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
+    for (run.addons.First(); !run.addons.Eof(); run.addons.Next()) {
+        const QString altVendor = text(run.addons, "altsupplier").trimmed();
+        const QString altInvoice = text(run.addons, "altsupinvoice").trimmed();
+        if (altVendor.isEmpty() || altInvoice.isEmpty())
+            continue;
+        for (run.invoices.First(); !run.invoices.Eof(); run.invoices.Next())
+            if (text(run.invoices, "supplier").trimmed().compare(altVendor, Qt::CaseInsensitive) == 0
+                && text(run.invoices, "invoiceno").trimmed().compare(altInvoice, Qt::CaseInsensitive) == 0)
+                throw Exception(
+                    QStringLiteral("One of the addons on this invoice is for an additional suppliers "
+                                   "invoice that already exists.\rThis invoice cannot be posted while "
+                                   "this situation exists.\rPlease find the addon for Supplier ")
+                    + altVendor + QStringLiteral(" Invoice Number ") + text(run.addons, "altsupinvoice")
+                    + QStringLiteral(" and correct it."));
+    }
+    const TtbTable& header = data_.APINHead;
+    const double value = number(header, "recvalue");
+    const double tax = number(header, "tax");
+    const double discount = number(header, "discount");
+    const QString rules
+        = QStringLiteral("The invoice totals for this invoice do not conform to Accounts Payables Rules.\r");
+    if (value > 0 && (tax < 0 || discount < 0))
+        throw Exception(rules
+            + QStringLiteral("Taxes and discount amounts must be positive with a positive value invoice."));
+    if (value <= 0 && (tax > 0 || discount > 0))
+        throw Exception(rules
+            + QStringLiteral("Taxes and discount amounts must be negative with a negative value invoice."));
+}
+
+InvoicePosting::Outcome InvoicePosting::PostInvoice()
+{
+    CheckBeforePosting();
+    if (number(data_.APINHead, "recvalue") == 0
+        && !dialogs().confirmYesNo(
+            QStringLiteral("This invoice has a zero value. Are you sure you want to continue posting?"),
+            MessageKind::Warning))
+        return Outcome::Stopped;
+    if (PostingFlagSet(*GFDM, PostingFlag::SendInvoices))
+        throw Exception(PostingInProgressMessage());
+
+    Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
+    Outcome outcome = Outcome::Done;
+    try {
+        data_.View().SetLinesUpdating(false);
+        TransactionGuard transaction(*data_.APINHead.Database());
+        Progress(80);
+        if (!data_.IsPosted())
+            WritePosting(run);
+        transaction.Commit();
+    } catch (const InvoiceStockRefusal& refusal) {
+        AfterRollback();
+        dialogs().error(refusal.message());
+        outcome = Outcome::RolledBack;
+    } catch (const Exception&) {
+        AfterRollback();
+        dialogs().error(PostRolledBackMessage());
+        outcome = Outcome::RolledBack;
+    }
+    data_.View().SetLinesUpdating(true);
+    if (outcome == Outcome::Done) {
+        data_.APINTrans.Refresh();
+        data_.RecTrans.Refresh();
+        data_.View().ShowInvoice();
+        if (run.summaryVendorInvoice)
+            dialogs().warning(
+                QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
+                               "These will need to be posted before they transfer to Accounts "
+                               "Payable."));
+    }
+    Progress(100);
+    return outcome;
+}
+
+void InvoicePosting::WritePosting(Run& run)
+{
+    // a. Receipts every line of which is confirmed are invoiced.
+    TtbTable receiptLines(run.receiptLines.Database());
+    postingOpen(receiptLines, "rectrans", "recnumber;ponumber");
+    for (const QString& receipt : run.Receipts()) {
+        receiptLines.SetRange({ receipt }, { receipt });
+        bool all = true;
+        for (receiptLines.First(); all && !receiptLines.Eof(); receiptLines.Next())
+            all = fieldOf(receiptLines, "confirmed").AsBoolean();
+        receiptLines.CancelRange();
+        if (all)
+            run.SetReceiptType(receipt, 2);
+    }
+
+    TtbTable& header = data_.APINHead;
+    InvoiceCostLayers stock(
+        *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
+    // b. Typed item lines into stock; work-order costs.
+    {
+        const ScopedFlag posting(data_.Posting);
+        TtbTable& lines = run.invoiceLines;
+        lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (typedItemLine(lines)) {
+                const qint64 counter = stock.PostLineStock(lines);
+                lines.Edit();
+                fieldOf(lines, "ictransid").SetAsInteger(counter);
+                lines.Post();
+            }
+            if (hasWorkOrder(lines) && PostWorkOrderCost)
+                PostWorkOrderCost(lines);
+        }
+        lines.CancelRange();
+    }
+    // c. The receipt lines this invoice confirmed, corrected in stock.
+    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    for (const auto& [receipt, numbers] : named)
+        for (const qint64 line : numbers)
+            if (run.receiptLines.FindKey({ line }) && stockReceiptLine(run.receiptLines))
+                stock.PostCostDifference(run.receiptLines);
+    // d. The invoices of add-ons billed by other vendors.
+    if (CreateAltVendorInvoice) {
+        run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
+        for (run.addons.First(); !run.addons.Eof(); run.addons.Next())
+            if (!text(run.addons, "altsupplier").trimmed().isEmpty() && CreateAltVendorInvoice(run.addons))
+                run.summaryVendorInvoice = true;
+        run.addons.CancelRange();
+    }
+    // e. Value-only order lines confirmed here for less than received.
+    for (const auto& [receipt, numbers] : named)
+        for (const qint64 line : numbers)
+            if (run.receiptLines.FindKey({ line }))
+                stock.ReopenUnderConfirmedLine(run.receiptLines);
+    // f. The posted flag.
+    const ScopedFlag posting(data_.Posting);
+    if (header.State() == TDataSetState::dsBrowse)
+        header.Edit();
+    fieldOf(header, "posted").SetAsBoolean(true);
+    header.Post();
+}
+
+void InvoicePosting::AfterRollback()
+{
+    data_.Posting = false;
+    for (TtbTable* table : { &data_.APINHead, &data_.APINTrans, &data_.RecTrans, &data_.APINDetail })
+        if (editing(*table))
+            table->Cancel();
+    for (TtbTable* table :
+        { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecTrans, &data_.RecHeader })
+        if (table->Active())
+            table->Refresh();
+    data_.View().ShowInvoice();
+}
+
+// --- unposting -------------------------------------------------------------------------------
+
+InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
+{
+    if (!dialogs().confirmYesNo(QStringLiteral("This invoice has been posted. Do you want to unpost it?")))
+        return Outcome::Stopped;
+    if (fieldOf(data_.APINHead, "postedtokq").AsBoolean()) {
+        bool held = false;
+        if (KQAPDM != nullptr)
+            held = hostFileHolds(KQAPDM->APINVOICES, data_.Vendor(), data_.InvoiceNumber())
+                || hostFileHolds(KQAPDM->New_API_R1, data_.Vendor(), data_.InvoiceNumber());
+        if (held)
+            throw Exception(
+                QStringLiteral("This invoice has been posted to Accounts Payable and therefore cannot be "
+                               "changed.\rIf you need to unpost this invoice then you must delete it "
+                               "from Accounts Payable first."));
+        if (!dialogs().confirmOkCancel(
+                QStringLiteral("This invoice has been sent to Accounts Payable but has either "
+                               "been deleted or has yet to be imported.\rIf you are sure you "
+                               "want to unpost this invoice press OK otherwise press Cancel"),
+                MessageKind::Warning))
+            return Outcome::Stopped;
+    }
+    data_.LockInvoice();
+    Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
+    Outcome outcome = Outcome::Done;
+    QString refusal;
+    try {
+        const ScopedFlag unposting(data_.Unposting);
+        data_.View().SetLinesUpdating(false);
+        TransactionGuard transaction(*data_.APINHead.Database());
+        WriteUnposting(run);
+        transaction.Commit();
+    } catch (const InvoiceStockRefusal& stopped) {
+        AfterRollback();
+        refusal = stopped.message();
+        outcome = Outcome::RolledBack;
+    } catch (const Exception&) {
+        AfterRollback();
+        dialogs().error(UnpostRolledBackMessage());
+        outcome = Outcome::RolledBack;
+    }
+    data_.View().SetLinesUpdating(true);
+    if (!refusal.isEmpty())
+        throw Exception(refusal);
+    if (outcome == Outcome::Done) {
+        data_.APINTrans.Refresh();
+        data_.RecTrans.Refresh();
+        data_.View().ShowInvoice();
+    }
+    return outcome;
+}
+
+void InvoicePosting::WriteUnposting(Run& run)
+{
+    TtbTable& header = data_.APINHead;
+    {
+        const ScopedFlag posting(data_.Posting);
+        if (header.State() == TDataSetState::dsBrowse)
+            header.Edit();
+        fieldOf(header, "posted").SetAsBoolean(false);
+        fieldOf(header, "postedtokq").SetAsBoolean(false);
+        fieldOf(header, "postingsequence").SetAsInteger(0);
+        header.Post();
+    }
+    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    for (const auto& [receipt, numbers] : named)
+        if (!numbers.empty())
+            run.SetReceiptType(receipt, 1);
+
+    // The add-on vendors' invoices this posting created; a sent one stays,
+    // one its user has posted refuses the unposting.
+    run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
+    TtbTable altLines(run.invoiceLines.Database());
+    postingOpen(altLines, "apintrans", "invoiceno;supplier");
+    for (run.addons.First(); !run.addons.Eof(); run.addons.Next()) {
+        const QString altVendor = text(run.addons, "altsupplier");
+        const QString altInvoice = text(run.addons, "altsupinvoice");
+        if (altVendor.trimmed().isEmpty() || !run.invoices.FindKey({ altVendor, altInvoice }))
+            continue;
+        if (fieldOf(run.invoices, "postedtokq").AsBoolean())
+            continue;
+        if (fieldOf(run.invoices, "posted").AsBoolean())
+            throw InvoiceStockRefusal(PostedAltInvoiceMessage(altVendor.trimmed(), altInvoice.trimmed()));
+        altLines.SetRange({ altInvoice, altVendor }, { altInvoice, altVendor });
+        for (altLines.First(); !altLines.Eof(); altLines.First())
+            altLines.Delete();
+        altLines.CancelRange();
+        run.invoices.Delete();
+    }
+    run.addons.CancelRange();
+
+    InvoiceCostLayers stock(
+        *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
+    const ScopedFlag posting(data_.Posting);
+    TtbTable& lines = run.invoiceLines;
+    lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        if (typedItemLine(lines)) {
+            stock.UnpostLineStock(lines);
+            lines.Edit();
+            fieldOf(lines, "ictransid").SetAsInteger(0);
+            lines.Post();
+        }
+        if (hasWorkOrder(lines) && UnpostWorkOrderCost)
+            UnpostWorkOrderCost(lines);
+    }
+    lines.CancelRange();
+    for (const auto& [receipt, numbers] : named)
+        for (const qint64 line : numbers)
+            if (run.receiptLines.FindKey({ line }))
+                stock.UnpostCostDifference(run.receiptLines);
+}
+
+// --- deletion --------------------------------------------------------------------------------
+
+InvoicePosting::Outcome InvoicePosting::VoidInvoice()
+{
+    TtbTable& header = data_.APINHead;
+    if (data_.InvoiceNumber().trimmed().isEmpty())
+        throw Exception(QStringLiteral("Invoice number can not be blank."));
+    if (data_.Vendor().trimmed().isEmpty())
+        throw Exception(QStringLiteral("Vendor can not be blank."));
+    if (fieldOf(header, "postedtokq").AsBoolean())
+        throw Exception(QStringLiteral(
+            "This invoice has been posted to Accounts Payable and therefore cannot be deleted."));
+    if (fieldOf(header, "posted").AsBoolean())
+        throw Exception(QStringLiteral("This invoice has been Posted and therefore cannot be deleted"));
+    if (header.State() == TDataSetState::dsInsert) {
+        header.Cancel();
+        return Outcome::Stopped;
+    }
+    if (data_.APINTrans.State() == TDataSetState::dsInsert)
+        data_.APINTrans.Cancel();
+    if (!dialogs().confirmYesNo(
+            QStringLiteral("Are you sure you want to delete this invoice?"), MessageKind::Warning))
+        return Outcome::Stopped;
+    if (editing(header))
+        header.Cancel();
+    const QString vendor = data_.Vendor();
+    const QString invoice = data_.InvoiceNumber();
+    Run run(*header.Database(), vendor, invoice);
+    Outcome outcome = Outcome::Done;
+    try {
+        data_.View().SetLinesUpdating(false);
+        TransactionGuard transaction(*header.Database());
+        WriteDeletion(run);
+        transaction.Commit();
+    } catch (const Exception&) {
+        AfterRollback();
+        dialogs().error(DeleteRolledBackMessage());
+        outcome = Outcome::RolledBack;
+    }
+    data_.View().SetLinesUpdating(true);
+    for (TtbTable* table : { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecHeader })
+        if (table->Active())
+            table->Refresh();
+    if (outcome == Outcome::Done)
+        UnlockInvoice(vendor, invoice);
+    data_.View().ShowInvoice();
+    return outcome;
+}
+
+void InvoicePosting::WriteDeletion(Run& run)
+{
+    if (!data_.ReceiptMode)
+        data_.ToggleMode();
+    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    for (const QString& receipt : run.Receipts()) {
+        const auto found = named.find(receipt);
+        const std::set<qint64> lines = found == named.end()
+            ? std::set<qint64>()
+            : std::set<qint64>(found->second.begin(), found->second.end());
+        bool changed = false;
+        {
+            // Storing a line unconfirmed removes its invoice line and puts
+            // its order line back as received (the window's rules).
+            const ScopedFlag eventsOff(data_.FieldEventsOff);
+            data_.ShowReceiptLines(receipt);
+            TtbTable& line = data_.RecTrans;
+            for (line.First(); !line.Eof(); line.Next()) {
+                if (lines.count(fieldOf(line, "receiptlineno").AsLargeInt()) == 0)
+                    continue;
+                line.Edit();
+                fieldaccess::set(line, "confirmedqty", 0);
+                fieldaccess::set(line, "confirmedvalue", 0);
+                fieldOf(line, "confirmed").SetAsBoolean(false);
+                fieldaccess::set(line, "confirmedrate", 0);
+                line.Post();
+                changed = true;
+            }
+        }
+        if (changed)
+            run.SetReceiptType(receipt, 1);
+        run.receipts.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
+        for (run.receipts.First(); !run.receipts.Eof(); run.receipts.Next())
+            if (text(run.receipts, "receiptno").trimmed() == receipt) {
+                run.receipts.Delete();
+                break;
+            }
+        run.receipts.CancelRange();
+    }
+    run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
+    for (run.addons.First(); !run.addons.Eof(); run.addons.First())
+        run.addons.Delete();
+    run.addons.CancelRange();
+    TtbTable& lines = data_.APINTrans;
+    lines.Refresh();
+    for (lines.First(); !lines.IsEmpty(); lines.First())
+        lines.Delete();
+    if (run.invoices.FindKey({ run.vendor, run.invoice }))
+        run.invoices.Delete();
+}

@@ -1,0 +1,79 @@
+#pragma once
+// Posting, unposting and deleting the invoice window's current invoice.
+// Posting checks and asks first (nothing written), then one transaction of
+// the central database marks fully confirmed receipts as invoiced, brings
+// typed item lines into stock, corrects stock for the receipt lines this
+// invoice's lines name (InvoiceCostLayers), creates the add-on vendors'
+// invoices, reopens order lines confirmed for less than received and sets
+// the posted flag. Unposting takes the same back while the host's payables
+// do not hold the invoice; deleting frees the receipt lines of a pending
+// invoice and removes it. Each is all-or-nothing.
+//
+// The receipt lines an operation works on are those the invoice's own lines
+// name (APINTRANS receiptlineno), never the window's display mark.
+
+#include <functional>
+#include <memory>
+
+#include <QString>
+
+class APInvData;
+class TDataSet;
+
+class InvoicePosting final {
+public:
+    enum class Outcome {
+        // Refused by a question or a check the user saw: nothing written.
+        Stopped,
+        Done,
+        // The transaction failed and was rolled back; the message was shown.
+        RolledBack,
+    };
+
+    explicit InvoicePosting(APInvData& data);
+    ~InvoicePosting();
+    InvoicePosting(const InvoicePosting&) = delete;
+    InvoicePosting& operator=(const InvoicePosting&) = delete;
+
+    // --- the steps other parts of posting plug in ----------------------------
+    // Creates the invoice of an add-on's alternate vendor (an APINADDCHG row)
+    // inside the posting transaction; returns true when it stays pending (a
+    // summary vendor). Default: not wired, nothing is created.
+    std::function<bool(const TDataSet& addon)> CreateAltVendorInvoice;
+    // The work-order cost of an invoice line with a work order, and its
+    // reversal. Default: not wired.
+    std::function<void(const TDataSet& line)> PostWorkOrderCost;
+    std::function<void(const TDataSet& line)> UnpostWorkOrderCost;
+    // The post dialog's progress bar.
+    std::function<void(int percent)> Progress = [](int) {};
+
+    // PostBtnClick up to the post dialog on a pending invoice: the blank
+    // checks (throw Exception), the claim, the zero-value question, the
+    // summary vendor's details (askSummaryVendor) and the terms. Returns
+    // false when the user stopped.
+    bool PrepareToPost(const std::function<void()>& askSummaryVendor);
+    // TAPInv.PostInvoice. Refusals throw Exception with their message and
+    // write nothing.
+    Outcome PostInvoice();
+    // The Post button on a posted invoice: the question, the host's two
+    // invoice files, then the unposting transaction.
+    Outcome UnpostInvoice();
+    // VoidBtnClick. Refusals throw Exception.
+    Outcome VoidInvoice();
+
+    // The messages (a line break is one carriage return).
+    static QString PostRolledBackMessage();
+    static QString UnpostRolledBackMessage();
+    static QString DeleteRolledBackMessage();
+    static QString PostedAltInvoiceMessage(const QString& vendor, const QString& invoice);
+
+private:
+    struct Run;
+    void CheckBeforePosting();
+    void WritePosting(Run& run);
+    void WriteUnposting(Run& run);
+    void WriteDeletion(Run& run);
+    void AfterRollback();
+
+    APInvData& data_;
+};
