@@ -293,7 +293,7 @@ void InvoicePosting::WritePosting(Run& run)
     postingOpen(receiptLines, "rectrans", "recnumber;ponumber");
     for (const QString& receipt : run.Receipts()) {
         receiptLines.SetRange({ receipt }, { receipt });
-        bool all = true;
+        bool all = !receiptLines.IsEmpty();
         for (receiptLines.First(); all && !receiptLines.Eof(); receiptLines.Next())
             all = fieldOf(receiptLines, "confirmed").AsBoolean();
         receiptLines.CancelRange();
