@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QMdiArea>
 #include <QTest>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +255,87 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
     EXPECT_EQ(rows("podetail"), orderLinesBefore);
     EXPECT_TRUE(rows("apintrans").isEmpty());
     EXPECT_EQ(rows("rectrans"), receiptLinesBefore);
+    window->FinishClick();
+}
+
+// The README's receipt invoiced with the anchors (costed FIFO) confirmed at
+// 11 of 12, posted with "&Post", unposted with it again, then deleted.
+TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        ASSERT_TRUE(items.Locate(QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2")));
+        items.Edit();
+        fieldOf(items, "costingmethod").SetAsInteger(4);
+        items.Post();
+    }
+    const QString receipt = receiveSampleOrder();
+    const QStringList orderLinesBefore = rows("podetail");
+
+    auto* window = new TAPInv(&area);
+    ShowMdiChild(area, window);
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->InvoiceNo, QStringLiteral("A-21011"));
+    window->NewClick();
+    window->Data().GoLast();
+    window->ReceiptBox->setFocus();
+    QTest::keyClicks(window->ReceiptBox, receipt);
+    window->ReceiptBoxExit();
+    window->ReceiptGrid->setFocus();
+    selectLine(*window, "ANCHOR");
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& detail = dynamic_cast<TAPInvZoom&>(dialog);
+        script.answer(
+            DialogButton::Ok, QStringLiteral("Adjusting this quantity will adjust the item quantity"));
+        typeInto(detail.ConfirmedQty, QStringLiteral("11"));
+        detail.OKClick();
+        return detail.result();
+    };
+    window->DetailBtnClick();
+    for (const char* line : { "2x6x10", "GREASE", "Safety" }) {
+        selectLine(*window, line);
+        window->ReceiptGrid->setFocus();
+        QTest::keyClick(window->ReceiptGrid, Qt::Key_Space);
+    }
+    const QStringList stockBefore = rows("ictrans") + rows("icvtrans") + rows("itemlocs");
+
+    window->PostAction->trigger();
+    ASSERT_TRUE(window->Data().IsPosted());
+    EXPECT_EQ(window->PostAction->text(), QStringLiteral("&Unpost"));
+    TtbTable trans(&QZDM->KQDATA);
+    trans.SetTableName(QStringLiteral("ictrans"));
+    trans.Open();
+    int corrections = 0;
+    for (trans.First(); !trans.Eof(); trans.Next())
+        if (fieldOf(trans, "transactiontype").AsInteger() == 9) {
+            ++corrections;
+            EXPECT_EQ(fieldOf(trans, "itemcode").AsString().trimmed(), QStringLiteral("ANCHOR-1/2"));
+            // One box of ten less, 18.00 less.
+            EXPECT_DOUBLE_EQ(number(trans, "quantity"), -10);
+            EXPECT_DOUBLE_EQ(number(trans, "cost"), -18);
+        }
+    EXPECT_EQ(corrections, 1);
+
+    script.answer(
+        DialogButton::Yes, QStringLiteral("This invoice has been posted. Do you want to unpost it?"));
+    window->PostAction->trigger();
+    EXPECT_FALSE(window->Data().IsPosted());
+    EXPECT_EQ(rows("ictrans") + rows("icvtrans") + rows("itemlocs"), stockBefore);
+
+    QAction* remove = nullptr;
+    for (QAction* action : window->Tools->actions())
+        if (action->text() == QStringLiteral("D&elete"))
+            remove = action;
+    ASSERT_NE(remove, nullptr);
+    script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to delete this invoice?"));
+    remove->trigger();
+    EXPECT_EQ(rows("podetail"), orderLinesBefore);
+    EXPECT_TRUE(rows("apintrans").isEmpty());
     window->FinishClick();
 }
 
