@@ -549,3 +549,71 @@ TEST_F(InvoicePostingTest, AReceiptOnTwoInvoicesOneDeleted)
 }
 
 }
+
+namespace {
+
+// A receipt line whose item, or its record at the location, is gone refuses
+// the posting, naming them, and changes nothing.
+TEST_F(InvoicePostingTest, AMissingItemOrLocationRefusesThePostingNamingThem)
+{
+    confirmedLine(8, 48);
+    open();
+    TtbTable locations(&QZDM->KQDATA);
+    locations.SetTableName(QStringLiteral("itemlocs"));
+    locations.SetIndexFieldNames(QStringLiteral("itemcode;location"));
+    locations.Open();
+    ASSERT_TRUE(locations.FindKey({ item, QStringLiteral("MAIN") }));
+    locations.Delete();
+    const auto before = postingSnapshot();
+    EXPECT_EQ(posting->PostInvoice(), InvoicePosting::Outcome::RolledBack);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral(
+            "Receipt line 901 names item LAYER-9 at location MAIN, which the item has no record of.\r"
+            "The invoice cannot be posted."));
+    EXPECT_EQ(postingSnapshot(), before);
+    EXPECT_FALSE(data->IsPosted());
+
+    TtbTable items(&QZDM->KQDATA);
+    items.SetTableName(QStringLiteral("itmmastr"));
+    items.SetIndexFieldNames(QStringLiteral("itemcode"));
+    items.Open();
+    ASSERT_TRUE(items.FindKey({ item }));
+    items.Delete();
+    EXPECT_EQ(posting->PostInvoice(), InvoicePosting::Outcome::RolledBack);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Receipt line 901 names item LAYER-9, which is not in the item master.\r"
+                       "The invoice cannot be posted."));
+}
+
+}
+
+namespace {
+
+// A value-only order line received for 1,000.00 and confirmed for 900.00
+// reopens the line and its complete order; confirmed in full it does not.
+TEST_F(InvoicePostingTest, AValueOnlyLineConfirmedForLessReopensItsOrder)
+{
+    for (const auto& [line, confirmed] : { std::pair { 1001, 900.0 }, std::pair { 1002, 1000.0 } }) {
+        const QString order = QString::number(line);
+        appendRow("poheader", { { "ponumber", order }, { "supplier", acme }, { "postatus", 5 } });
+        appendRow("podetail", { { "polineno", line }, { "ponumber", order }, { "completed", true } });
+        appendRow("rectrans",
+            { { "receiptlineno", line }, { "recnumber", "000090" }, { "ponumber", order },
+                { "polineno", line }, { "valuereceived", 1000.0 }, { "confirmed", true },
+                { "confirmedvalue", confirmed } });
+        appendRow("apintrans",
+            { { "invoicelineno", line }, { "invoiceno", "A-21007" }, { "supplier", acme },
+                { "receiptno", "000090" }, { "receiptlineno", line }, { "valuereceived", confirmed } });
+    }
+    invoiceOf(QStringLiteral("A-21007"), 1900);
+    open();
+    ASSERT_EQ(posting->PostInvoice(), InvoicePosting::Outcome::Done);
+    EXPECT_EQ(stored("poheader", "ponumber", { "1001" }, "postatus").toInt(), 4);
+    EXPECT_FALSE(stored("podetail", "polineno", { 1001 }, "completed").toBool());
+    EXPECT_EQ(stored("poheader", "ponumber", { "1002" }, "postatus").toInt(), 5);
+    EXPECT_TRUE(stored("podetail", "polineno", { 1002 }, "completed").toBool());
+    // Every line of the receipt is confirmed: it is invoiced.
+    EXPECT_EQ(stored("recheader", "recnumber", { "000090" }, "type").toInt(), 2);
+}
+
+}
