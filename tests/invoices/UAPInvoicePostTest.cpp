@@ -91,8 +91,15 @@ TEST_F(InvoicePostDialogTest, TheDocumentChoiceIsKeptForTheUser)
         journal.DocumentSelection->setCurrentIndex(0);
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("PO APInvoice.crs"));
     }
-    TAPInvPJL journal(window->Data(), window);
-    EXPECT_EQ(journal.DocumentSelection->currentIndex(), 0);
+    // The invoice window's print button shows the same dialog.
+    int shown = 0;
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& journal = dynamic_cast<TAPInvPJL&>(dialog);
+        EXPECT_EQ(journal.DocumentSelection->currentIndex(), 0);
+        return ++shown, int(QDialog::Rejected);
+    };
+    window->PrintClick();
+    EXPECT_EQ(shown, 1);
 }
 
 TEST_F(InvoicePostDialogTest, TermsAndOkRunThePosting)
