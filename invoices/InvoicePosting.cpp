@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include "data/PostingFlags.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
@@ -14,8 +15,10 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "invoices/APInvData.h"
+#include "invoices/AltVendorInvoices.h"
 #include "invoices/InvoiceCostLayers.h"
 #include "invoices/InvoiceRecords.h"
+#include "invoices/InvoiceWorkOrders.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/Database.h"
@@ -49,8 +52,6 @@ bool stockReceiptLine(const TDataSet& line)
     return !text(line, "itemcode").trimmed().isEmpty() && text(line, "job").trimmed().isEmpty()
         && text(line, "equipment").trimmed().isEmpty();
 }
-
-bool hasWorkOrder(const TDataSet& line) { return !text(line, "emWOID").trimmed().isEmpty(); }
 
 // Whether a host invoice file holds vendor's invoice under OIVND;OIINV.
 bool hostFileHolds(TtbTable& file, const QString& vendor, const QString& invoice)
@@ -147,14 +148,6 @@ QString InvoicePosting::DeleteRolledBackMessage()
     return QStringLiteral("An error occurred while deleting this invoice. Nothing has been deleted.");
 }
 
-QString InvoicePosting::PostedAltInvoiceMessage(const QString& vendor, const QString& invoice)
-{
-    return QStringLiteral("The additional supplier invoice ") + invoice + QStringLiteral(" of supplier ")
-        + vendor
-        + QStringLiteral(
-            " created by this invoice has been posted.\rUnpost it before unposting this invoice.");
-}
-
 // --- posting ---------------------------------------------------------------------------------
 
 bool InvoicePosting::PrepareToPost(const std::function<void()>& askSummaryVendor)
@@ -211,23 +204,7 @@ bool InvoicePosting::PrepareToPost(const std::function<void()>& askSummaryVendor
 
 void InvoicePosting::CheckBeforePosting()
 {
-    Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
-    run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
-    for (run.addons.First(); !run.addons.Eof(); run.addons.Next()) {
-        const QString altVendor = text(run.addons, "altsupplier").trimmed();
-        const QString altInvoice = text(run.addons, "altsupinvoice").trimmed();
-        if (altVendor.isEmpty() || altInvoice.isEmpty())
-            continue;
-        for (run.invoices.First(); !run.invoices.Eof(); run.invoices.Next())
-            if (text(run.invoices, "supplier").trimmed().compare(altVendor, Qt::CaseInsensitive) == 0
-                && text(run.invoices, "invoiceno").trimmed().compare(altInvoice, Qt::CaseInsensitive) == 0)
-                throw Exception(
-                    QStringLiteral("One of the addons on this invoice is for an additional suppliers "
-                                   "invoice that already exists.\rThis invoice cannot be posted while "
-                                   "this situation exists.\rPlease find the addon for Supplier ")
-                    + altVendor + QStringLiteral(" Invoice Number ") + text(run.addons, "altsupinvoice")
-                    + QStringLiteral(" and correct it."));
-    }
+    CheckAltVendorInvoices(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     const TtbTable& header = data_.APINHead;
     const double value = number(header, "recvalue");
     const double tax = number(header, "tax");
@@ -272,6 +249,7 @@ InvoicePosting::Outcome InvoicePosting::PostInvoice()
         outcome = Outcome::RolledBack;
     }
     data_.View().SetLinesUpdating(true);
+    SettleWorkOrders();
     if (outcome == Outcome::Done) {
         data_.APINTrans.Refresh();
         data_.RecTrans.Refresh();
@@ -304,7 +282,7 @@ void InvoicePosting::WritePosting(Run& run)
     TtbTable& header = data_.APINHead;
     InvoiceCostLayers stock(
         *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
-    // b. Typed item lines into stock; work-order costs.
+    // b. Typed item lines into stock.
     {
         const ScopedFlag posting(data_.Posting);
         TtbTable& lines = run.invoiceLines;
@@ -316,8 +294,6 @@ void InvoicePosting::WritePosting(Run& run)
                 fieldOf(lines, "ictransid").SetAsInteger(counter);
                 lines.Post();
             }
-            if (hasWorkOrder(lines) && PostWorkOrderCost)
-                PostWorkOrderCost(lines);
         }
         lines.CancelRange();
     }
@@ -328,10 +304,13 @@ void InvoicePosting::WritePosting(Run& run)
             if (run.receiptLines.FindKey({ line }) && stockReceiptLine(run.receiptLines))
                 stock.PostCostDifference(run.receiptLines);
     // d. The invoices of add-ons billed by other vendors.
-    if (CreateAltVendorInvoice) {
+    {
+        // Their line numbers come from the counters, held open for the run.
+        const TableScope counters(QZDM->APCtl);
         run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
         for (run.addons.First(); !run.addons.Eof(); run.addons.Next())
-            if (!text(run.addons, "altsupplier").trimmed().isEmpty() && CreateAltVendorInvoice(run.addons))
+            if (!text(run.addons, "altsupplier").trimmed().isEmpty()
+                && ::CreateAltVendorInvoice(*run.addons.Database(), run.addons, run.vendor, run.invoice))
                 run.summaryVendorInvoice = true;
         run.addons.CancelRange();
     }
@@ -361,6 +340,15 @@ void InvoicePosting::AfterRollback()
     data_.View().ShowInvoice();
 }
 
+void InvoicePosting::SettleWorkOrders()
+{
+    try {
+        SettleInvoiceWorkOrdersOrThrow(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
+    } catch (const Exception& failure) {
+        dialogs().error(failure.message());
+    }
+}
+
 // --- unposting -------------------------------------------------------------------------------
 
 InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
@@ -384,6 +372,7 @@ InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
                 MessageKind::Warning))
             return Outcome::Stopped;
     }
+    CheckAltVendorInvoicesRemovable(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     data_.LockInvoice();
     Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     Outcome outcome = Outcome::Done;
@@ -404,6 +393,7 @@ InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
         outcome = Outcome::RolledBack;
     }
     data_.View().SetLinesUpdating(true);
+    SettleWorkOrders();
     if (!refusal.isEmpty())
         throw Exception(refusal);
     if (outcome == Outcome::Done) {
@@ -431,27 +421,8 @@ void InvoicePosting::WriteUnposting(Run& run)
         if (!numbers.empty())
             run.SetReceiptType(receipt, 1);
 
-    // The add-on vendors' invoices this posting created; a sent one stays,
-    // one its user has posted refuses the unposting.
-    run.addons.SetRange({ run.vendor, run.invoice }, { run.vendor, run.invoice });
-    TtbTable altLines(run.invoiceLines.Database());
-    postingOpen(altLines, "apintrans", "invoiceno;supplier");
-    for (run.addons.First(); !run.addons.Eof(); run.addons.Next()) {
-        const QString altVendor = text(run.addons, "altsupplier");
-        const QString altInvoice = text(run.addons, "altsupinvoice");
-        if (altVendor.trimmed().isEmpty() || !run.invoices.FindKey({ altVendor, altInvoice }))
-            continue;
-        if (fieldOf(run.invoices, "postedtokq").AsBoolean())
-            continue;
-        if (fieldOf(run.invoices, "posted").AsBoolean())
-            throw InvoiceStockRefusal(PostedAltInvoiceMessage(altVendor.trimmed(), altInvoice.trimmed()));
-        altLines.SetRange({ altInvoice, altVendor }, { altInvoice, altVendor });
-        for (altLines.First(); !altLines.Eof(); altLines.First())
-            altLines.Delete();
-        altLines.CancelRange();
-        run.invoices.Delete();
-    }
-    run.addons.CancelRange();
+    // The add-on vendors' invoices this posting created, but sent ones.
+    RemoveAltVendorInvoices(*header.Database(), run.vendor, run.invoice);
 
     InvoiceCostLayers stock(
         *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
@@ -465,8 +436,6 @@ void InvoicePosting::WriteUnposting(Run& run)
             fieldOf(lines, "ictransid").SetAsInteger(0);
             lines.Post();
         }
-        if (hasWorkOrder(lines) && UnpostWorkOrderCost)
-            UnpostWorkOrderCost(lines);
     }
     lines.CancelRange();
     for (const auto& [receipt, numbers] : named)
@@ -518,8 +487,13 @@ InvoicePosting::Outcome InvoicePosting::VoidInvoice()
     for (TtbTable* table : { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecHeader })
         if (table->Active())
             table->Refresh();
-    if (outcome == Outcome::Done)
+    if (outcome == Outcome::Done) {
+        // The deleted invoice's lines lose their work-order costs.
+        const WorkOrderSettlement settled = SettleInvoiceWorkOrders(*header.Database(), vendor, invoice);
+        if (!settled.failures.isEmpty())
+            dialogs().error(settled.failures.join(QLatin1Char('\r')));
         UnlockInvoice(vendor, invoice);
+    }
     data_.View().ShowInvoice();
     return outcome;
 }

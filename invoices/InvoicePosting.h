@@ -9,6 +9,10 @@
 // do not hold the invoice; deleting frees the receipt lines of a pending
 // invoice and removes it. Each is all-or-nothing.
 //
+// The add-on vendors' invoices are AltVendorInvoices'; the work-order costs
+// (InvoiceWorkOrders) live on the host's database, outside the transaction,
+// and are settled after it.
+//
 // The receipt lines an operation works on are those the invoice's own lines
 // name (APINTRANS receiptlineno), never the window's display mark.
 
@@ -35,15 +39,6 @@ public:
     InvoicePosting(const InvoicePosting&) = delete;
     InvoicePosting& operator=(const InvoicePosting&) = delete;
 
-    // --- the steps other parts of posting plug in ----------------------------
-    // Creates the invoice of an add-on's alternate vendor (an APINADDCHG row)
-    // inside the posting transaction; returns true when it stays pending (a
-    // summary vendor). Default: not wired, nothing is created.
-    std::function<bool(const TDataSet& addon)> CreateAltVendorInvoice;
-    // The work-order cost of an invoice line with a work order, and its
-    // reversal. Default: not wired.
-    std::function<void(const TDataSet& line)> PostWorkOrderCost;
-    std::function<void(const TDataSet& line)> UnpostWorkOrderCost;
     // The post dialog's progress bar.
     std::function<void(int percent)> Progress = [](int) {};
 
@@ -65,7 +60,6 @@ public:
     static QString PostRolledBackMessage();
     static QString UnpostRolledBackMessage();
     static QString DeleteRolledBackMessage();
-    static QString PostedAltInvoiceMessage(const QString& vendor, const QString& invoice);
 
 private:
     struct Run;
@@ -74,6 +68,9 @@ private:
     void WriteUnposting(Run& run);
     void WriteDeletion(Run& run);
     void AfterRollback();
+    // The work-order costs brought in line with the invoice as stored, after
+    // a commit or a rollback; a failure is shown, naming the work orders.
+    void SettleWorkOrders();
 
     APInvData& data_;
 };

@@ -9,6 +9,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QLocale>
 #include <QMdiArea>
@@ -43,6 +44,8 @@
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
+#include "invoices/UAPInvPJL.h"
+#include "invoices/UAPInvoicePost.h"
 #include "invoices/UAPInvSupDet.h"
 #include "invoices/UAPInvoiceAddons.h"
 #include "invoices/UAPInvoiceRecptlist.h"
@@ -532,7 +535,8 @@ void TAPInv::PrintClick()
         throw Exception(QStringLiteral("Invoice number cannot be blank."));
     if (data_->Vendor().trimmed().isEmpty())
         throw Exception(QStringLiteral("Vendor cannot be blank."));
-    OpenNotBuilt(QStringLiteral("Print"), QStringLiteral("TAPInvPJL"));
+    TAPInvPJL journal(*data_, this);
+    RunDialog(journal);
 }
 
 void TAPInv::NotesClick()
@@ -591,8 +595,11 @@ void TAPInv::PostBtnClick()
     }
     if (!posting_->PrepareToPost([this] { AskSummaryVendorDetails(); }))
         return;
-    if (ShowPostDialog())
-        posting_->PostInvoice();
+    TAPInvoicePost dialog(*data_, this);
+    dialog.PostInvoice = [this] { posting_->PostInvoice(); };
+    posting_->Progress = [&dialog](int percent) { dialog.Progress->setValue(percent); };
+    RunDialog(dialog);
+    posting_->Progress = [](int) {};
 }
 
 void TAPInv::VoidBtnClick() { posting_->VoidInvoice(); }

@@ -52,9 +52,6 @@ public:
     // runs the unposting of a posted one. "D&elete": VoidBtnClick.
     void PostBtnClick();
     void VoidBtnClick();
-    // The post dialog: true when its OK is pressed. Until the dialog is
-    // wired, posting goes on as if accepted.
-    std::function<bool()> ShowPostDialog = [] { return true; };
     // The receipt lines' confirmation: the toggle (space bar, double-click;
     // gridFocused: the receipt grid has the focus), Confirm All, the detail
     // dialog, "Distribute Taxes" of the receipt and invoice grids.

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QMdiArea>
+#include <QProgressBar>
 #include <QTest>
 #include <QToolBar>
 
@@ -25,6 +26,7 @@
 #include "invoices/InvoiceTaxDistribution.h"
 #include "invoices/UInvDistributeTax.h"
 #include "invoices/UAPInvZoom.h"
+#include "invoices/UAPInvoicePost.h"
 #include "invoices/UApInvoice.h"
 #include "orders/UPOEntry.h"
 #include "platform/core/Errors.h"
@@ -304,6 +306,13 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
     }
     const QStringList stockBefore = rows("ictrans") + rows("icvtrans") + rows("itemlocs");
 
+    window->RunDialog = [](QDialog& dialog) {
+        auto& post = dynamic_cast<TAPInvoicePost&>(dialog);
+        EXPECT_EQ(post.windowTitle(), QStringLiteral("Post Invoice"));
+        post.PostRecpClick();
+        EXPECT_EQ(post.Progress->value(), 100);
+        return post.result();
+    };
     window->PostAction->trigger();
     ASSERT_TRUE(window->Data().IsPosted());
     EXPECT_EQ(window->PostAction->text(), QStringLiteral("&Unpost"));
