@@ -550,18 +550,15 @@ void TRequDM::ValidateAllLines()
     {
         LockRequisition();
         ScopedFlag deferred(DeferHeaderTotals);
-        // The open lines are listed first and then visited by record: a step
-        // to the next line after each store would seek through the key again.
-        std::vector<TBookmark> open;
-        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next())
-            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() < processedLineSource)
-                open.push_back(ReqDetail.GetBookmark());
-        for (const TBookmark& line : open) {
-            ReqDetail.GotoBookmark(line);
+        // The checks change no field of the lines' order, so the walk keeps
+        // its place; a line they leave as it was is not stored again.
+        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedLineSource)
+                continue;
             ReqDetail.Edit();
             RunLineChecks(false);
             ValidateLine();
-            ReqDetail.Post();
+            ReqDetail.CheckBrowseMode();
         }
     }
     UpdateRequisitionTotals();
