@@ -31,31 +31,29 @@ const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory"
 
 // --- field access --------------------------------------------------------------
 
-QString TRequDM::LineText(const char* field) const
+TField& TRequDM::LineField(const char* field) const
 {
-    return ReqDetail.FieldByName(QLatin1String(field)).AsString();
+    const auto known = lineFields_.find(field);
+    if (known != lineFields_.end())
+        return *known->second;
+    TField& found = ReqDetail.FieldByName(QLatin1String(field));
+    lineFields_.emplace(field, &found);
+    return found;
 }
-double TRequDM::LineNumber(const char* field) const
-{
-    return ReqDetail.FieldByName(QLatin1String(field)).AsFloat();
-}
-bool TRequDM::LineFlag(const char* field) const
-{
-    return ReqDetail.FieldByName(QLatin1String(field)).AsBoolean();
-}
+
+QString TRequDM::LineText(const char* field) const { return LineField(field).AsString(); }
+double TRequDM::LineNumber(const char* field) const { return LineField(field).AsFloat(); }
+bool TRequDM::LineFlag(const char* field) const { return LineField(field).AsBoolean(); }
 QString TRequDM::HeaderText(const char* field) const
 {
     return ReqHeader.FieldByName(QLatin1String(field)).AsString();
 }
 
-void TRequDM::SetLine(const char* field, const QVariant& value)
-{
-    ReqDetail.FieldByName(QLatin1String(field)).SetValue(value);
-}
+void TRequDM::SetLine(const char* field, const QVariant& value) { LineField(field).SetValue(value); }
 
 void TRequDM::SetLineIfChanged(const char* field, const QVariant& value)
 {
-    TField& f = ReqDetail.FieldByName(QLatin1String(field));
+    TField& f = LineField(field);
     if (f.Value() == value || (f.IsNull() && !value.toBool() && value.typeId() == QMetaType::Bool))
         return;
     EnsureLineEdit();
