@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 
 #include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
 #include "invoices/APInvData.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -118,8 +119,6 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     ScriptedDialogService dialogs;
     const DialogServiceInstallation installation(dialogs);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    // Confirm All (InvoiceConfirmAllBench) runs against its raw writes.
+    return bench::runWithRatios(argc, argv);
 }

@@ -226,6 +226,17 @@ QString storeOf(const QString& folder)
     return QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore));
 }
 
+QString freshCopyOf(const QString& source)
+{
+    const QString folder = emptyFolderCopy();
+    const QDir from(source);
+    for (const QString& name : from.entryList(QDir::Files)) {
+        QFile::remove(QDir(folder).filePath(name));
+        QFile::copy(from.filePath(name), QDir(folder).filePath(name));
+    }
+    return folder;
+}
+
 RawQuantitiesOnOrder::RawQuantitiesOnOrder(db::SqlConnection& sql)
     : sql_(sql)
     , addToItem_(sql.cached(QStringLiteral(

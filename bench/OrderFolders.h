@@ -33,6 +33,8 @@ const QString& orderFolder(int lines);
 QString freshCopy(int lines);
 // A fresh copy of an empty data folder (every file, no record).
 QString emptyFolderCopy();
+// A fresh copy of a prepared folder.
+QString freshCopyOf(const QString& source);
 // The documents store of a folder.
 QString storeOf(const QString& folder);
 

@@ -46,3 +46,13 @@ public:
 private:
     TtbTable& table_;
 };
+
+// Opens table on the store file `file`, in the order of the key fields
+// `index` (semicolon-separated; null keeps the file's first index).
+inline void OpenTableOn(TtbTable& table, const char* file, const char* index = nullptr)
+{
+    table.SetTableName(QLatin1String(file));
+    if (index != nullptr)
+        table.SetIndexFieldNames(QLatin1String(index));
+    table.Open();
+}

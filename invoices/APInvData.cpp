@@ -12,6 +12,7 @@
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "invoices/InvoiceConfirmation.h"
 #include "invoices/InvoiceAddons.h"
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
@@ -37,6 +38,7 @@ APInvData::APInvData(TtbDatabase& database, APInvView& view)
 {
     SetUpTables(database);
     lineRules_ = std::make_unique<InvoiceLineRules>(*this);
+    confirmation_ = std::make_unique<InvoiceConfirmation>(*this);
     addons_ = std::make_unique<InvoiceAddons>(*this);
     SetUpHandlers();
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
@@ -138,6 +140,7 @@ void APInvData::SetUpHandlers()
     APINDetail.BeforeDelete = lockFirst;
     addons_->Attach();
     lineRules_->Attach();
+    confirmation_->Attach();
 }
 
 // --- opening and closing ------------------------------------------------------------------
@@ -606,38 +609,11 @@ bool APInvData::DeleteReceipt()
             + QStringLiteral(" from this invoice.")))
         return false;
     CheckInvoiceChangeable();
-    {
-        const ScopedFlag eventsOff(FieldEventsOff);
-        TransactionGuard guard(*APINHead.Database());
-        ShowReceiptLines(receipt);
-        for (RecTrans.First(); !RecTrans.Eof(); RecTrans.Next()) {
-            if (!fieldOf(RecTrans, "conftt").AsBoolean())
-                continue;
-            RecTrans.Edit();
-            fieldOf(RecTrans, "confirmedqty").SetAsFloat(0);
-            fieldOf(RecTrans, "confirmedvalue").SetAsFloat(0);
-            fieldOf(RecTrans, "confirmed").SetAsBoolean(false);
-            fieldOf(RecTrans, "conftt").SetAsBoolean(false);
-            fieldOf(RecTrans, "confirmedrate").SetAsFloat(0);
-            RecTrans.Post();
-        }
-        for (APINTrans.First(); !APINTrans.Eof();) {
-            if (text(APINTrans, "receiptno").trimmed() == receipt.trimmed())
-                APINTrans.Delete();
-            else
-                APINTrans.Next();
-        }
-        if (RH2.FindKey({ receipt }) && fieldOf(RH2, "type").AsInteger() != 1) {
-            RH2.Edit();
-            fieldOf(RH2, "type").SetAsInteger(1);
-            RH2.Post();
-        }
-        APINDetail.Delete();
-        guard.Commit();
-    }
+    const bool removed = confirmation_->RemoveReceipt(receipt);
     ShowReceiptLines(APINDetail.IsEmpty() ? QString() : text(APINDetail, "receiptno"));
-    RecalcTotals();
-    return true;
+    if (removed)
+        MarkLinesOnInvoice();
+    return removed;
 }
 
 // --- totals ----------------------------------------------------------------------------
@@ -677,7 +653,10 @@ void APInvData::RecalcTotals()
     const InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse);
     LastRecalcLineWrites = 0;
     try {
-        TransactionGuard guard(*APINHead.Database());
+        // Inside a confirmation the caller's transaction holds the totals too.
+        std::optional<TransactionGuard> guard;
+        if (!APINHead.Database()->InTransaction())
+            guard.emplace(*APINHead.Database());
         WithControlsDisabled(APINTrans, [&] {
             for (std::size_t i = 0; i < lines.size(); ++i) {
                 if (lines[i].prorateamount == before[i].prorateamount
@@ -698,7 +677,8 @@ void APInvData::RecalcTotals()
         fieldOf(APINHead, "proratetotal").SetAsFloat(totals.proratetotal);
         fieldOf(APINHead, "addsupproratetot").SetAsFloat(totals.addsupproratetot);
         APINHead.Post();
-        guard.Commit();
+        if (guard)
+            guard->Commit();
     } catch (...) {
         // The rollback undid the lines; the header shows its stored totals.
         if (editing(APINTrans))

@@ -22,6 +22,7 @@
 #include "platform/db/Table.h"
 
 class TtbDatabase;
+class InvoiceConfirmation;
 class InvoiceAddons;
 class InvoiceLineRules;
 
@@ -64,6 +65,7 @@ public:
     TDataSource dsRecHeader { &RecHeader };
     TDataSource dsRecTrans { &RecTrans };
     TDataSource dsAPInvList { &APInvList };
+    TDataSource dsINVTAX { &INVTAX };
 
     // The host's vendor entry for a vendor not set up (ends the change with
     // EAbort). Default: AddVendorInHost.
@@ -84,6 +86,9 @@ public:
     QString DefaultUOMText;
 
     InvoiceLineRules& Lines() { return *lineRules_; }
+    // The confirmation of receipt lines and the invoice lines' tax operations.
+    InvoiceConfirmation& Confirmation() { return *confirmation_; }
+    APInvView& View() { return view_; }
     InvoiceAddons& Addons() { return *addons_; }
 
     // --- opening and closing ---------------------------------------------------
@@ -139,7 +144,9 @@ public:
     // Shows the receipt's lines in RecTrans.
     void ShowReceiptLines(const QString& receiptNumber);
     // "Delete receipt from invoice" of the receipt shown in the list, after
-    // the question; returns whether it was removed.
+    // the question naming it; that receipt's lines are unconfirmed, its
+    // invoice lines and link removed, in one action. Returns whether it was
+    // removed.
     bool DeleteReceipt();
 
     // --- rules ------------------------------------------------------------------
@@ -148,7 +155,7 @@ public:
     void ApplyTerms(const QString& termsCode);
     // TAPInv.RecalcTotals: spreads the add-ons and totals the invoice. Reads
     // the lines and add-ons once and writes only lines whose shares change,
-    // in one transaction with the header. A failure rolls the lines back,
+    // in one transaction with the header (or in the caller's transaction). A failure rolls the lines back,
     // leaves the header's stored totals, restores the switches and travels on.
     void RecalcTotals();
     // The receipt grid's menu: shortdescription of the order line with that
@@ -178,6 +185,7 @@ private:
 
     APInvView& view_;
     std::unique_ptr<InvoiceLineRules> lineRules_;
+    std::unique_ptr<InvoiceConfirmation> confirmation_;
     std::unique_ptr<InvoiceAddons> addons_;
     // The invoice whose claim this session may hold.
     QString shownVendor_, shownNumber_;

@@ -17,6 +17,7 @@
 #include "data/host/UKQTXDM.h"
 #include "data/host/UKQJCDM.h"
 #include "invoices/APInvData.h"
+#include "invoices/InvoiceTaxDistribution.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
@@ -24,6 +25,7 @@
 #include "platform/db/OpenIfClosed.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/ReceiptNumbering.h"
+#include "receiving/TaxDistribution.h"
 
 namespace {
 
@@ -775,13 +777,19 @@ void InvoiceLineRules::ApplyRetention()
     const QString rule = LineText("retentionrule");
     if (IsBlank(rule))
         return;
-    const double value = fieldOf(line, "valuereceived").AsFloat();
-    const qint64 orderLine = fieldOf(line, "polineno").AsLargeInt();
+    SetLine("retention",
+        InvoiceLineRetention(*line.Database(), rule, fieldOf(line, "valuereceived").AsFloat(),
+            fieldOf(line, "tax").AsFloat(), fieldOf(line, "polineno").AsLargeInt()));
+}
+
+double InvoiceLineRetention(
+    TtbDatabase& database, const QString& rule, double value, double tax, qint64 orderLine)
+{
     double retention = 0;
     if (orderLine < 1) {
         retention = CalcRetention(*QZDM, rule, value, 0, value);
     } else {
-        TtbTable orderLines(line.Database());
+        TtbTable orderLines(&database);
         orderLines.SetTableName(QStringLiteral("podetail"));
         orderLines.SetIndexFieldNames(QStringLiteral("polineno"));
         orderLines.Open();
@@ -790,8 +798,8 @@ void InvoiceLineRules::ApplyRetention()
                 fieldOf(orderLines, "valuereceived").AsFloat() - value, value);
     }
     if (value != 0)
-        retention += retention * fieldOf(line, "tax").AsFloat() / value;
-    SetLine("retention", RoundCurrency(retention));
+        retention += retention * tax / value;
+    return RoundCurrency(retention);
 }
 
 void InvoiceLineRules::prorateamountChange(TField&)
@@ -807,21 +815,34 @@ void InvoiceLineRules::prorateamountChange(TField&)
 
 void InvoiceLineRules::taxChange(TField& field)
 {
-    if (!TaxInUse)
+    if (!TaxInUse || data_.Posting)
         return;
-    // The vendor's taxes are the buyer's liability (VTAXCOL 2); the split by
-    // tax type of a host that splits taxes refines this.
-    bool liability = false;
-    if (KQAPDM != nullptr && !IsBlank(data_.Vendor())) {
-        TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        openIfClosed(vendors);
-        const TableScope scope(vendors);
-        liability = vendors.FindKey({ data_.Vendor() })
-            && vendors.FieldByName(QStringLiteral("VTAXCOL")).AsInteger() == 2;
-    }
+    const int prompt = SavedInvoiceTaxPrompt(InvoiceTaxPromptKind::Screen);
+    TtbTable& line = data_.APINTrans;
+    SetLine("taxAC", 0.0);
+    SetLine("taxLB", 0.0);
+    // The split by type no longer fits the new tax.
+    TtbTable& rows = data_.INVTAX;
+    openIfClosed(rows);
+    const qint64 lineNumber = fieldOf(line, "invoicelineno").AsLargeInt();
+    rows.SetRange({ lineNumber }, { lineNumber });
+    while (!rows.IsEmpty())
+        rows.Delete();
     const double tax = field.AsFloat();
+    if (tax == 0)
+        return;
+    const bool liability = TaxLiabilityVendor(data_.Vendor());
     SetLine("taxAC", liability ? 0.0 : tax);
     SetLine("taxLB", liability ? tax : 0.0);
+    if (APTaxUse != 3)
+        return;
+    if (prompt == 0)
+        ScreenDistributeTax();
+    // Without rows (none distributed, or "Never Show") the line keeps its
+    // single tax: the whole tax stays accounted for.
+    rows.SetRange({ lineNumber }, { lineNumber });
+    if (!rows.IsEmpty())
+        SumInvoiceLineTaxes(line, rows);
 }
 
 void InvoiceLineRules::uomChange(TField&)

@@ -16,6 +16,12 @@
 class APInvData;
 class TDataSet;
 class TField;
+class TtbDatabase;
+
+// The retainage of an invoice line of that value and tax under rule: the
+// order line's value and value received to date count when the line has one.
+double InvoiceLineRetention(
+    TtbDatabase& database, const QString& rule, double value, double tax, qint64 orderLine);
 
 class InvoiceLineRules final {
 public:
@@ -34,6 +40,9 @@ public:
     // The "Add Extra" dialog; false when cancelled or failed. Default: false.
     std::function<bool(const QString& job, const QString& extra)> CreateExtra
         = [](const QString&, const QString&) { return false; };
+    // TInvScreenDistributeTax for the current line (its tax rows in the
+    // window's INVTAX); the window sets it. Default: nothing is shown.
+    std::function<void()> ScreenDistributeTax = [] {};
     // Shows the grid's column (a refusal selects the offending column first).
     std::function<void(const QString& field)> FocusColumn = [](const QString&) {};
 

@@ -159,6 +159,7 @@ TAPInv::TAPInv(QWidget* parent)
         return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
     };
     data_->Lines().FocusColumn = [this](const QString& field) { InvoiceGrid->SetSelectedField(field); };
+    SetUpConfirmation();
     data_->Open();
     if (!ReceiptGrid->LoadLayout())
         ShowColumnsFromIni(1);
@@ -303,8 +304,9 @@ void TAPInv::CreateToolBar()
     action(QStringLiteral("Last"), [this] { data_->GoLast(); });
     action(QStringLiteral("Print"), [this] { PrintClick(); });
     ModeAction = action(QStringLiteral("&Invoice"), [this] { ModeClick(); });
-    DetailAction = later(QStringLiteral("&Detail"), QStringLiteral("TAPInvDetail"));
-    ConfAllAction = later(QStringLiteral("&Conf All"), QStringLiteral("TAPInvConfAll"));
+    DetailAction = action(QStringLiteral("&Detail"), [this] { DetailBtnClick(); });
+    ConfAllAction = action(QStringLiteral("&Conf All"), [this] { ConfirmAllClick(); });
+    ConfAllAction->setToolTip(QStringLiteral("Confirm entire receipt"));
     AddonsAction = action(QStringLiteral("&Addons"), [this] { AddonsClick(); });
     PostAction = later(QStringLiteral("&Post"), QStringLiteral("TAPInvPost"));
     later(QStringLiteral("D&elete"), QStringLiteral("TAPInvDelete"));
@@ -325,7 +327,7 @@ void TAPInv::CreateKeys()
     key(Qt::Key_F3, [this] { FinishClick(); });
     key(Qt::Key_F7, [this] { data_->GoPrior(); });
     key(Qt::Key_F8, [this] { data_->GoNext(); });
-    key(Qt::Key_F6, [this] { OpenNotBuilt(QStringLiteral("&Detail"), QStringLiteral("TAPInvDetail")); });
+    key(Qt::Key_F6, [this] { DetailBtnClick(); });
     key(Qt::Key_F4, [this] {
         QWidget* focused = focusWidget();
         if (focused == InvoiceNo)
@@ -427,17 +429,14 @@ void TAPInv::SetUpInvoiceGrid()
         ShowColumnsFromIni(2);
     });
     ReceiptGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    menu(ReceiptGrid, QStringLiteral("Detail"),
-        [this] { OpenNotBuilt(QStringLiteral("Detail"), QStringLiteral("TAPInvDetail")); });
+    menu(ReceiptGrid, QStringLiteral("Detail"), [this] { DetailBtnClick(); });
     menu(ReceiptGrid, QStringLiteral("Reset Columns"), [this] {
         TRegistry().DeleteKey(ReceiptGrid->LayoutKey());
         ShowColumnsFromIni(1);
     });
     if (TaxInUse && APTaxUse == 3) {
-        menu(ReceiptGrid, QStringLiteral("Distribute Taxes"),
-            [this] { OpenNotBuilt(QStringLiteral("Distribute Taxes"), QStringLiteral("TdistributeTax")); });
-        menu(InvoiceGrid, QStringLiteral("Distribute &Taxes"),
-            [this] { OpenNotBuilt(QStringLiteral("Distribute Taxes"), QStringLiteral("TdistributeTax")); });
+        menu(ReceiptGrid, QStringLiteral("Distribute Taxes"), [this] { EditTaxClick(); });
+        menu(InvoiceGrid, QStringLiteral("Distribute &Taxes"), [this] { DistributeinvTaxClick(); });
     }
 }
 
@@ -452,6 +451,9 @@ void TAPInv::ShowColumnsFromIni(int grid)
     if (fields.isEmpty())
         fields = grid == 1 ? receiptLineColumns() : invoiceLineColumns();
     QStringList columns;
+    // The status picture leads the receipt lines.
+    if (grid == 1 && !fields.contains(QStringLiteral("ConfirmStatus"), Qt::CaseInsensitive))
+        columns << QStringLiteral("ConfirmStatus\t3\t ");
     for (const QString& name : fields) {
         const TField* field = table.FindField(name);
         // Columns withdrawn for missing host features stay off.

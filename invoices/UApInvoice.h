@@ -45,6 +45,14 @@ public:
     void NotesClick();
     void ListInvoicesClick();
     void DeleteLineClick();
+    // The receipt lines' confirmation: the toggle (space bar, double-click;
+    // gridFocused: the receipt grid has the focus), Confirm All, the detail
+    // dialog, "Distribute Taxes" of the receipt and invoice grids.
+    void ToggleClick(bool gridFocused);
+    void ConfirmAllClick();
+    void DetailBtnClick();
+    void EditTaxClick();
+    void DistributeinvTaxClick();
     // Posting's "Summary Vendor Details": for a summary vendor's invoice
     // without a vendor name, the header goes into edit and the dialog
     // takes the name and address. Returns false when it was cancelled.
@@ -98,6 +106,9 @@ private:
     QWidget* CreateTotals();
     void CreateToolBar();
     void SetUpInvoiceGrid();
+    // The receipt grid's status picture, toggle keys and the tax dialogs' hooks.
+    void SetUpConfirmation();
+    bool ReceiptGridFocused() const;
     void CreateKeys();
     void OpenNotBuilt(const QString& capability, const QString& windowClass);
     void PickJob();

@@ -2,6 +2,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/Money.h"
+#include "data/TableScope.h"
 #include "orders/ChangeOrderCommit.h"
 #include "orders/ChangeOrderRecords.h"
 #include "orders/LineHostCodes.h"
@@ -22,13 +23,6 @@ namespace {
     using fieldaccess::text;
 
     constexpr int autoOrderComplete = 5;
-
-    void openAutoTable(TtbTable& table, const char* file, const char* index)
-    {
-        table.SetTableName(QLatin1String(file));
-        table.SetIndexFieldNames(QLatin1String(index));
-        table.Open();
-    }
 
     // The smallest number from 1 up that is not yet a change order of order.
     QString firstFreeChangeOrderNumber(TtbTable& changeOrders, const QString& order)
@@ -92,7 +86,7 @@ QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bo
 {
     const QString order = text(orders, "ponumber");
     TtbTable changeOrders(&database_);
-    openAutoTable(changeOrders, "povar", "ponumber;povarno");
+    OpenTableOn(changeOrders, "povar", "ponumber;povarno");
     const QString changeOrder = firstFreeChangeOrderNumber(changeOrders, order);
     changeOrders.Append();
     fieldOf(changeOrders, "ponumber").SetAsString(order);
@@ -111,10 +105,10 @@ QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bo
     orders.Post();
 
     TtbTable lines(&database_);
-    openAutoTable(lines, "podetail", "ponumber;polineno");
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
     lines.SetRange({ order }, { order });
     TtbTable rows(&database_);
-    openAutoTable(rows, "povardet", "ponumber;povarno;polineno");
+    OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
     double amount = 0;
     double tax = 0;
     for (lines.First(); !lines.Eof(); lines.Next()) {
@@ -157,20 +151,20 @@ bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString
     try {
         TransactionGuard transaction(database_);
         TtbTable changeOrders(&database_);
-        openAutoTable(changeOrders, "povar", "ponumber;povarno");
+        OpenTableOn(changeOrders, "povar", "ponumber;povarno");
         if (!changeOrders.FindKey({ order, changeOrder }))
             throw Exception(
                 QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
         markCommitted(changeOrders);
         TtbTable lines(&database_);
-        openAutoTable(lines, "podetail", "ponumber;polineno");
+        OpenTableOn(lines, "podetail", "ponumber;polineno");
         lines.SetRange({ order }, { order });
         QuantitiesOnOrder quantities(database_);
         const bool done = ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder),
             ChangeCommitKind::Automatic, quantities,
             [this, &order] { return HighestLineSequence(database_, order); });
         TtbTable orders(&database_);
-        openAutoTable(orders, "poheader", "ponumber");
+        OpenTableOn(orders, "poheader", "ponumber");
         if (!orders.FindKey({ order }))
             throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
         ApplyChangeOrderToOrder(orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"),
@@ -188,9 +182,9 @@ bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString
 void AutoChangeOrders::GenerateChangeOrders()
 {
     TtbTable orders(&database_);
-    openAutoTable(orders, "poheader", "ponumber");
+    OpenTableOn(orders, "poheader", "ponumber");
     TtbTable changeOrders(&database_);
-    openAutoTable(changeOrders, "povar", "ponumber;povarno");
+    OpenTableOn(changeOrders, "povar", "ponumber;povarno");
     int generated = 0;
     int refused = 0;
     QStringList notCommitted;
@@ -257,18 +251,18 @@ void AutoChangeOrders::CloseOutUnitRateOrders()
     try {
         TransactionGuard transaction(database_);
         TtbTable orders(&database_);
-        openAutoTable(orders, "poheader", "ponumber");
+        OpenTableOn(orders, "poheader", "ponumber");
         for (const QString& number : UnitRateCloseOutList) {
             if (!orders.Locate(QStringLiteral("ponumber"), number.trimmed(), loCaseInsensitive))
                 continue;
             const QString order = text(orders, "ponumber");
             const QString changeOrder = CreateChangeOrder(orders, false, true);
             TtbTable changeOrders(&database_);
-            openAutoTable(changeOrders, "povar", "ponumber;povarno");
+            OpenTableOn(changeOrders, "povar", "ponumber;povarno");
             changeOrders.FindKey({ order, changeOrder });
             markCommitted(changeOrders);
             TtbTable lines(&database_);
-            openAutoTable(lines, "podetail", "ponumber;polineno");
+            OpenTableOn(lines, "podetail", "ponumber;polineno");
             lines.SetRange({ order }, { order });
             QuantitiesOnOrder quantities(database_);
             ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder), ChangeCommitKind::CloseOut,
@@ -291,11 +285,11 @@ void AutoChangeOrders::MarkOrderComplete(const QString& order)
     try {
         TransactionGuard transaction(database_);
         TtbTable orders(&database_);
-        openAutoTable(orders, "poheader", "ponumber");
+        OpenTableOn(orders, "poheader", "ponumber");
         if (!orders.Locate(QStringLiteral("ponumber"), order.trimmed(), loCaseInsensitive))
             return;
         TtbTable lines(&database_);
-        openAutoTable(lines, "podetail", "ponumber;polineno");
+        OpenTableOn(lines, "podetail", "ponumber;polineno");
         lines.SetRange({ text(orders, "ponumber") }, { text(orders, "ponumber") });
         for (lines.First(); !lines.Eof(); lines.Next()) {
             lines.Edit();

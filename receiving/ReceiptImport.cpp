@@ -46,14 +46,6 @@ constexpr int kImportOrderNotCommitted = 1;
 constexpr int kImportOrderPartlyReceived = 4;
 constexpr int kImportOrderComplete = 5;
 
-void importOpen(TtbTable& table, const char* file, const char* index)
-{
-    table.SetTableName(QLatin1String(file));
-    if (index != nullptr)
-        table.SetIndexFieldNames(QLatin1String(index));
-    table.Open();
-}
-
 void importAdd(TDataSet& table, const char* name, double amount)
 {
     TField& field = fieldOf(table, name);
@@ -230,14 +222,14 @@ struct ReceiptImport::Work {
         , lines(&module.KQDATA)
     {
         stock.emplace(module);
-        importOpen(orders, "poheader", "ponumber");
-        importOpen(orderLines, "podetail", "ponumber;poline");
-        importOpen(invoices, "apinhead", "supplier;invoiceno");
-        importOpen(invoiceDocuments, "apindetail", nullptr);
-        importOpen(invoiceLines, "apintrans", nullptr);
-        importOpen(header, "recheader", "recnumber");
-        importOpen(documents, "recdetail", "recnumber;ponumber");
-        importOpen(lines, "rectrans", "recnumber;polineno");
+        OpenTableOn(orders, "poheader", "ponumber");
+        OpenTableOn(orderLines, "podetail", "ponumber;poline");
+        OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
+        OpenTableOn(invoiceDocuments, "apindetail", nullptr);
+        OpenTableOn(invoiceLines, "apintrans", nullptr);
+        OpenTableOn(header, "recheader", "recnumber");
+        OpenTableOn(documents, "recdetail", "recnumber;ponumber");
+        OpenTableOn(lines, "rectrans", "recnumber;polineno");
     }
 
     // The stop of the run when no receipt number is free.

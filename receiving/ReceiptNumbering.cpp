@@ -25,7 +25,7 @@ private:
     TtbTable& table_;
 };
 
-qint64 drawLineNumber(TQZDM& module, const QString& counter)
+qint64 drawLineNumber(TQZDM& module, const QString& counter, int count = 1)
 {
     TtbTable& control = module.APCtl;
     const TableScope scope(control);
@@ -36,7 +36,7 @@ qint64 drawLineNumber(TQZDM& module, const QString& counter)
     qint64 number = field.AsLargeInt();
     if (number == 0)
         number = 1;
-    field.SetAsInteger(number + 1);
+    field.SetAsInteger(number + count);
     control.Post();
     return number;
 }
@@ -81,4 +81,8 @@ qint64 NextRecAddonLineNo(TQZDM& module)
     return drawLineNumber(module, QStringLiteral("nextrecaddonlineno"));
 }
 qint64 NextInvLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextinvlineno")); }
+qint64 ReserveInvLineNos(TQZDM& module, int count)
+{
+    return drawLineNumber(module, QStringLiteral("nextinvlineno"), count);
+}
 qint64 NextAddonLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextaddonlineno")); }

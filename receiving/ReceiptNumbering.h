@@ -38,4 +38,6 @@ QString NextReceiptNumber(TQZDM& module, int candidates = kReceiptNumberCandidat
 qint64 NextRecLineNo(TQZDM& module);
 qint64 NextRecAddonLineNo(TQZDM& module);
 qint64 NextInvLineNo(TQZDM& module);
+// count invoice line numbers at once (count >= 1): returns the first.
+qint64 ReserveInvLineNos(TQZDM& module, int count);
 qint64 NextAddonLineNo(TQZDM& module);

@@ -50,14 +50,6 @@ void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const 
     fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
 }
 
-void postingOpen(TtbTable& table, const char* file, const char* index)
-{
-    table.SetTableName(QLatin1String(file));
-    if (index != nullptr)
-        table.SetIndexFieldNames(QLatin1String(index));
-    table.Open();
-}
-
 const QString postingRolledBack
     = QStringLiteral("An error occurred during posting and the database has been rolled back.");
 
@@ -223,17 +215,17 @@ struct ReceiptPosting::Tables {
         , alternateLines(&database)
         , stock(*QZDM)
     {
-        postingOpen(orders, "poheader", "ponumber");
-        postingOpen(orderLines, "podetail", "ponumber;polineno");
-        postingOpen(returns, "raheader", "ranumber");
-        postingOpen(returnLines, "radetail", "ranumber");
-        postingOpen(invoices, "apinhead", "supplier;invoiceno");
-        postingOpen(invoiceDocuments, "apindetail", nullptr);
-        postingOpen(lines, "rectrans", "recnumber;polineno");
-        postingOpen(taxRows, "rectax", "RecLineNo");
-        postingOpen(invoiceTax, "invtax", nullptr);
-        postingOpen(addons, "recaddchg", "receiptno");
-        postingOpen(alternateLines, "apintrans", nullptr);
+        OpenTableOn(orders, "poheader", "ponumber");
+        OpenTableOn(orderLines, "podetail", "ponumber;polineno");
+        OpenTableOn(returns, "raheader", "ranumber");
+        OpenTableOn(returnLines, "radetail", "ranumber");
+        OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
+        OpenTableOn(invoiceDocuments, "apindetail", nullptr);
+        OpenTableOn(lines, "rectrans", "recnumber;polineno");
+        OpenTableOn(taxRows, "rectax", "RecLineNo");
+        OpenTableOn(invoiceTax, "invtax", nullptr);
+        OpenTableOn(addons, "recaddchg", "receiptno");
+        OpenTableOn(alternateLines, "apintrans", nullptr);
     }
     TtbTable orders, orderLines, returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax,
         addons, alternateLines;
@@ -327,7 +319,7 @@ bool ReceiptPosting::CheckBeforePosting()
     returnOnlyWithoutValue_ = false;
     if (value == 0) {
         TtbTable documents(&QZDM->KQDATA);
-        postingOpen(documents, "recdetail", "recnumber");
+        OpenTableOn(documents, "recdetail", "recnumber");
         documents.SetRange({ receiptNumber }, { receiptNumber });
         bool allReturns = !documents.IsEmpty();
         for (documents.First(); !documents.Eof(); documents.Next())
@@ -437,7 +429,7 @@ void ReceiptPosting::WriteTransaction()
 void ReceiptPosting::PostDocuments()
 {
     TtbTable documents(&QZDM->KQDATA);
-    postingOpen(documents, "recdetail", "recnumber;ponumber");
+    OpenTableOn(documents, "recdetail", "recnumber;ponumber");
     const QString receiptNumber = data_.ReceiptNumber();
     documents.SetRange({ receiptNumber }, { receiptNumber });
     for (documents.First(); !documents.Eof(); documents.Next()) {

@@ -5,6 +5,7 @@
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/Money.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
@@ -22,13 +23,6 @@ void stockAdd(TDataSet& table, const char* name, double amount)
 {
     TField& field = fieldOf(table, name);
     field.SetAsFloat(field.AsFloat() + amount);
-}
-
-void stockOpen(TtbTable& table, const char* file, const char* index)
-{
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(QLatin1String(index));
-    table.Open();
 }
 
 // The unit cost a receipt line sets: its rate per stocking unit, else its
@@ -75,12 +69,12 @@ ReceiptStock::ReceiptStock(TQZDM& module)
     , layers_(&module.KQDATA)
     , orders_(&module.KQDATA)
 {
-    stockOpen(items_, "itmmastr", "itemcode");
-    stockOpen(locations_, "itemlocs", "itemcode;location");
-    stockOpen(vendorItems_, "icsuppitms", "itemcode;supplier");
-    stockOpen(stockTrans_, "ictrans", "counter");
-    stockOpen(layers_, "icvtrans", "ictranid");
-    stockOpen(orders_, "poheader", "ponumber");
+    OpenTableOn(items_, "itmmastr", "itemcode");
+    OpenTableOn(locations_, "itemlocs", "itemcode;location");
+    OpenTableOn(vendorItems_, "icsuppitms", "itemcode;supplier");
+    OpenTableOn(stockTrans_, "ictrans", "counter");
+    OpenTableOn(layers_, "icvtrans", "ictranid");
+    OpenTableOn(orders_, "poheader", "ponumber");
 }
 
 bool ReceiptStock::ItemExists(const QString& item) { return items_.FindKey({ item.trimmed() }); }

@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include "data/Money.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
@@ -24,13 +25,6 @@ using fieldaccess::number;
 using fieldaccess::text;
 
 constexpr int kReturnAuthorityDocument = 5;
-
-void unpostOpen(TtbTable& table, const char* file, const char* index)
-{
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(QLatin1String(index));
-    table.Open();
-}
 
 const QString unpostRolledBack
     = QStringLiteral("An error occurred while unposting this receipt and the database has been rolled back.");
@@ -111,13 +105,13 @@ void ReceiptUnposting::CheckInvoicesGone(const QString& receipt)
 {
     TtbDatabase& database = QZDM->KQDATA;
     TtbTable documents(&database);
-    unpostOpen(documents, "apindetail", "receiptno");
+    OpenTableOn(documents, "apindetail", "receiptno");
     if (documents.FindKey({ receipt }))
         throw Exception(RelatedInvoiceMessage(text(documents, "invoiceno").trimmed()));
     TtbTable addons(&database);
-    unpostOpen(addons, "recaddchg", "receiptno");
+    OpenTableOn(addons, "recaddchg", "receiptno");
     TtbTable invoices(&database);
-    unpostOpen(invoices, "apinhead", "supplier;invoiceno");
+    OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
     addons.SetRange({ receipt }, { receipt });
     for (addons.First(); !addons.Eof(); addons.Next()) {
         const QString vendor = text(addons, "altsupcode").trimmed();
@@ -131,11 +125,11 @@ QString ReceiptUnposting::MissingDocument(const QString& receipt)
 {
     TtbDatabase& database = QZDM->KQDATA;
     TtbTable documents(&database);
-    unpostOpen(documents, "recdetail", "recnumber");
+    OpenTableOn(documents, "recdetail", "recnumber");
     TtbTable orders(&database);
-    unpostOpen(orders, "poheader", "ponumber");
+    OpenTableOn(orders, "poheader", "ponumber");
     TtbTable returns(&database);
-    unpostOpen(returns, "raheader", "ranumber");
+    OpenTableOn(returns, "raheader", "ranumber");
     documents.SetRange({ receipt }, { receipt });
     for (documents.First(); !documents.Eof(); documents.Next()) {
         const QString documentNo = text(documents, "ponumber").trimmed();
@@ -155,7 +149,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
 {
     TtbDatabase& database = QZDM->KQDATA;
     TtbTable header(&database);
-    unpostOpen(header, "recheader", "recnumber");
+    OpenTableOn(header, "recheader", "recnumber");
     if (!header.FindKey({ receipt }))
         return;
     const QDate recDate = fieldOf(header, "recdate").AsDate();
@@ -164,7 +158,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
     // lines: the same result as line by line, at a write per document.
     QHash<QString, DocumentReversal> reversals;
     TtbTable documents(&database);
-    unpostOpen(documents, "recdetail", "recnumber");
+    OpenTableOn(documents, "recdetail", "recnumber");
     documents.SetRange({ receipt }, { receipt });
     for (documents.First(); !documents.Eof(); documents.Next())
         reversals[text(documents, "ponumber").trimmed().toUpper()].potype
@@ -172,7 +166,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
 
     ReceiptStock stock(*QZDM);
     TtbTable lines(&database);
-    unpostOpen(lines, "rectrans", "recnumber;polineno");
+    OpenTableOn(lines, "rectrans", "recnumber;polineno");
     lines.SetRange({ receipt }, { receipt });
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const QString documentNo = text(lines, "ponumber").trimmed().toUpper();
@@ -187,9 +181,9 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
     }
 
     TtbTable orders(&database);
-    unpostOpen(orders, "poheader", "ponumber");
+    OpenTableOn(orders, "poheader", "ponumber");
     TtbTable returns(&database);
-    unpostOpen(returns, "raheader", "ranumber");
+    OpenTableOn(returns, "raheader", "ranumber");
     for (auto it = reversals.cbegin(); it != reversals.cend(); ++it) {
         if (it.key().isEmpty())
             continue;
@@ -267,7 +261,7 @@ void ReceiptUnposting::DeleteReceipt(const QString& receipt)
     orders::DeleteRows(database, "recaddchg", "receiptno", { receipt });
     orders::DeleteRows(database, "recatch", "receiptno", { receipt });
     TtbTable header(&database);
-    unpostOpen(header, "recheader", "recnumber");
+    OpenTableOn(header, "recheader", "recnumber");
     if (header.FindKey({ receipt }))
         header.Delete();
 }

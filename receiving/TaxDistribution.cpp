@@ -61,9 +61,29 @@ std::vector<TaxTypeRate> groupTypes(const QString& group)
 }
 
 TaxDistribution::TaxDistribution(TtbTable& header, TtbTable& line, TtbTable& rows)
-    : header_(header)
-    , line_(line)
+    : line_(&line)
     , rows_(rows)
+{
+    binding_.posted = [&header] { return fieldOf(header, "posted").AsBoolean(); };
+    binding_.lineTax = [&line] { return fieldOf(line, "taxamount").AsFloat(); };
+    binding_.baseValue = [&line] { return fieldOf(line, "valuereceived").AsFloat(); };
+    binding_.group = [&line] { return fieldOf(line, "taxgroup").AsString(); };
+    binding_.vendor = [&header] { return fieldOf(header, "supplier").AsString(); };
+    binding_.fillNewRow = [&line](TtbTable& rows) {
+        fieldOf(rows, "ReceiptNo").SetAsString(fieldOf(line, "recnumber").AsString());
+        fieldOf(rows, "RecLineNo").SetAsInteger(fieldOf(line, "receiptlineno").AsLargeInt());
+    };
+    AttachRowRules();
+}
+
+TaxDistribution::TaxDistribution(TtbTable& rows, TaxLineBinding binding)
+    : rows_(rows)
+    , binding_(std::move(binding))
+{
+    AttachRowRules();
+}
+
+void TaxDistribution::AttachRowRules()
 {
     rows_.BeforeInsert = [this](TDataSet&) {
         if (!insertAllowed_)
@@ -84,25 +104,25 @@ TaxDistribution::~TaxDistribution()
     }
 }
 
-bool TaxDistribution::Posted() const { return fieldOf(header_, "posted").AsBoolean(); }
+bool TaxDistribution::Posted() const { return binding_.posted(); }
 
 void TaxDistribution::Distribute()
 {
     if (Posted())
         return;
-    const double lineTax = fieldOf(line_, "taxamount").AsFloat();
-    const double value = fieldOf(line_, "valuereceived").AsFloat();
+    const double lineTax = binding_.lineTax();
+    const double value = binding_.baseValue();
     std::vector<TaxSplitRow> existing;
     rows_.Refresh();
     for (rows_.First(); !rows_.Eof(); rows_.Next())
         existing.push_back({ fieldOf(rows_, "TaxType").AsString().trimmed(),
             fieldOf(rows_, "ActualTax").AsFloat(), fieldOf(rows_, "LiabilityTa").AsFloat(),
             fieldOf(rows_, "linetax").AsFloat(), fieldOf(rows_, "sortorder").AsInteger() });
-    const std::vector<TaxSplitRow> split
-        = DistributeLineTax(groupTypes(fieldOf(line_, "taxgroup").AsString()), existing, value, lineTax,
-            liabilityVendor(fieldOf(header_, "supplier").AsString()));
-    // Rows of types the split does not keep go first.
-    for (rows_.First(); !rows_.Eof();) {
+    const std::vector<TaxSplitRow> split = DistributeLineTax(groupTypes(binding_.group()), existing, value,
+        lineTax, liabilityVendor(binding_.vendor()), binding_.rule);
+    // Rows of types the split does not keep go first (rows that exist are
+    // not the split's business when only missing types are shared out).
+    for (rows_.First(); binding_.rule != TaxShareRule::MissingTypesOnly && !rows_.Eof();) {
         const QString type = fieldOf(rows_, "TaxType").AsString().trimmed();
         if (std::none_of(
                 split.begin(), split.end(), [&](const TaxSplitRow& row) { return row.type == type; }))
@@ -123,8 +143,7 @@ void TaxDistribution::Distribute()
                 throw;
             }
             insertAllowed_ = false;
-            fieldOf(rows_, "ReceiptNo").SetAsString(fieldOf(line_, "recnumber").AsString());
-            fieldOf(rows_, "RecLineNo").SetAsInteger(fieldOf(line_, "receiptlineno").AsLargeInt());
+            binding_.fillNewRow(rows_);
             fieldOf(rows_, "TaxType").SetAsString(row.type);
         }
         fieldOf(rows_, "sortorder").SetAsInteger(row.sortorder);
@@ -150,13 +169,13 @@ void TaxDistribution::Finish(TaxPrompt prompt)
 {
     if (editing(rows_))
         rows_.Post();
-    if (!Posted()) {
+    if (!Posted() && line_ != nullptr) {
         const double actual = ActualTotal();
         const double liability = LiabilityTotal();
-        if (!editing(line_))
-            line_.Edit();
-        fieldOf(line_, "taxamountAC").SetAsFloat(actual);
-        fieldOf(line_, "taxamountLB").SetAsFloat(liability);
+        if (!editing(*line_))
+            line_->Edit();
+        fieldOf(*line_, "taxamountAC").SetAsFloat(actual);
+        fieldOf(*line_, "taxamountLB").SetAsFloat(liability);
     }
     SavePrompt(prompt);
 }
@@ -224,6 +243,15 @@ QString TaxDistribution::TaxTypeDescription(const QString& type)
 }
 
 bool TaxLiabilityVendor(const QString& vendor) { return liabilityVendor(vendor); }
+
+std::vector<TaxTypeRate> TaxGroupTypes(const QString& group) { return groupTypes(group); }
+
+double TaxTypeRatePercent(const QString& type)
+{
+    if (KQTXDM == nullptr || type.trimmed().isEmpty() || !findIn(KQTXDM->TaxType, type.trimmed()))
+        return 0;
+    return KQTXDM->TaxType.FieldByName(QStringLiteral("TRATE")).AsFloat();
+}
 
 void ApplySingleTax(TtbTable& line, const QString& vendor)
 {

@@ -21,17 +21,27 @@ QString currency(double amount)
 }
 
 std::vector<TaxSplitRow> DistributeLineTax(const std::vector<TaxTypeRate>& types,
-    const std::vector<TaxSplitRow>& existing, double valueReceived, double lineTax, bool liabilityVendor)
+    const std::vector<TaxSplitRow>& existing, double valueReceived, double lineTax, bool liabilityVendor,
+    TaxShareRule rule)
 {
     std::vector<TaxSplitRow> rows;
     const double lineMagnitude = std::fabs(lineTax);
     double running = 0;
+    // Rows kept as they are still hold their share of the line tax, so the
+    // types added share only what those rows leave.
+    if (rule == TaxShareRule::MissingTypesOnly)
+        for (const TaxSplitRow& row : existing)
+            if (std::any_of(types.begin(), types.end(),
+                    [&](const TaxTypeRate& type) { return type.type == row.type; }))
+                running += std::fabs(row.actual + row.liability);
     for (std::size_t p = 0; p < types.size(); ++p) {
         const TaxTypeRate& type = types[p];
         const auto found = std::find_if(
             existing.begin(), existing.end(), [&](const TaxSplitRow& row) { return row.type == type.type; });
+        if (rule == TaxShareRule::MissingTypesOnly && found != existing.end())
+            continue;
         const double rate = type.known ? type.ratePercent / 100.0 : 0.0;
-        double share = found == existing.end()
+        double share = found == existing.end() && rule == TaxShareRule::Receipt
             ? RoundCentsAwayFromZero(RoundCentsAwayFromZero(valueReceived) * rate)
             : RoundCentsAwayFromZero(valueReceived * rate);
         if (std::fabs(share) + running > lineMagnitude)

@@ -26,16 +26,25 @@ struct TaxSplitRow {
     int sortorder = 0;
 };
 
+// How the shares of a distribution are worked. Receipt: a new row's share is
+// taken from the value rounded to cents first. Invoice: every share from the
+// value as it is. MissingTypesOnly (an invoice's own line): only types without
+// a row are shared out at the value as it is; the rows that exist are left out
+// of the result, their shares already taken from the line tax, and the last
+// type of the group takes the remainder only when it is itself missing.
+enum class TaxShareRule { Receipt, Invoice, MissingTypesOnly };
+
 // Distributes lineTax over types. A type with a row in `existing` (matched by
-// type) is shared at valueReceived × rate, a new one at the value rounded to
-// cents first; shares are capped so that their magnitudes never pass the line
+// type) is shared at valueReceived × rate, a new one (by the receipt rule) at
+// the value rounded to cents first; shares are capped so that their magnitudes never pass the line
 // tax's, the last type takes the remainder, and every share carries the sign
 // of the line tax. An existing row whose split still adds up to its new share
 // keeps it; any other row has its share in the vendor's column (liability when
 // liabilityVendor) and 0 in the other. Rows of unknown types are left out;
 // rows of types no longer in the group are dropped.
 std::vector<TaxSplitRow> DistributeLineTax(const std::vector<TaxTypeRate>& types,
-    const std::vector<TaxSplitRow>& existing, double valueReceived, double lineTax, bool liabilityVendor);
+    const std::vector<TaxSplitRow>& existing, double valueReceived, double lineTax, bool liabilityVendor,
+    TaxShareRule rule = TaxShareRule::Receipt);
 
 // Refuses (Exception) an actual or liability amount typed for a row: of the
 // sign opposite to linetax, or beyond it: "You can not have a negative tax

@@ -1,5 +1,6 @@
 #include "receiving/UDistributeTax.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -29,16 +30,28 @@ QString currencyText(double amount)
 
 TdistributeTax::TdistributeTax(
     TtbTable& header, TtbTable& line, TtbTable& rows, TDataSource& rowsSource, QWidget* parent)
+    : TdistributeTax(std::make_unique<TaxDistribution>(header, line, rows),
+        TaxDialogSpec { line.FieldByName(QStringLiteral("description")).AsString(),
+            { QStringLiteral("Show On Receive All"), QStringLiteral("Show On Receive"),
+                QStringLiteral("Never Show") },
+            static_cast<int>(TaxDistribution::SavedPrompt()), gridKey, {} },
+        rows, rowsSource, parent)
+{
+}
+
+TdistributeTax::TdistributeTax(std::unique_ptr<TaxDistribution> split, TaxDialogSpec spec, TtbTable& rows,
+    TDataSource& rowsSource, QWidget* parent)
     : QDialog(parent)
     , rows_(rows)
-    , split_(std::make_unique<TaxDistribution>(header, line, rows))
+    , split_(std::move(split))
+    , spec_(std::move(spec))
 {
     setObjectName(QStringLiteral("distributeTax"));
     setWindowTitle(QStringLiteral("DistributeTaxes"));
     resize(405, 405);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    LineDescription = new QLineEdit(line.FieldByName(QStringLiteral("description")).AsString(), this);
+    LineDescription = new QLineEdit(spec_.description, this);
     LineDescription->setReadOnly(true);
     form->addRow(QStringLiteral("Line Description"), LineDescription);
     layout->addLayout(form);
@@ -47,8 +60,8 @@ TdistributeTax::TdistributeTax(
     auto* choices = new QHBoxLayout(control);
     DistributionControl = new QButtonGroup(this);
     int id = 0;
-    for (const char* text : { "Show On Receive All", "Show On Receive", "Never Show" }) {
-        auto* button = new QRadioButton(QLatin1String(text), control);
+    for (const QString& text : spec_.choices) {
+        auto* button = new QRadioButton(text, control);
         DistributionControl->addButton(button, id++);
         choices->addWidget(button);
     }
@@ -58,7 +71,7 @@ TdistributeTax::TdistributeTax(
     TaxGrid->SetDataSource(&rowsSource);
     const std::vector<GridColumn> design = ParseGridColumns({ QStringLiteral("Description\t28\tDescription"),
         QStringLiteral("ActualTax\t15\tActual"), QStringLiteral("LiabilityTa\t15\tLiability") });
-    TaxGrid->SetColumns(LoadGridLayout(gridKey, design).value_or(design));
+    TaxGrid->SetColumns(LoadGridLayout(spec_.gridKey, design).value_or(design));
     TaxGrid->SetShowFooter(true);
     layout->addWidget(TaxGrid, 1);
 
@@ -73,7 +86,8 @@ TdistributeTax::TdistributeTax(
     split_->Distribute();
     TaxGrid->SetReadOnly(split_->Posted());
     rows_.AfterPost = [this](TDataSet&) { ShowTotals(); };
-    DistributionControl->button(static_cast<int>(TaxDistribution::SavedPrompt()))->setChecked(true);
+    if (QAbstractButton* saved = DistributionControl->button(spec_.savedChoice))
+        saved->setChecked(true);
     ShowTotals();
     RestoreFormPlacement(*this);
 }
@@ -83,7 +97,7 @@ TdistributeTax::~TdistributeTax()
     rows_.AfterPost = nullptr;
     guarded([this] {
         SaveFormPlacement(*this);
-        SaveGridLayout(gridKey, TaxGrid->Columns(),
+        SaveGridLayout(spec_.gridKey, TaxGrid->Columns(),
             { QStringLiteral("Description"), QStringLiteral("ActualTax"), QStringLiteral("LiabilityTa") });
     });
 }
@@ -96,6 +110,13 @@ void TdistributeTax::ShowTotals()
 
 void TdistributeTax::FinishClick()
 {
-    split_->Finish(static_cast<TaxPrompt>(std::max(0, DistributionControl->checkedId())));
+    const int prompt = std::max(0, DistributionControl->checkedId());
+    if (spec_.finish) {
+        if (rows_.State() == TDataSetState::dsEdit || rows_.State() == TDataSetState::dsInsert)
+            rows_.Post();
+        spec_.finish(prompt);
+    } else {
+        split_->Finish(static_cast<TaxPrompt>(prompt));
+    }
     accept();
 }
