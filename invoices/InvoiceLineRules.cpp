@@ -18,6 +18,7 @@
 #include "data/host/UKQJCDM.h"
 #include "invoices/APInvData.h"
 #include "invoices/InvoiceTaxDistribution.h"
+#include "invoices/InvoiceWorkOrders.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
@@ -90,6 +91,12 @@ void InvoiceLineRules::Attach()
     bind("equipment", &InvoiceLineRules::equipmentValidate, &InvoiceLineRules::equipmentChange);
     bind("equipcostcode", &InvoiceLineRules::equipcostcodeValidate, &InvoiceLineRules::equipcostcodeChange);
     bind("itemcode", &InvoiceLineRules::itemcodeValidate, &InvoiceLineRules::itemcodeChange);
+    fieldOf(lines, "emWOID").OnValidate
+        = [&lines](TField& field) { ValidateInvoiceLineWorkOrder(lines, field.AsString()); };
+    fieldOf(lines, "emWOID").OnChange = [this, &lines](TField&) {
+        if (!data_.FieldEventsOff)
+            InvoiceLineWorkOrderChange(lines);
+    };
     bind("glaccount", &InvoiceLineRules::glaccountValidate, &InvoiceLineRules::glaccountChange);
     bind("taxgroup", &InvoiceLineRules::taxgroupValidate, &InvoiceLineRules::taxgroupChange);
     bind("valuereceived", nullptr, &InvoiceLineRules::valuereceivedChange);

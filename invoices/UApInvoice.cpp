@@ -42,6 +42,7 @@
 #include "invoices/InvoiceLineRules.h"
 #include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTotals.h"
+#include "invoices/UAPInvPJL.h"
 #include "invoices/UAPInvSupDet.h"
 #include "invoices/UAPInvoiceAddons.h"
 #include "invoices/UAPInvoiceRecptlist.h"
@@ -527,7 +528,8 @@ void TAPInv::PrintClick()
         throw Exception(QStringLiteral("Invoice number cannot be blank."));
     if (data_->Vendor().trimmed().isEmpty())
         throw Exception(QStringLiteral("Vendor cannot be blank."));
-    OpenNotBuilt(QStringLiteral("Print"), QStringLiteral("TAPInvPJL"));
+    TAPInvPJL journal(*data_, this);
+    RunDialog(journal);
 }
 
 void TAPInv::NotesClick()
