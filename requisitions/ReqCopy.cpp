@@ -45,13 +45,18 @@ std::vector<QVariantMap> sourceLines(TtbDatabase& database, const QString& sourc
     lines.SetReadOnly(true);
     lines.Open();
     lines.SetRange({ source }, { source });
+    // Only the fields the copy reads: a whole line is some hundred values.
+    std::vector<TField*> read;
+    for (const char* field : copiedLineFields)
+        read.push_back(&lines.FieldByName(QLatin1String(field)));
+    for (const char* field : { "job", "extra", "taxgroup", "taxrate", "taxamount" })
+        read.push_back(&lines.FieldByName(QLatin1String(field)));
     std::vector<QVariantMap> rows;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         QVariantMap row;
-        for (int i = 0; i < lines.FieldCount(); ++i)
-            if (lines.Fields(i).IsStored())
-                row.insert(lines.Fields(i).FieldName(), lines.Fields(i).Value());
-        rows.push_back(row);
+        for (TField* field : read)
+            row.insert(field->FieldName(), field->Value());
+        rows.push_back(std::move(row));
     }
     return rows;
 }

@@ -31,31 +31,29 @@ const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory"
 
 // --- field access --------------------------------------------------------------
 
-QString TRequDM::LineText(const char* field) const
+TField& TRequDM::LineField(const char* field) const
 {
-    return ReqDetail.FieldByName(QLatin1String(field)).AsString();
+    const auto known = lineFields_.find(field);
+    if (known != lineFields_.end())
+        return *known->second;
+    TField& found = ReqDetail.FieldByName(QLatin1String(field));
+    lineFields_.emplace(field, &found);
+    return found;
 }
-double TRequDM::LineNumber(const char* field) const
-{
-    return ReqDetail.FieldByName(QLatin1String(field)).AsFloat();
-}
-bool TRequDM::LineFlag(const char* field) const
-{
-    return ReqDetail.FieldByName(QLatin1String(field)).AsBoolean();
-}
+
+QString TRequDM::LineText(const char* field) const { return LineField(field).AsString(); }
+double TRequDM::LineNumber(const char* field) const { return LineField(field).AsFloat(); }
+bool TRequDM::LineFlag(const char* field) const { return LineField(field).AsBoolean(); }
 QString TRequDM::HeaderText(const char* field) const
 {
     return ReqHeader.FieldByName(QLatin1String(field)).AsString();
 }
 
-void TRequDM::SetLine(const char* field, const QVariant& value)
-{
-    ReqDetail.FieldByName(QLatin1String(field)).SetValue(value);
-}
+void TRequDM::SetLine(const char* field, const QVariant& value) { LineField(field).SetValue(value); }
 
 void TRequDM::SetLineIfChanged(const char* field, const QVariant& value)
 {
-    TField& f = ReqDetail.FieldByName(QLatin1String(field));
+    TField& f = LineField(field);
     if (f.Value() == value || (f.IsNull() && !value.toBool() && value.typeId() == QMetaType::Bool))
         return;
     EnsureLineEdit();
@@ -550,18 +548,15 @@ void TRequDM::ValidateAllLines()
     {
         LockRequisition();
         ScopedFlag deferred(DeferHeaderTotals);
-        // The open lines are listed first and then visited by record: a step
-        // to the next line after each store would seek through the key again.
-        std::vector<TBookmark> open;
-        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next())
-            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() < processedLineSource)
-                open.push_back(ReqDetail.GetBookmark());
-        for (const TBookmark& line : open) {
-            ReqDetail.GotoBookmark(line);
+        // The checks change no field of the lines' order, so the walk keeps
+        // its place; a line they leave as it was is not stored again.
+        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedLineSource)
+                continue;
             ReqDetail.Edit();
             RunLineChecks(false);
             ValidateLine();
-            ReqDetail.Post();
+            ReqDetail.CheckBrowseMode();
         }
     }
     UpdateRequisitionTotals();

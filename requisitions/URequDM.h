@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include <QString>
@@ -390,6 +391,9 @@ private:
     void SetUpIssueViews();
     void SetUpTables(TtbDatabase& database);
     void SetUpHandlers();
+    // A line field by the string literal naming it (every caller names a
+    // field by a literal, so one address names one field).
+    TField& LineField(const char* field) const;
     QString LineText(const char* field) const;
     double LineNumber(const char* field) const;
     bool LineFlag(const char* field) const;
@@ -449,6 +453,11 @@ private:
         TField* estimate = nullptr;
         TField* value = nullptr;
     } lineCalcFields_;
+    // The fields LineField found, by the address of their name: the rules
+    // name some thirty fields per line, and a search by name copies the
+    // name and folds its case each time. Fields live as long as their data
+    // set.
+    mutable std::unordered_map<const char*, TField*> lineFields_;
 
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;
