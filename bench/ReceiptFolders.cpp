@@ -127,6 +127,9 @@ void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
         run(state, folder);
         const QString reached = endState(folder);
         QDir(folder).removeRecursively();
+        // A side that failed has said why; timing on would stop the run.
+        if (state.error_occurred())
+            break;
         const auto [first, inserted] = expected.emplace(lines, reached);
         if (!inserted && first->second != reached) {
             qWarning("expected %s\nreached  %s", qPrintable(first->second), qPrintable(reached));

@@ -1,0 +1,562 @@
+// Invoice posting and unposting against the raw SQLite writes they imply: a
+// delivery docket of N FIFO stock lines of one order, posted beforehand, on
+// invoice B-1 of its vendor with every line confirmed at 0.25 a unit more
+// than received (untimed). Posting through InvoicePosting (Layer) corrects
+// each line in stock: a receipt adjustment (kind 9), the receipt's own
+// layer raised by the difference with a kind-3 record, the item's and its
+// location's value, the item's and the vendor's latest cost, the receipt
+// line linked to the adjustment; per receipt its type, per invoice the
+// posted flag. Unposting takes each adjustment back. Raw writes the same
+// end state with prepared statements in one transaction; both end states
+// are compared.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDate>
+
+#include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
+#include "bench/ReceiptFolders.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "invoices/APInvData.h"
+#include "invoices/InvoicePosting.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Alias.h"
+#include "platform/db/Sqlite.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/ReceiptPosting.h"
+
+namespace {
+
+using bench::kReceipt;
+using bench::kVendor;
+using bench::tableOf;
+
+const QString kPostInvoice = QStringLiteral("B-1");
+constexpr int kPostDocket = 1;
+constexpr double kPostRateRise = 0.25;
+// Dates are stored as Julian days.
+const qint64 kPostInvoiceDate = QDate(2026, 3, 10).toJulianDay();
+
+void postSql(db::SqlConnection& sql, const QString& text)
+{
+    db::StatementScope statement(sql.cached(text));
+    statement->step();
+}
+
+// The folder of a posted docket on invoice B-1, every line confirmed at the
+// higher rate (the confirmation's rows written directly: untimed setup).
+QString confirmedInvoiceCopy(benchmark::State& state, int lines)
+{
+    const QString folder = bench::freshReceiptCopy(lines, kPostDocket);
+    {
+        bench::ReceiptSession session(folder);
+        ScriptedDialogService script;
+        const DialogServiceInstallation installation(script);
+        script.answerEvery(QStringLiteral("This receipt must now be invoiced"), DialogButton::Ok);
+        RecordingChangeOrderHandOver handOver;
+        if (!session.shown()
+            || ReceiptPosting(session.data(), handOver).PostReceipt() != ReceiptPosting::Outcome::Posted)
+            state.SkipWithError("the receipt was not posted");
+    }
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const auto t = [&sql](const char* file) { return tableOf(sql, file); };
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    postSql(sql,
+        QStringLiteral(
+            "UPDATE %1 SET confirmedqty = qtyreceived, confirmedrate = recrate + %2, "
+            "confirmedvalue = round(valuereceived + qtyreceived * %2, 2), confirmed = 1, conftt = 1")
+            .arg(t("rectrans"))
+            .arg(kPostRateRise));
+    postSql(sql,
+        QStringLiteral(
+            "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, "
+            "polineno, "
+            "qtyreceived, rate, uom, qtyinsum, convfact, valuereceived, itemcode, location, description) "
+            "SELECT receiptlineno, 'B-1', 'ACME', recnumber, receiptlineno, ponumber, polineno, "
+            "confirmedqty, "
+            "confirmedrate, recuom, recqtyinsum, recconvfact, confirmedvalue, itemcode, location, "
+            "description "
+            "FROM %2")
+            .arg(t("apintrans"), t("rectrans")));
+    postSql(sql,
+        QStringLiteral("INSERT INTO %1 (supplier, invoiceno, receiptno) VALUES ('ACME', 'B-1', '%2')")
+            .arg(t("apindetail"), kReceipt));
+    postSql(sql,
+        QStringLiteral("INSERT INTO %1 (supplier, invoiceno, invdate, recvalue) SELECT 'ACME', 'B-1', "
+                       "%3, total(valuereceived) FROM %2")
+            .arg(t("apinhead"), t("apintrans"))
+            .arg(kPostInvoiceDate));
+    postSql(sql,
+        QStringLiteral("INSERT INTO %1 (nextinvlineno) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)")
+            .arg(t("apctl")));
+    sql.exec(QStringLiteral("COMMIT"));
+    return folder;
+}
+
+// What posting and unposting change, summed up, to compare the two sides.
+QString invoiceStockState(const QString& folder)
+{
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString query = QStringLiteral(
+        "SELECT (SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || total(mostrecentcost) "
+        "FROM %1), (SELECT count(*) || ':' || total(qtyonhand) || ':' || total(valueonhand) FROM %2), "
+        "(SELECT count(*) || ':' || total(counter) || ':' || total(quantity) || ':' || total(cost) || ':' || "
+        "total(transactiontype) || ':' || max(ifnull(invoiceno, '')) || ':' || max(ifnull(date, '')) FROM "
+        "%3), "
+        "(SELECT count(*) || ':' || total(currqty) || ':' || total(origqty) || ':' || total(id) || ':' || "
+        "total(currvalue) || ':' || total(origvalue) || ':' || total(ictranid) || ':' || total(trantype) "
+        "FROM %4), (SELECT total(ictranidconf) FROM %5), (SELECT type FROM %6), (SELECT posted FROM %7), "
+        "(SELECT count(*) || ':' || total(mostrecentprice) FROM %8)")
+                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
+                                  tableOf(sql, "ictrans"), tableOf(sql, "icvtrans"), tableOf(sql, "rectrans"),
+                                  tableOf(sql, "recheader"), tableOf(sql, "apinhead"),
+                                  tableOf(sql, "icsuppitms"));
+    return bench::firstRowText(sql, query, 8);
+}
+
+// The program's modules on folder with invoice B-1 shown, as the invoice window has them.
+class InvoicePostingSession final {
+public:
+    explicit InvoicePostingSession(const QString& folder)
+        : locks_(folder)
+    {
+        DataFolder = folder;
+        UserID.clear();
+        SessionUserName = QStringLiteral("BENCH-1");
+        TaxInUse = false;
+        WriteAlias(QStringLiteral("QZData"), folder);
+        GFDM = &locks_;
+        QZDM = std::make_unique<TQZDM>();
+        data_ = std::make_unique<APInvData>(QZDM->KQDATA, view_);
+        data_->Open();
+        data_->WindowActivated = true;
+        shown_ = data_->GoToInvoice(kVendor, kPostInvoice);
+    }
+    ~InvoicePostingSession()
+    {
+        data_->CloseDown();
+        data_.reset();
+        QZDM.reset();
+        GFDM = nullptr;
+    }
+    InvoicePostingSession(const InvoicePostingSession&) = delete;
+    InvoicePostingSession& operator=(const InvoicePostingSession&) = delete;
+
+    APInvData& data() { return *data_; }
+    bool shown() const { return shown_; }
+
+private:
+    TGFDM locks_;
+    APInvView view_;
+    std::unique_ptr<APInvData> data_;
+    bool shown_ = false;
+};
+
+bool postThroughLayer(const QString& folder, benchmark::State* timed)
+{
+    InvoicePostingSession session(folder);
+    ScriptedDialogService script;
+    const DialogServiceInstallation installation(script);
+    InvoicePosting posting(session.data());
+    if (!session.shown())
+        return false;
+    if (timed != nullptr)
+        timed->ResumeTiming();
+    const InvoicePosting::Outcome outcome = posting.PostInvoice();
+    if (timed != nullptr)
+        timed->PauseTiming();
+    const bool posted = outcome == InvoicePosting::Outcome::Done && session.data().IsPosted();
+    if (!posted)
+        qWarning("not posted: %s", qPrintable(script.messages().join(QLatin1String(" / "))));
+    return posted;
+}
+
+QString postedInvoiceCopy(benchmark::State& state, int lines)
+{
+    const QString folder = confirmedInvoiceCopy(state, lines);
+    if (!postThroughLayer(folder, nullptr))
+        state.SkipWithError("the invoice was not posted");
+    return folder;
+}
+
+void postLayer(benchmark::State& state, const QString& folder)
+{
+    // A setup that failed has said so; nothing to time.
+    if (state.error_occurred())
+        return;
+    if (!postThroughLayer(folder, &state))
+        state.SkipWithError("the invoice was not posted");
+}
+
+void unpostLayer(benchmark::State& state, const QString& folder)
+{
+    if (state.error_occurred())
+        return;
+    InvoicePostingSession session(folder);
+    ScriptedDialogService script;
+    const DialogServiceInstallation installation(script);
+    script.answerEvery(
+        QStringLiteral("This invoice has been posted. Do you want to unpost it?"), DialogButton::Yes);
+    InvoicePosting posting(session.data());
+    if (!session.shown()) {
+        state.SkipWithError("the invoice is not shown");
+        return;
+    }
+    state.ResumeTiming();
+    const InvoicePosting::Outcome outcome = posting.UnpostInvoice();
+    state.PauseTiming();
+    if (outcome != InvoicePosting::Outcome::Done)
+        state.SkipWithError("the invoice was not unposted");
+}
+
+QByteArray columnBytes(db::SqlStatement& statement, int column)
+{
+    int bytes = 0;
+    const char* text = statement.columnText(column, &bytes);
+    return QByteArray(text, bytes);
+}
+
+// The raw writes of the posting, apart so that an instruction count can take them alone.
+[[gnu::noinline]] void writeInvoicePostingRaw(const bench::RawStatements& raw)
+{
+    const QByteArray receipt = kReceipt.toUtf8();
+    const qint64 today = QDate::currentDate().toJulianDay();
+    raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    {
+        db::StatementScope open(raw["openLines"]);
+        open->bindText(1, receipt);
+        if (!open->step()) {
+            db::StatementScope type(raw["receiptType"]);
+            type->bindInt(1, 2);
+            type->bindText(2, receipt);
+            type->step();
+        }
+    }
+    db::StatementScope lines(raw["invoiceLines"]);
+    while (lines->step()) {
+        db::StatementScope line(raw["receiptLine"]);
+        line->bindInt(1, lines->columnInt(0));
+        if (!line->step())
+            continue;
+        const qint64 row = line->columnInt(0);
+        const QByteArray item = columnBytes(*line, 1);
+        const double units = line->columnDouble(2);
+        const double difference = line->columnDouble(3);
+        const qint64 receiptTran = line->columnInt(4);
+        const QByteArray order = columnBytes(*line, 5);
+        QByteArray location = "MAIN";
+        {
+            db::StatementScope tran(raw["receiptTran"]);
+            tran->bindInt(1, receiptTran);
+            if (tran->step())
+                location = columnBytes(*tran, 0);
+        }
+        {
+            db::StatementScope known(raw["itemKnown"]);
+            known->bindText(1, item);
+            db::StatementScope at(raw["locationKnown"]);
+            at->bindText(1, item);
+            at->bindText(2, location);
+            if (!known->step() || !at->step())
+                throw Exception(QStringLiteral("the item is not on file"));
+        }
+        qint64 counter = 0;
+        {
+            db::StatementScope insert(raw["adjustment"]);
+            insert->bindText(1, item);
+            insert->bindText(2, location);
+            insert->bindText(3, order);
+            insert->bindInt(4, today);
+            insert->bindDouble(5, difference);
+            insert->bindInt(6, kPostInvoiceDate);
+            insert->step();
+            counter = raw.sql.lastInsertRowId();
+            db::StatementScope read(raw["counterOf"]);
+            read->bindInt(1, counter);
+            read->step();
+            counter = read->columnInt(0);
+        }
+        {
+            db::StatementScope layer(raw["ownLayer"]);
+            layer->bindInt(1, receiptTran);
+            if (layer->step()) {
+                const qint64 layerRow = layer->columnInt(0);
+                const qint64 id = layer->columnInt(1);
+                db::StatementScope raise(raw["raiseLayer"]);
+                raise->bindDouble(1, difference);
+                raise->bindInt(2, layerRow);
+                raise->step();
+                db::StatementScope record(raw["layerRecord"]);
+                record->bindText(1, item);
+                record->bindText(2, location);
+                record->bindInt(3, today);
+                record->bindInt(4, counter);
+                record->bindDouble(5, difference);
+                record->bindInt(6, id);
+                record->step();
+            }
+        }
+        {
+            db::StatementScope link(raw["linkLine"]);
+            link->bindInt(1, counter);
+            link->bindInt(2, row);
+            link->step();
+        }
+        const double unitCost = line->columnDouble(6) / units;
+        {
+            db::StatementScope update(raw["locationValue"]);
+            update->bindDouble(1, difference);
+            update->bindText(2, item);
+            update->bindText(3, location);
+            update->step();
+        }
+        {
+            db::StatementScope update(raw["itemValue"]);
+            update->bindDouble(1, difference);
+            update->bindDouble(2, unitCost);
+            update->bindText(3, item);
+            update->step();
+        }
+        db::StatementScope price(raw["vendorPrice"]);
+        price->bindDouble(1, unitCost);
+        price->bindText(2, item);
+        price->step();
+    }
+    db::StatementScope posted(raw["posted"]);
+    posted->step();
+    raw.sql.exec(QStringLiteral("COMMIT"));
+}
+
+// The raw writes of the unposting, apart for the same reason.
+[[gnu::noinline]] void writeInvoiceUnpostingRaw(const bench::RawStatements& raw)
+{
+    const QByteArray receipt = kReceipt.toUtf8();
+    raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    {
+        db::StatementScope unposted(raw["unposted"]);
+        unposted->step();
+        db::StatementScope type(raw["receiptType"]);
+        type->bindInt(1, 1);
+        type->bindText(2, receipt);
+        type->step();
+        db::StatementScope addons(raw["addonInvoices"]);
+        addons->step();
+    }
+    db::StatementScope lines(raw["invoiceLines"]);
+    while (lines->step()) {
+        db::StatementScope line(raw["receiptLine"]);
+        line->bindInt(1, lines->columnInt(0));
+        if (!line->step())
+            continue;
+        const qint64 row = line->columnInt(0);
+        const qint64 counter = line->columnInt(7);
+        if (counter == 0)
+            continue;
+        db::StatementScope tran(raw["adjustmentOf"]);
+        tran->bindInt(1, counter);
+        if (tran->step()) {
+            const QByteArray item = columnBytes(*tran, 0);
+            const QByteArray location = columnBytes(*tran, 1);
+            const double cost = tran->columnDouble(2);
+            for (const char* name : { "itemBack", "locationBack" }) {
+                db::StatementScope update(raw[name]);
+                update->bindDouble(1, cost);
+                update->bindText(2, item);
+                update->bindText(3, location);
+                update->step();
+            }
+            db::StatementScope records(raw["layerRecords"]);
+            records->bindInt(1, counter);
+            while (records->step()) {
+                db::StatementScope back(raw["lowerLayer"]);
+                back->bindDouble(1, records->columnDouble(2));
+                back->bindText(2, item);
+                back->bindText(3, location);
+                back->bindInt(4, records->columnInt(1));
+                back->step();
+                db::StatementScope remove(raw["removeRecord"]);
+                remove->bindInt(1, records->columnInt(0));
+                remove->step();
+            }
+            db::StatementScope remove(raw["removeAdjustment"]);
+            remove->bindInt(1, counter);
+            remove->step();
+        }
+        db::StatementScope clear(raw["unlinkLine"]);
+        clear->bindInt(1, row);
+        clear->step();
+    }
+    raw.sql.exec(QStringLiteral("COMMIT"));
+}
+
+void runInvoiceRaw(benchmark::State& state, const QString& folder, bool unposting)
+{
+    if (state.error_occurred())
+        return;
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const auto t = [&sql](const char* file) { return tableOf(sql, file); };
+    std::map<QString, db::SqlStatement*> statements;
+    const auto prepare
+        = [&](const char* name, const QString& text) { statements[QLatin1String(name)] = &sql.cached(text); };
+    prepare("openLines",
+        QStringLiteral("SELECT 1 FROM %1 WHERE recnumber = ? COLLATE NOCASE AND NOT confirmed")
+            .arg(t("rectrans")));
+    prepare("receiptType",
+        QStringLiteral("UPDATE %1 SET type = ? WHERE recnumber = ? COLLATE NOCASE").arg(t("recheader")));
+    prepare("invoiceLines",
+        QStringLiteral("SELECT receiptlineno FROM %1 WHERE invoiceno = 'B-1' AND supplier = 'ACME' AND "
+                       "receiptlineno > 0 ORDER BY invoiceno, supplier, _qz_rid")
+            .arg(t("apintrans")));
+    prepare("receiptLine",
+        QStringLiteral("SELECT _qz_rid, itemcode, confirmedqty * recconvfact, round(confirmedvalue - "
+                       "valuereceived, 2), ictranid, ponumber, confirmedvalue, ictranidconf FROM %1 WHERE "
+                       "receiptlineno = ?")
+            .arg(t("rectrans")));
+    prepare("receiptTran", QStringLiteral("SELECT location FROM %1 WHERE counter = ?").arg(t("ictrans")));
+    prepare("itemKnown",
+        QStringLiteral("SELECT costingmethod, nonstockitem FROM %1 WHERE itemcode = ? COLLATE NOCASE")
+            .arg(t("itmmastr")));
+    prepare("locationKnown",
+        QStringLiteral("SELECT 1 FROM %1 WHERE itemcode = ? COLLATE NOCASE AND location = ? COLLATE NOCASE")
+            .arg(t("itemlocs")));
+    prepare("adjustment",
+        QStringLiteral(
+            "INSERT INTO %1 (counter, transactiontype, itemcode, location, quantity, vendor, "
+            "invoiceno, referenceno, porderno, date, accountingdate, datestamp, operator, kqupdate, "
+            "kqpostseq, cost) VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), 9, ?1, ?2, 0, "
+            "'ACME', 'B-1', 'B-1', ?3, ?6, ?6, ?4, '', 'T', 0, ?5)")
+            .arg(t("ictrans")));
+    prepare("counterOf", QStringLiteral("SELECT counter FROM %1 WHERE _qz_rid = ?").arg(t("ictrans")));
+    prepare("ownLayer",
+        QStringLiteral("SELECT _qz_rid, id FROM %1 WHERE ictranid = ? AND trantype = 1").arg(t("icvtrans")));
+    prepare("raiseLayer",
+        QStringLiteral("UPDATE %1 SET currvalue = round(currvalue + ?, 2) WHERE _qz_rid = ?")
+            .arg(t("icvtrans")));
+    prepare("layerRecord",
+        QStringLiteral(
+            "INSERT INTO %1 (itemcode, location, trantype, trandate, ictranid, origqty, origvalue, "
+            "id) VALUES (?1, ?2, 3, ?3, ?4, 0, ?5, ?6)")
+            .arg(t("icvtrans")));
+    prepare(
+        "linkLine", QStringLiteral("UPDATE %1 SET ictranidconf = ? WHERE _qz_rid = ?").arg(t("rectrans")));
+    prepare("locationValue",
+        QStringLiteral("UPDATE %1 SET valueonhand = round(valueonhand + ?1, 2) WHERE itemcode = ?2 COLLATE "
+                       "NOCASE AND location = ?3 COLLATE NOCASE")
+            .arg(t("itemlocs")));
+    prepare("itemValue",
+        QStringLiteral("UPDATE %1 SET valueonhand = round(valueonhand + ?1, 2), mostrecentcost = ?2 WHERE "
+                       "itemcode = ?3 COLLATE NOCASE")
+            .arg(t("itmmastr")));
+    prepare("vendorPrice",
+        QStringLiteral("UPDATE %1 SET mostrecentprice = ?1 WHERE itemcode = ?2 COLLATE NOCASE AND supplier = "
+                       "'ACME'")
+            .arg(t("icsuppitms")));
+    prepare("posted",
+        QStringLiteral("UPDATE %1 SET posted = 1 WHERE supplier = 'ACME' AND invoiceno = 'B-1'")
+            .arg(t("apinhead")));
+    prepare("unposted",
+        QStringLiteral(
+            "UPDATE %1 SET posted = 0, postedtokq = 0, postingsequence = 0 WHERE supplier = 'ACME' "
+            "AND invoiceno = 'B-1'")
+            .arg(t("apinhead")));
+    prepare("addonInvoices",
+        QStringLiteral("SELECT 1 FROM %1 WHERE supplier = 'ACME' AND invoiceno = 'B-1' AND altsupplier <> ''")
+            .arg(t("apinaddchg")));
+    prepare("adjustmentOf",
+        QStringLiteral("SELECT itemcode, location, cost FROM %1 WHERE counter = ?").arg(t("ictrans")));
+    prepare("itemBack",
+        QStringLiteral("UPDATE %1 SET valueonhand = round(valueonhand - ?1, 2) WHERE itemcode = ?2 COLLATE "
+                       "NOCASE AND ?3 = ?3")
+            .arg(t("itmmastr")));
+    prepare("locationBack",
+        QStringLiteral("UPDATE %1 SET valueonhand = round(valueonhand - ?1, 2) WHERE itemcode = ?2 COLLATE "
+                       "NOCASE AND location = ?3 COLLATE NOCASE")
+            .arg(t("itemlocs")));
+    prepare("layerRecords",
+        QStringLiteral("SELECT _qz_rid, id, origvalue FROM %1 WHERE ictranid = ? AND trantype = 3")
+            .arg(t("icvtrans")));
+    prepare("lowerLayer",
+        QStringLiteral(
+            "UPDATE %1 SET currvalue = round(currvalue - ?1, 2) WHERE itemcode = ?2 COLLATE NOCASE "
+            "AND location = ?3 COLLATE NOCASE AND trantype = 1 AND id = ?4")
+            .arg(t("icvtrans")));
+    prepare("removeRecord", QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?").arg(t("icvtrans")));
+    prepare("removeAdjustment", QStringLiteral("DELETE FROM %1 WHERE counter = ?").arg(t("ictrans")));
+    prepare(
+        "unlinkLine", QStringLiteral("UPDATE %1 SET ictranidconf = 0 WHERE _qz_rid = ?").arg(t("rectrans")));
+    const bench::RawStatements raw { sql, statements };
+    state.ResumeTiming();
+    if (unposting)
+        writeInvoiceUnpostingRaw(raw);
+    else
+        writeInvoicePostingRaw(raw);
+    state.PauseTiming();
+}
+
+std::map<int, QString>& postedInvoiceStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+std::map<int, QString>& unpostedInvoiceStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+void InvoicePost_Layer(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, postedInvoiceStates(), confirmedInvoiceCopy, postLayer, invoiceStockState);
+}
+
+void InvoicePost_Raw(benchmark::State& state)
+{
+    bench::RunReceiptSide(
+        state, postedInvoiceStates(), confirmedInvoiceCopy,
+        [](benchmark::State& s, const QString& folder) { runInvoiceRaw(s, folder, false); },
+        invoiceStockState);
+}
+
+void InvoiceUnpost_Layer(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, unpostedInvoiceStates(), postedInvoiceCopy, unpostLayer, invoiceStockState);
+}
+
+void InvoiceUnpost_Raw(benchmark::State& state)
+{
+    bench::RunReceiptSide(
+        state, unpostedInvoiceStates(), postedInvoiceCopy,
+        [](benchmark::State& s, const QString& folder) { runInvoiceRaw(s, folder, true); },
+        invoiceStockState);
+}
+
+// 100 and 1,000 lines (QZ_BENCH_INVOICE_LINES adds one more size).
+void InvoicePostingSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 100, 1000 })
+        benchmark->Arg(lines);
+    if (const int extra = qEnvironmentVariableIntValue("QZ_BENCH_INVOICE_LINES"); extra > 0)
+        benchmark->Arg(extra);
+}
+
+BENCHMARK(InvoicePost_Layer)->Apply(InvoicePostingSizes);
+BENCHMARK(InvoicePost_Raw)->Apply(InvoicePostingSizes);
+BENCHMARK(InvoiceUnpost_Layer)->Apply(InvoicePostingSizes);
+BENCHMARK(InvoiceUnpost_Raw)->Apply(InvoicePostingSizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runWithRatios(argc, argv);
+}
