@@ -98,6 +98,7 @@ void LockFile::lockRecord(
         throw EDatabaseError(QStringLiteral("%1: the record is in use by another workstation").arg(context),
             BtrieveStatus::RecordInUse);
     records_.emplace(key, owner);
+    byOwner_[owner].insert(key);
 }
 
 void LockFile::unlockRecord(qint64 fileId, qint64 recordId, const void* owner)
@@ -105,6 +106,7 @@ void LockFile::unlockRecord(qint64 fileId, qint64 recordId, const void* owner)
     const auto held = records_.find(std::make_pair(fileId, recordId));
     if (held == records_.end() || held->second != owner)
         return;
+    forgetOwner(owner, held->first);
     records_.erase(held);
     unlock(recordOffset(fileId, recordId));
 }
@@ -112,20 +114,33 @@ void LockFile::unlockRecord(qint64 fileId, qint64 recordId, const void* owner)
 void LockFile::transferRecord(qint64 fileId, qint64 recordId, const void* from, const void* to)
 {
     const auto held = records_.find(std::make_pair(fileId, recordId));
-    if (held != records_.end() && held->second == from)
-        held->second = to;
+    if (held == records_.end() || held->second != from)
+        return;
+    forgetOwner(from, held->first);
+    held->second = to;
+    byOwner_[to].insert(held->first);
+}
+
+void LockFile::forgetOwner(const void* owner, const RecordKey& key)
+{
+    const auto mine = byOwner_.find(owner);
+    if (mine == byOwner_.end())
+        return;
+    mine->second.erase(key);
+    if (mine->second.empty())
+        byOwner_.erase(mine);
 }
 
 void LockFile::unlockAll(const void* owner)
 {
-    for (auto it = records_.begin(); it != records_.end();) {
-        if (it->second == owner) {
-            unlock(recordOffset(it->first.first, it->first.second));
-            it = records_.erase(it);
-        } else {
-            ++it;
-        }
+    const auto mine = byOwner_.find(owner);
+    if (mine == byOwner_.end())
+        return;
+    for (const RecordKey& key : mine->second) {
+        unlock(recordOffset(key.first, key.second));
+        records_.erase(key);
     }
+    byOwner_.erase(mine);
 }
 
 bool LockFile::recordsLockedByOthers(qint64 fileId, const void* owner) const

@@ -14,6 +14,7 @@
 // (file id << 40) + record id is the record's lock.
 
 #include <map>
+#include <set>
 #include <memory>
 #include <utility>
 
@@ -35,7 +36,8 @@ public:
     // Throws EDatabaseError status 84 ("record in use") when another owner
     // of this process or another process holds it. context names the file in
     // the message.
-    void lockRecord(qint64 fileId, qint64 recordId, const void* owner, const void* partner, const QString& context);
+    void lockRecord(
+        qint64 fileId, qint64 recordId, const void* owner, const void* partner, const QString& context);
     // Releases the record if owner holds it.
     void unlockRecord(qint64 fileId, qint64 recordId, const void* owner);
     // Hands every record lock of from to to (a post inside a transaction keeps
@@ -60,6 +62,7 @@ private:
     explicit LockFile(int descriptor);
     bool tryLock(qint64 offset, bool write);
     void unlock(qint64 offset);
+    void forgetOwner(const void* owner, const std::pair<qint64, qint64>& key);
 
     struct OpenCount {
         int shared = 0;
@@ -67,7 +70,11 @@ private:
     };
 
     int descriptor_ = -1;
-    std::map<std::pair<qint64, qint64>, const void*> records_;
+    using RecordKey = std::pair<qint64, qint64>; // file id, record id
+    std::map<RecordKey, const void*> records_;
+    // The same locks by owner, so that releasing one owner's locks does not
+    // walk every lock a long transaction has gathered.
+    std::map<const void*, std::set<RecordKey>> byOwner_;
     std::map<qint64, OpenCount> opens_;
 };
 
