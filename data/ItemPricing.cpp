@@ -116,22 +116,18 @@ double ClassDiscountPrice(
     return price;
 }
 
+// The contract of (item, location, vendor) when it is valid on the date. The
+// key of the contracts is unique, ignoring case as a search does, so there is
+// one such contract at most.
 double ContractPrice(TtbTable& contracts, const QString& item, const QString& location, const QString& vendor,
     const QDate& date)
 {
     openIfClosed(contracts);
-    contracts.SetIndexFieldNames(QStringLiteral("ItemCode;Location;Supplier"));
-    const QVariantList key { item, location, vendor };
-    // The range starts at its first row.
-    contracts.SetRange(key, key);
-    double price = 0;
-    for (; !contracts.Eof(); contracts.Next())
-        if (ValidOn(contracts, QStringLiteral("StartDate"), QStringLiteral("EndDate"), date)) {
-            price = Number(contracts, QStringLiteral("ContractPrice"));
-            break;
-        }
-    contracts.CancelRange();
-    return price;
+    if (!contracts.Locate(QStringLiteral("ItemCode;Location;Supplier"),
+            QVariantList { item, location, vendor }, loCaseInsensitive)
+        || !ValidOn(contracts, QStringLiteral("StartDate"), QStringLiteral("EndDate"), date))
+        return 0;
+    return Number(contracts, QStringLiteral("ContractPrice"));
 }
 
 bool LocateItem(TQZDM& module, const QString& itemCode)

@@ -91,6 +91,8 @@ public:
 
     void setOrder(const std::vector<OrderSegment>& segments);
     const std::vector<OrderSegment>& order() const { return order_; }
+    // The batch column of an order segment.
+    int orderColumn(int segment) const { return orderColumns_[std::size_t(segment)]; }
     // Only records that pass the condition are seen (range, link, filter).
     // Terms of a range's lower bound carry the marker kLowerBound before
     // their column, those of its upper bound kUpperBound: reading forward

@@ -239,6 +239,8 @@ void TDataSet::closeInternal()
     cursor_.reset();
     insertStatement_ = nullptr;
     updateStatements_.clear();
+    locatePlans_.clear();
+    misses_.clear();
     written_.reset();
     closeStorage();
     binding_.store = nullptr;
@@ -645,6 +647,12 @@ bool TDataSet::holdsCurrentRecord() const
     // its table.
     const quint64 read = position_.patch ? position_.patch->generation : position_.readAt;
     return store().transactionBegun() && read >= store().transactionGeneration() && read >= std::max(*tableWrites_, store().lastRollback());
+}
+
+bool TDataSet::batchEndsRecords() const
+{
+    return position_.endRead && store().transactionBegun()
+        && position_.readAt >= store().transactionGeneration() && batchCurrent();
 }
 
 void TDataSet::beginInsertAppend()

@@ -298,6 +298,9 @@ private:
         // The generation up to which the batch holds its table's records as
         // stored (rows rewritten in place aside).
         quint64 readAt = 0;
+        // The batch came back short of a forward read: it ends at the last
+        // record in order.
+        bool endRead = false;
         bool valid() const { return batch && row >= 0 && row < batch->rows(); }
     };
     struct Range {
@@ -337,6 +340,10 @@ private:
     void internalEdit();
     // Whether the current record as read is the record as stored now.
     bool holdsCurrentRecord() const;
+    // Whether the batch is known to end at the last record: it was read
+    // inside this process's write transaction, where no other program adds
+    // records, came back short and its table was not written since.
+    bool batchEndsRecords() const;
     qint64 internalPost();
     void internalDelete();
     void leaveEditState();
@@ -382,7 +389,34 @@ private:
     void positionFirst();
     void positionOn(qint64 recordId);
     void positionNear(const db::Batch& batch, int row);
-    db::SqlCondition locateCondition(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const;
+    // What a search on some fields with some options asks, worked out once
+    // (the fields checked on the first search).
+    struct LocatePlan {
+        QStringList names;
+        std::vector<const TField*> fields;
+        QString sql; // the condition of a whole-value search
+        bool uniqueTextKey = false; // the text fields of a unique key, compared as it compares
+    };
+    const LocatePlan& locatePlan(const QString& keyFields, int valueCount, TLocateOptions options) const;
+    QVariantList storedSearchValues(const LocatePlan& plan, const QVariantList& values) const;
+    db::SqlCondition locateCondition(
+        const LocatePlan& plan, const QVariantList& stored, TLocateOptions options) const;
+    // Whether the search would find the current record, known without reading.
+    bool currentRecordLocated(
+        const LocatePlan& plan, const QVariantList& stored, TLocateOptions options) const;
+    // A search that found nothing, as read inside this process's write
+    // transaction: while the table is not written and the range, link and
+    // filter stay, the same search finds nothing again.
+    struct LocateMiss {
+        const LocatePlan* plan = nullptr;
+        QVariantList stored;
+        quint64 readAt = 0;
+    };
+    bool knownMiss(const LocatePlan& plan, const QVariantList& stored) const;
+    void noteMiss(const LocatePlan& plan, const QVariantList& stored, quint64 readAt) const;
+    // Whether the record just written is visible through the link alone
+    // (no range or filter), known without reading it back.
+    bool writtenRowInLink() const;
     void compileFilter();
     void masterChanged();
     std::optional<QVariantList> masterValues() const;
@@ -418,6 +452,17 @@ private:
     mutable std::vector<QVariant> current_;
     mutable std::vector<char> currentLoaded_;
     mutable std::vector<int> loadedList_;
+    // By key fields and options, for the data set's opening.
+    using LocatePlanKey = std::pair<QString, int>;
+    struct LocatePlanKeyHash {
+        std::size_t operator()(const LocatePlanKey& key) const
+        {
+            return qHash(key.first) ^ std::size_t(key.second);
+        }
+    };
+    mutable std::unordered_map<LocatePlanKey, LocatePlan, LocatePlanKeyHash> locatePlans_;
+    // The latest misses (a few), dropped when the range, link or filter changes.
+    mutable std::vector<LocateMiss> misses_;
     std::vector<QVariant> edit_;
     std::vector<QVariant> original_;
     qint64 editRecordId_ = 0;

@@ -32,6 +32,18 @@ QStringList segmentNames(const KeyDef& key)
     return names;
 }
 
+// Equal as SQLite's NOCASE compares: only ASCII letters are folded.
+bool sameNoCase(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (fold(a[i]) != fold(b[i]))
+            return false;
+    return true;
+}
+
 bool sameNames(const QStringList& a, const QStringList& b)
 {
     if (a.size() != b.size())
@@ -333,6 +345,7 @@ void TDataSet::rebuildConstraint()
     if (filtered_)
         condition.add(filterCondition_);
     cursor_->setConstraint(condition);
+    misses_.clear();
     placeFields_.clear();
     count_ = -1;
     fromStart_ = fromEnd_ = 0;
@@ -436,10 +449,14 @@ bool TDataSet::stepForward()
         enterRow(position_.row + 1);
         return true;
     }
-    db::BatchPtr next = cursor_->after(batch, position_.row, readAhead(true));
+    if (batchEndsRecords())
+        return false;
+    const int limit = readAhead(true);
+    db::BatchPtr next = cursor_->after(batch, position_.row, limit);
     if (next->rows() == 0)
         return false;
     setPosition(std::move(next), 0);
+    position_.endRead = position_.batch->rows() < limit;
     return true;
 }
 
@@ -471,6 +488,7 @@ void TDataSet::positionFirst()
         setEmpty();
     } else {
         setPosition(std::move(batch), 0);
+        position_.endRead = position_.batch->rows() < batchSize_;
         keepPosition(1, 0);
     }
 }
@@ -487,9 +505,10 @@ void TDataSet::keepPosition(qint64 fromStart, qint64 fromEnd)
 void TDataSet::positionOn(qint64 recordId)
 {
     batchSize_ = 1;
-    // Without a range, link or filter the record just written is visible as
-    // it was written; no need to read it again.
-    if (written_ && written_->recordIds.front() == recordId && cursor_->constraint().isEmpty()) {
+    // Without a range or filter, and within the link (if any), the record
+    // just written is visible as it was written; no need to read it again.
+    if (written_ && written_->recordIds.front() == recordId
+        && (cursor_->constraint().isEmpty() || writtenRowInLink())) {
         bof_ = eof_ = false;
         setPosition(std::move(written_), 0);
         return;
@@ -506,6 +525,26 @@ void TDataSet::positionOn(qint64 recordId)
         positionNear(*outside, 0);
     else
         positionFirst();
+}
+
+bool TDataSet::writtenRowInLink() const
+{
+    if (range_ || (filtered_ && !filterCondition_.isEmpty()) || !linkValues_)
+        return false;
+    // Compared as the link's condition compares them in the store; text
+    // segments only.
+    const std::vector<db::OrderSegment>& order = cursor_->order();
+    for (int i = 0; i < int(linkValues_->size()); ++i) {
+        const QVariant& value = linkValues_->at(i);
+        const int column = cursor_->orderColumn(i);
+        if (written_->storage(column) != db::StorageClass::Text || value.typeId() != QMetaType::QString)
+            return false;
+        const QByteArray wanted = value.toString().toUtf8();
+        const QByteArrayView have = written_->utf8(0, column);
+        if (!(order[std::size_t(i)].noCase ? sameNoCase(wanted, have) : QByteArrayView(wanted) == have))
+            return false;
+    }
+    return true;
 }
 
 void TDataSet::positionNear(const db::Batch& batch, int row)
@@ -819,44 +858,151 @@ void TDataSet::CancelRange()
 
 // --- search -------------------------------------------------------------------------------
 
-db::SqlCondition TDataSet::locateCondition(const QString& keyFields, const QVariant& keyValues, TLocateOptions options) const
+const TDataSet::LocatePlan& TDataSet::locatePlan(
+    const QString& keyFields, int valueCount, TLocateOptions options) const
 {
-    const QStringList names = splitNames(keyFields);
-    const QVariantList values = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList{keyValues};
-    if (names.isEmpty() || names.size() != values.size())
-        fail(QStringLiteral("Search on '%1' needs one value per field (%2 given)").arg(keyFields).arg(values.size()),
-             BtrieveStatus::InvalidOperation);
-    db::SqlCondition condition;
-    for (int i = 0; i < names.size(); ++i) {
-        const TField& field = FieldByName(names[i]);
+    LocatePlanKey key { keyFields, int(options) };
+    auto found = locatePlans_.find(key);
+    if (found == locatePlans_.end()) {
+        LocatePlan plan;
+        plan.names = splitNames(keyFields);
+        found = locatePlans_.emplace(std::move(key), std::move(plan)).first;
+    }
+    LocatePlan& plan = found->second;
+    if (plan.names.isEmpty() || plan.names.size() != valueCount)
+        fail(QStringLiteral("Search on '%1' needs one value per field (%2 given)")
+                 .arg(keyFields)
+                 .arg(valueCount),
+            BtrieveStatus::InvalidOperation);
+    if (!plan.fields.empty())
+        return plan;
+    std::vector<const TField*> fields;
+    QStringList terms;
+    bool textKey = true;
+    for (const QString& name : plan.names) {
+        const TField& field = FieldByName(name);
         if (!field.IsStored() || field.storedIndex() < 0)
             fail(QStringLiteral("Cannot search on field '%1': it is not a field of the file").arg(field.FieldName()),
                  BtrieveStatus::InvalidOperation);
-        const QVariant stored = db::toStored(field.Definition(), field.DataType(),
-                                             db::toFieldValue(field.Definition(), field.DataType(), values[i], field.FieldName()));
+        fields.push_back(&field);
         const QString column = db::quoteIdentifier(field.FieldName());
-        if (!db::isTextType(field.DataType())) {
-            condition.add({column + QStringLiteral(" = ?"), {stored}});
-            continue;
-        }
-        const QString collation = options.testFlag(loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
-        if (options.testFlag(loPartialKey)) {
-            // Every value that begins with the text sorts at or after it, so
-            // the lower bound lets an index on the field seek to the first
-            // candidate instead of reading the file from its start.
-            if (!stored.toString().isEmpty())
-                condition.add({QStringLiteral("%1 >= ?%2 AND substr(%1, 1, length(?)) = ?%2").arg(column, collation),
-                               {stored, stored, stored}});
-        } else if (collation.isEmpty()) {
+        const bool text = db::isTextType(field.DataType());
+        textKey = textKey && text && db::storageClassOf(field.Definition()) == db::StorageClass::Text;
+        if (!text)
+            terms << column + QStringLiteral(" = ?");
+        else if (options.testFlag(loCaseInsensitive))
+            terms << column + QStringLiteral(" = ? COLLATE NOCASE");
+        else
             // Text keys are indexed without regard to case: the case-blind
             // test lets such an index seek to the candidates, the exact one
             // keeps the match exact.
-            condition.add({QStringLiteral("%1 = ? COLLATE NOCASE AND %1 = ?").arg(column), {stored, stored}});
-        } else {
-            condition.add({column + QStringLiteral(" = ?") + collation, {stored}});
+            terms << QStringLiteral("%1 = ? COLLATE NOCASE AND %1 = ?").arg(column);
+    }
+    plan.sql = terms.join(QStringLiteral(" AND "));
+    // The fields of a unique key, which the store keeps unique as its
+    // segments compare: no record but one can match. A search without
+    // regard to case needs every segment to ignore case too.
+    const auto isUniqueKey = [&](const KeyDef& key) {
+        if (!key.unique || key.segments.size() != std::size_t(plan.names.size()))
+            return false;
+        for (const KeySegment& segment : key.segments)
+            if (!plan.names.contains(segment.field, Qt::CaseInsensitive)
+                || (options.testFlag(loCaseInsensitive) && !segment.caseInsensitive))
+                return false;
+        return true;
+    };
+    plan.uniqueTextKey = textKey && !options.testFlag(loPartialKey)
+        && std::any_of(binding_.physical.keys.begin(), binding_.physical.keys.end(), isUniqueKey);
+    plan.fields = std::move(fields);
+    return plan;
+}
+
+QVariantList TDataSet::storedSearchValues(const LocatePlan& plan, const QVariantList& values) const
+{
+    QVariantList stored;
+    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+        const TField& field = *plan.fields[i];
+        stored << db::toStored(field.Definition(), field.DataType(),
+            db::toFieldValue(field.Definition(), field.DataType(), values[int(i)], field.FieldName()));
+    }
+    return stored;
+}
+
+db::SqlCondition TDataSet::locateCondition(
+    const LocatePlan& plan, const QVariantList& stored, TLocateOptions options) const
+{
+    db::SqlCondition condition;
+    if (!options.testFlag(loPartialKey)) {
+        condition.sql = plan.sql;
+        for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+            condition.params << stored[int(i)];
+            if (db::isTextType(plan.fields[i]->DataType()) && !options.testFlag(loCaseInsensitive))
+                condition.params << stored[int(i)];
         }
+        return condition;
+    }
+    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+        const TField& field = *plan.fields[i];
+        const QVariant& value = stored[int(i)];
+        const QString column = db::quoteIdentifier(field.FieldName());
+        if (!db::isTextType(field.DataType())) {
+            condition.add({ column + QStringLiteral(" = ?"), { value } });
+            continue;
+        }
+        const QString collation
+            = options.testFlag(loCaseInsensitive) ? QStringLiteral(" COLLATE NOCASE") : QString();
+        // Every value that begins with the text sorts at or after it, so
+        // the lower bound lets an index on the field seek to the first
+        // candidate instead of reading the file from its start.
+        if (!value.toString().isEmpty())
+            condition.add(
+                { QStringLiteral("%1 >= ?%2 AND substr(%1, 1, length(?)) = ?%2").arg(column, collation),
+                    { value, value, value } });
     }
     return condition;
+}
+
+bool TDataSet::currentRecordLocated(
+    const LocatePlan& plan, const QVariantList& stored, TLocateOptions options) const
+{
+    // Only a record read inside this process's write transaction and not
+    // written since is known to be as stored.
+    if (!plan.uniqueTextKey || !position_.valid() || !holdsCurrentRecord())
+        return false;
+    const db::Batch& batch = rowBatch();
+    for (std::size_t i = 0; i < plan.fields.size(); ++i) {
+        const int column = plan.fields[i]->storedIndex();
+        if (batch.storage(column) != db::StorageClass::Text || stored[int(i)].typeId() != QMetaType::QString)
+            return false;
+        const QByteArray wanted = stored[int(i)].toString().toUtf8();
+        const QByteArrayView have = batch.utf8(rowIndex(), column);
+        // As SQLite compares: bytes, or bytes with ASCII letters folded (NOCASE).
+        if (!(options.testFlag(loCaseInsensitive) ? sameNoCase(wanted, have)
+                                                  : QByteArrayView(wanted) == have))
+            return false;
+    }
+    return true;
+}
+
+bool TDataSet::knownMiss(const LocatePlan& plan, const QVariantList& stored) const
+{
+    if (misses_.empty() || !store().transactionBegun())
+        return false;
+    const quint64 written = std::max(*tableWrites_, store().lastRollback());
+    return std::any_of(misses_.begin(), misses_.end(), [&](const LocateMiss& miss) {
+        return miss.plan == &plan && miss.readAt >= store().transactionGeneration() && miss.readAt >= written
+            && miss.stored == stored;
+    });
+}
+
+void TDataSet::noteMiss(const LocatePlan& plan, const QVariantList& stored, quint64 readAt) const
+{
+    constexpr std::size_t kept = 8;
+    if (!store().transactionBegun() || readAt < store().transactionGeneration())
+        return;
+    if (misses_.size() >= kept)
+        misses_.erase(misses_.begin());
+    misses_.push_back({ &plan, stored, readAt });
 }
 
 bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLocateOptions options)
@@ -864,12 +1010,29 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     checkActive();
     fire(BeforeScroll);
     CheckBrowseMode();
-    const db::SqlCondition condition = locateCondition(keyFields, keyValues, options);
+    const QVariantList values
+        = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList { keyValues };
+    const LocatePlan& plan = locatePlan(keyFields, int(values.size()), options);
+    const QVariantList stored = storedSearchValues(plan, values);
+    // The record a search on a unique key would find is the current one:
+    // it stays, as read, and the search needs no read.
+    if (currentRecordLocated(plan, stored, options)) {
+        bof_ = eof_ = false;
+        calculateFields();
+        notify(TDataSource::Event::DataSetScrolled);
+        fire(AfterScroll);
+        return true;
+    }
+    if (knownMiss(plan, stored))
+        return false;
+    const db::SqlCondition condition = locateCondition(plan, stored, options);
     batchSize_ = 1;
     lastForward_ = true;
     db::BatchPtr batch = cursor_->firstWhere(condition);
-    if (batch->rows() == 0)
+    if (batch->rows() == 0) {
+        noteMiss(plan, stored, batch->generation);
         return false;
+    }
     bof_ = eof_ = false;
     setPosition(std::move(batch), 0);
     notify(TDataSource::Event::DataSetScrolled);
@@ -880,14 +1043,21 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
 {
     checkActive();
-    const db::SqlCondition condition = locateCondition(keyFields, keyValues, {});
+    const QVariantList keys
+        = keyValues.typeId() == QMetaType::QVariantList ? keyValues.toList() : QVariantList { keyValues };
+    const LocatePlan& plan = locatePlan(keyFields, int(keys.size()), {});
+    const QVariantList stored = storedSearchValues(plan, keys);
     const QStringList results = splitNames(resultFields);
     for (const QString& name : results)
         if (!FieldByName(name).IsStored() || FieldByName(name).storedIndex() < 0)
             fail(QStringLiteral("Cannot look up field '%1': it is not a field of the file").arg(name), BtrieveStatus::InvalidOperation);
-    db::BatchPtr batch = cursor_->firstWhere(condition);
-    if (batch->rows() == 0)
+    if (knownMiss(plan, stored))
         return {};
+    db::BatchPtr batch = cursor_->firstWhere(locateCondition(plan, stored, {}));
+    if (batch->rows() == 0) {
+        noteMiss(plan, stored, batch->generation);
+        return {};
+    }
     QVariantList values;
     for (const QString& name : results) {
         const TField& field = FieldByName(name);

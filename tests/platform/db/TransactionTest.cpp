@@ -138,6 +138,63 @@ TEST_F(TransactionTest, MisusedTransactionsFailWithStatus37)
     database.Rollback();
 }
 
+// Inside a transaction a data set answers some searches and walks from what
+// it read: each answer must still follow every write of the program, through
+// this data set or another one on the same file.
+TEST_F(TransactionTest, ReadsInsideATransactionFollowTheProgramsOwnWrites)
+{
+    TtbTable again(&database);
+    again.SetTableName(QStringLiteral("ORDERS"));
+    again.Open();
+    TtbTable otherLines(&database);
+    otherLines.SetTableName(QStringLiteral("LINES"));
+    otherLines.Open();
+    const auto amountOf = [&](const char* number) {
+        return orders.Locate(QStringLiteral("ponumber"), QString::fromLatin1(number), loCaseInsensitive)
+            ? orders.FieldByName(QStringLiteral("amount")).AsFloat()
+            : -1.0;
+    };
+    TransactionGuard guard(database);
+
+    // The current record found again by its unique key, after another data
+    // set changed it.
+    EXPECT_EQ(amountOf("keep"), 10);
+    EXPECT_EQ(amountOf("KEEP"), 10);
+    ASSERT_TRUE(again.Locate(QStringLiteral("ponumber"), QStringLiteral("KEEP")));
+    again.Edit();
+    again.FieldByName(QStringLiteral("amount")).SetAsFloat(25);
+    again.Post();
+    EXPECT_EQ(amountOf("KEEP"), 25);
+
+    // A search that found nothing, asked again after the record was added.
+    EXPECT_EQ(amountOf("LATER"), -1);
+    EXPECT_TRUE(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("LATER"), QStringLiteral("amount"))
+                    .isNull());
+    again.Append();
+    again.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("LATER"));
+    again.FieldByName(QStringLiteral("amount")).SetAsFloat(7);
+    again.Post();
+    EXPECT_EQ(amountOf("LATER"), 7);
+    EXPECT_EQ(orders.Lookup(QStringLiteral("ponumber"), QStringLiteral("LATER"), QStringLiteral("amount"))
+                  .toDouble(),
+        7);
+
+    // A range read whole, then a record added after its last one.
+    lines.SetRange({ QStringLiteral("KEEP") }, { QStringLiteral("KEEP") });
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 1);
+    otherLines.Append();
+    otherLines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("KEEP"));
+    otherLines.FieldByName(QStringLiteral("polineno")).SetAsInteger(2);
+    otherLines.Post();
+    lines.Next();
+    ASSERT_FALSE(lines.Eof());
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("polineno")).AsInteger(), 2);
+    lines.Next();
+    EXPECT_TRUE(lines.Eof());
+    lines.CancelRange();
+    guard.Commit();
+}
+
 TEST_F(TransactionTest, AnotherComponentSeesOnlyCommittedWork)
 {
     TtbDatabase other;
