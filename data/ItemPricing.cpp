@@ -3,13 +3,65 @@
 #include <array>
 #include <cmath>
 
+#include <QHash>
 #include <QVariantList>
 
 #include "data/Money.h"
 #include "data/UQZDM.h"
 #include "platform/db/OpenIfClosed.h"
 
+struct ItemPriceMemo::Answers {
+    explicit Answers(TQZDM& pricingModule)
+        : module(pricingModule)
+    {
+    }
+    struct Item {
+        bool found = false;
+        double mostRecentCost = 0;
+        QString stockingUnit;
+    };
+    TQZDM& module;
+    QHash<QString, Item> items;
+    QHash<QString, double> unitFactors;
+    QHash<QString, double> vendorPrices;
+    QHash<QString, double> contractPrices;
+};
+
 namespace {
+
+// The memo of the innermost ItemPriceMemo alive.
+ItemPriceMemo::Answers* itemPriceMemoActive = nullptr;
+
+ItemPriceMemo::Answers* itemPriceMemoFor(const TQZDM& module)
+{
+    return itemPriceMemoActive != nullptr && &itemPriceMemoActive->module == &module ? itemPriceMemoActive
+                                                                                     : nullptr;
+}
+
+QString itemPriceMemoKey(std::initializer_list<QString> parts)
+{
+    QString key;
+    for (const QString& part : parts) {
+        key += part;
+        key += QChar(0x1f);
+    }
+    return key;
+}
+
+// The answer kept under key, else compute()'s, kept when a memo lives.
+template <typename Value, typename Compute>
+Value itemPriceMemoAnswer(TQZDM& module, QHash<QString, Value> ItemPriceMemo::Answers::*answers,
+    const QString& key, Compute compute)
+{
+    ItemPriceMemo::Answers* memo = itemPriceMemoFor(module);
+    if (memo != nullptr)
+        if (const auto known = (memo->*answers).constFind(key); known != (memo->*answers).cend())
+            return *known;
+    const Value value = compute();
+    if (memo != nullptr)
+        (memo->*answers).insert(key, value);
+    return value;
+}
 
 double Number(const TDataSet& table, const QString& field) { return table.FieldByName(field).AsFloat(); }
 
@@ -154,6 +206,56 @@ QString PriceListOf(TtbTable& jobPrices, const QString& job, const QString& vend
     return jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
 }
 
+// What the price rules read of the item. Searched for when positioned (the
+// item then current in Items), else possibly answered from the memo.
+ItemPriceMemo::Answers::Item ItemFacts(TQZDM& module, const QString& itemCode, bool positioned)
+{
+    const auto read = [&] {
+        ItemPriceMemo::Answers::Item item;
+        item.found = LocateItem(module, itemCode);
+        if (item.found) {
+            item.mostRecentCost = Number(module.Items, QStringLiteral("mostrecentcost"));
+            item.stockingUnit = module.Items.FieldByName(QStringLiteral("stockinguom")).AsString();
+        }
+        return item;
+    };
+    if (positioned) {
+        const ItemPriceMemo::Answers::Item item = read();
+        if (ItemPriceMemo::Answers* memo = itemPriceMemoFor(module))
+            memo->items.insert(itemCode, item);
+        return item;
+    }
+    return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::items, itemCode, read);
+}
+
+double RememberedUnitFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
+{
+    return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::unitFactors,
+        itemPriceMemoKey({ itemCode, unitOfMeasure }),
+        [&] { return UnitFactor(module, itemCode, unitOfMeasure); });
+}
+
+// The vendor item's last price, 0 when there is none.
+double VendorItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor)
+{
+    return itemPriceMemoAnswer(
+        module, &ItemPriceMemo::Answers::vendorPrices, itemPriceMemoKey({ itemCode, vendor }), [&] {
+            openIfClosed(module.SupplierItems);
+            return module.SupplierItems.Locate(QStringLiteral("itemcode;supplier"),
+                       QVariantList { itemCode, vendor }, loCaseInsensitive)
+                ? Number(module.SupplierItems, QStringLiteral("mostrecentprice"))
+                : 0.0;
+        });
+}
+
+double RememberedContractPrice(
+    TQZDM& module, const QString& itemCode, const QString& location, const QString& vendor, const QDate& date)
+{
+    return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::contractPrices,
+        itemPriceMemoKey({ itemCode, location, vendor, date.toString(Qt::ISODate) }),
+        [&] { return ContractPrice(module.ICContract, itemCode, location, vendor, date); });
+}
+
 QString ItemCode(TQZDM& module, const QString& itemCode, const QString& field, const QString& currentCode)
 {
     if (!LocateItem(module, itemCode))
@@ -171,7 +273,9 @@ double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
     if (itemCode.isEmpty())
         return defaultPrice;
     double price = 0;
-    if (LocateItem(module, itemCode)) {
+    // A price list reads the item's record itself: it is made current.
+    const ItemPriceMemo::Answers::Item item = ItemFacts(module, itemCode, !priceList.isEmpty());
+    if (item.found) {
         if (!priceList.isEmpty()) {
             openIfClosed(module.ICPrices);
             if (module.ICPrices.Locate(QStringLiteral("pricelistcode;itemcode"),
@@ -181,21 +285,26 @@ double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
                 price = ClassDiscountPrice(module.icclassdisc, module.Items, priceList, date, quantity);
         }
         if (price == 0)
-            price = ContractPrice(module.ICContract, itemCode, location, vendor, date);
-        if (price == 0) {
-            openIfClosed(module.SupplierItems);
-            if (module.SupplierItems.Locate(QStringLiteral("itemcode;supplier"),
-                    QVariantList { itemCode, vendor }, loCaseInsensitive))
-                price = Number(module.SupplierItems, QStringLiteral("mostrecentprice"));
-        }
+            price = RememberedContractPrice(module, itemCode, location, vendor, date);
         if (price == 0)
-            price = Number(module.Items, QStringLiteral("mostrecentcost"));
+            price = VendorItemPrice(module, itemCode, vendor);
+        if (price == 0)
+            price = item.mostRecentCost;
     }
-    const double factor = UnitFactor(module, itemCode, unitOfMeasure);
+    const double factor = RememberedUnitFactor(module, itemCode, unitOfMeasure);
     if (factor != 0)
         price *= factor;
     return price == 0 ? defaultPrice : price;
 }
+
+ItemPriceMemo::ItemPriceMemo(TQZDM& module)
+    : answers_(std::make_unique<Answers>(module))
+    , outer_(itemPriceMemoActive)
+{
+    itemPriceMemoActive = answers_.get();
+}
+
+ItemPriceMemo::~ItemPriceMemo() { itemPriceMemoActive = outer_; }
 
 QString FindJobPriceList(TQZDM& module, const QString& vendor, const QString& job)
 {
@@ -218,11 +327,14 @@ QString FindJobPriceList(TQZDM& module, const QString& vendor, const QString& jo
 
 double UOMConversionFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
 {
-    if (itemCode.isEmpty() || unitOfMeasure.isEmpty() || !LocateItem(module, itemCode))
+    if (itemCode.isEmpty() || unitOfMeasure.isEmpty())
         return 0;
-    if (module.Items.FieldByName(QStringLiteral("stockinguom")).AsString() == unitOfMeasure)
+    const ItemPriceMemo::Answers::Item item = ItemFacts(module, itemCode, false);
+    if (!item.found)
+        return 0;
+    if (item.stockingUnit == unitOfMeasure)
         return 1;
-    return UnitFactor(module, itemCode, unitOfMeasure);
+    return RememberedUnitFactor(module, itemCode, unitOfMeasure);
 }
 
 double CalcRetention(

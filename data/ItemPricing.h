@@ -7,6 +7,7 @@
 // None shows a message; a missing record gives 0, the caller's default or
 // an unchanged value as each contract says. Lookups by key ignore letter case.
 
+#include <memory>
 #include <optional>
 
 #include <QDate>
@@ -27,6 +28,27 @@ class TQZDM;
 double LookupItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor, const QString& location,
     const QString& unitOfMeasure, const QString& job, const QString& priceList, const QDate& date,
     double quantity, double defaultPrice);
+
+// While one lives, LookupItemPrice and UOMConversionFactor answer again what
+// they already found out about an item: whether it is on file, its last cost
+// and stocking unit, a unit's factor, a vendor item's last price and a
+// contract price (a price list is always read). For the fill of one line
+// inside a transaction that holds the write lock, where nothing writes the
+// item, unit, vendor item or contract files while it lives. An answer given
+// again leaves those files' current records where they are.
+class ItemPriceMemo final {
+public:
+    explicit ItemPriceMemo(TQZDM& module);
+    ~ItemPriceMemo();
+    ItemPriceMemo(const ItemPriceMemo&) = delete;
+    ItemPriceMemo& operator=(const ItemPriceMemo&) = delete;
+
+    struct Answers;
+
+private:
+    std::unique_ptr<Answers> answers_;
+    Answers* outer_ = nullptr;
+};
 
 // The price list of a job and vendor: the row for both, else the row for the
 // job with a blank vendor, else the row for the vendor with a blank job; empty

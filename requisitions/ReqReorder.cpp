@@ -124,6 +124,11 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     const QString item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
     TtbTable& items = QZDM->Items;
     openIfClosed(items);
+    // The line's rules ask the price of its item three times over (quantity,
+    // location, the run's own price with the vendor) and its unit's factor
+    // more: within the line nothing changes the item's files, so what one
+    // question found out answers the others.
+    const ItemPriceMemo prices(*QZDM);
     ReqDetail.Append();
     const bool found = items.Locate(QStringLiteral("itemcode"), item);
     const auto master = [&](const char* field) {

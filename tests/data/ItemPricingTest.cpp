@@ -123,12 +123,20 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
         { "BOLT", "", "DOZ", "", 1, 0, 30 },
         { "BOLT", "", "BAG", "", 1, 0, 2.5 },
     };
-    for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(LookupItemPrice(*QZDM, QLatin1String(c.item), QLatin1String(c.vendor),
-                             QStringLiteral("MAIN"), QLatin1String(c.unit), QStringLiteral("J1"),
-                             QLatin1String(c.priceList), today, c.quantity, c.defaultPrice),
-            c.expected)
-            << c.item << " " << c.vendor << " " << c.unit << " " << c.priceList << " " << c.quantity;
+    const auto expectCases = [&](const char* pass) {
+        for (const Case& c : cases)
+            EXPECT_DOUBLE_EQ(LookupItemPrice(*QZDM, QLatin1String(c.item), QLatin1String(c.vendor),
+                                 QStringLiteral("MAIN"), QLatin1String(c.unit), QStringLiteral("J1"),
+                                 QLatin1String(c.priceList), today, c.quantity, c.defaultPrice),
+                c.expected)
+                << pass << ": " << c.item << " " << c.vendor << " " << c.unit << " " << c.priceList << " "
+                << c.quantity;
+    };
+    expectCases("read");
+    // The memo gives what the files give, asked once or again.
+    const ItemPriceMemo memo(*QZDM);
+    expectCases("memo, first");
+    expectCases("memo, again");
 }
 
 TEST_F(ItemPricingTest, RetentionClimbsToTheCapAndRoundsTiesToEven)
@@ -181,11 +189,17 @@ TEST_F(ItemPricingTest, JobAndVendorRowWinsOverJobWhichWinsOverVendor)
 
 TEST_F(ItemPricingTest, UnitFactorIsOneForTheStockingUnitAndZeroWhenUnknown)
 {
-    EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QStringLiteral("EA")), 1.0);
-    EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QStringLiteral("DOZ")), 12.0);
-    EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QStringLiteral("BOX")), 0.0);
-    EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("NOPE"), QStringLiteral("EA")), 0.0);
-    EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QString()), 0.0);
+    const auto expectFactors = [] {
+        EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QStringLiteral("EA")), 1.0);
+        EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QStringLiteral("DOZ")), 12.0);
+        EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QStringLiteral("BOX")), 0.0);
+        EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("NOPE"), QStringLiteral("EA")), 0.0);
+        EXPECT_EQ(UOMConversionFactor(*QZDM, QStringLiteral("BOLT"), QString()), 0.0);
+    };
+    expectFactors();
+    const ItemPriceMemo memo(*QZDM);
+    expectFactors();
+    expectFactors();
 }
 
 TEST_F(ItemPricingTest, LineIdsComeFromTheControlCounterOneByOne)
