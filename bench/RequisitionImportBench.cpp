@@ -3,7 +3,8 @@
 // Import/N: a take-off workbook of N rows read, stored as N lines of a new
 // requisition in one transaction (the reduced workbook written beside it),
 // then every open line re-checked (layer); against one transaction of
-// prepared INSERTs of the same N REQDETAIL rows (raw). Copy/N: the N lines
+// prepared INSERTs of the same N REQDETAIL rows (raw). ImportStores/N: the
+// same without reading the workbook. Copy/N: the N lines
 // of that requisition appended to a new one and re-checked (layer); against
 // one INSERT ... SELECT of the same rows (raw). Twice the rows should cost
 // about twice the time on each side.
@@ -81,12 +82,25 @@ QString detailTable(db::SqlConnection& sql)
     return db::quoteIdentifier(QString::fromUtf8(text, bytes));
 }
 
-// Imports rows into a new requisition; its number.
-QString importLayer(int rows)
+// What of an import a run times.
+enum class ImportTimed { Whole, Stores };
+
+// Imports rows into a new requisition; its number. The take-off is written
+// untimed; timed is the whole import (the workbook read, the lines stored,
+// the reduced workbook written, every line re-checked) or only its stores
+// (without reading the workbook).
+QString importLayer(int rows, benchmark::State* state = nullptr, ImportTimed timed = ImportTimed::Whole)
 {
+    if (state)
+        state->PauseTiming();
     TRequDM dm(QZDM->KQDATA, benchCompany().view);
     dm.Open();
-    RequisitionWorkbook book = ReadRequisitionWorkbook(writeTakeoff(rows));
+    const QString path = writeTakeoff(rows);
+    if (state && timed == ImportTimed::Whole)
+        state->ResumeTiming();
+    RequisitionWorkbook book = ReadRequisitionWorkbook(path);
+    if (state && timed == ImportTimed::Stores)
+        state->ResumeTiming();
     ReqImportOptions options;
     ImportRequisitionWorkbook(dm, book, options);
     dm.ValidateAllLines();
@@ -95,10 +109,17 @@ QString importLayer(int rows)
 
 void Import_Layer(benchmark::State& state)
 {
-    BenchCompany& company = benchCompany();
-    (void)company;
+    benchCompany();
     for (auto _ : state)
-        importLayer(int(state.range(0)));
+        importLayer(int(state.range(0)), &state, ImportTimed::Whole);
+    state.counters["lines"] = double(state.range(0));
+}
+
+void ImportStores_Layer(benchmark::State& state)
+{
+    benchCompany();
+    for (auto _ : state)
+        importLayer(int(state.range(0)), &state, ImportTimed::Stores);
     state.counters["lines"] = double(state.range(0));
 }
 
@@ -130,6 +151,7 @@ void insertRawLines(benchmark::State& state, const char* requisition)
 }
 
 void Import_Raw(benchmark::State& state) { insertRawLines(state, "RAW"); }
+void ImportStores_Raw(benchmark::State& state) { insertRawLines(state, "RAWS"); }
 
 void Copy_Layer(benchmark::State& state)
 {
@@ -161,6 +183,8 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(Import_Layer)->Apply(sizes);
 BENCHMARK(Import_Raw)->Apply(sizes);
+BENCHMARK(ImportStores_Layer)->Apply(sizes);
+BENCHMARK(ImportStores_Raw)->Apply(sizes);
 BENCHMARK(Copy_Layer)->Apply(sizes);
 BENCHMARK(Copy_Raw)->Apply(sizes);
 

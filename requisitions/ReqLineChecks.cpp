@@ -538,6 +538,13 @@ void TRequDM::ApplyStarredValues()
 
 // --- all lines ----------------------------------------------------------------------------------
 
+void TRequDM::RecheckOpenLine()
+{
+    ScopedFlag processing(ReqProcessingMode);
+    RunLineChecks(false);
+    ValidateLine();
+}
+
 void TRequDM::ValidateAllLines()
 {
     ReqDetail.CheckBrowseMode();
@@ -554,8 +561,7 @@ void TRequDM::ValidateAllLines()
             if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedLineSource)
                 continue;
             ReqDetail.Edit();
-            RunLineChecks(false);
-            ValidateLine();
+            RecheckOpenLine();
             ReqDetail.CheckBrowseMode();
         }
     }

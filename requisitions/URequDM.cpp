@@ -445,32 +445,29 @@ void TRequDM::ReqDetailBeforeInsert(TDataSet& line)
     newRowNo_ = (direction.isEmpty() || direction == QLatin1String("DOWN")) ? current + 1 : current - 1;
 }
 
-void TRequDM::ReqDetailNewRecord(TDataSet& line)
+void TRequDM::ReqDetailNewRecord(TDataSet&)
 {
-    const auto set = [&](const char* field, const QVariant& value) {
-        line.FieldByName(QLatin1String(field)).SetValue(value);
-    };
     if (ImportRunning) {
-        set("Reqlineno", ImportLineNo);
+        SetLine("Reqlineno", ImportLineNo);
     } else {
         if (ReqHeader.State() == TDataSetState::dsInsert
             && text(ReqHeader, "requisitionno").trimmed().isEmpty())
             throw EAbort();
         ReqItemChanged = false;
-        set("Reqlineno", NextRequisitionLineNo());
+        SetLine("Reqlineno", NextRequisitionLineNo());
     }
-    set("deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).Value());
-    set("conversionfactor", 1);
+    SetLine("deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).Value());
+    SetLine("conversionfactor", 1);
     if (TaxInUse)
-        set("taxgroup", text(ReqHeader, "taxgroup"));
-    set("retentioncode", text(ReqHeader, "retrule"));
-    set("requisitionno", text(ReqHeader, "requisitionno").trimmed());
-    set("LineError", 0);
-    set("linestatus", 1);
-    set("GenPo", 0);
-    set("GenIssue", 0);
-    set("Source", 3);
-    set("ReqRowNo", newRowNo_);
+        SetLine("taxgroup", text(ReqHeader, "taxgroup"));
+    SetLine("retentioncode", text(ReqHeader, "retrule"));
+    SetLine("requisitionno", text(ReqHeader, "requisitionno").trimmed());
+    SetLine("LineError", 0);
+    SetLine("linestatus", 1);
+    SetLine("GenPo", 0);
+    SetLine("GenIssue", 0);
+    SetLine("Source", 3);
+    SetLine("ReqRowNo", newRowNo_);
     lineIsNew_ = true;
 }
 
@@ -499,6 +496,10 @@ void TRequDM::ReqDetailCalcFields(TDataSet& line)
         // and shows none of them: the stock figure waits until the line is read.
         const bool runFillsLine
             = (ReqQuietMode || ReqProcessingMode) && line.State() != TDataSetState::dsBrowse;
+        // Within a run (its lines unseen) neither figure is worked out at each
+        // field a line gets: storing or leaving the line works them out again.
+        if (runFillsLine && run_)
+            return;
         const LineCalcFields& fields = lineCalcFields_;
         if (fields.source->AsInteger() != processedSource && !runFillsLine)
             onHand = LineQtyOnHand();
@@ -524,24 +525,47 @@ bool TRequDM::FilterProcessedLines(bool hide)
     return wasOn;
 }
 
-void TRequDM::UpdateHeaderStatus()
+TRequDM::LineSums TRequDM::SumLines()
+{
+    openIfClosed(DetailTotals);
+    DetailTotals.Refresh();
+    LineSums sums;
+    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
+        ++sums.count;
+        if (DetailTotals.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
+            ++sums.processed;
+        sums.value = RoundCurrency(
+            sums.value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
+        sums.estimate += DetailTotals.FieldByName(QStringLiteral("Estimate")).AsFloat();
+        if (TaxInUse)
+            sums.tax
+                = RoundCurrency(sums.tax + DetailTotals.FieldByName(QStringLiteral("taxamount")).AsFloat());
+        const QString job = text(DetailTotals, "job");
+        if (sums.firstJob.isEmpty() && !IsBlank(job))
+            sums.firstJob = job;
+    }
+    return sums;
+}
+
+void TRequDM::UpdateHeaderStatus() { ApplyHeaderStatus(SumLines()); }
+
+void TRequDM::UpdateRequisitionTotals() { ApplyRequisitionTotals(SumLines()); }
+
+void TRequDM::UpdateHeaderStatusAndTotals()
+{
+    const LineSums sums = SumLines();
+    ApplyHeaderStatus(sums);
+    ApplyRequisitionTotals(sums);
+}
+
+void TRequDM::ApplyHeaderStatus(const LineSums& sums)
 {
     const bool filtered = FilterProcessedLines(false);
     if (ReqHeader.State() == TDataSetState::dsBrowse)
         ReqHeader.Edit();
     int status = 1;
-    openIfClosed(DetailTotals);
-    DetailTotals.Refresh();
-    if (!DetailTotals.IsEmpty()) {
-        int processed = 0;
-        int count = 0;
-        for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
-            ++count;
-            if (DetailTotals.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
-                ++processed;
-        }
-        status = processed == count ? 3 : (processed > 0 ? 2 : 1);
-    }
+    if (sums.count > 0)
+        status = sums.processed == sums.count ? 3 : (sums.processed > 0 ? 2 : 1);
     ReqHeader.FieldByName(QStringLiteral("postatus")).SetAsInteger(status);
     if (ReqHeader.State() != TDataSetState::dsBrowse)
         ReqHeader.Post();
@@ -549,34 +573,20 @@ void TRequDM::UpdateHeaderStatus()
         FilterProcessedLines(true);
 }
 
-void TRequDM::UpdateRequisitionTotals()
+void TRequDM::ApplyRequisitionTotals(const LineSums& sums)
 {
-    openIfClosed(DetailTotals);
-    DetailTotals.Refresh();
-    double value = 0;
-    double estimate = 0;
-    double tax = 0;
-    QString firstJob;
-    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
-        value
-            = RoundCurrency(value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
-        estimate += DetailTotals.FieldByName(QStringLiteral("Estimate")).AsFloat();
-        if (TaxInUse)
-            tax = RoundCurrency(tax + DetailTotals.FieldByName(QStringLiteral("taxamount")).AsFloat());
-        const QString job = text(DetailTotals, "job");
-        if (firstJob.isEmpty() && !IsBlank(job))
-            firstJob = job;
-    }
+    const double value = sums.value;
+    const double estimate = sums.estimate;
     if (ReqHeader.State() == TDataSetState::dsBrowse)
         ReqHeader.Edit();
-    if (IsBlank(text(ReqHeader, "job")) && !firstJob.isEmpty())
-        ReqHeader.FieldByName(QStringLiteral("job")).SetAsString(firstJob);
+    if (IsBlank(text(ReqHeader, "job")) && !sums.firstJob.isEmpty())
+        ReqHeader.FieldByName(QStringLiteral("job")).SetAsString(sums.firstJob);
     // The estimate variance of the requisition: what the estimates leave over
     // the values, the sum of the lines' EstVar.
     const double variance = RoundCurrency(estimate - value);
     ReqHeader.FieldByName(QStringLiteral("poorigamount")).SetAsFloat(RoundCurrency(value));
     ReqHeader.FieldByName(QStringLiteral("poreceivedamount")).SetAsFloat(RoundCurrency(estimate));
-    ReqHeader.FieldByName(QStringLiteral("taxtotal")).SetAsFloat(RoundCurrency(tax));
+    ReqHeader.FieldByName(QStringLiteral("taxtotal")).SetAsFloat(RoundCurrency(sums.tax));
     ReqHeader.FieldByName(QStringLiteral("porevisedamt")).SetAsFloat(variance);
     view_.ShowFooters(value, estimate, variance);
     if (ReqHeader.State() != TDataSetState::dsBrowse)

@@ -174,6 +174,9 @@ public:
     int HighestRequisitionLineNo();
     void UpdateHeaderStatus();
     void UpdateRequisitionTotals();
+    // Both of the above from one read of the lines: what a run that stored
+    // many lines does at its end.
+    void UpdateHeaderStatusAndTotals();
     // Hides processed lines (true) or shows them again; the previous state.
     bool FilterProcessedLines(bool hide);
     // "Pending", "Partially Complete", "Complete" for 1-3, empty for 0.
@@ -258,6 +261,12 @@ public:
     // Re-checks every open line of the requisition in processing mode and
     // stores them in one transaction.
     void ValidateAllLines();
+    // What the re-check of every line does to the current open line, in
+    // edit or insert state: its checks and its line error, in processing
+    // mode. A line they have run on is left as it is by the re-check, so a
+    // run that stores new lines and then re-checks them all runs these
+    // before each store and stores each line once.
+    void RecheckOpenLine();
 
     // --- the entry window's commands (ReqEntryCommands.cpp) -----------------------------
     // The next free requisition number: REQCTRL NextReqNumber (0 or less
@@ -387,6 +396,19 @@ public:
     void IssueBeforeEdit(TDataSet& issue);
 
 private:
+    // What the header status and totals are worked out from: one read of
+    // every line of the requisition, in row order.
+    struct LineSums {
+        int count = 0;
+        int processed = 0;
+        double value = 0;
+        double estimate = 0;
+        double tax = 0;
+        QString firstJob;
+    };
+    LineSums SumLines();
+    void ApplyHeaderStatus(const LineSums& sums);
+    void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
     void SetUpIssueViews();
     void SetUpTables(TtbDatabase& database);
