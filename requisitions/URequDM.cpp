@@ -525,25 +525,32 @@ bool TRequDM::FilterProcessedLines(bool hide)
     return wasOn;
 }
 
+void TRequDM::LineSums::Add(
+    bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job)
+{
+    ++count;
+    if (processedLine)
+        ++processed;
+    value = RoundCurrency(value + lineValue);
+    estimate += lineEstimate;
+    if (TaxInUse)
+        tax = RoundCurrency(tax + lineTax);
+    if (firstJob.isEmpty() && !IsBlank(job))
+        firstJob = job;
+}
+
 TRequDM::LineSums TRequDM::SumLines()
 {
     openIfClosed(DetailTotals);
     DetailTotals.Refresh();
     LineSums sums;
-    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
-        ++sums.count;
-        if (DetailTotals.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
-            ++sums.processed;
-        sums.value = RoundCurrency(
-            sums.value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
-        sums.estimate += DetailTotals.FieldByName(QStringLiteral("Estimate")).AsFloat();
-        if (TaxInUse)
-            sums.tax
-                = RoundCurrency(sums.tax + DetailTotals.FieldByName(QStringLiteral("taxamount")).AsFloat());
-        const QString job = text(DetailTotals, "job");
-        if (sums.firstJob.isEmpty() && !IsBlank(job))
-            sums.firstJob = job;
-    }
+    TField& source = DetailTotals.FieldByName(QStringLiteral("Source"));
+    TField& value = DetailTotals.FieldByName(QStringLiteral("origextendedvalue"));
+    TField& estimate = DetailTotals.FieldByName(QStringLiteral("Estimate"));
+    TField& tax = DetailTotals.FieldByName(QStringLiteral("taxamount"));
+    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next())
+        sums.Add(source.AsInteger() == processedSource, value.AsFloat(), estimate.AsFloat(), tax.AsFloat(),
+            text(DetailTotals, "job"));
     return sums;
 }
 

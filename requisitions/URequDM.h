@@ -405,6 +405,9 @@ private:
         double estimate = 0;
         double tax = 0;
         QString firstJob;
+        // Adds the next line in row order.
+        void Add(
+            bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
     };
     LineSums SumLines();
     void ApplyHeaderStatus(const LineSums& sums);
