@@ -160,6 +160,7 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
         const GridUpdatesPaused paused(view_);
         const QVariantMap header = sourceHeader(database, source);
         const std::vector<CopySourceLine> lines = sourceLines(database, source);
+        ReserveRunLineNumbers(int(lines.size()));
         const std::size_t factorAt = copiedFieldIndex("conversionfactor");
         const std::size_t quantityAt = copiedFieldIndex("origqtyordered");
         int done = 0;

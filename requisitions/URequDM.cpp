@@ -3,6 +3,7 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QDate>
@@ -81,6 +82,8 @@ TRequDM::LineRun::~LineRun() noexcept(false)
         return;
     const bool closesControl = closesControl_ || dm_.run_->drewLineNumber;
     dm_.run_.reset();
+    dm_.reservedLineNos_.clear();
+    dm_.nextReservedLineNo_ = 0;
     const auto end = [this, closesControl] {
         dm_.ReqDetail.EnableControls();
         if (closesControl)
@@ -386,6 +389,23 @@ int TRequDM::HighestRequisitionLineNo()
 
 int TRequDM::NextRequisitionLineNo()
 {
+    if (nextReservedLineNo_ < reservedLineNos_.size())
+        return reservedLineNos_[nextReservedLineNo_++];
+    return DrawRequisitionLineNumbers(1).front();
+}
+
+void TRequDM::ReserveRunLineNumbers(int count)
+{
+    if (!run_)
+        throw Exception(QStringLiteral("Line numbers are reserved within a run only"));
+    reservedLineNos_.clear();
+    nextReservedLineNo_ = 0;
+    if (count > 0)
+        reservedLineNos_ = DrawRequisitionLineNumbers(count);
+}
+
+std::vector<int> TRequDM::DrawRequisitionLineNumbers(int count)
+{
     int highest = 0;
     if (run_ && run_->highestLineNo) {
         highest = *run_->highestLineNo;
@@ -402,7 +422,7 @@ int TRequDM::NextRequisitionLineNo()
         Control.Open();
     else if (!run_)
         Control.Refresh();
-    // Closed after each number, except within a run, which closes it when it ends.
+    // Closed after each draw, except within a run, which closes it when it ends.
     std::optional<ClosingTable> closing;
     if (run_)
         run_->drewLineNumber = true;
@@ -413,20 +433,29 @@ int TRequDM::NextRequisitionLineNo()
     else
         Control.Edit();
     TField& counter = Control.FieldByName(QStringLiteral("NextLineNo"));
-    const int candidate = counter.AsInteger() + 1;
-    int result = candidate;
-    // A counter behind the lines on file (a restored file, an old import)
-    // would hand out a number that notes and attachments already hang on.
-    if (highest >= candidate) {
-        result = highest + 1;
-        counter.SetAsInteger(highest + 2);
-    } else {
-        counter.SetAsInteger(candidate);
+    int next = counter.AsInteger();
+    std::vector<int> numbers;
+    numbers.reserve(std::size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const int candidate = next + 1;
+        int result = candidate;
+        // A counter behind the lines on file (a restored file, an old import)
+        // would hand out a number that notes and attachments already hang on.
+        if (highest >= candidate) {
+            result = highest + 1;
+            next = highest + 2;
+        } else {
+            next = candidate;
+        }
+        highest = std::max(highest, result);
+        numbers.push_back(result);
     }
+    counter.SetAsInteger(next);
     Control.Post();
     if (run_)
-        run_->NoteLineNo(result);
-    return result;
+        for (const int number : numbers)
+            run_->NoteLineNo(number);
+    return numbers;
 }
 
 // --- line guards ---------------------------------------------------------------------------

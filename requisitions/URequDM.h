@@ -170,6 +170,10 @@ public:
     // Releases this session's claim on the requisition number.
     void UnlockRequisition(const QString& number);
     int NextRequisitionLineNo();
+    // Within a run: the next count line numbers, the ones NextRequisitionLineNo
+    // would give one by one, drawn at once with one store of the control
+    // record; the run's next new lines take them in turn.
+    void ReserveRunLineNumbers(int count);
     // The highest line number of any requisition on file; 0 when none.
     int HighestRequisitionLineNo();
     void UpdateHeaderStatus();
@@ -410,6 +414,9 @@ private:
             bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
     };
     LineSums SumLines();
+    // The next count (at least one) line numbers, drawn as NextRequisitionLineNo
+    // draws one, with one store of the control record.
+    std::vector<int> DrawRequisitionLineNumbers(int count);
     void ApplyHeaderStatus(const LineSums& sums);
     void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
@@ -486,6 +493,9 @@ private:
 
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;
+    // The line numbers the run reserved and its new lines have not taken yet.
+    std::vector<int> reservedLineNos_;
+    std::size_t nextReservedLineNo_ = 0;
 
     RequisitionView& view_;
     RequisitionHooks hooks_;
