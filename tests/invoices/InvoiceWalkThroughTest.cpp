@@ -514,7 +514,11 @@ TEST_F(InvoiceWalkThrough, TheReadmeInvoiceWithCementAWorkOrderAndVendor310Poste
     };
     post();
     checkPosted();
+    // The README's picture: the posted invoice's own lines.
+    window->ModeAction->trigger();
+    EXPECT_TRUE(window->InvoiceGrid->isVisible());
     CaptureForReview(*window, QStringLiteral("invoice-posted-walk-through"));
+    window->ModeAction->trigger();
 
     script.answer(
         DialogButton::Yes, QStringLiteral("This invoice has been posted. Do you want to unpost it?"));
