@@ -430,6 +430,9 @@ TEST_F(InvoiceWalkThrough, TheReadmeInvoiceWithCementAWorkOrderAndVendor310Poste
     // The typed lines: four bags of cement and brake hoses for WO-1001.
     APInvData& data = window->Data();
     window->ModeAction->trigger();
+    // The sample company's invoice columns offer the work order.
+    EXPECT_TRUE(window->InvoiceGrid->Selected().contains(QStringLiteral("emWOID\t12\tWork Order ID")))
+        << window->InvoiceGrid->Selected().join(QLatin1Char(',')).toStdString();
     TtbTable& lines = data.APINTrans;
     lines.Append();
     fieldOf(lines, "itemcode").SetAsString(QStringLiteral("CEMENT-94"));
