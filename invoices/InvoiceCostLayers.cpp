@@ -324,7 +324,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
             if (target < 0)
                 target = NextLayerWithStock(module_, t.layersByItem, item, location);
             if (rest != 0 && target >= 0)
-                ShiftReceiptLayer(t.layersByItem, tran, target, today, 0, rest);
+                ShiftReceiptLayer(t.layers, tran, target, today, 0, rest);
             change = target >= 0 ? difference.value : RoundCurrency(-taken);
         } else {
             // An increase goes on the receipt's own layer, else on the one
@@ -333,7 +333,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
             const long long target
                 = own >= 0 ? own : NextLayerWithStock(module_, t.layersByItem, item, location);
             if (target >= 0)
-                ShiftReceiptLayer(t.layersByItem, tran, target, today, difference.quantity, difference.value);
+                ShiftReceiptLayer(t.layers, tran, target, today, difference.quantity, difference.value);
         }
     }
 
@@ -400,14 +400,19 @@ void InvoiceCostLayers::UnpostCostDifference(TDataSet& receiptLine)
     receiptLine.Post();
 }
 
+bool InvoiceCostLayers::UnderConfirmed(const TDataSet& receiptLine)
+{
+    return fieldOf(receiptLine, "polineno").AsLargeInt() >= 1 && number(receiptLine, "origpoqty") == 0
+        && number(receiptLine, "qtyreceived") == 0 && number(receiptLine, "confirmedqty") == 0
+        && number(receiptLine, "valuereceived") > number(receiptLine, "confirmedvalue");
+}
+
 void InvoiceCostLayers::ReopenUnderConfirmedLine(const TDataSet& receiptLine)
 {
     Tables& t = *tables_;
-    const qint64 orderLine = fieldOf(receiptLine, "polineno").AsLargeInt();
-    if (orderLine < 1 || number(receiptLine, "origpoqty") != 0 || number(receiptLine, "qtyreceived") != 0
-        || number(receiptLine, "confirmedqty") != 0
-        || !(number(receiptLine, "valuereceived") > number(receiptLine, "confirmedvalue")))
+    if (!UnderConfirmed(receiptLine))
         return;
+    const qint64 orderLine = fieldOf(receiptLine, "polineno").AsLargeInt();
     if (t.orderLines.FindKey({ orderLine }) && fieldOf(t.orderLines, "completed").AsBoolean()) {
         t.orderLines.Edit();
         fieldOf(t.orderLines, "completed").SetAsBoolean(false);

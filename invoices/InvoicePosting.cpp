@@ -297,12 +297,19 @@ void InvoicePosting::WritePosting(Run& run)
         }
         lines.CancelRange();
     }
-    // c. The receipt lines this invoice confirmed, corrected in stock.
+    // c. The receipt lines this invoice confirmed, corrected in stock; those
+    // that reopen their order line are noted for step e on the way.
     const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    std::vector<qint64> underConfirmed;
     for (const auto& [receipt, numbers] : named)
-        for (const qint64 line : numbers)
-            if (run.receiptLines.FindKey({ line }) && stockReceiptLine(run.receiptLines))
+        for (const qint64 line : numbers) {
+            if (!run.receiptLines.FindKey({ line }))
+                continue;
+            if (stockReceiptLine(run.receiptLines))
                 stock.PostCostDifference(run.receiptLines);
+            if (InvoiceCostLayers::UnderConfirmed(run.receiptLines))
+                underConfirmed.push_back(line);
+        }
     // d. The invoices of add-ons billed by other vendors.
     {
         // Their line numbers come from the counters, held open for the run.
@@ -315,10 +322,9 @@ void InvoicePosting::WritePosting(Run& run)
         run.addons.CancelRange();
     }
     // e. Value-only order lines confirmed here for less than received.
-    for (const auto& [receipt, numbers] : named)
-        for (const qint64 line : numbers)
-            if (run.receiptLines.FindKey({ line }))
-                stock.ReopenUnderConfirmedLine(run.receiptLines);
+    for (const qint64 line : underConfirmed)
+        if (run.receiptLines.FindKey({ line }))
+            stock.ReopenUnderConfirmedLine(run.receiptLines);
     // f. The posted flag.
     const ScopedFlag posting(data_.Posting);
     if (header.State() == TDataSetState::dsBrowse)

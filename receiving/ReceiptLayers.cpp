@@ -89,6 +89,15 @@ bool locateLayer(TtbTable& layers, const QString& item, const QString& location,
         QVariantList { item, location, layerKind, layer }, loCaseInsensitive);
 }
 
+// Whether the current row of layers is already that layer: a caller that
+// has just found it saves the search.
+bool onLayer(const TDataSet& layers, const QString& item, const QString& location, long long layer)
+{
+    return fieldOf(layers, "trantype").AsInteger() == layerKind && fieldOf(layers, "id").AsLargeInt() == layer
+        && fieldOf(layers, "itemcode").AsString().compare(item, Qt::CaseInsensitive) == 0
+        && fieldOf(layers, "location").AsString().compare(location, Qt::CaseInsensitive) == 0;
+}
+
 // Steps to the next row of a table in ictranid order; whether it still
 // carries the stock transaction counter.
 bool nextOfTransaction(TtbTable& byTransaction, qint64 counter)
@@ -185,7 +194,7 @@ void ShiftReceiptLayer(TtbTable& layers, const TDataSet& stockTran, long long la
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
-    if (!locateLayer(layers, item, location, layer))
+    if (!onLayer(layers, item, location, layer) && !locateLayer(layers, item, location, layer))
         throw Exception(
             QStringLiteral("Cost layer %1 of item %2 is missing.").arg(layer).arg(item.trimmed()));
     layers.Edit();

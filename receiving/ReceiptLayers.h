@@ -43,11 +43,13 @@ double DrawReceiptLayers(TQZDM& module, TtbTable& layers, TtbTable& records, con
 
 // Moves the layer numbered layer by quantity and value, with a record
 // (kind 3) of the change dated date and carrying stockTran's counter.
+// layers may be in either order; when its current row is the layer (as
+// LayerOpenedBy leaves it), that row is taken without a search.
 void ShiftReceiptLayer(TtbTable& layers, const TDataSet& stockTran, long long layer, const QDate& date,
     double quantity, double value);
 
 // The number of the layer (kind 1) that the stock transaction counter
-// opened, or -1.
+// opened, or -1; when found, byTransaction is left on it.
 long long LayerOpenedBy(TtbTable& byTransaction, qint64 counter);
 
 // The layer an issue would draw on next: of the item at location, with stock
