@@ -1,6 +1,7 @@
 #pragma once
 // The raw SQLite side of the stock step of a received stock line, shared by
-// the receipt posting and receipt import benchmarks: the item's cost, date
+// the receipt posting and receipt import benchmarks and the invoice posting
+// benchmark's items typed on the invoice: the item's cost, date
 // and quantities on hand and on order, the vendor's item (updated or
 // added), the item at its location (updated or added), a stock transaction
 // from the next counter and a cost layer from the company's sequence; and
@@ -33,6 +34,11 @@ struct RawStockLine {
     double units = 0;
     double value = 0;
     double unitCost = 0;
+    // Whether the units come off order (a received order line; not an item
+    // typed on an invoice).
+    bool offOrder = true;
+    // The stock transaction's date stamp when not date.
+    QByteArray stamp;
 };
 
 class RawStockStep final {
