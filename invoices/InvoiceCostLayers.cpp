@@ -229,17 +229,12 @@ void InvoiceCostLayers::UnpostLineStock(const TDataSet& line)
         return;
     const qint64 counter = fieldOf(line, "ictransid").AsLargeInt();
     if (counter != 0 && t.stockTrans.FindKey({ counter })) {
-        if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())) {
-            t.layers.SetRange({ counter }, { counter });
-            for (t.layers.First(); !t.layers.Eof(); t.layers.Next()) {
-                if (fieldOf(t.layers, "trantype").AsInteger() != 1)
-                    continue;
-                if (number(t.layers, "currqty") != number(t.layers, "origqty"))
-                    throw Exception(IssuedStockMessage());
-                t.layers.Delete();
-                break;
-            }
-            t.layers.CancelRange();
+        // The line's layer, found where LayerOpenedBy leaves the table.
+        if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())
+            && LayerOpenedBy(t.layers, counter) >= 0) {
+            if (number(t.layers, "currqty") != number(t.layers, "origqty"))
+                throw Exception(IssuedStockMessage());
+            t.layers.Delete();
         }
         t.stockTrans.Delete();
     }

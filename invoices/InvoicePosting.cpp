@@ -93,13 +93,18 @@ struct InvoicePosting::Run {
     {
         std::map<QString, std::vector<qint64>> named;
         invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
-        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next()) {
-            const qint64 line = fieldOf(invoiceLines, "receiptlineno").AsLargeInt();
-            if (line > 0)
-                named[text(invoiceLines, "receiptno").trimmed()].push_back(line);
-        }
+        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next())
+            NoteReceiptLine(named);
         invoiceLines.CancelRange();
         return named;
+    }
+
+    // Adds the receipt line the current invoice line names, if any.
+    void NoteReceiptLine(std::map<QString, std::vector<qint64>>& named)
+    {
+        const qint64 line = fieldOf(invoiceLines, "receiptlineno").AsLargeInt();
+        if (line > 0)
+            named[text(invoiceLines, "receiptno").trimmed()].push_back(line);
     }
 
     QStringList Receipts()
@@ -282,12 +287,15 @@ void InvoicePosting::WritePosting(Run& run)
     TtbTable& header = data_.APINHead;
     InvoiceCostLayers stock(
         *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
-    // b. Typed item lines into stock.
+    // b. Typed item lines into stock; the receipt lines the others name are
+    // gathered on the way.
+    std::map<QString, std::vector<qint64>> named;
     {
         const ScopedFlag posting(data_.Posting);
         TtbTable& lines = run.invoiceLines;
         lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
         for (lines.First(); !lines.Eof(); lines.Next()) {
+            run.NoteReceiptLine(named);
             if (typedItemLine(lines)) {
                 const qint64 counter = stock.PostLineStock(lines);
                 lines.Edit();
@@ -299,7 +307,6 @@ void InvoicePosting::WritePosting(Run& run)
     }
     // c. The receipt lines this invoice confirmed, corrected in stock; those
     // that reopen their order line are noted for step e on the way.
-    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
     std::vector<qint64> underConfirmed;
     for (const auto& [receipt, numbers] : named)
         for (const qint64 line : numbers) {
