@@ -429,7 +429,26 @@ void InvoicePosting::WriteUnposting(Run& run)
         fieldOf(header, "postingsequence").SetAsInteger(0);
         header.Post();
     }
-    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    // Typed item lines out of stock; the receipt lines the others name are
+    // gathered on the way.
+    InvoiceCostLayers stock(
+        *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
+    std::map<QString, std::vector<qint64>> named;
+    {
+        const ScopedFlag posting(data_.Posting);
+        TtbTable& lines = run.invoiceLines;
+        lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            run.NoteReceiptLine(named);
+            if (typedItemLine(lines)) {
+                stock.UnpostLineStock(lines);
+                lines.Edit();
+                fieldOf(lines, "ictransid").SetAsInteger(0);
+                lines.Post();
+            }
+        }
+        lines.CancelRange();
+    }
     for (const auto& [receipt, numbers] : named)
         if (!numbers.empty())
             run.SetReceiptType(receipt, 1);
@@ -437,20 +456,7 @@ void InvoicePosting::WriteUnposting(Run& run)
     // The add-on vendors' invoices this posting created, but sent ones.
     RemoveAltVendorInvoices(*header.Database(), run.vendor, run.invoice);
 
-    InvoiceCostLayers stock(
-        *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
     const ScopedFlag posting(data_.Posting);
-    TtbTable& lines = run.invoiceLines;
-    lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (typedItemLine(lines)) {
-            stock.UnpostLineStock(lines);
-            lines.Edit();
-            fieldOf(lines, "ictransid").SetAsInteger(0);
-            lines.Post();
-        }
-    }
-    lines.CancelRange();
     for (const auto& [receipt, numbers] : named)
         for (const qint64 line : numbers)
             if (run.receiptLines.FindKey({ line }))

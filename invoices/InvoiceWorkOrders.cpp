@@ -118,6 +118,9 @@ std::vector<InvoiceWorkOrderLine> invoiceWorkOrderLines(
     TtbTable lines(&database);
     lines.SetTableName(QStringLiteral("apintrans"));
     lines.SetIndexFieldNames(QStringLiteral("invoiceno;supplier"));
+    // Only lines with something in the field are read (blanks are skipped below).
+    lines.SetFilter(QStringLiteral("emWOID <> ''"));
+    lines.SetFiltered(true);
     lines.Open();
     lines.SetRange({ invoiceNumber, vendor }, { invoiceNumber, vendor });
     std::vector<InvoiceWorkOrderLine> found;
