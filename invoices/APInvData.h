@@ -40,6 +40,9 @@ public:
     virtual void ShowFooters(const std::map<QString, double>& sums) { (void)sums; }
     // Suspends (false) and resumes (true) the screen updates of the lines.
     virtual void SetLinesUpdating(bool updating) { (void)updating; }
+    // The hourglass while posting, unposting or deleting writes (true) and
+    // gone again (false), before any message of the run is shown.
+    virtual void ShowHourglass(bool shown) { (void)shown; }
 };
 
 class APInvData final {

@@ -124,7 +124,8 @@ void InvoiceLineRules::PrepareFields()
         { "description", "Description" }, { "qtyreceived", "Quantity" }, { "uom", "Unit" },
         { "rate", "Rate" }, { "valuereceived", "Value" }, { "taxgroup", "Tax Group" }, { "tax", "Tax" },
         { "prorateamount", "Addon Amount" }, { "retentionrule", "Retainage Code" },
-        { "retention", "Retainage" }, { "SupplierItemCode", "Vendor Item" }, { "eqodometer", "Meter" } };
+        { "retention", "Retainage" }, { "SupplierItemCode", "Vendor Item" }, { "eqodometer", "Meter" },
+        { "emWOID", "Work Order ID" } };
     for (const auto& [name, caption] : captions)
         if (TField* field = lines.FindField(QLatin1String(name));
             field && field->DisplayLabel() == field->FieldName())

@@ -66,6 +66,28 @@ bool hostFileHolds(TtbTable& file, const QString& vendor, const QString& invoice
     return held;
 }
 
+// The view's hourglass for the length of a scope.
+class InvoiceRunHourglass final {
+public:
+    explicit InvoiceRunHourglass(APInvView& view)
+        : view_(view)
+    {
+        view_.ShowHourglass(true);
+    }
+    ~InvoiceRunHourglass() { view_.ShowHourglass(false); }
+    InvoiceRunHourglass(const InvoiceRunHourglass&) = delete;
+    InvoiceRunHourglass& operator=(const InvoiceRunHourglass&) = delete;
+
+private:
+    APInvView& view_;
+};
+
+void showInvoiceRunErrors(const QStringList& errors)
+{
+    for (const QString& error : errors)
+        dialogs().error(error);
+}
+
 }
 
 // The tables and the lines one operation works on.
@@ -237,34 +259,38 @@ InvoicePosting::Outcome InvoicePosting::PostInvoice()
 
     Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     Outcome outcome = Outcome::Done;
-    try {
-        data_.View().SetLinesUpdating(false);
-        TransactionGuard transaction(*data_.APINHead.Database());
-        Progress(80);
-        if (!data_.IsPosted())
-            WritePosting(run);
-        transaction.Commit();
-    } catch (const InvoiceStockRefusal& refusal) {
-        AfterRollback();
-        dialogs().error(refusal.message());
-        outcome = Outcome::RolledBack;
-    } catch (const Exception&) {
-        AfterRollback();
-        dialogs().error(PostRolledBackMessage());
-        outcome = Outcome::RolledBack;
+    QStringList errors;
+    {
+        const InvoiceRunHourglass hourglass(data_.View());
+        try {
+            data_.View().SetLinesUpdating(false);
+            TransactionGuard transaction(*data_.APINHead.Database());
+            Progress(80);
+            if (!data_.IsPosted())
+                WritePosting(run);
+            transaction.Commit();
+        } catch (const InvoiceStockRefusal& refusal) {
+            AfterRollback();
+            errors << refusal.message();
+            outcome = Outcome::RolledBack;
+        } catch (const Exception&) {
+            AfterRollback();
+            errors << PostRolledBackMessage();
+            outcome = Outcome::RolledBack;
+        }
+        data_.View().SetLinesUpdating(true);
+        errors << SettleWorkOrders();
+        if (outcome == Outcome::Done) {
+            data_.APINTrans.Refresh();
+            data_.RecTrans.Refresh();
+            data_.View().ShowInvoice();
+        }
     }
-    data_.View().SetLinesUpdating(true);
-    SettleWorkOrders();
-    if (outcome == Outcome::Done) {
-        data_.APINTrans.Refresh();
-        data_.RecTrans.Refresh();
-        data_.View().ShowInvoice();
-        if (run.summaryVendorInvoice)
-            dialogs().warning(
-                QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
-                               "These will need to be posted before they transfer to Accounts "
-                               "Payable."));
-    }
+    showInvoiceRunErrors(errors);
+    if (outcome == Outcome::Done && run.summaryVendorInvoice)
+        dialogs().warning(QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
+                                         "These will need to be posted before they transfer to Accounts "
+                                         "Payable."));
     Progress(100);
     return outcome;
 }
@@ -353,13 +379,14 @@ void InvoicePosting::AfterRollback()
     data_.View().ShowInvoice();
 }
 
-void InvoicePosting::SettleWorkOrders()
+QStringList InvoicePosting::SettleWorkOrders()
 {
     try {
         SettleInvoiceWorkOrdersOrThrow(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     } catch (const Exception& failure) {
-        dialogs().error(failure.message());
+        return { failure.message() };
     }
+    return {};
 }
 
 // --- unposting -------------------------------------------------------------------------------
@@ -390,30 +417,35 @@ InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
     Run run(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     Outcome outcome = Outcome::Done;
     QString refusal;
-    try {
-        const ScopedFlag unposting(data_.Unposting);
-        data_.View().SetLinesUpdating(false);
-        TransactionGuard transaction(*data_.APINHead.Database());
-        WriteUnposting(run);
-        transaction.Commit();
-    } catch (const InvoiceStockRefusal& stopped) {
-        AfterRollback();
-        refusal = stopped.message();
-        outcome = Outcome::RolledBack;
-    } catch (const Exception&) {
-        AfterRollback();
-        dialogs().error(UnpostRolledBackMessage());
-        outcome = Outcome::RolledBack;
+    QStringList errors;
+    {
+        const InvoiceRunHourglass hourglass(data_.View());
+        try {
+            const ScopedFlag unposting(data_.Unposting);
+            data_.View().SetLinesUpdating(false);
+            TransactionGuard transaction(*data_.APINHead.Database());
+            WriteUnposting(run);
+            transaction.Commit();
+        } catch (const InvoiceStockRefusal& stopped) {
+            AfterRollback();
+            refusal = stopped.message();
+            outcome = Outcome::RolledBack;
+        } catch (const Exception&) {
+            AfterRollback();
+            errors << UnpostRolledBackMessage();
+            outcome = Outcome::RolledBack;
+        }
+        data_.View().SetLinesUpdating(true);
+        errors << SettleWorkOrders();
+        if (outcome == Outcome::Done) {
+            data_.APINTrans.Refresh();
+            data_.RecTrans.Refresh();
+            data_.View().ShowInvoice();
+        }
     }
-    data_.View().SetLinesUpdating(true);
-    SettleWorkOrders();
+    showInvoiceRunErrors(errors);
     if (!refusal.isEmpty())
         throw Exception(refusal);
-    if (outcome == Outcome::Done) {
-        data_.APINTrans.Refresh();
-        data_.RecTrans.Refresh();
-        data_.View().ShowInvoice();
-    }
     return outcome;
 }
 
@@ -492,28 +524,33 @@ InvoicePosting::Outcome InvoicePosting::VoidInvoice()
     const QString invoice = data_.InvoiceNumber();
     Run run(*header.Database(), vendor, invoice);
     Outcome outcome = Outcome::Done;
-    try {
-        data_.View().SetLinesUpdating(false);
-        TransactionGuard transaction(*header.Database());
-        WriteDeletion(run);
-        transaction.Commit();
-    } catch (const Exception&) {
-        AfterRollback();
-        dialogs().error(DeleteRolledBackMessage());
-        outcome = Outcome::RolledBack;
+    QStringList errors;
+    {
+        const InvoiceRunHourglass hourglass(data_.View());
+        try {
+            data_.View().SetLinesUpdating(false);
+            TransactionGuard transaction(*header.Database());
+            WriteDeletion(run);
+            transaction.Commit();
+        } catch (const Exception&) {
+            AfterRollback();
+            errors << DeleteRolledBackMessage();
+            outcome = Outcome::RolledBack;
+        }
+        data_.View().SetLinesUpdating(true);
+        for (TtbTable* table : { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecHeader })
+            if (table->Active())
+                table->Refresh();
+        if (outcome == Outcome::Done) {
+            // The deleted invoice's lines lose their work-order costs.
+            const WorkOrderSettlement settled = SettleInvoiceWorkOrders(*header.Database(), vendor, invoice);
+            if (!settled.failures.isEmpty())
+                errors << settled.failures.join(QLatin1Char('\r'));
+            UnlockInvoice(vendor, invoice);
+        }
+        data_.View().ShowInvoice();
     }
-    data_.View().SetLinesUpdating(true);
-    for (TtbTable* table : { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecHeader })
-        if (table->Active())
-            table->Refresh();
-    if (outcome == Outcome::Done) {
-        // The deleted invoice's lines lose their work-order costs.
-        const WorkOrderSettlement settled = SettleInvoiceWorkOrders(*header.Database(), vendor, invoice);
-        if (!settled.failures.isEmpty())
-            dialogs().error(settled.failures.join(QLatin1Char('\r')));
-        UnlockInvoice(vendor, invoice);
-    }
-    data_.View().ShowInvoice();
+    showInvoiceRunErrors(errors);
     return outcome;
 }
 

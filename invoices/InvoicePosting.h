@@ -20,6 +20,7 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 
 class APInvData;
 class TDataSet;
@@ -69,8 +70,9 @@ private:
     void WriteDeletion(Run& run);
     void AfterRollback();
     // The work-order costs brought in line with the invoice as stored, after
-    // a commit or a rollback; a failure is shown, naming the work orders.
-    void SettleWorkOrders();
+    // a commit or a rollback. Returns the failure to show, naming the work
+    // orders; empty when there was none.
+    QStringList SettleWorkOrders();
 
     APInvData& data_;
 };

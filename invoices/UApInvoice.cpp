@@ -59,6 +59,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/HourglassCursor.h"
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/MdiWindows.h"
 #include "shell/TaskWindows.h"
@@ -195,12 +196,12 @@ QWidget* TAPInv::CreateHeader()
     InvoiceNo->SetDataSource(&data_->dsAPINHead);
     InvoiceNo->SetDataField(QStringLiteral("invoiceno"));
     InvoiceNo->SetCharCase(TEditCharCase::ecUpperCase);
-    auto* newButton = new QPushButton(QStringLiteral("Record a New Invoice"), panel);
-    connect(newButton, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
+    NewInvoiceBtn = new QPushButton(QStringLiteral("Record a New Invoice"), panel);
+    connect(NewInvoiceBtn, &QPushButton::clicked, this, [this] { guarded([this] { NewClick(); }); });
     auto* listButton = new QPushButton(QStringLiteral("List Invoices"), panel);
     connect(listButton, &QPushButton::clicked, this, [this] { guarded([this] { ListInvoicesClick(); }); });
     numberRow->addWidget(InvoiceNo);
-    numberRow->addWidget(newButton);
+    numberRow->addWidget(NewInvoiceBtn);
     numberRow->addWidget(listButton);
     left->addRow(QStringLiteral("Invoice No."), numberRow);
 
@@ -596,7 +597,10 @@ void TAPInv::PostBtnClick()
     if (!posting_->PrepareToPost([this] { AskSummaryVendorDetails(); }))
         return;
     TAPInvoicePost dialog(*data_, this);
-    dialog.PostInvoice = [this] { posting_->PostInvoice(); };
+    dialog.PostInvoice = [this] {
+        if (posting_->PostInvoice() != InvoicePosting::Outcome::Stopped)
+            NewInvoiceBtn->setFocus();
+    };
     posting_->Progress = [&dialog](int percent) { dialog.Progress->setValue(percent); };
     RunDialog(dialog);
     posting_->Progress = [](int) {};
@@ -727,6 +731,14 @@ void TAPInv::ShowFooters(const std::map<QString, double>& sums)
 }
 
 void TAPInv::SetLinesUpdating(bool updating) { InvoiceGrid->setUpdatesEnabled(updating); }
+
+void TAPInv::ShowHourglass(bool shown)
+{
+    if (shown)
+        hourglass_ = std::make_unique<HourglassCursor>();
+    else
+        hourglass_.reset();
+}
 
 void TAPInv::showEvent(QShowEvent* event)
 {

@@ -15,6 +15,7 @@
 
 #include "invoices/APInvData.h"
 
+class HourglassCursor;
 class InvoicePosting;
 class QAction;
 class QLabel;
@@ -80,8 +81,11 @@ public:
     void FocusField(const QString& field) override;
     void ShowFooters(const std::map<QString, double>& sums) override;
     void SetLinesUpdating(bool updating) override;
+    void ShowHourglass(bool shown) override;
 
     TDBEdit* InvoiceNo = nullptr;
+    // "Record a New Invoice": the focus goes to it after a posting.
+    QPushButton* NewInvoiceBtn = nullptr;
     TDBEdit* Vendor = nullptr;
     QPushButton* VendorLstBtn = nullptr;
     TDBEdit* VendorName = nullptr;
@@ -125,5 +129,6 @@ private:
 
     std::unique_ptr<APInvData> data_;
     std::unique_ptr<InvoicePosting> posting_;
+    std::unique_ptr<HourglassCursor> hourglass_;
     bool closedDown_ = false;
 };

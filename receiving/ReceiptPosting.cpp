@@ -15,9 +15,10 @@
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UEMDATA.h"
-#include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -58,22 +59,11 @@ constexpr int kDeliveryDocket = 1;
 constexpr int kNothingToInvoice = 2;
 constexpr int kReturnDocument = 5;
 
-// The host vendor, positioned on; false when the host has no such vendor.
-bool postingFindVendor(const QString& vendor)
-{
-    if (KQAPDM == nullptr)
-        return false;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    if (!vendors.Active())
-        vendors.Open();
-    return vendors.FindKey({ vendor.trimmed() });
-}
+// Whether the host has the vendor, in its key form: numeric codes are
+// right-justified there, so a trimmed code would miss them.
+bool postingFindVendor(const QString& vendor) { return HostVendorExists(FormatVendor(vendor)); }
 
-bool postingSummaryVendor(const QString& vendor)
-{
-    return postingFindVendor(vendor)
-        && KQAPDM->KQSUPPLIERS.FieldByName(QStringLiteral("VTYPE")).AsInteger() == 4;
-}
+bool postingSummaryVendor(const QString& vendor) { return HostVendorIsSummary(FormatVendor(vendor)); }
 
 double postingTaxTypeRate(const QString& type)
 {

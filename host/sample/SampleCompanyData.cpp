@@ -214,9 +214,16 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
                  "unitrate", "origextendedvalue" })
             defaults.WriteString(QStringLiteral("reqDetail"), QLatin1String(field), QLatin1String(field));
         // Change-order lines: the codes, the line as it stands and the change.
-        for (const char* field : { "itemcode", "job", "costcode", "category", "glaccount", "RevQty",
-                 "unitofmeasure", "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "RevVal" })
+        for (const char* field :
+            { "itemcode", "job", "costcode", "category", "glaccount", "RevQty", "unitofmeasure",
+                "qtythistran", "uomthistran", "thistranunitrate", "valuethistran", "RevVal" })
             defaults.WriteString(QStringLiteral("POVarDetail"), QLatin1String(field), QLatin1String(field));
+        // Invoice lines typed on an invoice: the codes of every kind of line, the
+        // work order an equipment repair is booked on, and the amounts.
+        for (const char* field : { "job", "costcode", "category", "itemcode", "location", "equipment",
+                 "equipcostcode", "emWOID", "description", "qtyreceived", "uom", "rate", "valuereceived",
+                 "glaccount", "taxgroup", "tax", "prorateamount" })
+            defaults.WriteString(QStringLiteral("APInTrans"), QLatin1String(field), QLatin1String(field));
         // Return authority lines: what goes back, why, and where it is charged.
         for (const char* field : { "itemcode", "description", "job", "costcode", "category", "equipment",
                  "equipcostcode", "account", "quantity", "uom", "rate", "amount", "ponumber" })

@@ -20,6 +20,7 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/invoices/InvoiceFileSnapshot.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
@@ -27,46 +28,8 @@ namespace {
 
 using fieldaccess::fieldOf;
 using fieldaccess::number;
+using invoicetests::postingSnapshot;
 using receipttests::appendRow;
-
-const char* const postingFiles[] = { "itemlocs", "icvtrans", "ictrans", "rectrans", "recheader", "podetail",
-    "poheader", "apintrans", "apindetail", "apinhead", "apinaddchg", "icsuppitms" };
-
-// Every row of a file, leaving out fields posting may leave changed: the
-// last received date it keeps, and the display mark the window rewrites.
-QString postingRows(const char* table)
-{
-    TtbTable file(&QZDM->KQDATA);
-    file.SetTableName(QLatin1String(table));
-    file.Open();
-    QStringList rows;
-    for (file.First(); !file.Eof(); file.Next()) {
-        QStringList values;
-        for (const QString& name : file.FieldNames())
-            if (name != QLatin1String("lastreceiveddate") && name != QLatin1String("conftt"))
-                values << file.FieldByName(name).AsString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
-}
-
-std::map<std::string, QString> postingSnapshot()
-{
-    std::map<std::string, QString> files;
-    for (const char* file : postingFiles)
-        files[file] = postingRows(file);
-    // Unposting keeps the last cost and date of the item: only its stock counts.
-    TtbTable items(&QZDM->KQDATA);
-    items.SetTableName(QStringLiteral("itmmastr"));
-    items.Open();
-    QStringList stock;
-    for (items.First(); !items.Eof(); items.Next())
-        stock << items.FieldByName(QStringLiteral("itemcode")).AsString() + QLatin1Char('|')
-                + QString::number(number(items, "quantityonhand")) + QLatin1Char('|')
-                + QString::number(number(items, "valueonhand"));
-    files["itmmastr"] = stock.join(QLatin1Char('\n'));
-    return files;
-}
 
 struct Layer {
     int id;
@@ -77,6 +40,33 @@ struct Layer {
 
 struct Row {
     double quantity, value;
+};
+
+// The window's side of the runs: the hourglass shown and gone again, and
+// the messages shown while it was up (there should be none).
+class PostingView final : public APInvView {
+public:
+    explicit PostingView(const ScriptedDialogService& script)
+        : script_(script)
+    {
+    }
+    void ShowHourglass(bool shown) override
+    {
+        if (shown) {
+            ++runs;
+            shownBefore_ = script_.shown().size();
+        } else {
+            messagesUnderHourglass += script_.shown().size() - shownBefore_;
+        }
+        up = shown;
+    }
+    int runs = 0;
+    bool up = false;
+    std::size_t messagesUnderHourglass = 0;
+
+private:
+    const ScriptedDialogService& script_;
+    std::size_t shownBefore_ = 0;
 };
 
 class InvoicePostingTest : public ::testing::Test {
@@ -117,6 +107,8 @@ protected:
             data.reset();
         }
         EXPECT_EQ(script.failures(), QStringList());
+        EXPECT_FALSE(view.up);
+        EXPECT_EQ(view.messagesUnderHourglass, 0u);
     }
     void costing(int method)
     {
@@ -223,7 +215,7 @@ protected:
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };
     OrderEntryCompany company;
-    APInvView view;
+    PostingView view { script };
     std::unique_ptr<APInvData> data;
     std::unique_ptr<InvoicePosting> posting;
 };
@@ -304,6 +296,7 @@ TEST_P(InvoiceCorrectionTest, CorrectsStockAndLayersAndUnpostingRestoresEveryFil
     after.erase("icsuppitms");
     expected.erase("icsuppitms");
     EXPECT_EQ(after, expected);
+    EXPECT_EQ(view.runs, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Costing, InvoiceCorrectionTest, ::testing::ValuesIn(correctionCases),
@@ -539,6 +532,7 @@ TEST_F(InvoicePostingTest, AReceiptOnTwoInvoicesOneDeleted)
     open(QStringLiteral("B-300"));
     script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to delete this invoice?"));
     ASSERT_EQ(posting->VoidInvoice(), InvoicePosting::Outcome::Done);
+    EXPECT_EQ(view.runs, 1);
     EXPECT_FALSE(stored("rectrans", "receiptlineno", { 902 }, "confirmed").toBool());
     EXPECT_TRUE(stored("rectrans", "receiptlineno", { 901 }, "confirmed").toBool());
     EXPECT_DOUBLE_EQ(stored("rectrans", "receiptlineno", { 901 }, "confirmedvalue").toDouble(), 50);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QCursor>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QLineEdit>
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
 #include "invoices/InvoiceAddons.h"
 #include "invoices/InvoiceConfirmation.h"
 #include "invoices/InvoiceTaxDistribution.h"
@@ -35,11 +38,13 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/ReceiptPosting.h"
 #include "receiving/UPORec.h"
 #include "receiving/UPORecPost.h"
 #include "platform/settings/Registry.h"
+#include "tests/invoices/InvoiceFileSnapshot.h"
 #include "tests/invoices/InvoiceWindowFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -148,6 +153,70 @@ protected:
         }
     }
 
+    void costAnchorsFifo()
+    {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        ASSERT_TRUE(items.Locate(QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2")));
+        items.Edit();
+        fieldOf(items, "costingmethod").SetAsInteger(4);
+        items.Post();
+    }
+    // A new invoice of ACME, stored, with the receipt typed into the receipt box.
+    TAPInv* invoiceOfReceipt(const QString& invoice, const QString& receipt)
+    {
+        auto* window = new TAPInv(&area);
+        ShowMdiChild(area, window);
+        MdiFrameOf(window)->showMaximized();
+        type(window->Vendor, QStringLiteral("ACME"));
+        type(window->InvoiceNo, invoice);
+        window->NewClick();
+        window->Data().GoLast();
+        window->ReceiptBox->setFocus();
+        QTest::keyClicks(window->ReceiptBox, receipt);
+        window->ReceiptBoxExit();
+        return window;
+    }
+    // The anchors confirmed at 11 of 12 boxes in "Invoice Detail", the other
+    // lines in full by the space bar.
+    void confirmAnchorsAtElevenAndTheRest(TAPInv& window)
+    {
+        window.ReceiptGrid->setFocus();
+        selectLine(window, "ANCHOR");
+        window.RunDialog = [&](QDialog& dialog) {
+            auto& detail = dynamic_cast<TAPInvZoom&>(dialog);
+            script.answer(
+                DialogButton::Ok, QStringLiteral("Adjusting this quantity will adjust the item quantity"));
+            typeInto(detail.ConfirmedQty, QStringLiteral("11"));
+            detail.OKClick();
+            return detail.result();
+        };
+        window.DetailBtnClick();
+        for (const char* line : { "2x6x10", "GREASE", "Safety" }) {
+            selectLine(window, line);
+            window.ReceiptGrid->setFocus();
+            QTest::keyClick(window.ReceiptGrid, Qt::Key_Space);
+        }
+    }
+    // Freight of 100.00 of the invoice's own and 50.00 billed by vendor 310
+    // on its invoice NW-310, spread over the invoice's lines.
+    static void addFreight(APInvData& data)
+    {
+        const auto addon = [&](double amount, const QString& vendor) {
+            data.Addons().NewAddon();
+            fieldOf(data.APINAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
+            fieldOf(data.APINAddons, "addchgamt").SetAsFloat(amount);
+            if (!vendor.isEmpty()) {
+                fieldOf(data.APINAddons, "altsupplier").SetAsString(vendor);
+                fieldOf(data.APINAddons, "altsupinvoice").SetAsString(QStringLiteral("NW-310"));
+            }
+        };
+        addon(100, QString());
+        addon(50, QStringLiteral("310"));
+        data.Addons().CloseDown();
+    }
+
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };
     OrderEntryCompany company;
@@ -166,16 +235,7 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
     EXPECT_EQ(received("ANCHOR"), QStringLiteral("12:216.00"));
     const QStringList orderLinesBefore = rows("podetail");
 
-    auto* window = new TAPInv(&area);
-    ShowMdiChild(area, window);
-    MdiFrameOf(window)->showMaximized();
-    type(window->Vendor, QStringLiteral("ACME"));
-    type(window->InvoiceNo, QStringLiteral("A-21010"));
-    window->NewClick();
-    window->Data().GoLast();
-    window->ReceiptBox->setFocus();
-    QTest::keyClicks(window->ReceiptBox, receipt);
-    window->ReceiptBoxExit();
+    TAPInv* window = invoiceOfReceipt(QStringLiteral("A-21010"), receipt);
     ASSERT_EQ(window->Data().RecTrans.RecordCount(), 4);
     const QStringList receiptLinesBefore = rows("rectrans");
 
@@ -228,18 +288,7 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
 
     // Freight of 100.00 and 50.00 billed by vendor 310 spread over the lines to the cent.
     APInvData& data = window->Data();
-    const auto addon = [&](double amount, const QString& vendor) {
-        data.Addons().NewAddon();
-        fieldOf(data.APINAddons, "addchgcode").SetAsString(QStringLiteral("FRT"));
-        fieldOf(data.APINAddons, "addchgamt").SetAsFloat(amount);
-        if (!vendor.isEmpty()) {
-            fieldOf(data.APINAddons, "altsupplier").SetAsString(vendor);
-            fieldOf(data.APINAddons, "altsupinvoice").SetAsString(QStringLiteral("NW-310"));
-        }
-    };
-    addon(100, QString());
-    addon(50, QStringLiteral("310"));
-    data.Addons().CloseDown();
+    addFreight(data);
     qint64 own = 0, alternate = 0;
     for (data.APINTrans.First(); !data.APINTrans.Eof(); data.APINTrans.Next()) {
         own += std::llround(number(data.APINTrans, "prorateamount") * 100);
@@ -267,43 +316,12 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
     area.resize(1280, 720);
     area.show();
     QApplication::setActiveWindow(&area);
-    {
-        TtbTable items(&QZDM->KQDATA);
-        items.SetTableName(QStringLiteral("itmmastr"));
-        items.Open();
-        ASSERT_TRUE(items.Locate(QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2")));
-        items.Edit();
-        fieldOf(items, "costingmethod").SetAsInteger(4);
-        items.Post();
-    }
+    costAnchorsFifo();
     const QString receipt = receiveSampleOrder();
     const QStringList orderLinesBefore = rows("podetail");
 
-    auto* window = new TAPInv(&area);
-    ShowMdiChild(area, window);
-    type(window->Vendor, QStringLiteral("ACME"));
-    type(window->InvoiceNo, QStringLiteral("A-21011"));
-    window->NewClick();
-    window->Data().GoLast();
-    window->ReceiptBox->setFocus();
-    QTest::keyClicks(window->ReceiptBox, receipt);
-    window->ReceiptBoxExit();
-    window->ReceiptGrid->setFocus();
-    selectLine(*window, "ANCHOR");
-    window->RunDialog = [&](QDialog& dialog) {
-        auto& detail = dynamic_cast<TAPInvZoom&>(dialog);
-        script.answer(
-            DialogButton::Ok, QStringLiteral("Adjusting this quantity will adjust the item quantity"));
-        typeInto(detail.ConfirmedQty, QStringLiteral("11"));
-        detail.OKClick();
-        return detail.result();
-    };
-    window->DetailBtnClick();
-    for (const char* line : { "2x6x10", "GREASE", "Safety" }) {
-        selectLine(*window, line);
-        window->ReceiptGrid->setFocus();
-        QTest::keyClick(window->ReceiptGrid, Qt::Key_Space);
-    }
+    TAPInv* window = invoiceOfReceipt(QStringLiteral("A-21011"), receipt);
+    confirmAnchorsAtElevenAndTheRest(*window);
     const QStringList stockBefore = rows("ictrans") + rows("icvtrans") + rows("itemlocs");
 
     window->RunDialog = [](QDialog& dialog) {
@@ -345,6 +363,182 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
     remove->trigger();
     EXPECT_EQ(rows("podetail"), orderLinesBefore);
     EXPECT_TRUE(rows("apintrans").isEmpty());
+    window->FinishClick();
+}
+
+namespace {
+
+// The work-order costs written by invoices: "wonumber|reference|units|amount".
+QStringList invoiceWorkOrderCosts()
+{
+    TtbTable& costs = EMDATA->WOTrans;
+    costs.Close();
+    costs.Open();
+    QStringList found;
+    for (costs.First(); !costs.Eof(); costs.Next())
+        if (!fieldaccess::text(costs, "invoiceno").isEmpty())
+            found << QStringLiteral("%1|%2|%3|%4")
+                         .arg(fieldaccess::text(costs, "wonumber"), fieldaccess::text(costs, "reference"))
+                         .arg(number(costs, "units"))
+                         .arg(number(costs, "amount"), 0, 'f', 2);
+    return found;
+}
+
+// The stock transactions of a kind: "itemcode|quantity|cost".
+QStringList invoiceTransactions(int kind)
+{
+    TtbTable trans(&QZDM->KQDATA);
+    trans.SetTableName(QStringLiteral("ictrans"));
+    trans.Open();
+    QStringList found;
+    for (trans.First(); !trans.Eof(); trans.Next())
+        if (fieldOf(trans, "transactiontype").AsInteger() == kind)
+            found << QStringLiteral("%1|%2|%3")
+                         .arg(fieldaccess::text(trans, "itemcode"))
+                         .arg(number(trans, "quantity"))
+                         .arg(number(trans, "cost"), 0, 'f', 2);
+    return found;
+}
+
+double workOrderApCost(const QString& workOrder)
+{
+    TtbTable& orders = EMDATA->WoHeader;
+    orders.Close();
+    orders.Open();
+    for (orders.First(); !orders.Eof(); orders.Next())
+        if (fieldaccess::text(orders, "wonumber") == workOrder)
+            return number(orders, "apcost");
+    return -1;
+}
+
+}
+
+// The README's receipt invoiced with a typed cement line, a line on work
+// order WO-1001 and freight of which vendor 310 bills a part, posted through
+// "&Post" and "Post Invoice" under the hourglass, unposted (every file as
+// before) and posted again.
+TEST_F(InvoiceWalkThrough, TheReadmeInvoiceWithCementAWorkOrderAndVendor310PostedUnpostedAndPostedAgain)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    costAnchorsFifo();
+    const QString receipt = receiveSampleOrder();
+    TAPInv* window = invoiceOfReceipt(QStringLiteral("A-21012"), receipt);
+    confirmAnchorsAtElevenAndTheRest(*window);
+
+    // The typed lines: four bags of cement and brake hoses for WO-1001.
+    APInvData& data = window->Data();
+    window->ModeAction->trigger();
+    // The sample company's invoice columns offer the work order.
+    EXPECT_TRUE(window->InvoiceGrid->Selected().contains(QStringLiteral("emWOID\t12\tWork Order ID")))
+        << window->InvoiceGrid->Selected().join(QLatin1Char(',')).toStdString();
+    TtbTable& lines = data.APINTrans;
+    lines.Append();
+    fieldOf(lines, "itemcode").SetAsString(QStringLiteral("CEMENT-94"));
+    fieldOf(lines, "qtyreceived").SetAsFloat(4);
+    fieldOf(lines, "uom").SetAsString(QStringLiteral("BAG"));
+    lines.Post();
+    const qint64 cementLine = fieldOf(lines, "invoicelineno").AsLargeInt();
+    lines.Append();
+    fieldOf(lines, "emWOID").SetAsString(QStringLiteral("WO-1001"));
+    EXPECT_EQ(fieldaccess::text(lines, "equipment"), FormatEquipment(QStringLiteral("TRK-001")));
+    fieldOf(lines, "glaccount").SetAsString(QStringLiteral("01-10-55000.00"));
+    fieldOf(lines, "description").SetAsString(QStringLiteral("Brake hoses"));
+    fieldOf(lines, "qtyreceived").SetAsFloat(2);
+    fieldOf(lines, "rate").SetAsFloat(45);
+    lines.Post();
+    const QString woLine = QString::number(fieldOf(lines, "invoicelineno").AsLargeInt());
+    addFreight(data);
+    window->ModeAction->trigger();
+
+    // The Post button sets the invoice's terms dates and discount before posting.
+    const QStringList terms { QStringLiteral("paymentdate"), QStringLiteral("discountdate"),
+        QStringLiteral("discount") };
+    const auto pending = invoicetests::postingSnapshot(terms);
+    const QStringList costsPending = invoiceWorkOrderCosts();
+    const double apCostPending = workOrderApCost(QStringLiteral("WO-1001"));
+    const QString vendor310 = FormatVendor(QStringLiteral("310"));
+
+    // "&Post", OK in "Post Invoice": the hourglass while it writes, then the
+    // focus on "Record a New Invoice".
+    const auto post = [&] {
+        QStringList cursors;
+        window->RunDialog = [&](QDialog& dialog) {
+            auto& post = dynamic_cast<TAPInvoicePost&>(dialog);
+            EXPECT_EQ(post.windowTitle(), QStringLiteral("Post Invoice"));
+            QObject::connect(post.Progress, &QProgressBar::valueChanged, [&](int percent) {
+                const QCursor* cursor = QApplication::overrideCursor();
+                cursors << QStringLiteral("%1:%2").arg(percent).arg(cursor ? int(cursor->shape()) : -1);
+            });
+            CaptureForReview(post, QStringLiteral("invoice-post-dialog"));
+            post.PostRecpClick();
+            return post.result();
+        };
+        window->InvoiceNo->setFocus();
+        window->PostAction->trigger();
+        EXPECT_EQ(cursors,
+            (QStringList { QStringLiteral("80:%1").arg(int(Qt::WaitCursor)), QStringLiteral("100:-1") }));
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(window->focusWidget(), window->NewInvoiceBtn);
+        ASSERT_TRUE(data.IsPosted());
+        EXPECT_EQ(window->PostAction->text(), QStringLiteral("&Unpost"));
+    };
+    const auto checkPosted = [&] {
+        // The anchors: one box and 18.00 less in a receipt adjustment.
+        const QStringList corrections = invoiceTransactions(9);
+        ASSERT_EQ(corrections.size(), 1);
+        EXPECT_TRUE(corrections[0].startsWith(QStringLiteral("ANCHOR-1/2|-10|-18.00")))
+            << corrections[0].toStdString();
+        // The cement into stock at its value with both freight shares.
+        ASSERT_TRUE(lines.Locate(QStringLiteral("invoicelineno"), cementLine));
+        const qint64 counter = fieldOf(lines, "ictransid").AsLargeInt();
+        ASSERT_NE(counter, 0);
+        const double shares = number(lines, "prorateamount") + number(lines, "altsupprorate");
+        EXPECT_GT(shares, 0);
+        TtbTable trans(&QZDM->KQDATA);
+        trans.SetTableName(QStringLiteral("ictrans"));
+        trans.SetIndexFieldNames(QStringLiteral("counter"));
+        trans.Open();
+        ASSERT_TRUE(trans.FindKey({ counter }));
+        EXPECT_EQ(fieldaccess::text(trans, "itemcode"), QStringLiteral("CEMENT-94"));
+        EXPECT_NEAR(number(trans, "cost"), 57 + shares, 0.005);
+        // WO-1001's cost of 90.00 for the line.
+        EXPECT_EQ(invoiceWorkOrderCosts(),
+            costsPending + QStringList { QStringLiteral("WO-1001|%1|2|90.00").arg(woLine) });
+        EXPECT_DOUBLE_EQ(workOrderApCost(QStringLiteral("WO-1001")), apCostPending + 90);
+        // Vendor 310's invoice NW-310 for its 50.00.
+        TtbTable invoices(&QZDM->KQDATA);
+        invoices.SetTableName(QStringLiteral("apinhead"));
+        invoices.SetIndexFieldNames(QStringLiteral("supplier;invoiceno"));
+        invoices.Open();
+        ASSERT_TRUE(invoices.FindKey({ vendor310, QStringLiteral("NW-310") }));
+        EXPECT_DOUBLE_EQ(number(invoices, "recvalue"), 50);
+    };
+    post();
+    checkPosted();
+    // The README's picture: the posted invoice's own lines.
+    window->ModeAction->trigger();
+    EXPECT_TRUE(window->InvoiceGrid->isVisible());
+    CaptureForReview(*window, QStringLiteral("invoice-posted-walk-through"));
+    window->ModeAction->trigger();
+
+    script.answer(
+        DialogButton::Yes, QStringLiteral("This invoice has been posted. Do you want to unpost it?"));
+    window->PostAction->trigger();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_FALSE(data.IsPosted());
+    // Every file as before but the vendor prices the cement line set.
+    auto unposted = invoicetests::postingSnapshot(terms);
+    auto expected = pending;
+    unposted.erase("icsuppitms");
+    expected.erase("icsuppitms");
+    EXPECT_EQ(unposted, expected);
+    EXPECT_EQ(invoiceWorkOrderCosts(), costsPending);
+    EXPECT_DOUBLE_EQ(workOrderApCost(QStringLiteral("WO-1001")), apCostPending);
+
+    post();
+    checkPosted();
     window->FinishClick();
 }
 

@@ -310,6 +310,41 @@ TEST_F(ReceiptPostingTest, AnInvoiceReceiptWritesOrdersReturnsStockInvoicesAndHa
     EXPECT_EQ(handOver.generations[0].coDate, received);
 }
 
+// Numeric host vendor keys are right-justified: the summary vendor 900 and
+// vendor 310 billing an add-on are found as a receipt stores them.
+TEST_F(ReceiptPostingTest, NumericVendorsAreFoundInTheHostKeyForm)
+{
+    const struct {
+        QString vendor;
+        bool summary;
+    } cases[] = {
+        { FormatVendor(QStringLiteral("900")), true },
+        { QStringLiteral("900"), true },
+        { FormatVendor(QStringLiteral("310")), false },
+        { QStringLiteral("ACME"), false },
+        { QStringLiteral("NOSUCH"), false },
+        { QString(), false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReceiptVendorIsSummary(c.vendor), c.summary) << c.vendor.toStdString();
+
+    // Vendor 310's invoice for its freight is posted: an ordinary vendor.
+    receiveOrder();
+    TtbTable addons(&QZDM->KQDATA);
+    addons.SetTableName(QStringLiteral("recaddchg"));
+    addons.Open();
+    ASSERT_TRUE(addons.Locate(QStringLiteral("lineno"), 7002));
+    addons.Edit();
+    fieldOf(addons, "altsupcode").SetAsString(FormatVendor(QStringLiteral("310")));
+    addons.Post();
+    script.answer(DialogButton::Ok, QStringLiteral("Select OK to create an invoice from this receipt."));
+    ASSERT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    const auto freight = rowsWhere("apinhead", "invoiceno", "F-77");
+    ASSERT_EQ(freight.size(), 1u);
+    EXPECT_EQ(freight[0].value("supplier").toString(), FormatVendor(QStringLiteral("310")));
+    EXPECT_TRUE(freight[0].value("posted").toBool());
+}
+
 TEST_F(ReceiptPostingTest, RefusalsBeforeTheTransactionWriteNothing)
 {
     receiveOrder();
