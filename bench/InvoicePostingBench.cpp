@@ -300,11 +300,10 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
             const double rate = typed->columnDouble(5);
             const double factor = typed->columnDouble(6);
             const double unitCost = rate != 0 && factor != 0 ? rate / factor : value / units;
-            bench::RawStockLine stock { columnBytes(*typed, 1), columnBytes(*typed, 2), kInvoice, kVendorName,
-                date, QByteArray(), kInvoice, columnBytes(*typed, 7), QByteArray(), units, value, unitCost };
-            stock.offOrder = false;
-            stock.stamp = stamp;
-            const qint64 counter = raw.stock->Post(stock);
+            const qint64 counter = raw.stock->Post(
+                { columnBytes(*typed, 1), columnBytes(*typed, 2), kInvoice, kVendorName, date, QByteArray(),
+                    kInvoice, columnBytes(*typed, 7), QByteArray(), units, value, unitCost },
+                { false, stamp });
             db::StatementScope link(raw["linkTyped"]);
             link->bindInt(1, counter);
             link->bindInt(2, typed->columnInt(0));

@@ -61,9 +61,9 @@ RawStockStep::RawStockStep(db::SqlConnection& sql)
                              .arg(t("icvtrans")));
 }
 
-qint64 RawStockStep::Post(const RawStockLine& line)
+qint64 RawStockStep::Post(const RawStockLine& line, const RawStockOrigin& origin)
 {
-    const double offOrder = line.offOrder ? line.units : 0;
+    const double offOrder = origin.offOrder ? line.units : 0;
     {
         db::StatementScope update(*item_);
         update->bindText(1, line.date);
@@ -121,7 +121,7 @@ qint64 RawStockStep::Post(const RawStockLine& line)
         insert->bindText(9, line.account);
         insert->bindText(10, line.location);
         insert->bindText(11, line.order);
-        insert->bindText(12, line.stamp.isEmpty() ? line.date : line.stamp);
+        insert->bindText(12, origin.stamp.isEmpty() ? line.date : origin.stamp);
         insert->step();
         db::StatementScope read(*counterRead_);
         read->step();

@@ -34,10 +34,14 @@ struct RawStockLine {
     double units = 0;
     double value = 0;
     double unitCost = 0;
-    // Whether the units come off order (a received order line; not an item
-    // typed on an invoice).
+};
+
+// Where a line's stock comes from: a received order line by default; an
+// item typed on an invoice comes off no order and its stock transaction is
+// stamped with the day of posting.
+struct RawStockOrigin {
     bool offOrder = true;
-    // The stock transaction's date stamp when not date.
+    // The stock transaction's date stamp when not the line's date.
     QByteArray stamp;
 };
 
@@ -46,7 +50,7 @@ public:
     // Prepares the statements (before any timing starts).
     explicit RawStockStep(db::SqlConnection& sql);
     // Writes the step of one line; returns its stock transaction's counter.
-    qint64 Post(const RawStockLine& line);
+    qint64 Post(const RawStockLine& line, const RawStockOrigin& origin = {});
 
 private:
     db::SqlConnection& sql_;
