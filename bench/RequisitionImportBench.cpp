@@ -3,7 +3,10 @@
 // Import/N: a take-off workbook of N rows read, stored as N lines of a new
 // requisition in one transaction (the reduced workbook written beside it),
 // then every open line re-checked (layer); against one transaction of
-// prepared INSERTs of the same N REQDETAIL rows (raw). Copy/N: the N lines
+// prepared INSERTs of the same N REQDETAIL rows (raw). ImportStores/N: the
+// same without reading the workbook. The _RawRows twins write the same
+// number of rows with every column a stored line has (the layer's rows carry
+// some hundred values; the _Raw rows eleven). Copy/N: the N lines
 // of that requisition appended to a new one and re-checked (layer); against
 // one INSERT ... SELECT of the same rows (raw). Twice the rows should cost
 // about twice the time on each side.
@@ -16,6 +19,7 @@
 
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -81,12 +85,25 @@ QString detailTable(db::SqlConnection& sql)
     return db::quoteIdentifier(QString::fromUtf8(text, bytes));
 }
 
-// Imports rows into a new requisition; its number.
-QString importLayer(int rows)
+// What of an import a run times.
+enum class ImportTimed { Whole, Stores };
+
+// Imports rows into a new requisition; its number. The take-off is written
+// untimed; timed is the whole import (the workbook read, the lines stored,
+// the reduced workbook written, every line re-checked) or only its stores
+// (without reading the workbook).
+QString importLayer(int rows, benchmark::State* state = nullptr, ImportTimed timed = ImportTimed::Whole)
 {
+    if (state)
+        state->PauseTiming();
     TRequDM dm(QZDM->KQDATA, benchCompany().view);
     dm.Open();
-    RequisitionWorkbook book = ReadRequisitionWorkbook(writeTakeoff(rows));
+    const QString path = writeTakeoff(rows);
+    if (state && timed == ImportTimed::Whole)
+        state->ResumeTiming();
+    RequisitionWorkbook book = ReadRequisitionWorkbook(path);
+    if (state && timed == ImportTimed::Stores)
+        state->ResumeTiming();
     ReqImportOptions options;
     ImportRequisitionWorkbook(dm, book, options);
     dm.ValidateAllLines();
@@ -95,10 +112,17 @@ QString importLayer(int rows)
 
 void Import_Layer(benchmark::State& state)
 {
-    BenchCompany& company = benchCompany();
-    (void)company;
+    benchCompany();
     for (auto _ : state)
-        importLayer(int(state.range(0)));
+        importLayer(int(state.range(0)), &state, ImportTimed::Whole);
+    state.counters["lines"] = double(state.range(0));
+}
+
+void ImportStores_Layer(benchmark::State& state)
+{
+    benchCompany();
+    for (auto _ : state)
+        importLayer(int(state.range(0)), &state, ImportTimed::Stores);
     state.counters["lines"] = double(state.range(0));
 }
 
@@ -129,7 +153,68 @@ void insertRawLines(benchmark::State& state, const char* requisition)
     state.counters["lines"] = double(rows);
 }
 
+// The raw side writing whole rows: a line as the layer stores it (every
+// column), read once, written rows times with its own line and row numbers
+// and description in one transaction of prepared INSERTs.
+void insertRawRows(benchmark::State& state, const char* requisition)
+{
+    const int rows = int(state.range(0));
+    static const QString pattern = importLayer(1);
+    for (auto _ : state) {
+        db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
+        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        const QString table = detailTable(sql);
+        QStringList columns;
+        {
+            db::StatementScope info(sql.cached(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+            while (info->step())
+                if (const QString name = info->column(1).toString();
+                    name != QLatin1String(db::kRecordIdColumn))
+                    columns << name;
+        }
+        QVariantList line;
+        {
+            db::StatementScope read(
+                sql.cached(QStringLiteral("SELECT %1 FROM %2 WHERE requisitionno = ? LIMIT 1")
+                               .arg(columns.join(QLatin1Char(',')), table)));
+            read->bindText(1, pattern.toUtf8());
+            if (!read->step())
+                throw Exception(QStringLiteral("No line of requisition ") + pattern);
+            for (int c = 0; c < columns.size(); ++c)
+                line << read->column(c);
+        }
+        const auto at = [&](const char* name) {
+            for (int c = 0; c < columns.size(); ++c)
+                if (columns[c].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return c;
+            throw Exception(QStringLiteral("No column ") + QLatin1String(name));
+        };
+        const int requisitionAt = at("requisitionno");
+        const int lineNoAt = at("Reqlineno");
+        const int rowNoAt = at("ReqRowNo");
+        const int descriptionAt = at("description");
+        line[requisitionAt] = QString::fromLatin1(requisition);
+        db::SqlStatement& insert = sql.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
+                                                  .arg(table, columns.join(QLatin1Char(',')),
+                                                      QStringLiteral(",?").repeated(columns.size() - 1)));
+        for (int r = 0; r < rows; ++r) {
+            line[lineNoAt] = nextRawLineNo()++;
+            line[rowNoAt] = r + 1;
+            line[descriptionAt] = QStringLiteral("Pipe %1").arg(r);
+            db::StatementScope row(insert);
+            for (int c = 0; c < line.size(); ++c)
+                row->bind(c + 1, line[c]);
+            row->step();
+        }
+        sql.exec(QStringLiteral("COMMIT"));
+    }
+    state.counters["lines"] = double(rows);
+}
+
 void Import_Raw(benchmark::State& state) { insertRawLines(state, "RAW"); }
+void ImportStores_RawRows(benchmark::State& state) { insertRawRows(state, "RAWR"); }
+void Copy_RawRows(benchmark::State& state) { insertRawRows(state, "RAWRC"); }
+void ImportStores_Raw(benchmark::State& state) { insertRawLines(state, "RAWS"); }
 
 void Copy_Layer(benchmark::State& state)
 {
@@ -161,6 +246,10 @@ void sizes(benchmark::internal::Benchmark* benchmark)
 
 BENCHMARK(Import_Layer)->Apply(sizes);
 BENCHMARK(Import_Raw)->Apply(sizes);
+BENCHMARK(ImportStores_Layer)->Apply(sizes);
+BENCHMARK(ImportStores_Raw)->Apply(sizes);
+BENCHMARK(ImportStores_RawRows)->Apply(sizes);
+BENCHMARK(Copy_RawRows)->Apply(sizes);
 BENCHMARK(Copy_Layer)->Apply(sizes);
 BENCHMARK(Copy_Raw)->Apply(sizes);
 
@@ -171,5 +260,5 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // The company's folders and settings live in a temporary folder.
     testsupport::pinEnvironment();
-    return bench::runWithRatios(argc, argv);
+    return bench::runWithRatios(argc, argv, { { "_Layer", "_Raw" }, { "_Layer", "_RawRows" } });
 }

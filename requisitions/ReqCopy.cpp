@@ -4,6 +4,9 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <vector>
 
 #include <QVariantMap>
@@ -35,9 +38,28 @@ const char* const copiedLineFields[] = { "vvendor", "vitemcode", "vcategory", "v
 const char* const copiedHeaderFields[]
     = { "podesc", "deliverydate", "requestedby", "srcecurrency", "stocklocation", "retrule" };
 
+// The fields of a source line the copy reads besides the copied ones; a
+// source line holds the copied fields' values, then these.
+const char* const copySourceFields[] = { "job", "extra", "taxgroup", "taxrate", "taxamount" };
+enum CopySourceField : std::size_t {
+    copySourceJob = std::size(copiedLineFields),
+    copySourceExtra,
+    copySourceTaxGroup,
+    copySourceTaxRate,
+    copySourceTaxAmount
+};
+using CopySourceLine = std::vector<QVariant>;
+
+std::size_t copiedFieldIndex(const char* field)
+{
+    const auto found = std::find_if(std::begin(copiedLineFields), std::end(copiedLineFields),
+        [field](const char* copied) { return std::strcmp(copied, field) == 0; });
+    return std::size_t(found - std::begin(copiedLineFields));
+}
+
 // The source's lines in row order, read before the first target line is
 // appended so that the copy never reads its own output.
-std::vector<QVariantMap> sourceLines(TtbDatabase& database, const QString& source)
+std::vector<CopySourceLine> sourceLines(TtbDatabase& database, const QString& source)
 {
     TtbTable lines(&database);
     lines.SetTableName(QStringLiteral("REQDETAIL"));
@@ -49,13 +71,14 @@ std::vector<QVariantMap> sourceLines(TtbDatabase& database, const QString& sourc
     std::vector<TField*> read;
     for (const char* field : copiedLineFields)
         read.push_back(&lines.FieldByName(QLatin1String(field)));
-    for (const char* field : { "job", "extra", "taxgroup", "taxrate", "taxamount" })
+    for (const char* field : copySourceFields)
         read.push_back(&lines.FieldByName(QLatin1String(field)));
-    std::vector<QVariantMap> rows;
+    std::vector<CopySourceLine> rows;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        QVariantMap row;
+        CopySourceLine row;
+        row.reserve(read.size());
         for (TField* field : read)
-            row.insert(field->FieldName(), field->Value());
+            row.push_back(field->Value());
         rows.push_back(std::move(row));
     }
     return rows;
@@ -75,8 +98,6 @@ QVariantMap sourceHeader(TtbDatabase& database, const QString& source)
         row.insert(QLatin1String(field), headers.FieldByName(QLatin1String(field)).Value());
     return row;
 }
-
-QString text(const QVariantMap& row, const char* field) { return row.value(QLatin1String(field)).toString(); }
 
 }
 
@@ -138,20 +159,22 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
         LockRequisition();
         const GridUpdatesPaused paused(view_);
         const QVariantMap header = sourceHeader(database, source);
-        const std::vector<QVariantMap> lines = sourceLines(database, source);
+        const std::vector<CopySourceLine> lines = sourceLines(database, source);
+        ReserveRunLineNumbers(int(lines.size()));
+        const std::size_t factorAt = copiedFieldIndex("conversionfactor");
+        const std::size_t quantityAt = copiedFieldIndex("origqtyordered");
         int done = 0;
-        for (const QVariantMap& from : lines) {
+        for (const CopySourceLine& from : lines) {
             if (progress)
                 progress(done, int(lines.size()));
             ReqDetail.Append();
-            for (const char* field : copiedLineFields)
-                SetLine(field, from.value(QLatin1String(field)));
-            SetLine("unitsinsum",
-                from.value(QStringLiteral("conversionfactor")).toDouble()
-                    * from.value(QStringLiteral("origqtyordered")).toDouble());
-            if (!IsBlank(text(from, "job"))) {
-                SetLine("job", IsBlank(job) ? text(from, "job") : job);
-                SetLine("extra", IsBlank(extra) ? text(from, "extra") : extra);
+            for (std::size_t i = 0; i < std::size(copiedLineFields); ++i)
+                SetLine(copiedLineFields[i], from[i]);
+            SetLine("unitsinsum", from[factorAt].toDouble() * from[quantityAt].toDouble());
+            const QString sourceJob = from[copySourceJob].toString();
+            if (!IsBlank(sourceJob)) {
+                SetLine("job", IsBlank(job) ? sourceJob : job);
+                SetLine("extra", IsBlank(extra) ? from[copySourceExtra].toString() : extra);
             }
             if (reprice)
                 SetLine("unitrate", LinePrice());
@@ -160,7 +183,7 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
             if (rate != 0)
                 SetLine("origextendedvalue", rate * LineNumber("origqtyordered"));
             if (TaxInUse) {
-                SetLine("taxgroup", from.value(QStringLiteral("taxgroup")));
+                SetLine("taxgroup", from[copySourceTaxGroup]);
                 SetLineTaxGroup();
                 if (reprice) {
                     const QString group = LineText("taxgroup");
@@ -173,8 +196,8 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
                 }
             }
             if (!reprice) {
-                SetLine("taxrate", from.value(QStringLiteral("taxrate")));
-                SetLine("taxamount", from.value(QStringLiteral("taxamount")));
+                SetLine("taxrate", from[copySourceTaxRate]);
+                SetLine("taxamount", from[copySourceTaxAmount]);
             }
             ReqDetail.Post();
             ++done;
@@ -185,8 +208,7 @@ bool TRequDM::CopyRequisition(const QString& source, const QString& job, const Q
             ReqHeader.Edit();
         for (auto it = header.cbegin(); it != header.cend(); ++it)
             ReqHeader.FieldByName(it.key()).SetValue(it.value());
-        UpdateHeaderStatus();
-        UpdateRequisitionTotals();
+        UpdateHeaderStatusAndTotals();
         if (ReqHeader.State() != TDataSetState::dsBrowse)
             ReqHeader.Post();
         transaction.Commit();

@@ -195,7 +195,12 @@ void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions
         field("taxamount")
             .SetAsFloat(
                 RoundCurrency(field("origextendedvalue").AsFloat() * field("taxrate").AsFloat() / 100));
-    dm.ValidateLine();
+    // The re-check of every line that follows the import (not quiet) would
+    // change a new line (its account, its line error) and store it a second
+    // time: its checks run here, before the one store, and leave it nothing
+    // to change.
+    const ScopedFlag checked(dm.ReqQuietMode, false);
+    dm.RecheckOpenLine();
 }
 
 void reqImportStoreNote(TtbTable& notes, int lineNo, const QString& note)
@@ -408,8 +413,7 @@ ReqImportResult ImportRequisitionWorkbook(
         }
         std::sort(result.failed.begin(), result.failed.end(),
             [](const FailedImportRow& a, const FailedImportRow& b) { return a.sheetRow < b.sheetRow; });
-        dm.UpdateHeaderStatus();
-        dm.UpdateRequisitionTotals();
+        dm.UpdateHeaderStatusAndTotals();
         if (dm.ReqHeader.State() != TDataSetState::dsBrowse)
             dm.ReqHeader.Post();
         book.workbook->activeSheet().deleteRows(importedRows);

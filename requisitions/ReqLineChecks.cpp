@@ -538,6 +538,13 @@ void TRequDM::ApplyStarredValues()
 
 // --- all lines ----------------------------------------------------------------------------------
 
+void TRequDM::RecheckOpenLine()
+{
+    ScopedFlag processing(ReqProcessingMode);
+    RunLineChecks(false);
+    ValidateLine();
+}
+
 void TRequDM::ValidateAllLines()
 {
     ReqDetail.CheckBrowseMode();
@@ -545,21 +552,31 @@ void TRequDM::ValidateAllLines()
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
     const LineRun run(*this);
+    // Unfiltered and in row order, the walk passes every line the totals are
+    // worked out from, in their order, as it leaves it: the totals need no
+    // read of the lines of their own then.
+    const bool walkSumsLines
+        = !ReqDetail.Filtered() && ReqDetail.IndexFieldNames() == DetailTotals.IndexFieldNames();
+    LineSums sums;
     {
         LockRequisition();
         ScopedFlag deferred(DeferHeaderTotals);
         // The checks change no field of the lines' order, so the walk keeps
         // its place; a line they leave as it was is not stored again.
         for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-            if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() >= processedLineSource)
-                continue;
-            ReqDetail.Edit();
-            RunLineChecks(false);
-            ValidateLine();
-            ReqDetail.CheckBrowseMode();
+            const bool processedLine = LineField("Source").AsInteger() >= processedLineSource;
+            if (!processedLine) {
+                ReqDetail.Edit();
+                RecheckOpenLine();
+                ReqDetail.CheckBrowseMode();
+            }
+            if (walkSumsLines)
+                sums.Add(LineField("Source").AsInteger() == processedLineSource,
+                    LineNumber("origextendedvalue"), LineNumber("Estimate"), LineNumber("taxamount"),
+                    LineText("job"));
         }
     }
-    UpdateRequisitionTotals();
+    ApplyRequisitionTotals(walkSumsLines ? sums : SumLines());
     guard.Commit();
     if (!current.isNull() && ReqDetail.BookmarkValid(current))
         ReqDetail.GotoBookmark(current);

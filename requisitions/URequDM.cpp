@@ -3,6 +3,7 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QDate>
@@ -81,6 +82,8 @@ TRequDM::LineRun::~LineRun() noexcept(false)
         return;
     const bool closesControl = closesControl_ || dm_.run_->drewLineNumber;
     dm_.run_.reset();
+    dm_.reservedLineNos_.clear();
+    dm_.nextReservedLineNo_ = 0;
     const auto end = [this, closesControl] {
         dm_.ReqDetail.EnableControls();
         if (closesControl)
@@ -386,6 +389,23 @@ int TRequDM::HighestRequisitionLineNo()
 
 int TRequDM::NextRequisitionLineNo()
 {
+    if (nextReservedLineNo_ < reservedLineNos_.size())
+        return reservedLineNos_[nextReservedLineNo_++];
+    return DrawRequisitionLineNumbers(1).front();
+}
+
+void TRequDM::ReserveRunLineNumbers(int count)
+{
+    if (!run_)
+        throw Exception(QStringLiteral("Line numbers are reserved within a run only"));
+    reservedLineNos_.clear();
+    nextReservedLineNo_ = 0;
+    if (count > 0)
+        reservedLineNos_ = DrawRequisitionLineNumbers(count);
+}
+
+std::vector<int> TRequDM::DrawRequisitionLineNumbers(int count)
+{
     int highest = 0;
     if (run_ && run_->highestLineNo) {
         highest = *run_->highestLineNo;
@@ -402,7 +422,7 @@ int TRequDM::NextRequisitionLineNo()
         Control.Open();
     else if (!run_)
         Control.Refresh();
-    // Closed after each number, except within a run, which closes it when it ends.
+    // Closed after each draw, except within a run, which closes it when it ends.
     std::optional<ClosingTable> closing;
     if (run_)
         run_->drewLineNumber = true;
@@ -413,20 +433,29 @@ int TRequDM::NextRequisitionLineNo()
     else
         Control.Edit();
     TField& counter = Control.FieldByName(QStringLiteral("NextLineNo"));
-    const int candidate = counter.AsInteger() + 1;
-    int result = candidate;
-    // A counter behind the lines on file (a restored file, an old import)
-    // would hand out a number that notes and attachments already hang on.
-    if (highest >= candidate) {
-        result = highest + 1;
-        counter.SetAsInteger(highest + 2);
-    } else {
-        counter.SetAsInteger(candidate);
+    int next = counter.AsInteger();
+    std::vector<int> numbers;
+    numbers.reserve(std::size_t(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        const int candidate = next + 1;
+        int result = candidate;
+        // A counter behind the lines on file (a restored file, an old import)
+        // would hand out a number that notes and attachments already hang on.
+        if (highest >= candidate) {
+            result = highest + 1;
+            next = highest + 2;
+        } else {
+            next = candidate;
+        }
+        highest = std::max(highest, result);
+        numbers.push_back(result);
     }
+    counter.SetAsInteger(next);
     Control.Post();
     if (run_)
-        run_->NoteLineNo(result);
-    return result;
+        for (const int number : numbers)
+            run_->NoteLineNo(number);
+    return numbers;
 }
 
 // --- line guards ---------------------------------------------------------------------------
@@ -445,32 +474,29 @@ void TRequDM::ReqDetailBeforeInsert(TDataSet& line)
     newRowNo_ = (direction.isEmpty() || direction == QLatin1String("DOWN")) ? current + 1 : current - 1;
 }
 
-void TRequDM::ReqDetailNewRecord(TDataSet& line)
+void TRequDM::ReqDetailNewRecord(TDataSet&)
 {
-    const auto set = [&](const char* field, const QVariant& value) {
-        line.FieldByName(QLatin1String(field)).SetValue(value);
-    };
     if (ImportRunning) {
-        set("Reqlineno", ImportLineNo);
+        SetLine("Reqlineno", ImportLineNo);
     } else {
         if (ReqHeader.State() == TDataSetState::dsInsert
             && text(ReqHeader, "requisitionno").trimmed().isEmpty())
             throw EAbort();
         ReqItemChanged = false;
-        set("Reqlineno", NextRequisitionLineNo());
+        SetLine("Reqlineno", NextRequisitionLineNo());
     }
-    set("deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).Value());
-    set("conversionfactor", 1);
+    SetLine("deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).Value());
+    SetLine("conversionfactor", 1);
     if (TaxInUse)
-        set("taxgroup", text(ReqHeader, "taxgroup"));
-    set("retentioncode", text(ReqHeader, "retrule"));
-    set("requisitionno", text(ReqHeader, "requisitionno").trimmed());
-    set("LineError", 0);
-    set("linestatus", 1);
-    set("GenPo", 0);
-    set("GenIssue", 0);
-    set("Source", 3);
-    set("ReqRowNo", newRowNo_);
+        SetLine("taxgroup", text(ReqHeader, "taxgroup"));
+    SetLine("retentioncode", text(ReqHeader, "retrule"));
+    SetLine("requisitionno", text(ReqHeader, "requisitionno").trimmed());
+    SetLine("LineError", 0);
+    SetLine("linestatus", 1);
+    SetLine("GenPo", 0);
+    SetLine("GenIssue", 0);
+    SetLine("Source", 3);
+    SetLine("ReqRowNo", newRowNo_);
     lineIsNew_ = true;
 }
 
@@ -499,6 +525,10 @@ void TRequDM::ReqDetailCalcFields(TDataSet& line)
         // and shows none of them: the stock figure waits until the line is read.
         const bool runFillsLine
             = (ReqQuietMode || ReqProcessingMode) && line.State() != TDataSetState::dsBrowse;
+        // Within a run (its lines unseen) neither figure is worked out at each
+        // field a line gets: storing or leaving the line works them out again.
+        if (runFillsLine && run_)
+            return;
         const LineCalcFields& fields = lineCalcFields_;
         if (fields.source->AsInteger() != processedSource && !runFillsLine)
             onHand = LineQtyOnHand();
@@ -524,24 +554,54 @@ bool TRequDM::FilterProcessedLines(bool hide)
     return wasOn;
 }
 
-void TRequDM::UpdateHeaderStatus()
+void TRequDM::LineSums::Add(
+    bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job)
+{
+    ++count;
+    if (processedLine)
+        ++processed;
+    value = RoundCurrency(value + lineValue);
+    estimate += lineEstimate;
+    if (TaxInUse)
+        tax = RoundCurrency(tax + lineTax);
+    if (firstJob.isEmpty() && !IsBlank(job))
+        firstJob = job;
+}
+
+TRequDM::LineSums TRequDM::SumLines()
+{
+    openIfClosed(DetailTotals);
+    DetailTotals.Refresh();
+    LineSums sums;
+    TField& source = DetailTotals.FieldByName(QStringLiteral("Source"));
+    TField& value = DetailTotals.FieldByName(QStringLiteral("origextendedvalue"));
+    TField& estimate = DetailTotals.FieldByName(QStringLiteral("Estimate"));
+    TField& tax = DetailTotals.FieldByName(QStringLiteral("taxamount"));
+    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next())
+        sums.Add(source.AsInteger() == processedSource, value.AsFloat(), estimate.AsFloat(), tax.AsFloat(),
+            text(DetailTotals, "job"));
+    return sums;
+}
+
+void TRequDM::UpdateHeaderStatus() { ApplyHeaderStatus(SumLines()); }
+
+void TRequDM::UpdateRequisitionTotals() { ApplyRequisitionTotals(SumLines()); }
+
+void TRequDM::UpdateHeaderStatusAndTotals()
+{
+    const LineSums sums = SumLines();
+    ApplyHeaderStatus(sums);
+    ApplyRequisitionTotals(sums);
+}
+
+void TRequDM::ApplyHeaderStatus(const LineSums& sums)
 {
     const bool filtered = FilterProcessedLines(false);
     if (ReqHeader.State() == TDataSetState::dsBrowse)
         ReqHeader.Edit();
     int status = 1;
-    openIfClosed(DetailTotals);
-    DetailTotals.Refresh();
-    if (!DetailTotals.IsEmpty()) {
-        int processed = 0;
-        int count = 0;
-        for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
-            ++count;
-            if (DetailTotals.FieldByName(QStringLiteral("Source")).AsInteger() == processedSource)
-                ++processed;
-        }
-        status = processed == count ? 3 : (processed > 0 ? 2 : 1);
-    }
+    if (sums.count > 0)
+        status = sums.processed == sums.count ? 3 : (sums.processed > 0 ? 2 : 1);
     ReqHeader.FieldByName(QStringLiteral("postatus")).SetAsInteger(status);
     if (ReqHeader.State() != TDataSetState::dsBrowse)
         ReqHeader.Post();
@@ -549,34 +609,20 @@ void TRequDM::UpdateHeaderStatus()
         FilterProcessedLines(true);
 }
 
-void TRequDM::UpdateRequisitionTotals()
+void TRequDM::ApplyRequisitionTotals(const LineSums& sums)
 {
-    openIfClosed(DetailTotals);
-    DetailTotals.Refresh();
-    double value = 0;
-    double estimate = 0;
-    double tax = 0;
-    QString firstJob;
-    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next()) {
-        value
-            = RoundCurrency(value + DetailTotals.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
-        estimate += DetailTotals.FieldByName(QStringLiteral("Estimate")).AsFloat();
-        if (TaxInUse)
-            tax = RoundCurrency(tax + DetailTotals.FieldByName(QStringLiteral("taxamount")).AsFloat());
-        const QString job = text(DetailTotals, "job");
-        if (firstJob.isEmpty() && !IsBlank(job))
-            firstJob = job;
-    }
+    const double value = sums.value;
+    const double estimate = sums.estimate;
     if (ReqHeader.State() == TDataSetState::dsBrowse)
         ReqHeader.Edit();
-    if (IsBlank(text(ReqHeader, "job")) && !firstJob.isEmpty())
-        ReqHeader.FieldByName(QStringLiteral("job")).SetAsString(firstJob);
+    if (IsBlank(text(ReqHeader, "job")) && !sums.firstJob.isEmpty())
+        ReqHeader.FieldByName(QStringLiteral("job")).SetAsString(sums.firstJob);
     // The estimate variance of the requisition: what the estimates leave over
     // the values, the sum of the lines' EstVar.
     const double variance = RoundCurrency(estimate - value);
     ReqHeader.FieldByName(QStringLiteral("poorigamount")).SetAsFloat(RoundCurrency(value));
     ReqHeader.FieldByName(QStringLiteral("poreceivedamount")).SetAsFloat(RoundCurrency(estimate));
-    ReqHeader.FieldByName(QStringLiteral("taxtotal")).SetAsFloat(RoundCurrency(tax));
+    ReqHeader.FieldByName(QStringLiteral("taxtotal")).SetAsFloat(RoundCurrency(sums.tax));
     ReqHeader.FieldByName(QStringLiteral("porevisedamt")).SetAsFloat(variance);
     view_.ShowFooters(value, estimate, variance);
     if (ReqHeader.State() != TDataSetState::dsBrowse)

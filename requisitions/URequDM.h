@@ -170,10 +170,17 @@ public:
     // Releases this session's claim on the requisition number.
     void UnlockRequisition(const QString& number);
     int NextRequisitionLineNo();
+    // Within a run: the next count line numbers, the ones NextRequisitionLineNo
+    // would give one by one, drawn at once with one store of the control
+    // record; the run's next new lines take them in turn.
+    void ReserveRunLineNumbers(int count);
     // The highest line number of any requisition on file; 0 when none.
     int HighestRequisitionLineNo();
     void UpdateHeaderStatus();
     void UpdateRequisitionTotals();
+    // Both of the above from one read of the lines: what a run that stored
+    // many lines does at its end.
+    void UpdateHeaderStatusAndTotals();
     // Hides processed lines (true) or shows them again; the previous state.
     bool FilterProcessedLines(bool hide);
     // "Pending", "Partially Complete", "Complete" for 1-3, empty for 0.
@@ -258,6 +265,12 @@ public:
     // Re-checks every open line of the requisition in processing mode and
     // stores them in one transaction.
     void ValidateAllLines();
+    // What the re-check of every line does to the current open line, in
+    // edit or insert state: its checks and its line error, in processing
+    // mode. A line they have run on is left as it is by the re-check, so a
+    // run that stores new lines and then re-checks them all runs these
+    // before each store and stores each line once.
+    void RecheckOpenLine();
 
     // --- the entry window's commands (ReqEntryCommands.cpp) -----------------------------
     // The next free requisition number: REQCTRL NextReqNumber (0 or less
@@ -387,6 +400,25 @@ public:
     void IssueBeforeEdit(TDataSet& issue);
 
 private:
+    // What the header status and totals are worked out from: one read of
+    // every line of the requisition, in row order.
+    struct LineSums {
+        int count = 0;
+        int processed = 0;
+        double value = 0;
+        double estimate = 0;
+        double tax = 0;
+        QString firstJob;
+        // Adds the next line in row order.
+        void Add(
+            bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
+    };
+    LineSums SumLines();
+    // The next count (at least one) line numbers, drawn as NextRequisitionLineNo
+    // draws one, with one store of the control record.
+    std::vector<int> DrawRequisitionLineNumbers(int count);
+    void ApplyHeaderStatus(const LineSums& sums);
+    void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
     void SetUpIssueViews();
     void SetUpTables(TtbDatabase& database);
@@ -461,6 +493,9 @@ private:
 
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;
+    // The line numbers the run reserved and its new lines have not taken yet.
+    std::vector<int> reservedLineNos_;
+    std::size_t nextReservedLineNo_ = 0;
 
     RequisitionView& view_;
     RequisitionHooks hooks_;

@@ -595,6 +595,10 @@ QString formatGeneral(double value)
         return value == 0 ? QStringLiteral("0") : QStringLiteral("#NUM!");
     const QString sign = value < 0 ? QStringLiteral("-") : QString();
     const double magnitude = std::abs(value);
+    // A whole number below 10^15 (most cells of a sheet) shows its digits,
+    // which is what rounding it to its significant digits gives too.
+    if (magnitude < 1e15 && magnitude == std::floor(magnitude))
+        return sign + QString::number(qint64(magnitude));
     const int exponent = decimalExponent(magnitude);
     if (exponent >= 15 || exponent < -9) {
         auto mantissa = roundedDigits(magnitude / std::pow(10.0, exponent), 5);

@@ -3,6 +3,8 @@
 
 #include "tests/requisitions/RequisitionFixture.h"
 
+#include <algorithm>
+
 #include "platform/db/FaultInjection.h"
 
 namespace {
@@ -90,6 +92,35 @@ TEST_F(RequisitionCopyTest, AChosenJobReplacesTheJobOfJobLinesOnly)
     EXPECT_EQ(line("extra").AsString().trimmed(), QStringLiteral("1"));
     ASSERT_TRUE(findLine("Nails"));
     EXPECT_EQ(line("job").AsString().trimmed(), QString());
+}
+
+// The copy draws its lines' numbers at once: the numbers and the counter
+// are those of one draw per line, also from a counter behind the lines on
+// file (the first then follows the highest, as one draw repairs it).
+TEST_F(RequisitionCopyTest, CopiedLinesTakeTheNumbersOfOneDrawEach)
+{
+    const struct {
+        int counter;
+        QList<int> numbers;
+        int counterAfter;
+    } cases[] = { { 10, { 9003, 9005 }, 9005 }, { 20000, { 9003, 9005, 20001, 20002 }, 20002 } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.counter);
+        dm->Control.Open();
+        dm->Control.Edit();
+        dm->Control.FieldByName(QStringLiteral("NextLineNo")).SetAsInteger(c.counter);
+        dm->Control.Post();
+        script.answer(DialogButton::No, repriceQuestion);
+        ASSERT_TRUE(dm->CopyRequisition(QStringLiteral("R2"), QString(), QString()));
+        QList<int> numbers;
+        for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+            numbers << line("Reqlineno").AsInteger();
+        std::sort(numbers.begin(), numbers.end());
+        EXPECT_EQ(numbers, c.numbers);
+        dm->Control.Open();
+        dm->Control.Refresh();
+        EXPECT_EQ(dm->Control.FieldByName(QStringLiteral("NextLineNo")).AsInteger(), c.counterAfter);
+    }
 }
 
 TEST_F(RequisitionCopyTest, AFailureHalfWayLeavesNothing)

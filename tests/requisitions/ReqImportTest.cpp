@@ -155,6 +155,34 @@ TEST_F(RequisitionImportTest, CellsAreConvertedAsShownInBothFormats)
     }
 }
 
+// An imported line gets at its one store what the re-check that follows
+// every import would give it (its account, its line error): the re-check
+// stores none of them again and changes nothing.
+TEST_F(RequisitionImportTest, TheReCheckAfterAnImportStoresNoLineAgain)
+{
+    import(writeTakeoff({ { "Pipe", 2.0, 10.0, "" }, { "Tee", 4.0, 8.0, "" } }));
+    const auto fields = [&] {
+        QStringList values;
+        for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+            for (const char* field : { "LineError", "glaccount", "taxgroup", "vendor", "vitemcode" })
+                values << line(field).AsString();
+        return values;
+    };
+    const QStringList imported = fields();
+    EXPECT_EQ(line("LineError").AsInteger(), 1);
+
+    int stored = 0;
+    const auto afterPost = dm->ReqDetail.AfterPost;
+    dm->ReqDetail.AfterPost = [&](TDataSet& set) {
+        ++stored;
+        afterPost(set);
+    };
+    dm->ValidateAllLines();
+    dm->ReqDetail.AfterPost = afterPost;
+    EXPECT_EQ(stored, 0);
+    EXPECT_EQ(fields(), imported);
+}
+
 TEST_F(RequisitionImportTest, ARowWithTextAsANumberStaysInTheWorkbookWithItsReason)
 {
     const QString path = writeTakeoff(

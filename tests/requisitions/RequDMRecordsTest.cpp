@@ -110,6 +110,44 @@ TEST_F(RequisitionRecordsTest, HeaderNumbersMustBeGivenAndNew)
     dm->ReqHeader.Cancel();
 }
 
+// The re-check of every line works the totals out as it walks the lines
+// when they are all shown, and from a read of its own when processed lines
+// are hidden: the same totals either way, processed lines included.
+TEST_F(RequisitionRecordsTest, TheReCheckTotalsEveryLineWhetherProcessedLinesAreShownOrNot)
+{
+    const struct {
+        double value;
+        double estimate;
+    } lines[] = { { 100.25, 150 }, { 10, 0 }, { 50.5, 40 } };
+    for (const auto& l : lines) {
+        dm->ReqDetail.Append();
+        line("description").SetAsString(QStringLiteral("work"));
+        line("origextendedvalue").SetAsFloat(l.value);
+        line("Estimate").SetAsFloat(l.estimate);
+        dm->ReqDetail.Post();
+    }
+    TtbTable raw(&QZDM->KQDATA);
+    raw.SetTableName(QStringLiteral("reqdetail"));
+    raw.Open();
+    ASSERT_TRUE(raw.Locate(QStringLiteral("origextendedvalue"), 10.0, {}));
+    raw.Edit();
+    raw.FieldByName(QStringLiteral("Source")).SetAsInteger(5);
+    raw.Post();
+    for (const bool hidden : { false, true }) {
+        SCOPED_TRACE(hidden);
+        dm->ReqHeader.Edit();
+        for (const char* total : { "poorigamount", "poreceivedamount", "porevisedamt" })
+            header(total).SetAsFloat(0);
+        dm->ReqHeader.Post();
+        dm->FilterProcessedLines(hidden);
+        dm->ReqDetail.Refresh();
+        dm->ValidateAllLines();
+        EXPECT_DOUBLE_EQ(header("poorigamount").AsFloat(), 160.75);
+        EXPECT_DOUBLE_EQ(header("poreceivedamount").AsFloat(), 190);
+        EXPECT_DOUBLE_EQ(header("porevisedamt").AsFloat(), 29.25);
+    }
+}
+
 TEST_F(RequisitionRecordsTest, StatusFollowsTheProcessedLines)
 {
     EXPECT_EQ(TRequDM::StatusText(0, QStringLiteral("Pending")), QString());
