@@ -1,14 +1,20 @@
-// Invoice posting and unposting against the raw SQLite writes they imply: a
-// delivery docket of N FIFO stock lines of one order, posted beforehand, on
-// invoice B-1 of its vendor with every line confirmed at 0.25 a unit more
-// than received (untimed). Posting through InvoicePosting (Layer) corrects
-// each line in stock: a receipt adjustment (kind 9), the receipt's own
-// layer raised by the difference with a kind-3 record, the item's and its
-// location's value, the item's and the vendor's latest cost, the receipt
-// line linked to the adjustment; per receipt its type, per invoice the
-// posted flag. Unposting takes each adjustment back. Raw writes the same
-// end state with prepared statements in one transaction; both end states
-// are compared.
+// Invoice posting and unposting against the raw SQLite writes they imply.
+// Invoice B-1 of N lines holds three kinds of line: 80% the lines of a
+// delivery docket of FIFO stock lines of one order, posted beforehand and
+// confirmed at 0.25 a unit more than received; 10% items typed on the
+// invoice (4 units at 3.00, at MAIN); 10% lines on work orders, five to a
+// work order (folder setup untimed). Posting through InvoicePosting (Layer)
+// brings each typed item into stock (a stock receipt, kind 1, with its cost
+// layer, the item's and its location's stock, the vendor's price, the line
+// linked), corrects each receipt line in stock (a receipt adjustment, kind
+// 9, the receipt's own layer raised by the difference with a kind-3
+// record, the item's and its location's value, the item's and the vendor's
+// latest cost, the receipt line linked to the adjustment), sets per receipt
+// its type and the posted flag; after the commit each work-order line gets
+// its cost transaction and its work order its costs summed again. Unposting
+// takes each of them back. Raw writes the same end state with prepared
+// statements: the invoice's writes in one transaction, the work orders' in
+// one on their own store; both end states are compared.
 
 #include <benchmark/benchmark.h>
 
@@ -18,12 +24,15 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include "bench/InvoiceWorkOrders.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "bench/ReceiptFolders.h"
+#include "bench/ReceiptStockRaw.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
 #include "invoices/APInvData.h"
 #include "invoices/InvoicePosting.h"
 #include "platform/core/Errors.h"
@@ -39,10 +48,20 @@ using bench::kVendor;
 using bench::tableOf;
 
 const QString kPostInvoice = QStringLiteral("B-1");
+const QByteArray kInvoice = QByteArrayLiteral("B-1");
+const QByteArray kVendorName = QByteArrayLiteral("ACME");
 constexpr int kPostDocket = 1;
 constexpr double kPostRateRise = 0.25;
 // Dates are stored as Julian days.
 const qint64 kPostInvoiceDate = QDate(2026, 3, 10).toJulianDay();
+
+// The invoice's lines of each kind: a tenth typed items, a tenth on work
+// orders (five to a work order), the rest the docket's lines.
+int typedInvoiceLines(int lines) { return lines / 10; }
+int workOrderInvoiceLines(int lines) { return lines / 10; }
+int receiptInvoiceLines(int lines) { return lines - typedInvoiceLines(lines) - workOrderInvoiceLines(lines); }
+constexpr int kLinesPerWorkOrder = 5;
+int invoiceWorkOrders(int lines) { return std::max(1, workOrderInvoiceLines(lines) / kLinesPerWorkOrder); }
 
 void postSql(db::SqlConnection& sql, const QString& text)
 {
@@ -54,7 +73,10 @@ void postSql(db::SqlConnection& sql, const QString& text)
 // higher rate (the confirmation's rows written directly: untimed setup).
 QString confirmedInvoiceCopy(benchmark::State& state, int lines)
 {
-    const QString folder = bench::freshReceiptCopy(lines, kPostDocket);
+    const int received = receiptInvoiceLines(lines);
+    const int typed = typedInvoiceLines(lines);
+    const QString folder = bench::freshReceiptCopy(received, kPostDocket);
+    bench::addWorkOrderFolder(folder, invoiceWorkOrders(lines));
     {
         bench::ReceiptSession session(folder);
         ScriptedDialogService script;
@@ -85,6 +107,32 @@ QString confirmedInvoiceCopy(benchmark::State& state, int lines)
             "description "
             "FROM %2")
             .arg(t("apintrans"), t("rectrans")));
+    // Items typed on the invoice (every seventh item of the docket's, half
+    // of them without a row at MAIN), then the work-order lines.
+    const QString numbers
+        = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < %1) ");
+    postSql(sql,
+        QStringLiteral(
+            "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptlineno, qtyreceived, rate, "
+            "uom, qtyinsum, convfact, valuereceived, itemcode, location, description) ")
+                .arg(t("apintrans"))
+            + numbers.arg(typed)
+            + QStringLiteral("SELECT %1 + i, 'B-1', 'ACME', 0, 4, 3.0, 'EA', 4, 1, 12.0, 'ITEM' || "
+                             "substr('00000' || (i * 7 % %2), -5), 'MAIN', 'Typed on the invoice' FROM n")
+                  .arg(received + 1)
+                  .arg(received));
+    postSql(sql,
+        QStringLiteral(
+            "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptlineno, qtyreceived, rate, "
+            "uom, qtyinsum, convfact, valuereceived, description, emWOID, equipment, equipcostcode) ")
+                .arg(t("apintrans"))
+            + numbers.arg(workOrderInvoiceLines(lines))
+            + QStringLiteral(
+                "SELECT %1 + i, 'B-1', 'ACME', 0, 2, 40.0, 'EA', 2, 1, 80.0, 'Brake hoses for the "
+                "service truck', 'WO-' || substr('0000' || (i / %2), -4), 'TRUCK-' || (i / %2), "
+                "'0210' FROM n")
+                  .arg(received + typed + 1)
+                  .arg(kLinesPerWorkOrder));
     postSql(sql,
         QStringLiteral("INSERT INTO %1 (supplier, invoiceno, receiptno) VALUES ('ACME', 'B-1', '%2')")
             .arg(t("apindetail"), kReceipt));
@@ -113,12 +161,12 @@ QString invoiceStockState(const QString& folder)
         "(SELECT count(*) || ':' || total(currqty) || ':' || total(origqty) || ':' || total(id) || ':' || "
         "total(currvalue) || ':' || total(origvalue) || ':' || total(ictranid) || ':' || total(trantype) "
         "FROM %4), (SELECT total(ictranidconf) FROM %5), (SELECT type FROM %6), (SELECT posted FROM %7), "
-        "(SELECT count(*) || ':' || total(mostrecentprice) FROM %8)")
+        "(SELECT count(*) || ':' || total(mostrecentprice) FROM %8), (SELECT total(ictransid) FROM %9)")
                               .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
                                   tableOf(sql, "ictrans"), tableOf(sql, "icvtrans"), tableOf(sql, "rectrans"),
                                   tableOf(sql, "recheader"), tableOf(sql, "apinhead"),
-                                  tableOf(sql, "icsuppitms"));
-    return bench::firstRowText(sql, query, 8);
+                                  tableOf(sql, "icsuppitms"), tableOf(sql, "apintrans"));
+    return bench::firstRowText(sql, query, 9) + QLatin1Char('|') + bench::workOrderState(folder);
 }
 
 // The program's modules on folder with invoice B-1 shown, as the invoice window has them.
@@ -134,6 +182,7 @@ public:
         WriteAlias(QStringLiteral("QZData"), folder);
         GFDM = &locks_;
         QZDM = std::make_unique<TQZDM>();
+        workOrders_.ConnectEMData(bench::companyFolderOf(folder));
         data_ = std::make_unique<APInvData>(QZDM->KQDATA, view_);
         data_->Open();
         data_->WindowActivated = true;
@@ -154,6 +203,7 @@ public:
 
 private:
     TGFDM locks_;
+    TEMDATA workOrders_;
     APInvView view_;
     std::unique_ptr<APInvData> data_;
     bool shown_ = false;
@@ -224,7 +274,8 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
 }
 
 // The raw writes of the posting, apart so that an instruction count can take them alone.
-[[gnu::noinline]] void writeInvoicePostingRaw(const bench::RawStatements& raw)
+[[gnu::noinline]] void writeInvoicePostingRaw(
+    const bench::RawStatements& raw, bench::RawWorkOrderCosts& workOrders)
 {
     const QByteArray receipt = kReceipt.toUtf8();
     const qint64 today = QDate::currentDate().toJulianDay();
@@ -237,6 +288,26 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
             type->bindInt(1, 2);
             type->bindText(2, receipt);
             type->step();
+        }
+    }
+    const QByteArray date = QByteArray::number(kPostInvoiceDate);
+    const QByteArray stamp = QByteArray::number(today);
+    {
+        db::StatementScope typed(raw["typedLines"]);
+        while (typed->step()) {
+            const double units = typed->columnDouble(3);
+            const double value = typed->columnDouble(4);
+            const double rate = typed->columnDouble(5);
+            const double factor = typed->columnDouble(6);
+            const double unitCost = rate != 0 && factor != 0 ? rate / factor : value / units;
+            const qint64 counter = raw.stock->Post(
+                { columnBytes(*typed, 1), columnBytes(*typed, 2), kInvoice, kVendorName, date, QByteArray(),
+                    kInvoice, columnBytes(*typed, 7), QByteArray(), units, value, unitCost },
+                { false, stamp });
+            db::StatementScope link(raw["linkTyped"]);
+            link->bindInt(1, counter);
+            link->bindInt(2, typed->columnInt(0));
+            link->step();
         }
     }
     db::StatementScope lines(raw["invoiceLines"]);
@@ -332,10 +403,12 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
     db::StatementScope posted(raw["posted"]);
     posted->step();
     raw.sql.exec(QStringLiteral("COMMIT"));
+    workOrders.Settle(kVendorName, kInvoice, true);
 }
 
 // The raw writes of the unposting, apart for the same reason.
-[[gnu::noinline]] void writeInvoiceUnpostingRaw(const bench::RawStatements& raw)
+[[gnu::noinline]] void writeInvoiceUnpostingRaw(
+    const bench::RawStatements& raw, bench::RawWorkOrderCosts& workOrders)
 {
     const QByteArray receipt = kReceipt.toUtf8();
     raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -348,6 +421,40 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
         type->step();
         db::StatementScope addons(raw["addonInvoices"]);
         addons->step();
+    }
+    {
+        db::StatementScope typed(raw["typedLines"]);
+        while (typed->step()) {
+            const QByteArray item = columnBytes(*typed, 1);
+            const QByteArray location = columnBytes(*typed, 2);
+            const qint64 counter = typed->columnInt(8);
+            if (counter != 0) {
+                db::StatementScope layer(raw["typedLayer"]);
+                layer->bindInt(1, counter);
+                if (layer->step()) {
+                    if (layer->columnDouble(1) != layer->columnDouble(2))
+                        throw Exception(QStringLiteral("issued stock"));
+                    db::StatementScope remove(raw["removeRecord"]);
+                    remove->bindInt(1, layer->columnInt(0));
+                    remove->step();
+                }
+                db::StatementScope remove(raw["removeAdjustment"]);
+                remove->bindInt(1, counter);
+                remove->step();
+            }
+            for (const char* name : { "typedItemBack", "typedLocationBack" }) {
+                db::StatementScope update(raw[name]);
+                update->bindDouble(1, typed->columnDouble(3));
+                update->bindDouble(2, typed->columnDouble(4));
+                update->bindText(3, item);
+                update->bindText(4, location);
+                update->step();
+            }
+            db::StatementScope link(raw["linkTyped"]);
+            link->bindInt(1, 0);
+            link->bindInt(2, typed->columnInt(0));
+            link->step();
+        }
     }
     db::StatementScope lines(raw["invoiceLines"]);
     while (lines->step()) {
@@ -394,6 +501,7 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
         clear->step();
     }
     raw.sql.exec(QStringLiteral("COMMIT"));
+    workOrders.Settle(kVendorName, kInvoice, false);
 }
 
 void runInvoiceRaw(benchmark::State& state, const QString& folder, bool unposting)
@@ -491,12 +599,35 @@ void runInvoiceRaw(benchmark::State& state, const QString& folder, bool unpostin
     prepare("removeAdjustment", QStringLiteral("DELETE FROM %1 WHERE counter = ?").arg(t("ictrans")));
     prepare(
         "unlinkLine", QStringLiteral("UPDATE %1 SET ictranidconf = 0 WHERE _qz_rid = ?").arg(t("rectrans")));
-    const bench::RawStatements raw { sql, statements };
+    prepare("typedLines",
+        QStringLiteral(
+            "SELECT _qz_rid, itemcode, location, qtyinsum, round(valuereceived + ifnull(prorateamount, "
+            "0) + ifnull(altsupprorate, 0), 2), rate, convfact, ifnull(description, ''), ictransid "
+            "FROM %1 WHERE invoiceno = 'B-1' AND supplier = 'ACME' AND trim(ifnull(receiptno, '')) = "
+            "'' AND trim(ifnull(job, '')) = '' AND trim(ifnull(equipment, '')) = '' AND "
+            "trim(ifnull(itemcode, '')) <> '' ORDER BY invoiceno, supplier, _qz_rid")
+            .arg(t("apintrans")));
+    prepare("linkTyped", QStringLiteral("UPDATE %1 SET ictransid = ? WHERE _qz_rid = ?").arg(t("apintrans")));
+    prepare("typedLayer",
+        QStringLiteral("SELECT _qz_rid, currqty, origqty FROM %1 WHERE ictranid = ? AND trantype = 1 LIMIT 1")
+            .arg(t("icvtrans")));
+    prepare("typedItemBack",
+        QStringLiteral(
+            "UPDATE %1 SET quantityonhand = quantityonhand - ?1, valueonhand = round(valueonhand - "
+            "?2, 2) WHERE itemcode = ?3 COLLATE NOCASE AND ?4 = ?4")
+            .arg(t("itmmastr")));
+    prepare("typedLocationBack",
+        QStringLiteral("UPDATE %1 SET qtyonhand = qtyonhand - ?1, valueonhand = round(valueonhand - ?2, 2) "
+                       "WHERE itemcode = ?3 COLLATE NOCASE AND location = ?4 COLLATE NOCASE")
+            .arg(t("itemlocs")));
+    bench::RawStockStep stock(sql);
+    bench::RawWorkOrderCosts workOrders(sql, folder);
+    const bench::RawStatements raw { sql, statements, &stock };
     state.ResumeTiming();
     if (unposting)
-        writeInvoiceUnpostingRaw(raw);
+        writeInvoiceUnpostingRaw(raw, workOrders);
     else
-        writeInvoicePostingRaw(raw);
+        writeInvoicePostingRaw(raw, workOrders);
     state.PauseTiming();
 }
 

@@ -48,7 +48,7 @@ RawStockStep::RawStockStep(db::SqlConnection& sql)
     stockTran_ = &sql.cached(QStringLiteral(
         "INSERT INTO %1 (counter, referenceno, vendor, date, accountingdate, datestamp, transactiontype, "
         "invoiceno, itemcode, quantity, cost, description, debitac, location, porderno, kqupdate, kqpostseq) "
-        "VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), ?1, ?2, ?3, ?3, ?3, 1, ?4, ?5, ?6, ?7, ?8, "
+        "VALUES ((SELECT ifnull(max(counter), 0) + 1 FROM %1), ?1, ?2, ?3, ?3, ?12, 1, ?4, ?5, ?6, ?7, ?8, "
         "?9, "
         "?10, ?11, 'T', 0)")
                                  .arg(t("ictrans")));
@@ -61,13 +61,14 @@ RawStockStep::RawStockStep(db::SqlConnection& sql)
                              .arg(t("icvtrans")));
 }
 
-qint64 RawStockStep::Post(const RawStockLine& line)
+qint64 RawStockStep::Post(const RawStockLine& line, const RawStockOrigin& origin)
 {
+    const double offOrder = origin.offOrder ? line.units : 0;
     {
         db::StatementScope update(*item_);
         update->bindText(1, line.date);
         update->bindDouble(2, line.unitCost);
-        update->bindDouble(3, line.units);
+        update->bindDouble(3, offOrder);
         update->bindDouble(4, line.units);
         update->bindDouble(5, line.value);
         update->bindText(6, line.item);
@@ -92,7 +93,7 @@ qint64 RawStockStep::Post(const RawStockLine& line)
         update->bindText(1, line.date);
         update->bindDouble(2, line.units);
         update->bindDouble(3, line.value);
-        update->bindDouble(4, line.units);
+        update->bindDouble(4, offOrder);
         update->bindText(5, line.item);
         update->bindText(6, line.location);
         update->step();
@@ -120,6 +121,7 @@ qint64 RawStockStep::Post(const RawStockLine& line)
         insert->bindText(9, line.account);
         insert->bindText(10, line.location);
         insert->bindText(11, line.order);
+        insert->bindText(12, origin.stamp.isEmpty() ? line.date : origin.stamp);
         insert->step();
         db::StatementScope read(*counterRead_);
         read->step();

@@ -1,6 +1,7 @@
 #pragma once
 // The raw SQLite side of the stock step of a received stock line, shared by
-// the receipt posting and receipt import benchmarks: the item's cost, date
+// the receipt posting and receipt import benchmarks and the invoice posting
+// benchmark's items typed on the invoice: the item's cost, date
 // and quantities on hand and on order, the vendor's item (updated or
 // added), the item at its location (updated or added), a stock transaction
 // from the next counter and a cost layer from the company's sequence; and
@@ -35,12 +36,21 @@ struct RawStockLine {
     double unitCost = 0;
 };
 
+// Where a line's stock comes from: a received order line by default; an
+// item typed on an invoice comes off no order and its stock transaction is
+// stamped with the day of posting.
+struct RawStockOrigin {
+    bool offOrder = true;
+    // The stock transaction's date stamp when not the line's date.
+    QByteArray stamp;
+};
+
 class RawStockStep final {
 public:
     // Prepares the statements (before any timing starts).
     explicit RawStockStep(db::SqlConnection& sql);
     // Writes the step of one line; returns its stock transaction's counter.
-    qint64 Post(const RawStockLine& line);
+    qint64 Post(const RawStockLine& line, const RawStockOrigin& origin = {});
 
 private:
     db::SqlConnection& sql_;

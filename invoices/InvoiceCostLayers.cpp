@@ -5,6 +5,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/Money.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/FieldAccess.h"
@@ -33,13 +34,6 @@ void invQuantityAdd(TDataSet& table, const char* name, double amount)
 {
     TField& field = fieldOf(table, name);
     field.SetAsFloat(field.AsFloat() + amount);
-}
-
-void invOpen(TtbTable& table, const char* file, const char* index)
-{
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(QLatin1String(index));
-    table.Open();
 }
 
 // The unit cost of an invoice line: rate per stocking unit, else value per
@@ -96,18 +90,22 @@ struct InvoiceCostLayers::Tables {
         , vendorItems(&database)
         , stockTrans(&database)
         , layers(&database)
+        , layersByItem(&database)
         , orderLines(&database)
         , orders(&database)
     {
-        invOpen(items, "itmmastr", "itemcode");
-        invOpen(locations, "itemlocs", "itemcode;location");
-        invOpen(vendorItems, "icsuppitms", "itemcode;supplier");
-        invOpen(stockTrans, "ictrans", "counter");
-        invOpen(layers, "icvtrans", "ictranid");
-        invOpen(orderLines, "podetail", "polineno");
-        invOpen(orders, "poheader", "ponumber");
+        OpenTableOn(items, "itmmastr", "itemcode");
+        OpenTableOn(locations, "itemlocs", "itemcode;location");
+        OpenTableOn(vendorItems, "icsuppitms", "itemcode;supplier");
+        OpenTableOn(stockTrans, "ictrans", "counter");
+        OpenTableOn(layers, "icvtrans", "ictranid");
+        OpenTableOn(layersByItem, "icvtrans");
+        OpenTableOn(orderLines, "podetail", "polineno");
+        OpenTableOn(orders, "poheader", "ponumber");
     }
-    TtbTable items, locations, vendorItems, stockTrans, layers, orderLines, orders;
+    // The layer file by stock transaction and in its first key (item,
+    // location, kind), open for the whole run like the other tables.
+    TtbTable items, locations, vendorItems, stockTrans, layers, layersByItem, orderLines, orders;
 };
 
 InvoiceCostLayers::InvoiceCostLayers(TQZDM& module, InvoiceStockContext invoice)
@@ -231,17 +229,12 @@ void InvoiceCostLayers::UnpostLineStock(const TDataSet& line)
         return;
     const qint64 counter = fieldOf(line, "ictransid").AsLargeInt();
     if (counter != 0 && t.stockTrans.FindKey({ counter })) {
-        if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())) {
-            t.layers.SetRange({ counter }, { counter });
-            for (t.layers.First(); !t.layers.Eof(); t.layers.Next()) {
-                if (fieldOf(t.layers, "trantype").AsInteger() != 1)
-                    continue;
-                if (number(t.layers, "currqty") != number(t.layers, "origqty"))
-                    throw Exception(IssuedStockMessage());
-                t.layers.Delete();
-                break;
-            }
-            t.layers.CancelRange();
+        // The line's layer, found where LayerOpenedBy leaves the table.
+        if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())
+            && LayerOpenedBy(t.layers, counter) >= 0) {
+            if (number(t.layers, "currqty") != number(t.layers, "origqty"))
+                throw Exception(IssuedStockMessage());
+            t.layers.Delete();
         }
         t.stockTrans.Delete();
     }
@@ -295,6 +288,9 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
     fieldOf(tran, "itemcode").SetAsString(item);
     fieldOf(tran, "location").SetAsString(location);
     fieldOf(tran, "quantity").SetAsFloat(difference.quantity);
+    // The value the confirmation changed; a decrease drawn from the layers
+    // may settle on another below, once the draws are known.
+    fieldOf(tran, "cost").SetAsFloat(difference.value);
     fieldOf(tran, "vendor").SetAsString(invoice_.vendor);
     fieldOf(tran, "invoiceno").SetAsString(invoice_.invoice);
     fieldOf(tran, "referenceno").SetAsString(invoice_.invoice);
@@ -310,27 +306,29 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
     double change = difference.value;
     if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())) {
         const QDate today = QDate::currentDate();
-        const long long own = receiptTran != 0 ? LayerOpenedBy(module_, receiptTran) : -1;
+        const long long own = receiptTran != 0 ? LayerOpenedBy(t.layers, receiptTran) : -1;
         if (difference.quantity < 0) {
             // The units go from where issues would take them; the value
             // then moves by exactly what the confirmation changed, the rest
             // settled on the receipt's own layer (else on the next layer
             // with stock), so no layer keeps value its units do not carry.
-            const double taken = DrawReceiptLayers(module_, tran, today, -difference.quantity);
+            const double taken
+                = DrawReceiptLayers(module_, t.layersByItem, t.layers, tran, today, -difference.quantity);
             const double rest = RoundCurrency(difference.value + taken);
             long long target = own >= 0 && layerHasStock(t.layers, receiptTran) ? own : -1;
             if (target < 0)
-                target = NextLayerWithStock(module_, item, location);
+                target = NextLayerWithStock(module_, t.layersByItem, item, location);
             if (rest != 0 && target >= 0)
-                ShiftReceiptLayer(module_, tran, target, today, 0, rest);
+                ShiftReceiptLayer(t.layers, tran, target, today, 0, rest);
             change = target >= 0 ? difference.value : RoundCurrency(-taken);
         } else {
             // An increase goes on the receipt's own layer, else on the one
             // issues would take next; with neither, the stock moves by the
             // differences alone.
-            const long long target = own >= 0 ? own : NextLayerWithStock(module_, item, location);
+            const long long target
+                = own >= 0 ? own : NextLayerWithStock(module_, t.layersByItem, item, location);
             if (target >= 0)
-                ShiftReceiptLayer(module_, tran, target, today, difference.quantity, difference.value);
+                ShiftReceiptLayer(t.layers, tran, target, today, difference.quantity, difference.value);
         }
     }
 
@@ -338,9 +336,11 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
         receiptLine.Edit();
     fieldOf(receiptLine, "ictranidconf").SetAsInteger(fieldOf(tran, "counter").AsLargeInt());
     receiptLine.Post();
-    tran.Edit();
-    fieldOf(tran, "cost").SetAsFloat(change);
-    tran.Post();
+    if (change != difference.value) {
+        tran.Edit();
+        fieldOf(tran, "cost").SetAsFloat(change);
+        tran.Post();
+    }
 
     if (stocked) {
         t.locations.Edit();
@@ -386,7 +386,7 @@ void InvoiceCostLayers::UnpostCostDifference(TDataSet& receiptLine)
                 }
             }
         }
-        ReverseLayerRecords(module_, counter);
+        ReverseLayerRecords(t.layers, t.layersByItem, counter);
         t.stockTrans.Delete();
     }
     if (!editing(receiptLine))
@@ -395,14 +395,19 @@ void InvoiceCostLayers::UnpostCostDifference(TDataSet& receiptLine)
     receiptLine.Post();
 }
 
+bool InvoiceCostLayers::UnderConfirmed(const TDataSet& receiptLine)
+{
+    return fieldOf(receiptLine, "polineno").AsLargeInt() >= 1 && number(receiptLine, "origpoqty") == 0
+        && number(receiptLine, "qtyreceived") == 0 && number(receiptLine, "confirmedqty") == 0
+        && number(receiptLine, "valuereceived") > number(receiptLine, "confirmedvalue");
+}
+
 void InvoiceCostLayers::ReopenUnderConfirmedLine(const TDataSet& receiptLine)
 {
     Tables& t = *tables_;
-    const qint64 orderLine = fieldOf(receiptLine, "polineno").AsLargeInt();
-    if (orderLine < 1 || number(receiptLine, "origpoqty") != 0 || number(receiptLine, "qtyreceived") != 0
-        || number(receiptLine, "confirmedqty") != 0
-        || !(number(receiptLine, "valuereceived") > number(receiptLine, "confirmedvalue")))
+    if (!UnderConfirmed(receiptLine))
         return;
+    const qint64 orderLine = fieldOf(receiptLine, "polineno").AsLargeInt();
     if (t.orderLines.FindKey({ orderLine }) && fieldOf(t.orderLines, "completed").AsBoolean()) {
         t.orderLines.Edit();
         fieldOf(t.orderLines, "completed").SetAsBoolean(false);

@@ -58,6 +58,9 @@ public:
     void UnpostCostDifference(TDataSet& receiptLine);
     // TAPInv.ReopenUnderConfirmedLines for one receipt line.
     void ReopenUnderConfirmedLine(const TDataSet& receiptLine);
+    // Whether ReopenUnderConfirmedLine has anything to do for the receipt
+    // line: a value-only order line confirmed for less than received.
+    static bool UnderConfirmed(const TDataSet& receiptLine);
 
     static QString IssuedStockMessage();
 

@@ -115,13 +115,18 @@ struct InvoicePosting::Run {
     {
         std::map<QString, std::vector<qint64>> named;
         invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
-        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next()) {
-            const qint64 line = fieldOf(invoiceLines, "receiptlineno").AsLargeInt();
-            if (line > 0)
-                named[text(invoiceLines, "receiptno").trimmed()].push_back(line);
-        }
+        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next())
+            NoteReceiptLine(named);
         invoiceLines.CancelRange();
         return named;
+    }
+
+    // Adds the receipt line the current invoice line names, if any.
+    void NoteReceiptLine(std::map<QString, std::vector<qint64>>& named)
+    {
+        const qint64 line = fieldOf(invoiceLines, "receiptlineno").AsLargeInt();
+        if (line > 0)
+            named[text(invoiceLines, "receiptno").trimmed()].push_back(line);
     }
 
     QStringList Receipts()
@@ -308,12 +313,15 @@ void InvoicePosting::WritePosting(Run& run)
     TtbTable& header = data_.APINHead;
     InvoiceCostLayers stock(
         *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
-    // b. Typed item lines into stock.
+    // b. Typed item lines into stock; the receipt lines the others name are
+    // gathered on the way.
+    std::map<QString, std::vector<qint64>> named;
     {
         const ScopedFlag posting(data_.Posting);
         TtbTable& lines = run.invoiceLines;
         lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
         for (lines.First(); !lines.Eof(); lines.Next()) {
+            run.NoteReceiptLine(named);
             if (typedItemLine(lines)) {
                 const qint64 counter = stock.PostLineStock(lines);
                 lines.Edit();
@@ -323,12 +331,18 @@ void InvoicePosting::WritePosting(Run& run)
         }
         lines.CancelRange();
     }
-    // c. The receipt lines this invoice confirmed, corrected in stock.
-    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    // c. The receipt lines this invoice confirmed, corrected in stock; those
+    // that reopen their order line are noted for step e on the way.
+    std::vector<qint64> underConfirmed;
     for (const auto& [receipt, numbers] : named)
-        for (const qint64 line : numbers)
-            if (run.receiptLines.FindKey({ line }) && stockReceiptLine(run.receiptLines))
+        for (const qint64 line : numbers) {
+            if (!run.receiptLines.FindKey({ line }))
+                continue;
+            if (stockReceiptLine(run.receiptLines))
                 stock.PostCostDifference(run.receiptLines);
+            if (InvoiceCostLayers::UnderConfirmed(run.receiptLines))
+                underConfirmed.push_back(line);
+        }
     // d. The invoices of add-ons billed by other vendors.
     {
         // Their line numbers come from the counters, held open for the run.
@@ -341,10 +355,9 @@ void InvoicePosting::WritePosting(Run& run)
         run.addons.CancelRange();
     }
     // e. Value-only order lines confirmed here for less than received.
-    for (const auto& [receipt, numbers] : named)
-        for (const qint64 line : numbers)
-            if (run.receiptLines.FindKey({ line }))
-                stock.ReopenUnderConfirmedLine(run.receiptLines);
+    for (const qint64 line : underConfirmed)
+        if (run.receiptLines.FindKey({ line }))
+            stock.ReopenUnderConfirmedLine(run.receiptLines);
     // f. The posted flag.
     const ScopedFlag posting(data_.Posting);
     if (header.State() == TDataSetState::dsBrowse)
@@ -448,7 +461,26 @@ void InvoicePosting::WriteUnposting(Run& run)
         fieldOf(header, "postingsequence").SetAsInteger(0);
         header.Post();
     }
-    const std::map<QString, std::vector<qint64>> named = run.NamedReceiptLines();
+    // Typed item lines out of stock; the receipt lines the others name are
+    // gathered on the way.
+    InvoiceCostLayers stock(
+        *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
+    std::map<QString, std::vector<qint64>> named;
+    {
+        const ScopedFlag posting(data_.Posting);
+        TtbTable& lines = run.invoiceLines;
+        lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            run.NoteReceiptLine(named);
+            if (typedItemLine(lines)) {
+                stock.UnpostLineStock(lines);
+                lines.Edit();
+                fieldOf(lines, "ictransid").SetAsInteger(0);
+                lines.Post();
+            }
+        }
+        lines.CancelRange();
+    }
     for (const auto& [receipt, numbers] : named)
         if (!numbers.empty())
             run.SetReceiptType(receipt, 1);
@@ -456,20 +488,7 @@ void InvoicePosting::WriteUnposting(Run& run)
     // The add-on vendors' invoices this posting created, but sent ones.
     RemoveAltVendorInvoices(*header.Database(), run.vendor, run.invoice);
 
-    InvoiceCostLayers stock(
-        *QZDM, { data_.InvoiceNumber(), data_.Vendor(), fieldOf(header, "invdate").AsDateTime().date() });
     const ScopedFlag posting(data_.Posting);
-    TtbTable& lines = run.invoiceLines;
-    lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (typedItemLine(lines)) {
-            stock.UnpostLineStock(lines);
-            lines.Edit();
-            fieldOf(lines, "ictransid").SetAsInteger(0);
-            lines.Post();
-        }
-    }
-    lines.CancelRange();
     for (const auto& [receipt, numbers] : named)
         for (const qint64 line : numbers)
             if (run.receiptLines.FindKey({ line }))

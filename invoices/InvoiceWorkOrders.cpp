@@ -8,6 +8,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UEMDATA.h"
 #include "platform/core/Errors.h"
+#include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 
@@ -117,6 +118,9 @@ std::vector<InvoiceWorkOrderLine> invoiceWorkOrderLines(
     TtbTable lines(&database);
     lines.SetTableName(QStringLiteral("apintrans"));
     lines.SetIndexFieldNames(QStringLiteral("invoiceno;supplier"));
+    // Only lines with something in the field are read (blanks are skipped below).
+    lines.SetFilter(QStringLiteral("emWOID <> ''"));
+    lines.SetFiltered(true);
     lines.Open();
     lines.SetRange({ invoiceNumber, vendor }, { invoiceNumber, vendor });
     std::vector<InvoiceWorkOrderLine> found;
@@ -180,15 +184,29 @@ WorkOrderSettlement SettleInvoiceWorkOrders(
         return outcome;
     const QHash<QString, QList<int>> existing
         = workOrderTransactionsOf(invoiceNumber.left(kWorkOrderInvoiceWidth));
+    const auto failed = [&outcome](const InvoiceWorkOrderLine& line, const QString& reason) {
+        outcome.failures << QStringLiteral("Work order %1 (invoice line %2): %3")
+                                .arg(line.workOrder)
+                                .arg(line.invoiceLine)
+                                .arg(reason);
+    };
+    // One commit for the run rather than one per write (each a sync of the
+    // store). A line that fails is named and the others kept, as without
+    // it; a commit that fails keeps none and names every line.
+    TransactionGuard transaction(EMDATA->EMDB);
     for (const InvoiceWorkOrderLine& line : lines) {
         try {
             settleInvoiceWorkOrderLine(line, existing.value(line.reference), posted, outcome);
         } catch (const Exception& failure) {
-            outcome.failures << QStringLiteral("Work order %1 (invoice line %2): %3")
-                                    .arg(line.workOrder)
-                                    .arg(line.invoiceLine)
-                                    .arg(failure.message());
+            failed(line, failure.message());
         }
+    }
+    try {
+        transaction.Commit();
+    } catch (const Exception& failure) {
+        outcome = WorkOrderSettlement();
+        for (const InvoiceWorkOrderLine& line : lines)
+            failed(line, failure.message());
     }
     return outcome;
 }

@@ -5,7 +5,7 @@
 // posting's transaction does not cover, so the costs are not written inside
 // it: after the posting, unposting or deletion has committed or rolled back,
 // SettleInvoiceWorkOrders brings the transactions in line with the invoice
-// as stored. Each line of a posted invoice with a work order then has exactly
+// as stored, in one transaction of its own on the work-order database. Each line of a posted invoice with a work order then has exactly
 // one transaction, found by (invoiceno, reference), and each line of an
 // unposted invoice none. The step can be run again at any time: a run that
 // failed half-way is repaired by the next.
@@ -39,7 +39,9 @@ struct WorkOrderSettlement {
 // invoice's line with a work order gets its transaction when it has none (and
 // loses any duplicates); an unposted or deleted invoice's lines lose theirs.
 // Without the equipment-maintenance module nothing happens. Each line is
-// settled on its own; the failures are collected, not thrown.
+// settled on its own; the failures are collected, not thrown (a line that
+// fails leaves the others settled; a failed commit settles none and names
+// every line).
 WorkOrderSettlement SettleInvoiceWorkOrders(
     TtbDatabase& database, const QString& vendor, const QString& invoiceNumber);
 

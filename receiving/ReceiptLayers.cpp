@@ -6,6 +6,7 @@
 #include <QVariantList>
 
 #include "data/Money.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
@@ -39,14 +40,11 @@ bool lastInFirstOut(TQZDM& module, const QString& item)
 // layer at a time (the newest for LIFO, else the oldest with stock left);
 // each draw is handed to drawn.
 template <typename OnDraw>
-void drawFromLayers(TQZDM& module, const TDataSet& stockTran, double quantity, OnDraw drawn)
+void drawFromLayers(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, double quantity, OnDraw drawn)
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
     const bool lifo = lastInFirstOut(module, item);
-    TtbTable layers(&module.KQDATA);
-    layers.SetTableName(QStringLiteral("icvtrans"));
-    layers.Open();
     double rest = quantity;
     while (rest > 0) {
         layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
@@ -80,6 +78,32 @@ void drawFromLayers(TQZDM& module, const TDataSet& stockTran, double quantity, O
         layers.CancelRange();
         drawn(draw);
     }
+}
+
+// Makes the layer (kind 1) numbered layer of item at location current; a
+// search on the key's fields rather than a range, which would rebuild the
+// table's query on setting and again on cancelling.
+bool locateLayer(TtbTable& layers, const QString& item, const QString& location, long long layer)
+{
+    return layers.Locate(QStringLiteral("itemcode;location;trantype;id"),
+        QVariantList { item, location, layerKind, layer }, loCaseInsensitive);
+}
+
+// Whether the current row of layers is already that layer: a caller that
+// has just found it saves the search.
+bool onLayer(const TDataSet& layers, const QString& item, const QString& location, long long layer)
+{
+    return fieldOf(layers, "trantype").AsInteger() == layerKind && fieldOf(layers, "id").AsLargeInt() == layer
+        && fieldOf(layers, "itemcode").AsString().compare(item, Qt::CaseInsensitive) == 0
+        && fieldOf(layers, "location").AsString().compare(location, Qt::CaseInsensitive) == 0;
+}
+
+// Steps to the next row of a table in ictranid order; whether it still
+// carries the stock transaction counter.
+bool nextOfTransaction(TtbTable& byTransaction, qint64 counter)
+{
+    byTransaction.Next();
+    return !byTransaction.Eof() && fieldOf(byTransaction, "ictranid").AsLargeInt() == counter;
 }
 
 // Appends a record (kind 3) of a change to layer, carrying stockTran's counter.
@@ -129,16 +153,16 @@ void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran
 
 void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quantity)
 {
-    drawFromLayers(module, stockTran, quantity, [](const Draw&) {});
+    TtbTable layers(&module.KQDATA);
+    OpenTableOn(layers, "icvtrans");
+    drawFromLayers(module, layers, stockTran, quantity, [](const Draw&) {});
 }
 
-double DrawReceiptLayers(TQZDM& module, const TDataSet& stockTran, const QDate& date, double quantity)
+double DrawReceiptLayers(TQZDM& module, TtbTable& layers, TtbTable& records, const TDataSet& stockTran,
+    const QDate& date, double quantity)
 {
-    TtbTable records(&module.KQDATA);
-    records.SetTableName(QStringLiteral("icvtrans"));
-    records.Open();
     double taken = 0;
-    drawFromLayers(module, stockTran, quantity, [&](const Draw& draw) {
+    drawFromLayers(module, layers, stockTran, quantity, [&](const Draw& draw) {
         appendDrawRecord(records, stockTran, date, draw.layer, -draw.quantity, -draw.value);
         taken += draw.value;
     });
@@ -149,29 +173,28 @@ void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDat
 {
     if (quantity >= 0) {
         TtbTable records(&module.KQDATA);
-        records.SetTableName(QStringLiteral("icvtrans"));
-        records.Open();
+        OpenTableOn(records, "icvtrans");
         OpenReceiptLayer(module, records, stockTran, recDate, fieldOf(stockTran, "quantity").AsFloat(),
             fieldOf(stockTran, "cost").AsFloat());
         return;
     }
-    const double taken = DrawReceiptLayers(module, stockTran, recDate, -quantity);
+    TtbTable layers(&module.KQDATA);
+    OpenTableOn(layers, "icvtrans");
+    TtbTable records(&module.KQDATA);
+    OpenTableOn(records, "icvtrans");
+    const double taken = DrawReceiptLayers(module, layers, records, stockTran, recDate, -quantity);
     if (stockTran.State() == TDataSetState::dsBrowse)
         stockTran.Edit();
     fieldOf(stockTran, "cost").SetAsFloat(-RoundCurrencyAwayFromZero(taken));
     stockTran.Post();
 }
 
-void ShiftReceiptLayer(TQZDM& module, const TDataSet& stockTran, long long layer, const QDate& date,
+void ShiftReceiptLayer(TtbTable& layers, const TDataSet& stockTran, long long layer, const QDate& date,
     double quantity, double value)
 {
-    TtbTable layers(&module.KQDATA);
-    layers.SetTableName(QStringLiteral("icvtrans"));
-    layers.Open();
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
-    layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
-    if (!layers.Locate(QStringLiteral("id"), layer))
+    if (!onLayer(layers, item, location, layer) && !locateLayer(layers, item, location, layer))
         throw Exception(
             QStringLiteral("Cost layer %1 of item %2 is missing.").arg(layer).arg(item.trimmed()));
     layers.Edit();
@@ -179,50 +202,38 @@ void ShiftReceiptLayer(TQZDM& module, const TDataSet& stockTran, long long layer
     fieldOf(layers, "currvalue")
         .SetAsFloat(RoundCurrencyAwayFromZero(fieldOf(layers, "currvalue").AsFloat() + value));
     layers.Post();
-    layers.CancelRange();
     appendDrawRecord(layers, stockTran, date, layer, quantity, RoundCurrencyAwayFromZero(value));
 }
 
-long long LayerOpenedBy(TQZDM& module, qint64 counter)
+long long LayerOpenedBy(TtbTable& byTransaction, qint64 counter)
 {
-    TtbTable layers(&module.KQDATA);
-    layers.SetTableName(QStringLiteral("icvtrans"));
-    layers.SetIndexFieldNames(QStringLiteral("ictranid"));
-    layers.Open();
-    layers.SetRange({ counter }, { counter });
-    for (layers.First(); !layers.Eof(); layers.Next())
-        if (fieldOf(layers, "trantype").AsInteger() == layerKind)
-            return fieldOf(layers, "id").AsLargeInt();
+    // The transaction's rows follow each other in this order: a seek and a
+    // short walk, where a range would rebuild the table's query twice.
+    for (bool found = byTransaction.FindKey({ counter }); found;
+         found = nextOfTransaction(byTransaction, counter))
+        if (fieldOf(byTransaction, "trantype").AsInteger() == layerKind)
+            return fieldOf(byTransaction, "id").AsLargeInt();
     return -1;
 }
 
-long long NextLayerWithStock(TQZDM& module, const QString& item, const QString& location)
+long long NextLayerWithStock(TQZDM& module, TtbTable& layers, const QString& item, const QString& location)
 {
     const bool lifo = lastInFirstOut(module, item);
-    TtbTable layers(&module.KQDATA);
-    layers.SetTableName(QStringLiteral("icvtrans"));
-    layers.Open();
     layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
     long long chosen = -1;
     for (layers.First(); !layers.Eof() && (chosen < 0 || lifo); layers.Next())
         if (fieldOf(layers, "currqty").AsFloat() > 0)
             chosen = fieldOf(layers, "id").AsLargeInt();
+    layers.CancelRange();
     return chosen;
 }
 
-void ReverseLayerRecords(TQZDM& module, qint64 counter)
+void ReverseLayerRecords(TtbTable& records, TtbTable& layers, qint64 counter)
 {
-    TtbTable records(&module.KQDATA);
-    records.SetTableName(QStringLiteral("icvtrans"));
-    records.SetIndexFieldNames(QStringLiteral("ictranid"));
-    records.Open();
-    TtbTable layers(&module.KQDATA);
-    layers.SetTableName(QStringLiteral("icvtrans"));
-    layers.Open();
-    records.SetRange({ counter }, { counter });
-    for (records.First(); !records.Eof();) {
+    bool found = records.FindKey({ counter });
+    while (found) {
         if (fieldOf(records, "trantype").AsInteger() != drawKind) {
-            records.Next();
+            found = nextOfTransaction(records, counter);
             continue;
         }
         const QString item = fieldOf(records, "itemcode").AsString();
@@ -230,15 +241,15 @@ void ReverseLayerRecords(TQZDM& module, qint64 counter)
         const long long layer = fieldOf(records, "id").AsLargeInt();
         const double quantity = fieldOf(records, "origqty").AsFloat();
         const double value = fieldOf(records, "origvalue").AsFloat();
-        layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
-        if (layers.Locate(QStringLiteral("id"), layer)) {
+        if (locateLayer(layers, item, location, layer)) {
             layers.Edit();
             fieldOf(layers, "currqty").SetAsFloat(fieldOf(layers, "currqty").AsFloat() - quantity);
             fieldOf(layers, "currvalue")
                 .SetAsFloat(RoundCurrencyAwayFromZero(fieldOf(layers, "currvalue").AsFloat() - value));
             layers.Post();
         }
-        layers.CancelRange();
+        // Deleting moves to the next row (to the one before at the end of the file).
         records.Delete();
+        found = !records.Eof() && fieldOf(records, "ictranid").AsLargeInt() == counter;
     }
 }

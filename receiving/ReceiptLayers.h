@@ -8,7 +8,10 @@
 // decimals.
 //
 // stockTran is the line's stock transaction (ICTRANS: itemcode, location,
-// quantity, cost, counter).
+// quantity, cost, counter). Where a step takes tables, they are open on
+// ICVTRANS and its caller keeps them open for a whole run: layers in the
+// file's first key (item, location, kind), byTransaction by ictranid; the
+// step leaves them without a range.
 
 #include <QtGlobal>
 
@@ -32,24 +35,27 @@ void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quant
 // layer touched, and stockTran's cost becomes minus the value taken (stored).
 void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDate, double quantity);
 
-// Takes quantity out of the layers like ConsumeReceiptLayers, with one
-// record (kind 3) per layer touched, dated date and carrying stockTran's
-// counter. Returns the value taken.
-double DrawReceiptLayers(TQZDM& module, const TDataSet& stockTran, const QDate& date, double quantity);
+// Takes quantity out of layers like ConsumeReceiptLayers, with one record
+// (kind 3) per layer touched appended to records (any open ICVTRANS table),
+// dated date and carrying stockTran's counter. Returns the value taken.
+double DrawReceiptLayers(TQZDM& module, TtbTable& layers, TtbTable& records, const TDataSet& stockTran,
+    const QDate& date, double quantity);
 
 // Moves the layer numbered layer by quantity and value, with a record
 // (kind 3) of the change dated date and carrying stockTran's counter.
-void ShiftReceiptLayer(TQZDM& module, const TDataSet& stockTran, long long layer, const QDate& date,
+// layers may be in either order; when its current row is the layer (as
+// LayerOpenedBy leaves it), that row is taken without a search.
+void ShiftReceiptLayer(TtbTable& layers, const TDataSet& stockTran, long long layer, const QDate& date,
     double quantity, double value);
 
 // The number of the layer (kind 1) that the stock transaction counter
-// opened, or -1.
-long long LayerOpenedBy(TQZDM& module, qint64 counter);
+// opened, or -1; when found, byTransaction is left on it.
+long long LayerOpenedBy(TtbTable& byTransaction, qint64 counter);
 
 // The layer an issue would draw on next: of the item at location, with stock
 // left, the newest for LIFO, else the oldest; -1 when none has stock.
-long long NextLayerWithStock(TQZDM& module, const QString& item, const QString& location);
+long long NextLayerWithStock(TQZDM& module, TtbTable& layers, const QString& item, const QString& location);
 
 // Undoes every record (kind 3) carrying the stock transaction counter: its
 // change is taken off its layer and the record deleted.
-void ReverseLayerRecords(TQZDM& module, qint64 counter);
+void ReverseLayerRecords(TtbTable& byTransaction, TtbTable& layers, qint64 counter);

@@ -1,0 +1,56 @@
+#pragma once
+// The work orders of the invoice posting benchmark: the equipment-maintenance
+// folder (PVData/EMData) below a data folder, with work orders "WO-0000",
+// "WO-0001" ... (status 2, no costs) and the control record; and the raw
+// side of settling an invoice's work-order costs after its posting or
+// unposting, as invoices/InvoiceWorkOrders does through the tables: per line
+// with a work order, a cost transaction (kind 1) numbered from the control
+// record, or its removal, and the work order's costs summed again from its
+// transactions, in one transaction on the work-order store.
+
+#include <memory>
+
+#include <QByteArray>
+#include <QString>
+
+namespace db {
+class SqlConnection;
+class SqlStatement;
+}
+
+namespace bench {
+
+// The work-order number of the n-th work order.
+QString workOrderNumber(int n);
+
+// Creates the equipment-maintenance folder below folder with workOrders work orders.
+void addWorkOrderFolder(const QString& folder, int workOrders);
+
+// folder as the company folder the program connects the work orders of
+// (TEMDATA::ConnectEMData: it ends with a separator).
+QString companyFolderOf(const QString& folder);
+
+// What settling changed: the transactions, the work orders' costs, the counter.
+QString workOrderState(const QString& folder);
+
+class RawWorkOrderCosts final {
+public:
+    // Prepares the statements on sql (the data folder's store) and on the
+    // work-order store below folder (before any timing starts).
+    RawWorkOrderCosts(db::SqlConnection& sql, const QString& folder);
+    ~RawWorkOrderCosts();
+    RawWorkOrderCosts(const RawWorkOrderCosts&) = delete;
+    RawWorkOrderCosts& operator=(const RawWorkOrderCosts&) = delete;
+
+    // Brings the cost transactions of invoice (vendor, number) in line with
+    // it: one per line with a work order when posted, none otherwise.
+    void Settle(const QByteArray& vendor, const QByteArray& invoice, bool posted);
+
+private:
+    void RollUp(const QByteArray& workOrder);
+
+    struct Statements;
+    std::unique_ptr<Statements> statements_;
+};
+
+}
