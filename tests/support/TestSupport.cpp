@@ -6,6 +6,8 @@
 #include <QLocale>
 #include <QUuid>
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <memory>
 
@@ -30,14 +32,32 @@ void pinEnvironment()
     QLocale::setDefault(QLocale::c());
 }
 
-QString processTempDir()
-{
-    return tempDir()->path();
+namespace {
+
+    class SettingsReset final : public ::testing::EmptyTestEventListener {
+        void OnTestEnd(const ::testing::TestInfo&) override
+        {
+            for (const char* folder : { "/config", "/machine" }) {
+                QDir dir(processTempDir() + QLatin1String(folder));
+                dir.removeRecursively();
+                dir.mkpath(QStringLiteral("."));
+            }
+        }
+    };
+
 }
+
+void forgetSettingsAfterEachTest()
+{
+    ::testing::UnitTest::GetInstance()->listeners().Append(new SettingsReset);
+}
+
+QString processTempDir() { return tempDir()->path(); }
 
 QString freshDir(const QString& hint)
 {
-    const QString path = processTempDir() + "/" + hint + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    const QString path
+        = processTempDir() + "/" + hint + "-" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     QDir().mkpath(path);
     return path;
 }

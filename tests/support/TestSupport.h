@@ -17,6 +17,10 @@ inline constexpr int kQuickCredentialIterations = 16;
 // whole test process. Called by both test mains before any test runs.
 void pinEnvironment();
 
+// Empties the settings locations after every test, so a test run inside a
+// whole test binary sees the same settings as when it runs alone.
+void forgetSettingsAfterEachTest();
+
 // The private temporary folder of this test process (removed at exit).
 QString processTempDir();
 

@@ -9,5 +9,6 @@ int main(int argc, char** argv)
     testsupport::pinEnvironment();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::forgetSettingsAfterEachTest();
     return RUN_ALL_TESTS();
 }

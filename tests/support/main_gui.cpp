@@ -10,5 +10,6 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::forgetSettingsAfterEachTest();
     return RUN_ALL_TESTS();
 }
