@@ -17,8 +17,10 @@ inline constexpr auto kDocumentsStore = "documents.qzdb";
 // The store of the workstation files, so that their writes (session rows,
 // document claims) never wait for a transaction on the documents.
 inline constexpr auto kWorkstationStore = "workstation.qzdb";
-// Byte-range locks of the folder's records and open files.
+// Byte-range locks of the folder's open files.
 inline constexpr auto kLockFile = "documents.qzdb-locks";
+// The files of the byte-range locks of the folder's records (see LockFile.h).
+inline constexpr auto kRecordLockFolder = "documents.qzdb-locks.d";
 
 // The files (by file name, upper case) kept in the workstation store:
 // USERS, USERGRP, USERLOCK, USERPOST, USERCURR, RMENU, SYSJRNLS (.DAT).

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -23,9 +24,26 @@ namespace {
 
     qint64 recordOffset(qint64 fileId, qint64 recordId) { return (fileId << kRecordShift) + recordId; }
 
-    QString lockFilePath(const QString& folder)
+    [[noreturn]] void failLockFile(int error, const QString& folder, const char* name)
     {
-        return QDir(folder).filePath(QLatin1String(DatabaseFolder::kLockFile));
+        throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2")
+                                 .arg(QDir(folder).filePath(QString::fromLocal8Bit(name)),
+                                     QString::fromLocal8Bit(std::strerror(error))),
+            BtrieveStatus::IoError);
+    }
+
+    bool lockedByOthers(int descriptor, qint64 start, qint64 length)
+    {
+        struct flock probe { };
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        probe.l_start = start;
+        probe.l_len = length;
+        if (::fcntl(descriptor, F_OFD_GETLK, &probe) != 0)
+            throw EDatabaseError(
+                QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
+                BtrieveStatus::IoError);
+        return probe.l_type != F_UNLCK;
     }
 
 }
@@ -33,35 +51,79 @@ namespace {
 std::shared_ptr<LockFile> LockFile::forFolder(const QString& folder)
 {
     static std::map<QString, std::weak_ptr<LockFile>> files;
-    const QString path = lockFilePath(QFileInfo(folder).canonicalFilePath());
-    auto& slot = files[path];
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    auto& slot = files[canonical];
     if (auto existing = slot.lock())
         return existing;
-    const int descriptor = ::open(path.toLocal8Bit().constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (descriptor < 0)
-        throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))),
-            BtrieveStatus::IoError);
-    auto created = std::shared_ptr<LockFile>(new LockFile(descriptor));
+    const int directory = ::open(canonical.toLocal8Bit().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0)
+        failLockFile(errno, canonical, DatabaseFolder::kLockFile);
+    const int descriptor = ::openat(directory, DatabaseFolder::kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        const int error = errno;
+        ::close(directory);
+        failLockFile(error, canonical, DatabaseFolder::kLockFile);
+    }
+    auto created = std::shared_ptr<LockFile>(new LockFile(canonical, directory, descriptor));
     slot = created;
     return created;
 }
 
-LockFile::LockFile(int descriptor)
-    : descriptor_(descriptor)
+LockFile::LockFile(const QString& path, int folder, int descriptor)
+    : path_(path)
+    , folder_(folder)
+    , descriptor_(descriptor)
 {
+    shards_.fill(-1);
 }
 
-LockFile::~LockFile() { ::close(descriptor_); }
+LockFile::~LockFile()
+{
+    for (const int shard : shards_)
+        if (shard >= 0)
+            ::close(shard);
+    ::close(descriptor_);
+    ::close(folder_);
+}
 
-bool LockFile::tryLock(qint64 offset, bool write)
+int LockFile::shardOf(qint64 fileId, qint64 recordId)
+{
+    // Fibonacci hashing: the top bits of the product spread neighbouring
+    // records (a posting's new records) evenly over the shards.
+    constexpr int kShardBits = 6;
+    static_assert(kRecordShards == 1 << kShardBits);
+    const quint64 mixed = quint64(recordOffset(fileId, recordId)) * 0x9E3779B97F4A7C15ULL;
+    return int(mixed >> (64 - kShardBits));
+}
+
+int LockFile::shard(int index, bool create) const
+{
+    int& descriptor = shards_[std::size_t(index)];
+    if (descriptor >= 0)
+        return descriptor;
+    const QByteArray name = QByteArray(DatabaseFolder::kRecordLockFolder) + '/'
+        + QByteArray::number(index).rightJustified(2, '0');
+    descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CLOEXEC);
+    if (descriptor < 0 && errno == ENOENT) {
+        if (!create)
+            return -1;
+        if (::mkdirat(folder_, DatabaseFolder::kRecordLockFolder, 0777) != 0 && errno != EEXIST)
+            failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
+        descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    }
+    if (descriptor < 0)
+        failLockFile(errno, path_, name.constData());
+    return descriptor;
+}
+
+bool LockFile::tryLock(int descriptor, qint64 offset, bool write)
 {
     struct flock lock { };
     lock.l_type = write ? F_WRLCK : F_RDLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
     lock.l_len = 1;
-    if (::fcntl(descriptor_, F_OFD_SETLK, &lock) == 0)
+    if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0)
         return true;
     if (errno == EAGAIN || errno == EACCES)
         return false;
@@ -70,14 +132,14 @@ bool LockFile::tryLock(qint64 offset, bool write)
         BtrieveStatus::IoError);
 }
 
-void LockFile::unlock(qint64 offset)
+void LockFile::unlock(int descriptor, qint64 offset)
 {
     struct flock lock { };
     lock.l_type = F_UNLCK;
     lock.l_whence = SEEK_SET;
     lock.l_start = offset;
     lock.l_len = 1;
-    ::fcntl(descriptor_, F_OFD_SETLK, &lock);
+    ::fcntl(descriptor, F_OFD_SETLK, &lock);
 }
 
 void LockFile::lockRecord(
@@ -94,7 +156,7 @@ void LockFile::lockRecord(
         throw EDatabaseError(QStringLiteral("%1: the record is in use by another user").arg(context),
             BtrieveStatus::RecordInUse);
     }
-    if (!tryLock(recordOffset(fileId, recordId), true))
+    if (!tryLock(shard(shardOf(fileId, recordId), true), recordOffset(fileId, recordId), true))
         throw EDatabaseError(QStringLiteral("%1: the record is in use by another workstation").arg(context),
             BtrieveStatus::RecordInUse);
     records_.emplace(key, owner);
@@ -108,7 +170,7 @@ void LockFile::unlockRecord(qint64 fileId, qint64 recordId, const void* owner)
         return;
     forgetOwner(owner, held->first);
     records_.erase(held);
-    unlock(recordOffset(fileId, recordId));
+    unlock(shard(shardOf(fileId, recordId), true), recordOffset(fileId, recordId));
 }
 
 void LockFile::transferRecord(qint64 fileId, qint64 recordId, const void* from, const void* to)
@@ -137,7 +199,7 @@ void LockFile::unlockAll(const void* owner)
     if (mine == byOwner_.end())
         return;
     for (const RecordKey& key : mine->second) {
-        unlock(recordOffset(key.first, key.second));
+        unlock(shard(shardOf(key.first, key.second), true), recordOffset(key.first, key.second));
         records_.erase(key);
     }
     byOwner_.erase(mine);
@@ -149,16 +211,12 @@ bool LockFile::recordsLockedByOthers(qint64 fileId, const void* owner) const
          it != records_.end() && it->first.first == fileId; ++it)
         if (it->second != owner)
             return true;
-    struct flock probe { };
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = recordOffset(fileId, 0);
-    probe.l_len = kMaxRecordId + 1;
-    if (::fcntl(descriptor_, F_OFD_GETLK, &probe) != 0)
-        throw EDatabaseError(
-            QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
-            BtrieveStatus::IoError);
-    return probe.l_type != F_UNLCK;
+    // A shard nobody has created holds no lock; the others are asked whole.
+    for (int index = 0; index < kRecordShards; ++index)
+        if (const int descriptor = shard(index, false);
+            descriptor >= 0 && lockedByOthers(descriptor, recordOffset(fileId, 0), kMaxRecordId + 1))
+            return true;
+    return false;
 }
 
 bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const
@@ -166,16 +224,7 @@ bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* 
     const auto held = records_.find(std::make_pair(fileId, recordId));
     if (held != records_.end())
         return held->second != owner;
-    struct flock probe { };
-    probe.l_type = F_WRLCK;
-    probe.l_whence = SEEK_SET;
-    probe.l_start = recordOffset(fileId, recordId);
-    probe.l_len = 1;
-    if (::fcntl(descriptor_, F_OFD_GETLK, &probe) != 0)
-        throw EDatabaseError(
-            QStringLiteral("Lock test failed: %1").arg(QString::fromLocal8Bit(std::strerror(errno))),
-            BtrieveStatus::IoError);
-    return probe.l_type != F_UNLCK;
+    return lockedByOthers(shard(shardOf(fileId, recordId), true), recordOffset(fileId, recordId), 1);
 }
 
 void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString& context)
@@ -185,7 +234,7 @@ void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString
     if (exclusive ? heldHere : count.exclusive)
         throw EDatabaseError(QStringLiteral("%1: the file is in use").arg(context), BtrieveStatus::FileInUse);
     if (exclusive) {
-        if (!tryLock(fileId, true))
+        if (!tryLock(descriptor_, fileId, true))
             throw EDatabaseError(QStringLiteral("%1: the file is in use by another workstation").arg(context),
                 BtrieveStatus::FileInUse);
         count.exclusive = true;
@@ -195,7 +244,7 @@ void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString
         // An exclusive holder (the first workstation resetting its tables)
         // keeps the file only briefly: wait for it within the busy bound.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-        while (!tryLock(fileId, false)) {
+        while (!tryLock(descriptor_, fileId, false)) {
             if (std::chrono::steady_clock::now() >= deadline)
                 throw EDatabaseError(
                     QStringLiteral("%1: the file is open exclusively by another workstation").arg(context),
@@ -217,7 +266,7 @@ void LockFile::closeFile(qint64 fileId, bool exclusive)
     else if (count.shared > 0)
         --count.shared;
     if (count.shared == 0 && !count.exclusive) {
-        unlock(fileId);
+        unlock(descriptor_, fileId);
         opens_.erase(found);
     }
 }

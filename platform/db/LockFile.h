@@ -10,9 +10,16 @@
 // set, or a transaction until it ends) is kept here, so two data sets of one
 // process also exclude each other, as the record manager's cursors did.
 //
-// Byte layout: the byte at the file's id is its open lock; the byte at
-// (file id << 40) + record id is the record's lock.
+// Layout: the byte at the file's id in the lock file is the file's open lock.
+// A record's lock is the byte at (file id << 40) + record id in one of
+// kRecordShards files of the record-lock folder beside it, chosen by a hash of
+// that offset. The kernel keeps one list of locks per file and every new lock
+// walks it, so spreading the records keeps a claim's cost flat however many
+// records a long transaction holds. A shard is opened when first needed (one
+// description each, created when missing), relative to the folder as it was
+// opened, so it always sits beside the lock file this process locks.
 
+#include <array>
 #include <map>
 #include <set>
 #include <memory>
@@ -59,9 +66,15 @@ public:
     void closeFile(qint64 fileId, bool exclusive);
 
 private:
-    explicit LockFile(int descriptor);
-    bool tryLock(qint64 offset, bool write);
-    void unlock(qint64 offset);
+    static constexpr int kRecordShards = 64;
+
+    LockFile(const QString& path, int folder, int descriptor);
+    static bool tryLock(int descriptor, qint64 offset, bool write);
+    static void unlock(int descriptor, qint64 offset);
+    static int shardOf(qint64 fileId, qint64 recordId);
+    // The descriptor of a shard; -1 when create is false and the shard does
+    // not exist yet (nobody has locked a record in it).
+    int shard(int index, bool create) const;
     void forgetOwner(const void* owner, const std::pair<qint64, qint64>& key);
 
     struct OpenCount {
@@ -69,7 +82,10 @@ private:
         bool exclusive = false;
     };
 
+    QString path_; // the folder, for messages
+    int folder_ = -1;
     int descriptor_ = -1;
+    mutable std::array<int, kRecordShards> shards_;
     using RecordKey = std::pair<qint64, qint64>; // file id, record id
     std::map<RecordKey, const void*> records_;
     // The same locks by owner, so that releasing one owner's locks does not

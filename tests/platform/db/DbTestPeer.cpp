@@ -6,6 +6,7 @@
 // db_test_peer <folder> hold-open <table>
 // db_test_peer <folder> increment <ponumber> <times>
 // db_test_peer <folder> hold-transaction <ponumber>
+// db_test_peer <folder> hold-all (every record edited in one transaction)
 
 #include <cstdio>
 #include <iostream>
@@ -18,10 +19,7 @@
 
 namespace {
 
-void say(const char* text)
-{
-    std::cout << text << std::endl;
-}
+void say(const char* text) { std::cout << text << std::endl; }
 
 std::string waitForLine()
 {
@@ -40,7 +38,7 @@ int run(const QStringList& args)
     table.SetTableName(command == QLatin1String("hold-open") ? args.value(3) : QStringLiteral("ORDERS"));
     table.Open();
     if (command == QLatin1String("hold-edit")) {
-        table.FindKey({args.value(3)});
+        table.FindKey({ args.value(3) });
         table.Edit();
         say("READY");
         waitForLine();
@@ -52,7 +50,7 @@ int run(const QStringList& args)
         const int times = args.value(4).toInt();
         for (int done = 0; done < times;) {
             try {
-                table.FindKey({args.value(3)});
+                table.FindKey({ args.value(3) });
                 table.Edit();
                 TField& qty = table.FieldByName(QStringLiteral("qty"));
                 qty.SetAsInteger(qty.AsInteger() + 1);
@@ -68,7 +66,7 @@ int run(const QStringList& args)
         say("DONE");
     } else if (command == QLatin1String("hold-transaction")) {
         database.StartTransaction();
-        table.FindKey({args.value(3)});
+        table.FindKey({ args.value(3) });
         table.Edit();
         table.FieldByName(QStringLiteral("amount")).SetAsFloat(-1);
         table.Post();
@@ -78,6 +76,16 @@ int run(const QStringList& args)
         say("READY");
         if (waitForLine() == "commit")
             database.Commit();
+        say("DONE");
+    } else if (command == QLatin1String("hold-all")) {
+        database.StartTransaction();
+        for (table.First(); !table.Eof(); table.Next()) {
+            table.Edit();
+            table.Post();
+        }
+        say("READY");
+        waitForLine();
+        database.Commit();
         say("DONE");
     }
     return 0;

@@ -22,7 +22,7 @@ public:
     Peer(const QString& folder, const QStringList& args)
     {
         process_.setProgram(QStringLiteral(DB_TEST_PEER));
-        process_.setArguments(QStringList{folder} + args);
+        process_.setArguments(QStringList { folder } + args);
         process_.start();
     }
     ~Peer()
@@ -62,12 +62,12 @@ protected:
         database.SetDirectory(folder);
         orders.SetTableName(QStringLiteral("ORDERS"));
         orders.Open();
-        for (const char* number : {"P1", "P2"}) {
+        for (const char* number : { "P1", "P2" }) {
             orders.Append();
             orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QLatin1String(number));
             orders.Post();
         }
-        orders.FindKey({QStringLiteral("P1")});
+        orders.FindKey({ QStringLiteral("P1") });
     }
 
     int editStatus()
@@ -85,12 +85,12 @@ protected:
 
     QString folder;
     TtbDatabase database;
-    TtbTable orders{&database};
+    TtbTable orders { &database };
 };
 
 TEST_F(LockTest, ARecordInEditElsewhereIsInUseUntilReleased)
 {
-    Peer peer(folder, {QStringLiteral("hold-edit"), QStringLiteral("P1")});
+    Peer peer(folder, { QStringLiteral("hold-edit"), QStringLiteral("P1") });
     ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
     EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
     try {
@@ -100,9 +100,9 @@ TEST_F(LockTest, ARecordInEditElsewhereIsInUseUntilReleased)
         EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
     }
     EXPECT_EQ(orders.RecordCount(), 2);
-    orders.FindKey({QStringLiteral("P2")});
+    orders.FindKey({ QStringLiteral("P2") });
     EXPECT_EQ(editStatus(), 0);
-    orders.FindKey({QStringLiteral("P1")});
+    orders.FindKey({ QStringLiteral("P1") });
     peer.tell("quit");
     ASSERT_TRUE(peer.finished());
     EXPECT_EQ(editStatus(), 0);
@@ -110,11 +110,50 @@ TEST_F(LockTest, ARecordInEditElsewhereIsInUseUntilReleased)
 
 TEST_F(LockTest, LocksDieWithTheirProcess)
 {
-    Peer peer(folder, {QStringLiteral("hold-edit"), QStringLiteral("P1")});
+    Peer peer(folder, { QStringLiteral("hold-edit"), QStringLiteral("P1") });
     ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
     EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
     peer.kill();
     EXPECT_EQ(editStatus(), 0);
+}
+
+// Record locks are spread over several lock files: a record held elsewhere is
+// in use whichever file holds its lock, and emptying the file sees any of them.
+TEST_F(LockTest, EveryRecordHeldElsewhereIsSeenWhicheverLockFileHoldsIt)
+{
+    for (int number = 3; number <= 40; ++number) {
+        orders.Append();
+        orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P%1").arg(number));
+        orders.Post();
+    }
+    for (const char* held : { "P1", "P2", "P3" }) {
+        Peer peer(folder, { QStringLiteral("hold-edit"), QLatin1String(held) });
+        ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+        orders.FindKey({ QLatin1String(held) });
+        EXPECT_TRUE(orders.CurrentRecordLockedElsewhere()) << held;
+        try {
+            orders.EmptyTable();
+            ADD_FAILURE() << "emptied the file while " << held << " was held elsewhere";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+        }
+    }
+    Peer peer(folder, { QStringLiteral("hold-all") });
+    ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+    int held = 0;
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        EXPECT_TRUE(orders.CurrentRecordLockedElsewhere());
+        held += editStatus() == BtrieveStatus::RecordInUse ? 1 : 0;
+    }
+    EXPECT_EQ(held, 40);
+    peer.tell("commit");
+    ASSERT_EQ(peer.readLine(), QStringLiteral("DONE"));
+    for (orders.First(); !orders.Eof(); orders.Next()) {
+        EXPECT_FALSE(orders.CurrentRecordLockedElsewhere());
+        EXPECT_EQ(editStatus(), 0);
+    }
+    orders.EmptyTable();
+    EXPECT_EQ(orders.RecordCount(), 0);
 }
 
 TEST_F(LockTest, TwoDataSetsOfOneProcessExcludeEachOther)
@@ -143,7 +182,7 @@ TEST_F(LockTest, EditingARecordDeletedElsewhereFails)
     TtbTable otherOrders(&other);
     otherOrders.SetTableName(QStringLiteral("ORDERS"));
     otherOrders.Open();
-    otherOrders.FindKey({QStringLiteral("P1")});
+    otherOrders.FindKey({ QStringLiteral("P1") });
     otherOrders.Delete();
     try {
         orders.Edit();
@@ -159,10 +198,10 @@ TEST_F(LockTest, EditingARecordDeletedElsewhereFails)
 TEST_F(LockTest, NoUpdateIsLostWhenTwoWorkstationsPostInTurn)
 {
     const int times = 60;
-    Peer peer(folder, {QStringLiteral("increment"), QStringLiteral("P1"), QString::number(times)});
+    Peer peer(folder, { QStringLiteral("increment"), QStringLiteral("P1"), QString::number(times) });
     for (int done = 0; done < times;) {
         try {
-            orders.FindKey({QStringLiteral("P1")});
+            orders.FindKey({ QStringLiteral("P1") });
             orders.Edit();
             TField& qty = orders.FieldByName(QStringLiteral("qty"));
             qty.SetAsInteger(qty.AsInteger() + 1);
@@ -186,7 +225,7 @@ TEST_F(LockTest, AnExclusiveOpenFailsWhileAnotherWorkstationHasTheFile)
     first.SetTableName(QStringLiteral("USERCURR"));
     first.SetExclusive(true);
     {
-        Peer peer(folder, {QStringLiteral("hold-open"), QStringLiteral("USERCURR")});
+        Peer peer(folder, { QStringLiteral("hold-open"), QStringLiteral("USERCURR") });
         ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
         try {
             first.Open();
@@ -209,7 +248,7 @@ TEST_F(LockTest, AnExclusiveOpenFailsWhileAnotherWorkstationHasTheFile)
 
 TEST_F(LockTest, AWriteWaitingForAnotherTransactionFailsWithinTheBound)
 {
-    Peer peer(folder, {QStringLiteral("hold-transaction"), QStringLiteral("P2")});
+    Peer peer(folder, { QStringLiteral("hold-transaction"), QStringLiteral("P2") });
     ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
     database.SetBusyTimeout(300);
     orders.Append();
@@ -227,7 +266,7 @@ TEST_F(LockTest, AWriteWaitingForAnotherTransactionFailsWithinTheBound)
     EXPECT_EQ(orders.State(), TDataSetState::dsInsert);
     orders.Cancel();
     // The record the transaction wrote stays locked until it ends.
-    orders.FindKey({QStringLiteral("P2")});
+    orders.FindKey({ QStringLiteral("P2") });
     EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
     peer.tell("commit");
     ASSERT_EQ(peer.readLine(), QStringLiteral("DONE"));
@@ -239,16 +278,17 @@ TEST_F(LockTest, AWriteWaitingForAnotherTransactionFailsWithinTheBound)
 TEST_F(LockTest, ATransactionKilledHalfWayLeavesTheFilesAsTheyWere)
 {
     {
-        Peer peer(folder, {QStringLiteral("hold-transaction"), QStringLiteral("P2")});
+        Peer peer(folder, { QStringLiteral("hold-transaction"), QStringLiteral("P2") });
         ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
         peer.kill();
     }
     orders.Refresh();
     EXPECT_EQ(orders.RecordCount(), 2);
-    EXPECT_TRUE(orders.FindKey({QStringLiteral("P2")}));
+    EXPECT_TRUE(orders.FindKey({ QStringLiteral("P2") }));
     EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), 0.0);
     EXPECT_EQ(editStatus(), 0);
-    db::SqlConnection check(QDir(folder).filePath(QStringLiteral("documents.qzdb")), db::SqlConnection::Mode::OpenExisting, 1000);
+    db::SqlConnection check(
+        QDir(folder).filePath(QStringLiteral("documents.qzdb")), db::SqlConnection::Mode::OpenExisting, 1000);
     db::StatementScope integrity(check.cached(QStringLiteral("PRAGMA integrity_check")));
     ASSERT_TRUE(integrity->step());
     EXPECT_EQ(integrity->column(0).toString(), QStringLiteral("ok"));
