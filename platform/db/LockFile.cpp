@@ -88,11 +88,14 @@ LockFile::~LockFile()
 
 int LockFile::shardOf(qint64 fileId, qint64 recordId)
 {
-    // Fibonacci hashing: the top bits of the product spread neighbouring
-    // records (a posting's new records) evenly over the shards.
+    // Runs of 64 neighbouring records share a shard: the kernel merges a
+    // description's neighbouring locks into one, so a posting's new records
+    // (appended in a run) stay a few entries. The runs are spread by Fibonacci
+    // hashing (the top bits of the product).
+    constexpr int kRunBits = 6;
     constexpr int kShardBits = 6;
     static_assert(kRecordShards == 1 << kShardBits);
-    const quint64 mixed = quint64(recordOffset(fileId, recordId)) * 0x9E3779B97F4A7C15ULL;
+    const quint64 mixed = quint64(recordOffset(fileId, recordId) >> kRunBits) * 0x9E3779B97F4A7C15ULL;
     return int(mixed >> (64 - kShardBits));
 }
 
