@@ -10,7 +10,10 @@
 //                         SYSJRNLS: session rows and document claims are
 //                         written often and outside the documents'
 //                         transactions, so they never wait for them
-//   documents.qzdb-locks  record locks and file opens between processes
+//   documents.qzdb-locks  file opens between processes
+//   documents.qzdb-locks.d/00..63
+//                         record locks between processes, spread over 64
+//                         files (LockFile.h)
 // A file X of the folder is the table X of its store: typed columns from the
 // record layout (FieldCodec.h), its keys as indexes, and a record id that
 // orders duplicates by insertion. Stores run in rollback-journal mode with full
