@@ -63,12 +63,12 @@ protected:
 
     // An order line of the item: ordered and received in stocking units.
     static void orderLine(int lineNo, const char* location, double ordered, double received,
-        const char* job = "", const char* equipment = "", bool completed = false)
+        const char* job = "", const char* equipment = "", bool completed = false,
+        const char* item = "PLY-3/4")
     {
         addRow(QZDM->PODetail,
             { { QStringLiteral("ponumber"), QStringLiteral("R-OPEN") },
-                { QStringLiteral("polineno"), lineNo },
-                { QStringLiteral("itemcode"), QStringLiteral("PLY-3/4") },
+                { QStringLiteral("polineno"), lineNo }, { QStringLiteral("itemcode"), QLatin1String(item) },
                 { QStringLiteral("location"), QLatin1String(location) },
                 { QStringLiteral("job"), QLatin1String(job) },
                 { QStringLiteral("equipment"), QLatin1String(equipment) },
@@ -132,6 +132,23 @@ TEST_F(RequisitionReorderTest, OpenStockOrdersOfTheLocationCountAsOnOrder)
     ASSERT_TRUE(findItem("PLY-3/4"));
     EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 8);
     EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("3.00 on order"));
+}
+
+// The item's order lines are found without regard to case, but only the
+// exact item and location count; a job or equipment of blanks is none.
+TEST_F(RequisitionReorderTest, OnOrderMatchesItemAndLocationExactly)
+{
+    stock("PLY-3/4", 0, 10, 4);
+    orderLine(9011, "MAIN", 40, 0, "", "", false, "ply-3/4");
+    orderLine(9012, "main", 40, 0);
+    orderLine(9013, "MAIN", 40, 0, "", "", false, "PLY-3/4X");
+    orderLine(9014, "MAIN", 5, 1, "  ", " ");
+    orderLine(9015, "MAIN", 2.5, 0.5);
+    orderLine(9016, "MAIN", 1, 3); // received more than ordered: nothing to come
+    dm->MinMaxReorder();
+    ASSERT_TRUE(findItem("PLY-3/4"));
+    EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 4);
+    EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("6.00 on order"));
 }
 
 // Rebar comes in bundles: a whole number of them is ordered in bundles,
