@@ -64,11 +64,7 @@ public:
         db::StatementScope read(statement_);
         // The key value as a range on the item would seek it.
         read->bind(1, lines_.stored(QStringLiteral("itemcode"), item));
-        const auto text = [&read](int column) {
-            int length = 0;
-            const char* utf8 = read->columnText(column, &length);
-            return QString::fromUtf8(utf8, length);
-        };
+        const auto text = [&read](int column) { return read->column(column).toString(); };
         double onOrder = 0;
         while (read->step()) {
             if (text(0) != item || text(1) != location || !IsBlank(text(2)) || !IsBlank(text(3))
@@ -178,16 +174,13 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
 
     // The first vendor item, unless a preferred one follows (the last wins).
     const LineRun run(*this);
-    TtbTable& vendorItems = run_->VendorItems();
-    vendorItems.SetRange({ item }, { item });
     bool first = true;
-    for (; !vendorItems.Eof(); vendorItems.Next()) {
-        if (vendorItems.FieldByName(QStringLiteral("itemcode")).AsString() != item)
+    for (const ReqRunCache::VendorItem& vendorItem : run_->VendorItemsOf(item)) {
+        if (vendorItem.item != item)
             continue;
-        if (first || vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {
-            SetLine("vendor", vendorItems.FieldByName(QStringLiteral("supplier")).AsString());
-            SetLine(
-                "supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
+        if (first || vendorItem.preferred) {
+            SetLine("vendor", vendorItem.supplier);
+            SetLine("supplieritemcode", vendorItem.supplierItemCode);
         }
         first = false;
     }

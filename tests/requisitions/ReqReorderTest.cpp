@@ -3,6 +3,7 @@
 // requisition as it was.
 #include <gtest/gtest.h>
 
+#include "data/host/HostKeyFormat.h"
 #include "platform/db/FaultInjection.h"
 #include "tests/requisitions/RequisitionFixture.h"
 
@@ -149,6 +150,50 @@ TEST_F(RequisitionReorderTest, OnOrderMatchesItemAndLocationExactly)
     ASSERT_TRUE(findItem("PLY-3/4"));
     EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 4);
     EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("6.00 on order"));
+}
+
+// The vendor is the item's first vendor item in key order unless preferred
+// ones follow, the last of them winning; vendor items of the item in another
+// case are not its own.
+TEST_F(RequisitionReorderTest, TheVendorIsTheFirstVendorItemOrTheLastPreferred)
+{
+    struct VendorItem {
+        const char* vendor;
+        bool preferred;
+        const char* item = nullptr; // the vendor item's spelling of the item, when not the item's
+    };
+    const struct {
+        const char* item;
+        std::vector<VendorItem> vendorItems;
+        const char* vendor; // expected
+    } cases[] = {
+        { "RO-1", { { "310", false }, { "ACME", false } }, "310" },
+        { "RO-2", { { "310", true }, { "ACME", true }, { "BRIGHTON", false } }, "ACME" },
+        { "RO-3", {}, "" },
+        { "RO-4", { { "310", false }, { "BRIGHTON", true, "ro-4" } }, "310" },
+    };
+    for (const auto& c : cases) {
+        const QString item = QLatin1String(c.item);
+        addRow(QZDM->Items, { { "itemcode", item }, { "itemdescription", item }, { "stockinguom", "EA" } });
+        addRow(QZDM->ItemLocations,
+            { { "itemcode", item }, { "location", "MAIN" }, { "minquantity", 10 },
+                { "reorderquantity", 4 } });
+        for (const VendorItem& v : c.vendorItems)
+            addRow(QZDM->SupplierItems,
+                { { "itemcode", v.item ? QLatin1String(v.item) : item },
+                    { "supplier", FormatVendor(QLatin1String(v.vendor)) },
+                    { "suppliersitemcode", QString(QStringLiteral("VI-") + QLatin1String(v.vendor)) },
+                    { "preferred", v.preferred } });
+    }
+    dm->MinMaxReorder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(findItem(c.item));
+        EXPECT_EQ(line("vendor").AsString(), FormatVendor(QLatin1String(c.vendor)));
+        EXPECT_EQ(line("supplieritemcode").AsString(),
+            *c.vendor ? QString(QStringLiteral("VI-") + QLatin1String(c.vendor)) : QString());
+        EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 12);
+    }
 }
 
 // Rebar comes in bundles: a whole number of them is ordered in bundles,
