@@ -278,13 +278,7 @@ InvoicePosting::Outcome InvoicePosting::PostInvoice()
             errors << PostRolledBackMessage();
             outcome = Outcome::RolledBack;
         }
-        data_.View().SetLinesUpdating(true);
-        errors << SettleWorkOrders();
-        if (outcome == Outcome::Done) {
-            data_.APINTrans.Refresh();
-            data_.RecTrans.Refresh();
-            data_.View().ShowInvoice();
-        }
+        errors << FinishRun(outcome);
     }
     showInvoiceRunErrors(errors);
     if (outcome == Outcome::Done && run.summaryVendorInvoice)
@@ -379,14 +373,21 @@ void InvoicePosting::AfterRollback()
     data_.View().ShowInvoice();
 }
 
-QStringList InvoicePosting::SettleWorkOrders()
+QStringList InvoicePosting::FinishRun(Outcome outcome)
 {
+    data_.View().SetLinesUpdating(true);
+    QStringList errors;
     try {
         SettleInvoiceWorkOrdersOrThrow(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
     } catch (const Exception& failure) {
-        return { failure.message() };
+        errors << failure.message();
     }
-    return {};
+    if (outcome == Outcome::Done) {
+        data_.APINTrans.Refresh();
+        data_.RecTrans.Refresh();
+        data_.View().ShowInvoice();
+    }
+    return errors;
 }
 
 // --- unposting -------------------------------------------------------------------------------
@@ -435,13 +436,7 @@ InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
             errors << UnpostRolledBackMessage();
             outcome = Outcome::RolledBack;
         }
-        data_.View().SetLinesUpdating(true);
-        errors << SettleWorkOrders();
-        if (outcome == Outcome::Done) {
-            data_.APINTrans.Refresh();
-            data_.RecTrans.Refresh();
-            data_.View().ShowInvoice();
-        }
+        errors << FinishRun(outcome);
     }
     showInvoiceRunErrors(errors);
     if (!refusal.isEmpty())

@@ -69,10 +69,11 @@ private:
     void WriteUnposting(Run& run);
     void WriteDeletion(Run& run);
     void AfterRollback();
-    // The work-order costs brought in line with the invoice as stored, after
-    // a commit or a rollback. Returns the failure to show, naming the work
-    // orders; empty when there was none.
-    QStringList SettleWorkOrders();
+    // After a commit or a rollback: the lines follow the data again, the
+    // work-order costs are brought in line with the invoice as stored, and a
+    // committed run shows the invoice read again. Returns the work-order
+    // failure to show, naming the work orders; empty when there was none.
+    QStringList FinishRun(Outcome outcome);
 
     APInvData& data_;
 };

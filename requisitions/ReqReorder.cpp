@@ -14,7 +14,10 @@
 #include "data/host/KQGlobals.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
+#include "maintenance/StoreTables.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/core/ScopedFlag.h"
@@ -35,24 +38,50 @@ double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, d
     return (packs + 1) * reorderQuantity;
 }
 
-double TRequDM::QuantityOnOrder(const QString& item, const QString& location)
-{
-    const auto text
-        = [this](const char* field) { return PODReorder.FieldByName(QLatin1String(field)).AsString(); };
-    double onOrder = 0;
-    // The range starts at its first line.
-    PODReorder.SetRange({ item }, { item });
-    for (; !PODReorder.Eof(); PODReorder.Next()) {
-        // The range may ignore case; the item and location must match exactly.
-        if (text("itemcode") != item || text("location") != location || !IsBlank(text("job"))
-            || !IsBlank(text("equipment")) || PODReorder.FieldByName(QStringLiteral("completed")).AsBoolean())
-            continue;
-        const double outstanding = PODReorder.FieldByName(QStringLiteral("unitsinsum")).AsFloat()
-            - PODReorder.FieldByName(QStringLiteral("unitsrecinsum")).AsFloat();
-        if (outstanding > 0)
-            onOrder += outstanding;
+namespace {
+
+// The open order lines of one item, read as the order lines' data set on its
+// item key would walk them (the key ignores case, so the exact item is
+// checked row by row): only the seven columns the count needs, where the
+// data set reads all of an order line's some 75.
+class ReorderOnOrderLines final {
+public:
+    explicit ReorderOnOrderLines(TtbDatabase& database)
+        : lines_(FindStoreTable(database, QStringLiteral("podetail")))
+        , statement_(lines_.sql().cached(
+              QStringLiteral(
+                  "SELECT itemcode, location, job, equipment, completed, unitsinsum, unitsrecinsum"
+                  " FROM %1 WHERE itemcode = ?1 COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE, %2")
+                  .arg(lines_.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))))
+    {
     }
-    return onOrder;
+
+    // Ordered less received over the lines of item at location that are not
+    // completed and have neither a job nor equipment, each counted when it
+    // still has some to come; summed in key order, as the walk did.
+    double Quantity(const QString& item, const QString& location)
+    {
+        db::StatementScope read(statement_);
+        // The key value as a range on the item would seek it.
+        read->bind(1, lines_.stored(QStringLiteral("itemcode"), item));
+        const auto text = [&read](int column) { return read->column(column).toString(); };
+        double onOrder = 0;
+        while (read->step()) {
+            if (text(0) != item || text(1) != location || !IsBlank(text(2)) || !IsBlank(text(3))
+                || read->columnInt(4) != 0)
+                continue;
+            const double outstanding = read->columnDouble(5) - read->columnDouble(6);
+            if (outstanding > 0)
+                onOrder += outstanding;
+        }
+        return onOrder;
+    }
+
+private:
+    StoreTable lines_;
+    db::SqlStatement& statement_;
+};
+
 }
 
 void TRequDM::MinMaxReorder()
@@ -60,14 +89,12 @@ void TRequDM::MinMaxReorder()
     const QString location = HeaderText("stocklocation");
     ScopedFlag quiet(ReqQuietMode);
     openIfClosed(ICItmlocs);
-    openIfClosed(PODReorder);
     ICItmlocs.SetRange({ location }, { location });
     struct Restore {
         TRequDM& dm;
         ~Restore()
         {
             dm.ICItmlocs.CancelRange();
-            dm.PODReorder.Close();
             dm.view_.HideProgress();
             dm.ReqProcessingMode = false;
         }
@@ -79,6 +106,7 @@ void TRequDM::MinMaxReorder()
     try {
         TransactionGuard transaction(database);
         const LineRun run(*this);
+        ReorderOnOrderLines onOrderLines(database);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
@@ -95,7 +123,7 @@ void TRequDM::MinMaxReorder()
                 const double onHand = number("qtyonhand");
                 const double reorder = number("reorderquantity");
                 if (ReorderQuantity(minimum, onHand, 0, reorder) > 0) {
-                    const double onOrder = QuantityOnOrder(item, location);
+                    const double onOrder = onOrderLines.Quantity(item, location);
                     if (const double quantity = ReorderQuantity(minimum, onHand, onOrder, reorder);
                         quantity > 0)
                         AddReorderLine(location, onOrder, quantity);
@@ -146,16 +174,13 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
 
     // The first vendor item, unless a preferred one follows (the last wins).
     const LineRun run(*this);
-    TtbTable& vendorItems = run_->VendorItems();
-    vendorItems.SetRange({ item }, { item });
     bool first = true;
-    for (; !vendorItems.Eof(); vendorItems.Next()) {
-        if (vendorItems.FieldByName(QStringLiteral("itemcode")).AsString() != item)
+    for (const ReqRunCache::VendorItem& vendorItem : run_->VendorItemsOf(item)) {
+        if (vendorItem.item != item)
             continue;
-        if (first || vendorItems.FieldByName(QStringLiteral("preferred")).AsBoolean()) {
-            SetLine("vendor", vendorItems.FieldByName(QStringLiteral("supplier")).AsString());
-            SetLine(
-                "supplieritemcode", vendorItems.FieldByName(QStringLiteral("suppliersitemcode")).AsString());
+        if (first || vendorItem.preferred) {
+            SetLine("vendor", vendorItem.supplier);
+            SetLine("supplieritemcode", vendorItem.supplierItemCode);
         }
         first = false;
     }

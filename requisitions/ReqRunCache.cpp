@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
-#include "platform/db/Table.h"
+#include "maintenance/StoreTables.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Sqlite.h"
 
 ReqRunCache::ReqRunCache(TtbDatabase& database)
     : database_(database)
@@ -17,16 +19,22 @@ void ReqRunCache::NoteLineNo(int lineNo)
         highestLineNo = std::max(*highestLineNo, lineNo);
 }
 
-TtbTable& ReqRunCache::VendorItems()
+std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& item)
 {
-    if (!vendorItems_) {
-        vendorItems_ = std::make_unique<TtbTable>(&database_);
-        vendorItems_->SetTableName(QStringLiteral("icsuppitms"));
-        vendorItems_->SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
-        vendorItems_->SetReadOnly(true);
-        vendorItems_->Open();
-    }
-    return *vendorItems_;
+    if (!vendorItems_)
+        vendorItems_ = std::make_unique<StoreTable>(FindStoreTable(database_, QStringLiteral("icsuppitms")));
+    const StoreTable& table = *vendorItems_;
+    db::StatementScope read(table.sql().cached(
+        QStringLiteral("SELECT itemcode, supplier, suppliersitemcode, preferred FROM %1 WHERE itemcode = ?1"
+                       " COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE, supplier COLLATE NOCASE, %2")
+            .arg(table.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))));
+    // The key value as a range on the item would seek it.
+    read->bind(1, table.stored(QStringLiteral("itemcode"), item));
+    std::vector<VendorItem> found;
+    while (read->step())
+        found.push_back({ read->column(0).toString(), read->column(1).toString(), read->column(2).toString(),
+            read->columnInt(3) != 0 });
+    return found;
 }
 
 QString ReqRunCache::MemoKey(std::initializer_list<QString> parts)

@@ -8,13 +8,14 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QHash>
 #include <QSet>
 #include <QString>
 
 class TtbDatabase;
-class TtbTable;
+struct StoreTable;
 
 class ReqRunCache final {
 public:
@@ -30,9 +31,18 @@ public:
     // Whether the run drew a line number from the control record.
     bool drewLineNumber = false;
 
-    // The vendor items of the run, read through a table of their own by item
-    // range (opened once for the run).
-    TtbTable& VendorItems();
+    // A vendor item as the reorder reads it.
+    struct VendorItem {
+        QString item;
+        QString supplier;
+        QString supplierItemCode;
+        bool preferred = false;
+    };
+    // The vendor items whose item is item as their key compares it (without
+    // regard to case), in key order (item, vendor): four columns read in
+    // SQL where a data set would read whole records, the statement prepared
+    // once for the run.
+    std::vector<VendorItem> VendorItemsOf(const QString& item);
 
     // Answers of look-ups by their arguments (joined by MemoKey).
     QSet<QString> missingItems;
@@ -49,5 +59,5 @@ public:
 
 private:
     TtbDatabase& database_;
-    std::unique_ptr<TtbTable> vendorItems_;
+    std::unique_ptr<StoreTable> vendorItems_;
 };

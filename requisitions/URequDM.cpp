@@ -141,10 +141,7 @@ void TRequDM::SetUpTables(TtbDatabase& database)
     name(IssuesBatch, "icissuesbtch", "IssuesBatch");
     name(ICItmlocs, "itemlocs", "ICItmlocs");
     ICItmlocs.SetIndexFieldNames(QStringLiteral("location;itemcode"));
-    name(PODReorder, "podetail", "PODReorder");
-    PODReorder.SetIndexFieldNames(QStringLiteral("itemcode"));
-    for (TtbTable* read : { &ICItmlocs, &PODReorder })
-        read->SetReadOnly(true);
+    ICItmlocs.SetReadOnly(true);
 
     ReqHeader.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
     ReqDetail.AddCalculatedField(QStringLiteral("QtyOnHand"), TFieldType::ftFloat);
@@ -248,7 +245,7 @@ void TRequDM::Close()
 {
     for (TtbTable* table : { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList,
              &lu2Header, &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue,
-             &IssuesBatch, &ICItmlocs, &PODReorder, &pohmisc, &PODetNt, &podtatch })
+             &IssuesBatch, &ICItmlocs, &pohmisc, &PODetNt, &podtatch })
         table->Close();
 }
 

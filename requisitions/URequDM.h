@@ -121,8 +121,9 @@ public:
     TtbTable POCTRL, POH, POD, Issue, IssuesBatch;
     // The notes, file links and extras of the orders built here.
     TtbTable pohmisc, PODetNt, podtatch;
-    // The item locations and the open order lines the reorder run reads.
-    TtbTable ICItmlocs, PODReorder;
+    // The item locations the reorder run reads (it reads the open order lines
+    // in SQL, ReqReorder.cpp).
+    TtbTable ICItmlocs;
     TDataSource dsReqHeader { &ReqHeader };
     TDataSource dsReqDetail { &ReqDetail };
 
@@ -345,9 +346,6 @@ public:
     // quantity, on hand at the minimum, or enough on order). The maximum plays
     // no part.
     static double ReorderQuantity(double minimum, double onHand, double onOrder, double reorderQuantity);
-    // Stock of the item at location still to arrive: ordered less received
-    // over the open order lines of that location without a job or equipment.
-    double QuantityOnOrder(const QString& item, const QString& location);
     // Fills the current requisition with one order line per item of its
     // stock location that is below its minimum, in one transaction: a
     // failure adds no line, leaves the header as it was and raises an

@@ -12,25 +12,14 @@
 
 #include "data/UQZDM.h"
 #include "platform/db/FieldAccess.h"
+#include "tests/receiving/ReceiptTestRows.h"
 #include "platform/db/Table.h"
 
 namespace invoicetests {
 
 inline QString postingRows(const char* table, const QStringList& leftOut = {})
 {
-    TtbTable file(&QZDM->KQDATA);
-    file.SetTableName(QLatin1String(table));
-    file.Open();
-    QStringList rows;
-    for (file.First(); !file.Eof(); file.Next()) {
-        QStringList values;
-        for (const QString& name : file.FieldNames())
-            if (name != QLatin1String("lastreceiveddate") && name != QLatin1String("conftt")
-                && !leftOut.contains(name))
-                values << file.FieldByName(name).AsString();
-        rows << values.join(QLatin1Char('|'));
-    }
-    return rows.join(QLatin1Char('\n'));
+    return receipttests::dumpFile(table, leftOut + QStringList { "lastreceiveddate", "conftt" });
 }
 
 inline std::map<std::string, QString> postingSnapshot(const QStringList& leftOut = {})

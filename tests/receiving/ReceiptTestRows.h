@@ -23,8 +23,9 @@ inline void appendRow(const char* table, const QVariantMap& values)
     file.Close();
 }
 
-// Every row of a file, field by field, in key order: what a rollback must restore.
-inline QString dumpFile(const char* table)
+// Every row of a file, field by field, in key order: what a rollback must
+// restore. Fields named in leftOut are not part of the text.
+inline QString dumpFile(const char* table, const QStringList& leftOut = {})
 {
     TtbTable file(&QZDM->KQDATA);
     file.SetTableName(QLatin1String(table));
@@ -33,7 +34,8 @@ inline QString dumpFile(const char* table)
     for (file.First(); !file.Eof(); file.Next()) {
         QStringList values;
         for (const QString& name : file.FieldNames())
-            values << file.FieldByName(name).AsString();
+            if (!leftOut.contains(name))
+                values << file.FieldByName(name).AsString();
         rows << values.join(QLatin1Char('|'));
     }
     return rows.join(QLatin1Char('\n'));

@@ -3,6 +3,7 @@
 // requisition as it was.
 #include <gtest/gtest.h>
 
+#include "data/host/HostKeyFormat.h"
 #include "platform/db/FaultInjection.h"
 #include "tests/requisitions/RequisitionFixture.h"
 
@@ -63,12 +64,12 @@ protected:
 
     // An order line of the item: ordered and received in stocking units.
     static void orderLine(int lineNo, const char* location, double ordered, double received,
-        const char* job = "", const char* equipment = "", bool completed = false)
+        const char* job = "", const char* equipment = "", bool completed = false,
+        const char* item = "PLY-3/4")
     {
         addRow(QZDM->PODetail,
             { { QStringLiteral("ponumber"), QStringLiteral("R-OPEN") },
-                { QStringLiteral("polineno"), lineNo },
-                { QStringLiteral("itemcode"), QStringLiteral("PLY-3/4") },
+                { QStringLiteral("polineno"), lineNo }, { QStringLiteral("itemcode"), QLatin1String(item) },
                 { QStringLiteral("location"), QLatin1String(location) },
                 { QStringLiteral("job"), QLatin1String(job) },
                 { QStringLiteral("equipment"), QLatin1String(equipment) },
@@ -132,6 +133,67 @@ TEST_F(RequisitionReorderTest, OpenStockOrdersOfTheLocationCountAsOnOrder)
     ASSERT_TRUE(findItem("PLY-3/4"));
     EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 8);
     EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("3.00 on order"));
+}
+
+// The item's order lines are found without regard to case, but only the
+// exact item and location count; a job or equipment of blanks is none.
+TEST_F(RequisitionReorderTest, OnOrderMatchesItemAndLocationExactly)
+{
+    stock("PLY-3/4", 0, 10, 4);
+    orderLine(9011, "MAIN", 40, 0, "", "", false, "ply-3/4");
+    orderLine(9012, "main", 40, 0);
+    orderLine(9013, "MAIN", 40, 0, "", "", false, "PLY-3/4X");
+    orderLine(9014, "MAIN", 5, 1, "  ", " ");
+    orderLine(9015, "MAIN", 2.5, 0.5);
+    orderLine(9016, "MAIN", 1, 3); // received more than ordered: nothing to come
+    dm->MinMaxReorder();
+    ASSERT_TRUE(findItem("PLY-3/4"));
+    EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 4);
+    EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("6.00 on order"));
+}
+
+// The vendor is the item's first vendor item in key order unless preferred
+// ones follow, the last of them winning; vendor items of the item in another
+// case are not its own.
+TEST_F(RequisitionReorderTest, TheVendorIsTheFirstVendorItemOrTheLastPreferred)
+{
+    struct VendorItem {
+        const char* vendor;
+        bool preferred;
+        const char* item = nullptr; // the vendor item's spelling of the item, when not the item's
+    };
+    const struct {
+        const char* item;
+        std::vector<VendorItem> vendorItems;
+        const char* vendor; // expected
+    } cases[] = {
+        { "RO-1", { { "310", false }, { "ACME", false } }, "310" },
+        { "RO-2", { { "310", true }, { "ACME", true }, { "BRIGHTON", false } }, "ACME" },
+        { "RO-3", {}, "" },
+        { "RO-4", { { "310", false }, { "BRIGHTON", true, "ro-4" } }, "310" },
+    };
+    for (const auto& c : cases) {
+        const QString item = QLatin1String(c.item);
+        addRow(QZDM->Items, { { "itemcode", item }, { "itemdescription", item }, { "stockinguom", "EA" } });
+        addRow(QZDM->ItemLocations,
+            { { "itemcode", item }, { "location", "MAIN" }, { "minquantity", 10 },
+                { "reorderquantity", 4 } });
+        for (const VendorItem& v : c.vendorItems)
+            addRow(QZDM->SupplierItems,
+                { { "itemcode", v.item ? QLatin1String(v.item) : item },
+                    { "supplier", FormatVendor(QLatin1String(v.vendor)) },
+                    { "suppliersitemcode", QString(QStringLiteral("VI-") + QLatin1String(v.vendor)) },
+                    { "preferred", v.preferred } });
+    }
+    dm->MinMaxReorder();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.item);
+        ASSERT_TRUE(findItem(c.item));
+        EXPECT_EQ(line("vendor").AsString(), FormatVendor(QLatin1String(c.vendor)));
+        EXPECT_EQ(line("supplieritemcode").AsString(),
+            *c.vendor ? QString(QStringLiteral("VI-") + QLatin1String(c.vendor)) : QString());
+        EXPECT_DOUBLE_EQ(line("origqtyordered").AsFloat(), 12);
+    }
 }
 
 // Rebar comes in bundles: a whole number of them is ordered in bundles,
