@@ -44,9 +44,9 @@ namespace {
 // item key would walk them (the key ignores case, so the exact item is
 // checked row by row): only the seven columns the count needs, where the
 // data set reads all of an order line's some 75.
-class ReorderOnOrderLines final {
+class PODReorder final {
 public:
-    explicit ReorderOnOrderLines(TtbDatabase& database)
+    explicit PODReorder(TtbDatabase& database)
         : lines_(FindStoreTable(database, QStringLiteral("podetail")))
         , statement_(lines_.sql().cached(
               QStringLiteral(
@@ -106,7 +106,7 @@ void TRequDM::MinMaxReorder()
     try {
         TransactionGuard transaction(database);
         const LineRun run(*this);
-        ReorderOnOrderLines onOrderLines(database);
+        PODReorder onOrderLines(database);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
