@@ -11,7 +11,7 @@
 //                         written often and outside the documents'
 //                         transactions, so they never wait for them
 //   documents.qzdb-locks  file opens between processes
-//   documents.qzdb-locks.d/00..63
+//   documents.qzdb-locks.d/00..15
 //                         record locks between processes, spread over 64
 //                         files (LockFile.h)
 // A file X of the folder is the table X of its store: typed columns from the

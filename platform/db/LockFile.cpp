@@ -93,7 +93,7 @@ int LockFile::shardOf(qint64 fileId, qint64 recordId)
     // (appended in a run) stay a few entries. The runs are spread by Fibonacci
     // hashing (the top bits of the product).
     constexpr int kRunBits = 6;
-    constexpr int kShardBits = 6;
+    constexpr int kShardBits = 4;
     static_assert(kRecordShards == 1 << kShardBits);
     const quint64 mixed = quint64(recordOffset(fileId, recordId) >> kRunBits) * 0x9E3779B97F4A7C15ULL;
     return int(mixed >> (64 - kShardBits));

@@ -66,7 +66,7 @@ public:
     void closeFile(qint64 fileId, bool exclusive);
 
 private:
-    static constexpr int kRecordShards = 64;
+    static constexpr int kRecordShards = 16;
 
     LockFile(const QString& path, int folder, int descriptor);
     static bool tryLock(int descriptor, qint64 offset, bool write);
