@@ -1,5 +1,6 @@
 #include "invoices/InvoicePosting.h"
 
+#include <functional>
 #include <map>
 #include <set>
 #include <vector>
@@ -117,6 +118,26 @@ struct InvoicePosting::Run {
         invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
         for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next())
             NoteReceiptLine(named);
+        invoiceLines.CancelRange();
+        return named;
+    }
+
+    // The receipt lines this invoice's lines name, as NamedReceiptLines gives
+    // them, gathered while each typed item line goes through stockStep, which
+    // returns the stock transaction the line then links (0: none).
+    std::map<QString, std::vector<qint64>> WalkLines(const std::function<qint64(TtbTable&)>& stockStep)
+    {
+        std::map<QString, std::vector<qint64>> named;
+        invoiceLines.SetRange({ invoice, vendor }, { invoice, vendor });
+        for (invoiceLines.First(); !invoiceLines.Eof(); invoiceLines.Next()) {
+            NoteReceiptLine(named);
+            if (typedItemLine(invoiceLines)) {
+                const qint64 counter = stockStep(invoiceLines);
+                invoiceLines.Edit();
+                fieldOf(invoiceLines, "ictransid").SetAsInteger(counter);
+                invoiceLines.Post();
+            }
+        }
         invoiceLines.CancelRange();
         return named;
     }
@@ -312,18 +333,7 @@ void InvoicePosting::WritePosting(Run& run)
     std::map<QString, std::vector<qint64>> named;
     {
         const ScopedFlag posting(data_.Posting);
-        TtbTable& lines = run.invoiceLines;
-        lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
-        for (lines.First(); !lines.Eof(); lines.Next()) {
-            run.NoteReceiptLine(named);
-            if (typedItemLine(lines)) {
-                const qint64 counter = stock.PostLineStock(lines);
-                lines.Edit();
-                fieldOf(lines, "ictransid").SetAsInteger(counter);
-                lines.Post();
-            }
-        }
-        lines.CancelRange();
+        named = run.WalkLines([&stock](TtbTable& line) { return stock.PostLineStock(line); });
     }
     // c. The receipt lines this invoice confirmed, corrected in stock; those
     // that reopen their order line are noted for step e on the way.
@@ -463,18 +473,10 @@ void InvoicePosting::WriteUnposting(Run& run)
     std::map<QString, std::vector<qint64>> named;
     {
         const ScopedFlag posting(data_.Posting);
-        TtbTable& lines = run.invoiceLines;
-        lines.SetRange({ run.invoice, run.vendor }, { run.invoice, run.vendor });
-        for (lines.First(); !lines.Eof(); lines.Next()) {
-            run.NoteReceiptLine(named);
-            if (typedItemLine(lines)) {
-                stock.UnpostLineStock(lines);
-                lines.Edit();
-                fieldOf(lines, "ictransid").SetAsInteger(0);
-                lines.Post();
-            }
-        }
-        lines.CancelRange();
+        named = run.WalkLines([&stock](TtbTable& line) {
+            stock.UnpostLineStock(line);
+            return qint64(0);
+        });
     }
     for (const auto& [receipt, numbers] : named)
         if (!numbers.empty())
