@@ -11,9 +11,11 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "receiving/ReceiptLayers.h"
+#include "receiving/ReceiptStock.h"
 
 namespace {
 
+using fieldaccess::add;
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
@@ -22,38 +24,10 @@ using fieldaccess::text;
 constexpr int kInvoiceStockReceipt = 1;
 constexpr int kReceiptAdjustment = 9;
 
-bool invCostedByLayers(int method) { return method == 3 || method == 4; }
-
 void invStockAdd(TDataSet& table, const char* name, double amount)
 {
     TField& field = fieldOf(table, name);
     field.SetAsFloat(RoundCurrencyAwayFromZero(field.AsFloat() + amount));
-}
-
-void invQuantityAdd(TDataSet& table, const char* name, double amount)
-{
-    TField& field = fieldOf(table, name);
-    field.SetAsFloat(field.AsFloat() + amount);
-}
-
-// The unit cost of an invoice line: rate per stocking unit, else value per
-// stocking unit; none when neither can be worked out.
-std::optional<double> invoiceUnitCost(const TDataSet& line)
-{
-    const double rate = number(line, "rate");
-    const double factor = number(line, "convfact");
-    if (rate != 0 && factor != 0)
-        return rate / factor;
-    const double units = number(line, "qtyinsum");
-    if (units != 0)
-        return number(line, "valuereceived") / units;
-    return std::nullopt;
-}
-
-double invoiceLineCost(const TDataSet& line)
-{
-    return RoundCurrency(
-        number(line, "valuereceived") + number(line, "prorateamount") + number(line, "altsupprorate"));
 }
 
 // What a receipt line's confirmation changes against what its receipt booked.
@@ -168,16 +142,16 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
     const QString item = text(line, "itemcode").trimmed();
     if (!t.items.FindKey({ item }))
         return 0;
-    const std::optional<double> unitCost = invoiceUnitCost(line);
+    const std::optional<double> unitCost = LineUnitCost(line, "rate", "convfact", "qtyinsum");
     const double units = number(line, "qtyinsum");
-    const double cost = invoiceLineCost(line);
+    const double cost = StockedValue(line);
     const QString location = invoiceLineLocation(line);
     t.items.Edit();
     fieldOf(t.items, "lastreceiveddate").SetAsDate(invoice_.invDate);
     if (unitCost)
         fieldOf(t.items, "mostrecentcost").SetAsFloat(*unitCost);
     if (!fieldOf(t.items, "nonstockitem").AsBoolean()) {
-        invQuantityAdd(t.items, "quantityonhand", units);
+        add(t.items, "quantityonhand", units);
         invStockAdd(t.items, "valueonhand", cost);
         if (t.locations.FindKey({ item, location })) {
             t.locations.Edit();
@@ -187,11 +161,11 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
             fieldOf(t.locations, "location").SetAsString(location);
         }
         fieldOf(t.locations, "lastreceiveddate").SetAsDate(invoice_.invDate);
-        invQuantityAdd(t.locations, "qtyonhand", units);
+        add(t.locations, "qtyonhand", units);
         invStockAdd(t.locations, "valueonhand", cost);
         t.locations.Post();
     }
-    const bool layered = invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger());
+    const bool layered = CostedByLayers(fieldOf(t.items, "costingmethod").AsInteger());
     t.items.Post();
     setVendorPrice(t.vendorItems, item, invoice_.vendor, unitCost);
 
@@ -230,7 +204,7 @@ void InvoiceCostLayers::UnpostLineStock(const TDataSet& line)
     const qint64 counter = fieldOf(line, "ictransid").AsLargeInt();
     if (counter != 0 && t.stockTrans.FindKey({ counter })) {
         // The line's layer, found where LayerOpenedBy leaves the table.
-        if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())
+        if (CostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())
             && LayerOpenedBy(t.layers, counter) >= 0) {
             if (number(t.layers, "currqty") != number(t.layers, "origqty"))
                 throw Exception(IssuedStockMessage());
@@ -241,14 +215,14 @@ void InvoiceCostLayers::UnpostLineStock(const TDataSet& line)
     if (fieldOf(t.items, "nonstockitem").AsBoolean())
         return;
     const double units = number(line, "qtyinsum");
-    const double cost = invoiceLineCost(line);
+    const double cost = StockedValue(line);
     t.items.Edit();
-    invQuantityAdd(t.items, "quantityonhand", -units);
+    add(t.items, "quantityonhand", -units);
     invStockAdd(t.items, "valueonhand", -cost);
     t.items.Post();
     if (t.locations.FindKey({ item, invoiceLineLocation(line) })) {
         t.locations.Edit();
-        invQuantityAdd(t.locations, "qtyonhand", -units);
+        add(t.locations, "qtyonhand", -units);
         invStockAdd(t.locations, "valueonhand", -cost);
         t.locations.Post();
     }
@@ -304,7 +278,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
     tran.Post();
 
     double change = difference.value;
-    if (invCostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())) {
+    if (CostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())) {
         const QDate today = QDate::currentDate();
         const long long own = receiptTran != 0 ? LayerOpenedBy(t.layers, receiptTran) : -1;
         if (difference.quantity < 0) {
@@ -344,13 +318,13 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
 
     if (stocked) {
         t.locations.Edit();
-        invQuantityAdd(t.locations, "qtyonhand", difference.quantity);
+        add(t.locations, "qtyonhand", difference.quantity);
         invStockAdd(t.locations, "valueonhand", change);
         t.locations.Post();
     }
     t.items.Edit();
     if (stocked) {
-        invQuantityAdd(t.items, "quantityonhand", difference.quantity);
+        add(t.items, "quantityonhand", difference.quantity);
         invStockAdd(t.items, "valueonhand", change);
     }
     const bool newCost = difference.unitCost && number(receiptLine, "confirmedvalue") != 0;
@@ -375,12 +349,12 @@ void InvoiceCostLayers::UnpostCostDifference(TDataSet& receiptLine)
         if (t.items.FindKey({ item })) {
             if (!fieldOf(t.items, "nonstockitem").AsBoolean()) {
                 t.items.Edit();
-                invQuantityAdd(t.items, "quantityonhand", -quantity);
+                add(t.items, "quantityonhand", -quantity);
                 invStockAdd(t.items, "valueonhand", -cost);
                 t.items.Post();
                 if (t.locations.FindKey({ item, location })) {
                     t.locations.Edit();
-                    invQuantityAdd(t.locations, "qtyonhand", -quantity);
+                    add(t.locations, "qtyonhand", -quantity);
                     invStockAdd(t.locations, "valueonhand", -cost);
                     t.locations.Post();
                 }

@@ -34,6 +34,7 @@
 
 namespace {
 
+using fieldaccess::add;
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
@@ -45,12 +46,6 @@ const QString importRolledBack
 constexpr int kImportOrderNotCommitted = 1;
 constexpr int kImportOrderPartlyReceived = 4;
 constexpr int kImportOrderComplete = 5;
-
-void importAdd(TDataSet& table, const char* name, double amount)
-{
-    TField& field = fieldOf(table, name);
-    field.SetAsFloat(field.AsFloat() + amount);
-}
 
 void importCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
 {
@@ -424,12 +419,12 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     const double revisedValue = number(orderLines, "revextendedvalue");
 
     orderLines.Edit();
-    importAdd(orderLines, "qtyrecd", line.quantity);
+    add(orderLines, "qtyrecd", line.quantity);
     fieldOf(orderLines, "qtythistran").SetAsFloat(line.quantity);
     fieldOf(orderLines, "thistranunitrate").SetAsFloat(line.rate);
-    importAdd(orderLines, "unitsrecinsum", units);
+    add(orderLines, "unitsrecinsum", units);
     fieldOf(orderLines, "valuethistran").SetAsFloat(line.amount);
-    importAdd(orderLines, "valuereceived", line.amount);
+    add(orderLines, "valuereceived", line.amount);
 
     double held = 0;
     const QString retentionCode = text(orderLines, "retentioncode").trimmed();
@@ -441,7 +436,7 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     if (line.retainage != 0)
         held = line.retainage;
     fieldOf(orderLines, "retheldthistran").SetAsFloat(held);
-    importAdd(orderLines, "retheld", held);
+    add(orderLines, "retheld", held);
 
     const bool complete = revisedValue - number(orderLines, "valuereceived") <= 0
         || (line.quantity != 0 && number(orderLines, "revqtyordered") - number(orderLines, "qtyrecd") <= 0);
@@ -507,7 +502,7 @@ void ReceiptImport::Work::PostReceipt()
         orders.Edit();
         fieldOf(orders, "postatus")
             .SetAsInteger(complete ? kImportOrderComplete : kImportOrderPartlyReceived);
-        importAdd(orders, "poreceivedamount", orderValues.value(order));
+        add(orders, "poreceivedamount", orderValues.value(order));
         const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
         fieldOf(orders, "claimid").SetAsInteger(claim);
         orders.Post();

@@ -35,16 +35,11 @@
 
 namespace {
 
+using fieldaccess::add;
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
-
-void postingAdd(TDataSet& table, const char* name, double amount)
-{
-    TField& field = fieldOf(table, name);
-    field.SetAsFloat(field.AsFloat() + amount);
-}
 
 void postingCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
 {
@@ -468,7 +463,7 @@ void ReceiptPosting::PostOrder(TDataSet& document)
         changeOrders_.push_back({ documentNumber, RoundCents(-difference) });
     if (orderType == QLatin1String("3") && difference != 0)
         unitRateOrders_ << documentNumber;
-    postingAdd(orders, "poreceivedamount", thisReceipt);
+    add(orders, "poreceivedamount", thisReceipt);
     const qint64 claim = fieldOf(orders, "claimid").AsLargeInt() + 1;
     fieldOf(orders, "claimid").SetAsInteger(claim);
     orders.Post();
@@ -502,8 +497,8 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
         return;
     returns.Edit();
     fieldOf(returns, "status").SetAsInteger(complete ? 5 : 4);
-    postingAdd(returns, "recamt", credit);
-    postingAdd(returns, "rectaxamt", tax);
+    add(returns, "recamt", credit);
+    add(returns, "rectaxamt", tax);
     returns.Post();
 }
 

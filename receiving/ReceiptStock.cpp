@@ -14,38 +14,11 @@
 
 namespace {
 
+using fieldaccess::add;
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
-
-void stockAdd(TDataSet& table, const char* name, double amount)
-{
-    TField& field = fieldOf(table, name);
-    field.SetAsFloat(field.AsFloat() + amount);
-}
-
-// The unit cost a receipt line sets: its rate per stocking unit, else its
-// value per stocking unit; nothing when neither can be worked out.
-std::optional<double> receivedUnitCost(const TDataSet& line)
-{
-    const double rate = number(line, "recrate");
-    const double factor = number(line, "recconvfact");
-    if (rate != 0 && factor != 0)
-        return rate / factor;
-    const double units = number(line, "recqtyinsum");
-    if (units != 0)
-        return number(line, "valuereceived") / units;
-    return std::nullopt;
-}
-
-// The value the line brings into stock: its own value and its shares of the
-// add-ons of its vendor and of other vendors.
-double stockedValue(const TDataSet& line)
-{
-    return RoundCurrency(
-        number(line, "valuereceived") + number(line, "prorateamount") + number(line, "altsupprorate"));
-}
 
 bool receivedIntoStock(const TDataSet& line)
 {
@@ -56,8 +29,25 @@ constexpr int kReturnAuthority = 5;
 constexpr int kStockReceipt = 1;
 constexpr int kLayerReversal = 2;
 
-bool costedByLayers(int method) { return method == 3 || method == 4; }
+}
 
+std::optional<double> LineUnitCost(
+    const TDataSet& line, const char* rate, const char* factor, const char* units)
+{
+    const double perUnit = fieldaccess::number(line, rate);
+    const double conversion = fieldaccess::number(line, factor);
+    if (perUnit != 0 && conversion != 0)
+        return perUnit / conversion;
+    const double stockUnits = fieldaccess::number(line, units);
+    if (stockUnits != 0)
+        return fieldaccess::number(line, "valuereceived") / stockUnits;
+    return std::nullopt;
+}
+
+double StockedValue(const TDataSet& line)
+{
+    return RoundCurrency(fieldaccess::number(line, "valuereceived")
+        + fieldaccess::number(line, "prorateamount") + fieldaccess::number(line, "altsupprorate"));
 }
 
 ReceiptStock::ReceiptStock(TQZDM& module)
@@ -114,7 +104,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         throw Exception(MissingItemMessage(line));
     items_.Edit();
     fieldOf(items_, "lastreceiveddate").SetAsDate(receipt.recDate);
-    const std::optional<double> unitCost = receivedUnitCost(line);
+    const std::optional<double> unitCost = LineUnitCost(line, "recrate", "recconvfact", "recqtyinsum");
     if (unitCost)
         fieldOf(items_, "mostrecentcost").SetAsFloat(*unitCost);
 
@@ -131,23 +121,23 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
 
     if (receivedIntoStock(line)) {
         const double units = number(line, "recqtyinsum");
-        const double value = stockedValue(line);
+        const double value = StockedValue(line);
         // What this receipt received, and for a line it completes what will
         // now never come, leaves the quantity on order; a return never was on order.
         const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
         const double offOrder = units + number(line, "notrecqty");
         if (onOrder)
-            stockAdd(items_, "quantityonorder", -offOrder);
+            add(items_, "quantityonorder", -offOrder);
         const QString location = LineLocation(line);
         if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
-            stockAdd(items_, "quantityonhand", units);
-            stockAdd(items_, "valueonhand", value);
+            add(items_, "quantityonhand", units);
+            add(items_, "valueonhand", value);
             const bool found = EditLocation(item, location);
             fieldOf(locations_, "lastreceiveddate").SetAsDate(receipt.recDate);
-            stockAdd(locations_, "qtyonhand", units);
-            stockAdd(locations_, "valueonhand", value);
+            add(locations_, "qtyonhand", units);
+            add(locations_, "valueonhand", value);
             if (found && onOrder)
-                stockAdd(locations_, "qtyonorder", -offOrder);
+                add(locations_, "qtyonorder", -offOrder);
             locations_.Post();
         }
 
@@ -176,7 +166,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(line, "ictranid").SetAsInteger(fieldOf(stockTrans_, "counter").AsLargeInt());
         line.Post();
 
-        if (costedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
+        if (CostedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
             if (units >= 0)
                 OpenReceiptLayer(module_, layers_, stockTrans_, receipt.recDate, units, value);
             else
@@ -194,24 +184,24 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
     items_.Edit();
     if (receivedIntoStock(line)) {
         const double units = number(line, "recqtyinsum");
-        const double value = stockedValue(line);
+        const double value = StockedValue(line);
         const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
         const double backOnOrder = units + number(line, "notrecqty");
         if (onOrder)
-            stockAdd(items_, "quantityonorder", backOnOrder);
+            add(items_, "quantityonorder", backOnOrder);
         if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
-            stockAdd(items_, "quantityonhand", -units);
-            stockAdd(items_, "valueonhand", -value);
+            add(items_, "quantityonhand", -units);
+            add(items_, "valueonhand", -value);
             EditLocation(item, LineLocation(line));
-            stockAdd(locations_, "qtyonhand", -units);
-            stockAdd(locations_, "valueonhand", -value);
+            add(locations_, "qtyonhand", -units);
+            add(locations_, "valueonhand", -value);
             if (onOrder)
-                stockAdd(locations_, "qtyonorder", backOnOrder);
+                add(locations_, "qtyonorder", backOnOrder);
             locations_.Post();
         }
         const qint64 counter = fieldOf(line, "ictranid").AsLargeInt();
         if (counter != 0 && stockTrans_.FindKey({ counter })) {
-            if (costedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
+            if (CostedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
                 // The layer is normally the first row the transaction made;
                 // records of later draws follow it.
                 bool found = layers_.FindKey({ counter });

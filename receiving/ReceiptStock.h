@@ -9,6 +9,8 @@
 // inside the caller's transaction on the central database and throw what the
 // tables throw, so the caller's rollback takes everything back.
 
+#include <optional>
+
 #include <QDate>
 #include <QString>
 
@@ -16,6 +18,19 @@
 
 class TDataSet;
 class TQZDM;
+
+// Whether an item of this costing method keeps cost layers (LIFO, FIFO).
+inline bool CostedByLayers(int method) { return method == 3 || method == 4; }
+
+// The unit cost a stocked line sets: its rate per stocking unit, else its
+// value per stocking unit; nothing when neither can be worked out. Receipt
+// and invoice lines name the three fields differently.
+std::optional<double> LineUnitCost(
+    const TDataSet& line, const char* rate, const char* factor, const char* units);
+
+// The value a line brings into stock: its own value and its shares of the
+// add-ons of its vendor and of other vendors.
+double StockedValue(const TDataSet& line);
 
 // What the stock step reads of the receipt.
 struct ReceiptStockContext {

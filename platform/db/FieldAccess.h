@@ -27,6 +27,13 @@ inline void setText(TDataSet& table, const char* name, const QString& value)
     fieldOf(table, name).SetAsString(value);
 }
 
+// Adds amount to a number field (a running total, a quantity on hand).
+inline void add(TDataSet& table, const char* name, double amount)
+{
+    TField& field = fieldOf(table, name);
+    field.SetAsFloat(field.AsFloat() + amount);
+}
+
 // Whether the table holds a record being edited or inserted.
 inline bool editing(const TDataSet& table)
 {
