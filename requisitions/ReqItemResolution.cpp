@@ -29,7 +29,7 @@ void TRequDM::ResolveLineItem()
     const QString rxLu = LineText("RXLuCode").trimmed();
     const QString rxPhase = LineText("RXPhaseCode").trimmed();
     const QString rxBomClass = LineText("RXBomClass").trimmed();
-    const int rxBomPos = ReqDetail.FieldByName(QStringLiteral("RXBomPos")).AsInteger();
+    const int rxBomPos = LineField("RXBomPos").AsInteger();
     if (LineText("itemcode").trimmed().isEmpty() && rxItem.isEmpty() && rxLu.isEmpty() && rxBomPos == 0) {
         SetLineIfChanged("vitemcode", false);
         return;
@@ -49,7 +49,7 @@ void TRequDM::ResolveLineItem()
     const auto itemEmpty = [&] { return LineText("itemcode").trimmed().isEmpty(); };
 
     if (!itemEmpty()) {
-        const bool exists = items.Locate(QStringLiteral("itemcode"), LineText("itemcode"), loCaseInsensitive);
+        const bool exists = ItemOnFile(LineText("itemcode"));
         SetLineIfChanged("vitemcode", !exists);
         if (exists)
             takeDefaultCostCode();
@@ -70,8 +70,7 @@ void TRequDM::ResolveLineItem()
             QStringLiteral("rxbomclass;rxbompos"), QVariantList { rxBomClass, rxBomPos }, loCaseInsensitive))
         found();
 
-    if (!itemEmpty() && IsBlank(LineText("vendor"))
-        && items.Locate(QStringLiteral("itemcode"), LineText("itemcode"), loCaseInsensitive))
+    if (!itemEmpty() && IsBlank(LineText("vendor")) && ItemOnFile(LineText("itemcode")))
         ResolveVendor();
 
     if (itemEmpty()) {

@@ -44,10 +44,17 @@ TField& TRequDM::LineField(const char* field) const
 QString TRequDM::LineText(const char* field) const { return LineField(field).AsString(); }
 double TRequDM::LineNumber(const char* field) const { return LineField(field).AsFloat(); }
 bool TRequDM::LineFlag(const char* field) const { return LineField(field).AsBoolean(); }
-QString TRequDM::HeaderText(const char* field) const
+TField& TRequDM::HeaderField(const char* field) const
 {
-    return ReqHeader.FieldByName(QLatin1String(field)).AsString();
+    const auto known = headerFields_.find(field);
+    if (known != headerFields_.end())
+        return *known->second;
+    TField& found = ReqHeader.FieldByName(QLatin1String(field));
+    headerFields_.emplace(field, &found);
+    return found;
 }
+
+QString TRequDM::HeaderText(const char* field) const { return HeaderField(field).AsString(); }
 
 void TRequDM::SetLine(const char* field, const QVariant& value) { LineField(field).SetValue(value); }
 
@@ -147,7 +154,7 @@ double TRequDM::LinePrice()
 {
     const QString item = LineText("itemcode");
     const double factor = LineNumber("conversionfactor");
-    if (ReqDetail.FieldByName(QStringLiteral("GenIssue")).AsInteger() == 1) {
+    if (LineField("GenIssue").AsInteger() == 1) {
         SetLineIfChanged("GenPo", 0);
         TtbTable& itemLocations = QZDM->ItemLocations;
         openIfClosed(itemLocations);
@@ -167,15 +174,15 @@ double TRequDM::LinePrice()
     if (!jobList.isEmpty())
         priceList = jobList;
     return LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"), LineText("unitofmeasure"),
-        LineText("job"), priceList, ReqHeader.FieldByName(QStringLiteral("reqdate")).AsDate(),
-        LineNumber("origqtyordered"), LineNumber("unitrate"));
+        LineText("job"), priceList, HeaderField("reqdate").AsDate(), LineNumber("origqtyordered"),
+        LineNumber("unitrate"));
 }
 
 // --- the line error ---------------------------------------------------------------------------
 
 void TRequDM::ValidateLine()
 {
-    if (ReqQuietMode || ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == processedLineSource)
+    if (ReqQuietMode || LineField("Source").AsInteger() == processedLineSource)
         return;
     EnsureLineEdit();
     const bool hasJob = !IsBlank(LineText("job"));
@@ -197,8 +204,8 @@ void TRequDM::ValidateLine()
         anyInvalid = anyInvalid || LineFlag(flag);
     SetLineIfChanged("LineError", anyInvalid ? 2 : 1);
 
-    const int genPo = ReqDetail.FieldByName(QStringLiteral("GenPo")).AsInteger();
-    const auto genIssue = [&] { return ReqDetail.FieldByName(QStringLiteral("GenIssue")).AsInteger(); };
+    const int genPo = LineField("GenPo").AsInteger();
+    const auto genIssue = [&] { return LineField("GenIssue").AsInteger(); };
     const bool hasItem = !IsBlank(LineText("itemcode"));
     if ((genPo == 1 && IsBlank(LineText("vendor"))) || (genIssue() == 1 && !hasItem)
         || (hasEquipment && !hasEqCostCode) || (hasJob && !hasCostCode))
@@ -215,8 +222,7 @@ void TRequDM::ValidateLine()
         SetLine("GenIssue", 0);
         SetLineIfChanged("LineError", 2);
     };
-    if (genIssue() == 1 && ReqDetail.FieldByName(QStringLiteral("LineError")).AsInteger() != 2 && !hasJob
-        && !hasEquipment)
+    if (genIssue() == 1 && LineField("LineError").AsInteger() != 2 && !hasJob && !hasEquipment)
         refuseIssue(QStringLiteral("Requisition Issues must be issues to a Job or Equipment "));
     if (genIssue() == 1 && IsBlank(LineText("location")))
         refuseIssue(QStringLiteral("Requisition Issues must have a location"));
@@ -264,7 +270,7 @@ void TRequDM::CheckLineVendor()
         SetLineIfChanged("vvendor", !found);
         if (!found)
             SetLineIfChanged("LineError", 2);
-    } else if (ReqDetail.FieldByName(QStringLiteral("GenPo")).AsInteger() == 1) {
+    } else if (LineField("GenPo").AsInteger() == 1) {
         SetLineIfChanged("vvendor", true);
         SetLineIfChanged("LineError", 2);
     }
@@ -430,7 +436,7 @@ void TRequDM::RunLineChecks(bool categoryOrCostCode)
 
 void TRequDM::RecheckLine()
 {
-    if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() > 4)
+    if (LineField("Source").AsInteger() > 4)
         return;
     EnsureLineEdit();
     RunLineChecks(false);
@@ -444,7 +450,7 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
     if (ReqProcessingMode)
         return;
     ScopedFlag saving(saving_);
-    if (!ReqSortMode && line.FieldByName(QStringLiteral("Source")).AsInteger() == processedLineSource) {
+    if (!ReqSortMode && LineField("Source").AsInteger() == processedLineSource) {
         line.Cancel();
         throw Exception(QStringLiteral("This line has been posted and cannot be changed"));
     }
@@ -456,7 +462,7 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
             line.Cancel();
         throw EAbort();
     }
-    if (line.FieldByName(QStringLiteral("Reqlineno")).AsInteger() < 1)
+    if (LineField("Reqlineno").AsInteger() < 1)
         SetLine("Reqlineno", NextRequisitionLineNo());
     RunLineChecks(true);
     ValidateLine();
@@ -489,7 +495,7 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
 void TRequDM::ReqDetailAfterPost(TDataSet&)
 {
     if (run_)
-        run_->NoteLineNo(ReqDetail.FieldByName(QStringLiteral("Reqlineno")).AsInteger());
+        run_->NoteLineNo(LineField("Reqlineno").AsInteger());
     if (GeneratingIssues || ReqSortMode)
         return;
     if (batchRun_) {

@@ -102,8 +102,7 @@ void TRequDM::OfferDefaultCostCode(const QString& code, const QString& question,
 void TRequDM::ReqDetailitemcodeValidate(TField& field)
 {
     const QString item = field.AsString();
-    if (ReqProcessingMode || IsBlank(item)
-        || ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == 5)
+    if (ReqProcessingMode || IsBlank(item) || LineField("Source").AsInteger() == 5)
         return;
     if (ReqQuietMode) {
         if (!LineFlag("vitemcode")) {
@@ -142,8 +141,7 @@ void TRequDM::ReqDetailitemcodeChange(TField& field)
             SetLine("unitrate",
                 LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"),
                     LineText("unitofmeasure"), LineText("job"), HeaderText("pricelist"),
-                    ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate(), LineNumber("unitsinsum"),
-                    0));
+                    LineField("deliverydate").AsDate(), LineNumber("unitsinsum"), 0));
         return;
     }
     if (IsBlank(item))
@@ -209,7 +207,7 @@ void TRequDM::ReqDetailvendorValidate(TField& field)
         return;
     const QString vendor = field.AsString();
     if (IsBlank(vendor)) {
-        if (ReqDetail.FieldByName(QStringLiteral("GenIssue")).AsInteger() == 1)
+        if (LineField("GenIssue").AsInteger() == 1)
             SetLine("vvendor", false);
         return;
     }
@@ -777,7 +775,7 @@ void TRequDM::ReqDetailunitofmeasureChange(TField&)
 
 void TRequDM::ReqDetailorigqtyorderedChange(TField& field)
 {
-    if (ReqProcessingMode || ReqDetail.FieldByName(QStringLiteral("linestatus")).AsInteger() != 1)
+    if (ReqProcessingMode || LineField("linestatus").AsInteger() != 1)
         return;
     const double quantity = field.AsFloat();
     SetLine("unitsinsum", quantity * LineNumber("conversionfactor"));
@@ -807,7 +805,7 @@ void TRequDM::ReqDetailunitrateValidate(TField& field)
 
 void TRequDM::ReqDetailunitrateChange(TField& field)
 {
-    if (ReqDetail.FieldByName(QStringLiteral("linestatus")).AsInteger() != 1)
+    if (LineField("linestatus").AsInteger() != 1)
         return;
     const double rate = field.AsFloat();
     if (rate != 0)

@@ -81,22 +81,36 @@ TRequDM::LineRun::~LineRun() noexcept(false)
     if (!owner_)
         return;
     const bool closesControl = closesControl_ || dm_.run_->drewLineNumber;
-    dm_.run_.reset();
-    dm_.reservedLineNos_.clear();
-    dm_.nextReservedLineNo_ = 0;
     const auto end = [this, closesControl] {
+        dm_.run_.reset();
+        dm_.reservedLineNos_.clear();
+        dm_.nextReservedLineNo_ = 0;
+        dm_.runLineCounter_.reset();
+        dm_.runLineCounterUnstored_ = false;
         dm_.ReqDetail.EnableControls();
         if (closesControl)
             dm_.Control.Close();
     };
-    if (std::uncaught_exceptions() > unwinding_) {
-        // Leaving a failed run: its failure is the one reported, and the
-        // caller reads the lines again after the rollback.
+    const auto endQuietly = [&end] {
         try {
             end();
         } catch (const std::exception&) {
         }
+    };
+    if (std::uncaught_exceptions() > unwinding_) {
+        // Leaving a failed run: its failure is the one reported, the
+        // counter it drew from is rolled back with its lines, and the caller
+        // reads the lines again after the rollback.
+        endQuietly();
         return;
+    }
+    // Every run that adds lines sums them before it commits, which stores
+    // the counter; one that did not stores it as it ends.
+    try {
+        dm_.StoreRunLineCounter();
+    } catch (const std::exception&) {
+        endQuietly();
+        throw;
     }
     end();
 }
@@ -411,48 +425,76 @@ std::vector<int> TRequDM::DrawRequisitionLineNumbers(int count)
         if (run_)
             run_->highestLineNo = highest;
     }
-
-    // A run holds the control record open and is its only writer until it
-    // ends: it need not be read again for each line.
-    const bool wasOpen = Control.Active();
-    if (!wasOpen)
-        Control.Open();
-    else if (!run_)
-        Control.Refresh();
-    // Closed after each draw, except within a run, which closes it when it ends.
-    std::optional<ClosingTable> closing;
-    if (run_)
-        run_->drewLineNumber = true;
-    else
-        closing.emplace(Control);
-    if (Control.IsEmpty())
-        Control.Append();
-    else
-        Control.Edit();
-    TField& counter = Control.FieldByName(QStringLiteral("NextLineNo"));
-    int next = counter.AsInteger();
-    std::vector<int> numbers;
-    numbers.reserve(std::size_t(std::max(count, 0)));
-    for (int i = 0; i < count; ++i) {
-        const int candidate = next + 1;
-        int result = candidate;
-        // A counter behind the lines on file (a restored file, an old import)
-        // would hand out a number that notes and attachments already hang on.
-        if (highest >= candidate) {
-            result = highest + 1;
-            next = highest + 2;
-        } else {
-            next = candidate;
+    // The next count numbers after the counter next, which follows them.
+    const auto take = [&highest, count](int& next) {
+        std::vector<int> numbers;
+        numbers.reserve(std::size_t(std::max(count, 0)));
+        for (int i = 0; i < count; ++i) {
+            const int candidate = next + 1;
+            int result = candidate;
+            // A counter behind the lines on file (a restored file, an old
+            // import) would hand out a number that notes and attachments
+            // already hang on.
+            if (highest >= candidate) {
+                result = highest + 1;
+                next = highest + 2;
+            } else {
+                next = candidate;
+            }
+            highest = std::max(highest, result);
+            numbers.push_back(result);
         }
-        highest = std::max(highest, result);
-        numbers.push_back(result);
+        return numbers;
+    };
+
+    std::vector<int> numbers;
+    if (run_ && runLineCounter_) {
+        // The run stored the control record at its first draw and is its
+        // only writer until it ends: the counter is kept here and stored
+        // once when the run's lines are done (StoreRunLineCounter).
+        int next = *runLineCounter_;
+        numbers = take(next);
+        runLineCounter_ = next;
+        runLineCounterUnstored_ = true;
+    } else {
+        // A run holds the control record open: it need not be read again.
+        const bool wasOpen = Control.Active();
+        if (!wasOpen)
+            Control.Open();
+        else if (!run_)
+            Control.Refresh();
+        // Closed after each draw, except within a run, which closes it when it ends.
+        std::optional<ClosingTable> closing;
+        if (run_)
+            run_->drewLineNumber = true;
+        else
+            closing.emplace(Control);
+        if (Control.IsEmpty())
+            Control.Append();
+        else
+            Control.Edit();
+        TField& counter = Control.FieldByName(QStringLiteral("NextLineNo"));
+        int next = counter.AsInteger();
+        numbers = take(next);
+        counter.SetAsInteger(next);
+        Control.Post();
+        if (run_)
+            runLineCounter_ = next;
     }
-    counter.SetAsInteger(next);
-    Control.Post();
     if (run_)
         for (const int number : numbers)
             run_->NoteLineNo(number);
     return numbers;
+}
+
+void TRequDM::StoreRunLineCounter()
+{
+    if (!runLineCounterUnstored_)
+        return;
+    Control.Edit();
+    Control.FieldByName(QStringLiteral("NextLineNo")).SetAsInteger(*runLineCounter_);
+    Control.Post();
+    runLineCounterUnstored_ = false;
 }
 
 // --- line guards ---------------------------------------------------------------------------
@@ -476,18 +518,17 @@ void TRequDM::ReqDetailNewRecord(TDataSet&)
     if (ImportRunning) {
         SetLine("Reqlineno", ImportLineNo);
     } else {
-        if (ReqHeader.State() == TDataSetState::dsInsert
-            && text(ReqHeader, "requisitionno").trimmed().isEmpty())
+        if (ReqHeader.State() == TDataSetState::dsInsert && HeaderText("requisitionno").trimmed().isEmpty())
             throw EAbort();
         ReqItemChanged = false;
         SetLine("Reqlineno", NextRequisitionLineNo());
     }
-    SetLine("deliverydate", ReqHeader.FieldByName(QStringLiteral("deliverydate")).Value());
+    SetLine("deliverydate", HeaderField("deliverydate").Value());
     SetLine("conversionfactor", 1);
     if (TaxInUse)
-        SetLine("taxgroup", text(ReqHeader, "taxgroup"));
-    SetLine("retentioncode", text(ReqHeader, "retrule"));
-    SetLine("requisitionno", text(ReqHeader, "requisitionno").trimmed());
+        SetLine("taxgroup", HeaderText("taxgroup"));
+    SetLine("retentioncode", HeaderText("retrule"));
+    SetLine("requisitionno", HeaderText("requisitionno").trimmed());
     SetLine("LineError", 0);
     SetLine("linestatus", 1);
     SetLine("GenPo", 0);
@@ -567,6 +608,9 @@ void TRequDM::LineSums::Add(
 
 TRequDM::LineSums TRequDM::SumLines()
 {
+    // The lines of a run are done when they are summed: the counter they
+    // were numbered from is stored with them, in the run's transaction.
+    StoreRunLineCounter();
     openIfClosed(DetailTotals);
     DetailTotals.Refresh();
     LineSums sums;

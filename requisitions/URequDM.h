@@ -415,6 +415,8 @@ private:
     // The next count (at least one) line numbers, drawn as NextRequisitionLineNo
     // draws one, with one store of the control record.
     std::vector<int> DrawRequisitionLineNumbers(int count);
+    // Stores the line counter a run has drawn from since it last stored it.
+    void StoreRunLineCounter();
     void ApplyHeaderStatus(const LineSums& sums);
     void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
@@ -430,6 +432,7 @@ private:
     void SetLine(const char* field, const QVariant& value);
     // Writes only a changed value (keeps the line unmodified otherwise).
     void SetLineIfChanged(const char* field, const QVariant& value);
+    TField& HeaderField(const char* field) const;
     QString HeaderText(const char* field) const;
     // The look-ups of the line rules (ReqRunLookups.cpp). Within a run the
     // answers are kept for its length; ItemOnFile leaves the item current in
@@ -488,12 +491,18 @@ private:
     // name and folds its case each time. Fields live as long as their data
     // set.
     mutable std::unordered_map<const char*, TField*> lineFields_;
+    // The same for the header's fields.
+    mutable std::unordered_map<const char*, TField*> headerFields_;
 
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;
     // The line numbers the run reserved and its new lines have not taken yet.
     std::vector<int> reservedLineNos_;
     std::size_t nextReservedLineNo_ = 0;
+    // The line counter as the run drew it, once the run has stored the
+    // control record; whether a later draw has yet to be stored.
+    std::optional<int> runLineCounter_;
+    bool runLineCounterUnstored_ = false;
 
     RequisitionView& view_;
     RequisitionHooks hooks_;

@@ -1,6 +1,9 @@
 // Min/max reorder: which item locations become order lines, for how much,
 // what counts as on order, the purchase unit, and a failure that leaves the
 // requisition as it was.
+#include <algorithm>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "data/host/HostKeyFormat.h"
@@ -251,6 +254,46 @@ TEST_F(RequisitionReorderTest, AFailureLeavesNoLineAndNamesTheItem)
 
     dm->MinMaxReorder();
     EXPECT_EQ(lineCount(), 2);
+}
+
+// The run numbers its lines from the control record's counter and stores
+// the counter once its lines are done: it ends after the last of them, and
+// a failure part way leaves it where it was.
+TEST_F(RequisitionReorderTest, TheLineCounterEndsAfterTheLastLine)
+{
+    stock("PLY-3/4", 3, 10, 4);
+    stock("STUD-2X4", 0, 10, 4);
+    stock("CEMENT-94", 0, 10, 4);
+    const int start = dm->HighestRequisitionLineNo() + 10;
+    dm->Control.Open();
+    if (dm->Control.IsEmpty())
+        dm->Control.Append();
+    else
+        dm->Control.Edit();
+    dm->Control.FieldByName(QStringLiteral("NextLineNo")).SetAsInteger(start);
+    dm->Control.Post();
+    const auto storedCounter = [] {
+        TtbTable control(&QZDM->KQDATA);
+        control.SetTableName(QStringLiteral("reqctrl"));
+        const TableScope scope(control);
+        return control.FieldByName(QStringLiteral("NextLineNo")).AsInteger();
+    };
+
+    FaultInjection::FailAtWrite(5);
+    EXPECT_THROW(dm->MinMaxReorder(), Exception);
+    FaultInjection::Clear();
+    EXPECT_EQ(lineCount(), 0);
+    EXPECT_EQ(storedCounter(), start);
+
+    dm->MinMaxReorder();
+    ASSERT_EQ(lineCount(), 3);
+    std::vector<int> numbers;
+    for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+        numbers.push_back(line("Reqlineno").AsInteger());
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (std::vector<int> { start + 1, start + 2, start + 3 }));
+    EXPECT_EQ(storedCounter(), start + 3);
+    EXPECT_EQ(dm->NextRequisitionLineNo(), start + 4);
 }
 
 }
