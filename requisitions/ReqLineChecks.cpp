@@ -77,6 +77,13 @@ void TRequDM::EnsureLineEdit()
 
 void TRequDM::SetLineGLAccount()
 {
+    // The save keeps an account already on the line. Within a run the
+    // answer would come from the run's memo and change nothing else: it
+    // need not be asked then.
+    const auto keepsAccount
+        = [this] { return !ReqProcessingMode && saving_ && !IsBlank(LineText("glaccount")); };
+    if (run_ != nullptr && keepsAccount())
+        return;
     const QString job = LineText("job"), extra = LineText("extra"), costCode = LineText("costcode"),
                   category = LineText("category"), equipment = LineText("equipment"),
                   eqCostCode = LineText("equipcostcode"), item = LineText("itemcode"),
@@ -102,7 +109,7 @@ void TRequDM::SetLineGLAccount()
     } else {
         accountFound = account();
     }
-    if (!ReqProcessingMode && saving_ && !IsBlank(LineText("glaccount")))
+    if (keepsAccount())
         return;
     SetLineIfChanged("glaccount", accountFound);
 }

@@ -25,10 +25,11 @@ bool TRequDM::ItemOnFile(const QString& item)
             return false;
         // Item codes are unique without regard to case: an item current
         // under this code is the one the search would find.
-        if (items.State() == TDataSetState::dsBrowse && !items.Eof() && !items.Bof()
-            && items.FieldByName(QStringLiteral("itemcode")).AsString().compare(item, Qt::CaseInsensitive)
-                == 0)
-            return true;
+        if (items.State() == TDataSetState::dsBrowse && !items.Eof() && !items.Bof()) {
+            const QString current = items.FieldByName(QStringLiteral("itemcode")).AsString();
+            if (current == item || current.compare(item, Qt::CaseInsensitive) == 0)
+                return true;
+        }
     }
     const bool found = items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive);
     if (run_ != nullptr && !found)
