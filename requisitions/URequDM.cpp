@@ -21,7 +21,9 @@
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
+#include "maintenance/StoreTables.h"
 #include "platform/db/OpenIfClosed.h"
+#include "platform/db/Sqlite.h"
 #include "requisitions/ReqRunCache.h"
 
 namespace {
@@ -624,25 +626,45 @@ TRequDM::LineSums TRequDM::SumLines()
     return sums;
 }
 
-void TRequDM::UpdateHeaderStatus() { ApplyHeaderStatus(SumLines()); }
+TRequDM::LineCounts TRequDM::CountLines()
+{
+    StoreRunLineCounter();
+    // The lines the header's link selects (the key compares the number
+    // without regard to case), the value bound as the link binds it.
+    const StoreTable lines = FindStoreTable(*ReqDetail.Database(), QStringLiteral("reqdetail"));
+    db::StatementScope read(
+        lines.sql().cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE NOCASE")
+                               .arg(db::quoteIdentifier(QStringLiteral("Source")), lines.table,
+                                   db::quoteIdentifier(QStringLiteral("requisitionno")))));
+    read->bind(1, lines.stored(QStringLiteral("requisitionno"), HeaderField("requisitionno").Value()));
+    LineCounts counts;
+    while (read->step()) {
+        ++counts.count;
+        if (read->columnInt(0) == processedSource)
+            ++counts.processed;
+    }
+    return counts;
+}
+
+void TRequDM::UpdateHeaderStatus() { ApplyHeaderStatus(CountLines()); }
 
 void TRequDM::UpdateRequisitionTotals() { ApplyRequisitionTotals(SumLines()); }
 
 void TRequDM::UpdateHeaderStatusAndTotals()
 {
     const LineSums sums = SumLines();
-    ApplyHeaderStatus(sums);
+    ApplyHeaderStatus({ sums.count, sums.processed });
     ApplyRequisitionTotals(sums);
 }
 
-void TRequDM::ApplyHeaderStatus(const LineSums& sums)
+void TRequDM::ApplyHeaderStatus(const LineCounts& counts)
 {
     const bool filtered = FilterProcessedLines(false);
     if (ReqHeader.State() == TDataSetState::dsBrowse)
         ReqHeader.Edit();
     int status = 1;
-    if (sums.count > 0)
-        status = sums.processed == sums.count ? 3 : (sums.processed > 0 ? 2 : 1);
+    if (counts.count > 0)
+        status = counts.processed == counts.count ? 3 : (counts.processed > 0 ? 2 : 1);
     ReqHeader.FieldByName(QStringLiteral("postatus")).SetAsInteger(status);
     if (ReqHeader.State() != TDataSetState::dsBrowse)
         ReqHeader.Post();

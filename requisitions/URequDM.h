@@ -412,12 +412,20 @@ private:
             bool processedLine, double lineValue, double lineEstimate, double lineTax, const QString& job);
     };
     LineSums SumLines();
+    struct LineCounts {
+        int count = 0;
+        int processed = 0;
+    };
+    // How many lines the requisition has and how many of them are
+    // processed: what its status follows. Counted in SQL on the one column
+    // it needs, where a walk of the lines reads every field of each.
+    LineCounts CountLines();
     // The next count (at least one) line numbers, drawn as NextRequisitionLineNo
     // draws one, with one store of the control record.
     std::vector<int> DrawRequisitionLineNumbers(int count);
     // Stores the line counter a run has drawn from since it last stored it.
     void StoreRunLineCounter();
-    void ApplyHeaderStatus(const LineSums& sums);
+    void ApplyHeaderStatus(const LineCounts& counts);
     void ApplyRequisitionTotals(const LineSums& sums);
     void SetUpOrderViews();
     void SetUpIssueViews();

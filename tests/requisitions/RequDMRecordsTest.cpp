@@ -148,6 +148,36 @@ TEST_F(RequisitionRecordsTest, TheReCheckTotalsEveryLineWhetherProcessedLinesAre
     }
 }
 
+// The status counts the lines the header's link selects: the number without
+// regard to case, no line of another requisition.
+TEST_F(RequisitionRecordsTest, StatusCountsTheLinesOfTheRequisition)
+{
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("reqdetail"));
+    const struct {
+        int lineNo;
+        const char* requisition;
+        int source;
+        int status; // expected after the line is added
+        int linked; // lines the header's link then shows
+    } steps[] = {
+        { 901, "R2", 5, 1, 0 },
+        { 902, "r1", 5, 3, 1 },
+        { 903, "R1", 3, 2, 2 },
+        { 904, "R1X", 3, 2, 2 },
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.lineNo);
+        addRow(lines,
+            { { "Reqlineno", step.lineNo }, { "ReqRowNo", step.lineNo },
+                { "requisitionno", step.requisition }, { "Source", step.source } });
+        dm->UpdateHeaderStatus();
+        EXPECT_EQ(header("postatus").AsInteger(), step.status);
+        dm->ReqDetail.Refresh();
+        EXPECT_EQ(dm->ReqDetail.RecordCount(), step.linked);
+    }
+}
+
 TEST_F(RequisitionRecordsTest, StatusFollowsTheProcessedLines)
 {
     EXPECT_EQ(TRequDM::StatusText(0, QStringLiteral("Pending")), QString());
