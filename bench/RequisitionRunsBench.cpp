@@ -35,6 +35,7 @@
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "requisitions/ReqOrderOptions.h"
@@ -507,6 +508,7 @@ const ReorderLineFacts& reorderLineFacts(const QByteArray& itemClass, const QByt
     if (const auto found = known.constFind(key); found != known.constEnd())
         return *found;
     TtbTable& items = QZDM->Items;
+    openIfClosed(items);
     if (!items.Locate(QStringLiteral("itemcode"), item))
         throw std::runtime_error("no bench item");
     ReorderLineFacts facts;

@@ -157,6 +157,9 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     // more: within the line nothing changes the item's files, so what one
     // question found out answers the others.
     const ItemPriceMemo prices(*QZDM);
+    const LineRun run(*this);
+    // Read before the line's first price question, which they answer.
+    const std::vector<ReqRunCache::VendorItem> vendorItems = run_->VendorItemsOf(item);
     ReqDetail.Append();
     const bool found = items.Locate(QStringLiteral("itemcode"), item);
     const auto master = [&](const char* field) {
@@ -173,9 +176,8 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     SetLine("WBS1", QString(QString::number(onOrder, 'f', 2) + QStringLiteral(" on order")));
 
     // The first vendor item, unless a preferred one follows (the last wins).
-    const LineRun run(*this);
     bool first = true;
-    for (const ReqRunCache::VendorItem& vendorItem : run_->VendorItemsOf(item)) {
+    for (const ReqRunCache::VendorItem& vendorItem : vendorItems) {
         if (vendorItem.item != item)
             continue;
         if (first || vendorItem.preferred) {
