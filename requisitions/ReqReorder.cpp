@@ -211,7 +211,7 @@ void TRequDM::AddReorderLine(
 
     TtbTable& units = QZDM->UOM2;
     openIfClosed(units);
-    if (!IsBlank(orderUnit)
+    if (!IsBlank(orderUnit) && ItemMayHaveUnits(*QZDM, item)
         && units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, orderUnit })) {
         const double factor = units.FieldByName(QStringLiteral("conversionfactor")).AsFloat();
         if (factor > 0)
