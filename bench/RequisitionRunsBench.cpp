@@ -56,6 +56,8 @@ constexpr int kLinesPerVendor = 100;
 constexpr int kOrderLinesPerItem = 5;
 constexpr int kBelowMinimumEvery = 5;
 const QByteArray kRequisition = QByteArrayLiteral("B1");
+// The order whose open lines the reorder counts.
+const QString kReorderOrder = QStringLiteral("BENCH");
 
 struct Company {
     ScriptedDialogService script;
@@ -116,9 +118,11 @@ QByteArray vendorOf(int line, int lines)
 void freshRequisition(int lines, bool issue)
 {
     execute(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const char* file : { "reqheader", "reqdetail", "poheader", "podetail", "pohmisc", "podetnt",
-             "podtatch", "icissue", "icissuesbtch" })
+    for (const char* file :
+        { "reqheader", "reqdetail", "poheader", "pohmisc", "podetnt", "podtatch", "icissue", "icissuesbtch" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    // The reorder's open order lines stay.
+    execute(QStringLiteral("DELETE FROM %1 WHERE ponumber <> '%2'").arg(tableOf("podetail"), kReorderOrder));
     execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000").arg(tableOf("poctrl")));
     execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
                            "VALUES ('B1', 'Bench', 1, 'MAIN')")
@@ -406,7 +410,8 @@ void prepareReorder(int locations)
         "icsuppitms");
     db::SqlStatement& orderLine = prepared(
         QStringLiteral("INSERT INTO %1 (ponumber, polineno, itemcode, location, unitsinsum, unitsrecinsum) "
-                       "VALUES ('BENCH', ?, ?, ?, 5, 3)"),
+                       "VALUES ('%2', ?, ?, ?, 5, 3)")
+            .arg(QStringLiteral("%1"), kReorderOrder),
         "podetail");
     static qint64 lineNo = 10000000;
     for (int i = 0; i < locations; ++i) {
