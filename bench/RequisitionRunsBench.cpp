@@ -11,24 +11,38 @@
 // Reorder/N: N item locations at one location, 5 open order lines each,
 // every fifth location below its minimum, through TRequDM::MinMaxReorder;
 // Raw reads the same ranges (the location's items, each candidate's order
-// lines, item and vendor items) and writes the same requisition lines.
+// lines, item, vendor items and purchase unit, the items with a contract
+// once) and writes the same requisition lines, line counter and header
+// text; each side's end state must equal the other's. The account, tax
+// group and rate of a class of items, which the run works out once through
+// its rules, Raw takes from the same rules once per class.
 //
 // Each repetition starts from the same requisition; the time shown is the
 // layer's, and the table at the end gives the ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <set>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 
 #include "bench/RatioReporter.h"
+#include "data/ItemPricing.h"
+#include "data/Money.h"
 #include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "orders/LineHostCodes.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "requisitions/ReqOrderOptions.h"
@@ -42,6 +56,8 @@ constexpr int kLinesPerVendor = 100;
 constexpr int kOrderLinesPerItem = 5;
 constexpr int kBelowMinimumEvery = 5;
 const QByteArray kRequisition = QByteArrayLiteral("B1");
+// The order whose open lines the reorder counts.
+const QString kReorderOrder = QStringLiteral("BENCH");
 
 struct Company {
     ScriptedDialogService script;
@@ -102,9 +118,11 @@ QByteArray vendorOf(int line, int lines)
 void freshRequisition(int lines, bool issue)
 {
     execute(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const char* file : { "reqheader", "reqdetail", "poheader", "podetail", "pohmisc", "podetnt",
-             "podtatch", "icissue", "icissuesbtch" })
+    for (const char* file :
+        { "reqheader", "reqdetail", "poheader", "pohmisc", "podetnt", "podtatch", "icissue", "icissuesbtch" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    // The reorder's open order lines stay.
+    execute(QStringLiteral("DELETE FROM %1 WHERE ponumber <> '%2'").arg(tableOf("podetail"), kReorderOrder));
     execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000").arg(tableOf("poctrl")));
     execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
                            "VALUES ('B1', 'Bench', 1, 'MAIN')")
@@ -392,7 +410,8 @@ void prepareReorder(int locations)
         "icsuppitms");
     db::SqlStatement& orderLine = prepared(
         QStringLiteral("INSERT INTO %1 (ponumber, polineno, itemcode, location, unitsinsum, unitsrecinsum) "
-                       "VALUES ('BENCH', ?, ?, ?, 5, 3)"),
+                       "VALUES ('%2', ?, ?, ?, 5, 3)")
+            .arg(QStringLiteral("%1"), kReorderOrder),
         "podetail");
     static qint64 lineNo = 10000000;
     for (int i = 0; i < locations; ++i) {
@@ -428,6 +447,7 @@ void freshReorderRequisition(int locations)
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* file : { "reqheader", "reqdetail" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    execute(QStringLiteral("UPDATE %1 SET NextLineNo = 4000").arg(tableOf("reqctrl")));
     execute(QStringLiteral(
         "INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', 'Bench', "
         "1, '%2')")
@@ -435,11 +455,83 @@ void freshReorderRequisition(int locations)
     execute(QStringLiteral("COMMIT"));
 }
 
+// Every column but the record id of the requisition's header, lines and
+// line counter, in key order: what a reorder leaves, for the two sides to
+// compare.
+QString reorderEndState()
+{
+    QString state;
+    for (const auto& [file, order] : { std::pair { "reqheader", "requisitionno" },
+             std::pair { "reqdetail", "Reqlineno" }, std::pair { "reqctrl", "NextLineNo" } }) {
+        QStringList columns;
+        {
+            db::StatementScope names(sql().cached(
+                QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name <> ? ORDER BY cid")));
+            names->bindText(1, tableOf(file).mid(1).chopped(1).toUtf8());
+            names->bindText(2, QByteArray(db::kRecordIdColumn));
+            while (names->step())
+                columns << db::quoteIdentifier(names->column(0).toString());
+        }
+        db::StatementScope rows(
+            sql().cached(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                             .arg(columns.join(QLatin1Char(',')), tableOf(file), QLatin1String(order))));
+        while (rows->step()) {
+            for (int column = 0; column < columns.size(); ++column)
+                state += rows->column(column).toString() + QLatin1Char('|');
+            state += QLatin1Char('\n');
+        }
+    }
+    return state;
+}
+
+// The first side to run a size keeps its end state; the other must reach the
+// same, so both sides write the same lines.
+void checkReorderEndState(int locations)
+{
+    static std::map<int, QString> reached;
+    const QString state = reorderEndState();
+    const auto [known, first] = reached.emplace(locations, state);
+    if (!first && known->second != state)
+        throw std::runtime_error("the reorder's two sides wrote different lines");
+}
+
 void reorderThroughLayer(int)
 {
     company().dm.MinMaxReorder();
     if (company().dm.ReqDetail.IsEmpty())
         throw std::runtime_error("no reorder line");
+}
+
+// What the rules give a line for the items of one class and tax group
+// bought from one vendor: its account, tax group and rate. Worked out once
+// for each, as the run's own memo does, through the same rules: with one
+// class in the bench, once per run.
+struct ReorderLineFacts {
+    QByteArray account;
+    QByteArray taxGroup;
+    double taxRate = 0;
+};
+
+const ReorderLineFacts& reorderLineFacts(const QByteArray& itemClass, const QByteArray& itemTaxGroup,
+    const QString& item, const QString& location, const QString& vendor)
+{
+    static QHash<QByteArray, ReorderLineFacts> known;
+    const QByteArray key = itemClass + '\x1e' + itemTaxGroup + '\x1e' + vendor.toUtf8();
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    if (!items.Locate(QStringLiteral("itemcode"), item))
+        throw std::runtime_error("no bench item");
+    ReorderLineFacts facts;
+    facts.account = DefaultGLAccount({}, {}, {}, {}, {}, {}, item, location, vendor).toUtf8();
+    if (TaxInUse) {
+        facts.taxGroup = itemTaxGroup;
+        if (facts.taxGroup.trimmed().isEmpty())
+            facts.taxGroup = DefaultTaxGroup({}, {}, {}, {}, item, {}, vendor, {}).toUtf8();
+        facts.taxRate = HostTaxGroupRate(QString::fromUtf8(facts.taxGroup)).value_or(0);
+    }
+    return *known.insert(key, facts);
 }
 
 void reorderRaw(int locations)
@@ -454,18 +546,27 @@ void reorderRaw(int locations)
                        "itemcode = ? COLLATE NOCASE"),
         "podetail");
     db::SqlStatement& item = prepared(QStringLiteral("SELECT itemdescription, stockinguom, defaultpouom, "
-                                                     "taxgroup FROM %1 WHERE itemcode = ? COLLATE NOCASE"),
+                                                     "taxgroup, class, mostrecentcost FROM %1 WHERE itemcode "
+                                                     "= ? COLLATE NOCASE"),
         "itmmastr");
-    db::SqlStatement& vendors = prepared(QStringLiteral("SELECT supplier, suppliersitemcode, preferred FROM "
-                                                        "%1 WHERE itemcode = ? COLLATE NOCASE ORDER BY "
-                                                        "itemcode COLLATE NOCASE, supplier COLLATE NOCASE"),
+    db::SqlStatement& vendors = prepared(
+        QStringLiteral("SELECT supplier, suppliersitemcode, preferred, mostrecentprice FROM %1 WHERE "
+                       "itemcode = ? COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE, supplier "
+                       "COLLATE NOCASE"),
         "icsuppitms");
+    db::SqlStatement& unit
+        = prepared(QStringLiteral("SELECT itemcode, alternativeuom, conversionfactor FROM %1 "
+                                  "WHERE itemcode = ? COLLATE NOCASE AND alternativeuom = ? "
+                                  "COLLATE NOCASE"),
+            "unitsofm");
     db::SqlStatement& line = prepared(
         QStringLiteral(
             "INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, itemcode, description, unitofmeasure, "
             "unitrate, origqtyordered, unitsinsum, origextendedvalue, WBS1, vendor, supplieritemcode, "
-            "location, GenPo, LineError, linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, 1, 1, 1, 3)"),
+            "location, glaccount, taxgroup, taxrate, taxamount, conversionfactor, GenPo, LineError, "
+            "linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, "
+            "1, "
+            "3)"),
         "reqdetail");
     const QByteArray location = reorderLocation(locations).toUtf8();
     const auto text = [](db::StatementScope& statement, int column) {
@@ -474,6 +575,25 @@ void reorderRaw(int locations)
         return QByteArray(value, bytes);
     };
     execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // The items with a contract, read once as the run reads them; the
+    // bench's items have none, and this pass prices without contracts.
+    QSet<QByteArray> contractItems;
+    {
+        db::StatementScope contracts(prepared(QStringLiteral("SELECT ITEMCODE FROM %1"), "iccontract"));
+        while (contracts->step())
+            contractItems.insert(text(contracts, 0).toLower());
+    }
+    execute(QStringLiteral("UPDATE %1 SET podesc = '%2' WHERE requisitionno = 'B1'")
+                .arg(tableOf("reqheader"),
+                    QStringLiteral("Min_Max Reorder Requisition ")
+                        + QDate::currentDate().toString(FormatSettings::ShortDateFormat())));
+    // The requisition's line numbers go on from the counter (no line is on file).
+    qint64 lineNo = 0;
+    {
+        db::StatementScope counter(prepared(QStringLiteral("SELECT NextLineNo FROM %1"), "reqctrl"));
+        if (counter->step())
+            lineNo = counter->columnInt(0);
+    }
     int added = 0;
     db::StatementScope rows(stock);
     rows->bindText(1, location);
@@ -484,6 +604,8 @@ void reorderRaw(int locations)
         if (TRequDM::ReorderQuantity(minimum, onHand, 0, reorder) <= 0)
             continue;
         const QByteArray code = text(rows, 0);
+        if (contractItems.contains(code.toLower()))
+            throw std::runtime_error("the raw reorder prices without contracts");
         double outstanding = 0;
         {
             db::StatementScope lines(onOrder);
@@ -493,16 +615,21 @@ void reorderRaw(int locations)
                     && lines->columnInt(3) == 0 && lines->columnDouble(4) - lines->columnDouble(5) > 0)
                     outstanding += lines->columnDouble(4) - lines->columnDouble(5);
         }
-        const double quantity = TRequDM::ReorderQuantity(minimum, onHand, outstanding, reorder);
+        double quantity = TRequDM::ReorderQuantity(minimum, onHand, outstanding, reorder);
         if (quantity <= 0)
             continue;
-        QByteArray description, unit, vendor, vendorCode;
+        QByteArray description, stockingUnit, orderUnit, itemTaxGroup, itemClass, vendor, vendorCode;
+        double cost = 0, vendorPrice = 0;
         {
             db::StatementScope found(item);
             found->bindText(1, code);
             if (found->step()) {
                 description = text(found, 0);
-                unit = text(found, 1);
+                stockingUnit = text(found, 1);
+                orderUnit = text(found, 2);
+                itemTaxGroup = text(found, 3);
+                itemClass = text(found, 4);
+                cost = found->columnDouble(5);
             }
         }
         {
@@ -513,32 +640,68 @@ void reorderRaw(int locations)
                 if (first || found->columnInt(2) != 0) {
                     vendor = text(found, 0);
                     vendorCode = text(found, 1);
+                    vendorPrice = found->columnDouble(3);
                 }
                 first = false;
             }
         }
+        // The purchase unit, ordered in whole units when the item has it
+        // with a factor; its factor prices the line.
+        QByteArray lineUnit = stockingUnit;
+        double unitFactor = 0;
+        if (!orderUnit.trimmed().isEmpty()) {
+            db::StatementScope found(unit);
+            found->bindText(1, code);
+            found->bindText(2, orderUnit);
+            if (found->step()) {
+                unitFactor = found->columnDouble(2);
+                const std::optional<double> packs = WholeOrderUnits(quantity, unitFactor);
+                if (text(found, 0) == code && text(found, 1) == orderUnit && unitFactor > 0 && packs) {
+                    lineUnit = orderUnit;
+                    quantity = *packs;
+                }
+            }
+        }
+        if (lineUnit != orderUnit)
+            throw std::runtime_error("the raw reorder prices in the purchase unit only");
+        const double rate = (vendorPrice != 0 ? vendorPrice : cost) * (unitFactor != 0 ? unitFactor : 1);
+        const ReorderLineFacts& facts = reorderLineFacts(itemClass, itemTaxGroup, QString::fromUtf8(code),
+            QString::fromUtf8(location), QString::fromUtf8(vendor));
+        const double value = quantity * rate;
         db::StatementScope insert(line);
-        insert->bindInt(1, 500000 + ++added);
-        insert->bindInt(2, added);
+        insert->bindInt(1, ++lineNo);
+        insert->bindInt(2, ++added);
         insert->bindText(3, code);
         insert->bindText(4, description);
-        insert->bindText(5, unit);
-        insert->bindDouble(6, rows->columnDouble(4));
+        insert->bindText(5, lineUnit);
+        insert->bindDouble(6, rate);
         insert->bindDouble(7, quantity);
         insert->bindDouble(8, quantity);
-        insert->bindDouble(9, quantity * rows->columnDouble(4));
+        insert->bindDouble(9, value);
         insert->bindText(10, QByteArray::number(outstanding, 'f', 2) + " on order");
         insert->bindText(11, vendor);
         insert->bindText(12, vendorCode);
         insert->bindText(13, location);
+        insert->bindText(14, facts.account);
+        insert->bindText(15, facts.taxGroup);
+        insert->bindDouble(16, facts.taxRate);
+        insert->bindDouble(
+            17, facts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * facts.taxRate / 100));
+        insert->bindDouble(18, lineUnit == stockingUnit || unitFactor == 0 ? 1.0 : unitFactor);
         insert->step();
+    }
+    {
+        db::StatementScope counter(prepared(QStringLiteral("UPDATE %1 SET NextLineNo = ?"), "reqctrl"));
+        counter->bindInt(1, lineNo);
+        counter->step();
     }
     execute(QStringLiteral("COMMIT"));
 }
 
 // --- the pairs ---------------------------------------------------------------------
 
-template <void (*Prepare)(int), void (*Run)(int), bool Layer> void measure(benchmark::State& state)
+template <void (*Prepare)(int), void (*Run)(int), bool Layer, void (*Check)(int) = nullptr>
+void measure(benchmark::State& state)
 {
     const int size = int(state.range(0));
     for (auto _ : state) {
@@ -548,6 +711,11 @@ template <void (*Prepare)(int), void (*Run)(int), bool Layer> void measure(bench
             showRequisition();
         state.ResumeTiming();
         Run(size);
+        if (Check != nullptr) {
+            state.PauseTiming();
+            Check(size);
+            state.ResumeTiming();
+        }
     }
     state.counters["lines"] = size;
 }
@@ -564,8 +732,14 @@ void Orders_Layer(benchmark::State& state) { measure<prepareOrders, ordersThroug
 void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false>(state); }
 void Issues_Layer(benchmark::State& state) { measure<prepareIssues, issuesThroughLayer, true>(state); }
 void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false>(state); }
-void Reorder_Layer(benchmark::State& state) { measure<prepareReorderRun, reorderThroughLayer, true>(state); }
-void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRaw, false>(state); }
+void Reorder_Layer(benchmark::State& state)
+{
+    measure<prepareReorderRun, reorderThroughLayer, true, checkReorderEndState>(state);
+}
+void Reorder_Raw(benchmark::State& state)
+{
+    measure<prepareReorderRun, reorderRaw, false, checkReorderEndState>(state);
+}
 
 void lineSizes(benchmark::internal::Benchmark* benchmark)
 {
