@@ -626,13 +626,10 @@ TRequDM::LineSums TRequDM::SumLines()
 TRequDM::LineCounts TRequDM::CountLines()
 {
     StoreRunLineCounter();
-    // The lines the header's link selects (the key compares the number
-    // without regard to case), the value bound as the link binds it.
+    // The lines the header's link selects, the number bound as the link binds it.
     const StoreTable lines = FindStoreTable(*ReqDetail.Database(), QStringLiteral("reqdetail"));
-    db::StatementScope read(
-        lines.sql().cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE NOCASE")
-                               .arg(db::quoteIdentifier(QStringLiteral("Source")), lines.table,
-                                   db::quoteIdentifier(QStringLiteral("requisitionno")))));
+    db::StatementScope read(lines.keyRange(db::quoteIdentifier(QStringLiteral("Source")),
+        { QStringLiteral("requisitionno"), QStringLiteral("ReqRowNo") }));
     read->bind(1, lines.stored(QStringLiteral("requisitionno"), HeaderField("requisitionno").Value()));
     LineCounts counts;
     while (read->step()) {
