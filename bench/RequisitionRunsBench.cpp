@@ -26,9 +26,16 @@
 #include <QHash>
 
 #include "bench/RatioReporter.h"
+#include "data/Money.h"
 #include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "orders/LineHostCodes.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "requisitions/ReqOrderOptions.h"
@@ -428,6 +435,7 @@ void freshReorderRequisition(int locations)
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* file : { "reqheader", "reqdetail" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    execute(QStringLiteral("UPDATE %1 SET NextLineNo = 4000").arg(tableOf("reqctrl")));
     execute(QStringLiteral(
         "INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', 'Bench', "
         "1, '%2')")
@@ -435,11 +443,83 @@ void freshReorderRequisition(int locations)
     execute(QStringLiteral("COMMIT"));
 }
 
+// Every column but the record id of the requisition's header, lines and
+// line counter, in key order: what a reorder leaves, for the two sides to
+// compare.
+QString reorderEndState()
+{
+    QString state;
+    for (const auto& [file, order] : { std::pair { "reqheader", "requisitionno" },
+             std::pair { "reqdetail", "Reqlineno" }, std::pair { "reqctrl", "NextLineNo" } }) {
+        QStringList columns;
+        {
+            db::StatementScope names(sql().cached(
+                QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name <> ? ORDER BY cid")));
+            names->bindText(1, tableOf(file).mid(1).chopped(1).toUtf8());
+            names->bindText(2, QByteArray(db::kRecordIdColumn));
+            while (names->step())
+                columns << db::quoteIdentifier(names->column(0).toString());
+        }
+        db::StatementScope rows(
+            sql().cached(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                             .arg(columns.join(QLatin1Char(',')), tableOf(file), QLatin1String(order))));
+        while (rows->step()) {
+            for (int column = 0; column < columns.size(); ++column)
+                state += rows->column(column).toString() + QLatin1Char('|');
+            state += QLatin1Char('\n');
+        }
+    }
+    return state;
+}
+
+// The first side to run a size keeps its end state; the other must reach the
+// same, so both sides write the same lines.
+void checkReorderEndState(int locations)
+{
+    static std::map<int, QString> reached;
+    const QString state = reorderEndState();
+    const auto [known, first] = reached.emplace(locations, state);
+    if (!first && known->second != state)
+        throw std::runtime_error("the reorder's two sides wrote different lines");
+}
+
 void reorderThroughLayer(int)
 {
     company().dm.MinMaxReorder();
     if (company().dm.ReqDetail.IsEmpty())
         throw std::runtime_error("no reorder line");
+}
+
+// What the rules give a line for the items of one class and tax group
+// bought from one vendor: its account, tax group and rate. Worked out once
+// for each, as the run's own memo does, through the same rules: with one
+// class in the bench, once per run.
+struct ReorderLineFacts {
+    QByteArray account;
+    QByteArray taxGroup;
+    double taxRate = 0;
+};
+
+const ReorderLineFacts& reorderLineFacts(const QByteArray& itemClass, const QByteArray& itemTaxGroup,
+    const QString& item, const QString& location, const QString& vendor)
+{
+    static QHash<QByteArray, ReorderLineFacts> known;
+    const QByteArray key = itemClass + '\x1e' + itemTaxGroup + '\x1e' + vendor.toUtf8();
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    if (!items.Locate(QStringLiteral("itemcode"), item))
+        throw std::runtime_error("no bench item");
+    ReorderLineFacts facts;
+    facts.account = DefaultGLAccount({}, {}, {}, {}, {}, {}, item, location, vendor).toUtf8();
+    if (TaxInUse) {
+        facts.taxGroup = itemTaxGroup;
+        if (facts.taxGroup.trimmed().isEmpty())
+            facts.taxGroup = DefaultTaxGroup({}, {}, {}, {}, item, {}, vendor, {}).toUtf8();
+        facts.taxRate = HostTaxGroupRate(QString::fromUtf8(facts.taxGroup)).value_or(0);
+    }
+    return *known.insert(key, facts);
 }
 
 void reorderRaw(int locations)
@@ -453,9 +533,10 @@ void reorderRaw(int locations)
         QStringLiteral("SELECT location, job, equipment, completed, unitsinsum, unitsrecinsum FROM %1 WHERE "
                        "itemcode = ? COLLATE NOCASE"),
         "podetail");
-    db::SqlStatement& item = prepared(QStringLiteral("SELECT itemdescription, stockinguom, defaultpouom, "
-                                                     "taxgroup FROM %1 WHERE itemcode = ? COLLATE NOCASE"),
-        "itmmastr");
+    db::SqlStatement& item
+        = prepared(QStringLiteral("SELECT itemdescription, stockinguom, defaultpouom, "
+                                  "taxgroup, class FROM %1 WHERE itemcode = ? COLLATE NOCASE"),
+            "itmmastr");
     db::SqlStatement& vendors = prepared(QStringLiteral("SELECT supplier, suppliersitemcode, preferred FROM "
                                                         "%1 WHERE itemcode = ? COLLATE NOCASE ORDER BY "
                                                         "itemcode COLLATE NOCASE, supplier COLLATE NOCASE"),
@@ -464,8 +545,9 @@ void reorderRaw(int locations)
         QStringLiteral(
             "INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, itemcode, description, unitofmeasure, "
             "unitrate, origqtyordered, unitsinsum, origextendedvalue, WBS1, vendor, supplieritemcode, "
-            "location, GenPo, LineError, linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-            "?, ?, ?, ?, 1, 1, 1, 3)"),
+            "location, glaccount, taxgroup, taxrate, taxamount, conversionfactor, GenPo, LineError, "
+            "linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, 1, "
+            "1, 3)"),
         "reqdetail");
     const QByteArray location = reorderLocation(locations).toUtf8();
     const auto text = [](db::StatementScope& statement, int column) {
@@ -474,6 +556,17 @@ void reorderRaw(int locations)
         return QByteArray(value, bytes);
     };
     execute(QStringLiteral("BEGIN IMMEDIATE"));
+    execute(QStringLiteral("UPDATE %1 SET podesc = '%2' WHERE requisitionno = 'B1'")
+                .arg(tableOf("reqheader"),
+                    QStringLiteral("Min_Max Reorder Requisition ")
+                        + QDate::currentDate().toString(FormatSettings::ShortDateFormat())));
+    // The requisition's line numbers go on from the counter (no line is on file).
+    qint64 lineNo = 0;
+    {
+        db::StatementScope counter(prepared(QStringLiteral("SELECT NextLineNo FROM %1"), "reqctrl"));
+        if (counter->step())
+            lineNo = counter->columnInt(0);
+    }
     int added = 0;
     db::StatementScope rows(stock);
     rows->bindText(1, location);
@@ -496,13 +589,15 @@ void reorderRaw(int locations)
         const double quantity = TRequDM::ReorderQuantity(minimum, onHand, outstanding, reorder);
         if (quantity <= 0)
             continue;
-        QByteArray description, unit, vendor, vendorCode;
+        QByteArray description, unit, itemTaxGroup, itemClass, vendor, vendorCode;
         {
             db::StatementScope found(item);
             found->bindText(1, code);
             if (found->step()) {
                 description = text(found, 0);
                 unit = text(found, 1);
+                itemTaxGroup = text(found, 3);
+                itemClass = text(found, 4);
             }
         }
         {
@@ -517,28 +612,42 @@ void reorderRaw(int locations)
                 first = false;
             }
         }
+        const ReorderLineFacts& facts = reorderLineFacts(itemClass, itemTaxGroup, QString::fromUtf8(code),
+            QString::fromUtf8(location), QString::fromUtf8(vendor));
+        const double value = quantity * rows->columnDouble(4);
         db::StatementScope insert(line);
-        insert->bindInt(1, 500000 + ++added);
-        insert->bindInt(2, added);
+        insert->bindInt(1, ++lineNo);
+        insert->bindInt(2, ++added);
         insert->bindText(3, code);
         insert->bindText(4, description);
         insert->bindText(5, unit);
         insert->bindDouble(6, rows->columnDouble(4));
         insert->bindDouble(7, quantity);
         insert->bindDouble(8, quantity);
-        insert->bindDouble(9, quantity * rows->columnDouble(4));
+        insert->bindDouble(9, value);
         insert->bindText(10, QByteArray::number(outstanding, 'f', 2) + " on order");
         insert->bindText(11, vendor);
         insert->bindText(12, vendorCode);
         insert->bindText(13, location);
+        insert->bindText(14, facts.account);
+        insert->bindText(15, facts.taxGroup);
+        insert->bindDouble(16, facts.taxRate);
+        insert->bindDouble(
+            17, facts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * facts.taxRate / 100));
         insert->step();
+    }
+    {
+        db::StatementScope counter(prepared(QStringLiteral("UPDATE %1 SET NextLineNo = ?"), "reqctrl"));
+        counter->bindInt(1, lineNo);
+        counter->step();
     }
     execute(QStringLiteral("COMMIT"));
 }
 
 // --- the pairs ---------------------------------------------------------------------
 
-template <void (*Prepare)(int), void (*Run)(int), bool Layer> void measure(benchmark::State& state)
+template <void (*Prepare)(int), void (*Run)(int), bool Layer, void (*Check)(int) = nullptr>
+void measure(benchmark::State& state)
 {
     const int size = int(state.range(0));
     for (auto _ : state) {
@@ -548,6 +657,11 @@ template <void (*Prepare)(int), void (*Run)(int), bool Layer> void measure(bench
             showRequisition();
         state.ResumeTiming();
         Run(size);
+        if (Check != nullptr) {
+            state.PauseTiming();
+            Check(size);
+            state.ResumeTiming();
+        }
     }
     state.counters["lines"] = size;
 }
@@ -564,8 +678,14 @@ void Orders_Layer(benchmark::State& state) { measure<prepareOrders, ordersThroug
 void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false>(state); }
 void Issues_Layer(benchmark::State& state) { measure<prepareIssues, issuesThroughLayer, true>(state); }
 void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false>(state); }
-void Reorder_Layer(benchmark::State& state) { measure<prepareReorderRun, reorderThroughLayer, true>(state); }
-void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRaw, false>(state); }
+void Reorder_Layer(benchmark::State& state)
+{
+    measure<prepareReorderRun, reorderThroughLayer, true, checkReorderEndState>(state);
+}
+void Reorder_Raw(benchmark::State& state)
+{
+    measure<prepareReorderRun, reorderRaw, false, checkReorderEndState>(state);
+}
 
 void lineSizes(benchmark::internal::Benchmark* benchmark)
 {

@@ -4,10 +4,13 @@
 #include <cmath>
 
 #include <QHash>
+#include <QSet>
 #include <QVariantList>
 
 #include "data/Money.h"
 #include "data/UQZDM.h"
+#include "platform/db/FieldCodec.h"
+#include "platform/db/NoCase.h"
 #include "platform/db/OpenIfClosed.h"
 
 struct ItemPriceMemo::Answers {
@@ -27,10 +30,101 @@ struct ItemPriceMemo::Answers {
     QHash<QString, double> contractPrices;
 };
 
+struct ItemPriceRun::Answers {
+    explicit Answers(TQZDM& pricingModule)
+        : module(pricingModule)
+    {
+    }
+    TQZDM& module;
+    // The NOCASE keys of the items that have a contract, once read.
+    std::optional<QSet<QByteArray>> contractItems;
+    QHash<QString, std::vector<ItemPriceRun::VendorItem>> vendorItems;
+};
+
 namespace {
 
 // The memo of the innermost ItemPriceMemo alive.
 ItemPriceMemo::Answers* itemPriceMemoActive = nullptr;
+// The answers of the innermost ItemPriceRun alive.
+ItemPriceRun::Answers* itemPriceRunActive = nullptr;
+
+ItemPriceRun::Answers* itemPriceRunFor(const TQZDM& module)
+{
+    return itemPriceRunActive != nullptr && &itemPriceRunActive->module == &module ? itemPriceRunActive
+                                                                                   : nullptr;
+}
+
+// The text a search of table on field binds for value, as the store holds it;
+// none when the field does not store text.
+std::optional<QByteArray> StoredSearchText(const TDataSet& table, const QString& field, const QString& value)
+{
+    const TField& column = table.FieldByName(field);
+    const QVariant stored = db::toStored(column.Definition(), column.DataType(),
+        db::toFieldValue(column.Definition(), column.DataType(), value, column.FieldName()));
+    if (stored.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return stored.toString().toUtf8();
+}
+
+// False when the run knows that no contract is for item (its ITEMCODE as a
+// search without regard to case compares it); true when one may be.
+bool MayHaveContract(TQZDM& module, const QString& itemCode)
+{
+    ItemPriceRun::Answers* run = itemPriceRunFor(module);
+    if (run == nullptr)
+        return true;
+    TtbTable& contracts = module.ICContract;
+    openIfClosed(contracts);
+    const std::optional<QByteArray> wanted
+        = StoredSearchText(contracts, QStringLiteral("ITEMCODE"), itemCode);
+    if (!wanted)
+        return true;
+    if (!run->contractItems) {
+        // A table of its own, so that the run's searches find the contract
+        // file where they left it; read whole, whatever range or filter the
+        // module's table has (a miss on all is a miss on some).
+        TtbTable all(contracts.Database());
+        all.SetTableName(contracts.TableName());
+        all.SetReadOnly(true);
+        all.Open();
+        QSet<QByteArray> items;
+        for (all.First(); !all.Eof(); all.Next()) {
+            const QString item = all.FieldByName(QStringLiteral("ITEMCODE")).AsString();
+            if (const std::optional<QByteArray> stored
+                = StoredSearchText(all, QStringLiteral("ITEMCODE"), item))
+                items.insert(db::noCaseKey(*stored));
+        }
+        run->contractItems = std::move(items);
+    }
+    return run->contractItems->contains(db::noCaseKey(*wanted));
+}
+
+// The last price of the vendor item (item, vendor) from the vendor items the
+// run was told of; none when it was not told of the item's, or the search
+// would see only part of the file.
+std::optional<double> KnownVendorItemPrice(TQZDM& module, const QString& itemCode, const QString& vendor)
+{
+    ItemPriceRun::Answers* run = itemPriceRunFor(module);
+    if (run == nullptr)
+        return std::nullopt;
+    const auto known = run->vendorItems.constFind(itemCode);
+    if (known == run->vendorItems.cend())
+        return std::nullopt;
+    TtbTable& vendorItems = module.SupplierItems;
+    openIfClosed(vendorItems);
+    if (vendorItems.HasRange() || vendorItems.Filtered() || vendorItems.MasterSource() != nullptr)
+        return std::nullopt;
+    const std::optional<QByteArray> wanted
+        = StoredSearchText(vendorItems, QStringLiteral("supplier"), vendor);
+    if (!wanted)
+        return std::nullopt;
+    // The key (item, supplier) is unique as the store folds it: one at most.
+    for (const ItemPriceRun::VendorItem& vendorItem : *known)
+        if (vendorItem.supplier.typeId() == QMetaType::QString
+            && db::sameNoCase(vendorItem.supplier.toString().toUtf8(), *wanted))
+            return vendorItem.mostRecentPrice;
+    return 0.0;
+}
 
 ItemPriceMemo::Answers* itemPriceMemoFor(const TQZDM& module)
 {
@@ -240,6 +334,8 @@ double VendorItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
 {
     return itemPriceMemoAnswer(
         module, &ItemPriceMemo::Answers::vendorPrices, itemPriceMemoKey({ itemCode, vendor }), [&] {
+            if (const std::optional<double> known = KnownVendorItemPrice(module, itemCode, vendor))
+                return *known;
             openIfClosed(module.SupplierItems);
             return module.SupplierItems.Locate(QStringLiteral("itemcode;supplier"),
                        QVariantList { itemCode, vendor }, loCaseInsensitive)
@@ -252,8 +348,11 @@ double RememberedContractPrice(
     TQZDM& module, const QString& itemCode, const QString& location, const QString& vendor, const QDate& date)
 {
     return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::contractPrices,
-        itemPriceMemoKey({ itemCode, location, vendor, date.toString(Qt::ISODate) }),
-        [&] { return ContractPrice(module.ICContract, itemCode, location, vendor, date); });
+        itemPriceMemoKey({ itemCode, location, vendor, date.toString(Qt::ISODate) }), [&] {
+            return MayHaveContract(module, itemCode)
+                ? ContractPrice(module.ICContract, itemCode, location, vendor, date)
+                : 0.0;
+        });
 }
 
 QString ItemCode(TQZDM& module, const QString& itemCode, const QString& field, const QString& currentCode)
@@ -305,6 +404,20 @@ ItemPriceMemo::ItemPriceMemo(TQZDM& module)
 }
 
 ItemPriceMemo::~ItemPriceMemo() { itemPriceMemoActive = outer_; }
+
+ItemPriceRun::ItemPriceRun(TQZDM& module)
+    : answers_(std::make_unique<Answers>(module))
+    , outer_(itemPriceRunActive)
+{
+    itemPriceRunActive = answers_.get();
+}
+
+ItemPriceRun::~ItemPriceRun() { itemPriceRunActive = outer_; }
+
+void ItemPriceRun::KnowVendorItems(const QString& item, std::vector<VendorItem> vendorItems)
+{
+    answers_->vendorItems.insert(item, std::move(vendorItems));
+}
 
 QString FindJobPriceList(TQZDM& module, const QString& vendor, const QString& job)
 {

@@ -9,9 +9,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDate>
 #include <QString>
+#include <QVariant>
 
 class TQZDM;
 
@@ -42,6 +44,38 @@ public:
     ~ItemPriceMemo();
     ItemPriceMemo(const ItemPriceMemo&) = delete;
     ItemPriceMemo& operator=(const ItemPriceMemo&) = delete;
+
+    struct Answers;
+
+private:
+    std::unique_ptr<Answers> answers_;
+    Answers* outer_ = nullptr;
+};
+
+// While one lives, the contract and vendor item questions of LookupItemPrice
+// are answered from one read each where they can be: the items that have a
+// contract are read at the first contract question, and an item without one
+// has no contract price without a search; the vendor items of an item that
+// the caller read (KnowVendorItems) give its vendor prices. For a run that
+// holds the store's write lock and stores no contract or vendor item until
+// it ends. The answers are the searches' own, as the store compares: a
+// vendor item file limited to a range, a filter or a master is searched.
+class ItemPriceRun final {
+public:
+    explicit ItemPriceRun(TQZDM& module);
+    ~ItemPriceRun();
+    ItemPriceRun(const ItemPriceRun&) = delete;
+    ItemPriceRun& operator=(const ItemPriceRun&) = delete;
+
+    // A vendor item as stored: its supplier column (null when NULL) and its
+    // most recent price.
+    struct VendorItem {
+        QVariant supplier;
+        double mostRecentPrice = 0;
+    };
+    // Every vendor item whose item column equals the value the item field
+    // stores for item, letter case aside as the store folds it.
+    void KnowVendorItems(const QString& item, std::vector<VendorItem> vendorItems);
 
     struct Answers;
 

@@ -82,30 +82,57 @@ private:
     db::SqlStatement& statement_;
 };
 
+// The stock rows of a location, walked as a range on the location of the
+// item locations' (location, item) key walks them: the location compared and
+// both ordered without regard to case, then in the order they were stored.
+// Only the five columns the reorder needs, where the data set reads all.
+struct ReorderStock {
+    QString item;
+    double onHand = 0;
+    double minimum = 0;
+    double reorder = 0;
+    double unitRate = 0;
+};
+
+std::vector<ReorderStock> ReorderStockAt(TtbDatabase& database, const QString& location)
+{
+    const StoreTable stock = FindStoreTable(database, QStringLiteral("itemlocs"));
+    db::StatementScope read(stock.sql().cached(
+        QStringLiteral("SELECT itemcode, qtyonhand, minquantity, reorderquantity, unitrate FROM %1"
+                       " WHERE location = ?1 COLLATE NOCASE"
+                       " ORDER BY location COLLATE NOCASE, itemcode COLLATE NOCASE, %2")
+            .arg(stock.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))));
+    // The bound as a range would set it.
+    read->bind(1, stock.stored(QStringLiteral("location"), location));
+    std::vector<ReorderStock> rows;
+    while (read->step())
+        rows.push_back({ read->column(0).toString(), read->columnDouble(1), read->columnDouble(2),
+            read->columnDouble(3), read->columnDouble(4) });
+    return rows;
+}
+
 }
 
 void TRequDM::MinMaxReorder()
 {
     const QString location = HeaderText("stocklocation");
     ScopedFlag quiet(ReqQuietMode);
-    openIfClosed(ICItmlocs);
-    ICItmlocs.SetRange({ location }, { location });
     struct Restore {
         TRequDM& dm;
         ~Restore()
         {
-            dm.ICItmlocs.CancelRange();
             dm.view_.HideProgress();
             dm.ReqProcessingMode = false;
         }
     } restore { *this };
-    view_.ShowProgress(QStringLiteral("Min/Max Order Processing"), ICItmlocs.RecordCount());
 
     TtbDatabase& database = *ReqDetail.Database();
     QString item;
     try {
         TransactionGuard transaction(database);
         const LineRun run(*this);
+        const std::vector<ReorderStock> stock = ReorderStockAt(database, location);
+        view_.ShowProgress(QStringLiteral("Min/Max Order Processing"), int(stock.size()));
         PODReorder onOrderLines(database);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
@@ -114,19 +141,14 @@ void TRequDM::MinMaxReorder()
         ReqHeader.Post();
         {
             ScopedFlag batch(batchRun_);
-            for (ICItmlocs.First(); !ICItmlocs.Eof(); ICItmlocs.Next()) {
-                const auto number = [this](const char* field) {
-                    return ICItmlocs.FieldByName(QLatin1String(field)).AsFloat();
-                };
-                item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
-                const double minimum = number("minquantity");
-                const double onHand = number("qtyonhand");
-                const double reorder = number("reorderquantity");
-                if (ReorderQuantity(minimum, onHand, 0, reorder) > 0) {
+            for (const ReorderStock& row : stock) {
+                item = row.item;
+                if (ReorderQuantity(row.minimum, row.onHand, 0, row.reorder) > 0) {
                     const double onOrder = onOrderLines.Quantity(item, location);
-                    if (const double quantity = ReorderQuantity(minimum, onHand, onOrder, reorder);
+                    if (const double quantity
+                        = ReorderQuantity(row.minimum, row.onHand, onOrder, row.reorder);
                         quantity > 0)
-                        AddReorderLine(location, onOrder, quantity);
+                        AddReorderLine(item, row.unitRate, location, onOrder, quantity);
                 }
                 view_.AdvanceProgress();
             }
@@ -147,9 +169,9 @@ void TRequDM::MinMaxReorder()
     }
 }
 
-void TRequDM::AddReorderLine(const QString& location, double onOrder, double quantity)
+void TRequDM::AddReorderLine(
+    const QString& item, double unitRate, const QString& location, double onOrder, double quantity)
 {
-    const QString item = ICItmlocs.FieldByName(QStringLiteral("itemcode")).AsString();
     TtbTable& items = QZDM->Items;
     openIfClosed(items);
     // The line's rules ask the price of its item three times over (quantity,
@@ -157,6 +179,9 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     // more: within the line nothing changes the item's files, so what one
     // question found out answers the others.
     const ItemPriceMemo prices(*QZDM);
+    const LineRun run(*this);
+    // Read before the line's first price question, which they answer.
+    const std::vector<ReqRunCache::VendorItem> vendorItems = run_->VendorItemsOf(item);
     ReqDetail.Append();
     const bool found = items.Locate(QStringLiteral("itemcode"), item);
     const auto master = [&](const char* field) {
@@ -168,14 +193,13 @@ void TRequDM::AddReorderLine(const QString& location, double onOrder, double qua
     SetLine("vitemcode", false);
     SetLine("description", master("itemdescription"));
     SetLine("unitofmeasure", master("stockinguom"));
-    SetLine("unitrate", ICItmlocs.FieldByName(QStringLiteral("unitrate")).AsFloat());
+    SetLine("unitrate", unitRate);
     SetLine("origqtyordered", quantity);
     SetLine("WBS1", QString(QString::number(onOrder, 'f', 2) + QStringLiteral(" on order")));
 
     // The first vendor item, unless a preferred one follows (the last wins).
-    const LineRun run(*this);
     bool first = true;
-    for (const ReqRunCache::VendorItem& vendorItem : run_->VendorItemsOf(item)) {
+    for (const ReqRunCache::VendorItem& vendorItem : vendorItems) {
         if (vendorItem.item != item)
             continue;
         if (first || vendorItem.preferred) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "data/ItemPricing.h"
+#include "data/UQZDM.h"
 #include "maintenance/StoreTables.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
@@ -9,6 +11,8 @@
 ReqRunCache::ReqRunCache(TtbDatabase& database)
     : database_(database)
 {
+    if (QZDM)
+        prices_ = std::make_unique<ItemPriceRun>(*QZDM);
 }
 
 ReqRunCache::~ReqRunCache() = default;
@@ -25,15 +29,22 @@ std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& i
         vendorItems_ = std::make_unique<StoreTable>(FindStoreTable(database_, QStringLiteral("icsuppitms")));
     const StoreTable& table = *vendorItems_;
     db::StatementScope read(table.sql().cached(
-        QStringLiteral("SELECT itemcode, supplier, suppliersitemcode, preferred FROM %1 WHERE itemcode = ?1"
-                       " COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE, supplier COLLATE NOCASE, %2")
+        QStringLiteral("SELECT itemcode, supplier, suppliersitemcode, preferred, mostrecentprice FROM %1"
+                       " WHERE itemcode = ?1 COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE,"
+                       " supplier COLLATE NOCASE, %2")
             .arg(table.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))));
     // The key value as a range on the item would seek it.
     read->bind(1, table.stored(QStringLiteral("itemcode"), item));
     std::vector<VendorItem> found;
-    while (read->step())
-        found.push_back({ read->column(0).toString(), read->column(1).toString(), read->column(2).toString(),
+    std::vector<ItemPriceRun::VendorItem> prices;
+    while (read->step()) {
+        const QVariant supplier = read->column(1);
+        found.push_back({ read->column(0).toString(), supplier.toString(), read->column(2).toString(),
             read->columnInt(3) != 0 });
+        prices.push_back({ supplier, read->columnDouble(4) });
+    }
+    if (prices_)
+        prices_->KnowVendorItems(item, std::move(prices));
     return found;
 }
 

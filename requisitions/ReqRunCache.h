@@ -14,6 +14,7 @@
 #include <QSet>
 #include <QString>
 
+class ItemPriceRun;
 class TtbDatabase;
 struct StoreTable;
 
@@ -39,9 +40,10 @@ public:
         bool preferred = false;
     };
     // The vendor items whose item is item as their key compares it (without
-    // regard to case), in key order (item, vendor): four columns read in
-    // SQL where a data set would read whole records, the statement prepared
-    // once for the run.
+    // regard to case), in key order (item, vendor): the columns the reorder
+    // and the price rules need, read in SQL where a data set would read
+    // whole records, the statement prepared once for the run. Their last
+    // prices then answer the price rules' vendor price of item for the run.
     std::vector<VendorItem> VendorItemsOf(const QString& item);
 
     // Answers of look-ups by their arguments (joined by MemoKey).
@@ -60,4 +62,7 @@ public:
 private:
     TtbDatabase& database_;
     std::unique_ptr<StoreTable> vendorItems_;
+    // What the price rules ask of the contract and vendor item files, which
+    // no run writes.
+    std::unique_ptr<ItemPriceRun> prices_;
 };

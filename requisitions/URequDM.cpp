@@ -139,9 +139,6 @@ void TRequDM::SetUpTables(TtbDatabase& database)
     name(POD, "podetail", "POD");
     name(Issue, "icissue", "Issue");
     name(IssuesBatch, "icissuesbtch", "IssuesBatch");
-    name(ICItmlocs, "itemlocs", "ICItmlocs");
-    ICItmlocs.SetIndexFieldNames(QStringLiteral("location;itemcode"));
-    ICItmlocs.SetReadOnly(true);
 
     ReqHeader.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
     ReqDetail.AddCalculatedField(QStringLiteral("QtyOnHand"), TFieldType::ftFloat);
@@ -245,7 +242,7 @@ void TRequDM::Close()
 {
     for (TtbTable* table : { &REQNote, &REQAttach, &DetailTotals, &ReqDetail, &ReqHeader, &Control, &REQList,
              &lu2Header, &luheader, &REQlu, &ReqHLookup, &ReqDetailLookup, &POCTRL, &POH, &POD, &Issue,
-             &IssuesBatch, &ICItmlocs, &pohmisc, &PODetNt, &podtatch })
+             &IssuesBatch, &pohmisc, &PODetNt, &podtatch })
         table->Close();
 }
 

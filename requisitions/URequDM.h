@@ -121,9 +121,6 @@ public:
     TtbTable POCTRL, POH, POD, Issue, IssuesBatch;
     // The notes, file links and extras of the orders built here.
     TtbTable pohmisc, PODetNt, podtatch;
-    // The item locations the reorder run reads (it reads the open order lines
-    // in SQL, ReqReorder.cpp).
-    TtbTable ICItmlocs;
     TDataSource dsReqHeader { &ReqHeader };
     TDataSource dsReqDetail { &ReqDetail };
 
@@ -351,8 +348,10 @@ public:
     // failure adds no line, leaves the header as it was and raises an
     // Exception naming the item.
     void MinMaxReorder();
-    // Appends and stores the reorder line of the current item location.
-    void AddReorderLine(const QString& location, double onOrder, double quantity);
+    // Appends and stores the reorder line of item at location (its unit rate
+    // there) for quantity, with what is on order.
+    void AddReorderLine(
+        const QString& item, double unitRate, const QString& location, double onOrder, double quantity);
 
     // --- orders from requisitions (ReqOrderRecords.cpp, ReqGenerateOrders.cpp) ---------
     // The order-record events of the views POH and POD.

@@ -164,6 +164,7 @@ public:
     // leading key fields; goes to the first.
     void SetRange(const QVariantList& start, const QVariantList& end);
     void CancelRange();
+    bool HasRange() const { return range_.has_value(); }
 
     // --- search ----------------------------------------------------------
     // keyFields "a;b" with one value per field (a QVariantList for several).

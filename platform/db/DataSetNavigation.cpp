@@ -8,6 +8,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/db/MasterLink.h"
+#include "platform/db/NoCase.h"
 #include "platform/db/FieldCodec.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Sqlite.h"
@@ -30,18 +31,6 @@ QStringList segmentNames(const KeyDef& key)
     for (const KeySegment& segment : key.segments)
         names << segment.field;
     return names;
-}
-
-// Equal as SQLite's NOCASE compares: only ASCII letters are folded.
-bool sameNoCase(QByteArrayView a, QByteArrayView b)
-{
-    if (a.size() != b.size())
-        return false;
-    const auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    for (qsizetype i = 0; i < a.size(); ++i)
-        if (fold(a[i]) != fold(b[i]))
-            return false;
-    return true;
 }
 
 bool sameNames(const QStringList& a, const QStringList& b)
@@ -541,7 +530,7 @@ bool TDataSet::writtenRowInLink() const
             return false;
         const QByteArray wanted = value.toString().toUtf8();
         const QByteArrayView have = written_->utf8(0, column);
-        if (!(order[std::size_t(i)].noCase ? sameNoCase(wanted, have) : QByteArrayView(wanted) == have))
+        if (!(order[std::size_t(i)].noCase ? db::sameNoCase(wanted, have) : QByteArrayView(wanted) == have))
             return false;
     }
     return true;
@@ -977,7 +966,7 @@ bool TDataSet::currentRecordLocated(
         const QByteArray wanted = stored[int(i)].toString().toUtf8();
         const QByteArrayView have = batch.utf8(rowIndex(), column);
         // As SQLite compares: bytes, or bytes with ASCII letters folded (NOCASE).
-        if (!(options.testFlag(loCaseInsensitive) ? sameNoCase(wanted, have)
+        if (!(options.testFlag(loCaseInsensitive) ? db::sameNoCase(wanted, have)
                                                   : QByteArrayView(wanted) == have))
             return false;
     }

@@ -31,7 +31,10 @@ protected:
     }
     void TearDown() override { QZDM.reset(); }
 
-    void add(const char* file, const QVariantMap& values) { records.push_back({ QLatin1String(file), values }); }
+    void add(const char* file, const QVariantMap& values)
+    {
+        records.push_back({ QLatin1String(file), values });
+    }
     void store()
     {
         datafixture::AppendRecords(folder, records);
@@ -42,9 +45,9 @@ protected:
     {
         add("itmmastr", { { "itemcode", "BRK" }, { "class", "CL" }, { "mostrecentcost", 7 }, { "m1", 30 } });
         add("icpricelist",
-            { { "pricelistcode", "PL1" }, { "itemcode", "BRK" }, { "unitbuyprice", 20 }, { "baseratedisc", 10 },
-                { "break1", 10 }, { "break1disc", 2 }, { "break2", 50 }, { "break2disc", 5 }, { "break3", 0 },
-                { "breaktype", 2 }, { "basepricefield", 1 } });
+            { { "pricelistcode", "PL1" }, { "itemcode", "BRK" }, { "unitbuyprice", 20 },
+                { "baseratedisc", 10 }, { "break1", 10 }, { "break1disc", 2 }, { "break2", 50 },
+                { "break2disc", 5 }, { "break3", 0 }, { "breaktype", 2 }, { "basepricefield", 1 } });
         // The second break is not above the first: the climb stops at level 1.
         add("itmmastr", { { "itemcode", "STOP" }, { "mostrecentcost", 7 } });
         add("icpricelist",
@@ -117,6 +120,9 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
         { "CON", "V1", "", "", 1, 0, 6 },
         { "CON", "V2", "", "", 1, 0, 9 },
         { "CON", "V3", "", "", 1, 0, 8 },
+        // Item and vendor as a search folds their case.
+        { "con", "V3", "", "", 1, 0, 8 },
+        { "CON", "v1", "", "", 1, 0, 6 },
         { "ZERO", "", "", "", 1, 4.5, 4.5 },
         { "NOPE", "", "", "", 1, 3, 3 },
         { "", "", "", "PL1", 1, 2, 2 },
@@ -133,6 +139,21 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
                 << c.quantity;
     };
     expectCases("read");
+    {
+        // A run's contract items, read once, and the vendor items it was
+        // told of give what the searches give.
+        ItemPriceRun run(*QZDM);
+        run.KnowVendorItems(QStringLiteral("CON"), { { QStringLiteral("V1"), 6 } });
+        expectCases("run");
+        // A vendor item file limited to a range is searched: this one hides V1.
+        TtbTable& vendorItems = QZDM->SupplierItems;
+        vendorItems.SetIndexFieldNames(QStringLiteral("itemcode;supplier"));
+        vendorItems.SetRange({ QStringLiteral("ZZZ") }, { QStringLiteral("ZZZ") });
+        EXPECT_DOUBLE_EQ(LookupItemPrice(*QZDM, QStringLiteral("CON"), QStringLiteral("V1"), QString(),
+                             QString(), QString(), QString(), today, 1, 0),
+            9);
+        vendorItems.CancelRange();
+    }
     // The memo gives what the files give, asked once or again.
     const ItemPriceMemo memo(*QZDM);
     expectCases("memo, first");
@@ -141,7 +162,8 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
 
 TEST_F(ItemPricingTest, RetentionClimbsToTheCapAndRoundsTiesToEven)
 {
-    add("poretrule", { { "retrulecode", "R1" }, { "parameter1", 10 }, { "parameter2", 50 }, { "parameter3", 5 } });
+    add("poretrule",
+        { { "retrulecode", "R1" }, { "parameter1", 10 }, { "parameter2", 50 }, { "parameter3", 5 } });
     add("poretrule", { { "retrulecode", "R2" }, { "parameter1", 2.5 } });
     store();
     struct Case {
@@ -158,7 +180,8 @@ TEST_F(ItemPricingTest, RetentionClimbsToTheCapAndRoundsTiesToEven)
         { "XX", 1000, 0, 400, 0 },
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(CalcRetention(*QZDM, QLatin1String(c.rule), c.lineValue, c.toDate, c.amount), c.expected)
+        EXPECT_DOUBLE_EQ(
+            CalcRetention(*QZDM, QLatin1String(c.rule), c.lineValue, c.toDate, c.amount), c.expected)
             << c.rule << " " << c.toDate << " " << c.amount;
     EXPECT_EQ(RoundCurrency(-0.00025), -0.0002);
     EXPECT_EQ(RoundCurrency(1.23456), 1.2346);

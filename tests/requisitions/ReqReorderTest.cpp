@@ -152,6 +152,25 @@ TEST_F(RequisitionReorderTest, OnOrderMatchesItemAndLocationExactly)
     EXPECT_EQ(line("WBS1").AsString(), QStringLiteral("6.00 on order"));
 }
 
+// The stock location is walked without regard to case, its items in key
+// order whatever order their rows were stored in.
+TEST_F(RequisitionReorderTest, TheLocationsItemsAreWalkedInKeyOrderWithoutRegardToCase)
+{
+    stock("STUD-2X4", 0, 10, 4);
+    stock("CEMENT-94", 0, 10, 4);
+    stock("PLY-3/4", 3, 10, 4);
+    dm->ReqHeader.Edit();
+    header("stocklocation").SetAsString(QStringLiteral("main"));
+    dm->ReqHeader.Post();
+    dm->MinMaxReorder();
+    QStringList items;
+    dm->ReqDetail.Refresh();
+    for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next())
+        items << line("itemcode").AsString();
+    EXPECT_EQ(items,
+        QStringList({ QStringLiteral("CEMENT-94"), QStringLiteral("PLY-3/4"), QStringLiteral("STUD-2X4") }));
+}
+
 // The vendor is the item's first vendor item in key order unless preferred
 // ones follow, the last of them winning; vendor items of the item in another
 // case are not its own.
