@@ -11,21 +11,28 @@
 // Reorder/N: N item locations at one location, 5 open order lines each,
 // every fifth location below its minimum, through TRequDM::MinMaxReorder;
 // Raw reads the same ranges (the location's items, each candidate's order
-// lines, item and vendor items) and writes the same requisition lines.
+// lines, item, vendor items and purchase unit, the items with a contract
+// once) and writes the same requisition lines, line counter and header
+// text; each side's end state must equal the other's. The account, tax
+// group and rate of a class of items, which the run works out once through
+// its rules, Raw takes from the same rules once per class.
 //
 // Each repetition starts from the same requisition; the time shown is the
 // layer's, and the table at the end gives the ratios.
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <set>
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDate>
 #include <QHash>
+#include <QSet>
 
 #include "bench/RatioReporter.h"
+#include "data/ItemPricing.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
@@ -49,6 +56,8 @@ constexpr int kLinesPerVendor = 100;
 constexpr int kOrderLinesPerItem = 5;
 constexpr int kBelowMinimumEvery = 5;
 const QByteArray kRequisition = QByteArrayLiteral("B1");
+// The order whose open lines the reorder counts.
+const QString kReorderOrder = QStringLiteral("BENCH");
 
 struct Company {
     ScriptedDialogService script;
@@ -109,9 +118,11 @@ QByteArray vendorOf(int line, int lines)
 void freshRequisition(int lines, bool issue)
 {
     execute(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const char* file : { "reqheader", "reqdetail", "poheader", "podetail", "pohmisc", "podetnt",
-             "podtatch", "icissue", "icissuesbtch" })
+    for (const char* file :
+        { "reqheader", "reqdetail", "poheader", "pohmisc", "podetnt", "podtatch", "icissue", "icissuesbtch" })
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
+    // The reorder's open order lines stay.
+    execute(QStringLiteral("DELETE FROM %1 WHERE ponumber <> '%2'").arg(tableOf("podetail"), kReorderOrder));
     execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000").arg(tableOf("poctrl")));
     execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
                            "VALUES ('B1', 'Bench', 1, 'MAIN')")
@@ -399,7 +410,8 @@ void prepareReorder(int locations)
         "icsuppitms");
     db::SqlStatement& orderLine = prepared(
         QStringLiteral("INSERT INTO %1 (ponumber, polineno, itemcode, location, unitsinsum, unitsrecinsum) "
-                       "VALUES ('BENCH', ?, ?, ?, 5, 3)"),
+                       "VALUES ('%2', ?, ?, ?, 5, 3)")
+            .arg(QStringLiteral("%1"), kReorderOrder),
         "podetail");
     static qint64 lineNo = 10000000;
     for (int i = 0; i < locations; ++i) {
@@ -533,21 +545,28 @@ void reorderRaw(int locations)
         QStringLiteral("SELECT location, job, equipment, completed, unitsinsum, unitsrecinsum FROM %1 WHERE "
                        "itemcode = ? COLLATE NOCASE"),
         "podetail");
-    db::SqlStatement& item
-        = prepared(QStringLiteral("SELECT itemdescription, stockinguom, defaultpouom, "
-                                  "taxgroup, class FROM %1 WHERE itemcode = ? COLLATE NOCASE"),
-            "itmmastr");
-    db::SqlStatement& vendors = prepared(QStringLiteral("SELECT supplier, suppliersitemcode, preferred FROM "
-                                                        "%1 WHERE itemcode = ? COLLATE NOCASE ORDER BY "
-                                                        "itemcode COLLATE NOCASE, supplier COLLATE NOCASE"),
+    db::SqlStatement& item = prepared(QStringLiteral("SELECT itemdescription, stockinguom, defaultpouom, "
+                                                     "taxgroup, class, mostrecentcost FROM %1 WHERE itemcode "
+                                                     "= ? COLLATE NOCASE"),
+        "itmmastr");
+    db::SqlStatement& vendors = prepared(
+        QStringLiteral("SELECT supplier, suppliersitemcode, preferred, mostrecentprice FROM %1 WHERE "
+                       "itemcode = ? COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE, supplier "
+                       "COLLATE NOCASE"),
         "icsuppitms");
+    db::SqlStatement& unit
+        = prepared(QStringLiteral("SELECT itemcode, alternativeuom, conversionfactor FROM %1 "
+                                  "WHERE itemcode = ? COLLATE NOCASE AND alternativeuom = ? "
+                                  "COLLATE NOCASE"),
+            "unitsofm");
     db::SqlStatement& line = prepared(
         QStringLiteral(
             "INSERT INTO %1 (requisitionno, Reqlineno, ReqRowNo, itemcode, description, unitofmeasure, "
             "unitrate, origqtyordered, unitsinsum, origextendedvalue, WBS1, vendor, supplieritemcode, "
             "location, glaccount, taxgroup, taxrate, taxamount, conversionfactor, GenPo, LineError, "
-            "linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, 1, "
-            "1, 3)"),
+            "linestatus, Source) VALUES ('B1', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, 1, "
+            "1, "
+            "3)"),
         "reqdetail");
     const QByteArray location = reorderLocation(locations).toUtf8();
     const auto text = [](db::StatementScope& statement, int column) {
@@ -556,6 +575,14 @@ void reorderRaw(int locations)
         return QByteArray(value, bytes);
     };
     execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // The items with a contract, read once as the run reads them; the
+    // bench's items have none, and this pass prices without contracts.
+    QSet<QByteArray> contractItems;
+    {
+        db::StatementScope contracts(prepared(QStringLiteral("SELECT ITEMCODE FROM %1"), "iccontract"));
+        while (contracts->step())
+            contractItems.insert(text(contracts, 0).toLower());
+    }
     execute(QStringLiteral("UPDATE %1 SET podesc = '%2' WHERE requisitionno = 'B1'")
                 .arg(tableOf("reqheader"),
                     QStringLiteral("Min_Max Reorder Requisition ")
@@ -577,6 +604,8 @@ void reorderRaw(int locations)
         if (TRequDM::ReorderQuantity(minimum, onHand, 0, reorder) <= 0)
             continue;
         const QByteArray code = text(rows, 0);
+        if (contractItems.contains(code.toLower()))
+            throw std::runtime_error("the raw reorder prices without contracts");
         double outstanding = 0;
         {
             db::StatementScope lines(onOrder);
@@ -586,18 +615,21 @@ void reorderRaw(int locations)
                     && lines->columnInt(3) == 0 && lines->columnDouble(4) - lines->columnDouble(5) > 0)
                     outstanding += lines->columnDouble(4) - lines->columnDouble(5);
         }
-        const double quantity = TRequDM::ReorderQuantity(minimum, onHand, outstanding, reorder);
+        double quantity = TRequDM::ReorderQuantity(minimum, onHand, outstanding, reorder);
         if (quantity <= 0)
             continue;
-        QByteArray description, unit, itemTaxGroup, itemClass, vendor, vendorCode;
+        QByteArray description, stockingUnit, orderUnit, itemTaxGroup, itemClass, vendor, vendorCode;
+        double cost = 0, vendorPrice = 0;
         {
             db::StatementScope found(item);
             found->bindText(1, code);
             if (found->step()) {
                 description = text(found, 0);
-                unit = text(found, 1);
+                stockingUnit = text(found, 1);
+                orderUnit = text(found, 2);
                 itemTaxGroup = text(found, 3);
                 itemClass = text(found, 4);
+                cost = found->columnDouble(5);
             }
         }
         {
@@ -608,20 +640,41 @@ void reorderRaw(int locations)
                 if (first || found->columnInt(2) != 0) {
                     vendor = text(found, 0);
                     vendorCode = text(found, 1);
+                    vendorPrice = found->columnDouble(3);
                 }
                 first = false;
             }
         }
+        // The purchase unit, ordered in whole units when the item has it
+        // with a factor; its factor prices the line.
+        QByteArray lineUnit = stockingUnit;
+        double unitFactor = 0;
+        if (!orderUnit.trimmed().isEmpty()) {
+            db::StatementScope found(unit);
+            found->bindText(1, code);
+            found->bindText(2, orderUnit);
+            if (found->step()) {
+                unitFactor = found->columnDouble(2);
+                const std::optional<double> packs = WholeOrderUnits(quantity, unitFactor);
+                if (text(found, 0) == code && text(found, 1) == orderUnit && unitFactor > 0 && packs) {
+                    lineUnit = orderUnit;
+                    quantity = *packs;
+                }
+            }
+        }
+        if (lineUnit != orderUnit)
+            throw std::runtime_error("the raw reorder prices in the purchase unit only");
+        const double rate = (vendorPrice != 0 ? vendorPrice : cost) * (unitFactor != 0 ? unitFactor : 1);
         const ReorderLineFacts& facts = reorderLineFacts(itemClass, itemTaxGroup, QString::fromUtf8(code),
             QString::fromUtf8(location), QString::fromUtf8(vendor));
-        const double value = quantity * rows->columnDouble(4);
+        const double value = quantity * rate;
         db::StatementScope insert(line);
         insert->bindInt(1, ++lineNo);
         insert->bindInt(2, ++added);
         insert->bindText(3, code);
         insert->bindText(4, description);
-        insert->bindText(5, unit);
-        insert->bindDouble(6, rows->columnDouble(4));
+        insert->bindText(5, lineUnit);
+        insert->bindDouble(6, rate);
         insert->bindDouble(7, quantity);
         insert->bindDouble(8, quantity);
         insert->bindDouble(9, value);
@@ -634,6 +687,7 @@ void reorderRaw(int locations)
         insert->bindDouble(16, facts.taxRate);
         insert->bindDouble(
             17, facts.taxGroup.trimmed().isEmpty() ? 0.0 : RoundCurrency(value * facts.taxRate / 100));
+        insert->bindDouble(18, lineUnit == stockingUnit || unitFactor == 0 ? 1.0 : unitFactor);
         insert->step();
     }
     {

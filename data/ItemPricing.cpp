@@ -36,8 +36,8 @@ struct ItemPriceRun::Answers {
     {
     }
     TQZDM& module;
-    // The NOCASE keys of the items that have a contract, once read.
-    std::optional<QSet<QByteArray>> contractItems;
+    // The NOCASE keys of the items that have a row in a file, once read.
+    QHash<const TtbTable*, QSet<QByteArray>> itemsOf;
     QHash<QString, std::vector<ItemPriceRun::VendorItem>> vendorItems;
 };
 
@@ -66,37 +66,34 @@ std::optional<QByteArray> StoredSearchText(const TDataSet& table, const QString&
     return stored.toString().toUtf8();
 }
 
-// False when the run knows that no contract is for item (its ITEMCODE as a
-// search without regard to case compares it); true when one may be.
-bool MayHaveContract(TQZDM& module, const QString& itemCode)
+// False when the run knows that table has no row for item (its item field
+// as a search without regard to case compares it); true when it may have.
+bool MayHaveRowFor(TQZDM& module, TtbTable& table, const QString& itemField, const QString& itemCode)
 {
     ItemPriceRun::Answers* run = itemPriceRunFor(module);
     if (run == nullptr)
         return true;
-    TtbTable& contracts = module.ICContract;
-    openIfClosed(contracts);
-    const std::optional<QByteArray> wanted
-        = StoredSearchText(contracts, QStringLiteral("ITEMCODE"), itemCode);
+    openIfClosed(table);
+    const std::optional<QByteArray> wanted = StoredSearchText(table, itemField, itemCode);
     if (!wanted)
         return true;
-    if (!run->contractItems) {
-        // A table of its own, so that the run's searches find the contract
-        // file where they left it; read whole, whatever range or filter the
-        // module's table has (a miss on all is a miss on some).
-        TtbTable all(contracts.Database());
-        all.SetTableName(contracts.TableName());
+    auto known = run->itemsOf.find(&table);
+    if (known == run->itemsOf.end()) {
+        // A table of its own, so that the run's searches find the file where
+        // they left it; read whole, whatever range or filter the module's
+        // table has (a miss on all is a miss on some).
+        TtbTable all(table.Database());
+        all.SetTableName(table.TableName());
         all.SetReadOnly(true);
         all.Open();
         QSet<QByteArray> items;
-        for (all.First(); !all.Eof(); all.Next()) {
-            const QString item = all.FieldByName(QStringLiteral("ITEMCODE")).AsString();
+        for (all.First(); !all.Eof(); all.Next())
             if (const std::optional<QByteArray> stored
-                = StoredSearchText(all, QStringLiteral("ITEMCODE"), item))
+                = StoredSearchText(all, itemField, all.FieldByName(itemField).AsString()))
                 items.insert(db::noCaseKey(*stored));
-        }
-        run->contractItems = std::move(items);
+        known = run->itemsOf.insert(&table, std::move(items));
     }
-    return run->contractItems->contains(db::noCaseKey(*wanted));
+    return known->contains(db::noCaseKey(*wanted));
 }
 
 // The last price of the vendor item (item, vendor) from the vendor items the
@@ -285,6 +282,8 @@ bool LocateItem(TQZDM& module, const QString& itemCode)
 // The conversion factor of the item's unit, or 0 when the item has no such unit.
 double UnitFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
 {
+    if (!ItemMayHaveUnits(module, itemCode))
+        return 0;
     openIfClosed(module.UOM2);
     if (!module.UOM2.Locate(QStringLiteral("itemcode;alternativeuom"),
             QVariantList { itemCode, unitOfMeasure }, loCaseInsensitive))
@@ -349,7 +348,7 @@ double RememberedContractPrice(
 {
     return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::contractPrices,
         itemPriceMemoKey({ itemCode, location, vendor, date.toString(Qt::ISODate) }), [&] {
-            return MayHaveContract(module, itemCode)
+            return MayHaveRowFor(module, module.ICContract, QStringLiteral("ITEMCODE"), itemCode)
                 ? ContractPrice(module.ICContract, itemCode, location, vendor, date)
                 : 0.0;
         });
@@ -404,6 +403,11 @@ ItemPriceMemo::ItemPriceMemo(TQZDM& module)
 }
 
 ItemPriceMemo::~ItemPriceMemo() { itemPriceMemoActive = outer_; }
+
+bool ItemMayHaveUnits(TQZDM& module, const QString& itemCode)
+{
+    return MayHaveRowFor(module, module.UOM2, QStringLiteral("itemcode"), itemCode);
+}
 
 ItemPriceRun::ItemPriceRun(TQZDM& module)
     : answers_(std::make_unique<Answers>(module))

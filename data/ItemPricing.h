@@ -52,14 +52,15 @@ private:
     Answers* outer_ = nullptr;
 };
 
-// While one lives, the contract and vendor item questions of LookupItemPrice
-// are answered from one read each where they can be: the items that have a
-// contract are read at the first contract question, and an item without one
-// has no contract price without a search; the vendor items of an item that
-// the caller read (KnowVendorItems) give its vendor prices. For a run that
-// holds the store's write lock and stores no contract or vendor item until
-// it ends. The answers are the searches' own, as the store compares: a
-// vendor item file limited to a range, a filter or a master is searched.
+// While one lives, the contract, unit and vendor item questions of the
+// pricing are answered from one read each where they can be: the items that
+// have a contract, or a unit of measure, are read at the first such question,
+// and an item without one has no contract price, or unit, without a search;
+// the vendor items of an item that the caller read (KnowVendorItems) give its
+// vendor prices. For a run that holds the store's write lock and stores no
+// contract, unit or vendor item until it ends. The answers are the searches'
+// own, as the store compares: a vendor item file limited to a range, a filter
+// or a master is searched.
 class ItemPriceRun final {
 public:
     explicit ItemPriceRun(TQZDM& module);
@@ -83,6 +84,11 @@ private:
     std::unique_ptr<Answers> answers_;
     Answers* outer_ = nullptr;
 };
+
+// False when an ItemPriceRun alive knows that the unit file has no row for
+// the item, as a search without regard to case (or one with) would find;
+// true when it may have one.
+bool ItemMayHaveUnits(TQZDM& module, const QString& itemCode);
 
 // The price list of a job and vendor: the row for both, else the row for the
 // job with a blank vendor, else the row for the vendor with a blank job; empty

@@ -139,7 +139,6 @@ bool InvoiceConfirmation::ConfirmedElsewhere() const { return LineStatus() == 2;
 
 void InvoiceConfirmation::confirmedqtyChange(TField&)
 {
-    TtbTable& line = data_.RecTrans;
     const double value = RoundCurrency(Line("confirmedqty").AsFloat() * Line("confirmedrate").AsFloat());
     if (tenThousandths(Line("confirmedvalue").AsFloat()) != tenThousandths(value)) {
         const ScopedFlag assigning(ValueFromQuantityAndRate);
@@ -152,7 +151,6 @@ void InvoiceConfirmation::confirmedqtyChange(TField&)
 
 void InvoiceConfirmation::confirmedrateChange(TField&)
 {
-    TtbTable& line = data_.RecTrans;
     const double received = Line("qtyreceived").AsFloat();
     if (!RateWarningGiven && received > 0
         && Line("confirmedrate").AsFloat() > Line("valuereceived").AsFloat() / received) {
@@ -170,7 +168,6 @@ void InvoiceConfirmation::confirmedrateChange(TField&)
 
 void InvoiceConfirmation::confirmedvalueChange(TField&)
 {
-    TtbTable& line = data_.RecTrans;
     if (TaxInUse) {
         const double value = Line("confirmedvalue").AsFloat();
         const QString group = Line("taxgroup").AsString().trimmed();
@@ -187,7 +184,6 @@ void InvoiceConfirmation::confirmedvalueChange(TField&)
 
 void InvoiceConfirmation::ComputeRetention(bool override)
 {
-    TtbTable& line = data_.RecTrans;
     const QString code = Line("retentioncode").AsString().trimmed();
     if (code.isEmpty() || !FindOrderLine())
         return;

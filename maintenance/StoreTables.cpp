@@ -2,7 +2,9 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dictionary.h"
 #include "platform/db/FieldCodec.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Store.h"
 
 db::SqlConnection& StoreTable::sql() const { return store->sql(); }
@@ -19,6 +21,17 @@ QVariant StoreTable::stored(const QString& field, const QVariant& value) const
             location + QStringLiteral(" has no field ") + field, BtrieveStatus::FileNotFound);
     const TFieldType type = db::fieldTypeOf(*def);
     return db::toStored(*def, type, db::toFieldValue(*def, type, value, field));
+}
+
+db::SqlStatement& StoreTable::keyRange(const QString& columns, const QStringList& keyFields) const
+{
+    QStringList order;
+    for (const QString& field : keyFields)
+        order << db::quoteIdentifier(field) + QStringLiteral(" COLLATE NOCASE");
+    order << db::quoteIdentifier(QLatin1String(db::kRecordIdColumn));
+    return sql().cached(
+        QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?1 COLLATE NOCASE ORDER BY %4")
+            .arg(columns, table, db::quoteIdentifier(keyFields.value(0)), order.join(QStringLiteral(", "))));
 }
 
 StoreTable FindStoreTable(TtbDatabase& database, const QString& logicalName)

@@ -14,11 +14,13 @@
 #include <memory>
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 class TtbDatabase;
 namespace db {
 class SqlConnection;
+class SqlStatement;
 class Store;
 struct StoredFile;
 }
@@ -42,6 +44,11 @@ struct StoreTable {
     // decimals). Throws EDatabaseError when the field is unknown or the
     // value does not fit it.
     QVariant stored(const QString& field, const QVariant& value) const;
+    // The statement that reads columns of the rows whose first key field
+    // equals ?1 (bind stored() of it), in the order a range on a key of
+    // keyFields walks them: each text field without regard to case, then as
+    // stored. Prepared once per connection.
+    db::SqlStatement& keyRange(const QString& columns, const QStringList& keyFields) const;
 };
 
 // The file of that logical name in database's folder. Throws EDatabaseError

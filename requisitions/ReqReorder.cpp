@@ -16,7 +16,6 @@
 #include "platform/core/Errors.h"
 #include "maintenance/StoreTables.h"
 #include "platform/db/Database.h"
-#include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
@@ -48,11 +47,9 @@ class PODReorder final {
 public:
     explicit PODReorder(TtbDatabase& database)
         : lines_(FindStoreTable(database, QStringLiteral("podetail")))
-        , statement_(lines_.sql().cached(
-              QStringLiteral(
-                  "SELECT itemcode, location, job, equipment, completed, unitsinsum, unitsrecinsum"
-                  " FROM %1 WHERE itemcode = ?1 COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE, %2")
-                  .arg(lines_.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))))
+        , statement_(lines_.keyRange(
+              QStringLiteral("itemcode, location, job, equipment, completed, unitsinsum, unitsrecinsum"),
+              { QStringLiteral("itemcode") }))
     {
     }
 
@@ -97,11 +94,9 @@ struct ReorderStock {
 std::vector<ReorderStock> ReorderStockAt(TtbDatabase& database, const QString& location)
 {
     const StoreTable stock = FindStoreTable(database, QStringLiteral("itemlocs"));
-    db::StatementScope read(stock.sql().cached(
-        QStringLiteral("SELECT itemcode, qtyonhand, minquantity, reorderquantity, unitrate FROM %1"
-                       " WHERE location = ?1 COLLATE NOCASE"
-                       " ORDER BY location COLLATE NOCASE, itemcode COLLATE NOCASE, %2")
-            .arg(stock.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))));
+    db::StatementScope read(
+        stock.keyRange(QStringLiteral("itemcode, qtyonhand, minquantity, reorderquantity, unitrate"),
+            { QStringLiteral("location"), QStringLiteral("itemcode") }));
     // The bound as a range would set it.
     read->bind(1, stock.stored(QStringLiteral("location"), location));
     std::vector<ReorderStock> rows;
@@ -211,7 +206,7 @@ void TRequDM::AddReorderLine(
 
     TtbTable& units = QZDM->UOM2;
     openIfClosed(units);
-    if (!IsBlank(orderUnit)
+    if (!IsBlank(orderUnit) && ItemMayHaveUnits(*QZDM, item)
         && units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, orderUnit })) {
         const double factor = units.FieldByName(QStringLiteral("conversionfactor")).AsFloat();
         if (factor > 0)

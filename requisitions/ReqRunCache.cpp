@@ -5,7 +5,6 @@
 #include "data/ItemPricing.h"
 #include "data/UQZDM.h"
 #include "maintenance/StoreTables.h"
-#include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
 
 ReqRunCache::ReqRunCache(TtbDatabase& database)
@@ -28,11 +27,9 @@ std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& i
     if (!vendorItems_)
         vendorItems_ = std::make_unique<StoreTable>(FindStoreTable(database_, QStringLiteral("icsuppitms")));
     const StoreTable& table = *vendorItems_;
-    db::StatementScope read(table.sql().cached(
-        QStringLiteral("SELECT itemcode, supplier, suppliersitemcode, preferred, mostrecentprice FROM %1"
-                       " WHERE itemcode = ?1 COLLATE NOCASE ORDER BY itemcode COLLATE NOCASE,"
-                       " supplier COLLATE NOCASE, %2")
-            .arg(table.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))));
+    db::StatementScope read(
+        table.keyRange(QStringLiteral("itemcode, supplier, suppliersitemcode, preferred, mostrecentprice"),
+            { QStringLiteral("itemcode"), QStringLiteral("supplier") }));
     // The key value as a range on the item would seek it.
     read->bind(1, table.stored(QStringLiteral("itemcode"), item));
     std::vector<VendorItem> found;

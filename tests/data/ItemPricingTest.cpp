@@ -127,6 +127,7 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
         { "NOPE", "", "", "", 1, 3, 3 },
         { "", "", "", "PL1", 1, 2, 2 },
         { "BOLT", "", "DOZ", "", 1, 0, 30 },
+        { "bolt", "", "doz", "", 1, 0, 30 },
         { "BOLT", "", "BAG", "", 1, 0, 2.5 },
     };
     const auto expectCases = [&](const char* pass) {
@@ -140,8 +141,8 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
     };
     expectCases("read");
     {
-        // A run's contract items, read once, and the vendor items it was
-        // told of give what the searches give.
+        // A run's contract and unit items, read once, and the vendor items
+        // it was told of give what the searches give.
         ItemPriceRun run(*QZDM);
         run.KnowVendorItems(QStringLiteral("CON"), { { QStringLiteral("V1"), 6 } });
         expectCases("run");
