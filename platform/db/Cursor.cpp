@@ -96,6 +96,24 @@ void Batch::reverse()
     }
 }
 
+// Appends the UTF-8 of a stored text value to a batch's text and gives its
+// length: ASCII narrowed in place (most stored text), the rest as toUtf8.
+static quint32 cursorAppendText(std::string& text, const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString) {
+        const QString& string = *static_cast<const QString*>(value.constData());
+        const std::size_t start = text.size();
+        const std::size_t length = std::size_t(string.size());
+        text.resize(start + length);
+        if (narrowAscii(string, text.data() + start))
+            return quint32(length);
+        text.resize(start);
+    }
+    const QByteArray utf8 = value.toString().toUtf8();
+    text.append(utf8.constData(), std::size_t(utf8.size()));
+    return quint32(utf8.size());
+}
+
 void SqlCondition::add(const SqlCondition& other)
 {
     if (other.isEmpty())
@@ -199,9 +217,8 @@ BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) con
             break;
         }
         case StorageClass::Text: {
-            const QByteArray utf8 = values[column].toString().toUtf8();
-            word = (quint64(batch->text.size()) << 32) | quint64(quint32(utf8.size()));
-            batch->text.append(utf8.constData(), std::size_t(utf8.size()));
+            const quint64 start = batch->text.size();
+            word = (start << 32) | quint64(cursorAppendText(batch->text, values[column]));
             break;
         }
         }
@@ -230,20 +247,16 @@ BatchPtr Cursor::rowOf(const Batch& base, int row, const std::vector<QVariant>& 
         }
         case StorageClass::Text: {
             // Text as read is copied as it is, without decoding.
-            QByteArray utf8;
-            const char* bytes = nullptr;
+            const quint64 start = batch->text.size();
             quint32 length = 0;
             if (fresh) {
-                utf8 = values[column].toString().toUtf8();
-                bytes = utf8.constData();
-                length = quint32(utf8.size());
+                length = cursorAppendText(batch->text, values[column]);
             } else {
                 const quint64 cell = base.words[std::size_t(row) * base.classes.size() + column];
-                bytes = base.text.data() + (cell >> 32);
                 length = quint32(cell & 0xffffffffu);
+                batch->text.append(base.text.data() + (cell >> 32), length);
             }
-            word = (quint64(batch->text.size()) << 32) | quint64(length);
-            batch->text.append(bytes, length);
+            word = (start << 32) | quint64(length);
             break;
         }
         }

@@ -1,6 +1,7 @@
 #include "platform/db/DataSet.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/db/Dictionary.h"
 #include "platform/db/FieldCodec.h"
@@ -87,9 +88,23 @@ bool TDataSet::NoCaseEqual::operator()(const QString& a, const QString& b) const
 
 TField* TDataSet::FindField(const QString& name) const
 {
-    // Rules look fields up by name on every record: by hash, not by a walk.
+    // Rules look fields up by name on every record, mostly by the same
+    // strings: first by where the name is, then by hash, not by a walk.
+    const auto place = reinterpret_cast<quintptr>(name.constData());
+    FoundField& slot = foundByPlace_[((place >> 1) * 0x9E3779B97F4A7C15ull) >> 58];
+    if (slot.field && slot.name.constData() == name.constData() && slot.name.size() == name.size())
+        return slot.field;
     const auto found = fieldsByName_.find(name);
-    return found == fieldsByName_.end() ? nullptr : found->second;
+    if (found == fieldsByName_.end())
+        return nullptr;
+    slot = { name, found->second };
+    return found->second;
+}
+
+void TDataSet::nameField(const QString& name, TField* field)
+{
+    fieldsByName_[name] = field;
+    foundByPlace_.fill({});
 }
 
 TField& TDataSet::FieldByName(const QString& name) const
@@ -119,7 +134,7 @@ TField& TDataSet::AddCalculatedField(const QString& name, TFieldType type, int s
     def.length = std::uint16_t(db::isTextType(type) ? size + 1 : 8);
     fields_.push_back(std::make_unique<TField>(*this, def, type, TFieldKind::fkCalculated));
     calculated_.push_back(fields_.back().get());
-    fieldsByName_[name] = fields_.back().get();
+    nameField(name, fields_.back().get());
     return *fields_.back();
 }
 
@@ -129,7 +144,7 @@ TField& TDataSet::AddLookupField(const QString& name, TFieldType type, int size,
     TField& field = AddCalculatedField(name, type, size);
     fields_.back() = std::make_unique<TField>(*this, field.Definition(), type, TFieldKind::fkLookup);
     calculated_.back() = fields_.back().get();
-    fieldsByName_[name] = fields_.back().get();
+    nameField(name, fields_.back().get());
     TField& lookup = *fields_.back();
     lookup.LookupDataSet = lookupDataSet;
     lookup.KeyFields = keyFields;
@@ -162,7 +177,7 @@ void TDataSet::bindFields(const Binding& binding)
             fields_.insert(fields_.begin() + std::ptrdiff_t(insertAt++),
                            std::make_unique<TField>(*this, def, db::fieldTypeOf(def), TFieldKind::fkData));
             field = fields_[insertAt - 1].get();
-            fieldsByName_[def.name] = field;
+            nameField(def.name, field);
         }
         field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
         stored_.push_back(field);
@@ -238,6 +253,8 @@ void TDataSet::closeInternal()
     bof_ = eof_ = true;
     cursor_.reset();
     insertStatement_ = nullptr;
+    insertShapes_.clear();
+    inserts_ = 0;
     updateStatements_.clear();
     locatePlans_.clear();
     misses_.clear();
@@ -803,18 +820,25 @@ void TDataSet::internalDelete()
 
 // --- writes -------------------------------------------------------------------------------
 
-QString TDataSet::insertSql() const
+QString TDataSet::insertSql(const std::vector<char>& constant) const
 {
     const QString table = db::quoteIdentifier(binding_.table);
     QStringList columns;
     QStringList values;
-    for (const TField* field : stored_) {
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        const TField* field = stored_[i];
         const QString column = db::quoteIdentifier(field->FieldName());
         columns << column;
         if (field->Definition().btrieveType == BtrieveType::AutoInc)
             values << QStringLiteral("COALESCE(NULLIF(?, 0), (SELECT IFNULL(MAX(%1), 0) + 1 FROM %2))").arg(column, table);
-        else
+        else if (!constant[i])
             values << QStringLiteral("?");
+        else if (db::storageClassOf(field->Definition()) == db::StorageClass::Text)
+            values << QStringLiteral("''");
+        else if (db::storageClassOf(field->Definition()) == db::StorageClass::Real)
+            values << QStringLiteral("0.0");
+        else
+            values << QStringLiteral("0");
     }
     return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
 }
@@ -839,15 +863,51 @@ QString TDataSet::updateSql(const std::vector<char>& changed) const
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), byId);
 }
 
-std::vector<QVariant> TDataSet::bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const
+db::SqlStatement& TDataSet::insertStatementFor(
+    const std::vector<QVariant>& stored, std::vector<char>& constant)
 {
-    std::vector<QVariant> stored;
-    stored.reserve(stored_.size());
-    for (std::size_t i = 0; i < stored_.size(); ++i) {
-        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
-        statement.bind(int(i) + 1, stored.back());
+    // Most fields of a new record are often left empty: a statement that
+    // holds those values binds only the rest. A data set that inserts a
+    // record now and then keeps the one statement of all parameters, and
+    // one that inserts many keeps a few shapes.
+    constexpr int allBoundInserts = 8;
+    constexpr std::size_t shapesKept = 4;
+    constant.assign(stored_.size(), 0);
+    if (++inserts_ > allBoundInserts) {
+        for (std::size_t i = 0; i < stored_.size(); ++i) {
+            const FieldDef& def = stored_[i]->Definition();
+            const QVariant& value = stored[i];
+            if (def.btrieveType == BtrieveType::AutoInc)
+                continue;
+            switch (db::storageClassOf(def)) {
+            case db::StorageClass::Text:
+                constant[i] = value.typeId() == QMetaType::QString
+                    && static_cast<const QString*>(value.constData())->isEmpty();
+                break;
+            case db::StorageClass::Real: {
+                // A negative zero is bound as it is.
+                const auto* number = static_cast<const double*>(value.constData());
+                constant[i] = value.typeId() == QMetaType::Double && *number == 0.0 && !std::signbit(*number);
+                break;
+            }
+            case db::StorageClass::Integer:
+                constant[i] = value.typeId() == QMetaType::LongLong
+                    && *static_cast<const qlonglong*>(value.constData()) == 0;
+                break;
+            }
+        }
+        auto found = insertShapes_.find(constant);
+        if (found != insertShapes_.end())
+            return *found->second;
+        if (insertShapes_.size() < shapesKept)
+            return *insertShapes_
+                        .emplace(constant, &store().sql().cached(insertSql(constant), binding_.table))
+                        .first->second;
+        constant.assign(stored_.size(), 0);
     }
-    return stored;
+    if (!insertStatement_)
+        insertStatement_ = &store().sql().cached(insertSql(constant), binding_.table);
+    return *insertStatement_;
 }
 
 db::BatchPtr TDataSet::writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const
@@ -868,11 +928,17 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 {
     db::Store& target = store();
     target.beginWrite();
-    if (!insertStatement_)
-        insertStatement_ = &target.sql().cached(insertSql(), binding_.table);
-    db::StatementScope statement(*insertStatement_);
+    std::vector<QVariant> stored;
+    stored.reserve(stored_.size());
+    for (std::size_t i = 0; i < stored_.size(); ++i)
+        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+    std::vector<char> constant;
+    db::StatementScope statement(insertStatementFor(stored, constant));
     written_.reset();
-    std::vector<QVariant> stored = bindStored(*statement, values);
+    int index = 1;
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (!constant[i])
+            statement->bind(index++, stored[i]);
     statement->step();
     target.endWrite(binding_.table);
     const qint64 recordId = target.sql().lastInsertRowId();

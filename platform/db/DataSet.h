@@ -27,6 +27,7 @@
 // changes by others. Reads ahead in small batches; a write through any data
 // set of this process to the same file discards them.
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -349,11 +350,14 @@ private:
     void internalDelete();
     void leaveEditState();
     void closeInternal();
-    QString insertSql() const;
+    // The fields marked in constant take their empty stored value from the
+    // statement itself instead of a parameter.
+    QString insertSql(const std::vector<char>& constant) const;
     // Sets the changed fields; a statement that finds the record when none changed.
     QString updateSql(const std::vector<char>& changed) const;
-    // Binds the stored form of values and returns it.
-    std::vector<QVariant> bindStored(db::SqlStatement& statement, const std::vector<QVariant>& values) const;
+    // The insert statement for stored values: after a few inserts, one that
+    // holds the values left empty, so that only the others are bound.
+    db::SqlStatement& insertStatementFor(const std::vector<QVariant>& stored, std::vector<char>& constant);
     // The record as a write just stored it, when that is known without
     // reading it back (no AUTOINC value left to the store, no index column
     // outside the layout that an update would keep).
@@ -432,6 +436,15 @@ private:
     Binding binding_;
     std::vector<std::unique_ptr<TField>> fields_;
     std::unordered_map<QString, TField*, NoCaseHash, NoCaseEqual> fieldsByName_;
+    // Fields found by name, by where the name's characters are: the entry
+    // holds its name, so its characters stay there unchanged and the same
+    // place and length is the same name, found without folding and hashing.
+    struct FoundField {
+        QString name;
+        TField* field = nullptr;
+    };
+    mutable std::array<FoundField, 64> foundByPlace_;
+    void nameField(const QString& name, TField* field);
     std::vector<TField*> stored_;     // layout fields, by stored index
     std::vector<TField*> calculated_; // calculated and lookup fields
     std::unique_ptr<db::Cursor> cursor_;
@@ -498,6 +511,9 @@ private:
     std::unique_ptr<MasterLink> masterLink_;
     std::optional<QVariantList> linkValues_;
     db::SqlStatement* insertStatement_ = nullptr;
+    // By the fields an insert leaves empty (a few shapes per data set).
+    std::map<std::vector<char>, db::SqlStatement*> insertShapes_;
+    int inserts_ = 0;
     // By the fields an update sets.
     std::map<std::vector<char>, db::SqlStatement*> updateStatements_;
     // The record as the last insert or update wrote it, when known.

@@ -52,6 +52,7 @@ SqlStatement::SqlStatement(sqlite3* handle, const QString& sql, const QString& c
     const int rc = sqlite3_prepare_v3(handle_, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &statement_, nullptr);
     if (rc != SQLITE_OK)
         throwSqliteError(handle_, rc, context_);
+    text_.resize(std::size_t(sqlite3_bind_parameter_count(statement_)) + 1);
 }
 
 SqlStatement::~SqlStatement()
@@ -85,6 +86,9 @@ void SqlStatement::bind(int index, const QVariant& value)
     case QMetaType::QByteArray:
         bindBlob(index, value.toByteArray());
         return;
+    case QMetaType::QString:
+        bindString(index, *static_cast<const QString*>(value.constData()));
+        return;
     default:
         bindText(index, value.toString().toUtf8());
         return;
@@ -110,6 +114,29 @@ void SqlStatement::bindText(int index, const QByteArray& utf8)
     const int rc = sqlite3_bind_text(statement_, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
     if (rc != SQLITE_OK)
         throwSqliteError(handle_, rc, context_);
+}
+
+void SqlStatement::bindString(int index, const QString& text)
+{
+    if (index <= 0 || std::size_t(index) >= text_.size()) {
+        // Out of range: SQLite's own error.
+        bindText(index, text.toUtf8());
+        return;
+    }
+    if (text.isEmpty()) {
+        bindTextUnowned(index, QByteArrayView("", 0));
+        return;
+    }
+    // Most stored text is ASCII, whose UTF-8 is its UTF-16 narrowed: no
+    // allocation for the conversion and none for SQLite's own copy.
+    std::string& bytes = text_[std::size_t(index)];
+    const qsizetype length = text.size();
+    bytes.resize(std::size_t(length));
+    if (!narrowAscii(text, bytes.data())) {
+        bindText(index, text.toUtf8());
+        return;
+    }
+    bindTextUnowned(index, QByteArrayView(bytes.data(), length));
 }
 
 void SqlStatement::bindTextUnowned(int index, QByteArrayView utf8)
@@ -277,6 +304,19 @@ void SqlConnection::setBusyTimeout(int milliseconds)
 bool SqlConnection::inTransaction() const
 {
     return sqlite3_get_autocommit(handle_) == 0;
+}
+
+bool narrowAscii(const QString& text, char* out)
+{
+    // No early exit, so the loop vectorises; text is short.
+    const auto* from = reinterpret_cast<const char16_t*>(text.constData());
+    const qsizetype length = text.size();
+    char16_t seen = 0;
+    for (qsizetype i = 0; i < length; ++i) {
+        seen |= from[i];
+        out[i] = char(from[i]);
+    }
+    return seen < 0x80;
 }
 
 QString quoteIdentifier(const QString& name)

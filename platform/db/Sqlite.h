@@ -5,7 +5,9 @@
 // manager's status (busy -> 84, unique key -> 5, damaged file -> 30).
 
 #include <memory>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include <QByteArray>
 #include <QString>
@@ -34,6 +36,9 @@ public:
     void bindInt(int index, qint64 value);
     void bindDouble(int index, double value);
     void bindText(int index, const QByteArray& utf8);
+    // Binds text as UTF-8: blank text and ASCII text without a converted
+    // copy (the statement keeps the bytes until the parameter is bound again).
+    void bindString(int index, const QString& text);
     // Binds without a copy: the bytes must stay valid until reset().
     void bindTextUnowned(int index, QByteArrayView utf8);
     void bindBlob(int index, const QByteArray& bytes);
@@ -58,6 +63,9 @@ private:
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     QString context_;
+    // The bytes of ASCII text bound by bindString, one per parameter (sized
+    // once, so a bound pointer never moves).
+    std::vector<std::string> text_;
 };
 
 // Resets a statement when the scope ends, so that no statement stays active
@@ -110,6 +118,10 @@ private:
     QString context_;
     std::unordered_map<QString, std::unique_ptr<SqlStatement>> statements_;
 };
+
+// Writes text's UTF-16 narrowed to bytes into out (text.size() of them) and
+// tells whether all of it was ASCII, whose UTF-8 that then is.
+bool narrowAscii(const QString& text, char* out);
 
 // Quotes an identifier for SQL ("a""b").
 QString quoteIdentifier(const QString& name);

@@ -97,13 +97,25 @@ void Store::endWrite(const QString& table)
 {
     const quint64 generation = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     std::lock_guard lock(writes_->mutex);
-    writes_->tables[table.toLower()] = generation;
+    *tableEntry(table) = generation;
 }
 
 const quint64* Store::tableWrites(const QString& table)
 {
     std::lock_guard lock(writes_->mutex);
-    return &writes_->tables[table.toLower()];
+    return tableEntry(table);
+}
+
+quint64* Store::tableEntry(const QString& table)
+{
+    for (const auto& [name, entry] : tableEntries_)
+        if (name == table)
+            return entry;
+    quint64* entry = &writes_->tables[table.toLower()];
+    constexpr std::size_t kept = 16;
+    if (tableEntries_.size() < kept)
+        tableEntries_.emplace_back(table, entry);
+    return entry;
 }
 
 quint64 Store::changeStamp(bool look)

@@ -8,6 +8,8 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QString>
 
@@ -86,10 +88,15 @@ public:
 
 private:
     void initialise(StoreKind kind, bool create);
+    // The entry of table in writes_->tables (with its mutex held); the names
+    // this store wrote last are kept with their entries, so a write does not
+    // fold and hash the name again.
+    quint64* tableEntry(const QString& table);
 
     QString path_;
     std::unique_ptr<SqlConnection> sql_;
     std::shared_ptr<FileWrites> writes_;
+    std::vector<std::pair<QString, quint64*>> tableEntries_;
     quint64 transactionGeneration_ = 0;
     TransactionState* transaction_ = nullptr;
     bool begun_ = false;

@@ -193,4 +193,41 @@ TEST(ChangedFields, AWalkThatEditsEveryRecordReadsBackItsOwnWrites)
     EXPECT_EQ(store.orders.FieldByName(QStringLiteral("qty")).AsInteger(), 26);
 }
 
+TEST(ChangedFields, ManyInsertsStoreWhatTheFirstOnesStore)
+{
+    // Later inserts of a data set take the blank values from the statement:
+    // each record is stored as the first records of its shape were, cell by
+    // cell and class by class (blank text, zero, negative zero, non-ASCII).
+    const std::vector<QVariantMap> shapes {
+        {},
+        { { "supplier", QStringLiteral("M\u00fcller") }, { "amount", 0.0 }, { "qty", 0 },
+            { "podate", QDate(2025, 1, 2) }, { "committed", true },
+            { "note", QStringLiteral("\u00dcber \U0001F600 line") } },
+        { { "supplier", "ACME" }, { "amount", -0.0 }, { "qty", 7 }, { "voided", true }, { "note", "" } },
+    };
+    Store store;
+    const int records = 30;
+    for (int i = 0; i < records; ++i) {
+        QVariantMap values = shapes[std::size_t(i) % shapes.size()];
+        values.insert(QStringLiteral("ponumber"), QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')));
+        store.append(values);
+        for (auto it = values.begin(); it != values.end(); ++it)
+            if (it.value().typeId() == QMetaType::QString)
+                EXPECT_EQ(store.orders.FieldByName(it.key()).AsString(), it.value().toString()) << i;
+    }
+    db::SqlConnection sql(storeOf(store.folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    QString cells;
+    for (const char* column : { "supplier", "amount", "podate", "committed", "voided", "qty", "note" })
+        cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(QLatin1String(column));
+    db::StatementScope statement(sql.cached(
+        QStringLiteral("SELECT ''") + cells + QStringLiteral(" FROM \"ORDERS.DAT\" ORDER BY ponumber")));
+    QStringList stored;
+    while (statement->step())
+        stored << statement->column(0).toString();
+    ASSERT_EQ(stored.size(), records);
+    for (int i = int(shapes.size()); i < records; ++i)
+        EXPECT_EQ(stored[i], stored[i % int(shapes.size())]) << "record " << i;
+    EXPECT_NE(stored[1], stored[0]);
+    EXPECT_NE(stored[2], stored[0]);
+}
 }
