@@ -31,14 +31,25 @@ const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory"
 
 // --- field access --------------------------------------------------------------
 
+namespace {
+
+// A field of the data set by name, found once for each literal naming it.
+TField& reqFieldByLiteral(
+    std::unordered_map<const char*, TField*>& known, const TDataSet& dataSet, const char* field)
+{
+    const auto found = known.find(field);
+    if (found != known.end())
+        return *found->second;
+    TField& named = dataSet.FieldByName(QLatin1String(field));
+    known.emplace(field, &named);
+    return named;
+}
+
+}
+
 TField& TRequDM::LineField(const char* field) const
 {
-    const auto known = lineFields_.find(field);
-    if (known != lineFields_.end())
-        return *known->second;
-    TField& found = ReqDetail.FieldByName(QLatin1String(field));
-    lineFields_.emplace(field, &found);
-    return found;
+    return reqFieldByLiteral(lineFields_, ReqDetail, field);
 }
 
 QString TRequDM::LineText(const char* field) const { return LineField(field).AsString(); }
@@ -46,12 +57,7 @@ double TRequDM::LineNumber(const char* field) const { return LineField(field).As
 bool TRequDM::LineFlag(const char* field) const { return LineField(field).AsBoolean(); }
 TField& TRequDM::HeaderField(const char* field) const
 {
-    const auto known = headerFields_.find(field);
-    if (known != headerFields_.end())
-        return *known->second;
-    TField& found = ReqHeader.FieldByName(QLatin1String(field));
-    headerFields_.emplace(field, &found);
-    return found;
+    return reqFieldByLiteral(headerFields_, ReqHeader, field);
 }
 
 QString TRequDM::HeaderText(const char* field) const { return HeaderField(field).AsString(); }
