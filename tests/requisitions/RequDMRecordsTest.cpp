@@ -26,6 +26,16 @@ int nextLineNo(TRequDM& dm)
     return dm.Control.FieldByName(QStringLiteral("NextLineNo")).AsInteger();
 }
 
+// Stores a line of work of value, with its estimate.
+void addWorkLine(TRequDM& dm, double value, double estimate)
+{
+    dm.ReqDetail.Append();
+    dm.ReqDetail.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("work"));
+    dm.ReqDetail.FieldByName(QStringLiteral("origextendedvalue")).SetAsFloat(value);
+    dm.ReqDetail.FieldByName(QStringLiteral("Estimate")).SetAsFloat(estimate);
+    dm.ReqDetail.Post();
+}
+
 TEST_F(RequisitionRecordsTest, LineNumbersFollowTheCounterAndRepairOneThatFellBehind)
 {
     setNextLineNo(*dm, 0);
@@ -120,11 +130,7 @@ TEST_F(RequisitionRecordsTest, TheReCheckTotalsEveryLineWhetherProcessedLinesAre
         double estimate;
     } lines[] = { { 100.25, 150 }, { 10, 0 }, { 50.5, 40 } };
     for (const auto& l : lines) {
-        dm->ReqDetail.Append();
-        line("description").SetAsString(QStringLiteral("work"));
-        line("origextendedvalue").SetAsFloat(l.value);
-        line("Estimate").SetAsFloat(l.estimate);
-        dm->ReqDetail.Post();
+        addWorkLine(*dm, l.value, l.estimate);
     }
     TtbTable raw(&QZDM->KQDATA);
     raw.SetTableName(QStringLiteral("reqdetail"));
@@ -232,11 +238,7 @@ TEST_F(RequisitionRecordsTest, TotalsSumValuesEstimatesAndTheirVariance)
         const char* job;
     } lines[] = { { 100.25, 150, "" }, { 50.5, 40, "24-1002" } };
     for (const auto& l : lines) {
-        dm->ReqDetail.Append();
-        line("description").SetAsString(QStringLiteral("work"));
-        line("origextendedvalue").SetAsFloat(l.value);
-        line("Estimate").SetAsFloat(l.estimate);
-        dm->ReqDetail.Post();
+        addWorkLine(*dm, l.value, l.estimate);
         if (*l.job) {
             TtbTable raw(&QZDM->KQDATA);
             raw.SetTableName(QStringLiteral("reqdetail"));
