@@ -149,7 +149,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
 {
     TtbDatabase& database = QZDM->KQDATA;
     TtbTable header(&database);
-    OpenTableOn(header, "recheader", "recnumber");
+    OpenReceiptTable(header, "recheader", "recnumber");
     if (!header.FindKey({ receipt }))
         return;
     const QDate recDate = fieldOf(header, "recdate").AsDate();
@@ -158,7 +158,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
     // lines: the same result as line by line, at a write per document.
     QHash<QString, DocumentReversal> reversals;
     TtbTable documents(&database);
-    OpenTableOn(documents, "recdetail", "recnumber");
+    OpenReceiptTable(documents, "recdetail", "recnumber");
     documents.SetRange({ receipt }, { receipt });
     for (documents.First(); !documents.Eof(); documents.Next())
         reversals[text(documents, "ponumber").trimmed().toUpper()].potype
@@ -166,7 +166,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
 
     ReceiptStock stock(*QZDM);
     TtbTable lines(&database);
-    OpenTableOn(lines, "rectrans", "recnumber;polineno");
+    OpenReceiptTable(lines, "rectrans", "recnumber;polineno");
     lines.SetRange({ receipt }, { receipt });
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const QString documentNo = text(lines, "ponumber").trimmed().toUpper();
@@ -181,9 +181,9 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
     }
 
     TtbTable orders(&database);
-    OpenTableOn(orders, "poheader", "ponumber");
+    OpenReceiptTable(orders, "poheader", "ponumber");
     TtbTable returns(&database);
-    OpenTableOn(returns, "raheader", "ranumber");
+    OpenReceiptTable(returns, "raheader", "ranumber");
     for (auto it = reversals.cbegin(); it != reversals.cend(); ++it) {
         if (it.key().isEmpty())
             continue;

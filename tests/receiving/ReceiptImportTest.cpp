@@ -360,6 +360,23 @@ TEST_F(ReceiptImportTest, StockLinesTakeTheStockStepWithoutANegativeLayer)
     EXPECT_NE(receiptLines(result.receipts.at(1)).front().value("ictranid").toInt(), 0);
 }
 
+// 11 boxes of the 10 ordered complete the line: nothing is left outstanding
+// and exactly the 100 units on order come off order, as through the window.
+TEST_F(ReceiptImportTest, AnOverReceiptTakesOffOrderOnlyWhatWasOnOrder)
+{
+    const double onOrder = anchorsAtMain("qtyonorder");
+    const double itemOnOrder = importNumber("itmmastr", "itemcode", anchor, "quantityonorder");
+    writeFile({ "A1,ACME,03/02/2026,P-100,1,11,10,,," });
+    const ReceiptImportResult result = run();
+    ASSERT_EQ(result.receipts.size(), 1);
+    const QVariantMap line = receiptLines(result.receipts.at(0)).front();
+    EXPECT_TRUE(line.value("complete").toBool());
+    EXPECT_EQ(line.value("recqtyinsum").toDouble(), 110.0);
+    EXPECT_EQ(line.value("notrecqty").toDouble(), 0.0);
+    EXPECT_EQ(anchorsAtMain("qtyonorder"), onOrder - 100);
+    EXPECT_EQ(importNumber("itmmastr", "itemcode", anchor, "quantityonorder"), itemOnOrder - 100);
+}
+
 TEST_F(ReceiptImportTest, InvoicesAreWrittenWithTheSingleTaxSplit)
 {
     appendRow("apinhead", { { "supplier", "ACME" }, { "invoiceno", "INV-9" } });
