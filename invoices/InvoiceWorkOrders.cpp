@@ -11,12 +11,7 @@
 namespace {
 
 using fieldaccess::fieldOf;
-using fieldaccess::number;
 using fieldaccess::text;
-
-// The transaction's invoice number field holds 12 characters.
-constexpr int kWorkOrderInvoiceWidth = 12;
-constexpr int kApCostKind = 1;
 
 void openWorkOrderTable(TtbTable& table)
 {
@@ -49,18 +44,9 @@ std::vector<WorkOrderCost> invoiceWorkOrderCosts(
     lines.SetRange({ invoiceNumber, vendor }, { invoiceNumber, vendor });
     std::vector<WorkOrderCost> found;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        WorkOrderCost cost;
-        cost.workOrder = text(lines, "emWOID").trimmed();
-        if (cost.workOrder.isEmpty())
-            continue;
-        cost.kind = kApCostKind;
-        cost.units = number(lines, "qtyreceived");
-        cost.amount = number(lines, "valuereceived");
-        cost.description = text(lines, "description");
-        cost.reference = QString::number(fieldOf(lines, "invoicelineno").AsLargeInt());
-        cost.order = text(lines, "ponumber");
-        cost.document = text(lines, "invoiceno").left(kWorkOrderInvoiceWidth);
-        found.push_back(cost);
+        const WorkOrderCost cost = InvoiceLineWorkOrderCost(lines);
+        if (!cost.workOrder.isEmpty())
+            found.push_back(cost);
     }
     return found;
 }

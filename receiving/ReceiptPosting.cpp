@@ -459,6 +459,9 @@ void ReceiptPosting::PostOrder(TDataSet& document)
         if (!unitRateDocument || d < 0)
             difference += d;
         thisReceipt += number(lines, "valuethistran");
+        // The stock step then knows what the line still had on order.
+        tables_->stock.KnowOrderLine(documentNumber, fieldOf(lines, "polineno").AsLargeInt(),
+            number(lines, "unitsinsum"), number(lines, "unitsrecinsum"));
         if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
             complete = false;
     }
@@ -633,18 +636,9 @@ void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
         .SetAsFloat(RoundCurrency(number(line, "taxamount") + number(line, "proratetaxamt")));
     WriteInvoiceTax(line, invoiceLine);
     invoiceLine.Post();
-    const QString workOrder = text(line, "emWoID").trimmed();
-    if (!workOrder.isEmpty() && WorkOrderCostsInUse()) {
-        WorkOrderCost cost;
-        cost.workOrder = workOrder;
-        cost.units = number(invoiceLine, "qtyreceived");
-        cost.amount = number(invoiceLine, "valuereceived");
-        cost.description = text(invoiceLine, "description");
-        cost.reference = QString::number(fieldOf(invoiceLine, "invoicelineno").AsLargeInt());
-        cost.order = text(invoiceLine, "ponumber");
-        cost.document = text(invoiceLine, "invoiceno");
-        OweWorkOrderCost(QZDM->KQDATA, cost);
-    }
+    // The invoice line carries the receipt line's work order.
+    if (!text(line, "emWoID").trimmed().isEmpty() && WorkOrderCostsInUse())
+        OweWorkOrderCost(QZDM->KQDATA, InvoiceLineWorkOrderCost(invoiceLine));
 }
 
 void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)

@@ -76,15 +76,28 @@ double ReceiptStock::NotReceivedUnits(bool complete, double unitsOrdered, double
     return complete ? std::max(0.0, unitsOrdered - unitsReceived) : 0.0;
 }
 
+void ReceiptStock::KnowOrderLine(const QString& order, qint64 line, double unitsOrdered, double unitsReceived)
+{
+    knownOrderLines_.insert({ order.trimmed().toUpper(), line }, { unitsOrdered, unitsReceived });
+}
+
 double ReceiptStock::UnitsOffOrder(const TDataSet& line)
 {
     const double units = number(line, "recqtyinsum");
     const double taken = units + number(line, "notrecqty");
-    if (!orderLines_.FindKey({ text(line, "ponumber").trimmed(), fieldOf(line, "polineno").AsLargeInt() }))
+    const QString order = text(line, "ponumber").trimmed();
+    const qint64 orderLine = fieldOf(line, "polineno").AsLargeInt();
+    OrderLineUnits figures;
+    if (const auto known = knownOrderLines_.constFind({ order.toUpper(), orderLine });
+        known != knownOrderLines_.cend())
+        figures = *known;
+    else if (orderLines_.FindKey({ order, orderLine }))
+        figures = { number(orderLines_, "unitsinsum"), number(orderLines_, "unitsrecinsum") };
+    else
         return taken;
     // The order line's received units to date include this receipt's.
-    const double receivedBefore = number(orderLines_, "unitsrecinsum") - units;
-    const double stillOnOrder = std::max(0.0, number(orderLines_, "unitsinsum") - receivedBefore);
+    const double receivedBefore = figures.received - units;
+    const double stillOnOrder = std::max(0.0, figures.ordered - receivedBefore);
     if (fieldOf(line, "complete").AsBoolean())
         return stillOnOrder;
     return std::min(taken, stillOnOrder);

@@ -12,6 +12,8 @@
 #include <optional>
 
 #include <QDate>
+#include <QHash>
+#include <QPair>
 #include <QString>
 
 #include "platform/db/Table.h"
@@ -68,6 +70,11 @@ public:
     // over-receipt leaves nothing outstanding); 0 for any other line.
     static double NotReceivedUnits(bool complete, double unitsOrdered, double unitsReceived);
 
+    // The stocking units an order line has ordered and received to date, as
+    // a run that has just read it knows them: UnitsOffOrder then needs no
+    // read of its own.
+    void KnowOrderLine(const QString& order, qint64 line, double unitsOrdered, double unitsReceived);
+
     // The message refusing a line whose item is not in the item master.
     static QString MissingItemMessage(const TDataSet& line);
 
@@ -93,4 +100,9 @@ private:
     TtbTable layers_;
     TtbTable orders_;
     TtbTable orderLines_;
+    struct OrderLineUnits {
+        double ordered = 0;
+        double received = 0;
+    };
+    QHash<QPair<QString, qint64>, OrderLineUnits> knownOrderLines_;
 };

@@ -6,10 +6,12 @@
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "maintenance/StoreTables.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
@@ -165,6 +167,18 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
             = fieldOf(documents, "potype").AsInteger();
 
     ReceiptStock stock(*QZDM);
+    // What each order line had on order, read once per order (the stock
+    // step would read each line's order line on its own).
+    const StoreTable orderLines = FindStoreTable(database, QStringLiteral("podetail"));
+    for (auto it = reversals.cbegin(); it != reversals.cend(); ++it) {
+        if (it.key().isEmpty() || it->potype == kReturnAuthorityDocument)
+            continue;
+        db::StatementScope read(orderLines.keyRange(
+            QStringLiteral("polineno, unitsinsum, unitsrecinsum"), { QStringLiteral("ponumber") }));
+        read->bind(1, orderLines.stored(QStringLiteral("ponumber"), it.key()));
+        while (read->step())
+            stock.KnowOrderLine(it.key(), read->columnInt(0), read->columnDouble(1), read->columnDouble(2));
+    }
     TtbTable lines(&database);
     OpenReceiptTable(lines, "rectrans", "recnumber;polineno");
     lines.SetRange({ receipt }, { receipt });

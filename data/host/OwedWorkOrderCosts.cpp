@@ -163,6 +163,19 @@ QString failureOf(const OwedMark& mark, const QString& reason)
 
 }
 
+WorkOrderCost InvoiceLineWorkOrderCost(const TDataSet& line)
+{
+    WorkOrderCost cost;
+    cost.workOrder = text(line, "emWOID").trimmed();
+    cost.units = number(line, "qtyreceived");
+    cost.amount = number(line, "valuereceived");
+    cost.description = text(line, "description");
+    cost.reference = QString::number(fieldOf(line, "invoicelineno").AsLargeInt());
+    cost.order = text(line, "ponumber");
+    cost.document = text(line, "invoiceno").left(kDocumentWidth);
+    return cost;
+}
+
 bool WorkOrderCostsInUse() { return EMPresent && EMDATA != nullptr && EMDATA->EMDB.Connected(); }
 
 void OweWorkOrderCost(TtbDatabase& database, const WorkOrderCost& cost)

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+class TDataSet;
 class TtbDatabase;
 
 // One cost transaction of a work order, as it is written.
@@ -34,6 +35,12 @@ struct WorkOrderCost {
     QString order; // ponumber
     QString document; // invoiceno, cut to 12 characters
 };
+
+// The accounts-payable cost (kind 1) of an invoice line (APINTRANS) on its
+// work order (emWOID): its quantity and value, description, order, invoice
+// number and, as reference, its invoice line number. An empty workOrder when
+// the line names none.
+WorkOrderCost InvoiceLineWorkOrderCost(const TDataSet& line);
 
 // The outcome of one settling run.
 struct WorkOrderSettlement {

@@ -10,7 +10,6 @@
 #include <csignal>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
@@ -583,27 +582,21 @@ TEST_P(ReceiptImportKilled, TheRerunImportsNoLineTwice)
         "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," };
     writeFile(lines);
     const KillPoint kill = GetParam();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = testsupport::statusOfKilledChild([this, &kill] {
         ReceiptImportOptions options;
         options.fileName = file;
         ReceiptImport import(*QZDM);
         int commits = 0;
-        import.Progress = [&kill](int processed) { if (processed == kill.afterLine) raise(SIGKILL);
-    };
-    import.ReceiptCommitted = [&kill, &commits ](const QString&) {
-        if (++commits == kill.afterCommit) raise(SIGKILL);
-};
-try {
-    import.Run(options);
-} catch (...) {
-    _exit(2);
-}
-_exit(3);
-}
-int status = 0;
-waitpid(child, &status, 0);
+        import.Progress = [&kill](int processed) {
+            if (processed == kill.afterLine)
+                raise(SIGKILL);
+        };
+        import.ReceiptCommitted = [&kill, &commits](const QString&) {
+            if (++commits == kill.afterCommit)
+                raise(SIGKILL);
+        };
+        import.Run(options);
+    });
 ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
 const ReceiptImportResult rerun = run();

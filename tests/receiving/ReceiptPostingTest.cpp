@@ -7,7 +7,6 @@
 
 #include <csignal>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDate>
 
@@ -656,20 +655,11 @@ TEST_F(ReceiptPostingTest, AWorkOrderCostOwedByAKilledPostingIsWrittenOnceByTheN
     receiveOnWorkOrder(QStringLiteral("P-WO"), 8101, QStringLiteral("WO-1001"));
     setHeader({ { "reference", "K-WO-1" }, { "type", 3 }, { "recdate", received }, { "recvalue", 90.0 } });
 
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = testsupport::statusOfKilledChild([this] {
         ReceiptPosting posting(*data, handOver);
         posting.Committed = [] { raise(SIGKILL); };
-        try {
-            posting.PostReceipt();
-        } catch (...) {
-            _exit(2);
-        }
-        _exit(3);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
+        posting.PostReceipt();
+    });
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
     EXPECT_TRUE(rowsWhere("recheader", "recnumber", number).at(0).value("posted").toBool());
     EXPECT_TRUE(workOrderCostsOf(QStringLiteral("K-WO-1")).empty());
