@@ -8,6 +8,7 @@
 
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
+#include "host/MacroRunner.h"
 #include "host/sample/SampleCompanyData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Paths.h"
@@ -70,6 +71,7 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
     if (!options.hostProgram.isEmpty())
         for (const QString& name : HostPrograms::fileNames())
             link(options.hostProgram, Paths::JoinPath(result.systemFolder, name));
+        link(options.hostProgram, Paths::JoinPath(result.systemFolder, MacroRunner::ProgramName));
     if (!options.coreLibrary.isEmpty())
         link(options.coreLibrary, Paths::JoinPath(result.systemFolder, QStringLiteral("libkqxcore.so")));
     if (!options.purchasingProgram.isEmpty())

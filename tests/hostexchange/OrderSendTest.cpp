@@ -18,6 +18,7 @@
 #include "host/HostLedgerFiles.h"
 #include "host/HostPrograms.h"
 #include "host/HostTasks.h"
+#include "host/MacroRunner.h"
 #include "host/import/CommitmentImportFile.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/OrderSend.h"
@@ -226,6 +227,23 @@ TEST_F(OrderSendTest, ChangeOrderNewLineAndSubcontractDetails)
     deleteHostRecord("MASTER_JCM_R15", QStringLiteral("UISUB;UISCO;UITEM"),
         { QStringLiteral("        1001"), QStringLiteral("    1"), 5 });
     EXPECT_TRUE(send().lines.isEmpty());
+}
+
+TEST_F(OrderSendTest, MacroRunnerImportsTheFile)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    send();
+    const QString macro = ImportFiles::Path(destination, QStringLiteral("jccommit.mac"));
+    QFile file(macro);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; commitments\nJC 7045\n");
+    file.close();
+    const HostTaskResult result = MacroRunner::run({ macro, QStringLiteral("DEMO"), credential }, destination);
+    ASSERT_EQ(result.exitCode, HostTaskExit::Done) << result.message.toStdString();
+    KQJCDM->COMMITMENTS.SetIndexFieldNames(QStringLiteral("SUB"));
+    EXPECT_TRUE(host(KQJCDM->COMMITMENTS, { QStringLiteral("        1001") }));
+    EXPECT_EQ(MacroRunner::run({ macro, QStringLiteral("DEMO"), QStringLiteral("wrong") }, destination).exitCode,
+        HostTaskExit::Denied);
 }
 
 TEST_F(OrderSendTest, FailureInsideTheTransactionChangesNothing)
