@@ -7,6 +7,7 @@
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
 #include "host/HostRunLog.h"
+#include "platform/core/Errors.h"
 
 namespace MacroRunner {
 

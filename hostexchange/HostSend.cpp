@@ -24,7 +24,7 @@ const SendKind& Orders()
         QStringLiteral("autoimportmess"),
         JobCostProgramValue,
         JobCostProgramDefault,
-        QStringLiteral(" mti 7045 "),
+        QStringLiteral("7045"),
         10,
         1502,
         QStringLiteral("When sending information to other accounting modules you should setup an import and "

@@ -24,7 +24,7 @@ struct SendKind {
     QString dontOfferField; // CONTROL "do not offer auto import again"
     QString programValue; // installation setting naming the host program
     QString programDefault;
-    QString task; // " mti 7045 "
+    QString task; // the host program's import task ("7045", run as " mti 7045 ")
     int journal = 0; // SYSJRNLS JrnID of the window's journal
     int helpContext = 0;
     QString offerFirstLine; // the Auto Import offer's first and last memo lines
