@@ -25,20 +25,16 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
 
 using fieldaccess::fieldOf;
 
-const QString credential = QStringLiteral("Tr0wel&Level");
-
-QString formatOfStyle(int style)
-{
-    static const QStringList formats { "MM-dd-yyyy", "dd-MM-yyyy", "yyyy-MM-dd", "MM/dd/yyyy", "dd/MM/yyyy",
-        "yyyy/MM/dd" };
-    return style >= 1 && style <= 6 ? formats[style - 1] : QStringLiteral("MM/dd/yyyy");
-}
+using sendfixture::append;
+using sendfixture::kCredential;
+using sendfixture::value;
 
 class OrderSendTest : public ::testing::Test {
 protected:
@@ -48,51 +44,14 @@ protected:
         destination = ExportFileFolder;
         ASSERT_FALSE(destination.isEmpty());
         QDir().mkpath(destination);
-        file.dateFormat = formatOfStyle(dateStyle);
+        file.dateFormat = sendfixture::dateFormatOfStyle(dateStyle);
         file.now = QDateTime::currentDateTime();
     }
 
-    void append(const char* table, const QVariantMap& values)
-    {
-        TtbTable t(&QZDM->KQDATA);
-        t.SetTableName(QString::fromLatin1(table));
-        t.Open();
-        t.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            t.FieldByName(it.key()).SetValue(it.value());
-        t.Post();
-    }
-    QVariant value(const char* table, const char* keyField, const QVariant& key, const char* field)
-    {
-        TtbTable t(&QZDM->KQDATA);
-        t.SetTableName(QString::fromLatin1(table));
-        t.Open();
-        const bool found = key.isValid() ? t.Locate(QString::fromLatin1(keyField), key) : (t.First(), !t.IsEmpty());
-        return found ? fieldOf(t, field).Value() : QVariant();
-    }
-    // The README's order, committed: a stock, a job, an equipment and an account line.
     void appendReadmeOrder(const QString& order)
     {
-        append("poheader", { { "ponumber", order }, { "potype", "1" }, { "supplier", "ACME" },
-            { "podesc", "Framing and site supplies" }, { "podate", QDate::currentDate() }, { "postatus", 2 },
-            { "committed", true }, { "poorigamount", 1316.0 } });
-        const QList<QVariantMap> lines {
-            { { "itemcode", "ANCHOR-1/2" }, { "origqtyordered", 12.0 }, { "origextendedvalue", 342.0 } },
-            { { "job", "24-1002" }, { "costcode", "06-10-100" }, { "category", "MAT" },
-                { "description", "2x6x10 SPF framing lumber" }, { "origqtyordered", 120.0 }, { "unitrate", 6.85 },
-                { "origextendedvalue", 822.0 } },
-            { { "equipment", "EXC-002" }, { "itemcode", "GREASE-EP2" }, { "origqtyordered", 2.0 },
-                { "origextendedvalue", 2.0 } },
-            { { "glaccount", "01-10-55000.00" }, { "description", "Safety signs and barricade tape" },
-                { "origqtyordered", 1.0 }, { "origextendedvalue", 150.0 } },
-        };
-        for (int i = 0; i < lines.size(); ++i) {
-            QVariantMap line = lines[i];
-            line.insert("ponumber", order);
-            line.insert("polineno", nextLineNo++);
-            line.insert("poline", i + 1);
-            append("podetail", line);
-        }
+        sendfixture::appendReadmeOrder(order, nextLineNo);
+        nextLineNo += 4;
     }
 
     // Sends and saves the file, as the window does after the commit.
@@ -104,12 +63,7 @@ protected:
             ImportFiles::Save(destination, QStringLiteral("JCCommit.TXT"), result.lines);
         return result;
     }
-    HostTaskResult import()
-    {
-        return runHostTask(HostPrograms::program(HostModule::JobCost),
-            { QStringLiteral("mti"), QStringLiteral("7045"), QStringLiteral("DEMO"), credential },
-            company.sample.companyFolder);
-    }
+    HostTaskResult import() { return sendfixture::importCommitments(company.sample.companyFolder); }
     CommitmentImportFile readBack()
     {
         return CommitmentImportFile::read(ImportFiles::Path(destination, QStringLiteral("JCCommit.TXT")), dateStyle);
@@ -202,14 +156,7 @@ TEST_F(OrderSendTest, ChangeOrderNewLineAndSubcontractDetails)
         { "podesc", "Roofing" } });
     append("poheadsd", { { "ponumber", "1003" }, { "scope", "Tear-off and re-roof" }, { "sciss", true } });
 
-    {
-        TtbTable control(&QZDM->KQDATA);
-        control.SetTableName(QStringLiteral("control"));
-        control.Open();
-        control.Edit();
-        fieldOf(control, "autocommitcos").SetValue(true); // the host commits the change order (USTATUS 5)
-        control.Post();
-    }
+    sendfixture::setControl("autocommitcos", true); // the host commits the change order (USTATUS 5)
     const OrderSendResult sent = send();
     QStringList kinds;
     for (const QString& line : sent.lines)
@@ -238,7 +185,7 @@ TEST_F(OrderSendTest, MacroRunnerImportsTheFile)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("; commitments\nJC 7045\n");
     file.close();
-    const HostTaskResult result = MacroRunner::run({ macro, QStringLiteral("DEMO"), credential }, destination);
+    const HostTaskResult result = MacroRunner::run({ macro, QStringLiteral("DEMO"), kCredential }, destination);
     ASSERT_EQ(result.exitCode, HostTaskExit::Done) << result.message.toStdString();
     KQJCDM->COMMITMENTS.SetIndexFieldNames(QStringLiteral("SUB"));
     EXPECT_TRUE(host(KQJCDM->COMMITMENTS, { QStringLiteral("        1001") }));
