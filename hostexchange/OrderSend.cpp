@@ -1,6 +1,8 @@
 #include "hostexchange/OrderSend.h"
 
 #include <map>
+#include <optional>
+#include <set>
 #include <tuple>
 #include <vector>
 
@@ -84,9 +86,17 @@ public:
     }
 
     bool hostCommitment(const QString& order) { return jc_.COMMITMENTS.FindKey({ RightJustifyCode12(order) }); }
-    bool hostItem(const QString& order, int item)
+    // The item numbers the host holds for an order.
+    std::set<int> hostItems(const QString& order)
     {
-        return jc_.COMMITMENTITEMS.FindKey({ RightJustifyCode12(order), item });
+        TtbTable& items = jc_.COMMITMENTITEMS;
+        const QString key = RightJustifyCode12(order);
+        items.SetRange({ key }, { key });
+        std::set<int> held;
+        for (items.First(); !items.Eof(); items.Next())
+            held.insert(fieldOf(items, "ITEM").AsInteger());
+        items.CancelRange();
+        return held;
     }
 
     double retention(const QString& code)
@@ -166,25 +176,32 @@ void RevalidatePreviousSend(SendRun& run)
 
 // Lines of one posting sequence whose order the host holds: each line the
 // host lacks is written again. itemOf gives the host item number of a line.
+// The host's items are read once per order, the orders' marks once each.
 void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int poline)>& itemOf)
 {
     TtbTable& lines = run.sentLines;
     lines.SetIndexFieldNames(QStringLiteral("postingseq"));
     lines.SetRange({ postingSeq }, { postingSeq });
-    std::vector<qint64> kept;
+    std::map<QString, std::optional<std::set<int>>> hostItems; // nullopt: the order is not held
+    std::vector<qint64> missing;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        const std::optional<QString> type = run.orderType(sendText(lines, "ponumber"));
-        if (type && sendFlag(run.orderLookup, "postedtokq"))
-            kept.push_back(fieldOf(lines, "polineno").AsLargeInt());
+        const QString order = sendText(lines, "ponumber");
+        auto items = hostItems.find(order);
+        if (items == hostItems.end()) {
+            std::optional<std::set<int>> held;
+            if (run.orderType(order) && sendFlag(run.orderLookup, "postedtokq"))
+                held = run.hostItems(order);
+            items = hostItems.emplace(order, std::move(held)).first;
+        }
+        if (items->second && !items->second->count(itemOf(sendInt(lines, "poline"))))
+            missing.push_back(fieldOf(lines, "polineno").AsLargeInt());
     }
     lines.CancelRange();
     lines.SetIndexFieldNames(QStringLiteral("polineno"));
-    for (const qint64 lineNo : kept) {
+    for (const qint64 lineNo : missing) {
         if (!lines.FindKey({ lineNo }))
             continue;
         const QString order = sendText(lines, "ponumber");
-        if (run.hostItem(order, itemOf(sendInt(lines, "poline"))))
-            continue;
         run.lines << CommitmentRecords::item(lines, run.orderType(order), CommitmentItemKind::Resent, run.file);
         lines.Edit();
         setValue(lines, "postingseq", run.sequence);
