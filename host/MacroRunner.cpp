@@ -4,10 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
 #include "host/HostRunLog.h"
-#include "platform/core/Errors.h"
 
 namespace MacroRunner {
 
@@ -55,15 +53,7 @@ HostTaskResult run(const QStringList& arguments, const QString& workingFolder)
 {
     const QString company = companyFolderFrom(workingFolder);
     HostTaskResult result = runTasks(arguments, company);
-    HostRun line { ProgramName, arguments.value(0), arguments.value(1), company,
-        result.exitCode == HostTaskExit::Done ? result.message : QStringLiteral("refused: ") + result.message };
-    if (const std::optional<HostInstallation> installation = HostInstallation::fromRegistry()) {
-        try {
-            HostRunLog::append(installation->logFilePath(), line);
-        } catch (const Exception& e) {
-            result.message += u'\n' + e.message();
-        }
-    }
+    LogHostRun(HostRun { ProgramName, arguments.value(0), arguments.value(1), company, QString() }, result);
     return result;
 }
 

@@ -3,7 +3,8 @@
 // sends the README's order with the Auto Import offer enabled, the host's
 // Job Cost is started and the window closes with its flag released; a send
 // that fails inside its transaction writes no file, starts nothing and
-// leaves the window open.
+// leaves the window open; another workstation holding the flag keeps the
+// window from opening.
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -26,6 +27,7 @@
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/data/GfdmPeer.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -119,6 +121,23 @@ TEST_F(UPostPoTest, RolledBackSendWritesNothingAndStaysOpen)
     settle();
     EXPECT_TRUE(window.isNull());
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendOrders));
+}
+
+}
+
+namespace {
+
+TEST_F(UPostPoTest, AnotherWorkstationsFlagKeepsTheWindowShut)
+{
+    delete window.data();
+    ASSERT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendOrders));
+    gfdmtest::Peer other(company.dataFolder);
+    ASSERT_EQ(other.ask(QStringLiteral("flag-claim 1")), QStringLiteral("WON"));
+    EXPECT_THROW(CreatePostPO(nullptr), EAbort);
+    EXPECT_EQ(script.messages().last(), PostingFlagRefusal(PostingFlag::SendOrders));
+    ASSERT_EQ(other.ask(QStringLiteral("flag-release 1")), QStringLiteral("OK"));
+    window = qobject_cast<TPostPO*>(CreatePostPO(nullptr));
+    EXPECT_NE(window, nullptr);
 }
 
 }
