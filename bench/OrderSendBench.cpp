@@ -106,10 +106,21 @@ CommitmentFileSettings fileSettings()
     return file;
 }
 
-OrderSendResult sendThroughLayer(const QString& folder, const QString& destination)
-{
+// The database component of a folder with its stores open, as the program's
+// is before a send.
+struct Connected {
+    explicit Connected(const QString& folder)
+    {
+        database.SetDirectory(folder);
+        TtbTable control(&database);
+        control.SetTableName(QStringLiteral("control"));
+        control.Open();
+    }
     TtbDatabase database;
-    database.SetDirectory(folder);
+};
+
+OrderSendResult sendThroughLayer(TtbDatabase& database, const QString& destination)
+{
     OrderSend send(database, *KQJCDM);
     OrderSendResult result = send.Run({}, fileSettings());
     ImportFiles::Save(destination, kFile, result.lines);
@@ -138,7 +149,10 @@ const Prepared& prepared(int orders)
     Prepared made;
     made.folder = bench::freshCopyOf(shared.company.dataFolder);
     appendOrders(made.folder, "S", orders);
-    sendThroughLayer(made.folder, ExportFileFolder);
+    {
+        Connected earlier(made.folder);
+        sendThroughLayer(earlier.database, ExportFileFolder);
+    }
     const HostTaskResult imported = runHostTask(HostPrograms::program(HostModule::JobCost),
         { QStringLiteral("mti"), QStringLiteral("7045"), QStringLiteral("DEMO"), QStringLiteral("Tr0wel&Level") },
         shared.company.sample.companyFolder);
@@ -151,7 +165,10 @@ const Prepared& prepared(int orders)
     const QString trial = bench::freshCopyOf(made.folder);
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
     QDir().mkpath(destination);
-    sendThroughLayer(trial, destination);
+    {
+        Connected once(trial);
+        sendThroughLayer(once.database, destination);
+    }
     QFile file(ImportFiles::Path(destination, kFile));
     file.open(QIODevice::ReadOnly);
     made.fileBytes = file.readAll();
@@ -192,8 +209,9 @@ QString freshCopy(int orders)
 void sendLayer(benchmark::State& state, const QString& folder)
 {
     const QString destination = QDir(folder).filePath(QStringLiteral("out"));
+    Connected connected(folder);
     state.ResumeTiming();
-    const OrderSendResult result = sendThroughLayer(folder, destination);
+    const OrderSendResult result = sendThroughLayer(connected.database, destination);
     state.PauseTiming();
     if (result.lines.size() != state.range(0) * (kLinesPerOrder + 1))
         state.SkipWithError("the send wrote another number of records");
