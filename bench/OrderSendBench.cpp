@@ -23,8 +23,6 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "host/HostInstallation.h"
-#include "host/HostPrograms.h"
-#include "host/HostTasks.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/OrderSend.h"
 #include "platform/db/Database.h"
@@ -32,6 +30,7 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
@@ -142,10 +141,8 @@ const Prepared& prepared(int orders)
     if (found != folders.end())
         return found->second;
     Company& shared = company();
-    static const int dateStyle = HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder);
-    static const QStringList formats { "MM-dd-yyyy", "dd-MM-yyyy", "yyyy-MM-dd", "MM/dd/yyyy", "dd/MM/yyyy",
-        "yyyy/MM/dd" };
-    FormatSettings::SetShortDateFormat(formats.value(dateStyle - 1, QStringLiteral("MM/dd/yyyy")));
+    FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
+        HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder)));
     Prepared made;
     made.folder = bench::freshCopyOf(shared.company.dataFolder);
     appendOrders(made.folder, "S", orders);
@@ -153,9 +150,7 @@ const Prepared& prepared(int orders)
         Connected earlier(made.folder);
         sendThroughLayer(earlier.database, ExportFileFolder);
     }
-    const HostTaskResult imported = runHostTask(HostPrograms::program(HostModule::JobCost),
-        { QStringLiteral("mti"), QStringLiteral("7045"), QStringLiteral("DEMO"), QStringLiteral("Tr0wel&Level") },
-        shared.company.sample.companyFolder);
+    const HostTaskResult imported = sendfixture::importCommitments(shared.company.sample.companyFolder);
     if (imported.exitCode != HostTaskExit::Done)
         throw std::runtime_error(imported.message.toStdString());
     appendOrders(made.folder, "N", orders);
