@@ -98,11 +98,8 @@ HostTaskResult runChecked(const HostProgram& program, const QStringList& argumen
 
 }
 
-HostTaskResult runHostTask(
-    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui)
+void LogHostRun(HostRun run, HostTaskResult& result)
 {
-    HostRun run { program.fileName, QString(), QString(), companyFolder, QString() };
-    HostTaskResult result = runChecked(program, arguments, companyFolder, ui, run);
     run.outcome = result.exitCode == HostTaskExit::Done ? result.message
                                                         : QStringLiteral("refused: ") + result.message;
     if (const std::optional<HostInstallation> installation = HostInstallation::fromRegistry()) {
@@ -112,5 +109,13 @@ HostTaskResult runHostTask(
             result.message += u'\n' + e.message();
         }
     }
+}
+
+HostTaskResult runHostTask(
+    const HostProgram& program, const QStringList& arguments, const QString& companyFolder, HostTaskUi* ui)
+{
+    HostRun run { program.fileName, QString(), QString(), companyFolder, QString() };
+    HostTaskResult result = runChecked(program, arguments, companyFolder, ui, run);
+    LogHostRun(std::move(run), result);
     return result;
 }

@@ -22,6 +22,13 @@ struct HostTaskResult {
 
 class HostTaskUi;
 
+struct HostRun;
+
+// Writes run's line to the installation's run log with result as its outcome
+// ("refused: " + the message unless done); a log that cannot be written adds
+// its error to result's message.
+void LogHostRun(HostRun run, HostTaskResult& result);
+
 // Runs the task that arguments name for the company in companyFolder, as
 // program; ui, when given, lets the task ask the user (the vendor entry).
 // Failures come back as the result (with the message the user sees) and are

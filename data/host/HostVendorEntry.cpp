@@ -5,7 +5,6 @@
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
-#include "platform/settings/Registry.h"
 
 void AddVendorInHost(const QString& apProgram, const QString& companyFolder, const QString& hostUserId,
     const QString& credential, const QString& vendor)
@@ -17,9 +16,6 @@ void AddVendorInHost(const QString& apProgram, const QString& companyFolder, con
 
 void AddVendorInHost(const QString& vendor)
 {
-    QString program = AccountsPayableProgramDefault;
-    TRegistry settings(RegistryRoot::LocalMachine);
-    if (settings.OpenKeyReadOnly(HostTaskCommand::SettingsKey) && settings.ValueExists(AccountsPayableProgramValue))
-        program = settings.ReadString(AccountsPayableProgramValue);
+    const QString program = HostProgramSetting(AccountsPayableProgramValue, AccountsPayableProgramDefault);
     AddVendorInHost(Paths::JoinPath(HostSystemFolder, program), CompanyFolder, HostUserID, UserCredential, vendor);
 }

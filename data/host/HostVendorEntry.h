@@ -8,10 +8,7 @@
 
 #include <QString>
 
-// The machine-wide setting (below HostTaskCommand's settings key) naming the
-// Accounts Payable program file, relative to the host system folder.
-inline const QString AccountsPayableProgramValue = QStringLiteral("Accounts Payable Program");
-inline const QString AccountsPayableProgramDefault = QStringLiteral("kqap");
+#include "data/host/HostProgramSettings.h"
 
 // Starts the Accounts Payable program (apProgram, an installation setting)
 // on the vendor entry in companyFolder, without waiting, then ends the

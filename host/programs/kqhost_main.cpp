@@ -1,4 +1,5 @@
-// kqhost: the host programs Job Cost, Accounts Payable and Equipment. Started
+// kqhost: the host programs Job Cost, Accounts Payable and Equipment, and the
+// macro runner (started as kqmacro; host/MacroRunner.h). Started
 // under the name of one of them (kqjc, kqap, kqeq), or as
 // "kqhost <JC|AP|EQ> mti <task> <user id> <credential> ...", in the company
 // folder. The outcome goes to standard error, to the run log and, when a
@@ -16,6 +17,7 @@
 
 #include "host/HostPrograms.h"
 #include "host/HostTasks.h"
+#include "host/MacroRunner.h"
 #include "host/programs/VendorEntryDialog.h"
 #include "tables/TableDefinitions.h"
 
@@ -39,6 +41,11 @@ int main(int argc, char** argv)
                                                     : std::make_unique<QCoreApplication>(argc, argv);
     QStringList arguments = QCoreApplication::arguments();
     const QString name = QFileInfo(arguments.takeFirst()).fileName();
+    if (name == MacroRunner::ProgramName) {
+        const HostTaskResult result = MacroRunner::run(arguments, QDir::currentPath());
+        std::fprintf(stderr, "%s\n", result.message.toLocal8Bit().constData());
+        return result.exitCode;
+    }
     const HostProgram* program = HostPrograms::byFileName(name);
     if (program == nullptr && !arguments.isEmpty()) {
         program = HostPrograms::byCode(arguments.first());

@@ -8,6 +8,7 @@
 
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
+#include "host/MacroRunner.h"
 #include "host/sample/SampleCompanyData.h"
 #include "platform/core/Errors.h"
 #include "platform/settings/Paths.h"
@@ -67,9 +68,11 @@ SampleInstallation SampleInstallation::create(const SampleInstallationOptions& o
     result.vendorApplicationId = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     HostInstallation::registerVendor(QStringLiteral("Quorvel"), result.vendorApplicationId);
 
-    if (!options.hostProgram.isEmpty())
+    if (!options.hostProgram.isEmpty()) {
         for (const QString& name : HostPrograms::fileNames())
             link(options.hostProgram, Paths::JoinPath(result.systemFolder, name));
+        link(options.hostProgram, Paths::JoinPath(result.systemFolder, MacroRunner::ProgramName));
+    }
     if (!options.coreLibrary.isEmpty())
         link(options.coreLibrary, Paths::JoinPath(result.systemFolder, QStringLiteral("libkqxcore.so")));
     if (!options.purchasingProgram.isEmpty())

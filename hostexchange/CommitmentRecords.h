@@ -1,0 +1,55 @@
+#pragma once
+// The records of JCCommit.TXT, the host job cost's commitment import: C (an
+// order), CI (an order line), CCO (a change order) and CCOI (a change-order
+// line), each built from the current record of its data set.
+
+#include <functional>
+#include <optional>
+
+#include <QDateTime>
+#include <QString>
+
+class TDataSet;
+
+struct CommitmentFileSettings {
+    QString dateFormat; // the program's short date format (Qt form)
+    QDateTime now; // the recent-date rule counts back from here
+    bool useUnits = false; // CONTROL useunits: unit rates are written
+    bool autoCommitCOs = false; // CONTROL autocommitcos
+    bool sendCommitted = true; // "Send Orders as Committed"
+    bool lineDescriptionToScope = true; // "Send Line Description to Scope"
+    // PORETRULE parameter1 of a retention code (any case); 0 when none.
+    std::function<double(const QString& code)> retention;
+    // Whether a line with a job keeps units in the host (its cost type from
+    // the standard category, else the standard cost code, and the job-cost
+    // control's flag for that type).
+    std::function<bool(const QString& costCode, const QString& category)> keepsUnits;
+    // The plain text of a stored line description (rich or plain).
+    std::function<QString(const QString& stored)> plainText;
+};
+
+// Which CI record a line gives.
+enum class CommitmentItemKind {
+    New, // a line of an order sent whole
+    Resent, // a line the host lacks, or a unit-rate line added on a receipt
+    ChangeOrderNew, // a line a change order added
+};
+
+namespace CommitmentRecords {
+
+// The C record of the order in header; subcontract is its POHEADSD record
+// when it has exactly one (a subcontract order without one ends at field 10).
+QString commitment(const TDataSet& header, const TDataSet* subcontract, const CommitmentFileSettings& settings);
+
+// The CI record of the order line in line. orderType is the potype of its
+// order, nullopt when the order was not found.
+QString item(const TDataSet& line, const std::optional<QString>& orderType, CommitmentItemKind kind,
+    const CommitmentFileSettings& settings);
+
+// The CCO record of the change order in changeOrder.
+QString changeOrder(const TDataSet& changeOrder, const CommitmentFileSettings& settings);
+
+// The CCOI record of the change-order line in line, for order line orderLine.
+QString changeOrderItem(const TDataSet& line, int orderLine);
+
+}

@@ -1,0 +1,98 @@
+#include "hostexchange/HostSend.h"
+
+#include <QDate>
+
+#include "data/LockHandler.h"
+#include "data/PostingFlags.h"
+#include "data/host/HostProgramSettings.h"
+#include "host/HostTaskCommand.h"
+#include "platform/db/DataSet.h"
+#include "platform/os/DesktopLauncher.h"
+#include "platform/settings/Paths.h"
+
+namespace SendKinds {
+
+const SendKind& Orders()
+{
+    static const SendKind kind {
+        QStringLiteral("Send Purchase Orders to Job Cost"),
+        PostingFlag::SendOrders,
+        QStringLiteral("kqcmpostseq"),
+        QStringLiteral("lastjcpostdate"),
+        QStringLiteral("JCCommit.TXT"),
+        QStringLiteral("jccmmacro"),
+        QStringLiteral("autoimportmess"),
+        JobCostProgramValue,
+        JobCostProgramDefault,
+        QStringLiteral("7045"),
+        10,
+        1502,
+        QStringLiteral("When sending information to other accounting modules you should setup an import and "
+                       "update macro to perform these tasks for you.  Alternatively you can enable an Auto "
+                       "Import function which will launch the Import Commitments task in Job Cost."),
+        QStringLiteral("Please note that you may need to fill in the file name for the import.The file name for "
+                       "the send orders function is JCCOMMIT.TXT."),
+        QStringLiteral("There were no Orders to send to Job Cost."),
+    };
+    return kind;
+}
+
+}
+
+QStringList AutoImportOfferLines(const SendKind& kind)
+{
+    return { kind.offerFirstLine, QString(), QStringLiteral("Would you like to enable this now?"),
+        QStringLiteral(" "), kind.offerLastLine };
+}
+
+void OpenControl(TDataSet& control)
+{
+    if (!control.OnEditError)
+        control.OnEditError = control.OnPostError = LockedRecordHandler(QStringLiteral("company settings"));
+    if (!control.Active())
+        control.Open();
+    else
+        control.Refresh();
+    control.First();
+}
+
+int RaiseSendSequence(TDataSet& control, const SendKind& kind)
+{
+    control.Edit();
+    const int sequence = control.FieldByName(kind.sequenceField).AsInteger() + 1;
+    control.FieldByName(kind.sequenceField).SetValue(sequence);
+    control.FieldByName(kind.lastSendField).SetValue(QDate::currentDate());
+    control.Post();
+    return sequence;
+}
+
+void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context)
+{
+    auto field = [&control](const QString& name) -> TField& { return control.FieldByName(name); };
+    const QString macro = field(kind.macroField).AsString().trimmed();
+    if (macro.isEmpty() && !field(QStringLiteral("autoimport")).AsBoolean()
+        && !field(kind.dontOfferField).AsBoolean() && context.offerAutoImport) {
+        bool dontShowAgain = false;
+        const bool enable = context.offerAutoImport(AutoImportOfferLines(kind), dontShowAgain);
+        // The tick is kept whatever button closed the offer.
+        if (enable || dontShowAgain) {
+            control.Edit();
+            if (enable)
+                field(QStringLiteral("autoimport")).SetValue(true);
+            if (dontShowAgain)
+                field(kind.dontOfferField).SetValue(true);
+            control.Post();
+        }
+    }
+    if (!macro.isEmpty()) {
+        const QString macroFile = field(QStringLiteral("macrofilelocation")).AsString() + macro;
+        desktopLauncher().startProgram(
+            Paths::JoinPath(context.hostSystemFolder,
+                HostProgramSetting(MacroRunnerProgramValue, MacroRunnerProgramDefault)),
+            { macroFile, context.userId, context.credential }, field(QStringLiteral("exporttextfile")).AsString());
+    } else if (field(QStringLiteral("autoimport")).AsBoolean()) {
+        desktopLauncher().startProgram(
+            Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(kind.programValue, kind.programDefault)),
+            HostTaskCommand::importTask(kind.task, context.userId, context.credential), context.companyFolder);
+    }
+}

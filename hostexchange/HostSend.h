@@ -1,0 +1,64 @@
+#pragma once
+// What the three send windows (orders, invoices, inventory costs) share: the
+// values that differ between them, the posting sequence raised first in the
+// send's transaction, and the start of the host's import after the file is
+// saved (StartHostImport): the host's macro runner with the window's macro
+// file, else, with auto import on, the host module program on its import
+// task, with a one-time offer to switch auto import on.
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class TDataSet;
+class TtbDatabase;
+
+struct SendKind {
+    QString caption;
+    int postingFlag = 0; // USERPOST post1..post3
+    QString sequenceField; // CONTROL field numbering the sends
+    QString lastSendField; // CONTROL date of the last send
+    QString fileName; // the import file
+    QString macroField; // CONTROL field naming the macro file
+    QString dontOfferField; // CONTROL "do not offer auto import again"
+    QString programValue; // installation setting naming the host program
+    QString programDefault;
+    QString task; // the host program's import task ("7045", run as " mti 7045 ")
+    int journal = 0; // SYSJRNLS JrnID of the window's journal
+    int helpContext = 0;
+    QString offerFirstLine; // the Auto Import offer's first and last memo lines
+    QString offerLastLine;
+    QString nothingSent; // shown when the file holds no line
+};
+
+namespace SendKinds {
+const SendKind& Orders();
+}
+
+// Who starts the host's import and how the user is asked.
+struct HostImportContext {
+    QString hostSystemFolder;
+    QString companyFolder;
+    QString userId;
+    QString credential; // one argument of its own, never logged
+    // Shows the Auto Import offer with lines; dontShowAgain holds the check
+    // box and comes back as the user left it. True for "Enable".
+    std::function<bool(const QStringList& lines, bool& dontShowAgain)> offerAutoImport;
+};
+
+// The five memo lines of the Auto Import offer.
+QStringList AutoImportOfferLines(const SendKind& kind);
+
+// CONTROL's one record, opened on database for a send (its held-record
+// handler set), at its record.
+void OpenControl(TDataSet& control);
+
+// Raises the kind's sequence in CONTROL by one, sets its last-send date to
+// today and returns the new sequence: the first step of a send's transaction.
+int RaiseSendSequence(TDataSet& control, const SendKind& kind);
+
+// Starts the host's import after the file of a send with at least one line
+// was saved (CONTROL open at its record; the offer's answer and tick are
+// stored in it). Throws Exception when a program cannot be started.
+void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context);

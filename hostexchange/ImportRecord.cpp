@@ -1,0 +1,165 @@
+#include "hostexchange/ImportRecord.h"
+
+#include <cmath>
+
+namespace ImportForms {
+
+namespace {
+
+    struct Digits {
+        bool negative = false;
+        QString digits; // significant digits, no trailing zeros
+        int exponent = 0; // of the first digit
+    };
+
+    Digits significant(double value, int precision)
+    {
+        // "%.*e" rounds to the digits asked for; its mantissa and exponent are read back.
+        const QString e = QString::asprintf("%.*e", precision - 1, value);
+        Digits d;
+        d.negative = e.startsWith(QLatin1Char('-'));
+        const qsizetype mark = e.indexOf(QLatin1Char('e'));
+        for (QChar c : e.left(mark))
+            if (c.isDigit())
+                d.digits += c;
+        d.exponent = e.mid(mark + 1).toInt();
+        while (d.digits.size() > 1 && d.digits.endsWith(QLatin1Char('0')))
+            d.digits.chop(1);
+        return d;
+    }
+
+    QString exponentForm(const Digits& d)
+    {
+        QString text = d.negative ? QStringLiteral("-") : QString();
+        text += d.digits.left(1);
+        if (d.digits.size() > 1)
+            text += QLatin1Char('.') + d.digits.mid(1);
+        return text + QLatin1Char('E') + QString::number(d.exponent);
+    }
+
+    bool keptByHeaderRule(QChar c)
+    {
+        const char16_t u = c.unicode();
+        if ((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'Z') || (u >= u'a' && u <= u'z'))
+            return true;
+        return QStringView(u" -/%@#$!&*.").contains(c);
+    }
+
+}
+
+QString general(double value, int precision)
+{
+    if (value == 0 || !std::isfinite(value))
+        return QStringLiteral("0");
+    const Digits d = significant(value, precision);
+    if (d.exponent >= precision || std::fabs(value) < 0.00001)
+        return exponentForm(d);
+    QString text = d.negative ? QStringLiteral("-") : QString();
+    if (d.exponent < 0)
+        return text + QStringLiteral("0.") + QString(-d.exponent - 1, QLatin1Char('0')) + d.digits;
+    const int integerDigits = d.exponent + 1;
+    QString digits = d.digits;
+    if (digits.size() < integerDigits)
+        digits += QString(integerDigits - digits.size(), QLatin1Char('0'));
+    text += digits.left(integerDigits);
+    if (digits.size() > integerDigits)
+        text += QLatin1Char('.') + digits.mid(integerDigits);
+    return text;
+}
+
+QString fixed(double value, int decimals)
+{
+    if (std::fabs(value) >= 1e12)
+        return exponentForm(significant(value, 15));
+    // Rounded to 15 significant digits first, so 2.675 is taken as written,
+    // then half away from zero at the decimals asked for.
+    const double scaled = QString::number(value * std::pow(10.0, decimals), 'g', 15).toDouble();
+    const double rounded = std::round(scaled);
+    QString digits = QString::number(std::fabs(rounded), 'f', 0);
+    if (digits.size() <= decimals)
+        digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
+    QString text = rounded < 0 ? QStringLiteral("-") : QString();
+    text += digits.left(digits.size() - decimals);
+    if (decimals > 0)
+        text += QLatin1Char('.') + digits.right(decimals);
+    return text;
+}
+
+QString date(const QDate& value, const QString& format) { return value.isValid() ? value.toString(format) : QString(); }
+
+QString recentDate(const QDateTime& value, int days, const QDateTime& now, const QString& format)
+{
+    if (!value.isValid() || value <= now.addDays(-days))
+        return QString();
+    return date(value.date(), format);
+}
+
+QString headerClean(const QString& value, int count)
+{
+    QString text;
+    for (QChar c : QStringView(value).left(count)) {
+        if (c == QLatin1Char('"'))
+            text += QStringLiteral("''");
+        else if (keptByHeaderRule(c))
+            text += c;
+    }
+    return text;
+}
+
+QString lineClean(const QString& value)
+{
+    QString text;
+    for (QChar c : QStringView(value).left(380))
+        if (c == QLatin1Char('"') || keptByHeaderRule(c))
+            text += c;
+    return text.replace(QLatin1Char('"'), QStringLiteral("''"));
+}
+
+}
+
+ImportRecord::ImportRecord(const QString& type, QString subject)
+    : subject_(std::move(subject))
+{
+    fields_ << type;
+}
+
+ImportRecord& ImportRecord::bare(const QString& text)
+{
+    for (QChar c : text)
+        if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
+            throw ESendRefused(QStringLiteral("The %1 record of %2 cannot be sent: the value \"%3\" holds a "
+                                              "comma, a double quote or a line break.")
+                                   .arg(fields_.first(), subject_, QString(text).replace(u'\n', u' ').replace(u'\r', u' ')));
+    fields_ << text;
+    return *this;
+}
+
+ImportRecord& ImportRecord::quoted(const QString& text)
+{
+    QString safe = text;
+    safe.replace(QLatin1Char('"'), QStringLiteral("''"));
+    safe.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    safe.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    fields_ << QLatin1Char('"') + safe + QLatin1Char('"');
+    return *this;
+}
+
+ImportRecord& ImportRecord::empty()
+{
+    fields_ << QString();
+    return *this;
+}
+
+ImportRecord& ImportRecord::integer(qint64 value)
+{
+    fields_ << QString::number(value);
+    return *this;
+}
+
+ImportRecord& ImportRecord::flag(bool value)
+{
+    fields_ << (value ? QStringLiteral("1") : QStringLiteral("0"));
+    return *this;
+}
+
+QString ImportRecord::line() const { return fields_.join(QLatin1Char(',')) + QLatin1Char(','); }

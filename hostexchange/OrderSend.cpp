@@ -1,0 +1,436 @@
+#include "hostexchange/OrderSend.h"
+
+#include <map>
+#include <optional>
+#include <set>
+#include <tuple>
+#include <vector>
+
+#include "data/LockHandler.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "hostexchange/HostSend.h"
+#include "orders/POCardData.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+QString sendText(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
+int sendInt(const TDataSet& table, const char* name) { return fieldOf(table, name).AsInteger(); }
+bool sendFlag(const TDataSet& table, const char* name) { return fieldOf(table, name).AsBoolean(); }
+
+void setValue(TDataSet& table, const char* name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
+
+void openForSend(TtbTable& table, const char* name, const char* index, const QString& description)
+{
+    table.SetTableName(QString::fromLatin1(name));
+    table.SetIndexFieldNames(QString::fromLatin1(index));
+    table.OnEditError = table.OnPostError = LockedRecordHandler(description);
+    table.Open();
+}
+
+void openHost(TtbTable& table, const char* index)
+{
+    if (!table.Active())
+        table.Open();
+    else
+        table.Refresh();
+    table.SetIndexFieldNames(QString::fromLatin1(index));
+}
+
+// The host's change-order number key: right-justified to five whatever it holds.
+QString changeOrderKey(const QString& povarno) { return QString(QString(5, u' ') + povarno.trimmed()).right(5); }
+
+// The tables and state of one send.
+class SendRun final {
+public:
+    SendRun(TtbDatabase& data, TKQJCDM& jc, std::function<void(const QString&)> progress)
+        : jc_(jc)
+        , progress_(std::move(progress))
+        , control(&data)
+        , headers(&data)
+        , orderLookup(&data)
+        , orderLines(&data)
+        , sentLines(&data)
+        , lineLookup(&data)
+        , changeOrders(&data)
+        , changeOrderLines(&data)
+        , subcontracts(&data)
+        , retentions(&data)
+    {
+        control.SetTableName(QStringLiteral("control"));
+        openForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
+        openForSend(orderLookup, "poheader", "ponumber", QStringLiteral("purchase order"));
+        openForSend(orderLines, "podetail", "ponumber;polineno", QStringLiteral("purchase order line"));
+        openForSend(sentLines, "podetail", "postingseq", QStringLiteral("purchase order line"));
+        openForSend(lineLookup, "podetail", "polineno", QStringLiteral("purchase order line"));
+        openForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
+        openForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
+        openForSend(subcontracts, "poheadsd", "ponumber", QStringLiteral("subcontract details"));
+        openForSend(retentions, "poretrule", "retrulecode", QStringLiteral("retention rule"));
+        openHost(jc_.COMMITMENTS, "SUB");
+        openHost(jc_.COMMITMENTITEMS, "ISUB;ITEM");
+        openHost(jc_.CHANGEORDERS, "USUB;USCO");
+        openHost(jc_.CHANGEORDERITEMS, "UISUB;UISCO;UITEM");
+    }
+
+    void step(const QString& text)
+    {
+        if (progress_)
+            progress_(text);
+    }
+
+    bool hostCommitment(const QString& order) { return jc_.COMMITMENTS.FindKey({ RightJustifyCode12(order) }); }
+    // The item numbers the host holds for an order.
+    std::set<int> hostItems(const QString& order)
+    {
+        TtbTable& items = jc_.COMMITMENTITEMS;
+        const QString key = RightJustifyCode12(order);
+        items.SetRange({ key }, { key });
+        std::set<int> held;
+        for (items.First(); !items.Eof(); items.Next())
+            held.insert(fieldOf(items, "ITEM").AsInteger());
+        items.CancelRange();
+        return held;
+    }
+
+    double retention(const QString& code)
+    {
+        const QString key = code.trimmed().toUpper();
+        auto found = retentionCache_.find(key);
+        if (found == retentionCache_.end()) {
+            const double percent = retentions.Locate(QStringLiteral("retrulecode"), code.trimmed(), loCaseInsensitive)
+                ? fieldOf(retentions, "parameter1").AsFloat()
+                : 0.0;
+            found = retentionCache_.emplace(key, percent).first;
+        }
+        return found->second;
+    }
+
+    bool keepsUnits(const QString& costCode, const QString& category)
+    {
+        const auto key = std::make_tuple(costCode, category);
+        auto found = unitsCache_.find(key);
+        if (found == unitsCache_.end())
+            found = unitsCache_.emplace(key, OrderSend::KeepsUnits(jc_, costCode, category)).first;
+        return found->second;
+    }
+
+    // The potype of an order; nullopt when there is no such order.
+    std::optional<QString> orderType(const QString& order)
+    {
+        if (!orderLookup.FindKey({ order }))
+            return std::nullopt;
+        return sendText(orderLookup, "potype");
+    }
+
+    TKQJCDM& jc_;
+    std::function<void(const QString&)> progress_;
+    std::map<QString, double> retentionCache_;
+    std::map<std::tuple<QString, QString>, bool> unitsCache_;
+    TtbTable control, headers, orderLookup, orderLines, sentLines, lineLookup, changeOrders, changeOrderLines,
+        subcontracts, retentions;
+    CommitmentFileSettings file;
+    int sequence = 0;
+    QStringList lines;
+};
+
+// The re-check of the previous send: orders and change orders the host does
+// not hold are marked unsent, so steps 5 and 7 send them again.
+void RevalidatePreviousSend(SendRun& run)
+{
+    const int previous = run.sequence - 1;
+    run.step(QStringLiteral("Checking Existing Orders"));
+    TtbTable& headers = run.headers;
+    headers.SetIndexFieldNames(QStringLiteral("popostsequence"));
+    headers.SetRange({ previous }, { previous });
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+        if (!run.hostCommitment(sendText(headers, "ponumber"))) {
+            headers.Edit();
+            setValue(headers, "postedtokq", false);
+            headers.Post();
+        }
+    }
+    headers.CancelRange();
+
+    run.step(QStringLiteral("Checking Existing Change Orders"));
+    TtbTable& changeOrders = run.changeOrders;
+    changeOrders.SetIndexFieldNames(QStringLiteral("popostsequence"));
+    changeOrders.SetRange({ previous }, { previous });
+    for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next()) {
+        const QVariantList key { RightJustifyCode12(sendText(changeOrders, "ponumber")),
+            changeOrderKey(sendText(changeOrders, "povarno")) };
+        if (!run.jc_.CHANGEORDERS.FindKey(key)) {
+            changeOrders.Edit();
+            setValue(changeOrders, "postedtokq", false);
+            changeOrders.Post();
+        }
+    }
+    changeOrders.CancelRange();
+}
+
+// Lines of one posting sequence whose order the host holds: each line the
+// host lacks is written again. itemOf gives the host item number of a line.
+// The host's items are read once per order, the orders' marks once each.
+void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int poline)>& itemOf)
+{
+    TtbTable& lines = run.sentLines;
+    lines.SetIndexFieldNames(QStringLiteral("postingseq"));
+    lines.SetRange({ postingSeq }, { postingSeq });
+    std::map<QString, std::optional<std::set<int>>> hostItems; // nullopt: the order is not held
+    std::vector<qint64> missing;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const QString order = sendText(lines, "ponumber");
+        auto items = hostItems.find(order);
+        if (items == hostItems.end()) {
+            std::optional<std::set<int>> held;
+            if (run.orderType(order) && sendFlag(run.orderLookup, "postedtokq"))
+                held = run.hostItems(order);
+            items = hostItems.emplace(order, std::move(held)).first;
+        }
+        if (items->second && !items->second->count(itemOf(sendInt(lines, "poline"))))
+            missing.push_back(fieldOf(lines, "polineno").AsLargeInt());
+    }
+    lines.CancelRange();
+    lines.SetIndexFieldNames(QStringLiteral("polineno"));
+    for (const qint64 lineNo : missing) {
+        if (!lines.FindKey({ lineNo }))
+            continue;
+        const QString order = sendText(lines, "ponumber");
+        run.lines << CommitmentRecords::item(lines, run.orderType(order), CommitmentItemKind::Resent, run.file);
+        lines.Edit();
+        setValue(lines, "postingseq", run.sequence);
+        lines.Post();
+    }
+}
+
+void ResendMissingChangeOrderLines(SendRun& run)
+{
+    run.step(QStringLiteral("Checking Missing CO Lines"));
+    const int previous = run.sequence - 1;
+    TtbTable& coLines = run.changeOrderLines;
+    coLines.SetFilter(QStringLiteral("postingsequence = %1").arg(previous));
+    coLines.SetFiltered(true);
+    std::vector<QVariantList> keys;
+    for (coLines.First(); !coLines.Eof(); coLines.Next())
+        keys.push_back({ sendText(coLines, "ponumber"), sendText(coLines, "povarno"),
+            fieldOf(coLines, "polineno").AsLargeInt() });
+    coLines.SetFiltered(false);
+    for (const QVariantList& key : keys) {
+        if (!coLines.FindKey(key))
+            continue;
+        coLines.Edit();
+        if (sendInt(coLines, "poline") < 1 && run.lineLookup.FindKey({ key[2] }))
+            setValue(coLines, "poline", sendInt(run.lineLookup, "poline"));
+        const QString order = RightJustifyCode12(key[0].toString());
+        const QString changeOrder = RightJustifyCode5(key[1].toString());
+        const int poline = sendInt(coLines, "poline");
+        TKQJCDM& jc = run.jc_;
+        if (!jc.CHANGEORDERITEMS.FindKey({ order, changeOrder, poline }) && jc.CHANGEORDERS.FindKey({ order, changeOrder })
+            && fieldOf(jc.CHANGEORDERS, "USTATUS").AsInteger() <= 4) {
+            run.lines << CommitmentRecords::changeOrderItem(coLines, poline >= 1 ? poline : 1);
+            setValue(coLines, "postingsequence", run.sequence);
+        }
+        coLines.Post();
+    }
+}
+
+void SendOrders(SendRun& run)
+{
+    run.step(QStringLiteral("Sending Orders"));
+    TtbTable& headers = run.headers;
+    headers.SetIndexFieldNames(QStringLiteral("postedtokq"));
+    headers.SetRange({ false }, { false });
+    QStringList sent;
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+        if (sendInt(headers, "postatus") <= 1 || sendFlag(headers, "voided") || sendFlag(headers, "postedtokq"))
+            continue;
+        const QString order = sendText(headers, "ponumber");
+        const bool details = run.subcontracts.FindKey({ order });
+        run.lines << CommitmentRecords::commitment(headers, details ? &run.subcontracts : nullptr, run.file);
+        const QString type = sendText(headers, "potype");
+        TtbTable& lines = run.orderLines;
+        lines.SetRange({ order }, { order });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (sendInt(lines, "povarid") >= 1)
+                continue;
+            run.lines << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
+            lines.Edit();
+            setValue(lines, "postedtokq", 1);
+            setValue(lines, "postingseq", run.sequence);
+            lines.Post();
+        }
+        lines.CancelRange();
+        sent << order;
+    }
+    headers.CancelRange();
+    headers.SetIndexFieldNames(QStringLiteral("ponumber"));
+    for (const QString& order : sent) {
+        if (!headers.FindKey({ order }))
+            continue;
+        headers.Edit();
+        setValue(headers, "popostsequence", run.sequence);
+        setValue(headers, "postedtokq", true);
+        headers.Post();
+    }
+}
+
+// The unsent change orders that go out: committed and not voided. Calls
+// visit with each at the current record of run.changeOrders.
+void ForEachChangeOrderToSend(SendRun& run, const std::function<void()>& visit)
+{
+    TtbTable& changeOrders = run.changeOrders;
+    changeOrders.SetIndexFieldNames(QStringLiteral("postedtokq"));
+    changeOrders.SetRange({ false }, { false });
+    for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next())
+        if (sendFlag(changeOrders, "committed") && !sendFlag(changeOrders, "voided")
+            && !sendFlag(changeOrders, "postedtokq"))
+            visit();
+    changeOrders.CancelRange();
+}
+
+// Ranges run.changeOrderLines on the lines of the current change order.
+void RangeChangeOrderLines(SendRun& run)
+{
+    const QVariantList key { sendText(run.changeOrders, "ponumber"), sendText(run.changeOrders, "povarno") };
+    run.changeOrderLines.SetRange(key, key);
+}
+
+void SendChangeOrderNewLines(SendRun& run)
+{
+    run.step(QStringLiteral("Sending Change Orders New Lines"));
+    ForEachChangeOrderToSend(run, [&run] {
+        TtbTable& coLines = run.changeOrderLines;
+        RangeChangeOrderLines(run);
+        for (coLines.First(); !coLines.Eof(); coLines.Next()) {
+            if (!sendFlag(coLines, "newpoline"))
+                continue;
+            TtbTable& line = run.lineLookup;
+            if (!line.FindKey({ fieldOf(coLines, "polineno").AsLargeInt() }) || sendInt(line, "postingseq") >= 1)
+                continue;
+            run.lines << CommitmentRecords::item(
+                line, run.orderType(sendText(line, "ponumber")), CommitmentItemKind::ChangeOrderNew, run.file);
+            line.Edit();
+            setValue(line, "postedtokq", 1);
+            setValue(line, "postingseq", run.sequence);
+            line.Post();
+        }
+        coLines.CancelRange();
+    });
+}
+
+void SendChangeOrders(SendRun& run)
+{
+    run.step(QStringLiteral("Sending Change Orders"));
+    std::vector<QVariantList> sent;
+    ForEachChangeOrderToSend(run, [&run, &sent] {
+        run.lines << CommitmentRecords::changeOrder(run.changeOrders, run.file);
+        TtbTable& coLines = run.changeOrderLines;
+        RangeChangeOrderLines(run);
+        for (coLines.First(); !coLines.Eof(); coLines.Next()) {
+            coLines.Edit();
+            int orderLine = 1;
+            if (run.lineLookup.FindKey({ fieldOf(coLines, "polineno").AsLargeInt() })) {
+                orderLine = sendInt(run.lineLookup, "poline");
+                setValue(coLines, "poline", orderLine);
+            }
+            run.lines << CommitmentRecords::changeOrderItem(coLines, orderLine);
+            setValue(coLines, "postedtokq", 1);
+            setValue(coLines, "postingsequence", run.sequence);
+            coLines.Post();
+        }
+        coLines.CancelRange();
+        sent.push_back({ sendText(run.changeOrders, "ponumber"), sendText(run.changeOrders, "povarno") });
+    });
+    TtbTable& changeOrders = run.changeOrders;
+    changeOrders.SetIndexFieldNames(QStringLiteral("ponumber;povarno"));
+    for (const QVariantList& key : sent) {
+        if (!changeOrders.FindKey(key))
+            continue;
+        changeOrders.Edit();
+        setValue(changeOrders, "popostsequence", run.sequence);
+        setValue(changeOrders, "postedtokq", true);
+        changeOrders.Post();
+    }
+}
+
+}
+
+OrderSend::OrderSend(TtbDatabase& data, TKQJCDM& jobCost, std::function<void(const QString& step)> progress)
+    : data_(data)
+    , jobCost_(jobCost)
+    , progress_(std::move(progress))
+{
+}
+
+OrderSendResult OrderSend::Run(const OrderSendOptions& options, const CommitmentFileSettings& file)
+{
+    TransactionGuard transaction(data_);
+    SendRun run(data_, jobCost_, progress_);
+    OpenControl(run.control);
+    run.file = file;
+    run.file.useUnits = fieldOf(run.control, "useunits").AsBoolean();
+    run.file.autoCommitCOs = fieldOf(run.control, "autocommitcos").AsBoolean();
+    run.file.sendCommitted = options.sendCommitted;
+    run.file.lineDescriptionToScope = options.lineDescriptionToScope;
+    if (!run.file.retention)
+        run.file.retention = [&run](const QString& code) { return run.retention(code); };
+    if (!run.file.keepsUnits)
+        run.file.keepsUnits = [&run](const QString& costCode, const QString& category) {
+            return run.keepsUnits(costCode, category);
+        };
+    run.sequence = RaiseSendSequence(run.control, SendKinds::Orders());
+
+    if (run.sequence > 1) {
+        RevalidatePreviousSend(run);
+        run.step(QStringLiteral("Checking Missing Lines"));
+        ResendLinesOf(run, run.sequence - 1, [](int poline) { return poline < 1 ? 1 : poline; });
+    }
+    run.step(QStringLiteral("Checking Unit Rate Lines"));
+    ResendLinesOf(run, kNotSentPostingSeq, [](int poline) { return poline; });
+    ResendMissingChangeOrderLines(run);
+    SendOrders(run);
+    SendChangeOrderNewLines(run);
+    SendChangeOrders(run);
+    transaction.Commit();
+    return { run.sequence, run.lines };
+}
+
+bool OrderSend::HostNeverCommits(TKQJCDM& jobCost)
+{
+    TtbTable& control = jobCost.JOBCONTROL;
+    const bool wasOpen = control.Active();
+    if (!wasOpen)
+        control.Open();
+    else
+        control.Refresh();
+    control.First();
+    const bool never = !control.IsEmpty() && fieldOf(control, "IMPCM").AsInteger() == 1;
+    if (!wasOpen)
+        control.Close();
+    return never;
+}
+
+bool OrderSend::KeepsUnits(TKQJCDM& jobCost, const QString& costCode, const QString& category)
+{
+    int costType = 0;
+    auto typeOf = [](TtbTable& table, const char* key, const QString& code, const char* typeField) {
+        if (!table.Active())
+            table.Open();
+        table.SetIndexFieldNames(QString::fromLatin1(key));
+        return table.FindKey({ code }) ? fieldOf(table, typeField).AsInteger() : 0;
+    };
+    if (!category.trimmed().isEmpty())
+        costType = typeOf(jobCost.STDCATEGORIES, "SCAT", category, "SCCTYPE");
+    else if (!costCode.trimmed().isEmpty())
+        costType = typeOf(jobCost.STDCOSTCODES, "SPHASE", costCode, "SPCTYPE");
+    // JCUnitFlags holds PTLUNIT, PTMUNIT, PTEUNIT, PTSUNIT, PTBUNIT, PTOUNIT;
+    // cost types 1 to 6 name PTLUNIT, PTMUNIT, PTSUNIT, PTEUNIT, PTBUNIT, PTOUNIT.
+    static constexpr int kFlagOfType[] = { 0, 1, 3, 2, 4, 5 };
+    return costType >= 1 && costType <= 6 && JCUnitFlags[kFlagOfType[costType - 1]];
+}

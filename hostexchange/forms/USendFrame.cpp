@@ -1,0 +1,204 @@
+#include "hostexchange/forms/USendFrame.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "data/FolderSettings.h"
+#include "data/JournalDesigns.h"
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "data/forms/UDestDlg.h"
+#include "data/host/KQGlobals.h"
+#include "hostexchange/forms/UAutoImportDlg.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
+#include "reports/PrintToFileRow.h"
+#include "reports/UCRPEDM.h"
+
+namespace {
+
+QToolButton* toolButton(QToolBar& bar, const QString& text)
+{
+    auto* button = new QToolButton(&bar);
+    button->setText(text);
+    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    bar.addWidget(button);
+    return button;
+}
+
+TCRPEDM& sendReportModule()
+{
+    if (CRPEDM == nullptr)
+        throw Exception(QStringLiteral("The report module is not available."));
+    return *CRPEDM;
+}
+
+}
+
+TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
+    : QWidget(parent)
+    , kind_(kind)
+    , users_(users)
+{
+    setWindowTitle(kind.caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    OfferAutoImport = [this](const QStringList& lines, bool& dontShowAgain) {
+        return ShowAutoImportOffer(this, lines, dontShowAgain);
+    };
+    auto* layout = new QVBoxLayout(this);
+    auto* bar = new QToolBar(this);
+    SpeedButton1 = toolButton(*bar, QStringLiteral("&Cancel"));
+    PrintSetup = toolButton(*bar, QStringLiteral("Printer &Setup"));
+    PreviewBtn = toolButton(*bar, QStringLiteral("Pre&view"));
+    Printjnl = toolButton(*bar, QStringLiteral("&Print"));
+    Post = toolButton(*bar, QStringLiteral("P&ost"));
+    SpeedButton2 = toolButton(*bar, QStringLiteral("Help"));
+    layout->addWidget(bar);
+
+    options_ = new QVBoxLayout;
+    layout->addLayout(options_);
+    auto* destination = new QHBoxLayout;
+    destination->addWidget(new QLabel(QStringLiteral("Destination"), this));
+    ExpDestination = new QLineEdit(ExportFileFolder, this);
+    ExpDestination->setEnabled(false);
+    destination->addWidget(ExpDestination, 1);
+    SpeedButton3 = new QToolButton(this);
+    SpeedButton3->setText(QStringLiteral("..."));
+    destination->addWidget(SpeedButton3);
+    layout->addLayout(destination);
+    FileLbl = new QLabel(QStringLiteral("Process"), this);
+    layout->addWidget(FileLbl);
+    Progress = new QProgressBar(this);
+    Progress->setValue(0);
+    layout->addWidget(Progress);
+
+    auto* printer = new QHBoxLayout;
+    printer->addWidget(new QLabel(QStringLiteral("Printer"), this));
+    PName = new QLabel(this);
+    printer->addWidget(PName, 1);
+    layout->addLayout(printer);
+    auto* toFileLayout = new QHBoxLayout;
+    const PrintToFileRow toFile = AddPrintToFileRow(*toFileLayout, this, PrintToFileEntries::ExportTypesOnly);
+    PrttoFile = toFile.box;
+    FileFmt = toFile.types;
+    layout->addLayout(toFileLayout);
+
+    if (CRPEDM != nullptr && GFDM != nullptr) {
+        const QString design = JournalDesign(GFDM->sysjrnls, kind.journal).trimmed();
+        if (!design.isEmpty())
+            CRPEDM->ReportDesignName = design;
+        PName->setText(CRPEDM->LoadReportPrinterDefaults(CRPEDM->ReportDesignName));
+    }
+
+    connect(SpeedButton1, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            RefuseWhilePrinting();
+            close();
+        });
+    });
+    connect(Post, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            RefuseWhilePrinting();
+            PostClick();
+        });
+    });
+    connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { DestinationClick(); }); });
+    connect(PreviewBtn, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
+    connect(Printjnl, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
+    connect(PrintSetup, &QToolButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
+    connect(SpeedButton2, &QToolButton::clicked, this, [&kind] { ShowHelpContext(kind.helpContext); });
+}
+
+TSendFrame::~TSendFrame()
+{
+    guarded([this] { ReleasePostingFlag(users_, kind_.postingFlag); });
+}
+
+QString TSendFrame::Destination() const { return ExpDestination->text(); }
+
+void TSendFrame::ShowStep(const QString& step) { FileLbl->setText(step); }
+
+void TSendFrame::RefuseWhilePrinting() const
+{
+    if (CRPEDM != nullptr && CRPEDM->ReportRunning()) {
+        dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+        throw EAbort();
+    }
+}
+
+void TSendFrame::StartImport()
+{
+    TtbTable control(&QZDM->KQDATA);
+    control.SetTableName(QStringLiteral("control"));
+    OpenControl(control);
+    StartHostImport(kind_, control,
+        HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+}
+
+void TSendFrame::closeEvent(QCloseEvent* event)
+{
+    if (CRPEDM != nullptr && CRPEDM->ReportRunning()) {
+        dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TSendFrame::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F3) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TSendFrame::DestinationClick()
+{
+    TDestDlg picker(this);
+    picker.SetFolder(PickerStartFolder());
+    if (picker.exec() == QDialog::Accepted)
+        ExpDestination->setText(DestinationFolder);
+}
+
+void TSendFrame::RunJournal(int kind)
+{
+    TCRPEDM& module = sendReportModule();
+    module.EmailTo.clear();
+    module.Crpe1.ReportName = module.Settings.ReportFolder + module.ReportDesignName;
+    module.RunReport(kind, FileFmt->currentIndex(), kind == 2 && PrttoFile->isChecked(), true);
+}
+
+void TSendFrame::PrinterSetupClick()
+{
+    TCRPEDM& module = sendReportModule();
+    PName->setText(module.ReportPrinterSetup(module.ReportDesignName));
+}
+
+QWidget* CreateSendWindow(const SendKind& kind, TGFDM& users, const std::function<QWidget*()>& make)
+{
+    if (!ClaimPostingFlag(users, kind.postingFlag)) {
+        dialogs().showMessage(PostingFlagRefusal(kind.postingFlag));
+        throw EAbort();
+    }
+    try {
+        return make();
+    } catch (...) {
+        ReleasePostingFlag(users, kind.postingFlag);
+        throw;
+    }
+}

@@ -1,0 +1,226 @@
+// The order send on the sample company, with the host stand-in's job cost
+// importing each file: the README's order (ACME, four lines, 1316.00) goes
+// out as one C and four CI records and the host holds it; a line the host
+// lost goes again alone, then nothing; a change order adding a line; a
+// subcontract order with its details; a change order the host committed
+// (USTATUS 5); a failure inside the transaction; a send whose program died
+// after the commit.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "data/FolderSettings.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "host/HostInstallation.h"
+#include "host/HostLedgerFiles.h"
+#include "host/HostPrograms.h"
+#include "host/HostTasks.h"
+#include "host/MacroRunner.h"
+#include "host/import/CommitmentImportFile.h"
+#include "hostexchange/ImportFiles.h"
+#include "hostexchange/OrderSend.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "tests/hostexchange/SendFixture.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+using sendfixture::append;
+using sendfixture::kCredential;
+using sendfixture::value;
+
+class OrderSendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dateStyle = HostInstallation::fromRegistry()->dateStyle(company.sample.companyFolder);
+        destination = ExportFileFolder;
+        ASSERT_FALSE(destination.isEmpty());
+        QDir().mkpath(destination);
+        file.dateFormat = sendfixture::dateFormatOfStyle(dateStyle);
+        file.now = QDateTime::currentDateTime();
+    }
+
+    void appendReadmeOrder(const QString& order)
+    {
+        sendfixture::appendReadmeOrder(order, nextLineNo);
+        nextLineNo += 4;
+    }
+
+    // Sends and saves the file, as the window does after the commit.
+    OrderSendResult send(bool save = true)
+    {
+        OrderSend sender(QZDM->KQDATA, *KQJCDM);
+        OrderSendResult result = sender.Run({}, file);
+        if (save)
+            ImportFiles::Save(destination, QStringLiteral("JCCommit.TXT"), result.lines);
+        return result;
+    }
+    HostTaskResult import() { return sendfixture::importCommitments(company.sample.companyFolder); }
+    CommitmentImportFile readBack()
+    {
+        return CommitmentImportFile::read(ImportFiles::Path(destination, QStringLiteral("JCCommit.TXT")), dateStyle);
+    }
+    // Deletes a host record as the host would (under the file's owner name).
+    void deleteHostRecord(const char* definition, const QString& index, const QVariantList& key)
+    {
+        HostLedgerFiles::LedgerDatabase ledger(company.sample.companyFolder + QLatin1Char('/'),
+            QStringLiteral("master_JCM"), HostInstallation::fromRegistry()->ownerNameKey());
+        const std::unique_ptr<TtbTable> table = ledger.openForWriting(QString::fromLatin1(definition));
+        table->SetIndexFieldNames(index);
+        ASSERT_TRUE(table->FindKey(key));
+        table->Delete();
+    }
+    bool host(TtbTable& table, const QVariantList& key)
+    {
+        table.Refresh();
+        return table.FindKey(key);
+    }
+
+    OrderEntryCompany company;
+    int dateStyle = 0;
+    int nextLineNo = 9001;
+    QString destination;
+    CommitmentFileSettings file;
+};
+
+TEST_F(OrderSendTest, ReadmeOrderThenLostLineThenNothing)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    append("poheader", { { "ponumber", "1002" }, { "postatus", 1 }, { "supplier", "ACME" } }); // pending: never sent
+    const OrderSendResult first = send();
+    EXPECT_EQ(first.sequence, 1);
+    const CommitmentImportFile written = readBack();
+    ASSERT_EQ(written.commitments.size(), 1u);
+    EXPECT_EQ(written.commitments[0].order.trimmed(), QStringLiteral("1001"));
+    EXPECT_EQ(written.commitments[0].vendor, QStringLiteral("ACME"));
+    EXPECT_EQ(written.commitments[0].description, QStringLiteral("Framing and site supplies"));
+    EXPECT_TRUE(written.commitments[0].committed);
+    ASSERT_EQ(written.items.size(), 4u);
+    double total = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(written.items[size_t(i)].item, i + 1);
+        total += written.items[size_t(i)].amount.value_or(0);
+    }
+    EXPECT_DOUBLE_EQ(total, 1316.0);
+    EXPECT_EQ(written.items[1].job, QStringLiteral("24-1002"));
+    EXPECT_EQ(written.items[1].description, QStringLiteral("2x6x10 SPF framing lumber"));
+
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done);
+    TKQJCDM& jc = *KQJCDM;
+    jc.COMMITMENTS.SetIndexFieldNames(QStringLiteral("SUB"));
+    ASSERT_TRUE(host(jc.COMMITMENTS, { QStringLiteral("        1001") }));
+    EXPECT_EQ(fieldOf(jc.COMMITMENTS, "SCMMTED").AsInteger(), 1);
+    EXPECT_TRUE(value("poheader", "ponumber", "1001", "postedtokq").toBool());
+    EXPECT_EQ(value("poheader", "ponumber", "1001", "popostsequence").toInt(), 1);
+    EXPECT_EQ(value("podetail", "polineno", 9002, "postingseq").toInt(), 1);
+
+    // The host loses item 2: the next send writes that one line again.
+    deleteHostRecord("MASTER_JCM_R13", QStringLiteral("ISUB;ITEM"), { QStringLiteral("        1001"), 2 });
+    const OrderSendResult second = send();
+    ASSERT_EQ(second.lines.size(), 1);
+    EXPECT_TRUE(second.lines[0].startsWith(QStringLiteral("CI,\"1001\",2,"))) << second.lines[0].toStdString();
+    EXPECT_TRUE(second.lines[0].endsWith(QStringLiteral(",822,"))) << "a re-sent line's amount in number form";
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done);
+
+    const OrderSendResult third = send();
+    EXPECT_EQ(third.sequence, 3);
+    EXPECT_TRUE(third.lines.isEmpty());
+    QFile empty(ImportFiles::Path(destination, QStringLiteral("JCCommit.TXT")));
+    EXPECT_EQ(empty.size(), 0);
+}
+
+TEST_F(OrderSendTest, ChangeOrderNewLineAndSubcontractDetails)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    send();
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done);
+    // A committed change order adding line 5, and one changing line 1.
+    append("podetail", { { "ponumber", "1001" }, { "polineno", 9100 }, { "poline", 5 }, { "povarid", 1 },
+        { "job", "24-1002" }, { "origqtyordered", 3.0 }, { "origextendedvalue", 30.0 } });
+    append("povar", { { "ponumber", "1001" }, { "povarno", "    1" }, { "vardesc", "More lumber" },
+        { "povardate", QDate::currentDate() }, { "committed", true } });
+    append("povardet", { { "ponumber", "1001" }, { "povarno", "    1" }, { "polineno", 9100 }, { "newpoline", true },
+        { "qtyordered", 3.0 }, { "extendedvalue", 30.0 } });
+    append("povardet", { { "ponumber", "1001" }, { "povarno", "    1" }, { "polineno", 4242 },
+        { "qtyordered", 1.0 }, { "extendedvalue", 5.0 } }); // its order line is missing: line 1
+    // A subcontract order with its details.
+    append("poheader", { { "ponumber", "1003" }, { "potype", "4" }, { "supplier", "PACELEC" }, { "postatus", 2 },
+        { "podesc", "Roofing" } });
+    append("poheadsd", { { "ponumber", "1003" }, { "scope", "Tear-off and re-roof" }, { "sciss", true } });
+
+    sendfixture::setControl("autocommitcos", true); // the host commits the change order (USTATUS 5)
+    const OrderSendResult sent = send();
+    QStringList kinds;
+    for (const QString& line : sent.lines)
+        kinds << line.section(u',', 0, 0);
+    EXPECT_EQ(kinds, (QStringList { "C", "CI", "CCO", "CCOI", "CCOI" }));
+    EXPECT_EQ(sent.lines[0].split(u',').size(), 92) << "a subcontract order with details has 91 fields";
+    EXPECT_EQ(sent.lines[3], QStringLiteral("CCOI,\"1001\",    1,1,,1,5,"));
+    EXPECT_EQ(sent.lines[4], QStringLiteral("CCOI,\"1001\",    1,5,,3,30,"));
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done) << import().message.toStdString();
+    EXPECT_TRUE(value("povar", "ponumber", "1001", "postedtokq").toBool());
+    EXPECT_EQ(value("povardet", "polineno", 9100, "postingsequence").toInt(), 2);
+
+    // The host committed the change order and lost an item of it: the item
+    // is not sent again.
+    deleteHostRecord("MASTER_JCM_R15", QStringLiteral("UISUB;UISCO;UITEM"),
+        { QStringLiteral("        1001"), QStringLiteral("    1"), 5 });
+    EXPECT_TRUE(send().lines.isEmpty());
+}
+
+TEST_F(OrderSendTest, MacroRunnerImportsTheFile)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    send();
+    const QString macro = ImportFiles::Path(destination, QStringLiteral("jccommit.mac"));
+    QFile file(macro);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("; commitments\nJC 7045\n");
+    file.close();
+    const HostTaskResult result = MacroRunner::run({ macro, QStringLiteral("DEMO"), kCredential }, destination);
+    ASSERT_EQ(result.exitCode, HostTaskExit::Done) << result.message.toStdString();
+    KQJCDM->COMMITMENTS.SetIndexFieldNames(QStringLiteral("SUB"));
+    EXPECT_TRUE(host(KQJCDM->COMMITMENTS, { QStringLiteral("        1001") }));
+    EXPECT_EQ(MacroRunner::run({ macro, QStringLiteral("DEMO"), QStringLiteral("wrong") }, destination).exitCode,
+        HostTaskExit::Denied);
+}
+
+TEST_F(OrderSendTest, FailureInsideTheTransactionChangesNothing)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    const QString path = ImportFiles::Path(destination, QStringLiteral("JCCommit.TXT"));
+    QFile::remove(path);
+    FaultInjection::FailAtWrite(4);
+    EXPECT_THROW(send(), Exception);
+    FaultInjection::Clear();
+    EXPECT_FALSE(value("poheader", "ponumber", "1001", "postedtokq").toBool());
+    EXPECT_EQ(value("podetail", "polineno", 9001, "postingseq").toInt(), 0);
+    EXPECT_EQ(value("control", "kqcmpostseq", QVariant(), "kqcmpostseq").toInt(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+TEST_F(OrderSendTest, SendKilledAfterCommitIsFinishedOnceByTheNext)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    send(false); // committed, the program dies before the file
+    const OrderSendResult next = send();
+    ASSERT_EQ(next.lines.size(), 5) << next.lines.join(u'\n').toStdString();
+    EXPECT_TRUE(next.lines[0].startsWith(QStringLiteral("C,")));
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done);
+    EXPECT_TRUE(send().lines.isEmpty()) << "each record goes once";
+    TKQJCDM& jc = *KQJCDM;
+    jc.COMMITMENTS.SetIndexFieldNames(QStringLiteral("SUB"));
+    jc.COMMITMENTS.SetRange({ QStringLiteral("        1001") }, { QStringLiteral("        1001") });
+    EXPECT_EQ(jc.COMMITMENTS.RecordCount(), 1);
+    jc.COMMITMENTS.CancelRange();
+}
+
+}
