@@ -5,9 +5,12 @@
 #include "requisitions/UReqCopy.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QProgressBar>
+#include <QTableView>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -124,9 +127,54 @@ TEST_F(RequisitionWindowTest, TheNumberBoxFindsOrAddsARequisition)
     EXPECT_EQ(window.DM().ReqHeader.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(headerCount(), 2);
 
+    // An emptied box shows the requisition again.
+    const qsizetype messages = script.messages().size();
     window.ReqLst->setText(QString());
     window.ReqLstExit();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Requisition number cannot be blank."));
+    EXPECT_EQ(window.ReqLst->text(), QStringLiteral("R200"));
+    EXPECT_EQ(script.messages().size(), messages);
+}
+
+// A blank number is refused when lines are to be stored under it (the
+// grid entered), not while the clerk opens the window, leaves the box or
+// moves between requisitions.
+TEST_F(RequisitionWindowTest, ABlankNumberIsRefusedOnlyWhenTheGridIsEntered)
+{
+    area.resize(1100, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    TRequisition& window = open();
+    window.ReqLst->setFocus();
+    QTest::keyClick(window.ReqLst, Qt::Key_Backtab, Qt::ShiftModifier);
+    window.ReqLst->setFocus();
+    QTest::mouseClick(window.Tools->widgetForAction(window.Tools->actions().at(2)), Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(script.messages(), QStringList());
+    window.ReqLst->setFocus();
+    QTest::keyClick(window.ReqLst, Qt::Key_Tab);
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Requisition Number can not be blank") });
+}
+
+// Typing a unit into the unit cell replaces the unit shown.
+TEST_F(RequisitionWindowTest, TypingAUnitReplacesTheUnitShown)
+{
+    area.resize(1100, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    TRequisition& window = open();
+    window.NewReqClick();
+    TDataSet& lines = window.DM().ReqDetail;
+    lines.Append();
+    lines.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("CEMENT-94"));
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("PLT"));
+    window.ReqGrid->SetSelectedField(QStringLiteral("unitofmeasure"));
+    QTableView& view = window.ReqGrid->View();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_B);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AG"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("BAG"));
+    lines.Cancel();
 }
 
 TEST_F(RequisitionWindowTest, ARequisitionWithCompletedLinesIsNotDeleted)
