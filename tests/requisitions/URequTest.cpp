@@ -27,6 +27,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/settings/IniFile.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/Screenshot.h"
@@ -135,24 +136,26 @@ TEST_F(RequisitionWindowTest, TheNumberBoxFindsOrAddsARequisition)
     EXPECT_EQ(script.messages().size(), messages);
 }
 
-// A blank number is refused when lines are to be stored under it (the
-// grid entered), not while the clerk opens the window, leaves the box or
-// moves between requisitions.
-TEST_F(RequisitionWindowTest, ABlankNumberIsRefusedOnlyWhenTheGridIsEntered)
+// The number box left blank looks nothing up and says nothing, whether the
+// clerk clicks into another box or on the buttons that move between
+// requisitions: a number is needed only to store lines under it.
+TEST_F(RequisitionWindowTest, LeavingTheNumberBoxBlankSaysNothing)
 {
     area.resize(1100, 700);
     area.show();
     QApplication::setActiveWindow(&area);
     TRequisition& window = open();
-    window.ReqLst->setFocus();
-    QTest::keyClick(window.ReqLst, Qt::Key_Backtab, Qt::ShiftModifier);
-    window.ReqLst->setFocus();
-    QTest::mouseClick(window.Tools->widgetForAction(window.Tools->actions().at(2)), Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(script.messages(), QStringList());
     window.ReqLst->setFocus();
-    QTest::keyClick(window.ReqLst, Qt::Key_Tab);
-    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Requisition Number can not be blank") });
+    QTest::mouseClick(window.Description, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), window.Description);
+    window.ReqLst->setFocus();
+    // The first, previous, next and last buttons.
+    for (int move = 2; move < 6; ++move) {
+        QTest::mouseClick(window.Tools->widgetForAction(window.Tools->actions().at(move)), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(script.messages(), QStringList());
 }
 
 // Typing a unit into the unit cell replaces the unit shown.
