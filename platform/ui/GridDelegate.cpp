@@ -280,7 +280,7 @@ QAbstractItemView* viewOf(const QWidget* editor)
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
-    if (event->type() != QEvent::KeyPress || !isMultiLine(object))
+    if (event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(object, event);
     auto* editor = static_cast<QWidget*>(object);
     auto* key = static_cast<QKeyEvent*>(event);
@@ -290,6 +290,16 @@ bool GridDelegate::eventFilter(QObject* object, QEvent* event)
         Q_EMIT closeEditor(editor, hint);
         return true;
     };
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!isMultiLine(object)) {
+        // Enter leaves a one-line cell at once, as Tab does: left to the
+        // view, the key would move on before the editor's own delayed
+        // commit, which then finds its editor gone.
+        const auto* list = qobject_cast<const QComboBox*>(object);
+        if (enter && modifiers == Qt::NoModifier && (list == nullptr || !list->view()->isVisible()))
+            return leave(SubmitModelCache);
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
     switch (key->key()) {
     case Qt::Key_Tab:
         return modifiers == Qt::NoModifier ? leave(EditNextItem) : false;
