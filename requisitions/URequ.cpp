@@ -449,11 +449,11 @@ void TRequisition::ReqLstExit()
     const QString typed = ReqLst->text().trimmed().toUpper();
     TDataSet& header = dm_->ReqHeader;
     const QString shown = header.FieldByName(QStringLiteral("requisitionno")).AsString().trimmed();
+    // An emptied box looks nothing up: it shows the requisition again. A
+    // number is needed only to store something (a line refuses to start
+    // without one).
     if (typed.isEmpty()) {
-        if (focusWidget() != nullptr && Tools->widgetForAction(ImportAction) == focusWidget())
-            return;
-        dialogs().warning(QStringLiteral("Requisition number cannot be blank."));
-        ReqLst->setFocus();
+        ShowRequisitionNumber(shown);
         return;
     }
     if (typed.compare(shown, Qt::CaseInsensitive) == 0)

@@ -167,6 +167,12 @@ void TDBComboBox::WriteField()
     Field()->SetAsString(listed ? values_.value(index) : currentText());
 }
 
+bool TDBComboBox::event(QEvent* event)
+{
+    KeyComing(*event);
+    return QComboBox::event(event);
+}
+
 void TDBComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);

@@ -75,6 +75,7 @@ public:
     void SetFreeText(bool freeText);
 
 protected:
+    bool event(QEvent* event) override;
     void ShowField() override;
     void EditingChanged() override;
     void WriteField() override;

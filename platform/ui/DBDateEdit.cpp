@@ -76,3 +76,9 @@ void TDBDateEdit::keyPressEvent(QKeyEvent* event)
         link().UpdateRecord();
     QDateEdit::keyPressEvent(event);
 }
+
+bool TDBDateEdit::event(QEvent* event)
+{
+    KeyComing(*event);
+    return QDateEdit::event(event);
+}

@@ -17,6 +17,7 @@ public:
     QDate Value() const;
 
 protected:
+    bool event(QEvent* event) override;
     void ShowField() override;
     void EditingChanged() override;
     void WriteField() override;

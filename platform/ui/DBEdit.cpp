@@ -102,3 +102,9 @@ void TDBEdit::keyPressEvent(QKeyEvent* event)
         link().UpdateRecord();
     QLineEdit::keyPressEvent(event);
 }
+
+bool TDBEdit::event(QEvent* event)
+{
+    KeyComing(*event);
+    return QLineEdit::event(event);
+}

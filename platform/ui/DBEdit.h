@@ -3,8 +3,8 @@
 // and, while it has the focus, the text to edit; a field's edit mask
 // (EditMask.h) lays the text into its places; a picture (PictureMask.h) limits
 // what may be typed. What the user typed goes into the field when the control
-// is left, on Enter, and before the record is posted; Esc brings back the
-// field's value.
+// is left, on Enter, before a function key's command and before the record
+// is posted; Esc brings back the field's value.
 
 #include <QLineEdit>
 
@@ -25,6 +25,7 @@ public:
     void SetCharCase(TEditCharCase charCase);
 
 protected:
+    bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

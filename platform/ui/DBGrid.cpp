@@ -40,8 +40,25 @@ protected:
         if (!grid_.handleKey(event))
             QTableView::keyPressEvent(event);
     }
+    void commitData(QWidget* editor) override
+    {
+        QTableView::commitData(editor);
+        // A refused value: the editor's close that follows stays on the cell.
+        if (GridDelegate::Refusal refusal = grid_.delegate_->TakeRefusal(); refusal.error)
+            refusal_ = std::move(refusal);
+    }
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override
     {
+        // After a refusal the cell keeps the focus and shows its field's
+        // value; the refusal goes to the application's handler once the
+        // editor is closed, so the view is left ready for the next edit.
+        if (GridDelegate::Refusal refusal = std::exchange(refusal_, {}); refusal.error) {
+            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            // A click elsewhere has moved the current cell already.
+            if (refusal.cell.isValid() && currentIndex() != refusal.cell)
+                setCurrentIndex(refusal.cell);
+            std::rethrow_exception(refusal.error);
+        }
         // Enter ends an edit with SubmitModelCache (moving on with
         // EnterToTab), Tab with EditNextItem: both move on as the grid's own
         // keys do, past the last column to the next row.
@@ -53,12 +70,13 @@ protected:
     }
 
 public:
-    // Writes the open editor of the current cell into its field and closes it.
+    // Writes the open editor of the current cell into its field and closes
+    // it (a refusal propagates once it is closed).
     void commitCurrentEditor()
     {
         if (QWidget* editor = indexWidget(currentIndex())) {
             commitData(editor);
-            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            closeEditor(editor, QAbstractItemDelegate::NoHint);
         }
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override
@@ -70,6 +88,7 @@ public:
 
 private:
     TDBGrid& grid_;
+    GridDelegate::Refusal refusal_;
 };
 
 TDBGrid::TDBGrid(QWidget* parent)

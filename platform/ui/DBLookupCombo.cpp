@@ -195,24 +195,19 @@ void TDBLookupCombo::keyPressEvent(QKeyEvent* event)
 
 bool TDBLookupCombo::event(QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        tabPressed_ = key == Qt::Key_Tab || key == Qt::Key_Backtab;
-    }
+    KeyComing(*event);
     return QLineEdit::event(event);
 }
 
 void TDBLookupCombo::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (DataSource())
-        FocusLeft(*this, *event);
     // A Tab the user did not press is the window passing the focus on while
     // it is maximised or restored; it gives the focus back at once.
-    const bool tabbed = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
-    const bool tabPressed = std::exchange(tabPressed_, false);
+    const bool unpressedTab = UnpressedTab(*event);
+    FocusLeft(*this, *event);
     if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason
-        || (tabbed && !tabPressed) || IsDroppedDown())
+        || unpressedTab || IsDroppedDown())
         return;
     Q_EMIT exited();
 }

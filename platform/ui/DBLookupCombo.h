@@ -95,8 +95,6 @@ private:
     TDBGrid* grid_ = nullptr;
     QHBoxLayout* buttonRow_ = nullptr;
     QString searchText_;
-    // The last key pressed in the entry was Tab or Shift+Tab.
-    bool tabPressed_ = false;
     bool showing_ = false;
 };
 

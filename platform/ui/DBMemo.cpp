@@ -27,6 +27,12 @@ void TDBMemo::EditingChanged() { setReadOnly(!link().CanModify()); }
 
 void TDBMemo::WriteField() { Field()->SetAsString(toPlainText()); }
 
+bool TDBMemo::event(QEvent* event)
+{
+    KeyComing(*event);
+    return QPlainTextEdit::event(event);
+}
+
 void TDBMemo::focusOutEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusOutEvent(event);
@@ -54,6 +60,12 @@ void TDBRichEdit::ShowField()
 void TDBRichEdit::EditingChanged() { setReadOnly(!link().CanModify()); }
 
 void TDBRichEdit::WriteField() { Field()->SetAsString(StoredRichTextFor(*document(), Field()->Size())); }
+
+bool TDBRichEdit::event(QEvent* event)
+{
+    KeyComing(*event);
+    return QTextEdit::event(event);
+}
 
 void TDBRichEdit::focusOutEvent(QFocusEvent* event)
 {

@@ -14,6 +14,7 @@ public:
     explicit TDBMemo(QWidget* parent = nullptr);
 
 protected:
+    bool event(QEvent* event) override;
     void ShowField() override;
     void EditingChanged() override;
     void WriteField() override;
@@ -32,6 +33,7 @@ public:
     QString PlainText() const { return toPlainText(); }
 
 protected:
+    bool event(QEvent* event) override;
     void ShowField() override;
     void EditingChanged() override;
     void WriteField() override;

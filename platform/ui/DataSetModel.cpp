@@ -403,6 +403,10 @@ void DataSetModel::readShownRows()
         = ShownRows ? ShownRows() : std::pair { currentRow_ - pageLead, currentRow_ + pageLead };
     first = std::max(0, first);
     last = std::min(rowCount_ - 1, last);
+    // The current record too: an append or insert is about to leave it, and
+    // a post just before may have emptied the cache before it was shown.
+    if (currentRow_ >= 0)
+        cacheRow(currentRow_, readCurrent());
     for (int row = first; row <= last; ++row)
         if (row != currentRow_ && !cache_.count(row))
             readPage(row);

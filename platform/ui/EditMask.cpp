@@ -149,6 +149,16 @@ QString EditMask::Value(const QString& text) const
     return value;
 }
 
+QString EditMask::TypedValue(const QString& text) const
+{
+    if (IsEmpty())
+        return text;
+    bool shaped = text.size() == qsizetype(places_.size());
+    for (std::size_t i = 0; shaped && i < places_.size(); ++i)
+        shaped = places_[i].kind != Kind::Literal || text.at(qsizetype(i)) == places_[i].literal;
+    return shaped ? Value(text) : text.trimmed();
+}
+
 bool EditMask::IsComplete(const QString& text) const
 {
     for (std::size_t i = 0; i < places_.size(); ++i) {

@@ -35,6 +35,11 @@ public:
     // the input places (and of the literals when SavesLiterals), blank
     // characters as blanks, trailing blanks dropped.
     QString Value(const QString& text) const;
+    // The value of a text typed freely, without the mask guiding each key: a
+    // text of the mask's shape (its length, each literal in its place) is
+    // read as Value reads it; any other text is what was typed, trimmed (the
+    // field's rules put a typed code into its stored form).
+    QString TypedValue(const QString& text) const;
     // True when every required place of the shown text holds a character of
     // its kind and every optional place a character of its kind or a blank.
     bool IsComplete(const QString& text) const;

@@ -1,6 +1,7 @@
 #include "platform/ui/FieldBinding.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QTimer>
 #include <QWidget>
 
@@ -63,12 +64,39 @@ void FieldBinding::ChoiceMade()
 
 void FieldBinding::FocusLeft(QWidget& control, const QFocusEvent& event)
 {
-    if (event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason)
+    const bool unpressedTab = UnpressedTab(event);
+    tabPressed_ = false;
+    if (event.reason() == Qt::ActiveWindowFocusReason || event.reason() == Qt::PopupFocusReason || unpressedTab)
         return;
     try {
         link_.UpdateRecord();
     } catch (...) {
         QTimer::singleShot(0, &control, [&control] { control.setFocus(); });
+        throw;
+    }
+}
+
+bool FieldBinding::UnpressedTab(const QFocusEvent& event) const
+{
+    return (event.reason() == Qt::TabFocusReason || event.reason() == Qt::BacktabFocusReason) && !tabPressed_;
+}
+
+void FieldBinding::KeyComing(QEvent& event)
+{
+    if (event.type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent&>(event).key();
+        tabPressed_ = key == Qt::Key_Tab || key == Qt::Key_Backtab;
+        return;
+    }
+    if (event.type() != QEvent::ShortcutOverride)
+        return;
+    const int key = static_cast<QKeyEvent&>(event).key();
+    if (key < Qt::Key_F2 || key > Qt::Key_F35 || !link_.IsModified())
+        return;
+    try {
+        link_.UpdateRecord();
+    } catch (...) {
+        event.accept();
         throw;
     }
 }

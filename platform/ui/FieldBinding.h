@@ -9,6 +9,7 @@
 #include "platform/ui/FieldDataLink.h"
 
 class QFocusEvent;
+class QEvent;
 class QWidget;
 class TDataSource;
 class TField;
@@ -51,12 +52,24 @@ protected:
     // For a choice made by the user: StartEdit, then writes it at once.
     void ChoiceMade();
     // The focus left control: a pending change goes into the field, unless
-    // only another window or a menu took the focus. When the field refuses
-    // the change, the control takes the focus back (the user corrects it) and
-    // the refusal propagates to the application's handler.
+    // only another window or a menu took the focus, or the window passed it
+    // on by a Tab nobody pressed (while it is maximised or restored; it gives
+    // the focus back at once). When the field refuses the change, the
+    // control takes the focus back (the user corrects it) and the refusal
+    // propagates to the application's handler.
     void FocusLeft(QWidget& control, const QFocusEvent& event);
+    // Whether the focus left by a Tab or Shift+Tab the user did not press.
+    bool UnpressedTab(const QFocusEvent& event) const;
+    // Called first from the control's event(). A Tab press is noted (see
+    // FocusLeft). A function key (F1, help, aside) is about to run a command
+    // of the window (its ShortcutOverride comes before any command sees the
+    // key): a pending change goes into the field first, so the command acts
+    // on what was typed; when the field refuses it the key is kept from the
+    // command and the refusal propagates.
+    void KeyComing(QEvent& event);
 
 private:
     FieldDataLink link_;
     bool startingEdit_ = false;
+    bool tabPressed_ = false;
 };

@@ -2,9 +2,11 @@
 
 #include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTextCursor>
 #include <QTextEdit>
 
 #include "platform/db/Field.h"
@@ -92,6 +94,9 @@ QWidget* ListColumnEditor::Create(QWidget* parent)
     }
     auto* combo = new QComboBox(parent);
     combo->setEditable(editable_);
+    // A typed text that names no entry stays the typed text, for the field's
+    // rules to judge; it never becomes an entry of its own.
+    combo->setInsertPolicy(QComboBox::NoInsert);
     combo->addItems(texts_);
     if (editable_ && typingRule_.press)
         new ListTypingFilter(*combo, typingRule_);
@@ -106,15 +111,27 @@ void ListColumnEditor::Load(QWidget* editor, const QString& value)
         combo->setCurrentIndex(index);
     else if (editable_)
         combo->setEditText(value);
+    // Typing replaces the text shown, as in a one-line cell.
+    if (editable_)
+        combo->lineEdit()->selectAll();
 }
 
 QString ListColumnEditor::Value(QWidget* editor) const
 {
     const auto* combo = static_cast<QComboBox*>(editor);
-    const int index = combo->currentIndex();
-    if (editable_ && combo->currentText() != combo->itemText(index))
-        return combo->currentText();
-    return values_.isEmpty() ? combo->currentText() : values_.value(index);
+    const QString text = combo->currentText();
+    if (!editable_)
+        return values_.isEmpty() ? text : values_.value(combo->currentIndex());
+    // The list completes a typed code with its entry's text in the case
+    // typed ("main - Main Yard").
+    qsizetype entry = texts_.indexOf(text);
+    for (qsizetype i = 0; entry < 0 && i < texts_.size(); ++i)
+        if (texts_[i].compare(text, Qt::CaseInsensitive) == 0
+            || values_.value(i).trimmed().compare(text.trimmed(), Qt::CaseInsensitive) == 0)
+            entry = i;
+    if (entry < 0 || values_.isEmpty())
+        return text;
+    return values_.value(entry);
 }
 
 GridDelegate::GridDelegate(DataSetModel& model, QObject* parent)
@@ -168,10 +185,11 @@ QWidget* GridDelegate::createEditor(
     auto* line = new QLineEdit(parent);
     line->setFrame(false);
     const TField* fieldObject = model_.FieldOf(index.column());
+    // A masked code is typed as the clerk writes it ("24-1002"): filling
+    // the mask's places from the left would spread it across the mask's
+    // separators. The stored code shows in its mask once written.
     const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());
-    if (!mask.IsEmpty())
-        line->setInputMask(mask.QtInputMask());
-    else if (fieldObject && fieldObject->Size() > 0)
+    if (mask.IsEmpty() && fieldObject && fieldObject->Size() > 0)
         line->setMaxLength(fieldObject->Size());
     const QString picture = Picture(field);
     if (!picture.isEmpty())
@@ -215,13 +233,105 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         value = memo->toPlainText();
     else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
-        const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());
-        value = mask.IsEmpty() ? line->text() : mask.Value(line->displayText());
+        value = EditMask(fieldObject ? fieldObject->EditMask() : QString()).TypedValue(line->text());
     }
     // Writing an unchanged text back would put the record into edit state
     // for nothing.
-    if (value != index.data(Qt::EditRole).toString())
+    if (value == index.data(Qt::EditRole).toString())
+        return;
+    try {
         model->setData(index, value, Qt::EditRole);
+    } catch (...) {
+        refusal_ = { std::current_exception(), index };
+    }
+}
+
+namespace {
+
+bool isMultiLine(const QObject* editor)
+{
+    return qobject_cast<const QTextEdit*>(editor) != nullptr || qobject_cast<const QPlainTextEdit*>(editor) != nullptr;
+}
+
+QTextCursor cursorOf(const QObject* editor)
+{
+    if (const auto* rich = qobject_cast<const QTextEdit*>(editor))
+        return rich->textCursor();
+    return static_cast<const QPlainTextEdit*>(editor)->textCursor();
+}
+
+void setCursorOf(QObject* editor, const QTextCursor& cursor)
+{
+    if (auto* rich = qobject_cast<QTextEdit*>(editor))
+        rich->setTextCursor(cursor);
+    else
+        static_cast<QPlainTextEdit*>(editor)->setTextCursor(cursor);
+}
+
+QAbstractItemView* viewOf(const QWidget* editor)
+{
+    for (QWidget* parent = editor->parentWidget(); parent != nullptr; parent = parent->parentWidget())
+        if (auto* view = qobject_cast<QAbstractItemView*>(parent))
+            return view;
+    return nullptr;
+}
+
+}
+
+bool GridDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QStyledItemDelegate::eventFilter(object, event);
+    auto* editor = static_cast<QWidget*>(object);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    const auto leave = [this, editor](QAbstractItemDelegate::EndEditHint hint) {
+        Q_EMIT commitData(editor);
+        Q_EMIT closeEditor(editor, hint);
+        return true;
+    };
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (!isMultiLine(object)) {
+        // Enter leaves a one-line cell at once, as Tab does: left to the
+        // view, the key would move on before the editor's own delayed
+        // commit, which then finds its editor gone.
+        const auto* list = qobject_cast<const QComboBox*>(object);
+        if (enter && modifiers == Qt::NoModifier && (list == nullptr || !list->view()->isVisible()))
+            return leave(SubmitModelCache);
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+    switch (key->key()) {
+    case Qt::Key_Tab:
+        return modifiers == Qt::NoModifier ? leave(EditNextItem) : false;
+    case Qt::Key_Backtab:
+        return leave(EditPreviousItem);
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (modifiers == Qt::ControlModifier) {
+            QTextCursor cursor = cursorOf(editor);
+            cursor.insertBlock();
+            setCursorOf(editor, cursor);
+            return true;
+        }
+        return modifiers == Qt::NoModifier ? leave(SubmitModelCache) : false;
+    case Qt::Key_Up:
+    case Qt::Key_Down: {
+        // Past its first or last line the arrow moves in the grid, as it
+        // does from a one-line cell.
+        QTextCursor cursor = cursorOf(editor);
+        if (modifiers != Qt::NoModifier
+            || cursor.movePosition(key->key() == Qt::Key_Down ? QTextCursor::Down : QTextCursor::Up))
+            return false;
+        QAbstractItemView* view = viewOf(editor);
+        QKeyEvent arrow(QEvent::KeyPress, key->key(), key->modifiers());
+        leave(NoHint);
+        if (view != nullptr)
+            QCoreApplication::sendEvent(view, &arrow);
+        return true;
+    }
+    default:
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
 }
 
 void GridDelegate::updateEditorGeometry(

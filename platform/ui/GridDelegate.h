@@ -4,10 +4,13 @@
 // its own: a rich-text or memo editor (the column's control type), or any
 // GridColumnEditor the window gives it (drop-down lists, lookup combos).
 
+#include <exception>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include <QHash>
+#include <QPersistentModelIndex>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
@@ -41,7 +44,10 @@ struct ListTypingRule {
 };
 
 // A drop-down list of texts (typing free text too when editable). values,
-// when given, are what is stored for the texts, item by item.
+// when given, are what is stored for the texts, item by item. Typing into an
+// editable list replaces the text shown; the text left is stored as the
+// value of the entry it names (its text, or its value in any case), or as
+// typed when it names none, for the field's rules to accept or refuse.
 class ListColumnEditor final : public GridColumnEditor {
 public:
     explicit ListColumnEditor(QStringList texts, QStringList values = {}, bool editable = false);
@@ -85,6 +91,21 @@ public:
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+    // The refusal of the last value written (the field's rules threw) and
+    // the cell it was typed into, taken once. setModelData keeps it rather
+    // than throwing through the view, whose editing would be left half done:
+    // the view closes the editor first and then hands the refusal on.
+    struct Refusal {
+        std::exception_ptr error;
+        QPersistentModelIndex cell;
+    };
+    Refusal TakeRefusal() { return std::exchange(refusal_, Refusal {}); }
+
+protected:
+    // Tab, Shift+Tab and Enter leave a multi-line editor as they leave a
+    // one-line cell; Ctrl+Enter starts a new line in it.
+    bool eventFilter(QObject* object, QEvent* event) override;
+
 private:
     QString fieldOf(const QModelIndex& index) const;
 
@@ -92,4 +113,5 @@ private:
     QHash<QString, QString> pictures_;
     QHash<QString, CellEditorKind> kinds_;
     QHash<QString, std::shared_ptr<GridColumnEditor>> editors_;
+    mutable Refusal refusal_;
 };

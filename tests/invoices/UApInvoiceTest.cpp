@@ -136,3 +136,23 @@ TEST_F(InvoiceWindowsTest, AddonSetupKeepsAnUnstorableCodeUntilTheUserDiscardsIt
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(area.subWindowList().isEmpty());
 }
+
+// F11 in the invoice box stores the invoice with the number typed there,
+// without leaving the box first.
+TEST_F(InvoiceWindowsTest, F11InTheInvoiceBoxStoresTheNumberTyped)
+{
+    area.resize(1000, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    auto* window = new TAPInv(&area);
+    ShowMdiChild(area, window);
+    type(window->Vendor, QStringLiteral("ACME"));
+    window->InvoiceNo->setFocus();
+    QTest::keyClicks(window->InvoiceNo, QStringLiteral("A-21007"));
+    QTest::keyClick(window->InvoiceNo, Qt::Key_F11);
+    EXPECT_EQ(window->InvoiceNo->text().trimmed(), QString());
+    window->Data().GoLast();
+    EXPECT_EQ(window->InvoiceNo->text().trimmed(), QStringLiteral("A-21007"));
+    EXPECT_EQ(window->Status->text(), QStringLiteral("Pending"));
+    CloseMdiChild(*window);
+}

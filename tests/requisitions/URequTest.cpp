@@ -5,9 +5,12 @@
 #include "requisitions/UReqCopy.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QMdiArea>
 #include <QProgressBar>
+#include <QTableView>
+#include <QTest>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -24,6 +27,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/settings/IniFile.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/Screenshot.h"
@@ -124,9 +128,56 @@ TEST_F(RequisitionWindowTest, TheNumberBoxFindsOrAddsARequisition)
     EXPECT_EQ(window.DM().ReqHeader.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(headerCount(), 2);
 
+    // An emptied box shows the requisition again.
+    const qsizetype messages = script.messages().size();
     window.ReqLst->setText(QString());
     window.ReqLstExit();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Requisition number cannot be blank."));
+    EXPECT_EQ(window.ReqLst->text(), QStringLiteral("R200"));
+    EXPECT_EQ(script.messages().size(), messages);
+}
+
+// The number box left blank looks nothing up and says nothing, whether the
+// clerk clicks into another box or on the buttons that move between
+// requisitions: a number is needed only to store lines under it.
+TEST_F(RequisitionWindowTest, LeavingTheNumberBoxBlankSaysNothing)
+{
+    area.resize(1100, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    TRequisition& window = open();
+    QApplication::processEvents();
+    window.ReqLst->setFocus();
+    QTest::mouseClick(window.Description, Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), window.Description);
+    window.ReqLst->setFocus();
+    // The first, previous, next and last buttons.
+    for (int move = 2; move < 6; ++move) {
+        QTest::mouseClick(window.Tools->widgetForAction(window.Tools->actions().at(move)), Qt::LeftButton);
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(script.messages(), QStringList());
+}
+
+// Typing a unit into the unit cell replaces the unit shown.
+TEST_F(RequisitionWindowTest, TypingAUnitReplacesTheUnitShown)
+{
+    area.resize(1100, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    TRequisition& window = open();
+    window.NewReqClick();
+    TDataSet& lines = window.DM().ReqDetail;
+    lines.Append();
+    lines.FieldByName(QStringLiteral("itemcode")).SetAsString(QStringLiteral("CEMENT-94"));
+    ASSERT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("PLT"));
+    window.ReqGrid->SetSelectedField(QStringLiteral("unitofmeasure"));
+    QTableView& view = window.ReqGrid->View();
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_B);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("AG"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("BAG"));
+    lines.Cancel();
 }
 
 TEST_F(RequisitionWindowTest, ARequisitionWithCompletedLinesIsNotDeleted)

@@ -3,6 +3,8 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBMemo.h"
 
+#include <functional>
+
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -134,6 +136,43 @@ TEST(DBEdit, ARefusedValueKeepsTheUserInTheControl)
     EXPECT_EQ(edit->text(), QStringLiteral("BAD"));
     QTest::keyClick(edit, Qt::Key_Escape);
     EXPECT_EQ(edit->text(), QStringLiteral("S1"));
+}
+
+// Leaving a box by a Tab the user presses writes what was typed; the window
+// passing the focus on by a Tab nobody pressed (while it is maximised or
+// restored) writes nothing, and the box keeps the pending change.
+TEST(DataAwareControls, OnlyATabPressedLeavesABox)
+{
+    OrdersFixture data;
+    Form form;
+    auto* edit = form.add<TDBEdit>(data.source, "supplier");
+    auto* date = form.add<TDBDateEdit>(data.source, "podate");
+    form.show();
+    struct Case {
+        QWidget* control;
+        std::function<void()> type;
+        const char* field;
+        QString written;
+    };
+    const Case cases[] = {
+        { edit, [edit] { edit->selectAll(); QTest::keyClicks(edit, QStringLiteral("V9")); }, "supplier",
+            QStringLiteral("V9") },
+        { date, [date] { date->setDate(QDate(2024, 2, 29)); }, "podate", QStringLiteral("2024-02-29") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        const QString before = data.orders.FieldByName(c.field).AsString();
+        c.control->setFocus();
+        c.type();
+        form.other->setFocus(Qt::TabFocusReason);
+        EXPECT_EQ(data.orders.FieldByName(c.field).AsString(), before);
+        c.control->setFocus();
+        // Tab moves through the parts of a date before it leaves.
+        for (int part = 0; part < 4 && QApplication::focusWidget() == c.control; ++part)
+            QTest::keyClick(c.control, Qt::Key_Tab);
+        EXPECT_NE(QApplication::focusWidget(), c.control);
+        EXPECT_EQ(data.orders.FieldByName(c.field).Value().toString().left(10), c.written);
+    }
 }
 
 TEST(DBChoices, ChoicesAreWrittenAtOnce)

@@ -44,6 +44,23 @@ TEST(EditMask, HostCodeMasksShowLiteralsAndStoreOnlyTheCode)
     EXPECT_EQ(EditMask().Display(QStringLiteral("free text")), QStringLiteral("free text"));
 }
 
+// A code typed freely is read through the mask only when it has the mask's
+// shape; otherwise it is the code as typed, for the field's rules.
+TEST(EditMask, TypedTextIsReadThroughTheMaskOnlyInItsShape)
+{
+    const EditMask job(QStringLiteral("AAAAAA\\-AAAA;0;_"));
+    const std::pair<QString, QString> cases[] = {
+        { "    24-1002", "    241002" },
+        { "24-1002", "24-1002" },
+        { " 24-1002 ", "24-1002" },
+        { "      -    ", "" },
+        { "2412345-100", "2412345-100" },
+    };
+    for (const auto& [typed, value] : cases)
+        EXPECT_EQ(job.TypedValue(typed), value) << typed.toStdString();
+    EXPECT_EQ(EditMask().TypedValue(QStringLiteral(" free ")), QStringLiteral(" free "));
+}
+
 TEST(EditMask, QtLineEditKeepsBlanksInTheirPlaces)
 {
     const EditMask job(QStringLiteral("AAA\\-AAA\\.AAAA;0;_"));

@@ -1,0 +1,338 @@
+// A clerk typing into "Enter Orders" with the keyboard only: real key events
+// on the window's controls, on the sample company with its default columns.
+
+#include "orders/UPOEntry.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+#include <gtest/gtest.h>
+
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Field.h"
+#include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "shell/UserRights.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+// What a key or keys refused, or nothing.
+QString refusalOf(const std::function<void()>& keys)
+{
+    try {
+        keys();
+    } catch (const EAbort&) {
+        return QStringLiteral("(aborted)");
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return {};
+}
+
+class POEntryTypingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        area.resize(1400, 900);
+        area.show();
+        QApplication::setActiveWindow(&area);
+        window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        ASSERT_NE(window, nullptr);
+    }
+    void TearDown() override
+    {
+        if (window)
+            window->Data().PODetail.Cancel();
+        if (window)
+            window->close();
+        ForgetCommandRights();
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+
+    QTableView& view() { return window->PODetailGrid->View(); }
+    TDataSet& lines() { return window->Data().PODetail; }
+    QString line(const char* field) { return lines().FieldByName(QLatin1String(field)).AsString(); }
+    QWidget* focused() { return QApplication::focusWidget(); }
+    QString cellText(int row, const char* field)
+    {
+        const int column = window->PODetailGrid->Model().ColumnOf(QLatin1String(field));
+        return window->PODetailGrid->Model().index(row, column).data().toString();
+    }
+
+    // F11 and the vendor typed into its box, then a click into the grid:
+    // the order is stored and its first line started.
+    void startOrder(const QString& vendor)
+    {
+        window->Vendor->setFocus();
+        QTest::keyClick(window->Vendor, Qt::Key_F11);
+        window->Vendor->setFocus();
+        QTest::keyClicks(window->Vendor, vendor);
+        QTest::mouseClick(view().viewport(), Qt::LeftButton, {}, view().visualRect(view().model()->index(0, 0)).center());
+        ASSERT_EQ(lines().State(), TDataSetState::dsInsert);
+    }
+
+    // A key pressed where the focus is; the program's event loop runs
+    // before the next, as between a clerk's keys.
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(focused(), key, modifiers);
+        QApplication::processEvents();
+    }
+
+    // Tab (Shift+Tab backwards) from cell to cell of the line until field's
+    // column is current.
+    void tabTo(const char* field)
+    {
+        const int target = window->PODetailGrid->Model().ColumnOf(QLatin1String(field));
+        ASSERT_GE(target, 0) << field;
+        for (int step = 0; step < 60 && view().currentIndex().column() != target; ++step) {
+            const bool back = view().currentIndex().column() > target;
+            press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
+        }
+        ASSERT_EQ(view().currentIndex().column(), target) << field;
+    }
+
+    // Types text into the current cell as a clerk does: the first key opens
+    // its editor, which takes the others.
+    void typeText(const QString& text)
+    {
+        ASSERT_EQ(focused(), &view());
+        for (const QChar c : text) {
+            QTest::keyClick(focused(), c.toLatin1());
+            QApplication::processEvents();
+        }
+    }
+
+    void typeInto(const char* field, const QString& text)
+    {
+        tabTo(field);
+        typeText(text);
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QMdiArea area;
+    TPOEntry* window = nullptr;
+};
+
+// The README's first order, typed with the keys its walk-through names: each
+// line's cells in the grid's order with Tab, Down to store it and start the
+// next. What was typed is what is stored, and the stored lines keep showing
+// while the next is typed.
+TEST_F(POEntryTypingTest, TheReadmeOrderTypedWithTheKeysIsStoredAsTyped)
+{
+    startOrder(QStringLiteral("ACME"));
+    using Cell = std::pair<const char*, QString>;
+    const std::vector<std::vector<Cell>> order {
+        { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "origqtyordered", "12" } },
+        { { "job", "24-1002" }, { "costcode", "06-10-100" }, { "category", "MAT" },
+            { "description", "2x6x10 SPF framing lumber" }, { "origqtyordered", "120" }, { "unitrate", "6.85" } },
+        { { "equipment", "EXC-002" }, { "equipcostcode", "01-20" }, { "itemcode", "GREASE-EP2" },
+            { "origqtyordered", "2" } },
+        { { "glaccount", "01-10-55000.00" }, { "description", "Safety signs and barricade tape" },
+            { "origextendedvalue", "150" } },
+    };
+    const DataSetModel& model = window->PODetailGrid->Model();
+    for (std::size_t row = 0; row < order.size(); ++row) {
+        SCOPED_TRACE(row);
+        std::vector<Cell> cells = order[row];
+        std::sort(cells.begin(), cells.end(),
+            [&](const Cell& a, const Cell& b) { return model.ColumnOf(a.first) < model.ColumnOf(b.first); });
+        for (const auto& [field, text] : cells) {
+            typeInto(field, text);
+            // The cell is left the way the clerk goes on: Tab.
+            press(Qt::Key_Tab);
+            // The stored lines still show while this one is typed.
+            for (std::size_t stored = 0; stored < row; ++stored)
+                EXPECT_FALSE(cellText(int(stored), "origqtyordered").isEmpty()) << stored << " " << field;
+        }
+        EXPECT_EQ(script.messages(), QStringList());
+        press(Qt::Key_Down);
+        EXPECT_EQ(lines().RecordCount(), int(row) + 1);
+    }
+    EXPECT_EQ(cellText(0, "itemcode"), QStringLiteral("ANCHOR-1/2"));
+    EXPECT_EQ(window->Data().POHeader.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 1316.0);
+    EXPECT_EQ(window->OrderTotal->text(), QLocale().toString(1316.0, 'f', 2));
+
+    lines().Cancel();
+    QStringList stored;
+    for (lines().First(); !lines().Eof(); lines().Next())
+        stored << QStringLiteral("%1|%2|%3|%4|%5")
+                      .arg(line("itemcode"), line("job").trimmed(), line("equipment").trimmed(),
+                          line("description"),
+                          QString::number(lines().FieldByName(QStringLiteral("origextendedvalue")).AsFloat()));
+    EXPECT_EQ(stored,
+        QStringList({ QStringLiteral("ANCHOR-1/2|||Wedge Anchor 1/2 x 4-1/4 in|216"),
+            QStringLiteral("|241002||2x6x10 SPF framing lumber|822"),
+            QStringLiteral("GREASE-EP2||EXC002|EP2 Lithium Grease, 14 oz cartridge|128"),
+            QStringLiteral("|||Safety signs and barricade tape|150") }));
+    lines().First();
+    EXPECT_EQ(line("location"), QStringLiteral("MAIN"));
+}
+
+// A refused value leaves the grid sound: the cell keeps the focus and its
+// old value, and everything typed after it is stored.
+TEST_F(POEntryTypingTest, AfterARefusalEveryEditIsStored)
+{
+    startOrder(QStringLiteral("ACME"));
+    typeInto("itemcode", QStringLiteral("ANCHOR-1/2"));
+    press(Qt::Key_Tab);
+    const QString location = line("location");
+    typeInto("location", QStringLiteral("NOWHERE"));
+    EXPECT_EQ(refusalOf([this] { press(Qt::Key_Tab); }),
+        QStringLiteral("Location NOWHERE Code does not exist!"));
+    EXPECT_EQ(window->PODetailGrid->SelectedField(), QStringLiteral("location"));
+    EXPECT_EQ(focused(), &view());
+    EXPECT_EQ(line("location"), location);
+
+    // Every key that leaves a cell stores what was typed into it.
+    for (const auto key : { Qt::Key_Tab, Qt::Key_Return }) {
+        SCOPED_TRACE(key);
+        typeInto("origqtyordered", key == Qt::Key_Tab ? QStringLiteral("12") : QStringLiteral("7"));
+        press(key);
+        EXPECT_EQ(line("origqtyordered"), key == Qt::Key_Tab ? QStringLiteral("12") : QStringLiteral("7"));
+    }
+    press(Qt::Key_Down);
+    EXPECT_EQ(lines().RecordCount(), 1);
+    typeInto("origqtyordered", QStringLiteral("120"));
+    press(Qt::Key_Tab);
+    typeInto("description", QStringLiteral("Rebar"));
+    press(Qt::Key_Tab);
+    EXPECT_EQ(lines().RecordCount(), 2);
+    lines().Cancel();
+    lines().Last();
+    EXPECT_EQ(line("description"), QStringLiteral("Rebar"));
+    EXPECT_EQ(line("origqtyordered"), QStringLiteral("120"));
+}
+
+// Typing into a list or code cell replaces the text it shows; a code that
+// names nothing is refused and the cell keeps its code.
+TEST_F(POEntryTypingTest, TypingIntoAListCellReplacesItsText)
+{
+    startOrder(QStringLiteral("ACME"));
+    lines().FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("MAIN"));
+    lines().FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("01-10-51000.00"));
+    struct Case {
+        const char* field;
+        const char* typed;
+        QString stored; // the field afterwards
+        QString refusal;
+    };
+    const Case cases[] = {
+        { "location", "SHOP", QStringLiteral("SHOP"), {} },
+        { "location", "main", QStringLiteral("MAIN"), {} },
+        { "glaccount", "01-10-55000.00", FormatGLAccount(QStringLiteral("01-10-55000.00")), {} },
+        { "glaccount", "01-10-59999.00", FormatGLAccount(QStringLiteral("01-10-55000.00")),
+            QStringLiteral("Account %1 does not exist!").arg(FormatGLAccount(QStringLiteral("01-10-59999.00"))) },
+        { "location", "NOWHERE", QStringLiteral("MAIN"), QStringLiteral("Location NOWHERE Code does not exist!") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        typeInto(c.field, QLatin1String(c.typed));
+        EXPECT_EQ(refusalOf([this] { press(Qt::Key_Tab); }), c.refusal);
+        EXPECT_EQ(line(c.field), c.stored);
+    }
+}
+
+// The description cell leaves with Tab and Enter like every other cell;
+// Ctrl+Enter starts a new line in it.
+TEST_F(POEntryTypingTest, TheDescriptionCellLeavesWithTabAndEnter)
+{
+    startOrder(QStringLiteral("ACME"));
+    window->PODetailGrid->SetSelected(
+        { QStringLiteral("description\t30\tDescription"), QStringLiteral("origqtyordered\t10\tQuantity") });
+    const int description = window->PODetailGrid->Model().ColumnOf(QStringLiteral("description"));
+    for (const auto key : { Qt::Key_Tab, Qt::Key_Return }) {
+        SCOPED_TRACE(key);
+        typeInto("description", QStringLiteral("Rebar"));
+        QWidget* editor = focused();
+        ASSERT_TRUE(qobject_cast<QPlainTextEdit*>(editor) != nullptr || qobject_cast<QTextEdit*>(editor) != nullptr);
+        QTest::keyClick(editor, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_1);
+        QTest::keyClick(editor, key);
+        EXPECT_EQ(focused(), &view());
+        EXPECT_EQ(view().currentIndex().column(), description + 1);
+        EXPECT_EQ(line("description").simplified(), QStringLiteral("Rebar 1"));
+    }
+}
+
+// A code typed into a masked code cell shows as typed, not spread across the
+// mask's separators; the stored code is its key.
+TEST_F(POEntryTypingTest, CodeCellsShowTheCodeAsTyped)
+{
+    startOrder(QStringLiteral("ACME"));
+    struct Case {
+        const char* field;
+        const char* typed;
+        QString stored;
+    };
+    const Case cases[] = {
+        { "job", "24-1002", FormatJob(QStringLiteral("24-1002")) },
+        { "costcode", "06-10-100", FormatCostCode(QStringLiteral("06-10-100")) },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        typeInto(c.field, QLatin1String(c.typed));
+        auto* editor = qobject_cast<QLineEdit*>(focused());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->displayText(), QLatin1String(c.typed));
+        QTest::keyClick(editor, Qt::Key_Tab);
+        EXPECT_EQ(line(c.field), c.stored);
+    }
+    lines().Cancel();
+    lines().Append();
+    typeInto("equipment", QStringLiteral("EXC-002"));
+    auto* editor = qobject_cast<QLineEdit*>(focused());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->displayText(), QStringLiteral("EXC-002"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    EXPECT_EQ(line("equipment"), FormatEquipment(QStringLiteral("EXC-002")));
+}
+
+// A vendor the host lacks is offered to the host's vendor entry once, when
+// the clerk leaves the box: maximising the window is no leaving.
+TEST_F(POEntryTypingTest, AnUnknownVendorIsRefusedOnceNotOnMaximise)
+{
+    const bool mayAdd = MayAddVendors;
+    MayAddVendors = true;
+    QStringList offered;
+    window->Data().AddVendor = [&offered](const QString& vendor) {
+        offered << vendor;
+        throw EAbort();
+    };
+    window->Vendor->setFocus();
+    QTest::keyClick(window->Vendor, Qt::Key_F11);
+    window->Vendor->setFocus();
+    QTest::keyClicks(window->Vendor, QStringLiteral("NOBODY"));
+    auto* frame = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    ASSERT_NE(frame, nullptr);
+    refusalOf([frame] {
+        frame->showMaximized();
+        QApplication::processEvents();
+    });
+    refusalOf([] { QApplication::processEvents(); });
+    EXPECT_EQ(offered, QStringList());
+    window->Vendor->setFocus();
+    refusalOf([this] { QTest::keyClick(window->Vendor, Qt::Key_Tab); });
+    refusalOf([] { QApplication::processEvents(); });
+    EXPECT_EQ(offered, QStringList { QStringLiteral("NOBODY") });
+    MayAddVendors = mayAdd;
+    script.answerEvery(QStringLiteral("cancel the current order"), DialogButton::Yes);
+}
+
+}
