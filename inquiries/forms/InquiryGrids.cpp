@@ -1,0 +1,63 @@
+#include "inquiries/forms/InquiryGrids.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QStyle>
+
+#include "data/forms/GridHelpers.h"
+#include "inquiries/InquiryColumns.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedStep.h"
+
+TDBGrid* NewInquiryGrid(QWidget* parent, TDataSource& source, const QString& section)
+{
+    auto* grid = new TDBGrid(parent);
+    grid->SetDataSource(&source);
+    grid->SetReadOnly(true);
+    grid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), section);
+    return grid;
+}
+
+void SetCodeCellColors(TDBGrid& grid, bool withTaxGroup)
+{
+    const QColor base = grid.palette().color(QPalette::Base);
+    grid.SetCellColors([withTaxGroup, base](const QString& field, const GridRow& row, QColor& text, QColor& background) {
+        static const QStringList codes = { QStringLiteral("job"), QStringLiteral("equipment"),
+            QStringLiteral("equipcostcode"), QStringLiteral("costcode"), QStringLiteral("glaccount") };
+        const QString name = field.toLower();
+        if (!codes.contains(name) && !(withTaxGroup && name == QLatin1String("taxgroup")))
+            return;
+        const QString value = row.Text(field).trimmed();
+        if (value.isEmpty())
+            text = background.isValid() ? background : base;
+        else if (value == QLatin1String("ERROR"))
+            text = Qt::red;
+    });
+}
+
+QMenu* InquiryPopup(TDBGrid& grid, const std::vector<std::pair<QString, std::function<void()>>>& items)
+{
+    auto* menu = new QMenu(&grid);
+    for (const auto& [caption, action] : items)
+        QObject::connect(menu->addAction(caption), &QAction::triggered, menu, [action] { guarded(action); });
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
+    grid.SetPopupMenu(menu);
+    return menu;
+}
+
+bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& fields)
+{
+    if (grid.LoadLayout())
+        return true;
+    grid.SetSelected(ColumnLines(table, fields));
+    return false;
+}
+
+QList<QIcon> InquiryTreeImages()
+{
+    QStyle* style = QApplication::style();
+    return { style->standardIcon(QStyle::SP_DirClosedIcon), style->standardIcon(QStyle::SP_FileDialogDetailedView),
+        style->standardIcon(QStyle::SP_DirOpenIcon), style->standardIcon(QStyle::SP_FileIcon),
+        style->standardIcon(QStyle::SP_FileDialogContentsView), style->standardIcon(QStyle::SP_FileLinkIcon),
+        style->standardIcon(QStyle::SP_DriveHDIcon) };
+}
