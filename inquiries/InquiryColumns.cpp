@@ -170,7 +170,7 @@ std::vector<InquiryColumn> ChangeOrderColumns()
         { "povaramount", "CO Amount", 1, 12 },
         { "povardate", "CO Date" },
         { "vardesc", "Description", 1, 30 },
-        { "Status", "Status", 1, 10 },
+        { "COStatus", "Status", 1, 10 },
         { "taxtotal", "CO Tax" },
         { "COTotal", "CO Total", 1, 12 },
         { "requistionno", "Requistion No" },

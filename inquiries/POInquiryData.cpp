@@ -63,10 +63,11 @@ void POInquiryData::AddCalculatedFields()
         fieldaccess::fieldOf(order, "Status").SetAsString(orders::OrderStatusName(fieldaccess::fieldOf(order, "postatus").AsInteger()));
         fieldaccess::fieldOf(order, "TotalIncTax").SetAsFloat(fieldaccess::fieldOf(order, "porevisedamt").AsFloat() + fieldaccess::fieldOf(order, "revtaxtotal").AsFloat());
     };
-    POVar.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 10);
+    // POVAR keeps a stored status of its own: the text shown goes beside it.
+    POVar.AddCalculatedField(QStringLiteral("COStatus"), TFieldType::ftString, 10);
     POVar.AddCalculatedField(QStringLiteral("COTotal"), TFieldType::ftCurrency);
     POVar.OnCalcFields = [](TDataSet& change) {
-        fieldaccess::fieldOf(change, "Status")
+        fieldaccess::fieldOf(change, "COStatus")
             .SetAsString(fieldaccess::fieldOf(change, "voided").AsBoolean() ? QStringLiteral("Voided")
                     : fieldaccess::fieldOf(change, "committed").AsBoolean()  ? QStringLiteral("Committed")
                                                           : QStringLiteral("Pending"));
@@ -97,8 +98,14 @@ bool POInquiryData::SortByTitle(const QString& fieldName)
     const QString field = OrderSortField(fieldName);
     if (field.isEmpty())
         return false;
-    poh.SetIndexFieldNames(field);
-    return true;
+    // The order list is read a page at a time in key order: a field the
+    // order file keeps no key on (status, approval) is not sorted by.
+    for (const QString& index : poh.GetIndexNames())
+        if (index.section(QStringLiteral(" - "), 1).section(u'+', 0, 0).compare(field, Qt::CaseInsensitive) == 0) {
+            poh.SetIndexFieldNames(field);
+            return true;
+        }
+    return false;
 }
 
 bool POInquiryData::GoToOrder(const QString& ponumber)

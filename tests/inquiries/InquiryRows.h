@@ -1,0 +1,66 @@
+#pragma once
+// The README's first order as the inquiries see it after the walk-through:
+// received in part on receipt 000001, posted as Acme's invoice A-5501, and on
+// a second receipt 000002 still waiting for its invoice (a delivery docket);
+// beside it a committed order 000002 that nothing has received yet.
+
+#include <utility>
+#include <vector>
+
+#include <QVariant>
+
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "platform/db/Table.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace inquirytest {
+
+using Values = std::vector<std::pair<const char*, QVariant>>;
+
+inline void appendRow(const char* file, const Values& values)
+{
+    TtbTable table(&QZDM->KQDATA);
+    table.SetTableName(QLatin1String(file));
+    table.Open();
+    table.Append();
+    for (const auto& [name, value] : values)
+        table.FieldByName(QLatin1String(name)).SetValue(value);
+    table.Post();
+}
+
+inline void storeReceivedAndInvoicedOrder(OrderEntryCompany& company)
+{
+    company.appendOrder({ { "ponumber", "000001" }, { "supplier", "ACME" }, { "supname", "Acme Lumber" },
+        { "potype", "1" }, { "postatus", 4 }, { "committed", true }, { "porevisedamt", 1316.0 } });
+    const Values lines[] = {
+        { { "polineno", 1 }, { "itemcode", "ANCHOR-1/2" }, { "origqtyordered", 12 }, { "revextendedvalue", 216.0 } },
+        { { "polineno", 2 }, { "job", FormatJob(QStringLiteral("24-1002")) }, { "costcode", "06-10-100" },
+            { "description", "2x6x10 SPF framing lumber" }, { "revextendedvalue", 822.0 } },
+        { { "polineno", 3 }, { "equipment", FormatEquipment(QStringLiteral("EXC-002")) }, { "itemcode", "GREASE-EP2" }, { "revextendedvalue", 128.0 } },
+        { { "polineno", 4 }, { "glaccount", "01-10-55000.00" }, { "revextendedvalue", 150.0 } },
+    };
+    for (Values line : lines) {
+        line.push_back({ "ponumber", "000001" });
+        line.push_back({ "poline", line.front().second });
+        appendRow("podetail", line);
+    }
+    company.appendOrder({ { "ponumber", "000002" }, { "supplier", "ACME" }, { "supname", "Acme Lumber" },
+        { "potype", "1" }, { "postatus", 2 }, { "committed", true } });
+    appendRow("recheader", { { "recnumber", "000001" }, { "supplier", "ACME" }, { "type", 3 },
+                               { "reference", "A-5501" }, { "posted", true } });
+    appendRow("recheader", { { "recnumber", "000002" }, { "supplier", "ACME" }, { "type", 1 },
+                               { "reference", "D-2" }, { "posted", true } });
+    appendRow("recdetail", { { "recnumber", "000001" }, { "ponumber", "000001" } });
+    appendRow("recdetail", { { "recnumber", "000002" }, { "ponumber", "000001" } });
+    appendRow("rectrans", { { "receiptlineno", 1 }, { "recnumber", "000001" }, { "ponumber", "000001" },
+                              { "itemcode", "ANCHOR-1/2" }, { "qtyreceived", 6 }, { "valuereceived", 108.0 } });
+    appendRow("rectrans", { { "receiptlineno", 2 }, { "recnumber", "000002" }, { "ponumber", "000001" },
+                              { "itemcode", "ANCHOR-1/2" }, { "qtyreceived", 6 }, { "valuereceived", 108.0 } });
+    appendRow("apindetail", { { "invoiceno", "A-5501" }, { "receiptno", "000001" }, { "supplier", "ACME" } });
+    appendRow("apintrans", { { "invoicelineno", 1 }, { "invoiceno", "A-5501" }, { "receiptno", "000001" },
+                               { "ponumber", "000001" }, { "itemcode", "ANCHOR-1/2" }, { "qtyreceived", 6 },
+                               { "valuereceived", 108.0 } });
+}
+
+}
