@@ -58,7 +58,7 @@ public:
     // Reads the next chunk of the top level; false when it was read whole.
     bool ReadMore();
     // How many records of the top level a chunk reads.
-    static constexpr int ChunkSize = 500;
+    static constexpr int ChunkSize = 100;
     // The level of the selected node; -1 when none is selected.
     int SelectedLevel() const;
 
