@@ -121,7 +121,7 @@ std::vector<InquiryColumn> OrderLineColumns()
     const GridLabelTerms terms = LineLabelTerms();
     return {
         { "revextendedvalue", "Revised Value^", 0, 12 },
-        { "origqtyordered", "Orig Qty Ordered" },
+        { "origqtyordered", "Orig Qty Ordered", 1, 14 },
         { "unitrate", "Unit Rate", 1, 10, "0.0000" },
         { "origextendedvalue", "Original Value", 1, 12 },
         { "description", "Description", 1, 30 },

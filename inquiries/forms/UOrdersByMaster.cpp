@@ -64,6 +64,7 @@ TOrdersByMaster::TOrdersByMaster(OrdersByMaster window, TDataSet& master, const 
     Tree = new TDBTreeView(split);
     Grids = new QStackedWidget(split);
     split->setStretchFactor(1, 3);
+    split->setSizes({ 300, 700 });
     layout->addWidget(split, 1);
     auto* finish = new QPushButton(QStringLiteral("Finish"), this);
     connect(finish, &QPushButton::clicked, this, [this] { guarded([this] { FinishClick(); }); });

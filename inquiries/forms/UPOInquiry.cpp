@@ -90,6 +90,7 @@ TPOInquiry::TPOInquiry(QWidget* parent)
     Tabset1 = new QTabWidget(split);
     Tabset1->setTabPosition(QTabWidget::South);
     split->setStretchFactor(1, 3);
+    split->setSizes({ 300, 700 });
     layout->addWidget(split, 1);
     auto* finish = new QPushButton(QStringLiteral("Finish"), this);
     connect(finish, &QPushButton::clicked, this, [this] { guarded([this] { FinishClick(); }); });

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include <QDate>
 #include <QVariant>
 
 #include "data/UQZDM.h"
@@ -32,13 +33,20 @@ inline void appendRow(const char* file, const Values& values)
 inline void storeReceivedAndInvoicedOrder(OrderEntryCompany& company)
 {
     company.appendOrder({ { "ponumber", "000001" }, { "supplier", "ACME" }, { "supname", "Acme Lumber" },
-        { "potype", "1" }, { "postatus", 4 }, { "committed", true }, { "porevisedamt", 1316.0 } });
+        { "potype", "1" }, { "postatus", 4 }, { "committed", true }, { "porevisedamt", 1316.0 },
+        { "podate", QDate(2026, 3, 2) } });
     const Values lines[] = {
-        { { "polineno", 1 }, { "itemcode", "ANCHOR-1/2" }, { "origqtyordered", 12 }, { "revextendedvalue", 216.0 } },
+        { { "polineno", 1 }, { "itemcode", "ANCHOR-1/2" }, { "description", "Wedge Anchor 1/2 x 4-1/4 in" },
+            { "origqtyordered", 12 }, { "unitrate", 18.0 }, { "origextendedvalue", 216.0 },
+            { "revextendedvalue", 216.0 }, { "qtyrecd", 12 }, { "valuereceived", 216.0 } },
         { { "polineno", 2 }, { "job", FormatJob(QStringLiteral("24-1002")) }, { "costcode", "06-10-100" },
-            { "description", "2x6x10 SPF framing lumber" }, { "revextendedvalue", 822.0 } },
-        { { "polineno", 3 }, { "equipment", FormatEquipment(QStringLiteral("EXC-002")) }, { "itemcode", "GREASE-EP2" }, { "revextendedvalue", 128.0 } },
-        { { "polineno", 4 }, { "glaccount", "01-10-55000.00" }, { "revextendedvalue", 150.0 } },
+            { "description", "2x6x10 SPF framing lumber" }, { "origqtyordered", 120 }, { "unitrate", 6.85 },
+            { "origextendedvalue", 822.0 }, { "revextendedvalue", 822.0 } },
+        { { "polineno", 3 }, { "equipment", FormatEquipment(QStringLiteral("EXC-002")) },
+            { "itemcode", "GREASE-EP2" }, { "description", "EP2 Lithium Grease" }, { "origqtyordered", 2 },
+            { "unitrate", 64.0 }, { "origextendedvalue", 128.0 }, { "revextendedvalue", 128.0 } },
+        { { "polineno", 4 }, { "glaccount", "01-10-55000.00" }, { "description", "Safety signs and barricade tape" },
+            { "origextendedvalue", 150.0 }, { "revextendedvalue", 150.0 } },
     };
     for (Values line : lines) {
         line.push_back({ "ponumber", "000001" });
@@ -46,7 +54,8 @@ inline void storeReceivedAndInvoicedOrder(OrderEntryCompany& company)
         appendRow("podetail", line);
     }
     company.appendOrder({ { "ponumber", "000002" }, { "supplier", "ACME" }, { "supname", "Acme Lumber" },
-        { "potype", "1" }, { "postatus", 2 }, { "committed", true } });
+        { "potype", "1" }, { "postatus", 2 }, { "committed", true },
+        { "podate", QDate(2026, 3, 9) } });
     appendRow("recheader", { { "recnumber", "000001" }, { "supplier", "ACME" }, { "type", 3 },
                                { "reference", "A-5501" }, { "posted", true } });
     appendRow("recheader", { { "recnumber", "000002" }, { "supplier", "ACME" }, { "type", 1 },

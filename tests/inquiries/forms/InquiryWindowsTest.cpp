@@ -211,8 +211,10 @@ TEST_F(InquiryWindowsTest, TypedQuotesAndBracketsAreSearchedAsThemselves)
     QTest::keyClicks(&inquiry.pohgrid->View(), QStringLiteral("00000'1"));
     EXPECT_EQ(inquiry.Data().SearchText(), QStringLiteral("000001"));
     EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000001"));
-    inquiry.resize(980, 520);
-    inquiry.TV1->setCurrentItem(inquiry.TV1->topLevelItem(0));
+    inquiry.resize(1100, 520);
+    QTreeWidgetItem* order = expanded(inquiry.TV1->topLevelItem(0));
+    expanded(order->child(0));
+    inquiry.TV1->setCurrentItem(order);
     inquiry.ShowTab(TPOInquiry::LineDetail);
     CaptureForReview(inquiry, QStringLiteral("order-inquiry"));
 }
