@@ -1,6 +1,7 @@
 #include "inquiries/forms/InquiryGrids.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QStyle>
 
@@ -51,6 +52,28 @@ bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& field
         return true;
     grid.SetSelected(ColumnLines(table, fields));
     return false;
+}
+
+bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<bool(QChar)>& type)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        clear();
+        return false;
+    default:
+        break;
+    }
+    if (key.text().size() != 1 || !key.text()[0].isPrint() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    bool taken = false;
+    guarded([&] { taken = type(key.text()[0]); });
+    return taken;
 }
 
 QList<QIcon> InquiryTreeImages()

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+class QEvent;
 class QMenu;
 class QWidget;
 class TDataSet;
@@ -35,6 +36,12 @@ QMenu* InquiryPopup(TDBGrid& grid, const std::vector<std::pair<QString, std::fun
 // The grid's saved layout when there is one (true); otherwise the columns
 // fields, as the fields describe them (false).
 bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& fields);
+
+// The hidden incremental search of a list, fed from a control's key presses:
+// Delete, Backspace, Up and Down call clear (the key goes on to the control);
+// a printable key without Ctrl or Alt goes to type, and is kept from the
+// control when type took it. Returns whether the key was kept.
+bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<bool(QChar)>& type);
 
 // Tree pictures: 0 a closed and 2 an open master or order, 1 a receipt, 2 an
 // invoice, 4 an order or order line, 5 a change order or its line, 6 a piece

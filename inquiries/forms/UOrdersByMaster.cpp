@@ -1,7 +1,6 @@
 #include "inquiries/forms/UOrdersByMaster.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
@@ -78,7 +77,7 @@ TOrdersByMaster::TOrdersByMaster(OrdersByMaster window, TDataSet& master, const 
     Grids->addWidget(PODetailGrid);
     Grids->addWidget(POVDGrid);
     SetCodeCellColors(*PODetailGrid, false);
-    PODetailGrid->SetControlType({ QStringLiteral("description;RichEdit;description;F") });
+    PODetailGrid->Model().SetRichTextColumn(QStringLiteral("description"), true);
     PODetailGrid->OnIndicatorClick = [this] { guarded([this] { RecordViewClick(); }); };
     InquiryPopup(*PODetailGrid, { { QStringLiteral("Reset Columns"), [this] { ResetColumnsClick(); } } });
     InquiryPopup(*POVDGrid, {});
@@ -216,28 +215,13 @@ void TOrdersByMaster::closeEvent(QCloseEvent* event)
 
 bool TOrdersByMaster::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            data_.ClearSearch();
-            break;
-        default:
-            if (key->text().size() == 1 && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                bool taken = false;
-                guarded([this, key, &taken] {
-                    const QChar typed = key->text()[0];
-                    const QString before = data_.SearchText();
-                    TypeSearchKey(typed);
-                    taken = data_.SearchText() != before;
-                });
-                if (taken)
-                    return true;
-            }
-        }
-    }
+    if (FeedSearchKey(
+            *event, [this] { data_.ClearSearch(); },
+            [this](QChar key) {
+                const QString before = data_.SearchText();
+                TypeSearchKey(key);
+                return data_.SearchText() != before;
+            }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }

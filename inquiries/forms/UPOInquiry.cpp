@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
@@ -16,9 +15,9 @@
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/GridCaptions.h"
+#include "data/LineColumnSwitches.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
-#include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UAttachments.h"
 #include "data/host/KQGlobals.h"
@@ -180,10 +179,10 @@ void TPOInquiry::PrepareColumns()
     }
     if (TField* job = data_.poh.FindField(QStringLiteral("job")))
         job->SetEditMask(CodeMasks.JobEditMask);
-    if (TField* type = data_.poh.FindField(QStringLiteral("potype")))
-        type->SetDisplayFormat({});
-    if (!UseRichText)
-        ReplaceRichEditColumns(*this, false);
+    // Notes and descriptions keep rich text: the grids show its plain text.
+    pohgrid->Model().SetRichTextColumn(QStringLiteral("pohnote"), true);
+    podgrid->Model().SetRichTextColumn(QStringLiteral("description"), true);
+    COGrid->Model().SetRichTextColumn(QStringLiteral("povarnote"), true);
     const bool firstStart = !TRegistry().KeyExists(pohgrid->LayoutKey());
     if (firstStart)
         FirstUseColumns();
@@ -191,8 +190,10 @@ void TPOInquiry::PrepareColumns()
         for (TDBGrid* grid : { pohgrid, podgrid, COGrid, povardetgrid, RecGrid, APINGrid })
             if (!grid->LoadLayout())
                 grid->SetSelected(ColumnLines(*grid->DataSet(), { grid->DataSet()->Fields(0).FieldName() }));
-    if (!TRegistry().KeyExists(podgrid->LayoutKey()) && !firstStart)
-        ResetColumnsClick();
+    if (!firstStart && !TRegistry().KeyExists(podgrid->LayoutKey())) {
+        LineFirstUseColumns();
+        podgrid->SaveLayout();
+    }
 }
 
 void TPOInquiry::FirstUseColumns()
@@ -210,33 +211,32 @@ void TPOInquiry::FirstUseColumns()
     RecGrid->SetSelected(
         ColumnLines(data_.rectrans, QStringList { QStringLiteral("valuereceived") } + received + QStringList { QStringLiteral("glaccount") }));
     APINGrid->SetSelected(ColumnLines(data_.apintrans, QStringList { QStringLiteral("valuereceived") } + received));
-    // The line grid's company columns (the order entry's switches).
+    LineFirstUseColumns();
+    for (TDBGrid* grid : { pohgrid, podgrid, COGrid, povardetgrid, RecGrid, APINGrid })
+        grid->SaveLayout();
+}
+
+void TPOInquiry::LineFirstUseColumns()
+{
+    // The company's line columns, as order entry's switches choose them.
     QStringList lines = { QStringLiteral("revextendedvalue") };
-    TtbTable control(&QZDM->KQDATA);
-    control.SetTableName(QStringLiteral("control"));
-    control.SetReadOnly(true);
-    control.Open();
-    const auto flag = [&control](const char* name) {
-        return !control.IsEmpty() && control.FieldByName(QLatin1String(name)).AsBoolean();
-    };
-    if (flag("POItemFlag"))
+    const LineColumnSwitches switches = ReadLineColumnSwitches(QZDM->KQDATA);
+    if (switches.item)
         lines << QStringLiteral("itemcode");
     lines << QStringLiteral("description") << QStringLiteral("origqtyordered") << QStringLiteral("unitrate")
           << QStringLiteral("origextendedvalue");
-    if (flag("POJobFlag"))
+    if (switches.job)
         lines << QStringLiteral("job") << QStringLiteral("extra") << QStringLiteral("costcode")
               << QStringLiteral("category");
-    if (flag("POGLFlag"))
+    if (switches.account)
         lines << QStringLiteral("glaccount");
-    if (flag("PORetentions"))
+    if (switches.retainage)
         lines << QStringLiteral("retentioncode");
-    if (flag("PODelDates"))
+    if (switches.deliveryDate)
         lines << QStringLiteral("deliverydate");
-    if (flag("POEquipment"))
+    if (switches.equipment)
         lines << QStringLiteral("equipment") << QStringLiteral("equipcostcode");
     podgrid->SetSelected(ColumnLines(data_.pod, lines));
-    for (TDBGrid* grid : { pohgrid, podgrid, COGrid, povardetgrid, RecGrid, APINGrid })
-        grid->SaveLayout();
 }
 
 void TPOInquiry::CreateTree()
@@ -403,22 +403,14 @@ void TPOInquiry::closeEvent(QCloseEvent* event)
 
 bool TPOInquiry::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        switch (key->key()) {
-        case Qt::Key_Delete:
-        case Qt::Key_Backspace:
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-            data_.ClearSearch();
-            break;
-        default:
-            if (key->text().size() == 1 && IsListSearchKey(key->text()[0])
-                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-                guarded([this, key] { TypeSearchKey(key->text()[0]); });
+    if (FeedSearchKey(
+            *event, [this] { data_.ClearSearch(); },
+            [this](QChar key) {
+                if (!IsListSearchKey(key))
+                    return false;
+                TypeSearchKey(key);
                 return true;
-            }
-        }
-    }
+            }))
+        return true;
     return QWidget::eventFilter(watched, event);
 }

@@ -66,6 +66,8 @@ private:
     void CreateGrids();
     void PrepareColumns();
     void FirstUseColumns();
+    // The line grid without a saved layout: the company's line columns.
+    void LineFirstUseColumns();
     void CreateTree();
     void HeaderNote();
     void ChangeOrderNote();

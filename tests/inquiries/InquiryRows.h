@@ -4,31 +4,17 @@
 // a second receipt 000002 still waiting for its invoice (a delivery docket);
 // beside it a committed order 000002 that nothing has received yet.
 
-#include <utility>
-#include <vector>
-
 #include <QDate>
-#include <QVariant>
 
-#include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
-#include "platform/db/Table.h"
+#include "tests/returns/ReturnsTestRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace inquirytest {
 
-using Values = std::vector<std::pair<const char*, QVariant>>;
+using returnstest::Values;
 
-inline void appendRow(const char* file, const Values& values)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.Open();
-    table.Append();
-    for (const auto& [name, value] : values)
-        table.FieldByName(QLatin1String(name)).SetValue(value);
-    table.Post();
-}
+using returnstest::appendRow;
 
 inline void storeReceivedAndInvoicedOrder(OrderEntryCompany& company)
 {
