@@ -2,13 +2,17 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QBoxLayout>
 #include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
 #include <QStyle>
 
 #include "data/forms/GridHelpers.h"
 #include "inquiries/InquiryColumns.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/KeyPreview.h"
 
 TDBGrid* NewInquiryGrid(QWidget* parent, TDataSource& source, const QString& section)
 {
@@ -74,6 +78,23 @@ bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std:
     bool taken = false;
     guarded([&] { taken = type(key.text()[0]); });
     return taken;
+}
+
+KeyPreview* AddTreeAndGrids(
+    QWidget& window, QBoxLayout& layout, QWidget* tree, QWidget* grids, const std::function<void()>& finish)
+{
+    auto* split = new QSplitter(Qt::Horizontal, &window);
+    split->addWidget(tree);
+    split->addWidget(grids);
+    split->setStretchFactor(1, 3);
+    split->setSizes({ 300, 700 });
+    layout.addWidget(split, 1);
+    auto* button = new QPushButton(QStringLiteral("Finish"), &window);
+    QObject::connect(button, &QPushButton::clicked, &window, [finish] { guarded(finish); });
+    layout.addWidget(button, 0, Qt::AlignRight);
+    auto* keys = new KeyPreview(&window);
+    keys->bind(Qt::Key_F3, [finish] { guarded(finish); }, KeyMoment::Release);
+    return keys;
 }
 
 QList<QIcon> InquiryTreeImages()

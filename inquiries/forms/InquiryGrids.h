@@ -14,6 +14,8 @@
 #include <QString>
 #include <QStringList>
 
+class KeyPreview;
+class QBoxLayout;
 class QEvent;
 class QMenu;
 class QWidget;
@@ -42,6 +44,12 @@ bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& field
 // a printable key without Ctrl or Alt goes to type, and is kept from the
 // control when type took it. Returns whether the key was kept.
 bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<bool(QChar)>& type);
+
+// The body of an inquiry window below its tool bar: tree on the left, grids on
+// the right, "Finish" (and F3 on release) running finish. Returns the
+// window's key preview for further keys.
+KeyPreview* AddTreeAndGrids(
+    QWidget& window, QBoxLayout& layout, QWidget* tree, QWidget* grids, const std::function<void()>& finish);
 
 // Tree pictures: 0 a closed and 2 an open master or order, 1 a receipt, 2 an
 // invoice, 4 an order or order line, 5 a change order or its line, 6 a piece

@@ -3,8 +3,6 @@
 #include <QCloseEvent>
 #include <QMdiArea>
 #include <QMenu>
-#include <QPushButton>
-#include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -21,7 +19,6 @@
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
-#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/RecordView.h"
 
@@ -59,17 +56,9 @@ TOrdersByMaster::TOrdersByMaster(OrdersByMaster window, TDataSet& master, const 
     action(QStringLiteral("Help"), QStringLiteral("Help"), [helpContext] { ShowHelpContext(helpContext); });
     layout->addWidget(Tools);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    Tree = new TDBTreeView(split);
-    Grids = new QStackedWidget(split);
-    split->setStretchFactor(1, 3);
-    split->setSizes({ 300, 700 });
-    layout->addWidget(split, 1);
-    auto* finish = new QPushButton(QStringLiteral("Finish"), this);
-    connect(finish, &QPushButton::clicked, this, [this] { guarded([this] { FinishClick(); }); });
-    layout->addWidget(finish, 0, Qt::AlignRight);
-    auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
+    Tree = new TDBTreeView(this);
+    Grids = new QStackedWidget(this);
+    AddTreeAndGrids(*this, *layout, Tree, Grids, [this] { FinishClick(); });
 
     data_.Open();
     PODetailGrid = NewInquiryGrid(this, data_.dsPODetail, name + QStringLiteral("PODetailGrid"));

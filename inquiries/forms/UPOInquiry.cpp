@@ -4,7 +4,6 @@
 #include <QHBoxLayout>
 #include <QMdiArea>
 #include <QMenu>
-#include <QPushButton>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
@@ -83,19 +82,11 @@ TPOInquiry::TPOInquiry(QWidget* parent)
     action(QStringLiteral("Help"), QStringLiteral("Help"), [] { ShowHelpContext(1700); });
     layout->addWidget(tools);
 
-    auto* split = new QSplitter(Qt::Horizontal, this);
-    TV1 = new TDBTreeView(split);
+    TV1 = new TDBTreeView(this);
     TV1->setIndentation(19);
-    Tabset1 = new QTabWidget(split);
+    Tabset1 = new QTabWidget(this);
     Tabset1->setTabPosition(QTabWidget::South);
-    split->setStretchFactor(1, 3);
-    split->setSizes({ 300, 700 });
-    layout->addWidget(split, 1);
-    auto* finish = new QPushButton(QStringLiteral("Finish"), this);
-    connect(finish, &QPushButton::clicked, this, [this] { guarded([this] { FinishClick(); }); });
-    layout->addWidget(finish, 0, Qt::AlignRight);
-    auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { guarded([this] { FinishClick(); }); }, KeyMoment::Release);
+    KeyPreview* keys = AddTreeAndGrids(*this, *layout, TV1, Tabset1, [this] { FinishClick(); });
     keys->bind(Qt::Key_F9, [this] { guarded([this] { NotesClick(); }); });
 
     data_.Open();
