@@ -2,7 +2,6 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
-#include <QMenu>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -33,7 +32,6 @@ TOrdersByMaster::TOrdersByMaster(OrdersByMaster window, TDataSet& master, const 
     : QWidget(parent)
     , RunDialog([](QDialog& dialog) { return dialog.exec(); })
     , data_(window, master, QZDM->KQDATA)
-    , name_(name)
 {
     setObjectName(name);
     setWindowTitle(caption);

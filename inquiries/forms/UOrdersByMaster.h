@@ -59,6 +59,5 @@ private:
     bool IsChangeLevel(int level) const { return level == 2; }
 
     OrdersByMasterData data_;
-    QString name_;
     bool closedDown_ = false;
 };

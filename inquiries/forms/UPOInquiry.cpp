@@ -1,9 +1,7 @@
 #include "inquiries/forms/UPOInquiry.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QMdiArea>
-#include <QMenu>
 #include <QScopeGuard>
 #include <QSplitter>
 #include <QTabWidget>
@@ -19,9 +17,10 @@
 #include "data/forms/FormPlacement.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UAttachments.h"
-#include "data/host/KQGlobals.h"
 #include "data/DocumentTreeTexts.h"
+#include "data/host/KQGlobals.h"
 #include "inquiries/InquiryColumns.h"
+#include "inquiries/InquirySearch.h"
 #include "inquiries/OrderInquiryTree.h"
 #include "inquiries/forms/InquiryGrids.h"
 #include "inquiries/forms/UFieldValueDialog.h"
@@ -39,7 +38,6 @@
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/MemoDialog.h"
-#include "inquiries/InquirySearch.h"
 
 namespace {
 
