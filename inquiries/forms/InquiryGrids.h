@@ -52,6 +52,6 @@ KeyPreview* AddTreeAndGrids(
     QWidget& window, QBoxLayout& layout, QWidget* tree, QWidget* grids, const std::function<void()>& finish);
 
 // Tree pictures: 0 a closed and 2 an open master or order, 1 a receipt, 2 an
-// invoice, 4 an order or order line, 5 a change order or its line, 6 a piece
+// invoice, 4 an order or order line, 5 a change order or its line, 6 a unit
 // of equipment.
 QList<QIcon> InquiryTreeImages();
