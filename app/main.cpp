@@ -6,6 +6,10 @@
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/UAddCharges.h"
 #include "invoices/UApInvoice.h"
+#include "inquiries/forms/UPOInquiry.h"
+#include "inquiries/forms/UPObyEquip.h"
+#include "inquiries/forms/UPObyJob.h"
+#include "inquiries/forms/UPObySupplier.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -49,6 +53,10 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAEntry"), [](QWidget* owner) { return new TRAEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
+    RegisterTaskWindow(QStringLiteral("TPOInquiry"), [](QWidget* owner) { return new TPOInquiry(owner); });
+    RegisterTaskWindow(QStringLiteral("TPObyJob"), [](QWidget* owner) { return new TPObyJob(owner); });
+    RegisterTaskWindow(QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
+    RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });

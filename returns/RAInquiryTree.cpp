@@ -1,5 +1,7 @@
 #include "returns/RAInquiryTree.h"
 
+#include "data/DocumentTreeTexts.h"
+
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "returns/RAReturnTypes.h"
@@ -42,9 +44,8 @@ QList<RAInquiryNode> RAReceiptNodes(TtbDatabase& database, const QString& ranumb
             reference = text(receipts, "reference");
             type = receipts.FieldByName(QStringLiteral("type")).AsInteger();
         }
-        nodes.append({ RAInquiryNode::Kind::Receipt, number,
-            QStringLiteral("Receipt ") + number.trimmed() + QStringLiteral(" - ") + reference.trimmed(), 1,
-            type != 1 });
+        nodes.append(
+            { RAInquiryNode::Kind::Receipt, number, ReceiptNodeText(number, reference), 1, ReceiptNodeHasInvoices(type) });
     }
     return nodes;
 }
@@ -57,8 +58,7 @@ QList<RAInquiryNode> RAInvoiceNodes(TtbDatabase& database, const QString& recnum
     QList<RAInquiryNode> nodes;
     for (invoices.First(); !invoices.Eof(); invoices.Next()) {
         const QString number = text(invoices, "invoiceno");
-        nodes.append({ RAInquiryNode::Kind::Invoice, number, QStringLiteral("Invoice ") + number.trimmed(), 2,
-            false });
+        nodes.append({ RAInquiryNode::Kind::Invoice, number, InvoiceNodeText(number), 2, false });
     }
     return nodes;
 }

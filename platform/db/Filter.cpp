@@ -236,6 +236,8 @@ private:
     SqlCondition comparisonOfOperands()
     {
         const Operand left = operand();
+        if (isKeyword("like"))
+            return likeComparison(left);
         if (token_.kind != TokenKind::Operator) {
             if (left.field && fieldTypeOf(*left.field) == TFieldType::ftBoolean)
                 return {QStringLiteral("(%1 <> 0)").arg(quoteIdentifier(left.field->name)), {}};
@@ -249,6 +251,23 @@ private:
         if (!left.field && right.field)
             return compare(right, mirrored(op), left);
         return compare(left, op, right);
+    }
+
+    // "field like 'pattern'": only "%" in the pattern is a wildcard; every
+    // other character, SQL's own "_" included, matches itself. Letter case
+    // is ignored (ASCII letters), as by SQLite's LIKE.
+    SqlCondition likeComparison(const Operand& left)
+    {
+        next();
+        if (!left.field || storageClassOf(*left.field) != StorageClass::Text)
+            error(QStringLiteral("like needs a text field on its left"));
+        if (token_.kind != TokenKind::String)
+            error(QStringLiteral("like needs a quoted pattern"));
+        QString pattern = token_.text;
+        next();
+        pattern.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+        pattern.replace(QLatin1Char('_'), QLatin1String("\\_"));
+        return {QStringLiteral("(%1 LIKE ? ESCAPE '\\')").arg(quoteIdentifier(left.field->name)), {pattern}};
     }
 
     static QString mirrored(const QString& op)

@@ -10,7 +10,9 @@
 // 'string' ('' inside for a quote), "string", number, True, False, Null;
 // parentheses group. A literal compared with a field is converted to the
 // field's type. With partial compare, a string literal ending in '*' compared
-// by = or <> matches the values that begin with the rest.
+// by = or <> matches the values that begin with the rest. "field like
+// 'pattern'" matches a text field against a pattern in which only "%" stands
+// for any characters (letter case ignored).
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,7 @@
 #include "platform/ui/DBTreeView.h"
 
+#include <QScrollBar>
+
 #include "platform/db/DataSource.h"
 #include "platform/ui/DataSetPeek.h"
 
@@ -23,6 +25,10 @@ TDBTreeView::TDBTreeView(QWidget* parent)
     connect(this, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current && !building_)
             selectNode(current);
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (value >= verticalScrollBar()->maximum())
+            ReadMore();
     });
 }
 
@@ -53,21 +59,35 @@ void TDBTreeView::Rebuild()
     building_ = true;
     clear();
     nodes_.clear();
-    addNodes(nullptr, 0);
+    topRead_ = addNodes(nullptr, 0, 0, ChunkSize);
+    topComplete_ = topRead_ < ChunkSize;
     building_ = false;
 }
 
-void TDBTreeView::addNodes(QTreeWidgetItem* parent, int level)
+bool TDBTreeView::ReadMore()
+{
+    if (topComplete_)
+        return false;
+    building_ = true;
+    const int read = addNodes(nullptr, 0, topRead_, ChunkSize);
+    building_ = false;
+    topRead_ += read;
+    topComplete_ = read < ChunkSize;
+    return read > 0;
+}
+
+int TDBTreeView::addNodes(QTreeWidgetItem* parent, int level, int first, int count)
 {
     TDataSet* dataSet = dataSetOf(level);
     if (!dataSet)
-        return;
+        return 0;
     const TreeLevel& spec = levels_[std::size_t(level)];
     std::vector<GridRow> rows;
-    for (int first = 0;; first += readChunk) {
+    for (int at = first; count < 0 || at < first + count; at += readChunk) {
+        const int wanted = count < 0 ? readChunk : std::min(readChunk, first + count - at);
         const int read
-            = PeekRecords(*dataSet, first, readChunk, [&](int) { rows.push_back(ReadGridRow(*dataSet)); });
-        if (read < readChunk)
+            = PeekRecords(*dataSet, at, wanted, [&](int) { rows.push_back(ReadGridRow(*dataSet)); });
+        if (read < wanted)
             break;
     }
     for (GridRow& row : rows) {
@@ -79,14 +99,16 @@ void TDBTreeView::addNodes(QTreeWidgetItem* parent, int level)
         nodes_[item] = { std::move(row), level, false };
         applyAttributes(item);
     }
+    return int(rows.size());
 }
 
 void TDBTreeView::applyAttributes(QTreeWidgetItem* item)
 {
     Node& node = nodes_.at(item);
-    TreeNodeAttributes attributes { node.level, node.values, item->isExpanded(), -1, true };
+    TreeNodeAttributes attributes { node.level, node.values, item->isExpanded(), -1, true, item->text(0) };
     if (OnCalcNodeAttributes)
         OnCalcNodeAttributes(attributes);
+    item->setText(0, attributes.text);
     item->setIcon(0, attributes.imageIndex >= 0 ? Images.value(attributes.imageIndex) : QIcon());
     const bool canHaveChildren = attributes.hasChildren && node.level + 1 < int(levels_.size());
     item->setChildIndicatorPolicy(canHaveChildren && (!node.loaded || item->childCount() > 0)

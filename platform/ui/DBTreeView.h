@@ -5,8 +5,10 @@
 // next data set follows the previous one as its detail). A node shows the
 // display texts of its level's fields; the window may give each node a
 // picture and say whether it can have children (OnCalcNodeAttributes).
-// Children are read when a node is first expanded. Selecting a node makes its
-// record, and the records above it, current (scrolls, with their events).
+// Children are read when a node is first expanded. The top level is read a
+// chunk at a time, the next one when the view is scrolled to its end, so a
+// list of any size opens at once. Selecting a node makes its record, and the
+// records above it, current (scrolls, with their events).
 
 #include <functional>
 #include <unordered_map>
@@ -29,13 +31,15 @@ struct TreeLevel {
 };
 
 // A node as it is shown: its level, its record's values, its picture (an index
-// into Images, -1 for none) and whether it can have children.
+// into Images, -1 for none), whether it can have children and its text (the
+// level's display texts joined, which the window may replace).
 struct TreeNodeAttributes {
     int level = 0;
     const GridRow& values;
     bool expanded = false;
     int imageIndex = -1;
     bool hasChildren = true;
+    QString text;
 };
 
 class TDBTreeView final : public QTreeWidget {
@@ -51,11 +55,17 @@ public:
 
     // Reads the top level again (collapsing every node).
     void Rebuild();
+    // Reads the next chunk of the top level; false when it was read whole.
+    bool ReadMore();
+    // How many records of the top level a chunk reads.
+    static constexpr int ChunkSize = 100;
     // The level of the selected node; -1 when none is selected.
     int SelectedLevel() const;
 
 private:
-    void addNodes(QTreeWidgetItem* parent, int level);
+    // Reads the records of level from position first on (count of them, or
+    // all when count is negative); returns how many were read.
+    int addNodes(QTreeWidgetItem* parent, int level, int first = 0, int count = -1);
     void expandNode(QTreeWidgetItem* item);
     void applyAttributes(QTreeWidgetItem* item);
     void selectNode(QTreeWidgetItem* item);
@@ -72,4 +82,6 @@ private:
     std::vector<TreeLevel> levels_;
     std::unordered_map<const QTreeWidgetItem*, Node> nodes_;
     bool building_ = false;
+    int topRead_ = 0;
+    bool topComplete_ = true;
 };

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
+#include "data/LineColumnSwitches.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
@@ -238,19 +239,14 @@ void TRAInquiry::ResetLineColumns()
         if (f != nullptr && (f->Tag() != 0 || f->Visible()))
             columns << QLatin1String(field) + u'\t' + QString::number(width) + u'\t' + f->DisplayLabel();
     };
-    TtbTable control(&QZDM->KQDATA);
-    control.SetTableName(QStringLiteral("control"));
-    control.Open();
-    const auto flag = [&control](const char* name) {
-        return !control.IsEmpty() && control.FieldByName(QLatin1String(name)).AsBoolean();
-    };
-    if (flag("POItemFlag"))
+    const LineColumnSwitches switches = ReadLineColumnSwitches(QZDM->KQDATA);
+    if (switches.item)
         add("itemcode", 16);
     add("description", 30);
     add("quantity", 10);
     add("rate", 10);
     add("amount", 12);
-    if (flag("POJobFlag") && JCPresent) {
+    if (switches.job && JCPresent) {
         add("job", 10);
         if (ExtrasInUse)
             add("extra", 10);
@@ -258,9 +254,9 @@ void TRAInquiry::ResetLineColumns()
         if (StdCategoriesExist)
             add("category", 4);
     }
-    if (flag("POGLFlag"))
+    if (switches.account)
         add("account", 20);
-    if (flag("POEquipment") && EQPresent) {
+    if (switches.equipment && EQPresent) {
         add("equipment", 10);
         add("equipcostcode", 12);
     }

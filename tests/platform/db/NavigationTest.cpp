@@ -209,6 +209,9 @@ TEST_F(NavigationTest, FiltersSelectRecords)
         { "(qty=2)and(supplier='zed')or ponumber='P-010'", {}, { "P-005", "P-010" } },
         { "qty <> '2'", {}, { "p-001", "P-004", "P-010" } },
         { "[ponumber] = \"P-002\"", {}, { "P-002" } },
+        { "ponumber like '%00%'", {}, { "p-001", "P-002", "P-003", "P-004", "P-005" } },
+        { "ponumber like 'p%1%'", {}, { "p-001", "P-010" } },
+        { "ponumber like 'P_00%'", {}, {} },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filter);

@@ -77,3 +77,23 @@ TEST(DBTreeView, LevelsFollowMasterAndDetail)
     EXPECT_EQ(tree.SelectedLevel(), 0);
     EXPECT_EQ(data.current(), QStringLiteral("P2"));
 }
+
+// A long list opens with its first chunk; scrolling to the end of the view
+// reads the next, until the list is read whole.
+TEST(DBTreeView, TheTopLevelIsReadAChunkAtATime)
+{
+    const int total = 2 * TDBTreeView::ChunkSize + 7;
+    OrdersFixture data(total);
+    TDBTreeView tree;
+    tree.OnCalcNodeAttributes = [](TreeNodeAttributes& node) { node.text = QStringLiteral("PO ") + node.text; };
+    tree.SetLevels({ { &data.source, { "ponumber" } } });
+    tree.resize(200, 200);
+    tree.show();
+    ASSERT_EQ(tree.topLevelItemCount(), TDBTreeView::ChunkSize);
+    EXPECT_EQ(tree.topLevelItem(0)->text(0), QStringLiteral("PO P1"));
+    tree.scrollToBottom();
+    EXPECT_EQ(tree.topLevelItemCount(), 2 * TDBTreeView::ChunkSize);
+    EXPECT_TRUE(tree.ReadMore());
+    EXPECT_EQ(tree.topLevelItemCount(), total);
+    EXPECT_FALSE(tree.ReadMore());
+}

@@ -1,0 +1,87 @@
+#include "inquiries/InquirySearch.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/db/Filter.h"
+
+QString SearchDialogField(const QString& searchBy)
+{
+    if (searchBy == QLatin1String("Requisition No"))
+        return QStringLiteral("requisitionno");
+    if (searchBy == QLatin1String("Vendor"))
+        return QStringLiteral("supplier");
+    if (searchBy == QLatin1String("Job"))
+        return QStringLiteral("job");
+    return QStringLiteral("ponumber");
+}
+
+QString OrderSortField(const QString& fieldName)
+{
+    if (fieldName.compare(QLatin1String("Status"), Qt::CaseInsensitive) == 0)
+        return QStringLiteral("postatus");
+    for (const char* sortable :
+        { "ponumber", "requisitionno", "supplier", "job", "postatus", "approvalID", "popostsequence" })
+        if (fieldName.compare(QLatin1String(sortable), Qt::CaseInsensitive) == 0)
+            return QLatin1String(sortable);
+    return {};
+}
+
+bool IsListSearchKey(QChar key) { return key.isLetterOrNumber() || QStringLiteral("*-./\\_").contains(key); }
+
+bool IsSearchDialogKey(QChar key) { return key.isLetterOrNumber() || QStringLiteral("-/_~").contains(key); }
+
+bool IsCodeSearchKey(QChar key) { return key.isLetterOrNumber(); }
+
+QString JobSearchText(const QString& before, QChar key, int jobCodeLength)
+{
+    const QString start = before.isEmpty() ? QString(std::max(0, 10 - jobCodeLength), u' ') : before;
+    return start + key;
+}
+
+QString VendorSearchText(const QString& typed)
+{
+    if (!typed.isEmpty() && typed[0].isLetter())
+        return typed.trimmed();
+    return QString(QString(10, u' ') + typed).right(10);
+}
+
+QString MatchAnywhereFilter(const QString& field, const QString& text)
+{
+    if (text.isEmpty())
+        return {};
+    return QLatin1Char('[') + field + QStringLiteral("] like ") + QuotedStr(u'%' + text + u'%');
+}
+
+bool LocatePrefix(TDataSet& dataSet, const QString& field, const QString& text)
+{
+    if (text.isEmpty()) {
+        dataSet.First();
+        return !dataSet.IsEmpty();
+    }
+    return dataSet.Locate(field, text, loCaseInsensitive | loPartialKey);
+}
+
+bool LocateWithMoreBlanks(TDataSet& dataSet, const QString& field, const QString& text, int maxBlanks)
+{
+    for (int blanks = 0; blanks <= maxBlanks; ++blanks)
+        if (LocatePrefix(dataSet, field, QString(blanks, u' ') + text))
+            return true;
+    return false;
+}
+
+bool LocateAnywhere(TDataSet& dataSet, const QString& field, const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    const TBookmark start = dataSet.GetBookmark();
+    dataSet.DisableControls();
+    bool found = false;
+    for (dataSet.First(); !dataSet.Eof(); dataSet.Next())
+        if (dataSet.FieldByName(field).AsString().contains(text, Qt::CaseInsensitive)) {
+            found = true;
+            break;
+        }
+    if (!found && !start.isNull())
+        dataSet.GotoBookmark(start);
+    dataSet.EnableControls();
+    return found;
+}

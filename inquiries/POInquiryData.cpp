@@ -1,0 +1,141 @@
+#include "inquiries/POInquiryData.h"
+
+#include "inquiries/InquirySearch.h"
+#include "orders/ChangeOrderRecords.h"
+#include "orders/OrderRecords.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+
+namespace {
+
+void NameInquiryTable(TtbTable& table, TtbDatabase& database, const char* file, const char* index, bool readOnly)
+{
+    table.SetDatabase(&database);
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(QLatin1String(index));
+    table.SetReadOnly(readOnly);
+}
+
+void LinkInquiryDetail(TtbTable& detail, TDataSource& master, const char* fields)
+{
+    detail.SetMasterSource(&master);
+    detail.SetMasterFields(QLatin1String(fields));
+}
+
+}
+
+POInquiryData::POInquiryData(TtbDatabase& database)
+{
+    NameInquiryTable(poh, database, "poheader", "ponumber", false);
+    NameInquiryTable(pod, database, "podetail", "ponumber;polineno", false);
+    LinkInquiryDetail(pod, dspoh, "ponumber");
+    NameInquiryTable(podetnt, database, "podetnt", "polineno", false);
+    LinkInquiryDetail(podetnt, dspod, "polineno");
+    NameInquiryTable(podtatch, database, "podtatch", "polineno", false);
+    LinkInquiryDetail(podtatch, dspod, "polineno");
+    NameInquiryTable(POVar, database, "povar", "ponumber;povarno", false);
+    LinkInquiryDetail(POVar, dspoh, "ponumber");
+    NameInquiryTable(povd, database, "povardet", "ponumber;povarno;polineno", true);
+    LinkInquiryDetail(povd, dsPOVar, "ponumber;povarno");
+    NameInquiryTable(povdnt, database, "povardnt", "ponumber;povarno;polineno", false);
+    LinkInquiryDetail(povdnt, dspovd, "ponumber;povarno;polineno");
+    NameInquiryTable(povdatch, database, "povdatch", "ponumber;povarno;polineno", false);
+    LinkInquiryDetail(povdatch, dspovd, "ponumber;povarno;polineno");
+    NameInquiryTable(recdet, database, "recdetail", "ponumber", true);
+    LinkInquiryDetail(recdet, dspoh, "ponumber");
+    NameInquiryTable(rectrans, database, "rectrans", "recnumber;ponumber", true);
+    LinkInquiryDetail(rectrans, dsrecdet, "recnumber;ponumber");
+    NameInquiryTable(recheader, database, "recheader", "recnumber", true);
+    NameInquiryTable(apidet, database, "apindetail", "receiptno", true);
+    LinkInquiryDetail(apidet, dsrecdet, "recnumber");
+    NameInquiryTable(apintrans, database, "apintrans", "invoiceno;receiptno", true);
+    LinkInquiryDetail(apintrans, dsapidet, "invoiceno;receiptno");
+    AddCalculatedFields();
+}
+
+POInquiryData::~POInquiryData() = default;
+
+void POInquiryData::AddCalculatedFields()
+{
+    poh.AddCalculatedField(QStringLiteral("Status"), TFieldType::ftString, 20);
+    poh.AddCalculatedField(QStringLiteral("TotalIncTax"), TFieldType::ftCurrency);
+    poh.OnCalcFields = [](TDataSet& order) {
+        fieldaccess::fieldOf(order, "Status").SetAsString(orders::OrderStatusName(fieldaccess::fieldOf(order, "postatus").AsInteger()));
+        fieldaccess::fieldOf(order, "TotalIncTax").SetAsFloat(fieldaccess::fieldOf(order, "porevisedamt").AsFloat() + fieldaccess::fieldOf(order, "revtaxtotal").AsFloat());
+    };
+    // POVAR keeps a stored status of its own: the text shown goes beside it.
+    POVar.AddCalculatedField(QStringLiteral("COStatus"), TFieldType::ftString, 10);
+    POVar.AddCalculatedField(QStringLiteral("COTotal"), TFieldType::ftCurrency);
+    POVar.OnCalcFields = [](TDataSet& change) {
+        fieldaccess::fieldOf(change, "COStatus")
+            .SetAsString(fieldaccess::fieldOf(change, "voided").AsBoolean() ? QStringLiteral("Voided")
+                    : fieldaccess::fieldOf(change, "committed").AsBoolean()  ? QStringLiteral("Committed")
+                                                          : QStringLiteral("Pending"));
+        fieldaccess::fieldOf(change, "COTotal").SetAsFloat(fieldaccess::fieldOf(change, "povaramount").AsFloat() + fieldaccess::fieldOf(change, "taxtotal").AsFloat());
+    };
+    pod.AddCalculatedField(QStringLiteral("Notes"), TFieldType::ftInteger);
+    pod.AddCalculatedField(QStringLiteral("Attachments"), TFieldType::ftInteger);
+    pod.OnCalcFields = [](TDataSet& line) { fieldaccess::fieldOf(line, "Notes").SetAsInteger(fieldaccess::fieldOf(line, "notesflag").AsBoolean() ? 1 : 0); };
+    recdet.AddCalculatedField(QStringLiteral("DeliveryInvoiceId"), TFieldType::ftString, 30);
+    recdet.AddCalculatedField(QStringLiteral("type"), TFieldType::ftInteger);
+    recdet.OnCalcFields = [this](TDataSet& receipt) {
+        if (!recheader.Active() || !recheader.FindKey({ fieldaccess::fieldOf(receipt, "recnumber").AsString() }))
+            return;
+        fieldaccess::fieldOf(receipt, "DeliveryInvoiceId").SetAsString(fieldaccess::fieldOf(recheader, "reference").AsString());
+        fieldaccess::fieldOf(receipt, "type").SetAsInteger(fieldaccess::fieldOf(recheader, "type").AsInteger());
+    };
+}
+
+void POInquiryData::Open()
+{
+    for (TtbTable* table :
+        { &poh, &POVar, &povd, &recheader, &recdet, &rectrans, &apidet, &apintrans, &podtatch, &podetnt, &pod })
+        table->Open();
+}
+
+bool POInquiryData::SortByTitle(const QString& fieldName)
+{
+    const QString field = OrderSortField(fieldName);
+    if (field.isEmpty())
+        return false;
+    // The order list is read a page at a time in key order: a field the
+    // order file keeps no key on (status, approval) is not sorted by.
+    for (const QString& index : poh.GetIndexNames())
+        if (index.section(QStringLiteral(" - "), 1).section(u'+', 0, 0).compare(field, Qt::CaseInsensitive) == 0) {
+            poh.SetIndexFieldNames(field);
+            return true;
+        }
+    return false;
+}
+
+bool POInquiryData::GoToOrder(const QString& ponumber)
+{
+    poh.SetIndexFieldNames(QStringLiteral("ponumber"));
+    return poh.FindKey({ ponumber });
+}
+
+void POInquiryData::FilterOrders(const QString& field, const QString& text)
+{
+    poh.SetFiltered(false);
+    poh.SetFilter(MatchAnywhereFilter(field, text));
+    poh.SetFiltered(!text.isEmpty());
+}
+
+bool POInquiryData::TypeSearchKey(QChar key)
+{
+    if (!IsListSearchKey(key))
+        return false;
+    searchText_ += key;
+    const QString field = poh.IndexFieldNames().section(u';', 0, 0);
+    return LocatePrefix(poh, field.isEmpty() ? QStringLiteral("ponumber") : field, searchText_);
+}
+
+void POInquiryData::PostPendingEdits()
+{
+    for (TtbTable* table : { &podetnt, &podtatch })
+        if (table->Active() && table->State() != TDataSetState::dsBrowse)
+            table->Post();
+    for (TtbTable* table : { &pod, &POVar, &poh })
+        if (table->State() == TDataSetState::dsEdit)
+            table->Post();
+}

@@ -1,0 +1,107 @@
+#include "inquiries/forms/InquiryGrids.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QBoxLayout>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStyle>
+
+#include "data/forms/GridHelpers.h"
+#include "inquiries/InquiryColumns.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedStep.h"
+#include "platform/ui/KeyPreview.h"
+
+TDBGrid* NewInquiryGrid(QWidget* parent, TDataSource& source, const QString& section)
+{
+    auto* grid = new TDBGrid(parent);
+    grid->SetDataSource(&source);
+    grid->SetReadOnly(true);
+    grid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), section);
+    return grid;
+}
+
+void SetCodeCellColors(TDBGrid& grid, bool withTaxGroup)
+{
+    const QColor base = grid.palette().color(QPalette::Base);
+    grid.SetCellColors([withTaxGroup, base](const QString& field, const GridRow& row, QColor& text, QColor& background) {
+        static const QStringList codes = { QStringLiteral("job"), QStringLiteral("equipment"),
+            QStringLiteral("equipcostcode"), QStringLiteral("costcode"), QStringLiteral("glaccount") };
+        const QString name = field.toLower();
+        if (!codes.contains(name) && !(withTaxGroup && name == QLatin1String("taxgroup")))
+            return;
+        const QString value = row.Text(field).trimmed();
+        if (value.isEmpty())
+            text = background.isValid() ? background : base;
+        else if (value == QLatin1String("ERROR"))
+            text = Qt::red;
+    });
+}
+
+QMenu* InquiryPopup(TDBGrid& grid, const std::vector<std::pair<QString, std::function<void()>>>& items)
+{
+    auto* menu = new QMenu(&grid);
+    for (const auto& [caption, action] : items)
+        QObject::connect(menu->addAction(caption), &QAction::triggered, menu, [action] { guarded(action); });
+    QObject::connect(menu, &QMenu::aboutToShow, menu, [menu] { guarded([menu] { AddGridPopupItems(*menu); }); });
+    grid.SetPopupMenu(menu);
+    return menu;
+}
+
+bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& fields)
+{
+    if (grid.LoadLayout())
+        return true;
+    grid.SetSelected(ColumnLines(table, fields));
+    return false;
+}
+
+bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<bool(QChar)>& type)
+{
+    if (event.type() != QEvent::KeyPress)
+        return false;
+    const auto& key = static_cast<const QKeyEvent&>(event);
+    switch (key.key()) {
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        clear();
+        return false;
+    default:
+        break;
+    }
+    if (key.text().size() != 1 || !key.text()[0].isPrint() || (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    bool taken = false;
+    guarded([&] { taken = type(key.text()[0]); });
+    return taken;
+}
+
+KeyPreview* AddTreeAndGrids(
+    QWidget& window, QBoxLayout& layout, QWidget* tree, QWidget* grids, const std::function<void()>& finish)
+{
+    auto* split = new QSplitter(Qt::Horizontal, &window);
+    split->addWidget(tree);
+    split->addWidget(grids);
+    split->setStretchFactor(1, 3);
+    split->setSizes({ 300, 700 });
+    layout.addWidget(split, 1);
+    auto* button = new QPushButton(QStringLiteral("Finish"), &window);
+    QObject::connect(button, &QPushButton::clicked, &window, [finish] { guarded(finish); });
+    layout.addWidget(button, 0, Qt::AlignRight);
+    auto* keys = new KeyPreview(&window);
+    keys->bind(Qt::Key_F3, [finish] { guarded(finish); }, KeyMoment::Release);
+    return keys;
+}
+
+QList<QIcon> InquiryTreeImages()
+{
+    QStyle* style = QApplication::style();
+    return { style->standardIcon(QStyle::SP_DirClosedIcon), style->standardIcon(QStyle::SP_FileDialogDetailedView),
+        style->standardIcon(QStyle::SP_DirOpenIcon), style->standardIcon(QStyle::SP_FileIcon),
+        style->standardIcon(QStyle::SP_FileDialogContentsView), style->standardIcon(QStyle::SP_FileLinkIcon),
+        style->standardIcon(QStyle::SP_DriveHDIcon) };
+}

@@ -1,0 +1,292 @@
+#include <QLineEdit>
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "data/FolderSettings.h"
+#include "data/forms/GridHelpers.h"
+#include "data/forms/UAttachments.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "inquiries/forms/UPOInqNoteSelect.h"
+#include "inquiries/forms/UPOInquiry.h"
+#include "inquiries/forms/UPObyEquip.h"
+#include "inquiries/forms/UPObyJob.h"
+#include "inquiries/forms/UPObySupplier.h"
+#include "inquiries/forms/USearchDlg.h"
+#include "platform/settings/Registry.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBTreeView.h"
+#include "platform/ui/MemoDialog.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
+#include "tests/inquiries/InquiryRows.h"
+
+namespace {
+
+QStringList fieldsOf(const TDBGrid& grid)
+{
+    QStringList fields;
+    for (const GridColumn& column : grid.Columns())
+        fields << column.fieldName;
+    return fields;
+}
+
+QTreeWidgetItem* expanded(QTreeWidgetItem* node)
+{
+    node->setExpanded(true);
+    return node;
+}
+
+class InquiryWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override { inquirytest::storeReceivedAndInvoicedOrder(company); }
+    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+
+    ScriptedDialogService script;
+    OrderEntryCompany company;
+};
+
+TEST_F(InquiryWindowsTest, TheOrderTreeShowsReceiptsAndInvoicesWhereThereAreAny)
+{
+    const QString term = ChangeOrderTerm;
+    ChangeOrderTerm = QStringLiteral("variation");
+    TPOInquiry inquiry;
+    ChangeOrderTerm = term;
+    EXPECT_EQ(inquiry.Tabset1->tabText(TPOInquiry::ChangeOrders), QStringLiteral("Variations"));
+    ASSERT_EQ(inquiry.TV1->topLevelItemCount(), 2);
+    QTreeWidgetItem* received = inquiry.TV1->topLevelItem(0);
+    QTreeWidgetItem* committed = inquiry.TV1->topLevelItem(1);
+    EXPECT_TRUE(received->text(0).startsWith(QStringLiteral("PO 000001 - Acme Lumber - ")));
+    EXPECT_EQ(committed->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    ASSERT_EQ(expanded(received)->childCount(), 2);
+    QTreeWidgetItem* invoiced = received->child(0);
+    QTreeWidgetItem* docket = received->child(1);
+    EXPECT_EQ(invoiced->text(0), QStringLiteral("Receipt 000001 - A-5501"));
+    EXPECT_EQ(docket->text(0), QStringLiteral("Receipt 000002 - D-2"));
+    EXPECT_EQ(docket->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    ASSERT_EQ(expanded(invoiced)->childCount(), 1);
+    EXPECT_EQ(invoiced->child(0)->text(0), QStringLiteral("Invoice A-5501"));
+
+    inquiry.TV1->setCurrentItem(invoiced->child(0));
+    EXPECT_EQ(inquiry.CurrentTab(), TPOInquiry::Invoices);
+    EXPECT_EQ(inquiry.Data().apintrans.RecordCount(), 1);
+    inquiry.TV1->setCurrentItem(docket);
+    EXPECT_EQ(inquiry.CurrentTab(), TPOInquiry::Receipts);
+    EXPECT_EQ(inquiry.Data().rectrans.FieldByName(QStringLiteral("recnumber")).AsString(), QStringLiteral("000002"));
+    inquiry.TV1->setCurrentItem(committed);
+    EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000002"));
+
+    // Title clicks: a line title outside the sortable fields sorts nothing.
+    inquiry.TitleClick(QStringLiteral("qtyrecd"));
+    EXPECT_EQ(inquiry.Data().poh.IndexFieldNames(), QStringLiteral("ponumber"));
+    inquiry.TitleClick(QStringLiteral("supplier"));
+    EXPECT_EQ(inquiry.Data().poh.IndexFieldNames(), QStringLiteral("supplier"));
+    inquiry.TitleClick(QStringLiteral("ponumber"));
+    EXPECT_EQ(inquiry.Data().poh.IndexFieldNames(), QStringLiteral("ponumber"));
+}
+
+TEST_F(InquiryWindowsTest, FirstStartWritesTheLayoutsAndASecondKeepsTheUsers)
+{
+    const QString key = QStringLiteral("Software\\Quorvel\\PO\\POInquirypohgrid");
+    ASSERT_FALSE(TRegistry().KeyExists(key));
+    {
+        TPOInquiry inquiry;
+        EXPECT_TRUE(TRegistry().KeyExists(key));
+        EXPECT_EQ(fieldsOf(*inquiry.pohgrid),
+            QStringList({ "ponumber", "job", "supplier", "supname", "postatus", "Status", "podate", "porevisedamt" }));
+        EXPECT_EQ(fieldsOf(*inquiry.COGrid).first(), QStringLiteral("povarno"));
+        inquiry.pohgrid->SetSelected({ QStringLiteral("ponumber\t10\tPO Number^"), QStringLiteral("supname\t30\tVendor Name") });
+        inquiry.pohgrid->SaveLayout();
+    }
+    TPOInquiry again;
+    EXPECT_EQ(fieldsOf(*again.pohgrid), QStringList({ "ponumber", "supname" }));
+}
+
+TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionLeavesTheRevisedValue)
+{
+    QFile ini(DataFolder + QStringLiteral("PO.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ini.write("[Other]\nitemcode=1\n");
+    ini.close();
+    TPOInquiry inquiry;
+    inquiry.ResetColumnsClick();
+    EXPECT_EQ(fieldsOf(*inquiry.podgrid), QStringList({ "revextendedvalue" }));
+}
+
+TEST_F(InquiryWindowsTest, WithoutHostTaxNoTaxColumnIsOffered)
+{
+    const bool tax = TaxInUse;
+    TaxInUse = false;
+    TPOInquiry inquiry;
+    TaxInUse = tax;
+    for (TDBGrid* grid : { inquiry.pohgrid, inquiry.podgrid, inquiry.COGrid, inquiry.RecGrid, inquiry.APINGrid }) {
+        for (const ShowHideLine& line : GridShowHideLines(*grid))
+            EXPECT_FALSE(line.text.mid(showHideLabelWidth).contains(QStringLiteral("tax"), Qt::CaseInsensitive))
+                << line.text.toStdString();
+        for (const QString& field : fieldsOf(*grid))
+            EXPECT_FALSE(field.contains(QStringLiteral("tax"), Qt::CaseInsensitive)) << field.toStdString();
+    }
+}
+
+TEST_F(InquiryWindowsTest, LineNotesKeepTheFlagAndAHeaderNoteIsPostedByTheCloseBox)
+{
+    auto inquiry = std::make_unique<TPOInquiry>();
+    TDataSet& lines = inquiry->Data().pod;
+    ASSERT_TRUE(inquiry->Data().GoToOrder(QStringLiteral("000001")));
+    QTemporaryDir files;
+    const QString drawing = files.filePath(QStringLiteral("drawing.pdf"));
+    QFile(drawing).open(QIODevice::WriteOnly);
+    int choice = TPOInqNoteSelect::OrderLineNote;
+    bool addFile = true;
+    inquiry->RunDialog = [&](QDialog& dialog) {
+        if (auto* select = qobject_cast<TPOInqNoteSelect*>(&dialog)) {
+            EXPECT_EQ(select->Choices->count(), 4);
+            select->Choices->setCurrentRow(choice);
+        }
+        if (auto* notes = qobject_cast<TAttachments*>(&dialog)) {
+            notes->IsNetworkFile = [](const QString&) { return true; };
+            notes->show();
+            if (addFile) {
+                script.openFile(drawing);
+                notes->AddClick();
+            } else {
+                notes->SelectFile(drawing);
+                script.answer(DialogButton::Ok, QStringLiteral("delete the link"));
+                notes->DeleteClick();
+            }
+        }
+        if (auto* memo = qobject_cast<TMemoDialog*>(&dialog))
+            memo->SetText(QStringLiteral("Deliver to gate 2"));
+        return int(QDialog::Accepted);
+    };
+    inquiry->NotesClick();
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+    addFile = false;
+    inquiry->NotesClick();
+    EXPECT_FALSE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+
+    choice = TPOInqNoteSelect::OrderHeaderNote;
+    inquiry->NotesClick();
+    EXPECT_EQ(inquiry->Data().poh.State(), TDataSetState::dsEdit);
+    inquiry->show();
+    EXPECT_TRUE(inquiry->close());
+    inquiry.release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("poheader"));
+    stored.Open();
+    ASSERT_TRUE(stored.FindKey({ QStringLiteral("000001") }));
+    EXPECT_TRUE(stored.FieldByName(QStringLiteral("pohnote")).AsString().contains(QStringLiteral("Deliver to gate 2")));
+}
+
+TEST_F(InquiryWindowsTest, TypedQuotesAndBracketsAreSearchedAsThemselves)
+{
+    TPOInquiry inquiry;
+    // The search dialog: each text is located as typed; OK hands over the order.
+    inquiry.RunDialog = [](QDialog& dialog) {
+        auto* search = qobject_cast<TSearchDlg*>(&dialog);
+        EXPECT_NE(search, nullptr);
+        if (search == nullptr)
+            return int(QDialog::Rejected);
+        for (const char* typed : { "'", "[", "' or 1=1", "00000]" }) {
+            search->Edit->setText(QLatin1String(typed));
+            EXPECT_EQ(search->searchtbl.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000001"))
+                << typed;
+        }
+        search->Edit->setText(QStringLiteral("000002"));
+        search->OKClick();
+        return int(QDialog::Accepted);
+    };
+    inquiry.SearchClick();
+    EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000002"));
+    // The incremental search takes "/" and ignores a quote.
+    inquiry.pohgrid->View().setFocus();
+    QTest::keyClicks(&inquiry.pohgrid->View(), QStringLiteral("00000'1"));
+    EXPECT_EQ(inquiry.Data().SearchText(), QStringLiteral("000001"));
+    EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000001"));
+    inquiry.resize(1100, 520);
+    QTreeWidgetItem* order = expanded(inquiry.TV1->topLevelItem(0));
+    expanded(order->child(0));
+    inquiry.TV1->setCurrentItem(order);
+    inquiry.ShowTab(TPOInquiry::LineDetail);
+    CaptureForReview(inquiry, QStringLiteral("order-inquiry"));
+}
+
+TEST_F(InquiryWindowsTest, OrdersByJobVendorAndEquipmentListTheOrder)
+{
+    const QString orderEntryKey = QStringLiteral("Software\\Quorvel\\PO\\POEntryPODetailGrid");
+    {
+        TRegistry settings;
+        settings.OpenKey(u'\\' + orderEntryKey, true);
+        settings.WriteString(QStringLiteral("Columns"), QStringLiteral("kept"));
+    }
+    {
+        TPObyJob jobs;
+        jobs.Tree->setFocus();
+        QTest::keyClicks(jobs.Tree, QStringLiteral("241002"));
+        EXPECT_EQ(jobs.Data().Master.FieldByName(QStringLiteral("JOB")).AsString(), FormatJob(QStringLiteral("24-1002")));
+        jobs.SwitchClick();
+        EXPECT_TRUE(jobs.Data().LineMode());
+        jobs.Tree->Rebuild();
+        QTreeWidgetItem* job = nullptr;
+        for (int i = 0; i < jobs.Tree->topLevelItemCount(); ++i)
+            if (jobs.Tree->topLevelItem(i)->text(0).startsWith(QStringLiteral("24-1002   ")))
+                job = jobs.Tree->topLevelItem(i);
+        ASSERT_NE(job, nullptr);
+        ASSERT_EQ(expanded(job)->childCount(), 1);
+        EXPECT_EQ(job->child(0)->text(0), QStringLiteral("000001"));
+        jobs.SwitchClick();
+        EXPECT_FALSE(jobs.Data().LineMode());
+        // A typed quote in the filter is a value: no job matches it.
+        jobs.RunDialog = [](QDialog& dialog) {
+            auto* edit = dialog.findChild<QLineEdit*>();
+            edit->setText(QStringLiteral("2' or '1'='1"));
+            return int(QDialog::Accepted);
+        };
+        jobs.FilterClick();
+        EXPECT_TRUE(jobs.Data().Master.IsEmpty());
+        jobs.ResetColumnsClick();
+        EXPECT_GT(fieldsOf(*jobs.PODetailGrid).size(), 5);
+        jobs.show();
+        EXPECT_TRUE(jobs.close());
+    }
+    EXPECT_FALSE(KQJCDM->JOBS1.Filtered()) << "closing takes the filter off the shared job list";
+    TRegistry settings;
+    ASSERT_TRUE(settings.OpenKeyReadOnly(u'\\' + orderEntryKey));
+    EXPECT_EQ(settings.ReadString(QStringLiteral("Columns")), QStringLiteral("kept"));
+
+    TPObySupplier vendors;
+    vendors.Tree->setFocus();
+    QTest::keyClicks(vendors.Tree, QStringLiteral("AC"));
+    EXPECT_EQ(vendors.Data().SoughtText(), QStringLiteral("AC"));
+    EXPECT_EQ(vendors.Data().Master.FieldByName(QStringLiteral("VENDOR")).AsString().trimmed(), QStringLiteral("ACME"));
+    EXPECT_EQ(vendors.Data().POHeader.RecordCount(), 2);
+    vendors.Data().ClearSearch();
+    QTest::keyClicks(vendors.Tree, QStringLiteral("12"));
+    EXPECT_EQ(vendors.Data().SoughtText(), QStringLiteral("        12"));
+
+    TPObyEquip equipment;
+    // The equipment locate matches anywhere in the code.
+    const QString excavator = FormatEquipment(QStringLiteral("EXC-002"));
+    ASSERT_TRUE(equipment.Data().LocateMaster(QStringLiteral("EQUIP"), excavator.trimmed().mid(1)));
+    EXPECT_EQ(equipment.Data().Master.FieldByName(QStringLiteral("EQUIP")).AsString(), excavator);
+    ASSERT_EQ(equipment.Data().PODetail.RecordCount(), 1);
+    EXPECT_EQ(equipment.Data().PODetail.FieldByName(QStringLiteral("SupName")).AsString().trimmed(),
+        QStringLiteral("Acme Lumber"));
+    int shown = 0;
+    equipment.RunDialog = [&shown](QDialog&) {
+        ++shown;
+        return 0;
+    };
+    equipment.RecordViewClick();
+    EXPECT_EQ(shown, 1);
+}
+
+}
