@@ -5,6 +5,8 @@
 #include "data/UQZDM.h"
 #include "invoices/UAddCharges.h"
 #include "invoices/UApInvoice.h"
+#include "inventory/forms/UCategories.h"
+#include "inventory/forms/ULocMaint.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -50,6 +52,9 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(

@@ -10,6 +10,8 @@
 #include "data/host/KQGlobals.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockTransactions.h"
 #include "receiving/ReceiptLayers.h"
 #include "receiving/ReceiptStock.h"
 
@@ -73,12 +75,12 @@ struct InvoiceCostLayers::Tables {
         OpenTableOn(vendorItems, "icsuppitms", "itemcode;supplier");
         OpenTableOn(stockTrans, "ictrans", "counter");
         OpenTableOn(layers, "icvtrans", "ictranid");
-        OpenTableOn(layersByItem, "icvtrans");
+        inventory::OpenLayerTable(layersByItem);
         OpenTableOn(orderLines, "podetail", "polineno");
         OpenTableOn(orders, "poheader", "ponumber");
     }
-    // The layer file by stock transaction and in its first key (item,
-    // location, kind), open for the whole run like the other tables.
+    // The layer file by stock transaction and in the order of the open
+    // layers, open for the whole run like the other tables.
     TtbTable items, locations, vendorItems, stockTrans, layers, layersByItem, orderLines, orders;
 };
 
@@ -122,7 +124,7 @@ bool layerHasStock(TtbTable& layers, qint64 counter)
     layers.SetRange({ counter }, { counter });
     bool held = false;
     for (layers.First(); !layers.Eof(); layers.Next())
-        if (fieldOf(layers, "trantype").AsInteger() == 1)
+        if (fieldOf(layers, "trantype").AsInteger() == int(inventory::LayerKind::Layer))
             held = number(layers, "currqty") > 0;
     layers.CancelRange();
     return held;
@@ -184,7 +186,7 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
     fieldOf(tran, "datestamp").SetAsDate(QDate::currentDate());
     fieldOf(tran, "operator").SetAsString(UserID);
     fieldOf(tran, "description").SetAsString(text(line, "description"));
-    fieldOf(tran, "kqupdate").SetAsString(QStringLiteral("T"));
+    fieldOf(tran, "kqupdate").SetAsString(inventory::SentFlag());
     fieldOf(tran, "kqpostseq").SetAsInteger(0);
     tran.Post();
     const qint64 counter = fieldOf(tran, "counter").AsLargeInt();
@@ -273,7 +275,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
     fieldOf(tran, "accountingdate").SetAsDate(invoice_.invDate);
     fieldOf(tran, "datestamp").SetAsDate(QDate::currentDate());
     fieldOf(tran, "operator").SetAsString(UserID);
-    fieldOf(tran, "kqupdate").SetAsString(QStringLiteral("T"));
+    fieldOf(tran, "kqupdate").SetAsString(inventory::SentFlag());
     fieldOf(tran, "kqpostseq").SetAsInteger(0);
     tran.Post();
 
