@@ -9,6 +9,7 @@
 #include "data/host/UKQTXDM.h"
 #include "inventory/ItemClassRules.h"
 #include "inventory/forms/PendingChange.h"
+#include "inventory/forms/SetupGridMenu.h"
 #include "platform/ui/DBGrid.h"
 #include "shell/ControlAccountRules.h"
 
@@ -50,6 +51,7 @@ TCategories::TCategories(TtbDatabase& database, QWidget* parent)
         Editor->Grid->SetColumnEditor(
             QStringLiteral("taxgroup"), std::make_shared<UpperCaseListEditor>(std::move(groups)));
     }
+    InstallSetupGridMenu(*this, false);
     Editor->AskBeforeDroppingNew = false;
     Editor->ColumnHelp = { { QStringLiteral("class"), 853 }, { QStringLiteral("description"), 854 },
         { QStringLiteral("stockaccount"), 855 }, { QStringLiteral("revaccount"), 856 },

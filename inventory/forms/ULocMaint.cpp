@@ -3,17 +3,16 @@
 #include <memory>
 
 #include <QDialog>
-#include <QMenu>
 
 #include "data/UQZDM.h"
 #include "data/forms/GridChoices.h"
-#include "data/forms/GridHelpers.h"
 #include "data/forms/ListEditor.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQTXDM.h"
 #include "inventory/LocationRules.h"
 #include "inventory/forms/PendingChange.h"
+#include "inventory/forms/SetupGridMenu.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
@@ -100,18 +99,7 @@ TLocMaint::TLocMaint(TtbDatabase& database, QWidget* parent)
         grid.SetColumnEditor(QStringLiteral("taxgroup"),
             std::make_shared<ListColumnEditor>([] { return TableChoices(KQTXDM->TAXGROUPS, "GGROUP", nullptr); }, true));
     grid.OnIndicatorClick = [this] { guarded([this] { RecordViewClick(); }); };
-    auto* menu = new QMenu(this);
-    QAction* remove = menu->addAction(QStringLiteral("Delete"));
-    connect(remove, &QAction::triggered, this, [this] {
-        guarded([this] {
-            if (Table.State() == TDataSetState::dsInsert)
-                Table.Cancel();
-            else if (!Table.IsEmpty())
-                Table.Delete();
-        });
-    });
-    connect(menu, &QMenu::aboutToShow, menu, [menu] { AddGridPopupItems(*menu); });
-    grid.SetPopupMenu(menu);
+    InstallSetupGridMenu(*this, true);
     Editor->AskBeforeDroppingNew = false;
     Editor->ColumnHelp = { { QStringLiteral("location"), 873 }, { QStringLiteral("description"), 874 },
         { QStringLiteral("prefix"), 875 }, { QStringLiteral("poprefix"), 876 }, { QStringLiteral("nextpono"), 877 },

@@ -53,7 +53,8 @@ TEST_F(InventoryWindowsTest, ANewClassIsStoredWithItsAccountInKeyForm)
         titles << column.title;
     EXPECT_EQ(titles,
         (QStringList { QStringLiteral("Class"), QStringLiteral("Description"), QStringLiteral("Stock Acct"),
-            QStringLiteral("Rev Acct"), QStringLiteral("Tax Group"), QStringLiteral("COGS Acct") }));
+            QStringLiteral("Rev Acct"), QStringLiteral("Tax Group"), QStringLiteral("COGS Acct"),
+            QStringLiteral("Synchronize with SM") }));
     // The sample's classes show as they are stored.
     EXPECT_EQ(window->Table.FieldByName(QStringLiteral("stockaccount")).AsString(), QStringLiteral("   1400000"));
     window->Editor->AddClick();
