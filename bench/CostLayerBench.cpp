@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 
 #include <QCoreApplication>
@@ -47,7 +48,8 @@ QString layerFolder(int closed)
         db::StatementScope row(insert);
         row->bindText(1, kItem.toUtf8());
         row->bindText(2, kLocation.toUtf8());
-        row->bindText(3, date.toString(Qt::ISODate).toUtf8());
+        // Dates are stored as Julian day numbers.
+        row->bindInt(3, date.toJulianDay());
         row->bindInt(4, id);
         row->bindDouble(5, held > 0 ? held : 1);
         row->bindDouble(6, held > 0 ? value : 2);
@@ -95,8 +97,10 @@ void checkEndState(benchmark::State& state, const QString& folder, int draws)
     const auto key = std::make_pair(int(state.range(0)) * 10 + int(state.range(1)), draws);
     const QString reached = layerState(folder);
     const auto [known, added] = expectedStates().emplace(key, reached);
-    if (!added && known->second != reached)
+    if (!added && known->second != reached) {
+        std::fprintf(stderr, "layers reached: %s\nexpected: %s\n", qPrintable(reached), qPrintable(known->second));
         state.SkipWithError("the two sides reached different layers");
+    }
 }
 
 void Draw_Layer(benchmark::State& state)
@@ -143,7 +147,7 @@ void Draw_Raw(benchmark::State& state)
             .arg(table));
     const QByteArray item = kItem.toUtf8();
     const QByteArray location = kLocation.toUtf8();
-    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    const qint64 today = QDate::currentDate().toJulianDay();
     int draws = 0;
     for (auto _ : state) {
         sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -174,7 +178,7 @@ void Draw_Raw(benchmark::State& state)
             db::StatementScope insert(record);
             insert->bindText(1, item);
             insert->bindText(2, location);
-            insert->bindText(3, today);
+            insert->bindInt(3, today);
             insert->bindInt(4, id);
             insert->bindDouble(5, -inventory::RoundLayerValue(inventory::LayerRounding::HalfEven, unitValue));
             insert->step();

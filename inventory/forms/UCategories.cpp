@@ -57,7 +57,7 @@ TCategories::TCategories(TtbDatabase& database, QWidget* parent)
         { QStringLiteral("stockaccount"), 855 }, { QStringLiteral("revaccount"), 856 },
         { QStringLiteral("costaccount"), 857 }, { QStringLiteral("taxgroup"), 858 },
         { QStringLiteral("syncsm"), 1012 } };
-    resize(640, 360);
+    resize(700, 360);
 }
 
 void TCategories::Closing()

@@ -60,8 +60,10 @@ TLocMaint::TLocMaint(TtbDatabase& database, QWidget* parent)
     grid.SetLayoutKey(QStringLiteral("\\software\\quorvel\\po"), QStringLiteral("LocMaintlocgrid"));
     if (!grid.LoadLayout()) {
         QStringList columns { QStringLiteral("location\t20\tLocation"), QStringLiteral("description\t31\tDescription") };
+        // The prefix is held right-justified to its level's width: the
+        // column shows the whole key.
         if (GLPresent)
-            columns << QStringLiteral("prefix\t10\tPrefix");
+            columns << QStringLiteral("prefix\t22\tPrefix");
         grid.SetSelected(columns);
     }
     if (SMPresent) {
@@ -107,7 +109,7 @@ TLocMaint::TLocMaint(TtbDatabase& database, QWidget* parent)
         { QStringLiteral("state"), 881 }, { QStringLiteral("zip"), 882 }, { QStringLiteral("phone"), 883 },
         { QStringLiteral("fax"), 884 }, { QStringLiteral("ref1"), 885 }, { QStringLiteral("ref2"), 886 },
         { QStringLiteral("smsync"), 1011 }, { QStringLiteral("smlocation"), 1018 } };
-    resize(640, 360);
+    resize(780, 360);
 }
 
 void TLocMaint::RecordViewClick()
