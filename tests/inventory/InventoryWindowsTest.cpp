@@ -12,15 +12,19 @@
 
 #include <gtest/gtest.h>
 
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/forms/ListEditor.h"
 #include "data/forms/UAddIVItem.h"
 #include "platform/db/Table.h"
+#include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/RecordView.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
+#include "shell/ControlSettingsRules.h"
 #include "shell/TaskWindows.h"
+#include "shell/UControl.h"
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -147,6 +151,34 @@ TEST_F(InventoryWindowsTest, TheQuickAddClassButtonOpensTheClassesWindow)
     EXPECT_GE(dialog.ItemClass->findText(QStringLiteral("BOLTS")), 0);
     RegisterTaskWindow(QStringLiteral("TCategories"), {});
     ForgetCommandRights();
+}
+
+
+// The settings editor's location button opens Location Setup modally; the
+// location added there is in the editor's list once it closes.
+TEST_F(InventoryWindowsTest, ALocationAddedFromTheSettingsEditorJoinsItsList)
+{
+    RegisterTaskWindow(
+        QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
+    ASSERT_TRUE(ControlSettingsEditor::ClaimLock(*GFDM));
+    report::RecordingPrinterService printers { { QStringLiteral("Office") } };
+    TControlForm form(*QZDM, *GFDM);
+    form.CanMaintainLocations = [] { return true; };
+    bool seen = false;
+    QTimer::singleShot(0, [&seen] {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* locations = qobject_cast<TLocMaint*>(top); locations != nullptr && locations->isVisible()) {
+                seen = locations->isModal();
+                locations->Editor->AddClick();
+                locations->Table.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("PROP"));
+                locations->Table.FieldByName(QStringLiteral("prefix")).SetAsString(QStringLiteral("0210"));
+                locations->close();
+            }
+    });
+    form.findChild<QPushButton*>(QStringLiteral("LocationBtn"))->click();
+    EXPECT_TRUE(seen);
+    EXPECT_GE(form.findChild<QComboBox*>(QStringLiteral("LocationPicker"))->findText(QStringLiteral("PROP")), 0);
+    RegisterTaskWindow(QStringLiteral("TLocMaint"), {});
 }
 
 }
