@@ -54,7 +54,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
-    RegisterTaskWindow(QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(

@@ -98,7 +98,8 @@ void checkEndState(benchmark::State& state, const QString& folder, int draws)
     const QString reached = layerState(folder);
     const auto [known, added] = expectedStates().emplace(key, reached);
     if (!added && known->second != reached) {
-        std::fprintf(stderr, "layers reached: %s\nexpected: %s\n", qPrintable(reached), qPrintable(known->second));
+        std::fprintf(
+            stderr, "layers reached: %s\nexpected: %s\n", qPrintable(reached), qPrintable(known->second));
         state.SkipWithError("the two sides reached different layers");
     }
 }
@@ -119,8 +120,8 @@ void Draw_Layer(benchmark::State& state)
         inventory::DrawCostLayers(layers, kItem, kLocation, 1, order, inventory::LayerRounding::HalfEven,
             [&taken](const inventory::LayerDraw& draw) { taken.push_back(draw); });
         for (const inventory::LayerDraw& draw : taken)
-            inventory::AppendLayerRecord(layers, inventory::LayerKind::Draw, kItem, kLocation, draw.layer, 0, today,
-                -draw.quantity, -draw.roundedValue);
+            inventory::AppendLayerRecord(layers, inventory::LayerKind::Draw, kItem, kLocation, draw.layer, 0,
+                today, -draw.quantity, -draw.roundedValue);
         posting.Commit();
         ++draws;
     }
@@ -141,10 +142,10 @@ void Draw_Raw(benchmark::State& state)
             .arg(table, lifo ? QStringLiteral("DESC") : QStringLiteral("ASC")));
     db::SqlStatement& take = sql.cached(
         QStringLiteral("UPDATE %1 SET currqty = ?1, currvalue = ?2 WHERE _qz_rid = ?3").arg(table));
-    db::SqlStatement& record = sql.cached(
-        QStringLiteral("INSERT INTO %1 (itemcode, location, trantype, trandate, id, serialid, origqty, "
-                       "origvalue, currqty, currvalue, ictranid) VALUES (?1, ?2, 2, ?3, ?4, '', -1, ?5, 0, 0, 0)")
-            .arg(table));
+    db::SqlStatement& record = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (itemcode, location, trantype, trandate, id, serialid, origqty, "
+        "origvalue, currqty, currvalue, ictranid) VALUES (?1, ?2, 2, ?3, ?4, '', -1, ?5, 0, 0, 0)")
+                                              .arg(table));
     const QByteArray item = kItem.toUtf8();
     const QByteArray location = kLocation.toUtf8();
     const qint64 today = QDate::currentDate().toJulianDay();
@@ -170,7 +171,8 @@ void Draw_Raw(benchmark::State& state)
         {
             db::StatementScope update(take);
             update->bindDouble(1, held - 1);
-            update->bindDouble(2, inventory::RoundLayerValue(inventory::LayerRounding::HalfEven, value - unitValue));
+            update->bindDouble(
+                2, inventory::RoundLayerValue(inventory::LayerRounding::HalfEven, value - unitValue));
             update->bindInt(3, row);
             update->step();
         }

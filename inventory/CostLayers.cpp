@@ -19,54 +19,54 @@ namespace inventory {
 
 namespace {
 
-using fieldaccess::fieldOf;
+    using fieldaccess::fieldOf;
 
-constexpr int layerKind = int(LayerKind::Layer);
+    constexpr int layerKind = int(LayerKind::Layer);
 
-// An open layer as the file's first key orders it.
-struct OpenLayer {
-    qint64 id = 0;
-    QDate date;
-    double quantity = 0;
-};
+    // An open layer as the file's first key orders it.
+    struct OpenLayer {
+        qint64 id = 0;
+        QDate date;
+        double quantity = 0;
+    };
 
-bool keyOrder(const OpenLayer& a, const OpenLayer& b)
-{
-    if (a.date != b.date)
-        return a.date < b.date;
-    if (a.quantity != b.quantity)
-        return a.quantity < b.quantity;
-    // Layers of one date and quantity were appended in the order of their numbers.
-    return a.id < b.id;
-}
+    bool keyOrder(const OpenLayer& a, const OpenLayer& b)
+    {
+        if (a.date != b.date)
+            return a.date < b.date;
+        if (a.quantity != b.quantity)
+            return a.quantity < b.quantity;
+        // Layers of one date and quantity were appended in the order of their numbers.
+        return a.id < b.id;
+    }
 
-// The open layers of item at location in the order a draw takes them. The
-// range covers only layers with stock left: closed layers are never read.
-std::vector<OpenLayer> openLayersInDrawOrder(
-    TtbTable& layers, const QString& item, const QString& location, LayerOrder order)
-{
-    layers.SetRange({ item, location, layerKind, std::numeric_limits<double>::denorm_min() },
-        { item, location, layerKind, std::numeric_limits<double>::max() });
-    std::vector<OpenLayer> open;
-    for (; !layers.Eof(); layers.Next())
-        open.push_back({ fieldOf(layers, "id").AsLargeInt(), fieldOf(layers, "trandate").AsDate(),
-            fieldOf(layers, "currqty").AsFloat() });
-    layers.CancelRange();
-    std::sort(open.begin(), open.end(), keyOrder);
-    if (order == LayerOrder::Lifo)
-        std::reverse(open.begin(), open.end());
-    return open;
-}
+    // The open layers of item at location in the order a draw takes them. The
+    // range covers only layers with stock left: closed layers are never read.
+    std::vector<OpenLayer> openLayersInDrawOrder(
+        TtbTable& layers, const QString& item, const QString& location, LayerOrder order)
+    {
+        layers.SetRange({ item, location, layerKind, std::numeric_limits<double>::denorm_min() },
+            { item, location, layerKind, std::numeric_limits<double>::max() });
+        std::vector<OpenLayer> open;
+        for (; !layers.Eof(); layers.Next())
+            open.push_back({ fieldOf(layers, "id").AsLargeInt(), fieldOf(layers, "trandate").AsDate(),
+                fieldOf(layers, "currqty").AsFloat() });
+        layers.CancelRange();
+        std::sort(open.begin(), open.end(), keyOrder);
+        if (order == LayerOrder::Lifo)
+            std::reverse(open.begin(), open.end());
+        return open;
+    }
 
-// Makes the open layer current: its item, location, kind and remaining
-// quantity lead the table's key, so the search reads that layer alone.
-void goToLayer(TtbTable& layers, const QString& item, const QString& location, const OpenLayer& layer)
-{
-    if (!layers.Locate(QStringLiteral("itemcode;location;trantype;currqty;id"),
-            QVariantList { item, location, layerKind, layer.quantity, layer.id }, loCaseInsensitive))
-        throw Exception(
-            QStringLiteral("Cost layer %1 of item %2 is missing.").arg(layer.id).arg(item.trimmed()));
-}
+    // Makes the open layer current: its item, location, kind and remaining
+    // quantity lead the table's key, so the search reads that layer alone.
+    void goToLayer(TtbTable& layers, const QString& item, const QString& location, const OpenLayer& layer)
+    {
+        if (!layers.Locate(QStringLiteral("itemcode;location;trantype;currqty;id"),
+                QVariantList { item, location, layerKind, layer.quantity, layer.id }, loCaseInsensitive))
+            throw Exception(
+                QStringLiteral("Cost layer %1 of item %2 is missing.").arg(layer.id).arg(item.trimmed()));
+    }
 
 }
 
@@ -201,8 +201,8 @@ CostLayerOptions CostLayerOptions::ServiceUsage()
 
 CostLayerOptions CostLayerOptions::BillingSale() { return PhysicalCount(); }
 
-CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order,
-    const CostLayerOptions& options)
+CostLayerResult ConsumeCostLayers(
+    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options)
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();

@@ -127,7 +127,7 @@ struct CostLayerResult {
 // in order with one draw row per layer, dated today, and the transaction's
 // cost becomes minus the value drawn, four decimals, ties to even. layers is
 // open as OpenLayerTable leaves it.
-CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order,
-    const CostLayerOptions& options);
+CostLayerResult ConsumeCostLayers(
+    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options);
 
 }

@@ -19,8 +19,8 @@ QString FoundClassAccount(const QString& typed)
         if (hostHas(*lookup.table, lookup.keyField, key))
             return key;
     }
-    throw Exception((GLPresent ? QStringLiteral("Base Account ") : QStringLiteral(" Account ")) + typed.trimmed()
-        + QStringLiteral(" not found."));
+    throw Exception((GLPresent ? QStringLiteral("Base Account ") : QStringLiteral(" Account "))
+        + typed.trimmed() + QStringLiteral(" not found."));
 }
 
 QString ItemOfClass(TtbDatabase& database, const QString& itemClass)
@@ -65,12 +65,14 @@ void AttachItemClassRules(TtbTable& classes)
             if (!blank(checked.AsString()))
                 FoundClassAccount(checked.AsString());
         };
-        account.OnChange = [](TField& changed) { storeReformatted(changed, ControlAccountKey(changed.AsString())); };
+        account.OnChange
+            = [](TField& changed) { storeReformatted(changed, ControlAccountKey(changed.AsString())); };
     }
 
     TField& taxGroup = classes.FieldByName(QStringLiteral("taxgroup"));
     taxGroup.OnValidate = [](TField& checked) { CheckTaxGroup(checked); };
-    taxGroup.OnChange = [](TField& changed) { storeReformatted(changed, FormatTaxGroup(changed.AsString())); };
+    taxGroup.OnChange
+        = [](TField& changed) { storeReformatted(changed, FormatTaxGroup(changed.AsString())); };
 
     classes.BeforeDelete = [](TDataSet& table) {
         const QString itemClass = fieldaccess::text(table, "class").trimmed();

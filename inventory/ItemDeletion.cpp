@@ -11,32 +11,32 @@ namespace inventory {
 
 namespace {
 
-using fieldaccess::number;
-using fieldaccess::text;
+    using fieldaccess::number;
+    using fieldaccess::text;
 
-void refuseStockAtLocations(TQZDM& module, const QString& item)
-{
-    TtbTable locations(&module.KQDATA);
-    OpenTableOn(locations, "itemlocs", "itemcode");
-    locations.SetRange({ item }, { item });
-    for (; !locations.Eof(); locations.Next()) {
-        const QString location = text(locations, "location").trimmed();
-        if (number(locations, "qtyonhand") != 0)
-            throw Exception(QStringLiteral("Item still has quantity on hand in Location ") + location);
-        if (number(locations, "valueonhand") != 0)
-            throw Exception(QStringLiteral("Item still has Value on hand in Location ") + location);
+    void refuseStockAtLocations(TQZDM& module, const QString& item)
+    {
+        TtbTable locations(&module.KQDATA);
+        OpenTableOn(locations, "itemlocs", "itemcode");
+        locations.SetRange({ item }, { item });
+        for (; !locations.Eof(); locations.Next()) {
+            const QString location = text(locations, "location").trimmed();
+            if (number(locations, "qtyonhand") != 0)
+                throw Exception(QStringLiteral("Item still has quantity on hand in Location ") + location);
+            if (number(locations, "valueonhand") != 0)
+                throw Exception(QStringLiteral("Item still has Value on hand in Location ") + location);
+        }
     }
-}
 
-// The rows of a companion file whose key leads with the item.
-void deleteRowsOf(TQZDM& module, const char* file, const char* itemField, const QString& item)
-{
-    TtbTable rows(&module.KQDATA);
-    OpenTableOn(rows, file, itemField);
-    rows.SetRange({ item }, { item });
-    while (!rows.Eof())
-        rows.Delete();
-}
+    // The rows of a companion file whose key leads with the item.
+    void deleteRowsOf(TQZDM& module, const char* file, const char* itemField, const QString& item)
+    {
+        TtbTable rows(&module.KQDATA);
+        OpenTableOn(rows, file, itemField);
+        rows.SetRange({ item }, { item });
+        while (!rows.Eof())
+            rows.Delete();
+    }
 
 }
 

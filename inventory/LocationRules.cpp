@@ -10,22 +10,22 @@ namespace inventory {
 
 namespace {
 
-using fieldaccess::fieldOf;
-using namespace setupfields;
+    using fieldaccess::fieldOf;
+    using namespace setupfields;
 
-// The other location (not the current row) matched with number, or empty.
-QString locationMatchedWith(const TDataSet& current, int number)
-{
-    TtbTable others(static_cast<const TtbTable&>(current).Database());
-    others.SetTableName(QStringLiteral("location"));
-    others.Open();
-    const QString own = fieldOf(current, "location").AsString().trimmed();
-    for (others.First(); !others.Eof(); others.Next())
-        if (fieldOf(others, "smlocation").AsInteger() == number
-            && fieldOf(others, "location").AsString().trimmed().compare(own, Qt::CaseInsensitive) != 0)
-            return fieldOf(others, "location").AsString().trimmed();
-    return {};
-}
+    // The other location (not the current row) matched with number, or empty.
+    QString locationMatchedWith(const TDataSet& current, int number)
+    {
+        TtbTable others(static_cast<const TtbTable&>(current).Database());
+        others.SetTableName(QStringLiteral("location"));
+        others.Open();
+        const QString own = fieldOf(current, "location").AsString().trimmed();
+        for (others.First(); !others.Eof(); others.Next())
+            if (fieldOf(others, "smlocation").AsInteger() == number
+                && fieldOf(others, "location").AsString().trimmed().compare(own, Qt::CaseInsensitive) != 0)
+                return fieldOf(others, "location").AsString().trimmed();
+        return {};
+    }
 
 }
 
@@ -94,7 +94,8 @@ void AttachLocationRules(TtbTable& locations, int digits)
     };
 
     // The tax group is stored as typed.
-    locations.FieldByName(QStringLiteral("taxgroup")).OnValidate = [](TField& checked) { CheckTaxGroup(checked); };
+    locations.FieldByName(QStringLiteral("taxgroup")).OnValidate
+        = [](TField& checked) { CheckTaxGroup(checked); };
 
     locations.FieldByName(QStringLiteral("smlocation")).OnValidate = [](TField& checked) {
         if (!SMPresent)
@@ -110,7 +111,8 @@ void AttachLocationRules(TtbTable& locations, int digits)
     };
     locations.FieldByName(QStringLiteral("smsync")).OnValidate = [](TField& checked) {
         if (SMPresent && checked.AsBoolean() && fieldOf(checked.DataSet(), "smlocation").AsInteger() <= 0)
-            throw Exception(QStringLiteral("Please enter a valid SM Location before selecting Synchronize with SM"));
+            throw Exception(
+                QStringLiteral("Please enter a valid SM Location before selecting Synchronize with SM"));
     };
 
     locations.BeforePost = [](TDataSet& table) {

@@ -10,12 +10,12 @@ namespace inventory {
 
 namespace {
 
-using fieldaccess::fieldOf;
+    using fieldaccess::fieldOf;
 
-void addValue(TDataSet& table, const char* field, double amount)
-{
-    fieldOf(table, field).SetAsFloat(RoundCurrency(fieldOf(table, field).AsFloat() + amount));
-}
+    void addValue(TDataSet& table, const char* field, double amount)
+    {
+        fieldOf(table, field).SetAsFloat(RoundCurrency(fieldOf(table, field).AsFloat() + amount));
+    }
 
 }
 

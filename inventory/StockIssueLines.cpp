@@ -61,8 +61,8 @@ double LocationAverageCost(const QString& item, const QString& location, Average
     const TtbTable& locations = QZDM->ItemLocations;
     const double quantity = locations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
     const double value = locations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
-    const bool fits = form == AverageCostForm::BothAboveZero ? quantity > 0 && value > 0
-                                                             : quantity != 0 && value != 0;
+    const bool fits
+        = form == AverageCostForm::BothAboveZero ? quantity > 0 && value > 0 : quantity != 0 && value != 0;
     return fits ? value / quantity : 0;
 }
 

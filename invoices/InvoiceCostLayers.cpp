@@ -8,10 +8,10 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
-#include "platform/db/FieldAccess.h"
-#include "platform/db/Table.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
 #include "receiving/ReceiptLayers.h"
 #include "receiving/ReceiptStock.h"
 
@@ -22,9 +22,6 @@ using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
-
-constexpr int kInvoiceStockReceipt = 1;
-constexpr int kReceiptAdjustment = 9;
 
 void invStockAdd(TDataSet& table, const char* name, double amount)
 {
@@ -173,7 +170,7 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
 
     TtbTable& tran = t.stockTrans;
     tran.Append();
-    fieldOf(tran, "transactiontype").SetAsInteger(kInvoiceStockReceipt);
+    fieldOf(tran, "transactiontype").SetAsInteger(int(inventory::StockTransactionType::StockReceipt));
     fieldOf(tran, "itemcode").SetAsString(item);
     fieldOf(tran, "location").SetAsString(location);
     fieldOf(tran, "quantity").SetAsFloat(units);
@@ -260,7 +257,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
 
     TtbTable& tran = t.stockTrans;
     tran.Append();
-    fieldOf(tran, "transactiontype").SetAsInteger(kReceiptAdjustment);
+    fieldOf(tran, "transactiontype").SetAsInteger(int(inventory::StockTransactionType::ReceiptAdjustment));
     fieldOf(tran, "itemcode").SetAsString(item);
     fieldOf(tran, "location").SetAsString(location);
     fieldOf(tran, "quantity").SetAsFloat(difference.quantity);

@@ -86,8 +86,8 @@ void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran
     double quantity, double value)
 {
     inventory::OpenCostLayer(module, layers, fieldOf(stockTran, "itemcode").AsString(),
-        fieldOf(stockTran, "location").AsString(), fieldOf(stockTran, "counter").AsLargeInt(), recDate, quantity,
-        value, receiptRounding);
+        fieldOf(stockTran, "location").AsString(), fieldOf(stockTran, "counter").AsLargeInt(), recDate,
+        quantity, value, receiptRounding);
 }
 
 void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quantity)

@@ -8,10 +8,10 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
-#include "platform/core/Errors.h"
-#include "platform/db/FieldAccess.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
 #include "receiving/ReceiptLayers.h"
 
 namespace {
@@ -28,7 +28,6 @@ bool receivedIntoStock(const TDataSet& line)
 }
 
 constexpr int kReturnAuthority = 5;
-constexpr int kStockReceipt = 1;
 
 }
 
@@ -147,7 +146,8 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(stockTrans_, "vendor").SetAsString(receipt.vendor);
         fieldOf(stockTrans_, "date").SetAsDate(receipt.recDate);
         fieldOf(stockTrans_, "accountingdate").SetAsDate(receipt.recDate);
-        fieldOf(stockTrans_, "transactiontype").SetAsInteger(kStockReceipt);
+        fieldOf(stockTrans_, "transactiontype")
+            .SetAsInteger(int(inventory::StockTransactionType::StockReceipt));
         fieldOf(stockTrans_, "invoiceno").SetAsString(receipt.reference);
         fieldOf(stockTrans_, "itemcode").SetAsString(item);
         fieldOf(stockTrans_, "quantity").SetAsFloat(units);
@@ -206,7 +206,8 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                 // The layer is normally the first row the transaction made;
                 // records of later draws follow it.
                 bool found = layers_.FindKey({ counter });
-                while (found && fieldOf(layers_, "trantype").AsInteger() != int(inventory::LayerKind::Layer)) {
+                while (
+                    found && fieldOf(layers_, "trantype").AsInteger() != int(inventory::LayerKind::Layer)) {
                     layers_.Next();
                     found = !layers_.Eof() && fieldOf(layers_, "ictranid").AsLargeInt() == counter;
                 }

@@ -37,8 +37,7 @@ TaskWindowFactory FindTaskWindow(const QString& windowClass) { return factories(
 void ShowTaskWindowModally(const QString& windowClass, const QString& capability, QWidget* owner)
 {
     const TaskWindowFactory factory = FindTaskWindow(windowClass);
-    QPointer<QWidget> window
-        = factory ? factory(owner) : new TNotBuiltWindow(capability, windowClass, owner);
+    QPointer<QWidget> window = factory ? factory(owner) : new TNotBuiltWindow(capability, windowClass, owner);
     if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
         dialog->exec();
         delete dialog;
@@ -55,8 +54,9 @@ void ShowTaskWindowModally(const QString& windowClass, const QString& capability
 
 void OfferItemClasses(TAddIVItem& dialog)
 {
-    dialog.OpenItemClasses
-        = [&dialog] { ShowTaskWindowModally(QStringLiteral("TCategories"), QStringLiteral("Item Class"), &dialog); };
+    dialog.OpenItemClasses = [&dialog] {
+        ShowTaskWindowModally(QStringLiteral("TCategories"), QStringLiteral("Item Class"), &dialog);
+    };
     dialog.ItemClassBtn->setEnabled(UserHasRight(QStringLiteral("po9")));
 }
 

@@ -241,7 +241,8 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
             { QStringLiteral("iccostseq"), 2 }, { QStringLiteral("glstockac"), base("14000.00") },
             { QStringLiteral("adjustmentwriteoff"), base("59000.00") },
             { QStringLiteral("receiptscredit"), base("14100.00") },
-            { QStringLiteral("wipmaterials"), base("51000.00") }, { QStringLiteral("jobrevenue"), base("40000.00") },
+            { QStringLiteral("wipmaterials"), base("51000.00") },
+            { QStringLiteral("jobrevenue"), base("40000.00") },
             // Transfers move value between the locations' stock accounts;
             // their mark-up and the standard-cost differences are adjustments.
             { QStringLiteral("manufacturingcredit"), base("14000.00") },

@@ -38,7 +38,9 @@ TCategories::TCategories(TtbDatabase& database, QWidget* parent)
         const QByteArray key = lookup.keyField.toLatin1();
         const QByteArray title = lookup.titleField.toLatin1();
         auto accounts = std::make_shared<ListColumnEditor>(
-            [table = lookup.table, key, title] { return TableChoices(*table, key.constData(), title.constData()); },
+            [table = lookup.table, key, title] {
+                return TableChoices(*table, key.constData(), title.constData());
+            },
             true);
         TypeRightJustified(*accounts, GLPresent ? CodeMasks.GLBaseLength : CodeMasks.GLAccountLength,
             GLPresent ? GLBaseKeyWidth : GLAccountKeyWidth, true);

@@ -31,11 +31,11 @@ int orderNumberDigits(TtbDatabase& database)
 }
 
 // The fields offered by "Show/Hide Columns" with their captions.
-const std::pair<const char*, const char*> offeredFields[] = { { "description", "Description" },
-    { "prefix", "Prefix" }, { "poprefix", "PO Prefix" }, { "nextpono", "Next Order Number" },
-    { "address1", "Address 1" }, { "address2", "Address 2" }, { "city", "City" }, { "state", "State" },
-    { "zip", "Zip" }, { "phone", "Phone" }, { "fax", "Fax" }, { "ref1", "Ref 1" }, { "ref2", "Ref 2" },
-    { "taxgroup", "Tax Group" } };
+const std::pair<const char*, const char*> offeredFields[]
+    = { { "description", "Description" }, { "prefix", "Prefix" }, { "poprefix", "PO Prefix" },
+          { "nextpono", "Next Order Number" }, { "address1", "Address 1" }, { "address2", "Address 2" },
+          { "city", "City" }, { "state", "State" }, { "zip", "Zip" }, { "phone", "Phone" }, { "fax", "Fax" },
+          { "ref1", "Ref 1" }, { "ref2", "Ref 2" }, { "taxgroup", "Tax Group" } };
 
 }
 
@@ -59,7 +59,8 @@ TLocMaint::TLocMaint(TtbDatabase& database, QWidget* parent)
     TDBGrid& grid = *Editor->Grid;
     grid.SetLayoutKey(QStringLiteral("\\software\\quorvel\\po"), QStringLiteral("LocMaintlocgrid"));
     if (!grid.LoadLayout()) {
-        QStringList columns { QStringLiteral("location\t20\tLocation"), QStringLiteral("description\t31\tDescription") };
+        QStringList columns { QStringLiteral("location\t20\tLocation"),
+            QStringLiteral("description\t31\tDescription") };
         // The prefix is held right-justified to its level's width: the
         // column shows the whole key.
         if (GLPresent)
@@ -87,25 +88,27 @@ TLocMaint::TLocMaint(TtbDatabase& database, QWidget* parent)
     }
     if (level.table != nullptr) {
         auto prefixes = std::make_shared<ListColumnEditor>(
-            [table = level.table, key = level.prefixField.toLatin1(), title = level.descriptionField.toLatin1()] {
+            [table = level.table, key = level.prefixField.toLatin1(),
+                title = level.descriptionField.toLatin1()] {
                 return TableChoices(*table, key.constData(), title.constData());
             },
             true);
-        TypeRightJustified(
-            *prefixes, CodeMasks.GLAccountLength - CodeMasks.GLBaseLength, level.width, true);
+        TypeRightJustified(*prefixes, CodeMasks.GLAccountLength - CodeMasks.GLBaseLength, level.width, true);
         grid.SetColumnEditor(QStringLiteral("prefix"), prefixes);
         if (level.level >= 2)
             Table.FieldByName(QStringLiteral("prefix")).SetEditMask(CodeMasks.GLPrefixEditMask);
     }
     if (TaxInUse && KQTXDM != nullptr)
         grid.SetColumnEditor(QStringLiteral("taxgroup"),
-            std::make_shared<ListColumnEditor>([] { return TableChoices(KQTXDM->TAXGROUPS, "GGROUP", nullptr); }, true));
+            std::make_shared<ListColumnEditor>(
+                [] { return TableChoices(KQTXDM->TAXGROUPS, "GGROUP", nullptr); }, true));
     grid.OnIndicatorClick = [this] { guarded([this] { RecordViewClick(); }); };
     InstallSetupGridMenu(*this, true);
     Editor->AskBeforeDroppingNew = false;
     Editor->ColumnHelp = { { QStringLiteral("location"), 873 }, { QStringLiteral("description"), 874 },
-        { QStringLiteral("prefix"), 875 }, { QStringLiteral("poprefix"), 876 }, { QStringLiteral("nextpono"), 877 },
-        { QStringLiteral("address1"), 878 }, { QStringLiteral("address2"), 879 }, { QStringLiteral("city"), 880 },
+        { QStringLiteral("prefix"), 875 }, { QStringLiteral("poprefix"), 876 },
+        { QStringLiteral("nextpono"), 877 }, { QStringLiteral("address1"), 878 },
+        { QStringLiteral("address2"), 879 }, { QStringLiteral("city"), 880 },
         { QStringLiteral("state"), 881 }, { QStringLiteral("zip"), 882 }, { QStringLiteral("phone"), 883 },
         { QStringLiteral("fax"), 884 }, { QStringLiteral("ref1"), 885 }, { QStringLiteral("ref2"), 886 },
         { QStringLiteral("smsync"), 1011 }, { QStringLiteral("smlocation"), 1018 } };

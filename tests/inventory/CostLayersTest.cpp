@@ -65,8 +65,8 @@ protected:
     {
         appendRow("icvtrans",
             { { "itemcode", item }, { "location", location }, { "trantype", 1 }, { "trandate", l.date },
-                { "id", l.id }, { "origqty", l.quantity }, { "origvalue", l.value }, { "currqty", l.quantity },
-                { "currvalue", l.value }, { "ictranid", 0 } });
+                { "id", l.id }, { "origqty", l.quantity }, { "origvalue", l.value },
+                { "currqty", l.quantity }, { "currvalue", l.value }, { "ictranid", 0 } });
     }
     void transaction(double quantity, double cost = 0, double markup = 0)
     {
@@ -137,20 +137,22 @@ const std::vector<Layer> oneDate = { { 1, march1, 4, 40 }, { 2, march1, 2, 30 } 
 TEST_F(CostLayersTest, TheStepDrawsInOrderAndCostsTheTransaction)
 {
     const std::vector<StepCase> cases = {
-        { "FIFO 7 of 5 at 10.00 and 5 at 12.00", twoDates, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), -7,
-            -74, -7, { { 1, { 0, 0 } }, { 2, { 3, 36 } } }, { { 1, -5, -50 }, { 2, -2, -24 } } },
+        { "FIFO 7 of 5 at 10.00 and 5 at 12.00", twoDates, LayerOrder::Fifo, CostLayerOptions::IssuePosting(),
+            -7, -74, -7, { { 1, { 0, 0 } }, { 2, { 3, 36 } } }, { { 1, -5, -50 }, { 2, -2, -24 } } },
         { "LIFO the same", twoDates, LayerOrder::Lifo, CostLayerOptions::IssuePosting(), -7, -80, -7,
             { { 1, { 3, 30 } }, { 2, { 0, 0 } } }, { { 2, -5, -60 }, { 1, -2, -20 } } },
         { "a value that does not divide", { { 1, march1, 3, 10 } }, LayerOrder::Fifo,
-            CostLayerOptions::IssuePosting(), -1, -3.3333, -1, { { 1, { 2, 6.6667 } } }, { { 1, -1, -3.3333 } } },
-        { "same date, FIFO smallest first", oneDate, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), -2, -30,
-            -2, { { 1, { 4, 40 } }, { 2, { 0, 0 } } }, { { 2, -2, -30 } } },
-        { "same date, LIFO largest first", oneDate, LayerOrder::Lifo, CostLayerOptions::IssuePosting(), -2, -20,
-            -2, { { 1, { 2, 20 } }, { 2, { 2, 30 } } }, { { 1, -2, -20 } } },
+            CostLayerOptions::IssuePosting(), -1, -3.3333, -1, { { 1, { 2, 6.6667 } } },
+            { { 1, -1, -3.3333 } } },
+        { "same date, FIFO smallest first", oneDate, LayerOrder::Fifo, CostLayerOptions::IssuePosting(), -2,
+            -30, -2, { { 1, { 4, 40 } }, { 2, { 0, 0 } } }, { { 2, -2, -30 } } },
+        { "same date, LIFO largest first", oneDate, LayerOrder::Lifo, CostLayerOptions::IssuePosting(), -2,
+            -20, -2, { { 1, { 2, 20 } }, { 2, { 2, 30 } } }, { { 1, -2, -20 } } },
         { "a tie goes to the even neighbour", { { 1, march1, 2, 0.0005 } }, LayerOrder::Fifo,
-            CostLayerOptions::IssuePosting(), -1, -0.0002, -1, { { 1, { 1, 0.0002 } } }, { { 1, -1, -0.0002 } } },
-        { "a count stops quietly when short", twoDates, LayerOrder::Fifo, CostLayerOptions::PhysicalCount(), -12,
-            -110, -12, { { 1, { 0, 0 } }, { 2, { 0, 0 } } }, { { 1, -5, -50 }, { 2, -5, -60 } } },
+            CostLayerOptions::IssuePosting(), -1, -0.0002, -1, { { 1, { 1, 0.0002 } } },
+            { { 1, -1, -0.0002 } } },
+        { "a count stops quietly when short", twoDates, LayerOrder::Fifo, CostLayerOptions::PhysicalCount(),
+            -12, -110, -12, { { 1, { 0, 0 } }, { 2, { 0, 0 } } }, { { 1, -5, -50 }, { 2, -5, -60 } } },
         { "service usage books only what the layers covered", twoDates, LayerOrder::Fifo,
             CostLayerOptions::ServiceUsage(), -12, -110, -10, { { 1, { 0, 0 } }, { 2, { 0, 0 } } },
             { { 1, -5, -50 }, { 2, -5, -60 } } },
@@ -188,7 +190,8 @@ TEST_F(CostLayersTest, AnIssueValueFollowsTheCostOnlyWithoutMarkUp)
         stockTran.Edit();
         stockTran.FieldByName(QStringLiteral("issuevalue")).SetAsFloat(-7);
         stockTran.Post();
-        inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+        inventory::ConsumeCostLayers(
+            *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
         EXPECT_DOUBLE_EQ(tranNumber("issuevalue"), markup == 0 ? -20 : -7);
     }
 }
@@ -222,8 +225,8 @@ TEST_F(CostLayersTest, StockComingInOpensALayerDatedTheAccountingDate)
     control.First();
     const int next = control.FieldByName(QStringLiteral("iccostseq")).AsInteger() + 1;
     transaction(2, 21.5);
-    const auto result
-        = inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+    const auto result = inventory::ConsumeCostLayers(
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
     EXPECT_EQ(result.openedLayer, next);
     EXPECT_EQ(layersLeft(), (std::map<int, Left> { { next, { 2, 21.5 } } }));
     ASSERT_TRUE(layers.Locate(QStringLiteral("id"), next));
@@ -236,7 +239,8 @@ TEST_F(CostLayersTest, ATransferOpensTheDrawnLayersAtTheReceivingLocation)
     for (const Layer& l : twoDates)
         layer(l);
     transaction(-7);
-    inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop));
+    inventory::ConsumeCostLayers(
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop));
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -74);
     std::vector<Left> atShop;
     for (const auto& [id, left] : layersLeft(shop))
@@ -257,7 +261,8 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
     // An issue of 4 (FIFO), an invoice raising the newer layer's value, a
     // receipt unposting that draws 3, a transfer of 2 and a count of -1.
     transaction(-4);
-    inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+    inventory::ConsumeCostLayers(
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -7.4);
     transaction(0, 1.2);
     // Layers are numbered in the order opened: the newer follows the older.
@@ -267,9 +272,11 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
     AdjustReceiptLayers(*QZDM, stockTran, march5, -3);
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -5.55);
     transaction(-2);
-    inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop));
+    inventory::ConsumeCostLayers(
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::Transfer(shop));
     transaction(-1);
-    inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::PhysicalCount());
+    inventory::ConsumeCostLayers(
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::PhysicalCount());
     // The older layer is used up; the newer holds 6 valued 13.20.
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -1.85);
 
@@ -309,7 +316,8 @@ TEST_F(CostLayersTest, AnIssueOfSeventyAnchorsTakesTheOpeningLayerFirst)
     ASSERT_TRUE(layers.Locate(QStringLiteral("ictranid"), received));
     const int receiptLayer = layers.FieldByName(QStringLiteral("id")).AsInteger();
     transaction(-70);
-    inventory::ConsumeCostLayers(*QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
+    inventory::ConsumeCostLayers(
+        *QZDM, layers, stockTran, LayerOrder::Fifo, CostLayerOptions::IssuePosting());
     EXPECT_DOUBLE_EQ(tranNumber("cost"), -131);
     EXPECT_EQ(rowsOf(LayerKind::Draw),
         (std::vector<std::tuple<int, double, double>> { { 1, -60, -111 }, { receiptLayer, -10, -20 } }));

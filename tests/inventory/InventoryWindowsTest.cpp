@@ -60,7 +60,8 @@ TEST_F(InventoryWindowsTest, ANewClassIsStoredWithItsAccountInKeyForm)
             QStringLiteral("Rev Acct"), QStringLiteral("Tax Group"), QStringLiteral("COGS Acct"),
             QStringLiteral("Synchronize with SM") }));
     // The sample's classes show as they are stored.
-    EXPECT_EQ(window->Table.FieldByName(QStringLiteral("stockaccount")).AsString(), QStringLiteral("   1400000"));
+    EXPECT_EQ(
+        window->Table.FieldByName(QStringLiteral("stockaccount")).AsString(), QStringLiteral("   1400000"));
     window->Editor->AddClick();
     window->Table.FieldByName(QStringLiteral("class")).SetAsString(QStringLiteral("BOLTS"));
     window->Table.FieldByName(QStringLiteral("description")).SetAsString(QStringLiteral("Bolts and Nuts"));
@@ -125,8 +126,8 @@ TEST_F(InventoryWindowsTest, ALocationIsAddedWithItsPrefixAndShownInItsRecordVie
 // added there.
 TEST_F(InventoryWindowsTest, TheQuickAddClassButtonOpensTheClassesWindow)
 {
-    RegisterTaskWindow(QStringLiteral("TCategories"),
-        [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
     for (const bool allowed : { false, true }) {
         SCOPED_TRACE(allowed);
         RecordCommandRight(QStringLiteral("po9"), allowed);
@@ -153,7 +154,6 @@ TEST_F(InventoryWindowsTest, TheQuickAddClassButtonOpensTheClassesWindow)
     ForgetCommandRights();
 }
 
-
 // The settings editor's location button opens Location Setup modally; the
 // location added there is in the editor's list once it closes.
 TEST_F(InventoryWindowsTest, ALocationAddedFromTheSettingsEditorJoinsItsList)
@@ -167,7 +167,8 @@ TEST_F(InventoryWindowsTest, ALocationAddedFromTheSettingsEditorJoinsItsList)
     bool seen = false;
     QTimer::singleShot(0, [&seen] {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* locations = qobject_cast<TLocMaint*>(top); locations != nullptr && locations->isVisible()) {
+            if (auto* locations = qobject_cast<TLocMaint*>(top);
+                locations != nullptr && locations->isVisible()) {
                 seen = locations->isModal();
                 locations->Editor->AddClick();
                 locations->Table.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("PROP"));
@@ -177,7 +178,8 @@ TEST_F(InventoryWindowsTest, ALocationAddedFromTheSettingsEditorJoinsItsList)
     });
     form.findChild<QPushButton*>(QStringLiteral("LocationBtn"))->click();
     EXPECT_TRUE(seen);
-    EXPECT_GE(form.findChild<QComboBox*>(QStringLiteral("LocationPicker"))->findText(QStringLiteral("PROP")), 0);
+    EXPECT_GE(
+        form.findChild<QComboBox*>(QStringLiteral("LocationPicker"))->findText(QStringLiteral("PROP")), 0);
     RegisterTaskWindow(QStringLiteral("TLocMaint"), {});
 }
 

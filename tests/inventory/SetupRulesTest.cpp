@@ -82,7 +82,8 @@ TEST_F(SetupRulesTest, AClassAnItemNamesIsNotDeleted)
         FAIL() << "deleted";
     } catch (const Exception& refusal) {
         EXPECT_EQ(refusal.message(),
-            QStringLiteral("This class is currently assigned to an Item Code ANCHOR-1/2 and cannot be deleted."));
+            QStringLiteral(
+                "This class is currently assigned to an Item Code ANCHOR-1/2 and cannot be deleted."));
     }
     EXPECT_TRUE(table.Locate(QStringLiteral("class"), QStringLiteral("FASTEN")));
     // A class no item names goes.

@@ -45,7 +45,8 @@ protected:
         rows.Open();
         int found = 0;
         for (rows.First(); !rows.Eof(); rows.Next())
-            found += rows.FieldByName(QLatin1String(field)).AsString().compare(value, Qt::CaseInsensitive) == 0;
+            found
+                += rows.FieldByName(QLatin1String(field)).AsString().compare(value, Qt::CaseInsensitive) == 0;
         return found;
     }
     double figure(const char* table, const QString& keyFields, const QVariant& key, const char* field)
@@ -86,13 +87,15 @@ TEST_F(StockRecordsTest, TheLocationAverageBehindAnIssueLineFollowsTheCallersFor
     for (const Case& c : { Case { 4, 10, 2.5, 2.5 }, Case { -4, -10, 0, 2.5 }, Case { 4, -10, 0, -2.5 },
              Case { 0, 10, 0, 0 }, Case { 4, 0, 0, 0 } }) {
         SCOPED_TRACE(QStringLiteral("%1 valued %2").arg(c.quantity).arg(c.value).toStdString());
-        setRow("itemlocs", QStringLiteral("itemcode;location"), QVariantList { anchor, QStringLiteral("MAIN") },
+        setRow("itemlocs", QStringLiteral("itemcode;location"),
+            QVariantList { anchor, QStringLiteral("MAIN") },
             { { QStringLiteral("qtyonhand"), c.quantity }, { QStringLiteral("valueonhand"), c.value } });
         EXPECT_DOUBLE_EQ(
             inventory::LocationAverageCost(anchor, QStringLiteral("MAIN"), AverageCostForm::BothAboveZero),
             c.aboveZero);
         EXPECT_DOUBLE_EQ(
-            inventory::LocationAverageCost(anchor, QStringLiteral("MAIN"), AverageCostForm::BothNonZero), c.nonZero);
+            inventory::LocationAverageCost(anchor, QStringLiteral("MAIN"), AverageCostForm::BothNonZero),
+            c.nonZero);
     }
 }
 
@@ -106,12 +109,15 @@ TEST_F(StockRecordsTest, TheFigureStepMovesItemAndLocationAndSkipsNonStockItems)
     EXPECT_DOUBLE_EQ(figure("itemlocs", QStringLiteral("itemcode;location"),
                          QVariantList { anchor, QStringLiteral("YARD2") }, "valueonhand"),
         5.5556);
-    EXPECT_DOUBLE_EQ(figure("itmmastr", QStringLiteral("itemcode"), anchor, "quantityonhand"), itemQuantity + 3);
-    EXPECT_NEAR(figure("itmmastr", QStringLiteral("itemcode"), anchor, "valueonhand"), itemValue + 5.5556, 1e-9);
+    EXPECT_DOUBLE_EQ(
+        figure("itmmastr", QStringLiteral("itemcode"), anchor, "quantityonhand"), itemQuantity + 3);
+    EXPECT_NEAR(
+        figure("itmmastr", QStringLiteral("itemcode"), anchor, "valueonhand"), itemValue + 5.5556, 1e-9);
 
     setRow("itmmastr", QStringLiteral("itemcode"), anchor, { { QStringLiteral("nonstockitem"), true } });
     EXPECT_FALSE(figures.Move(anchor, QStringLiteral("SHOP"), 3, 6));
-    EXPECT_DOUBLE_EQ(figure("itmmastr", QStringLiteral("itemcode"), anchor, "quantityonhand"), itemQuantity + 3);
+    EXPECT_DOUBLE_EQ(
+        figure("itmmastr", QStringLiteral("itemcode"), anchor, "quantityonhand"), itemQuantity + 3);
     EXPECT_THROW(figures.Move(QStringLiteral("NO-SUCH"), QStringLiteral("MAIN"), 1, 1), Exception);
 }
 
@@ -126,9 +132,11 @@ TEST_F(StockRecordsTest, AnItemWithStockOrOrdersIsNotDeleted)
         { QStringLiteral("quantityonorder"), 0 } };
     const std::vector<Case> cases = {
         { "itmmastr", { { QStringLiteral("quantityonhand"), 2 } }, "Item still has quantity on hand" },
-        { "itmmastr", { { QStringLiteral("quantityonorder"), 2 } }, "Item still has outstanding purchase orders." },
+        { "itmmastr", { { QStringLiteral("quantityonorder"), 2 } },
+            "Item still has outstanding purchase orders." },
         { "itmmastr", { { QStringLiteral("valueonhand"), 2 } }, "Item still has Value on Hand" },
-        { "itemlocs", { { QStringLiteral("qtyonhand"), 2 } }, "Item still has quantity on hand in Location MAIN" },
+        { "itemlocs", { { QStringLiteral("qtyonhand"), 2 } },
+            "Item still has quantity on hand in Location MAIN" },
         { "itemlocs", { { QStringLiteral("qtyonhand"), 0 }, { QStringLiteral("valueonhand"), 2 } },
             "Item still has Value on hand in Location MAIN" },
     };
@@ -141,8 +149,8 @@ TEST_F(StockRecordsTest, AnItemWithStockOrOrdersIsNotDeleted)
         if (qstrcmp(c.file, "itmmastr") == 0)
             setRow("itmmastr", QStringLiteral("itemcode"), anchor, c.values);
         else
-            setRow("itemlocs", QStringLiteral("itemcode;location"), QVariantList { anchor, QStringLiteral("MAIN") },
-                c.values);
+            setRow("itemlocs", QStringLiteral("itemcode;location"),
+                QVariantList { anchor, QStringLiteral("MAIN") }, c.values);
         try {
             inventory::DeleteItem(*QZDM, anchor);
             ADD_FAILURE() << "deleted";
@@ -150,7 +158,8 @@ TEST_F(StockRecordsTest, AnItemWithStockOrOrdersIsNotDeleted)
             EXPECT_EQ(e.message(), QLatin1String(c.message));
         }
         EXPECT_EQ(count("itmmastr", "itemcode", anchor), 1);
-        setRow("itemlocs", QStringLiteral("itemcode;location"), QVariantList { anchor, QStringLiteral("MAIN") },
+        setRow("itemlocs", QStringLiteral("itemcode;location"),
+            QVariantList { anchor, QStringLiteral("MAIN") },
             { { QStringLiteral("qtyonhand"), 0 }, { QStringLiteral("valueonhand"), 0 } });
     }
 }
@@ -158,19 +167,24 @@ TEST_F(StockRecordsTest, AnItemWithStockOrOrdersIsNotDeleted)
 TEST_F(StockRecordsTest, DeletingAnItemTakesItsCompanionsAndLeavesOthersNamingIt)
 {
     const QString item = QStringLiteral("GONE-1");
-    appendRow("itmmastr", { { "itemcode", item }, { "itemdescription", QStringLiteral("Going") },
-                              { "class", QStringLiteral("FASTEN") } });
+    appendRow("itmmastr",
+        { { "itemcode", item }, { "itemdescription", QStringLiteral("Going") },
+            { "class", QStringLiteral("FASTEN") } });
     appendRow("itemlocs", { { "itemcode", item }, { "location", QStringLiteral("MAIN") } });
-    appendRow("unitsofm", { { "itemcode", item }, { "alternativeuom", QStringLiteral("EA") }, { "conversionfactor", 1 } });
+    appendRow("unitsofm",
+        { { "itemcode", item }, { "alternativeuom", QStringLiteral("EA") }, { "conversionfactor", 1 } });
     appendRow("icaltern", { { "itemcode", item }, { "alternate", anchor } });
     appendRow("icaltern", { { "itemcode", anchor }, { "alternate", item } });
     appendRow("icitmset", { { "itemcode", item }, { "setitem", anchor } });
     appendRow("icsuppitms", { { "itemcode", item }, { "supplier", QStringLiteral("V1") } });
-    appendRow("iccontract", { { "ITEMCODE", item }, { "LOCATION", QStringLiteral("MAIN") }, { "SUPPLIER", QStringLiteral("V1") } });
+    appendRow("iccontract",
+        { { "ITEMCODE", item }, { "LOCATION", QStringLiteral("MAIN") },
+            { "SUPPLIER", QStringLiteral("V1") } });
     appendRow("icpricelist", { { "itemcode", item }, { "pricelistcode", QStringLiteral("RETAIL") } });
     const int anchorAlternates = count("icaltern", "itemcode", anchor);
     inventory::DeleteItem(*QZDM, item);
-    for (const char* file : { "itmmastr", "itemlocs", "unitsofm", "icaltern", "icitmset", "icsuppitms", "icpricelist" }) {
+    for (const char* file :
+        { "itmmastr", "itemlocs", "unitsofm", "icaltern", "icitmset", "icsuppitms", "icpricelist" }) {
         SCOPED_TRACE(file);
         EXPECT_EQ(count(file, "itemcode", item), 0);
     }
