@@ -10,6 +10,8 @@
 #include "inquiries/forms/UPObyEquip.h"
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
+#include "inventory/forms/UCategories.h"
+#include "inventory/forms/ULocMaint.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -60,6 +62,10 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(

@@ -54,14 +54,16 @@ namespace {
 
 }
 
-double LocationAverageCost(const QString& item, const QString& location)
+double LocationAverageCost(const QString& item, const QString& location, AverageCostForm form)
 {
     if (!findItemLocation(item, location))
         return 0;
     const TtbTable& locations = QZDM->ItemLocations;
     const double quantity = locations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
     const double value = locations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
-    return quantity > 0 && value > 0 ? value / quantity : 0;
+    const bool fits
+        = form == AverageCostForm::BothAboveZero ? quantity > 0 && value > 0 : quantity != 0 && value != 0;
+    return fits ? value / quantity : 0;
 }
 
 void IssueItemChosen(TDataSet& issue)
@@ -97,7 +99,7 @@ void IssueItemChosen(TDataSet& issue)
     issue.FieldByName(QStringLiteral("creditac")).SetAsString(QString());
 }
 
-void RecalcIssueValues(TDataSet& issue)
+void RecalcIssueValues(TDataSet& issue, AverageCostForm form)
 {
     TField& factorField = issue.FieldByName(QStringLiteral("conversionfactor"));
     if (factorField.AsFloat() == 0) {
@@ -109,7 +111,7 @@ void RecalcIssueValues(TDataSet& issue)
     const double markedUp = issueNumber(issue, "markeduprate");
     const double issueValue = factor * quantity * (markedUp != 0 ? markedUp : issueNumber(issue, "unitcost"));
     const QString item = issueText(issue, "itemcode");
-    double costRate = LocationAverageCost(item, issueText(issue, "location"));
+    double costRate = LocationAverageCost(item, issueText(issue, "location"), form);
     if (costRate == 0 && findIssueItem(item))
         costRate = itemCostingMethod() == standardCostMethod ? itemNumber("standardcost")
                                                              : itemNumber("mostrecentcost");

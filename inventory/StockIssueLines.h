@@ -35,9 +35,15 @@ private:
     QHash<QString, QString> stockAccounts_;
 };
 
+// When the location's figures give the average cost behind an issue line's
+// extended cost: both quantity and value on hand above 0 (the requisitions'
+// issue run and the issue import), or both not zero (the issue entry window).
+enum class AverageCostForm { BothAboveZero, BothNonZero };
+
 // The average cost of the item at the location: value on hand over quantity
-// on hand when both are above 0, else 0.
-double LocationAverageCost(const QString& item, const QString& location);
+// on hand when the figures fit form, else 0.
+double LocationAverageCost(
+    const QString& item, const QString& location, AverageCostForm form = AverageCostForm::BothAboveZero);
 
 // A non-blank item was chosen: unit cost by the item's costing method
 // (standard cost for 2, most recent cost for 5, else the location average or,
@@ -47,10 +53,10 @@ double LocationAverageCost(const QString& item, const QString& location);
 void IssueItemChosen(TDataSet& issue);
 
 // Issue value (factor x quantity x marked-up rate, or unit cost when there is
-// no mark-up) and extended cost (factor x quantity x the location average,
-// else standard cost for method 2, else most recent cost), four decimals,
-// written only when they change. A factor of 0 becomes 1.
-void RecalcIssueValues(TDataSet& issue);
+// no mark-up) and extended cost (factor x quantity x the location average in
+// the caller's form, else standard cost for method 2, else most recent cost),
+// four decimals, written only when they change. A factor of 0 becomes 1.
+void RecalcIssueValues(TDataSet& issue, AverageCostForm form);
 
 // Fills blank debit and credit accounts (job cost account, equipment account,
 // the item's stock account at the location) and the intercompany accounts

@@ -9,6 +9,8 @@
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "invoices/InvoiceRecords.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockTransactions.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "receiving/ReceiptLayers.h"
@@ -21,9 +23,6 @@ using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
-
-constexpr int kInvoiceStockReceipt = 1;
-constexpr int kReceiptAdjustment = 9;
 
 void invStockAdd(TDataSet& table, const char* name, double amount)
 {
@@ -74,12 +73,13 @@ struct InvoiceCostLayers::Tables {
         OpenInvoiceTable(vendorItems, "icsuppitms", "itemcode;supplier");
         OpenInvoiceTable(stockTrans, "ictrans", "counter");
         OpenInvoiceTable(layers, "icvtrans", "ictranid");
-        OpenInvoiceTable(layersByItem, "icvtrans");
+        inventory::OpenLayerTable(layersByItem);
+        GuardInvoiceTable(layersByItem, "icvtrans");
         OpenInvoiceTable(orderLines, "podetail", "polineno");
         OpenInvoiceTable(orders, "poheader", "ponumber");
     }
-    // The layer file by stock transaction and in its first key (item,
-    // location, kind), open for the whole run like the other tables.
+    // The layer file by stock transaction and in the order of the open
+    // layers, open for the whole run like the other tables.
     TtbTable items, locations, vendorItems, stockTrans, layers, layersByItem, orderLines, orders;
 };
 
@@ -123,7 +123,7 @@ bool layerHasStock(TtbTable& layers, qint64 counter)
     layers.SetRange({ counter }, { counter });
     bool held = false;
     for (layers.First(); !layers.Eof(); layers.Next())
-        if (fieldOf(layers, "trantype").AsInteger() == 1)
+        if (fieldOf(layers, "trantype").AsInteger() == int(inventory::LayerKind::Layer))
             held = number(layers, "currqty") > 0;
     layers.CancelRange();
     return held;
@@ -172,7 +172,7 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
 
     TtbTable& tran = t.stockTrans;
     tran.Append();
-    fieldOf(tran, "transactiontype").SetAsInteger(kInvoiceStockReceipt);
+    fieldOf(tran, "transactiontype").SetAsInteger(int(inventory::StockTransactionType::StockReceipt));
     fieldOf(tran, "itemcode").SetAsString(item);
     fieldOf(tran, "location").SetAsString(location);
     fieldOf(tran, "quantity").SetAsFloat(units);
@@ -185,7 +185,7 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
     fieldOf(tran, "datestamp").SetAsDate(QDate::currentDate());
     fieldOf(tran, "operator").SetAsString(UserID);
     fieldOf(tran, "description").SetAsString(text(line, "description"));
-    fieldOf(tran, "kqupdate").SetAsString(QStringLiteral("T"));
+    fieldOf(tran, "kqupdate").SetAsString(inventory::SentFlag());
     fieldOf(tran, "kqpostseq").SetAsInteger(0);
     tran.Post();
     const qint64 counter = fieldOf(tran, "counter").AsLargeInt();
@@ -259,7 +259,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
 
     TtbTable& tran = t.stockTrans;
     tran.Append();
-    fieldOf(tran, "transactiontype").SetAsInteger(kReceiptAdjustment);
+    fieldOf(tran, "transactiontype").SetAsInteger(int(inventory::StockTransactionType::ReceiptAdjustment));
     fieldOf(tran, "itemcode").SetAsString(item);
     fieldOf(tran, "location").SetAsString(location);
     fieldOf(tran, "quantity").SetAsFloat(difference.quantity);
@@ -274,7 +274,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
     fieldOf(tran, "accountingdate").SetAsDate(invoice_.invDate);
     fieldOf(tran, "datestamp").SetAsDate(QDate::currentDate());
     fieldOf(tran, "operator").SetAsString(UserID);
-    fieldOf(tran, "kqupdate").SetAsString(QStringLiteral("T"));
+    fieldOf(tran, "kqupdate").SetAsString(inventory::SentFlag());
     fieldOf(tran, "kqpostseq").SetAsInteger(0);
     tran.Post();
 

@@ -7,8 +7,6 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QVBoxLayout>
 
 #include "data/forms/UAddIVItem.h"
 #include "orders/LinePickers.h"
@@ -16,7 +14,6 @@
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "shell/TaskWindows.h"
-#include "shell/UserRights.h"
 
 bool TPOEntry::OpenLinePicker(const QString& field)
 {
@@ -43,16 +40,6 @@ void TPOEntry::ItemTreeLookup() { PickItemFromTree(this, data_->PODetail, RunDia
 bool TPOEntry::AddItemClick(const QString& itemCode)
 {
     TAddIVItem dialog(itemCode, this);
-    // The item classes window is a screen of inventory control that this
-    // build does not have yet: its stand-in opens as a modal window.
-    dialog.OpenItemClasses = [this, &dialog] {
-        QDialog holder(&dialog);
-        holder.setWindowTitle(QStringLiteral("Item Class"));
-        auto* layout = new QVBoxLayout(&holder);
-        layout->addWidget(
-            new TNotBuiltWindow(QStringLiteral("Item Class"), QStringLiteral("TCategories"), &holder));
-        RunDialog(holder);
-    };
-    dialog.ItemClassBtn->setEnabled(UserHasRight(QStringLiteral("po9")));
+    OfferItemClasses(dialog);
     return RunDialog(dialog) == QDialog::Accepted;
 }

@@ -8,6 +8,7 @@
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "inventory/CostLayers.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
@@ -16,68 +17,32 @@
 namespace {
 
 using fieldaccess::fieldOf;
+using inventory::LayerKind;
 
-constexpr int layerKind = 1;
-constexpr int drawKind = 3;
+constexpr int layerKind = int(LayerKind::Layer);
+constexpr int changeKind = int(LayerKind::LayerChange);
+// Receipts and invoices keep their layer values with ties away from zero.
+constexpr inventory::LayerRounding receiptRounding = inventory::LayerRounding::HalfAwayFromZero;
 
-// What one draw took from one layer.
-struct Draw {
-    long long layer = 0;
-    double quantity = 0;
-    double value = 0;
-};
-
-// The stock transaction's item is costed LIFO.
-bool lastInFirstOut(TQZDM& module, const QString& item)
+// The order in which issues take the layers of the item.
+inventory::LayerOrder layerOrderOf(TQZDM& module, const QString& item)
 {
     TtbTable& items = module.Items;
     openIfClosed(items);
     return items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive)
-        && items.FieldByName(QStringLiteral("costingmethod")).AsInteger() == 3;
+        ? inventory::LayerOrderOf(items.FieldByName(QStringLiteral("costingmethod")).AsInteger())
+        : inventory::LayerOrder::Fifo;
 }
 
-// Takes quantity from the layers of stockTran's item and location, one
-// layer at a time (the newest for LIFO, else the oldest with stock left);
-// each draw is handed to drawn.
-template <typename OnDraw>
-void drawFromLayers(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, double quantity, OnDraw drawn)
+// Takes quantity from the layers of stockTran's item and location; each
+// draw is handed to drawn.
+void drawFromLayers(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, double quantity,
+    const std::function<void(const inventory::LayerDraw&)>& drawn)
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
-    const bool lifo = lastInFirstOut(module, item);
-    double rest = quantity;
-    while (rest > 0) {
-        layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
-        // The layers come oldest first: FIFO takes the first with stock, LIFO the last.
-        qint64 chosen = -1;
-        for (layers.First(); !layers.Eof() && (chosen < 0 || lifo); layers.Next())
-            if (fieldOf(layers, "currqty").AsFloat() > 0)
-                chosen = fieldOf(layers, "id").AsLargeInt();
-        if (chosen < 0)
-            return;
-        layers.Locate(QStringLiteral("id"), chosen);
-        const double held = fieldOf(layers, "currqty").AsFloat();
-        const double value = fieldOf(layers, "currvalue").AsFloat();
-        Draw draw { fieldOf(layers, "id").AsLargeInt(), 0, 0 };
-        layers.Edit();
-        if (rest < held) {
-            const double unitCost = value / held;
-            draw.quantity = rest;
-            draw.value = RoundCurrencyAwayFromZero(rest * unitCost);
-            fieldOf(layers, "currqty").SetAsFloat(held - rest);
-            fieldOf(layers, "currvalue").SetAsFloat(RoundCurrencyAwayFromZero(value - rest * unitCost));
-            rest = 0;
-        } else {
-            draw.quantity = held;
-            draw.value = value;
-            fieldOf(layers, "currqty").SetAsFloat(0);
-            fieldOf(layers, "currvalue").SetAsFloat(0);
-            rest -= held;
-        }
-        layers.Post();
-        layers.CancelRange();
-        drawn(draw);
-    }
+    inventory::DrawCostLayers(
+        layers, item, location, quantity, layerOrderOf(module, item), receiptRounding, drawn);
 }
 
 // Makes the layer (kind 1) numbered layer of item at location current; a
@@ -107,19 +72,12 @@ bool nextOfTransaction(TtbTable& byTransaction, qint64 counter)
 }
 
 // Appends a record (kind 3) of a change to layer, carrying stockTran's counter.
-void appendDrawRecord(TtbTable& records, const TDataSet& stockTran, const QDate& date, long long layer,
+void appendChangeRecord(TtbTable& records, const TDataSet& stockTran, const QDate& date, long long layer,
     double quantity, double value)
 {
-    records.Append();
-    fieldOf(records, "itemcode").SetAsString(fieldOf(stockTran, "itemcode").AsString());
-    fieldOf(records, "location").SetAsString(fieldOf(stockTran, "location").AsString());
-    fieldOf(records, "trantype").SetAsInteger(drawKind);
-    fieldOf(records, "trandate").SetAsDate(date);
-    fieldOf(records, "ictranid").SetAsInteger(fieldOf(stockTran, "counter").AsLargeInt());
-    fieldOf(records, "origqty").SetAsFloat(quantity);
-    fieldOf(records, "origvalue").SetAsFloat(value);
-    fieldOf(records, "id").SetAsInteger(layer);
-    records.Post();
+    inventory::AppendLayerRecord(records, LayerKind::LayerChange, fieldOf(stockTran, "itemcode").AsString(),
+        fieldOf(stockTran, "location").AsString(), layer, fieldOf(stockTran, "counter").AsLargeInt(), date,
+        quantity, value);
 }
 
 }
@@ -127,44 +85,25 @@ void appendDrawRecord(TtbTable& records, const TDataSet& stockTran, const QDate&
 void OpenReceiptLayer(TQZDM& module, TtbTable& layers, const TDataSet& stockTran, const QDate& recDate,
     double quantity, double value)
 {
-    TtbTable& control = module.Control;
-    openIfClosed(control);
-    // The company record is the table's only one: a table on it stays there
-    // (its edit re-reads it), which saves a new read per layer.
-    if (control.Eof())
-        control.First();
-    control.Edit();
-    const long long layer = fieldOf(control, "iccostseq").AsLargeInt() + 1;
-    fieldOf(control, "iccostseq").SetAsInteger(layer);
-    control.Post();
-    layers.Append();
-    fieldOf(layers, "id").SetAsInteger(layer);
-    fieldOf(layers, "itemcode").SetAsString(fieldOf(stockTran, "itemcode").AsString());
-    fieldOf(layers, "location").SetAsString(fieldOf(stockTran, "location").AsString());
-    fieldOf(layers, "trantype").SetAsInteger(layerKind);
-    fieldOf(layers, "trandate").SetAsDate(recDate);
-    fieldOf(layers, "origqty").SetAsFloat(quantity);
-    fieldOf(layers, "currqty").SetAsFloat(quantity);
-    fieldOf(layers, "origvalue").SetAsFloat(RoundCurrencyAwayFromZero(value));
-    fieldOf(layers, "currvalue").SetAsFloat(RoundCurrencyAwayFromZero(value));
-    fieldOf(layers, "ictranid").SetAsInteger(fieldOf(stockTran, "counter").AsLargeInt());
-    layers.Post();
+    inventory::OpenCostLayer(module, layers, fieldOf(stockTran, "itemcode").AsString(),
+        fieldOf(stockTran, "location").AsString(), fieldOf(stockTran, "counter").AsLargeInt(), recDate,
+        quantity, value, receiptRounding);
 }
 
 void ConsumeReceiptLayers(TQZDM& module, const TDataSet& stockTran, double quantity)
 {
     TtbTable layers(&module.KQDATA);
-    OpenTableOn(layers, "icvtrans");
-    drawFromLayers(module, layers, stockTran, quantity, [](const Draw&) {});
+    inventory::OpenLayerTable(layers);
+    drawFromLayers(module, layers, stockTran, quantity, [](const inventory::LayerDraw&) {});
 }
 
 double DrawReceiptLayers(TQZDM& module, TtbTable& layers, TtbTable& records, const TDataSet& stockTran,
     const QDate& date, double quantity)
 {
     double taken = 0;
-    drawFromLayers(module, layers, stockTran, quantity, [&](const Draw& draw) {
-        appendDrawRecord(records, stockTran, date, draw.layer, -draw.quantity, -draw.value);
-        taken += draw.value;
+    drawFromLayers(module, layers, stockTran, quantity, [&](const inventory::LayerDraw& draw) {
+        appendChangeRecord(records, stockTran, date, draw.layer, -draw.quantity, -draw.roundedValue);
+        taken += draw.roundedValue;
     });
     return taken;
 }
@@ -179,7 +118,7 @@ void AdjustReceiptLayers(TQZDM& module, TDataSet& stockTran, const QDate& recDat
         return;
     }
     TtbTable layers(&module.KQDATA);
-    OpenTableOn(layers, "icvtrans");
+    inventory::OpenLayerTable(layers);
     TtbTable records(&module.KQDATA);
     OpenTableOn(records, "icvtrans");
     const double taken = DrawReceiptLayers(module, layers, records, stockTran, recDate, -quantity);
@@ -202,7 +141,7 @@ void ShiftReceiptLayer(TtbTable& layers, const TDataSet& stockTran, long long la
     fieldOf(layers, "currvalue")
         .SetAsFloat(RoundCurrencyAwayFromZero(fieldOf(layers, "currvalue").AsFloat() + value));
     layers.Post();
-    appendDrawRecord(layers, stockTran, date, layer, quantity, RoundCurrencyAwayFromZero(value));
+    appendChangeRecord(layers, stockTran, date, layer, quantity, RoundCurrencyAwayFromZero(value));
 }
 
 long long LayerOpenedBy(TtbTable& byTransaction, qint64 counter)
@@ -218,21 +157,14 @@ long long LayerOpenedBy(TtbTable& byTransaction, qint64 counter)
 
 long long NextLayerWithStock(TQZDM& module, TtbTable& layers, const QString& item, const QString& location)
 {
-    const bool lifo = lastInFirstOut(module, item);
-    layers.SetRange({ item, location, layerKind }, { item, location, layerKind });
-    long long chosen = -1;
-    for (layers.First(); !layers.Eof() && (chosen < 0 || lifo); layers.Next())
-        if (fieldOf(layers, "currqty").AsFloat() > 0)
-            chosen = fieldOf(layers, "id").AsLargeInt();
-    layers.CancelRange();
-    return chosen;
+    return inventory::NextOpenLayer(layers, item, location, layerOrderOf(module, item));
 }
 
 void ReverseLayerRecords(TtbTable& records, TtbTable& layers, qint64 counter)
 {
     bool found = records.FindKey({ counter });
     while (found) {
-        if (fieldOf(records, "trantype").AsInteger() != drawKind) {
+        if (fieldOf(records, "trantype").AsInteger() != changeKind) {
             found = nextOfTransaction(records, counter);
             continue;
         }

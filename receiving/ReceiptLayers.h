@@ -1,17 +1,17 @@
 #pragma once
-// The receipt side of the cost layers of LIFO and FIFO items (ICVTRANS):
-// opening a layer for a receipt line's stock transaction, and taking a
-// quantity out of the layers of its item and location, the newest first for
-// LIFO (costingmethod 3), the oldest first otherwise. They run inside the
-// caller's transaction and throw what the tables throw; not enough stock in
-// the layers is no error (the rest is not taken). Values are rounded to four
-// decimals.
+// The receipt side of the cost layers of LIFO and FIFO items (ICVTRANS), on
+// the layer unit of inventory/CostLayers: opening a layer for a receipt
+// line's stock transaction, and taking a quantity out of the layers of its
+// item and location, the newest first for LIFO (costingmethod 3), the oldest
+// first otherwise. They run inside the caller's transaction and throw what
+// the tables throw; not enough stock in the layers is no error (the rest is
+// not taken). Values are rounded to four decimals, ties away from zero.
 //
 // stockTran is the line's stock transaction (ICTRANS: itemcode, location,
 // quantity, cost, counter). Where a step takes tables, they are open on
-// ICVTRANS and its caller keeps them open for a whole run: layers in the
-// file's first key (item, location, kind), byTransaction by ictranid; the
-// step leaves them without a range.
+// ICVTRANS and its caller keeps them open for a whole run: layers as
+// inventory::OpenLayerTable opens it, byTransaction by ictranid; the step
+// leaves them without a range.
 
 #include <QtGlobal>
 

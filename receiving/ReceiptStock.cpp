@@ -9,6 +9,8 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "receiving/ReceiptLayers.h"
@@ -28,8 +30,6 @@ bool receivedIntoStock(const TDataSet& line)
 }
 
 constexpr int kReturnAuthority = 5;
-constexpr int kStockReceipt = 1;
-constexpr int kLayerReversal = 2;
 
 }
 
@@ -182,7 +182,8 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(stockTrans_, "vendor").SetAsString(receipt.vendor);
         fieldOf(stockTrans_, "date").SetAsDate(receipt.recDate);
         fieldOf(stockTrans_, "accountingdate").SetAsDate(receipt.recDate);
-        fieldOf(stockTrans_, "transactiontype").SetAsInteger(kStockReceipt);
+        fieldOf(stockTrans_, "transactiontype")
+            .SetAsInteger(int(inventory::StockTransactionType::StockReceipt));
         fieldOf(stockTrans_, "invoiceno").SetAsString(receipt.reference);
         fieldOf(stockTrans_, "itemcode").SetAsString(item);
         fieldOf(stockTrans_, "quantity").SetAsFloat(units);
@@ -194,7 +195,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(stockTrans_, "operator").SetAsString(UserID);
         fieldOf(stockTrans_, "porderno").SetAsString(text(line, "ponumber"));
         // Receipts reach the host through the invoice, not the stock send.
-        fieldOf(stockTrans_, "kqupdate").SetAsString(QStringLiteral("T"));
+        fieldOf(stockTrans_, "kqupdate").SetAsString(inventory::SentFlag());
         fieldOf(stockTrans_, "kqpostseq").SetAsInteger(0);
         stockTrans_.Post();
         if (!editing(line))
@@ -241,7 +242,8 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                 // The layer is normally the first row the transaction made;
                 // records of later draws follow it.
                 bool found = layers_.FindKey({ counter });
-                while (found && fieldOf(layers_, "trantype").AsInteger() != 1) {
+                while (
+                    found && fieldOf(layers_, "trantype").AsInteger() != int(inventory::LayerKind::Layer)) {
                     layers_.Next();
                     found = !layers_.Eof() && fieldOf(layers_, "ictranid").AsLargeInt() == counter;
                 }
@@ -257,7 +259,7 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                     layers_.Append();
                     fieldOf(layers_, "itemcode").SetAsString(text(stockTrans_, "itemcode"));
                     fieldOf(layers_, "location").SetAsString(text(stockTrans_, "location"));
-                    fieldOf(layers_, "trantype").SetAsInteger(kLayerReversal);
+                    fieldOf(layers_, "trantype").SetAsInteger(int(inventory::LayerKind::Draw));
                     fieldOf(layers_, "trandate").SetAsDate(QDate::currentDate());
                     fieldOf(layers_, "ictranid").SetAsInteger(counter);
                     fieldOf(layers_, "origqty").SetAsFloat(-remaining);

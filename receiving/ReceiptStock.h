@@ -16,13 +16,13 @@
 #include <QPair>
 #include <QString>
 
+#include "inventory/CostLayers.h"
 #include "platform/db/Table.h"
 
 class TDataSet;
 class TQZDM;
 
-// Whether an item of this costing method keeps cost layers (LIFO, FIFO).
-inline bool CostedByLayers(int method) { return method == 3 || method == 4; }
+using inventory::CostedByLayers;
 
 // The unit cost a stocked line sets: its rate per stocking unit, else its
 // value per stocking unit; nothing when neither can be worked out. Receipt

@@ -62,7 +62,10 @@ void TRequDM::IssueNewRecord(TDataSet& issue)
 
 void TRequDM::IssueitemcodeChange(TField&) { inventory::IssueItemChosen(Issue); }
 
-void TRequDM::RecalcValues(TField&) { inventory::RecalcIssueValues(Issue); }
+void TRequDM::RecalcValues(TField&)
+{
+    inventory::RecalcIssueValues(Issue, inventory::AverageCostForm::BothAboveZero);
+}
 
 void TRequDM::IssueBeforePost(TDataSet& issue)
 {

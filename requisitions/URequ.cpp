@@ -25,6 +25,7 @@
 #include "data/forms/FormUtils.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/UAddIVItem.h"
+#include "shell/TaskWindows.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -163,7 +164,7 @@ void TRequisition::SetHooks(RequisitionHooks& hooks)
     if (UserHasRight(itemEntryCommand))
         hooks.AddItem = [this](const QString& itemCode) {
             TAddIVItem dialog(itemCode, this);
-            dialog.ItemClassBtn->setEnabled(false);
+            OfferItemClasses(dialog);
             return RunDialog(dialog) == QDialog::Accepted;
         };
     hooks.AddJob = [this](const QString& job) {

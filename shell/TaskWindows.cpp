@@ -1,12 +1,18 @@
 #include "shell/TaskWindows.h"
 
+#include <QDialog>
+#include <QEventLoop>
 #include <QHash>
 #include <QLabel>
+#include <QPointer>
+#include <QPushButton>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QVBoxLayout>
 
+#include "data/forms/UAddIVItem.h"
 #include "platform/ui/MdiWindows.h"
+#include "shell/UserRights.h"
 
 namespace {
 
@@ -27,6 +33,32 @@ void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory)
 }
 
 TaskWindowFactory FindTaskWindow(const QString& windowClass) { return factories().value(windowClass); }
+
+void ShowTaskWindowModally(const QString& windowClass, const QString& capability, QWidget* owner)
+{
+    const TaskWindowFactory factory = FindTaskWindow(windowClass);
+    QPointer<QWidget> window = factory ? factory(owner) : new TNotBuiltWindow(capability, windowClass, owner);
+    if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
+        dialog->exec();
+        delete dialog;
+        return;
+    }
+    window->setParent(owner, Qt::Window);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowModality(Qt::ApplicationModal);
+    QEventLoop untilClosed;
+    QObject::connect(window, &QObject::destroyed, &untilClosed, &QEventLoop::quit);
+    window->show();
+    untilClosed.exec();
+}
+
+void OfferItemClasses(TAddIVItem& dialog)
+{
+    dialog.OpenItemClasses = [&dialog] {
+        ShowTaskWindowModally(QStringLiteral("TCategories"), QStringLiteral("Item Class"), &dialog);
+    };
+    dialog.ItemClassBtn->setEnabled(UserHasRight(QStringLiteral("po9")));
+}
 
 TNotBuiltWindow::TNotBuiltWindow(const QString& capability, const QString& windowClass, QWidget* parent)
     : QWidget(parent)

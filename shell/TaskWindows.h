@@ -29,6 +29,19 @@ void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory);
 // The factory registered for windowClass, or an empty function.
 TaskWindowFactory FindTaskWindow(const QString& windowClass);
 
+// Opens the window registered for windowClass modally over owner (the
+// settings editor's locations, the quick-add item's classes) and returns
+// when it has closed: a dialog runs as one, a child window is shown as a
+// window of its own until it closes. Without a registration the stand-in
+// of capability opens instead.
+void ShowTaskWindowModally(const QString& windowClass, const QString& capability, QWidget* owner);
+
+class TAddIVItem;
+// Lets the quick-add item dialog's class button open the item classes
+// window modally, enabled under the user's right to the Purchasing view's
+// item classes command (po9).
+void OfferItemClasses(TAddIVItem& dialog);
+
 // The stand-in window of a command whose window is not built yet.
 class TNotBuiltWindow final : public QWidget {
     Q_OBJECT

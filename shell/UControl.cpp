@@ -21,7 +21,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "shell/ControlFormWidgets.h"
-#include "shell/LocationMaintenance.h"
+#include "shell/TaskWindows.h"
 #include "shell/UGridDefaults.h"
 
 using namespace controlform;
@@ -49,7 +49,9 @@ bool TControlForm::Execute(QWidget* parent)
 
 TControlForm::TControlForm(TQZDM& data, TGFDM& users, QWidget* parent)
     : QDialog(parent)
-    , OpenLocationMaintenance(&ShowLocationMaintenance)
+    , OpenLocationMaintenance([](QWidget* owner) {
+        ShowTaskWindowModally(QStringLiteral("TLocMaint"), QStringLiteral("Location"), owner);
+    })
     , data_(data)
     , editor_(data, users)
     , dsControl_(&data.Control)

@@ -43,7 +43,8 @@ public:
     // Whether the user may maintain locations (the main menu's location
     // commands of either view enabled). Unset: not allowed.
     std::function<bool()> CanMaintainLocations;
-    // Opens location maintenance; ShowLocationMaintenance unless replaced.
+    // Opens location maintenance (the window registered as TLocMaint,
+    // modally) unless replaced.
     std::function<void(QWidget* owner)> OpenLocationMaintenance;
     // Runs the lookup dialogs of the host codes: exec() unless replaced.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };

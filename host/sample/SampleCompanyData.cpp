@@ -230,12 +230,24 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
             defaults.WriteString(QStringLiteral("RADetail"), QLatin1String(field), QLatin1String(field));
     }
     // The company settings a first opening of the settings editor needs: a
-    // default stock location, and a design for each document and journal.
+    // default stock location, and a design for each document and journal;
+    // and the stock accounts the inventory postings book to, as base
+    // accounts in the host's key form (the sample ledger uses prefixes).
+    const auto base = [](const char* typed) { return SampleLedgers::glBase(QString::fromLatin1(typed)); };
     writeByName(folder, QStringLiteral("CONTROL"),
         { SampleRecord { { { QStringLiteral("defaultlocation"), QStringLiteral("MAIN") },
             { QStringLiteral("nextreceiptno"), 1 }, { QStringLiteral("nextrequisitionno"), 1 },
             // The anchors' two opening cost layers are numbers 1 and 2.
-            { QStringLiteral("iccostseq"), 2 } } } });
+            { QStringLiteral("iccostseq"), 2 }, { QStringLiteral("glstockac"), base("14000.00") },
+            { QStringLiteral("adjustmentwriteoff"), base("59000.00") },
+            { QStringLiteral("receiptscredit"), base("14100.00") },
+            { QStringLiteral("wipmaterials"), base("51000.00") },
+            { QStringLiteral("jobrevenue"), base("40000.00") },
+            // Transfers move value between the locations' stock accounts;
+            // their mark-up and the standard-cost differences are adjustments.
+            { QStringLiteral("manufacturingcredit"), base("14000.00") },
+            { QStringLiteral("overheadrecoveryac"), base("59000.00") },
+            { QStringLiteral("stdcostcontra"), base("59000.00") } } } });
     // The add-on charge codes of receipts and invoices: freight and handling.
     writeByName(folder, QStringLiteral("ADDCHG"),
         { SampleRecord { { { QStringLiteral("code"), QStringLiteral("FRT") },

@@ -18,8 +18,6 @@ namespace {
 
     QString rj(const QString& text, int width) { return HostKeys::rightJustify(text, width); }
 
-    QString glBase(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 10); }
-
     QString vendor(const QString& code) { return HostKeys::vendor(code); }
 
     // The stamp of records the sample "entered".
@@ -582,6 +580,8 @@ QString job(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed).
 QString costCode(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed).toUpper(), 12); }
 
 QString glAccount(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 25); }
+
+QString glBase(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed), 10); }
 
 QString equipment(const QString& typed) { return rj(HostKeys::lettersAndDigits(typed).toUpper(), 10); }
 

@@ -33,6 +33,7 @@ std::vector<SampleFile> files();
 QString job(const QString& typed); // "24-1001" -> "    241001"
 QString costCode(const QString& typed); // "03-30-100" -> "     0330100"
 QString glAccount(const QString& typed); // "01-10-14000.00" -> 25 wide
+QString glBase(const QString& typed); // "14000.00" -> "   1400000"
 QString equipment(const QString& typed); // "TRK-001" -> "    TRK001"
 QString equipmentCostCode(const QString& typed); // "01-20" -> "        0120"
 

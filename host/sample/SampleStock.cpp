@@ -3,6 +3,7 @@
 #include <QDate>
 
 #include "host/HostKeys.h"
+#include "host/sample/SampleLedgers.h"
 #include "platform/core/Errors.h"
 
 namespace SampleStock {
@@ -147,20 +148,24 @@ namespace {
         std::vector<SampleRecord> rows;
         for (const LocationDef& l : Locations)
             rows.push_back(record({ { "location", text(l.code) }, { "description", text(l.description) },
-                { "prefix", text(l.prefix) }, { "address1", text(l.address) },
+                // Prefixes in the key form of the sample ledger's level B.
+                { "prefix", HostKeys::rightJustify(text(l.prefix), 20) }, { "address1", text(l.address) },
                 { "city", QStringLiteral("Springdale") }, { "state", QStringLiteral("OR") },
                 { "zip", QStringLiteral("97477") }, { "phone", text(l.phone) },
                 { "taxgroup", QStringLiteral("ORT") } }));
         return rows;
     }
 
+    // A base account in the host's key form, as the class window stores it.
+    QString baseAccount(const char* typed) { return SampleLedgers::glBase(text(typed)); }
+
     std::vector<SampleRecord> classes()
     {
         std::vector<SampleRecord> rows;
         for (const ClassDef& c : Classes)
             rows.push_back(record({ { "class", text(c.code) }, { "description", text(c.description) },
-                { "revaccount", QStringLiteral("40000.00") }, { "costaccount", text(c.costAccount) },
-                { "stockaccount", QStringLiteral("14000.00") }, { "taxgroup", QStringLiteral("ORT") } }));
+                { "revaccount", baseAccount("40000.00") }, { "costaccount", baseAccount(c.costAccount) },
+                { "stockaccount", baseAccount("14000.00") }, { "taxgroup", QStringLiteral("ORT") } }));
         return rows;
     }
 

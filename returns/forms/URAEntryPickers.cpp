@@ -8,6 +8,7 @@
 
 #include "data/forms/GridChoices.h"
 #include "data/forms/UAddIVItem.h"
+#include "shell/TaskWindows.h"
 #include "data/forms/UItemLookup.h"
 #include "data/forms/UItemTreeLookup.h"
 #include "data/host/HostKeyFormat.h"
@@ -172,5 +173,6 @@ void TRAEntry::ItemTreeLookup()
 bool TRAEntry::AddItemClick(const QString& itemCode)
 {
     TAddIVItem dialog(itemCode, this);
+    OfferItemClasses(dialog);
     return RunDialog(dialog) == QDialog::Accepted;
 }

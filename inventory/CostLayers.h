@@ -1,0 +1,133 @@
+#pragma once
+// The cost layers of LIFO and FIFO items (ICVTRANS), one unit for every
+// writer: the inventory postings, receipts against orders and invoice cost
+// differences.
+//
+// Rows of ICVTRANS are of three kinds (LayerKind). A layer holds what came
+// in at one time; a draw or a layer change names its layer by id, carries the
+// signed change of quantity and value and leaves currqty and currvalue 0.
+// Stock is costed only from layers with currqty > 0, in the order of the
+// file's first key (trandate, then currqty; FIFO takes the first, LIFO the
+// last); draws and changes are history.
+//
+// Rounding differs between callers and each one says which it keeps: the
+// inventory postings hold layer values to four decimals with ties to the
+// even neighbour, receipts and invoices with ties away from zero.
+//
+// Everything here runs inside the caller's transaction and throws what the
+// tables throw. A table named layers is open on ICVTRANS in the order of the
+// open layers (OpenLayerTable), so that a draw reads only the open layers of
+// its item and location however many closed ones lie beside them.
+
+#include <functional>
+
+#include <QString>
+#include <QtGlobal>
+
+class QDate;
+class TDataSet;
+class TQZDM;
+class TtbTable;
+
+namespace inventory {
+
+// ICVTRANS.trantype.
+enum class LayerKind : int {
+    Layer = 1,
+    // A draw of the inventory postings on one layer; also the receipt
+    // unposting's reversal of its own layer.
+    Draw = 2,
+    // One change to one layer by receipt unposting or an invoice cost
+    // difference, undone by its own counter.
+    LayerChange = 3,
+};
+
+enum class LayerRounding { HalfEven, HalfAwayFromZero };
+
+enum class LayerOrder { Fifo, Lifo };
+
+// Costing methods 3 (LIFO) and 4 (FIFO) keep layers.
+inline bool CostedByLayers(int costingMethod) { return costingMethod == 3 || costingMethod == 4; }
+inline LayerOrder LayerOrderOf(int costingMethod)
+{
+    return costingMethod == 3 ? LayerOrder::Lifo : LayerOrder::Fifo;
+}
+
+double RoundLayerValue(LayerRounding rounding, double value);
+
+// Opens table on ICVTRANS in the order of the open layers of an item at a
+// location (item, location, kind, remaining quantity).
+void OpenLayerTable(TtbTable& table);
+
+// Appends a layer numbered from CONTROL.iccostseq (raised and saved) of item
+// at location to layers (any open ICVTRANS table), holding quantity and value
+// from date on and carrying the stock transaction counter. Returns its id.
+qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,
+    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding);
+
+// What one draw took from one layer: value as the layer's unit value gives
+// it, and that value rounded as the draw's row holds it.
+struct LayerDraw {
+    qint64 layer = 0;
+    double quantity = 0;
+    double value = 0;
+    double roundedValue = 0;
+};
+
+// Takes quantity out of the open layers of item at location, one layer at a
+// time in order; each draw is handed to drawn after its layer is saved.
+// Returns the quantity the layers did not cover (0 when they did).
+double DrawCostLayers(TtbTable& layers, const QString& item, const QString& location, double quantity,
+    LayerOrder order, LayerRounding rounding, const std::function<void(const LayerDraw&)>& drawn);
+
+// The layer a draw would take next, or -1 when none has stock.
+qint64 NextOpenLayer(TtbTable& layers, const QString& item, const QString& location, LayerOrder order);
+
+// Appends a row of kind (a draw or a layer change) of layer to records.
+void AppendLayerRecord(TtbTable& records, LayerKind kind, const QString& item, const QString& location,
+    qint64 layer, qint64 counter, const QDate& date, double quantity, double value);
+
+// How a posting uses the cost-layer step.
+struct CostLayerOptions {
+    // Stock running out fails with "Insufficient stock for item " + code;
+    // otherwise the step stops quietly with what the layers covered.
+    bool failWhenShort = true;
+    // Each draw opens a layer at this location with the drawn quantity and
+    // value (a transfer); blank for none.
+    QString receivingLocation;
+    // Every open layer of the item and location is emptied, oldest first,
+    // and the transaction is left alone (a count that finds nothing).
+    bool emptyEveryLayer = false;
+    // The transaction's quantity becomes what the layers covered, its cost
+    // and issue value minus the value drawn, and the caller saves it.
+    bool cutToDrawn = false;
+    // Issue value follows the cost when the transaction has no mark-up.
+    bool issueValueFollowsCost = false;
+
+    static CostLayerOptions IssuePosting();
+    static CostLayerOptions PhysicalCount();
+    static CostLayerOptions PhysicalCountEmptying();
+    static CostLayerOptions Transfer(const QString& receivingLocation);
+    static CostLayerOptions ServiceUsage();
+    static CostLayerOptions BillingSale();
+};
+
+struct CostLayerResult {
+    double quantityDrawn = 0;
+    // T: the unrounded sum of the values drawn.
+    double valueDrawn = 0;
+    // The layer opened for stock coming in, else -1.
+    qint64 openedLayer = -1;
+};
+
+// The cost-layer step of the inventory postings on the saved stock
+// transaction stockTran (ICTRANS: counter, itemcode, location, quantity,
+// cost, accountingdate, markuprate). Stock coming in (quantity >= 0) opens a
+// layer dated the accounting date; stock going out is drawn from the layers
+// in order with one draw row per layer, dated today, and the transaction's
+// cost becomes minus the value drawn, four decimals, ties to even. layers is
+// open as OpenLayerTable leaves it.
+CostLayerResult ConsumeCostLayers(
+    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options);
+
+}
