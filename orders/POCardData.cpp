@@ -210,6 +210,14 @@ void POCardData::AttachCardRules()
         if (!description.isEmpty())
             cardSet(PODetail, "description", description);
     };
+    // The card keeps the rate a line has when its job or its stocking units
+    // change, and a new location prices the item without touching the line's
+    // account or tax group; the retainage column offers the rules as a list only.
+    PODetail.FieldByName(QStringLiteral("job")).OnChange
+        = [this](TField& field) { LineRules->JobChangeClearsCodes(field); };
+    PODetail.FieldByName(QStringLiteral("unitsinsum")).OnChange = nullptr;
+    PODetail.FieldByName(QStringLiteral("location")).OnChange = [this](TField& field) { LocationChange(field); };
+    PODetail.FieldByName(QStringLiteral("retentioncode")).OnValidate = nullptr;
     TField& value = PODetail.FieldByName(QStringLiteral("origextendedvalue"));
     const auto orderEntryValueChange = value.OnChange;
     value.OnValidate = [this](TField& field) { PODetailorigextendedvalueValidate(field); };
@@ -337,6 +345,20 @@ void POCardData::RateChange(TField& field)
     RefuseCommittedNonBlanket();
     if (field.AsFloat() != 0)
         cardSet(PODetail, "origextendedvalue", number(PODetail, "origqtyordered") * field.AsFloat());
+}
+
+void POCardData::LocationChange(TField& field)
+{
+    const QString item = text(PODetail, "itemcode");
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    if (!item.isEmpty() && items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
+        cardSet(PODetail, "unitrate",
+            LookupItemPrice(*QZDM, item, HeaderText("supplier"), field.AsString(),
+                text(PODetail, "unitofmeasure"), text(PODetail, "job"), LineRules->JobOrOrderPriceList(),
+                POHeader.FieldByName(QStringLiteral("podate")).AsDate(), number(PODetail, "unitsinsum"),
+                number(PODetail, "unitrate")));
+    LineRules->TakeReorderQuantity(item, field.AsString());
 }
 
 void POCardData::PODetailorigextendedvalueValidate(TField& field)

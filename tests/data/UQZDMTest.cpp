@@ -45,8 +45,6 @@ protected:
     QString folder;
 };
 
-}
-
 TEST_F(QZDMTest, RaisesTheOrderLineCounterPastTheHighestLine)
 {
     struct Case {
@@ -286,4 +284,6 @@ TEST(ProgramVersion, CutBeforeTheThirdDot)
     EXPECT_EQ(VersionCutToThreeParts(QStringLiteral("8.3.1")), QStringLiteral("8.3.1"));
     EXPECT_EQ(VersionCutToThreeParts(QStringLiteral("8")), QStringLiteral("8"));
     EXPECT_EQ(VersionCutToThreeParts(QString()), QString());
+}
+
 }

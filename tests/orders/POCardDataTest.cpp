@@ -482,4 +482,34 @@ TEST_F(POCardDataTest, TheHeaderJobAndALinesCostCodeFillWhatTheyName)
     card->PODetail.Cancel();
 }
 
+
+// Unlike order entry, the card keeps a line's rate when the job or the
+// stocking units change, and a new location re-prices the item without
+// giving the line an account or a tax group.
+TEST_F(POCardDataTest, TheCardKeepsTheRateWhereOrderEntryReprices)
+{
+    appendOrder(QStringLiteral("R1"), QStringLiteral("1"), 1);
+    open(POCardMode::PendingOrders, QStringLiteral("R1"));
+    card->PODetail.Append();
+    line("itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+    line("location").SetAsString(QStringLiteral("MAIN"));
+    line("unitrate").SetAsFloat(99);
+    line("job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(line("unitrate").AsFloat(), 99.0);
+    line("unitrate").SetAsFloat(0);
+    line("origqtyordered").SetAsFloat(4);
+    EXPECT_GT(line("unitsinsum").AsFloat(), 0.0);
+    EXPECT_EQ(line("unitrate").AsFloat(), 0.0);
+
+    line("job").SetAsString(QString());
+    const QString account = FormatGLAccount(QStringLiteral("01-10-55000.00"));
+    line("glaccount").SetAsString(account);
+    line("taxgroup").SetAsString(QString());
+    line("location").SetAsString(QStringLiteral("SHOP"));
+    EXPECT_GT(line("unitrate").AsFloat(), 0.0);
+    EXPECT_EQ(line("glaccount").AsString(), account);
+    EXPECT_EQ(line("taxgroup").AsString().trimmed(), QString());
+    card->PODetail.Cancel();
+}
+
 }
