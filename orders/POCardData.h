@@ -146,6 +146,8 @@ private:
     void QuantityChange(TField& field);
     void RateChange(TField& field);
     void LocationChange(TField& field);
+    void UnitChange(TField& field);
+    void ConversionFactorChange(TField& field);
     void RefuseCommittedNonBlanket() const;
     void SumLinesIntoHeader(bool afterDelete);
     void TakeMirroredUnitsOffOrder(TDataSet& receiptLine);
