@@ -1,6 +1,7 @@
 #include "data/GridCaptions.h"
 
 #include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "data/TableScope.h"
@@ -27,6 +28,33 @@ GridLabelTerms LineLabelTerms()
     for (int n = 0; n < 4; ++n)
         take(terms.detailUser[n], QStringLiteral("podetusr%1").arg(n + 1));
     return terms;
+}
+
+void CaptionHostCodeFields(TDataSet& lines)
+{
+    const auto& widths = CodeMasks.CodeDisplayWidth;
+    const std::tuple<const char*, QString, int> codes[] = {
+        { "job", JobTerm, widths.job },
+        { "extra", ExtraTerm, 0 },
+        { "costcode", CostCodeTerm, widths.costCode },
+        { "category", CategoryTerm, 4 },
+        { "equipment", EquipmentTerm, widths.equipment },
+        { "equipcostcode", QStringLiteral("EQ ") + EqCostCodeTerm, widths.eqCostCode },
+        { "glaccount", QStringLiteral("Account"), widths.glAccount },
+        { "account", QStringLiteral("Account"), widths.glAccount },
+    };
+    for (const auto& [name, label, width] : codes) {
+        TField* field = lines.FindField(QLatin1String(name));
+        if (field == nullptr)
+            continue;
+        if (!label.trimmed().isEmpty())
+            field->SetDisplayLabel(label);
+        if (width > 0)
+            field->SetDisplayWidth(width);
+    }
+    SetLineEditMasks(lines);
+    if (TField* account = lines.FindField(QStringLiteral("account")))
+        account->SetEditMask(CodeMasks.GLAccountEditMask);
 }
 
 void SetLineEditMasks(TDataSet& lines)

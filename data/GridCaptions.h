@@ -14,6 +14,14 @@ class TDataSet;
 // description keeps the design label ("Item", "Retainage", s1, s2, m1, i1).
 GridLabelTerms LineLabelTerms();
 
+// The code fields of a view of lines named and sized as the host has them:
+// job, extra, cost code, category, equipment and equipment cost code take
+// the host terms ("EQ " before the equipment cost-code term) and the host's
+// code widths (category 4), the account field (glaccount or account)
+// "Account" at the GL width; the code fields take the host edit masks.
+// Fields lines lacks are skipped.
+void CaptionHostCodeFields(TDataSet& lines);
+
 // The edit masks of the code fields of lines (job, costcode, equipment,
 // equipcostcode, glaccount) follow the host's code formats; fields lines
 // lacks are skipped.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -15,6 +16,7 @@
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
+#include "platform/db/FormatSettings.h"
 
 #ifndef QZ_FILE_VERSION
 #error "QZ_FILE_VERSION must be stamped by the build"
@@ -127,6 +129,14 @@ QString RightJustifyKeyPress(const QString& text, int codeLength, int fieldWidth
     if (!paddingInRange(codeLength, fieldWidth))
         return text;
     return QString(fieldWidth - codeLength - 1, QLatin1Char(' ')) + key;
+}
+
+QString StampedNote(const QString& note, const QDateTime& now)
+{
+    const QString text = note.trimmed().isEmpty() ? QString() : note;
+    return text + (text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"))
+        + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
+        + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
 }
 
 QString RightJustifyKeyUp(const QString& text, int codeLength, int fieldWidth, int key)

@@ -10,6 +10,7 @@
 
 #include <QChar>
 #include <QDate>
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -33,6 +34,11 @@ bool IsWholeNumber(const QString& text);
 // True when the date is valid and its year is after 1989 (older dates stand for
 // "no date" in the stored data).
 bool IsPlausibleDate(const QDate& date);
+
+// A plain-text note with a new last line stamping now in the short date and
+// long time formats, so that a note kept over several sittings reads as a
+// log; a blank note becomes the stamp alone.
+QString StampedNote(const QString& note, const QDateTime& now);
 
 // Typing a key into a lookup field whose host code is stored right-justified in
 // a field of fieldWidth characters while the code itself has codeLength: the

@@ -22,6 +22,9 @@
 
 namespace {
 
+// The topic behind the Help button of the warning on a stock line's confirmed quantity.
+constexpr int stockConfirmationHelpContext = 23;
+
 using fieldaccess::editing;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
@@ -268,6 +271,7 @@ void InvoiceConfirmation::confirmedqtyValidate(TField& field)
                              "invoice lines can be applied to this receipt line once this invoice has "
                              "been posted.");
         warning.buttons = DialogButton::Ok | DialogButton::Cancel;
+        warning.helpContext = stockConfirmationHelpContext;
         if (dialogs().message(warning) == DialogButton::Cancel)
             throw EAbort();
     }

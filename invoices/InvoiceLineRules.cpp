@@ -412,10 +412,18 @@ void InvoiceLineRules::jobChange(TField& field)
     if (ExtrasInUse)
         SetLine("extra", QString());
     const QString candidate = DefaultCostCodeCandidate();
-    if (IsBlank(candidate))
+    const auto jobHas = [this, &job](const QString& code) {
+        return KQJCDM == nullptr || KQJCDM->CostCodeExists(job, LineText("extra"), code) == 1;
+    };
+    if (IsBlank(candidate)) {
         SetLine("costcode", QString());
-    else
+    } else if (!jobHas(candidate)) {
         OfferCostCode(candidate, costCodeQuestion(candidate, "job"), true);
+    } else if (const QString current = LineText("costcode"); !IsBlank(current) && !jobHas(current)) {
+        // A default the job has leaves the cost code to the user; one the
+        // new job lacks does not stay on the line.
+        SetLine("costcode", QString());
+    }
     if (!LineText("category").isEmpty())
         SetLine("category", QString());
 }

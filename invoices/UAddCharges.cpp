@@ -18,6 +18,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 
 TAddCharges::TAddCharges(QWidget* parent)
@@ -100,6 +101,17 @@ TAddCharges::TAddCharges(QWidget* parent)
             guarded([this] { Grid->DropDownCurrentCell(); });
     });
     addAction(dropDown);
+    // F1 in the grid: the topic of the current column.
+    auto* keys = new KeyPreview(this);
+    keys->bind(Qt::Key_F1, [this] {
+        const std::pair<const char*, int> topics[]
+            = { { "code", 1623 }, { "description", 1624 }, { "account", 1625 }, { "costcode", 1626 } };
+        int topic = property("helpContext").toInt();
+        for (const auto& [field, context] : topics)
+            if (Grid->SelectedField() == QLatin1String(field))
+                topic = context;
+        ShowHelpContext(topic);
+    });
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);
     RestoreFormPlacement(*this);

@@ -62,7 +62,6 @@
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/MdiWindows.h"
-#include "shell/TaskWindows.h"
 
 namespace {
 
@@ -246,6 +245,7 @@ QWidget* TAPInv::CreateHeader()
     receiptRow->addWidget(ReceiptBox);
     receiptRow->addWidget(addReceipts);
     receiptRow->addWidget(deleteReceipt);
+    DeleteReceiptBtn = deleteReceipt;
     left->addRow(QStringLiteral("Receipt"), receiptRow);
     Description = new TDBEdit(panel);
     Description->SetDataSource(&data_->dsAPINHead);
@@ -269,6 +269,11 @@ QWidget* TAPInv::CreateHeader()
     Receipts->SetSelected({ QStringLiteral("receiptno\t10\tReceipts") });
     Receipts->setMaximumHeight(90);
     right->addRow(QStringLiteral("Receipts"), Receipts);
+    const std::pair<QWidget*, int> topics[] = { { InvoiceNo, 1420 }, { Vendor, 1421 }, { VendorLstBtn, 1421 },
+        { ReceiptBox, 1422 }, { Status, 1423 }, { Description, 1424 }, { Receipts, 1425 },
+        { DeleteReceiptBtn, 312 } };
+    for (const auto& [control, topic] : topics)
+        control->setProperty("helpContext", topic);
     return panel;
 }
 
@@ -284,6 +289,7 @@ QWidget* TAPInv::CreateTotals()
         row->addLayout(box, 1);
         return label;
     };
+    band->setProperty("helpContext", 1470);
     AddVendorAmt = total(QStringLiteral("Add Vendor Amt"));
     AddonAmount = total(QStringLiteral("Addon Amount"));
     TaxAmount = total(QStringLiteral("Tax Amount"));
@@ -298,9 +304,6 @@ void TAPInv::CreateToolBar()
         QAction* a = Tools->addAction(text);
         connect(a, &QAction::triggered, this, [step] { guarded(step); });
         return a;
-    };
-    const auto later = [this, &action](const QString& text, const QString& windowClass) {
-        return action(text, [this, text, windowClass] { OpenNotBuilt(text, windowClass); });
     };
     action(QStringLiteral("&Finish"), [this] { FinishClick(); });
     action(QStringLiteral("&New"), [this] { NewClick(); });
@@ -350,7 +353,7 @@ void TAPInv::CreateKeys()
     });
     key(Qt::Key_F1, [this] {
         QWidget* focused = focusWidget();
-        int topic = property("helpContext").toInt();
+        int topic = FocusedHelpContext(*this, property("helpContext").toInt());
         if (focused != nullptr && (focused == InvoiceGrid || InvoiceGrid->isAncestorOf(focused)))
             for (const auto& [name, context] : lineHelpTopics)
                 if (isField(InvoiceGrid->SelectedField(), name))
@@ -470,11 +473,6 @@ void TAPInv::ShowColumnsFromIni(int grid)
             columns << field->FieldName() + QStringLiteral("\t12\t") + field->DisplayLabel();
     }
     target->SetSelected(columns);
-}
-
-void TAPInv::OpenNotBuilt(const QString& capability, const QString& windowClass)
-{
-    OpenNotBuiltWindow(*this, capability, windowClass);
 }
 
 // --- commands ------------------------------------------------------------------------

@@ -92,6 +92,8 @@ public:
     TDBDateEdit* InvoiceDate = nullptr;
     TDBDateEdit* DueDate = nullptr;
     QLineEdit* ReceiptBox = nullptr;
+    // "Delete receipt from invoice".
+    QPushButton* DeleteReceiptBtn = nullptr;
     TDBEdit* Description = nullptr;
     QLabel* Status = nullptr;
     TDBGrid* Receipts = nullptr;
@@ -121,7 +123,6 @@ private:
     void SetUpConfirmation();
     bool ReceiptGridFocused() const;
     void CreateKeys();
-    void OpenNotBuilt(const QString& capability, const QString& windowClass);
     void PickJob();
     void PickCostCode();
     void PickCategory();

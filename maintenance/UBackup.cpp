@@ -102,6 +102,9 @@ TBackup::TBackup(std::function<void()> releaseData, std::function<void()> endPro
     BackupName->installEventFilter(this);
     layout3->addWidget(NameLabel);
     layout3->addWidget(BackupName);
+    RestoreTargetLabel = new QLabel(
+        QStringLiteral("Select the KQ.Ctl file in the Data Folder that you wish to restore the data to "), page3);
+    layout3->addWidget(RestoreTargetLabel);
     PromptOverwrite = new QCheckBox(QStringLiteral("Prompt For File Overwrite"), page3);
     layout3->addWidget(PromptOverwrite);
     ActionBtn = new QPushButton(page3);
@@ -156,14 +159,15 @@ void TBackup::SelectTask(int task)
 {
     backup_ = task != 1;
     Description->setText(backup_ ? kBackupDescription : kRestoreDescription);
-    // The data folder is known by its stores: it holds no "*.DDF" of its own.
+    // The data folder is known by its stores: the backup lists and names those.
     files_->setNameFilters({ backup_ ? QStringLiteral("*.qzdb") : QStringLiteral("*.Zip") });
     ActionBtn->setText(backup_ ? QStringLiteral("BackUp Files") : QStringLiteral("Restore Files"));
     NameLabel->setVisible(backup_);
     BackupName->setVisible(backup_);
     PromptOverwrite->setVisible(!backup_);
-    HintLabel->setText(backup_ ? QStringLiteral("Select *.DDF") : QStringLiteral("Select *.Zip"));
+    HintLabel->setText(backup_ ? QStringLiteral("Select *.qzdb") : QStringLiteral("Select *.Zip"));
     RestoreHint->setVisible(!backup_);
+    RestoreTargetLabel->setVisible(!backup_);
     SelectSourceFolder(backup_
             ? Paths::FindCaseInsensitive(Paths::JoinPath(CompanyFolder, QStringLiteral("Pvdata/qzdata")))
             : Paths::NativePath(CompanyFolder));

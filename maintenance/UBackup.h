@@ -46,6 +46,8 @@ public:
     QLabel* HintLabel = nullptr;
     QLabel* RestoreHint = nullptr;
     QLabel* NameLabel = nullptr;
+    // Page 3 of a restore: which file to pick in the target tree.
+    QLabel* RestoreTargetLabel = nullptr;
     QLineEdit* BackupName = nullptr;
     QCheckBox* PromptOverwrite = nullptr;
     QPushButton* ActionBtn = nullptr;

@@ -5,7 +5,6 @@
 #include "data/ControlSettings.h"
 #include "data/Uutils.h"
 #include "platform/db/DataSet.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/ui/MemoDialog.h"
 
 void EditOrderHeaderNote(QWidget* parent, TDataSet& header, const OrderHeaderNoteOptions& options,
@@ -19,15 +18,9 @@ void EditOrderHeaderNote(QWidget* parent, TDataSet& header, const OrderHeaderNot
     if (note.AsString().isEmpty())
         note.SetAsString(QStringLiteral(" "));
     QString text = note.AsString();
-    if (!UseRichText) {
-        if (text.trimmed().isEmpty())
-            text.clear();
-        // Each sitting is stamped, so that the note reads as a log.
-        const QDateTime now = QDateTime::currentDateTime();
-        text += (text.isEmpty() || text.endsWith(QLatin1Char('\n')) ? QString() : QStringLiteral("\n"))
-            + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
-            + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
-    }
+    // Each sitting is stamped, so that the note reads as a log.
+    if (!UseRichText)
+        text = StampedNote(text, QDateTime::currentDateTime());
     TMemoDialog editor(
         UseRichText ? options.richCaption : options.plainCaption, UseRichText, options.maxLength, parent);
     editor.SetText(text);

@@ -210,6 +210,19 @@ void POCardData::AttachCardRules()
         if (!description.isEmpty())
             cardSet(PODetail, "description", description);
     };
+    // The card keeps the rate a line has when its job or its stocking units
+    // change, a new location prices the item without touching the line's
+    // account or tax group, a new unit prices it without a price list, and a
+    // factor turns the rate into the price of the line's unit; the retainage
+    // column offers the rules as a list only.
+    PODetail.FieldByName(QStringLiteral("job")).OnChange
+        = [this](TField& field) { LineRules->JobChangeClearsCodes(field); };
+    PODetail.FieldByName(QStringLiteral("unitsinsum")).OnChange = nullptr;
+    PODetail.FieldByName(QStringLiteral("location")).OnChange = [this](TField& field) { LocationChange(field); };
+    PODetail.FieldByName(QStringLiteral("unitofmeasure")).OnChange = [this](TField& field) { UnitChange(field); };
+    PODetail.FieldByName(QStringLiteral("conversionfactor")).OnChange
+        = [this](TField& field) { ConversionFactorChange(field); };
+    PODetail.FieldByName(QStringLiteral("retentioncode")).OnValidate = nullptr;
     TField& value = PODetail.FieldByName(QStringLiteral("origextendedvalue"));
     const auto orderEntryValueChange = value.OnChange;
     value.OnValidate = [this](TField& field) { PODetailorigextendedvalueValidate(field); };
@@ -337,6 +350,52 @@ void POCardData::RateChange(TField& field)
     RefuseCommittedNonBlanket();
     if (field.AsFloat() != 0)
         cardSet(PODetail, "origextendedvalue", number(PODetail, "origqtyordered") * field.AsFloat());
+}
+
+void POCardData::LocationChange(TField& field)
+{
+    const QString item = text(PODetail, "itemcode");
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    if (!item.isEmpty() && items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
+        cardSet(PODetail, "unitrate",
+            LookupItemPrice(*QZDM, item, HeaderText("supplier"), field.AsString(),
+                text(PODetail, "unitofmeasure"), text(PODetail, "job"), LineRules->JobOrOrderPriceList(),
+                POHeader.FieldByName(QStringLiteral("podate")).AsDate(), number(PODetail, "unitsinsum"),
+                number(PODetail, "unitrate")));
+    LineRules->TakeReorderQuantity(item, field.AsString());
+}
+
+void POCardData::UnitChange(TField& field)
+{
+    const QString item = text(PODetail, "itemcode");
+    TtbTable& items = QZDM->Items;
+    openIfClosed(items);
+    if (item.isEmpty() || !items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
+        return;
+    // The price of one stocking unit without a price list (the contract, the
+    // vendor's last price or the item's last cost); the factor then makes it
+    // the price of the line's unit.
+    const QString stockingUnit = items.FieldByName(QStringLiteral("stockinguom")).AsString();
+    cardSet(PODetail, "unitrate",
+        RoundCurrency(LookupItemPrice(*QZDM, item, HeaderText("supplier"), text(PODetail, "location"),
+            stockingUnit, text(PODetail, "job"), QString(), POHeader.FieldByName(QStringLiteral("podate")).AsDate(),
+            number(PODetail, "unitsinsum"), 0)));
+    double factor = 1;
+    if (field.AsString() != stockingUnit)
+        if (const double unitFactor = UOMConversionFactor(*QZDM, item, field.AsString()); unitFactor != 0)
+            factor = unitFactor;
+    cardSet(PODetail, "conversionfactor", factor);
+}
+
+void POCardData::ConversionFactorChange(TField& field)
+{
+    const double factor = field.AsFloat();
+    if (factor == 0)
+        return;
+    if (const double rate = number(PODetail, "unitrate"); rate != 0)
+        cardSet(PODetail, "unitrate", rate * factor);
+    cardSet(PODetail, "unitsinsum", number(PODetail, "origqtyordered") * factor);
 }
 
 void POCardData::PODetailorigextendedvalueValidate(TField& field)

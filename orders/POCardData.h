@@ -7,7 +7,9 @@
 // line of a blanket order mirrored into the current receipt).
 //
 // The line field rules are order entry's (POLineRules) with the card's own
-// line events, quantity and rate rules, blanket checks and set explosion.
+// line events, quantity, rate, job, stocking-unit and location rules (the
+// card re-prices a line only when its item's unit or location changes),
+// blanket checks and set explosion.
 // A stored line, its receipt mirror (RECTRANS and the quantities on order)
 // and the header totals are written in one transaction, as are a deleted
 // line with its mirror and all the lines of an exploded item set; a failure
@@ -143,6 +145,9 @@ private:
     void QuantityValidate(TField& field);
     void QuantityChange(TField& field);
     void RateChange(TField& field);
+    void LocationChange(TField& field);
+    void UnitChange(TField& field);
+    void ConversionFactorChange(TField& field);
     void RefuseCommittedNonBlanket() const;
     void SumLinesIntoHeader(bool afterDelete);
     void TakeMirroredUnitsOffOrder(TDataSet& receiptLine);

@@ -378,6 +378,16 @@ QString POLineRules::OrderPriceList()
         : QString();
 }
 
+QString POLineRules::JobOrOrderPriceList()
+{
+    TtbTable& jobPrices = module_.jobpricelist;
+    openIfClosed(jobPrices);
+    if (!IsBlank(LineText("job"))
+        && jobPrices.Locate(QStringLiteral("job"), LineText("job"), loCaseInsensitive))
+        return jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
+    return OrderPriceList();
+}
+
 double POLineRules::LookupLinePrice()
 {
     QString priceList;
@@ -403,14 +413,7 @@ void POLineRules::RepriceForQuantityBreaks()
     if (rate == price || item.isEmpty())
         return;
     // A rate typed by hand stays unless the item is priced with quantity breaks.
-    QString priceList;
-    TtbTable& jobPrices = module_.jobpricelist;
-    openIfClosed(jobPrices);
-    if (!IsBlank(LineText("job"))
-        && jobPrices.Locate(QStringLiteral("job"), LineText("job"), loCaseInsensitive))
-        priceList = jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
-    if (priceList.isEmpty())
-        priceList = OrderPriceList();
+    const QString priceList = JobOrOrderPriceList();
     if (priceList.isEmpty())
         return;
     TtbTable& prices = module_.ICPrices;
@@ -509,21 +512,25 @@ void POLineRules::CopyModeCodeChange(TField& field)
 
 void POLineRules::PODetailjobChange(TField& field)
 {
+    if (JobChangeClearsCodes(field))
+        SetLine("unitrate", RoundCurrency(LookupLinePrice()));
+}
+
+bool POLineRules::JobChangeClearsCodes(TField& field)
+{
     if (MarkedInCopyMode(field))
-        return;
+        return false;
     const QString keyForm = FormatJob(field.AsString());
     if (field.AsString() != keyForm) {
         field.SetAsString(keyForm);
-        return;
+        return false;
     }
-    {
-        const ScopedFlag clearing(flags_.ClearingCodes);
-        if (ExtrasInUse)
-            SetLine("extra", QString());
-        SetLine("costcode", QString());
-        SetLine("category", QString());
-    }
-    SetLine("unitrate", RoundCurrency(LookupLinePrice()));
+    const ScopedFlag clearing(flags_.ClearingCodes);
+    if (ExtrasInUse)
+        SetLine("extra", QString());
+    SetLine("costcode", QString());
+    SetLine("category", QString());
+    return true;
 }
 
 void POLineRules::PODetailextraChange(TField& field)
@@ -593,13 +600,7 @@ void POLineRules::PODetailitemcodeChange(TField& field)
             unit = module_.sysdesc.FieldByName(QStringLiteral("podefuom")).AsString();
         }
         SetLine("unitofmeasure", unit);
-        TtbTable& itemLocations = module_.ItemLocations;
-        openIfClosed(itemLocations);
-        if (itemLocations.Locate(QStringLiteral("itemcode;location"),
-                QVariantList { item, LineText("location") }, loCaseInsensitive)
-            && itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat() != 0
-            && LineNumber("origqtyordered") == 0)
-            SetLine("origqtyordered", itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat());
+        TakeReorderQuantity(item, LineText("location"));
         TtbTable& classes = module_.ubICCat;
         openIfClosed(classes);
         if (!classes.Locate(QStringLiteral("class"), itemText("class"), loCaseInsensitive))
@@ -774,17 +775,24 @@ void POLineRules::PODetaillocationChange(TField& field)
         openIfClosed(items);
         if (!item.isEmpty() && items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive))
             SetLine("unitrate", LookupLinePrice());
-        TtbTable& itemLocations = module_.ItemLocations;
-        openIfClosed(itemLocations);
-        if (!field.AsString().isEmpty()
-            && itemLocations.Locate(QStringLiteral("itemcode;location"),
-                QVariantList { item, field.AsString() }, loCaseInsensitive)
-            && itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat() != 0
-            && LineNumber("origqtyordered") == 0)
-            SetLine("origqtyordered", itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat());
+        TakeReorderQuantity(item, field.AsString());
     }
     DefaultLineAccount();
     DefaultLineTaxGroup();
+}
+
+void POLineRules::TakeReorderQuantity(const QString& item, const QString& location)
+{
+    if (location.isEmpty() || LineNumber("origqtyordered") != 0)
+        return;
+    TtbTable& itemLocations = module_.ItemLocations;
+    openIfClosed(itemLocations);
+    if (!itemLocations.Locate(
+            QStringLiteral("itemcode;location"), QVariantList { item, location }, loCaseInsensitive))
+        return;
+    const double reorder = itemLocations.FieldByName(QStringLiteral("reorderquantity")).AsFloat();
+    if (reorder != 0)
+        SetLine("origqtyordered", reorder);
 }
 
 void POLineRules::PODetailstandardtextcodeChange(TField& field)

@@ -96,6 +96,9 @@ public:
     // Field checks (may refuse) and change handlers.
     void PODetailjobValidate(TField& field);
     void PODetailjobChange(TField& field);
+    // The job change without its re-pricing: the key form written, or the
+    // extra, cost code and category cleared for the new job (returns true).
+    bool JobChangeClearsCodes(TField& field);
     void PODetailcostcodeValidate(TField& field);
     void PODetailcategoryValidate(TField& field);
     void PODetailequipmentValidate(TField& field);
@@ -152,6 +155,11 @@ public:
     // The unit price of the current line (price list of the job and vendor,
     // else the order's own price list).
     double LookupLinePrice();
+    // The price list of the line's job (its first job price-list row), else
+    // the order's own.
+    QString JobOrOrderPriceList();
+    // An empty quantity takes the item's reorder quantity at the location.
+    void TakeReorderQuantity(const QString& item, const QString& location);
 
     // After a line whose item has a set was stored: asks, then appends the
     // set's components as lines in one transaction, each at the set quantity

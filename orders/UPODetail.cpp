@@ -28,10 +28,14 @@
 #include "data/forms/FormUtils.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
+#include "data/forms/UAddIVItem.h"
 #include "data/forms/UPONoteSelect.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddExtra.h"
+#include "data/host/forms/UAddJob.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/LineColumns.h"
 #include "orders/LinePickers.h"
@@ -41,6 +45,7 @@
 #include "orders/ScratchPad.h"
 #include "orders/UPOScratchPad.h"
 #include "orders/USubcontractPages.h"
+#include "shell/UserRights.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/DBDateEdit.h"
@@ -158,6 +163,18 @@ TPOCard::TPOCard(
     };
     data_->LineHooks.PlainDescription
         = [](const QString& text) { return UseRichText ? RichTextToPlain(text) : text; };
+    // Codes the host lacks are added from the card as order entry adds them;
+    // an unknown item only for a user with the item entry right.
+    if (UserHasRight(QStringLiteral("po8")))
+        data_->LineHooks.AddItem = [this](const QString& itemCode) {
+            TAddIVItem dialog(itemCode, this);
+            return RunDialog(dialog) == QDialog::Accepted;
+        };
+    data_->LineHooks.AddJob
+        = [this](const QString& job) { return AddJobThroughDialog(job, this, RunDialog); };
+    data_->LineHooks.AddExtra = [](const QString& job, const QString& extra) {
+        return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
+    };
     if (prepare)
         prepare(*data_);
 

@@ -13,18 +13,12 @@
 #include <QVBoxLayout>
 
 #include "data/UQZDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UJobLookup.h"
 #include "orders/OrderRecords.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/KeyPreview.h"
-
-namespace {
-
-OrderJobPicker jobPicker;
-
-}
-
-void SetOrderJobPicker(OrderJobPicker picker) { jobPicker = std::move(picker); }
 
 TPOEntryPONoAssign::TPOEntryPONoAssign(QWidget* owner, const QString& typedOrderNumber)
     : QDialog(owner)
@@ -75,7 +69,7 @@ void TPOEntryPONoAssign::buildControls()
     jobEdit_ = new QLineEdit(jobPanel_);
     jobRow->addWidget(jobEdit_);
     jobLookupButton_ = new QPushButton(QStringLiteral("..."), jobPanel_);
-    jobLookupButton_->setEnabled(bool(jobPicker));
+    jobLookupButton_->setEnabled(KQJCDM != nullptr);
     connect(jobLookupButton_, &QPushButton::clicked, this, [this] { pickJob(); });
     jobRow->addWidget(jobLookupButton_);
     jobPanel_->hide();
@@ -158,6 +152,9 @@ void TPOEntryPONoAssign::SaveDefaultLocation() { orders::SaveDefaultOrderLocatio
 
 void TPOEntryPONoAssign::pickJob()
 {
-    if (const std::optional<QString> job = jobPicker(this))
-        jobEdit_->setText(*job);
+    if (KQJCDM == nullptr)
+        return;
+    TJobLookup picker(this);
+    if (RunDialog(picker) == QDialog::Accepted)
+        jobEdit_->setText(LookupJobCode);
 }

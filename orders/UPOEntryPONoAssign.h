@@ -7,7 +7,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include <QDialog>
 #include <QString>
@@ -20,12 +19,6 @@ class QLineEdit;
 class QPushButton;
 class QWidget;
 class TDBLookupCombo;
-
-// The job picker of the "..." button: the chosen job, or nothing when the
-// user cancels. Installed once the job picker window exists; without one the
-// button is disabled and the job is typed.
-using OrderJobPicker = std::function<std::optional<QString>(QWidget* owner)>;
-void SetOrderJobPicker(OrderJobPicker picker);
 
 class TPOEntryPONoAssign final : public QDialog {
     Q_OBJECT
@@ -51,6 +44,10 @@ public:
     void AcceptSelection();
     // The "Save Default" menu item.
     void SaveDefaultLocation();
+
+    // Shows the job picker of "..." and F4 (the host's job list; without
+    // the host's job cost the button is disabled); tests replace it.
+    std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 
     // The controls, for the window's own tests.
     QButtonGroup& TypeButtons() { return *typeButtons_; }

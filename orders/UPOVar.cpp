@@ -27,6 +27,7 @@
 #include "data/Uutils.h"
 #include "orders/ChangeOrderMails.h"
 #include "orders/ChangeOrderRecords.h"
+#include "orders/LinePickers.h"
 #include "orders/OrderRecords.h"
 #include "orders/UMaintainLists.h"
 #include "orders/UPOEntryApprovals.h"
@@ -107,13 +108,7 @@ TPOVar::TPOVar(QWidget* parent)
     DefaultFormHeight = 420;
     DefaultFormWidth = 670;
     DefaultFormLeft = 2;
-    data_->AddJob = [this](const QString& job) {
-        if (KQJCDM == nullptr)
-            return false;
-        NewJobCode = job;
-        TAddJob dialog(*KQJCDM, this);
-        return RunDialog(dialog) == QDialog::Accepted;
-    };
+    data_->AddJob = [this](const QString& job) { return AddJobThroughDialog(job, this, RunDialog); };
     data_->AddExtra = [](const QString& job, const QString& extra) {
         return KQJCDM != nullptr && CreateExtra(*KQJCDM, job, extra);
     };
@@ -263,20 +258,8 @@ QWidget* TPOVar::CreateGeneralPage()
     dates->addWidget(new QLabel(QStringLiteral("Delivery Date"), page));
     dates->addWidget(povarDate(page, header, "deliverydate"));
     left->addRow(QStringLiteral("Date"), dates);
-    if (KQAPDM != nullptr) {
-        approvals_.SetDatabase(KQAPDM->Approvals.Database());
-        approvals_.SetTableName(KQAPDM->Approvals.TableName());
-        approvals_.SetReadOnly(true);
-        approvals_.Open();
-        auto* requested = new TDBLookupCombo(page);
-        requested->SetLookupSource(&dsApprovals_);
-        requested->LookupField = QStringLiteral("AUTH");
-        requested->setObjectName(QStringLiteral("requestedby"));
-        requested->SetDataSource(&header);
-        requested->SetDataField(QStringLiteral("requestedby"));
-        requested->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
-        left->addRow(QStringLiteral("Requested by"), requested);
-    }
+    if (KQAPDM != nullptr)
+        left->addRow(QStringLiteral("Requested by"), ApprovalsLookup(page, header, "requestedby"));
 
     right->addRow(
         sysdescCaption("requisitionn", QStringLiteral("Req No")), povarEdit(page, header, "requistionno"));
@@ -361,16 +344,56 @@ QWidget* TPOVar::CreateDefaultsPage()
         dialog.exec();
         QZDM->poshpvia.Refresh();
     });
-    middle->addRow(QStringLiteral("Deliver to Job"), povarEdit(page, order, "job"));
+    auto* jobRow = new QHBoxLayout;
+    DeliverToJob = povarEdit(page, order, "job");
+    DeliverToJob->setObjectName(QStringLiteral("DeliverToJob"));
+    jobRow->addWidget(DeliverToJob, 1);
+    DeliverToJobButton = new QPushButton(QStringLiteral("..."), page);
+    DeliverToJobButton->setMaximumWidth(30);
+    DeliverToJobButton->setEnabled(JCPresent);
+    connect(DeliverToJobButton, &QPushButton::clicked, this,
+        [this] { guarded([this] { DeliverToJobPickerClick(); }); });
+    jobRow->addWidget(DeliverToJobButton);
+    middle->addRow(QStringLiteral("Deliver to Job"), jobRow);
     for (const auto& [caption, field] : { std::pair { "Address", "jobadd1" }, { "", "jobadd2" },
              { "City", "jobadd3" }, { "State", "jobstate" }, { "Zip", "jobzip" } })
         middle->addRow(QLatin1String(caption), povarEdit(page, order, field));
-    right->addRow(QStringLiteral("Authorization"), povarEdit(page, data_->dsPOVar, "approvalID"));
-    right->addRow(QStringLiteral("Committer"), povarEdit(page, data_->dsPOVar, "commitID"));
+    // Authorization and committer are codes of the host's approvals list.
+    const auto approver = [this, page](const char* field) -> QWidget* {
+        if (KQAPDM == nullptr)
+            return povarEdit(page, data_->dsPOVar, field);
+        return ApprovalsLookup(page, data_->dsPOVar, field);
+    };
+    right->addRow(QStringLiteral("Authorization"), approver("approvalID"));
+    right->addRow(QStringLiteral("Committer"), approver("commitID"));
     right->addRow(QStringLiteral("Operator"), povarEdit(page, data_->dsPOVar, "operator", true));
     right->addRow(QStringLiteral("Approved by"), povarEdit(page, order, "approvedby", true));
     right->addRow(QStringLiteral("Committed by"), povarEdit(page, order, "committedby", true));
     return page;
+}
+
+TDBLookupCombo* TPOVar::ApprovalsLookup(QWidget* page, TDataSource& source, const char* field)
+{
+    if (!approvals_.Active()) {
+        approvals_.SetDatabase(KQAPDM->Approvals.Database());
+        approvals_.SetTableName(KQAPDM->Approvals.TableName());
+        approvals_.SetReadOnly(true);
+        approvals_.Open();
+    }
+    auto* box = new TDBLookupCombo(page);
+    box->SetLookupSource(&dsApprovals_);
+    box->LookupField = QStringLiteral("AUTH");
+    box->setObjectName(QLatin1String(field));
+    box->SetDataSource(&source);
+    box->SetDataField(QLatin1String(field));
+    box->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
+    return box;
+}
+
+void TPOVar::DeliverToJobPickerClick()
+{
+    if (DeliverToJobButton->isEnabled())
+        PickJob(this, data_->poheader, RunDialog);
 }
 
 QWidget* TPOVar::CreateCustomFieldsPage()
@@ -622,6 +645,10 @@ void TPOVar::BindKeys()
         }
         if (OrderBoxHasFocus()) {
             POLst->DropDown();
+            return true;
+        }
+        if (focusWidget() == DeliverToJob) {
+            guarded([this] { DeliverToJobPickerClick(); });
             return true;
         }
         return false;

@@ -102,6 +102,10 @@ public:
     QAction* DeleteAction = nullptr;
     QAction* NotesAction = nullptr;
     QAction* ReversalAction = nullptr;
+    // "Deliver to Job" on the Defaults page and its job picker ("..." or F4).
+    TDBEdit* DeliverToJob = nullptr;
+    QPushButton* DeliverToJobButton = nullptr;
+    void DeliverToJobPickerClick();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +116,8 @@ private:
     QWidget* CreateGeneralPage();
     QWidget* CreateDefaultsPage();
     QWidget* CreateCustomFieldsPage();
+    // A box of the host approvals list (code and name) bound to field.
+    TDBLookupCombo* ApprovalsLookup(QWidget* page, TDataSource& source, const char* field);
     void CreateToolBar();
     void CreateTotalsBar();
     void SetTotalsBar(bool visible);

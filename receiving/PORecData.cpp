@@ -95,13 +95,20 @@ OrderLineCellLook OrderLineCellLookOf(
     return { completed && !completedThisTran, codes.contains(field.toLower()) && text.trimmed().isEmpty() };
 }
 
+int OrderLineCompletionImage(bool completed, bool completedThisTran)
+{
+    if (!completed)
+        return kLineNotComplete;
+    return completedThisTran ? kLineCompletedHere : kLineCompletedEarlier;
+}
+
 const QStringList& OrderLineValueFields()
 {
     static const QStringList fields = { QStringLiteral("revextendedvalue"),
         QStringLiteral("thistranunitrate"), QStringLiteral("valuethistran"), QStringLiteral("valuereceived"),
         QStringLiteral("unitrate"), QStringLiteral("origextendedvalue"), QStringLiteral("ValueRemaining"),
         QStringLiteral("glaccount"), QStringLiteral("taxgroup"), QStringLiteral("taxrate"),
-        QStringLiteral("taxamount"), QStringLiteral("revtaxamount") };
+        QStringLiteral("taxamount"), QStringLiteral("revtaxamount"), QStringLiteral("GrossValue") };
     return fields;
 }
 
@@ -291,7 +298,16 @@ void PORecData::SetUpTables(TtbDatabase& database)
     // Percentages of the line value received before this receipt and to date.
     PODetail.AddCalculatedField(QStringLiteral("prvprcntcmplt"), TFieldType::ftFloat);
     PODetail.AddCalculatedField(QStringLiteral("PercentThisTran"), TFieldType::ftFloat);
+    // The gross value of the order line and the pictures of its completion
+    // ("Cpt^") and of its notes.
+    PODetail.AddCalculatedField(QStringLiteral("GrossValue"), TFieldType::ftFloat);
+    PODetail.AddCalculatedField(QStringLiteral("CmpCB"), TFieldType::ftInteger);
+    PODetail.AddCalculatedField(QStringLiteral("Notes"), TFieldType::ftInteger);
     PODetail.OnCalcFields = [](TDataSet& lines) {
+        fieldOf(lines, "GrossValue").SetAsFloat(number(lines, "revextendedvalue") + number(lines, "taxamount"));
+        fieldOf(lines, "CmpCB").SetAsInteger(OrderLineCompletionImage(
+            fieldOf(lines, "completed").AsBoolean(), fieldOf(lines, "completedthistran").AsBoolean()));
+        fieldOf(lines, "Notes").SetAsInteger(fieldOf(lines, "notesflag").AsBoolean() ? 2 : 6);
         if (const double lineValue = number(lines, "revextendedvalue"); lineValue != 0) {
             const double toDate = number(lines, "valuereceived");
             fieldOf(lines, "prvprcntcmplt")
@@ -528,6 +544,9 @@ void PORecData::PrepareOrderLineFields()
             field.SetDisplayLabel(QLatin1String(caption));
     }
     fieldOf(PODetail, "ValueRemaining").SetDisplayLabel(QStringLiteral("Value Remaining"));
+    fieldOf(PODetail, "GrossValue").SetDisplayLabel(QStringLiteral("Gross Value"));
+    fieldOf(PODetail, "CmpCB").SetDisplayLabel(QStringLiteral("Cpt^"));
+    fieldOf(PODetail, "Notes").SetDisplayLabel(QStringLiteral("Notes"));
     fieldOf(PODetail, "prvprcntcmplt").SetDisplayLabel(QStringLiteral("Previous % ~Complete"));
     fieldOf(PODetail, "PercentThisTran").SetDisplayLabel(QStringLiteral("Percent ~ Complete"));
     fieldOf(PODetail, "category").SetDisplayWidth(4);

@@ -74,6 +74,13 @@ struct OrderLineCellLook {
 OrderLineCellLook OrderLineCellLookOf(
     const QString& field, const QString& text, bool completed, bool completedThisTran);
 
+// The picture of an order line's "Cpt^" column (CmpCB): completed by this
+// receipt, by an earlier one, or not complete.
+inline constexpr int kLineNotComplete = 3;
+inline constexpr int kLineCompletedEarlier = 4;
+inline constexpr int kLineCompletedHere = 5;
+int OrderLineCompletionImage(bool completed, bool completedThisTran);
+
 // The order-line fields "Hide Receipt Values" hides and withdraws: values,
 // rates, the GL account and the tax columns.
 const QStringList& OrderLineValueFields();

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDateTime>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -18,12 +19,15 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
+#include "data/ControlSettings.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
@@ -63,7 +67,6 @@
 #include "platform/ui/LookupDialog.h"
 #include "platform/ui/RichText.h"
 #include "platform/settings/Registry.h"
-#include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -224,6 +227,25 @@ QWidget* TPORec::CreateLinePanels()
     PODetailGrid->SetReadOnly(true);
     PODetailGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecPODetailGrid"));
     PODetailGrid->SetCellColors(&TPORec::LineCellColors);
+    // Completion ("Cpt^"), the receipt line's note ("Note") and the order
+    // line's notes are drawn as pictures.
+    const QIcon completedHere = style()->standardIcon(QStyle::SP_DialogApplyButton);
+    const QIcon completedEarlier = style()->standardIcon(QStyle::SP_DialogYesButton);
+    const QIcon note = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    PODetailGrid->SetColumnPicture(QStringLiteral("CmpCB"), [=](const GridRow& row) {
+        switch (row.Value(QStringLiteral("CmpCB")).toInt()) {
+        case kLineCompletedHere:
+            return completedHere;
+        case kLineCompletedEarlier:
+            return completedEarlier;
+        default:
+            return QIcon();
+        }
+    });
+    PODetailGrid->SetColumnPicture(QStringLiteral("linestatus"),
+        [=](const GridRow& row) { return row.Value(QStringLiteral("linestatus")).toInt() == 2 ? note : QIcon(); });
+    PODetailGrid->SetColumnPicture(QStringLiteral("Notes"),
+        [=](const GridRow& row) { return row.Value(QStringLiteral("Notes")).toInt() == 2 ? note : QIcon(); });
     ExpressGrid = new TDBGrid(OrderPanel);
     ExpressGrid->SetDataSource(&data_->dsPODetail);
     ExpressGrid->SetSelected(ExpressColumns(0, data_->HideReceiptValues, TaxInUse));
@@ -499,9 +521,6 @@ void TPORec::CreateToolBar()
         connect(a, &QAction::triggered, this, [step] { guarded(step); });
         return a;
     };
-    const auto later = [this, &action](const QString& text, const QString& windowClass) {
-        return action(text, [this, text, windowClass] { OpenNotBuilt(text, windowClass); });
-    };
     FinishAction = action(QStringLiteral("&Finish"), [this] { FinishClick(); });
     FinishAction->setShortcut(Qt::Key_F3);
     NewAction = action(QStringLiteral("&New"), [this] { NewClick(); });
@@ -639,18 +658,6 @@ void TPORec::RefreshReceiptTables()
     ShowReceipt();
 }
 
-void TPORec::OpenNotBuilt(const QString& capability, const QString& windowClass)
-{
-    auto* standIn = new TNotBuiltWindow(capability, windowClass, this);
-    if (QMdiSubWindow* frame = MdiFrameOf(this); frame && frame->mdiArea()) {
-        ShowMdiChild(*frame->mdiArea(), standIn);
-        return;
-    }
-    standIn->setWindowFlag(Qt::Window);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    standIn->show();
-}
-
 void TPORec::NewClick()
 {
     data_->StartNewReceipt();
@@ -668,6 +675,9 @@ void TPORec::ApplyDefaultColumns()
         fields = { QStringLiteral("poline"), QStringLiteral("shortdescription"),
             QStringLiteral("revqtyordered"), QStringLiteral("unitofmeasure"), QStringLiteral("qtyrecd"),
             QStringLiteral("qtythistran"), QStringLiteral("valuethistran") };
+    // The completion picture leads every default layout.
+    fields.removeAll(QStringLiteral("CmpCB"));
+    fields.prepend(QStringLiteral("CmpCB"));
     QStringList columns;
     for (const QString& name : fields) {
         const TField& field = data_->PODetail.FieldByName(name);
@@ -765,6 +775,11 @@ void TPORec::ReceiptLineNoteClick()
     links.SetMasterFields(QStringLiteral("recnumber"));
     TDataSource linksSource(&links);
     line.Edit();
+    // Each sitting on a plain receipt note starts with the date and time.
+    if (!UseRichText) {
+        TField& note = line.FieldByName(QStringLiteral("notes"));
+        note.SetAsString(StampedNote(note.AsString(), QDateTime::currentDateTime()));
+    }
     TAttachments dialog(this);
     dialog.SetNoteField(QStringLiteral("notes"));
     dialog.NoteSource = &data_->dsRecTrans;

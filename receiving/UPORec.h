@@ -226,8 +226,6 @@ private:
     // "POrecDetail"), else the grid's own.
     void ApplyDefaultColumns();
     void ReceiptLineNoteClick();
-    // A command whose screen belongs to a later version opens the shared stand-in.
-    void OpenNotBuilt(const QString& capability, const QString& windowClass);
 
     std::unique_ptr<PORecData> data_;
     bool closedDown_ = false;

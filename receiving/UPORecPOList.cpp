@@ -45,7 +45,7 @@ TPORecPOList::TPORecPOList(PORecData& data, QWidget* parent)
     grids_->addWidget(ReturnsGrid);
     layout->addWidget(grids_, 1);
     for (TDBGrid* grid : { OrdersGrid, ReturnsGrid })
-        grid->OnDblClick = [this] { guarded([this] { OKClick(); }); };
+        grid->OnDblClick = [this] { guarded([this] { DoubleClick(); }); };
 
     auto* buttons = new QHBoxLayout;
     ListReturnsBtn = new QPushButton(QStringLiteral("List &Returns"), this);
@@ -90,15 +90,27 @@ void TPORecPOList::ViewOrderClick()
     RunDialog(view);
 }
 
-void TPORecPOList::OKClick()
+void TPORecPOList::OKClick() { AddChosen(false); }
+
+void TPORecPOList::DoubleClick() { AddChosen(true); }
+
+void TPORecPOList::AddChosen(bool doubleClick)
 {
     const bool returns = ShowingReturns();
     TtbTable& list = returns ? data_.RAHeader : data_.POHeader;
     if (list.IsEmpty())
         return;
     const QString number = list.FieldByName(QLatin1String(returns ? "ranumber" : "ponumber")).AsString();
-    const bool added = returns ? data_.Documents().AddReturn(number) : data_.Documents().AddOrder(number);
-    if (added)
+    if (returns) {
+        // A return is added by either; only a double click also closes.
+        if (data_.Documents().AddReturn(number) && doubleClick)
+            accept();
+        return;
+    }
+    // An order already on the receipt leaves the list open.
+    const bool onReceipt
+        = data_.RecDetail.Locate(QStringLiteral("ponumber"), number.trimmed(), loCaseInsensitive);
+    if (data_.Documents().AddOrder(number) && !onReceipt)
         accept();
 }
 

@@ -21,8 +21,11 @@ public:
     // "List &Returns" / "List O&rders".
     void ListReturnsClick();
     // "&OK": adds the current order or return; the dialog closes with OK
-    // when the receipt holds it.
+    // when an order was added (an order already on the receipt leaves it
+    // open). A return added by "&OK" leaves it open too.
     void OKClick();
+    // A double click on a grid: as "&OK", and an added return also closes.
+    void DoubleClick();
     bool ShowingReturns() const;
     // Typing letters, digits or one of * - . / \ _ seeks the order whose
     // number begins with what was typed; Delete, Backspace, Up and Down
@@ -45,6 +48,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void AddChosen(bool doubleClick);
+
     PORecData& data_;
     QString search_;
     QStackedWidget* grids_ = nullptr;

@@ -17,12 +17,15 @@
 #include "data/FolderSettings.h"
 #include "data/host/KQGlobals.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptPosting.h"
 
 namespace {
+
+constexpr int postReceiptHelpContext = 1299;
 
 double postDialogNumber(const TDataSet& table, const char* name)
 {
@@ -139,6 +142,9 @@ TPORecPost::TPORecPost(PORecData& data, ReceiptPosting& posting, QWidget* parent
         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help, this);
     OKBtn = buttons->button(QDialogButtonBox::Ok);
     PrintBtn = buttons->addButton(QStringLiteral("P&rint"), QDialogButtonBox::ActionRole);
+    HelpBtn = buttons->button(QDialogButtonBox::Help);
+    HelpBtn->setText(QStringLiteral("&Help"));
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(postReceiptHelpContext); });
     connect(OKBtn, &QPushButton::clicked, this, [this] { guarded([this] { OKClick(); }); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintReceipt(); }); });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -51,6 +51,7 @@ public:
     QProgressBar* Progress = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* PrintBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
 
 private:
     PORecData& data_;

@@ -463,6 +463,11 @@ void TRequDM::ReqDetailcostcodeValidate(TField& field)
             + QStringLiteral(" is not valid for Job ") + job.trimmed() + u'.' + u'\r'
             + QStringLiteral("Would you like to add it."))) {
         SetLine("category", QString());
+        {
+            // Cleared without its change rules: they would see the code being refused.
+            const ScopedFlag quiet(ReqProcessingMode);
+            SetLine("costcode", QString());
+        }
         view_.FocusLineColumn(QStringLiteral("costcode"));
         throw EAbort();
     }

@@ -483,6 +483,23 @@ void TRequisition::ReqLstExit()
 
 void TRequisition::ReqLstCloseUp()
 {
+    // A number typed into the open list that begins no requisition's number
+    // is a new requisition, added when the user agrees.
+    const QString typed = ReqLst->SearchText().trimmed().toUpper();
+    if (!typed.isEmpty() && !SearchPartial(dm_->REQList, QStringLiteral("requisitionno"), typed)) {
+        TDataSet& header = dm_->ReqHeader;
+        if (!dialogs().confirmYesNo(
+                QStringLiteral("This Requisition does not exist.  Do you want to add it?"))) {
+            ShowRequisitionNumber(header.FieldByName(QStringLiteral("requisitionno")).AsString().trimmed());
+            return;
+        }
+        dm_->ReqDetail.CheckBrowseMode();
+        if (header.State() == TDataSetState::dsEdit)
+            header.Post();
+        AddRequisition(typed);
+        ShowRequisitionNumber(typed);
+        return;
+    }
     const QString chosen = ReqLst->Value().trimmed();
     if (chosen.isEmpty())
         return;

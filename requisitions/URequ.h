@@ -9,7 +9,7 @@
 // URequ.cpp: creation, header, tool bar, numbering and the number box.
 // URequGrid.cpp: the line grid (columns, editors, pictures, colours, keys,
 // help topics, pop-up menu, sorting). URequActions.cpp: deleting, notes,
-// the item master, the zoom and the commands of later screens.
+// the item master and the zoom.
 
 #include <functional>
 #include <memory>
@@ -124,9 +124,6 @@ public:
     void SendApprvlClick();
     // Shows the import options; tests replace it.
     std::function<std::optional<ReqImportOptions>()> AskImportOptions;
-    // The commands of screens this build does not have yet open the shared
-    // stand-in window.
-    void OpenNotBuilt(const QString& capability, const QString& windowClass);
     // Shows the modal dialogs (pickers, editors, zoom, item master); tests replace it.
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 

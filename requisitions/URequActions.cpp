@@ -1,6 +1,6 @@
 // The requisition window's commands on whole requisitions and lines that
 // open dialogs: deleting, the notes and file links, the item master, the
-// line zoom, the reorder button, and the screens of later versions.
+// line zoom and the reorder button.
 #include "requisitions/URequ.h"
 
 #include <QLabel>
@@ -200,7 +200,3 @@ void TRequisition::HideProgress()
     Gauge->hide();
 }
 
-void TRequisition::OpenNotBuilt(const QString& capability, const QString& windowClass)
-{
-    OpenNotBuiltWindow(*this, capability, windowClass);
-}

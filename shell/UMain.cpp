@@ -1,6 +1,7 @@
 #include "shell/ToolbarCommands.h"
 #include "shell/UMain.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
@@ -77,7 +78,11 @@ TMainForm::TMainForm(const StartupArguments& arguments, QWidget* parent)
     FormCreate();
 }
 
-TMainForm::~TMainForm() { FreeDataModules(); }
+TMainForm::~TMainForm()
+{
+    SetSMSyncCommandUpdater({});
+    FreeDataModules();
+}
 
 void TMainForm::FormCreate()
 {
@@ -95,6 +100,17 @@ void TMainForm::FormCreate()
     toolbar::WriteDefaultEntries(true);
     toolbar::WriteDefaultEntries(false);
 
+    // The data module reads CONTROL syncsm whenever it loads the settings:
+    // with the host's service management, "SM Synchronization" follows it.
+    SetSMSyncCommandUpdater([this](bool syncsm) {
+        QAction* item = Command(QStringLiteral("ic20"));
+        if (!SMPresent || item == nullptr)
+            return;
+        if (!syncsm)
+            item->setEnabled(false);
+        else if (item->isVisible())
+            item->setEnabled(true);
+    });
     NoDataMode = false;
     ReadHostFolders();
     HelpFile = HelpFileFor(HostSystemFolder, arguments_.startupMode());

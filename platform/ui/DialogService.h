@@ -49,6 +49,9 @@ struct MessageRequest {
     DialogButtons buttons = DialogButton::Ok;
     // None: the first of Yes, Ok, Abort, Retry, Ignore, No, Cancel that the box has.
     DialogButton defaultButton = DialogButton::None;
+    // Not 0: the box also has a Help button, which shows this help topic and
+    // leaves the box open for the answer.
+    int helpContext = 0;
 };
 
 struct InputRequest {

@@ -12,6 +12,10 @@ using HelpViewer = std::function<void(int context)>;
 // Shows the topic through the installed viewer.
 void ShowHelpContext(int context);
 
+// The topic of window's focused control: its "helpContext" property, or the
+// nearest of its parents' below window; fallback when none has one.
+int FocusedHelpContext(const QWidget& window, int fallback);
+
 // F1 in window shows the topic of the focused control (its "helpContext"
 // property, or the nearest of its parents'), else fallback; nothing when
 // that is 0.

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -14,6 +15,7 @@
 #include <QPrinter>
 
 #include "platform/ui/FileFilter.h"
+#include "platform/ui/Help.h"
 
 namespace {
 
@@ -129,7 +131,13 @@ DialogButton QtDialogService::message(const MessageRequest& request)
         : defaultButtonOf(request.buttons);
     box.setDefaultButton(toQt(defaultButton));
     box.setEscapeButton(toQt(closeReply(request.buttons)));
+    QAbstractButton* help = request.helpContext != 0 ? box.addButton(QMessageBox::Help) : nullptr;
+    // Help shows its topic; the question stays until it is answered.
     box.exec();
+    while (help != nullptr && box.clickedButton() == help) {
+        ShowHelpContext(request.helpContext);
+        box.exec();
+    }
     const DialogButton reply = fromQt(box.standardButton(box.clickedButton()));
     return reply == DialogButton::None ? closeReply(request.buttons) : reply;
 }

@@ -89,6 +89,7 @@ DialogButton ScriptedDialogService::message(const MessageRequest& request)
     shown.caption = request.caption;
     shown.text = request.text;
     shown.buttons = request.buttons;
+    shown.helpContext = request.helpContext;
 
     const bool isQuestion = request.buttons != DialogButtons(DialogButton::Ok);
     if (!isQuestion) {

@@ -38,6 +38,7 @@ struct ShownDialog {
     QString caption;
     QString text; // message text or input prompt
     DialogButtons buttons; // messages only
+    int helpContext = 0; // messages only: the topic of the box's Help button
     QString filter; // choosers only, as given
     QString startFolder; // choosers only
     QString reply; // button name, text or path; empty when cancelled

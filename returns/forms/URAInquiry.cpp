@@ -13,6 +13,8 @@
 
 #include "data/ControlSettings.h"
 #include "data/LineColumnSwitches.h"
+#include "data/GridCaptions.h"
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
@@ -45,10 +47,10 @@ void HideMissing(TDataSet& table, const std::vector<std::pair<const char*, bool>
         }
 }
 
-void Caption(TDataSet& table, const char* field, const char* caption)
+void Caption(TDataSet& table, const char* field, const QString& caption)
 {
     if (TField* f = table.FindField(QLatin1String(field)))
-        f->SetDisplayLabel(QLatin1String(caption));
+        f->SetDisplayLabel(caption);
 }
 
 }
@@ -195,13 +197,20 @@ void TRAInquiry::PrepareColumns()
                 { "taxgroup", TaxInUse }, { "tax", TaxInUse }, { "taxamount", TaxInUse },
                 { "credtax", TaxInUse } });
     HideMissing(RAHeader, { { "taxgroup", TaxInUse }, { "taxamt", TaxInUse }, { "rectaxamt", TaxInUse } });
-    const std::pair<const char*, const char*> headerCaptions[]
-        = { { "ranumber", "RA Number^" }, { "vendor", "Vendor" }, { "vendorname", "Name" },
-              { "vendorref", "Vendor Reference" }, { "requestedby", "Requested By" }, { "radate", "RA Date" },
-              { "returndate", "Return Date" }, { "job", "Job" }, { "desc", "Description" },
-              { "status", "Status Code" }, { "taxgroup", "Tax Group" }, { "amount", "Amount" },
-              { "taxamt", "Tax Amount" }, { "recamt", "Receipt Amount" }, { "rectaxamt", "Receipt Tax Amt" },
-              { "shipvia", "Ship Via" }, { "raterms", "RA Terms" }, { "fob", "FOB" } };
+    const std::pair<const char*, const char*> headerCaptions[] = { { "ranumber", "RA Number^" },
+        { "vendor", "Vendor" }, { "vendorname", "Name" }, { "vadd1", "Vendor Address 1" },
+        { "vadd2", "Vendor Address 2" }, { "vadd3", "Vendor Address 3" }, { "vaddstate", "Vendor State" },
+        { "vaddzip", "Vendor Zip/Post Code" }, { "vendorref", "Vendor Reference" },
+        { "requestedby", "Requested By" }, { "radate", "RA Date" }, { "returndate", "Return Date" },
+        { "job", "Job" }, { "jobadd1", "Job Address 1" }, { "jobadd2", "Job Address 2" },
+        { "jobadd3", "Job Address 3" }, { "jobaddstate", "Job State" }, { "jobaddzip", "Job Zip/Post Code" },
+        { "desc", "Description" }, { "status", "Status Code" }, { "taxgroup", "Tax Group" },
+        { "amount", "Amount" }, { "taxamt", "Tax Amount" }, { "recamt", "Receipt Amount" },
+        { "rectaxamt", "Receipt Tax Amt" }, { "shipvia", "Ship Via" }, { "raterms", "RA Terms" },
+        { "fob", "FOB" }, { "rhuser1", "User 1" }, { "rhuser2", "User 2" }, { "rhuser3", "User 3" },
+        { "rhuser4", "User 4" }, { "vphone", "Vendor Phone" }, { "vfax", "Vendor Fax" },
+        { "vemail", "Vendor email" }, { "operator", "Operator" }, { "datestamp", "Date Stamp" },
+        { "rahnote", "Note" } };
     for (const auto& [field, caption] : headerCaptions)
         Caption(RAHeader, field, caption);
     const std::pair<const char*, const char*> lineCaptions[] = { { "description", "Description" },
@@ -210,9 +219,37 @@ void TRAInquiry::PrepareColumns()
         { "taxamount", "Tax Amount" }, { "location", "Location" }, { "account", "Account" },
         { "credqty", "Credit Quantity" }, { "creduom", "Cred UOM" }, { "credrate", "Credit Rate" },
         { "credamount", "Credit Amount" }, { "credtax", "Credit Tax" }, { "ResultType", "Result Code" },
-        { "complete", "Complete" }, { "RAType", "RA Code" }, { "ponumber", "PO Number" } };
+        { "rduser1", "User 1" }, { "rduser2", "User 2" }, { "rduser3", "User 3" }, { "rduser4", "User 4" },
+        { "complete", "Complete" }, { "RAType", "RA Code" }, { "ponumber", "PO Number" },
+        { "operator", "Operator" }, { "datestamp", "Date Stamp" }, { "completedtt", "completed" } };
     for (const auto& [field, caption] : lineCaptions)
         Caption(RADetail, field, caption);
+    const std::pair<const char*, const char*> receiptCaptions[] = { { "valuereceived", "Val Received^" },
+        { "qtyreceived", "Qty Received" }, { "itemcode", "Item Code" }, { "recnumber", "Receipt No" },
+        { "ponumber", "PO Number" }, { "poline", "PO Line No" }, { "origpoqty", "Original PO Qty" },
+        { "origpovalue", "Original PO Value" }, { "complete", "Complete" }, { "prorateamount", "Addon Amount" },
+        { "confirmedqty", "Confirmed Qty" }, { "confirmedrate", "Confirmed Rate" },
+        { "confirmedvalue", "Confirmed Value" }, { "confirmed", "Confirmed" }, { "taxgroup", "Tax Group" },
+        { "taxrate", "Tax Rate" }, { "taxamount", "Tax" }, { "retentioncode", "Retainage Code" },
+        { "retentionamt", "Retainage Amount" }, { "recuom", "Receipt UOM" },
+        { "reccondition", "Receipt Condition" }, { "altsupprorate", "Add Vendor Addon" },
+        { "location", "Location" }, { "ictranid", "IC  Transaction ID" }, { "s1", "User Field 1" },
+        { "s2", "User Field 2" }, { "f1", "User Field 3" }, { "f2", "User Field 4" },
+        { "approvalid", "Approval ID" }, { "notes", "Notes" } };
+    for (const auto& [field, caption] : receiptCaptions)
+        Caption(RecTrans, field, caption);
+    const std::pair<const char*, const char*> invoiceCaptions[] = { { "valuereceived", "Value Received^" },
+        { "qtyreceived", "Qty Received" }, { "itemcode", "Item Code" }, { "prorateamount", "Prorate Amount" },
+        { "supplier", "Vendor" }, { "taxgroup", "Tax Group" }, { "tax", "Tax" }, { "invoicelineno", "Invoice" },
+        { "invoiceno", "Invoice No" }, { "receiptno", "Receipt No" }, { "ponumber", "PO Number" } };
+    for (const auto& [field, caption] : invoiceCaptions)
+        Caption(APINTrans, field, caption);
+    // The code columns as the host names, sizes and masks them; the item
+    // and the user fields as the company names them.
+    for (TDataSet* t : { static_cast<TDataSet*>(&RAHeader), static_cast<TDataSet*>(&RADetail),
+             static_cast<TDataSet*>(&RecTrans), static_cast<TDataSet*>(&APINTrans) })
+        CaptionHostCodeFields(*t);
+    CaptionFromCustomDescriptions();
     if (!HeaderGrid->LoadLayout())
         HeaderGrid->SetSelected(
             { QStringLiteral("vendor\t10\tVendor"), QStringLiteral("vendorname\t30\tName"),
@@ -228,6 +265,28 @@ void TRAInquiry::PrepareColumns()
         InvoiceGrid->SetSelected({ QStringLiteral("valuereceived\t12\tValue Received^"),
             QStringLiteral("qtyreceived\t10\tQty Received"), QStringLiteral("itemcode\t16\tItem Code"),
             QStringLiteral("invoiceno\t15\tInvoice No"), QStringLiteral("receiptno\t10\tReceipt No") });
+}
+
+void TRAInquiry::CaptionFromCustomDescriptions()
+{
+    const TableScope scope(QZDM->sysdesc);
+    QZDM->sysdesc.First();
+    if (QZDM->sysdesc.IsEmpty())
+        return;
+    const auto custom
+        = [](const QString& name) { return QZDM->sysdesc.FieldByName(name).AsString().trimmed(); };
+    if (const QString item = custom(QStringLiteral("itemcoden")); !item.isEmpty())
+        Caption(RADetail, "itemcode", item);
+    if (const int width = QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger(); width > 0)
+        RADetail.FieldByName(QStringLiteral("itemcode")).SetDisplayWidth(width);
+    for (int n = 1; n <= 4; ++n) {
+        const QByteArray line = QStringLiteral("rduser%1").arg(n).toLatin1();
+        const QByteArray header = QStringLiteral("rhuser%1").arg(n).toLatin1();
+        if (const QString caption = custom(QStringLiteral("raduser%1").arg(n)); !caption.isEmpty())
+            Caption(RADetail, line.constData(), caption);
+        if (const QString caption = custom(QStringLiteral("rahuser%1").arg(n)); !caption.isEmpty())
+            Caption(RAHeader, header.constData(), caption);
+    }
 }
 
 void TRAInquiry::ResetLineColumns()
@@ -246,19 +305,23 @@ void TRAInquiry::ResetLineColumns()
     add("quantity", 10);
     add("rate", 10);
     add("amount", 12);
+    // The code columns take the widths the host's codes need.
+    const auto addCode = [this, &add](const char* field) {
+        add(field, RADetail.FieldByName(QLatin1String(field)).DisplayWidth());
+    };
     if (switches.job && JCPresent) {
-        add("job", 10);
+        addCode("job");
         if (ExtrasInUse)
-            add("extra", 10);
-        add("costcode", 12);
+            addCode("extra");
+        addCode("costcode");
         if (StdCategoriesExist)
-            add("category", 4);
+            addCode("category");
     }
     if (switches.account)
-        add("account", 20);
+        addCode("account");
     if (switches.equipment && EQPresent) {
-        add("equipment", 10);
-        add("equipcostcode", 12);
+        addCode("equipment");
+        addCode("equipcostcode");
     }
     LineGrid->SetSelected(columns);
 }

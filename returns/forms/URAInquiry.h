@@ -61,5 +61,9 @@ private:
     TDBGrid* NewGrid(TDataSource& source, const char* layoutKey);
     QMenu* PopupMenu(TDBGrid* grid, const std::vector<std::pair<const char*, Page>>& items);
     void PrepareColumns();
+    // The item and the user fields of lines and headers take the company's
+    // custom descriptions (SYSDESC itemcoden, itemcodes, raduser1..4,
+    // rahuser1..4) when set.
+    void CaptionFromCustomDescriptions();
     void ResetLineColumns();
 };

@@ -115,8 +115,6 @@ protected:
     QString folder;
 };
 
-}
-
 TEST_F(ControlLocksTest, ALineNumberWaitsForTheOrderControlRecordAndThenIsDrawn)
 {
     const qint64 before
@@ -169,4 +167,6 @@ TEST_F(ControlLocksTest, ARepeatedUnitOfMeasureIsRefusedAndDropped)
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Duplicate unit of measure.") });
     EXPECT_EQ(units.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(units.RecordCount(), 1);
+}
+
 }

@@ -88,8 +88,6 @@ protected:
     std::vector<datafixture::FixtureRecord> records;
 };
 
-}
-
 TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
 {
     struct Case {
@@ -247,4 +245,6 @@ TEST_F(ItemPricingTest, DefaultCostCodesKeepTheCallersValueWhenMissing)
     EXPECT_EQ(ItemDefaultCostCode(*QZDM, QStringLiteral("CC"), QStringLiteral("9")), QStringLiteral("100"));
     EXPECT_EQ(ItemDefaultEqCostCode(*QZDM, QStringLiteral("CC"), QStringLiteral("9")), QStringLiteral("9"));
     EXPECT_EQ(ItemDefaultCostCode(*QZDM, QStringLiteral("NOPE"), QStringLiteral("9")), QStringLiteral("9"));
+}
+
 }

@@ -123,8 +123,6 @@ QVariantMap separators(const char* userSeparator, int userLength, const char* lo
         { str("locseparator"), str(locationSeparator) }, { str("locincrement"), locationLength } };
 }
 
-}
-
 TEST_F(OrderNumberingTest, MethodsWithPrefixesSkipsAndSizes)
 {
     const QVariantMap type1At120 = { { str("ponextno"), 120 } };
@@ -202,8 +200,9 @@ TEST_F(OrderNumberingTest, MethodsWithPrefixesSkipsAndSizes)
 
         EXPECT_EQ(number, c.expected);
         EXPECT_EQ(claimHolder(number), session);
-        if (c.counterTable)
+        if (c.counterTable) {
             EXPECT_EQ(FirstValue(folder, str(c.counterTable), str(c.counterField)).toLongLong(), c.counter);
+        }
     }
 }
 
@@ -335,4 +334,6 @@ TEST_F(OrderNumberingTest, AClaimOfASessionThatIsGoneIsReplaced)
             { str("docid"), str("000007") } });
     EXPECT_EQ(NextOrderNumber(1, false), str("000007"));
     EXPECT_EQ(claimHolder(str("000007")), session);
+}
+
 }

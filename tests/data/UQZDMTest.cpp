@@ -47,8 +47,6 @@ protected:
     QString folder;
 };
 
-}
-
 TEST_F(QZDMTest, RaisesTheOrderLineCounterPastTheHighestLine)
 {
     struct Case {
@@ -313,4 +311,6 @@ TEST_F(QZDMTest, AnEarlierFolderGetsTheFileOfOwedWorkOrderCosts)
     owed.SetTableName(QStringLiteral("woowed"));
     owed.Open();
     EXPECT_TRUE(owed.IsEmpty());
+}
+
 }

@@ -75,8 +75,6 @@ protected:
     std::unique_ptr<APInvData> data;
 };
 
-}
-
 TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerms)
 {
     EXPECT_EQ(data->APINHead.State(), TDataSetState::dsInsert);
@@ -342,7 +340,9 @@ TEST_F(APInvDataTest, AJobLineAndAStockLineAreCheckedPricedAndTotalled)
     TtbTable& line = data->APINTrans;
     line.Append();
     fieldOf(line, "job").SetAsString(QStringLiteral("24-1002"));
-    // The vendor's default cost code, valid for the job.
+    // The vendor's default cost code, valid for the job, comes in with the cost-code column.
+    EXPECT_EQ(fieldOf(line, "costcode").AsString(), QString());
+    data->Lines().ColumnEntered(QStringLiteral("costcode"));
     EXPECT_EQ(fieldOf(line, "costcode").AsString(), FormatCostCode(QStringLiteral("06-10-100")));
     data->Lines().ColumnEntered(QStringLiteral("category"));
     EXPECT_EQ(fieldOf(line, "category").AsString().trimmed(), QStringLiteral("MAT"));
@@ -523,5 +523,12 @@ TEST_F(APInvDataTest, EnteringTheCostCodeColumnOffersTheDefaultFromTheStandardLi
     EXPECT_EQ(KQJCDM->CostCodeExists(
                   fieldOf(line, "job").AsString(), QString(), fieldOf(line, "costcode").AsString()),
         1);
+    // A job change whose job has the default leaves a cost code the new job has as it is.
+    fieldOf(line, "costcode").SetAsString(QStringLiteral("03-30-100"));
+    fieldOf(line, "job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(fieldOf(line, "costcode").AsString(), FormatCostCode(QStringLiteral("03-30-100")));
+    EXPECT_EQ(script.pendingSteps(), 0);
     line.Cancel();
+}
+
 }

@@ -33,8 +33,6 @@ protected:
     AddChargesData codes { QZDM->KQDATA };
 };
 
-}
-
 TEST_F(AddChargesDataTest, CodesAccountsAndCostCodesFollowTheirRules)
 {
     const int before = storedCodes();
@@ -79,4 +77,6 @@ TEST_F(AddChargesDataTest, ClosingWithACodeThatCannotBeStoredAsksInsteadOfDroppi
     script.answer(DialogButton::Yes, QStringLiteral("could not be saved"));
     EXPECT_TRUE(codes.CloseDown());
     EXPECT_FALSE(codes.Codes.Active());
+}
+
 }

@@ -67,8 +67,6 @@ protected:
     std::unique_ptr<APInvData> data;
 };
 
-}
-
 TEST_F(InvoiceAddonsTest, RowsAreNumberedFromTheCounterAndTotalledAfterStoreAndDelete)
 {
     newAddon(100);
@@ -191,4 +189,6 @@ TEST_F(InvoiceAddonsTest, EveryChangeClaimsTheInvoiceFirst)
     EXPECT_EQ(refusal([&] { data->Addons().DeleteAddon(); }), held);
     EXPECT_EQ(data->APINAddons.RecordCount(), 1);
     ASSERT_EQ(peer.ask(QStringLiteral("unlock 4 ") + id), QStringLiteral("OK"));
+}
+
 }

@@ -4,6 +4,8 @@
 // confirmed and typed lines with their add-on tax, and the prompts.
 #include "invoices/InvoiceConfirmation.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -184,8 +186,6 @@ protected:
     int useWas = 0;
 };
 
-}
-
 TEST_F(InvoiceConfirmationTest, ConfirmingInFullAndBackLeavesEveryFileAsBefore)
 {
     const auto before = everyFile();
@@ -315,11 +315,17 @@ TEST_F(InvoiceConfirmationTest, DetailConfirmationsAsRecordChanges)
         EXPECT_NEAR(orderLine(order, "valuereceived"), c.orderValue, 0.0011);
         // Unconfirmed again, the order line is as received.
         select(c.receiptLine);
-        if (confirmation().LineStatus() == 1)
+        if (confirmation().LineStatus() == 1) {
             ASSERT_TRUE(confirmation().ToggleLineConfirmation());
+        }
         EXPECT_DOUBLE_EQ(orderLine(order, "qtyrecd"), number(data->RecTrans, "qtyreceived"));
         EXPECT_DOUBLE_EQ(orderLine(order, "valuereceived"), number(data->RecTrans, "valuereceived"));
     }
+    // The stock warning's Help button leads to its own topic.
+    const auto stockWarning = std::find_if(script.shown().begin(), script.shown().end(),
+        [&stock](const ShownDialog& shown) { return shown.text.startsWith(stock); });
+    ASSERT_NE(stockWarning, script.shown().end());
+    EXPECT_EQ(stockWarning->helpContext, 23);
 }
 
 TEST_F(InvoiceConfirmationTest, AValueMoreThanANinthOfACentOverAsks)
@@ -622,4 +628,6 @@ TEST_F(InvoiceConfirmationTest, TheRetainageCodeOfAReceiptLineIsCheckedAndItsAmo
     ASSERT_TRUE(confirmation().ToggleLineConfirmation());
     EXPECT_DOUBLE_EQ(invoiceLine(902, "retention").toDouble(), 10.75);
     EXPECT_EQ(invoiceLine(902, "retentionrule").toString().trimmed(), QStringLiteral("R10"));
+}
+
 }

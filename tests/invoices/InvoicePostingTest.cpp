@@ -441,8 +441,9 @@ TEST_F(InvoicePostingTest, AFailureAtAnyWriteRollsEachOperationBack)
         FaultInjection::Clear();
         if (outcome == InvoicePosting::Outcome::Done)
             break;
-        if (outcome == InvoicePosting::Outcome::RolledBack)
+        if (outcome == InvoicePosting::Outcome::RolledBack) {
             EXPECT_EQ(script.messages().last(), InvoicePosting::UnpostRolledBackMessage());
+        }
         EXPECT_EQ(postingSnapshot(), posted);
         ASSERT_LT(failAt, 100);
     }
@@ -522,8 +523,9 @@ TEST_F(InvoicePostingTest, RefusalsChangeNothing)
             appendRow("apinaddchg",
                 { { "lineno", 7 }, { "invoiceno", "A-21007" }, { "supplier", acme },
                     { "altsupplier", "ACME" }, { "altsupinvoice", c.altInvoice } });
-        if (c.sending)
+        if (c.sending) {
             ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendInvoices));
+        }
         const auto before = postingSnapshot();
         try {
             posting->PostInvoice();

@@ -110,8 +110,9 @@ TEST(InvoiceProration, TotalsAreTheSumsOfTheStoredLines)
         for (const InvoiceLineFigures& l : c.lines) {
             amount += l.valuereceived + l.prorateamount + l.recprorate;
             own += l.prorateamount + l.recprorate;
-            if (l.valuereceived <= 0)
+            if (l.valuereceived <= 0) {
                 EXPECT_EQ(l.prorateamount, 0.0);
+            }
         }
         EXPECT_EQ(cents(amount), cents(result.recvalue));
         EXPECT_EQ(cents(own), cents(result.proratetotal));

@@ -224,8 +224,6 @@ protected:
     QString order;
 };
 
-}
-
 TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgain)
 {
     area.resize(1280, 720);
@@ -366,8 +364,6 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
     window->FinishClick();
 }
 
-namespace {
-
 // The work-order costs written by invoices: "wonumber|reference|units|amount".
 QStringList invoiceWorkOrderCosts()
 {
@@ -409,8 +405,6 @@ double workOrderApCost(const QString& workOrder)
         if (fieldaccess::text(orders, "wonumber") == workOrder)
             return number(orders, "apcost");
     return -1;
-}
-
 }
 
 // The README's receipt invoiced with a typed cement line, a line on work
@@ -542,8 +536,6 @@ TEST_F(InvoiceWalkThrough, TheReadmeInvoiceWithCementAWorkOrderAndVendor310Poste
     window->FinishClick();
 }
 
-namespace {
-
 class InvoiceTaxDialogsTest : public InvoiceWindowFixture {
 protected:
     void SetUp() override
@@ -572,8 +564,6 @@ protected:
     bool taxWas = false;
     int useWas = 0;
 };
-
-}
 
 TEST_F(InvoiceTaxDialogsTest, TheToggleOpensTheDistributionAndFinishWritesTheLinesTotals)
 {
@@ -616,4 +606,6 @@ TEST_F(InvoiceTaxDialogsTest, TheToggleOpensTheDistributionAndFinishWritesTheLin
     };
     window->DistributeinvTaxClick();
     EXPECT_EQ(choices, 2);
+}
+
 }

@@ -15,8 +15,6 @@ namespace {
 
 class SummaryVendorTest : public InvoiceWindowFixture { };
 
-}
-
 TEST_F(SummaryVendorTest, AskedForASummaryVendorWithoutNameAndKeptOpenUntilANameIsTyped)
 {
     openInvoice();
@@ -51,4 +49,6 @@ TEST_F(SummaryVendorTest, AskedForASummaryVendorWithoutNameAndKeptOpenUntilAName
     EXPECT_EQ(fieldaccess::text(data.APINHead, "vendorname"), QStringLiteral("Harbor Rentals"));
     EXPECT_EQ(fieldaccess::text(data.APINHead, "vendorcity"), QStringLiteral("Eugene"));
     data.APINHead.Post();
+}
+
 }

@@ -70,8 +70,6 @@ protected:
     }
 };
 
-}
-
 TEST_F(InvoiceDetailTest, PagesFollowWhatTheLineIsFor)
 {
     struct Case {
@@ -245,4 +243,6 @@ TEST_F(InvoiceDetailTest, F1GivesTheTopicOfTheFocusedBoxOrItemGridColumn)
     zoom.HelpBtn->click();
     EXPECT_EQ(topics, (std::vector<int> { 1453, 3021, 1471 }));
     window->Data().RecTrans.Cancel();
+}
+
 }

@@ -36,8 +36,6 @@ protected:
     }
 };
 
-}
-
 TEST_F(InvoiceAddonsWindowTest, AnAddonWithAnAlternateVendorIsEnteredAndStoredOnClosing)
 {
     TtbTable& addons = window->Data().APINAddons;
@@ -116,4 +114,6 @@ TEST_F(InvoiceAddonsWindowTest, CancelClearsAVendorWithoutInvoiceAndAFailedStore
     window->AddonsClick();
     EXPECT_EQ(addons.RecordCount(), 1);
     EXPECT_EQ(window->AddonAmount->text(), QLocale().toString(25.0, 'f', 2));
+}
+
 }

@@ -45,8 +45,6 @@ protected:
     QString reportFolder;
 };
 
-}
-
 TEST_F(InvoicePostDialogTest, TheInvoiceJournalPrintedToAPdfFromThePostDialog)
 {
     TAPInvoicePost post(window->Data(), window);
@@ -127,4 +125,6 @@ TEST_F(InvoicePostDialogTest, TermsAndOkRunThePosting)
     EXPECT_EQ(testsupport::refusalOf([&] { again.PostRecpClick(); }),
         "An error occurred during posting and the database has been rolled back.");
     EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
 }

@@ -51,8 +51,6 @@ protected:
     }
 };
 
-}
-
 TEST_F(ReceiptsListTest, OffersTheVendorsOpenReceiptsViewsOneAndAddsTheChosenOne)
 {
     bool listed = false;
@@ -129,4 +127,6 @@ TEST_F(ReceiptsListTest, TheLineColumnsFollowTheHostsModules)
     StdCategoriesExist = saved[2];
     EQPresent = saved[3];
     TaxInUse = saved[4];
+}
+
 }

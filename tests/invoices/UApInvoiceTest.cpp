@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -46,8 +49,6 @@ protected:
     QMdiArea area;
 };
 
-}
-
 TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoiceAsLeft)
 {
     area.resize(1000, 700);
@@ -60,6 +61,20 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
 
     type(window->Vendor, QStringLiteral("ACME"));
     EXPECT_EQ(window->VendorName->text(), QStringLiteral("Acme Lumber & Supply"));
+    // F1 on each header control names its own topic (each while it takes the focus).
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    const auto expectTopics = [](const std::vector<std::pair<QWidget*, int>>& controls) {
+        QList<int> topics;
+        const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+        for (const auto& [control, topic] : controls) {
+            topics.clear();
+            control->setFocus();
+            QTest::keyClick(control, Qt::Key_F1);
+            EXPECT_EQ(topics, QList<int> { topic }) << control->metaObject()->className();
+        }
+    };
+    expectTopics({ { window->InvoiceNo, 1420 }, { window->Vendor, 1421 }, { window->Description, 1424 } });
     type(window->InvoiceNo, QStringLiteral("a-20931"));
     EXPECT_THROW(window->NewClick(), Exception);
     EXPECT_EQ(window->InvoiceNo->text().trimmed(), QString());
@@ -76,6 +91,8 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
     EXPECT_EQ(window->Status->text(), QStringLiteral("Pending"));
     EXPECT_FALSE(window->InvoiceNo->isEnabled());
     ASSERT_TRUE(window->ModeAction->isEnabled());
+    expectTopics({ { window->ReceiptBox, 1422 }, { &window->Receipts->View(), 1425 },
+        { window->DeleteReceiptBtn, 312 } });
 
     window->ModeAction->trigger();
     EXPECT_TRUE(window->InvoiceGrid->isVisible());
@@ -83,6 +100,7 @@ TEST_F(InvoiceWindowsTest, SampleWalkThroughStoresTypesTotalsAndReopensTheInvoic
     TtbTable& lines = window->Data().APINTrans;
     lines.Append();
     line(*window, "job").SetAsString(QStringLiteral("24-1002"));
+    window->Data().Lines().ColumnEntered(QStringLiteral("costcode"));
     window->Data().Lines().ColumnEntered(QStringLiteral("category"));
     line(*window, "qtyreceived").SetAsFloat(10);
     line(*window, "rate").SetAsFloat(6.85);
@@ -126,6 +144,20 @@ TEST_F(InvoiceWindowsTest, AddonSetupKeepsAnUnstorableCodeUntilTheUserDiscardsIt
     auto* window = new TAddCharges(&area);
     ShowMdiChild(area, window);
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Addon Setup"));
+    {
+        // F1 in the grid names the current column's topic.
+        QList<int> topics;
+        const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+        const std::pair<const char*, int> columns[]
+            = { { "code", 1623 }, { "description", 1624 }, { "account", 1625 }, { "costcode", 1626 } };
+        for (const auto& [field, topic] : columns) {
+            topics.clear();
+            window->Grid->SetSelectedField(QLatin1String(field));
+            window->Grid->View().setFocus();
+            QTest::keyClick(&window->Grid->View(), Qt::Key_F1);
+            EXPECT_EQ(topics, QList<int> { topic }) << field;
+        }
+    }
     window->Data().AddNew();
     window->Data().Codes.FieldByName(QStringLiteral("code")).SetAsString(QStringLiteral("FUEL"));
     script.answer(DialogButton::No, QStringLiteral("could not be saved"));
@@ -155,4 +187,6 @@ TEST_F(InvoiceWindowsTest, F11InTheInvoiceBoxStoresTheNumberTyped)
     EXPECT_EQ(window->InvoiceNo->text().trimmed(), QStringLiteral("A-21007"));
     EXPECT_EQ(window->Status->text(), QStringLiteral("Pending"));
     CloseMdiChild(*window);
+}
+
 }

@@ -64,8 +64,6 @@ FixtureRecord Line(
     return { QStringLiteral("PODETAIL"), values };
 }
 
-}
-
 // Only stock lines of committed, not voided orders count, and not once
 // completed; an item without such lines gets 0 over a stale value.
 TEST_F(SpecialProcessingTest, QuantitiesOnOrderCountCommittedStockLines)
@@ -259,4 +257,6 @@ TEST_F(SpecialProcessingTest, AFailingStepRollsBackAndLeavesSpVer)
         QVariant(0.0));
     EXPECT_EQ(maintenancetest::ReadLines(folder + QStringLiteral("sp.ver")).size(), 0);
     EXPECT_EQ(PendingSpecialProcessingStep(folder), 2);
+}
+
 }

@@ -86,8 +86,6 @@ protected:
     DialogServiceInstallation installation { dialogs };
 };
 
-}
-
 TEST(UpgradeNames, NumberedFoldersAndBackupNames)
 {
     const QString parent = testsupport::freshDir(QStringLiteral("pvdata"));
@@ -238,4 +236,6 @@ TEST_F(DataUpgradeTest, AReleaseOrBackupFailurePutsDbVerBack)
         ReadLines(data + QStringLiteral("/UPGRADE.LOG"))
             .last()
             .startsWith(QStringLiteral("*************** Upgrade failed - Cannot create backup directory ")));
+}
+
 }

@@ -44,8 +44,6 @@ protected:
     QString kqCtl;
 };
 
-}
-
 TEST(BackupNames, KeysAndExtension)
 {
     EXPECT_EQ(BackupNameCharacters(QStringLiteral("ab.c")), QStringLiteral("abc"));
@@ -177,4 +175,6 @@ TEST_F(FolderBackupTest, AFileKeptUnderThePromptStaysAsItWas)
             QStringLiteral("workstation.qzdb") }));
     EXPECT_EQ(maintenancetest::ReadLines(data + QStringLiteral("/PO.ini")).size(), 5);
     EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
+}
+
 }

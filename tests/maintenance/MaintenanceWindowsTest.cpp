@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -52,8 +53,6 @@ protected:
     int released = 0;
     int ended = 0;
 };
-
-}
 
 // Opening the company data with three steps done runs steps 4 to 6 in the
 // window, which confirms and leaves six lines in sp.ver.
@@ -175,9 +174,16 @@ TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
     QFile(second + QStringLiteral("/Kq.Ctl")).open(QIODevice::WriteOnly);
 
     TBackup window([this] { ++released; }, [this] { ++ended; });
+    // Each task's hints name what it lists and which target file to pick.
+    EXPECT_EQ(window.HintLabel->text(), QStringLiteral("Select *.qzdb"));
+    EXPECT_TRUE(window.RestoreTargetLabel->isHidden());
     window.SelectTask(1);
     EXPECT_FALSE(window.PromptOverwrite->isHidden());
     EXPECT_TRUE(window.BackupName->isHidden());
+    EXPECT_EQ(window.HintLabel->text(), QStringLiteral("Select *.Zip"));
+    EXPECT_FALSE(window.RestoreTargetLabel->isHidden());
+    EXPECT_EQ(window.RestoreTargetLabel->text(),
+        QStringLiteral("Select the KQ.Ctl file in the Data Folder that you wish to restore the data to "));
     window.SelectSourceFile(archive);
     window.SelectTarget(second);
     window.NextClick();
@@ -194,4 +200,6 @@ TEST_F(MaintenanceWindowsTest, RestoreNeedsTheKqCtlFileInAnyCase)
     EXPECT_EQ(ended, 1);
     EXPECT_TRUE(QFileInfo::exists(second + QStringLiteral("/pvdata/qzdata/documents.qzdb")));
     EXPECT_EQ(window.Gauge->value(), 100);
+}
+
 }

@@ -64,8 +64,6 @@ private:
     QString previousFolder_;
 };
 
-}
-
 TEST_F(StartupUpgradeTest, OlderDataAreUpgradedAtStartAndOpened)
 {
     int windows = 0;
@@ -114,4 +112,6 @@ TEST_F(StartupUpgradeTest, FileToolsOpensTheWizard)
     ASSERT_TRUE(form.DataOpened());
     form.ExecuteCommand(QStringLiteral("sy9"));
     EXPECT_EQ(caption, QStringLiteral("Purchasing And Inventory File Tools"));
+}
+
 }

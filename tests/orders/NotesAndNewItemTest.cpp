@@ -51,8 +51,6 @@ protected:
     TPOEntry* window = nullptr;
 };
 
-}
-
 // A new item starts with costing method 1, the company's default tax group
 // and the first item class; OK stores it.
 TEST_F(NotesAndNewItemTest, NewItemStartsWithTheDefaultsAndIsStoredOnOk)
@@ -144,4 +142,6 @@ TEST_F(NotesAndNewItemTest, LineNoteWithAFileLinkSetsTheNotesFlag)
     addFile = false;
     entry.NotesClick();
     EXPECT_FALSE(lines.FieldByName(QStringLiteral("notesflag")).AsBoolean());
+}
+
 }

@@ -65,8 +65,6 @@ protected:
     TtbTable poemail { &database };
 };
 
-}
-
 // Mails as the queue, the states and the users give them: one mail per
 // recipient in queue order, its lines sorted, recipients looked up afresh
 // for every order.
@@ -212,4 +210,6 @@ TEST_F(OrderApprovalsTest, DecisionIsWrittenIntoTheHeader)
     EXPECT_EQ(header.FieldByName(QStringLiteral("approvedby")).AsString(), QString());
     EXPECT_EQ(queue.Numbers(), QStringList { QStringLiteral("1002") });
     header.Cancel();
+}
+
 }

@@ -120,8 +120,6 @@ protected:
     TClientDataSet lines;
 };
 
-}
-
 TEST_F(LineFixture, CalculatedFieldsKeepTheValuesReadBeforeTheEdit)
 {
     EXPECT_EQ(lines.FieldByName(QStringLiteral("GrossValue")).AsFloat(), 107.5);
@@ -134,4 +132,6 @@ TEST_F(LineFixture, CalculatedFieldsKeepTheValuesReadBeforeTheEdit)
     EXPECT_EQ(lines.FieldByName(QStringLiteral("GrossValue")).AsFloat(), 47.5);
     EXPECT_EQ(lines.FieldByName(QStringLiteral("Notes")).AsInteger(), 1);
     EXPECT_EQ(FieldsWithErrorMarker(lines), QStringList({ QStringLiteral("costcode"), QStringLiteral("itemcode") }));
+}
+
 }

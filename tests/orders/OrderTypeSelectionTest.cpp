@@ -40,8 +40,6 @@ protected:
     std::unique_ptr<numberingtest::NumberingModules> modules;
 };
 
-}
-
 TEST_F(OrderTypeSelectionTest, AllowedAndPreselectedTypes)
 {
     struct Case {
@@ -153,4 +151,6 @@ TEST_F(OrderTypeSelectionTest, LocationMethodFallsBackToTheCompanyDefault)
     OrderTypeSelection selection({});
     selection.AssignOrderNumber({}, {});
     EXPECT_EQ(selection.Result().NewOrderNumber, str("MN-0002"));
+}
+
 }

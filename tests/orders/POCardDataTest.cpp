@@ -3,6 +3,8 @@
 // their quantities on order, the blanket checks, the set explosion and the
 // notes of inquiry mode.
 
+#include <tuple>
+
 #include <QVariantList>
 
 #include <gtest/gtest.h>
@@ -479,6 +481,45 @@ TEST_F(POCardDataTest, TheHeaderJobAndALinesCostCodeFillWhatTheyName)
     line("job").SetAsString(QStringLiteral("24-1002"));
     line("costcode").SetAsString(QStringLiteral("03-30-100"));
     EXPECT_EQ(line("description").AsString(), QStringLiteral("Footings"));
+    card->PODetail.Cancel();
+}
+
+
+// Unlike order entry, the card keeps a line's rate when the job or the
+// stocking units change, prices a new unit without a price list, and a new
+// location re-prices the item without giving the line an account or a tax
+// group.
+TEST_F(POCardDataTest, TheCardKeepsTheRateWhereOrderEntryReprices)
+{
+    appendOrder(QStringLiteral("R1"), QStringLiteral("1"), 1);
+    open(POCardMode::PendingOrders, QStringLiteral("R1"));
+    card->PODetail.Append();
+    line("itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+    line("location").SetAsString(QStringLiteral("MAIN"));
+    // A unit prices one stocking unit at the vendor's price; its factor makes
+    // that the price of the unit.
+    const std::tuple<const char*, double, double> units[] = { { "EA", 1, 1.80 }, { "BOX", 10, 18.0 } };
+    for (const auto& [unit, factor, rate] : units) {
+        line("unitofmeasure").SetAsString(QLatin1String(unit));
+        EXPECT_EQ(line("conversionfactor").AsFloat(), factor) << unit;
+        EXPECT_DOUBLE_EQ(line("unitrate").AsFloat(), rate) << unit;
+    }
+    line("unitrate").SetAsFloat(99);
+    line("job").SetAsString(QStringLiteral("24-1002"));
+    EXPECT_EQ(line("unitrate").AsFloat(), 99.0);
+    line("unitrate").SetAsFloat(0);
+    line("origqtyordered").SetAsFloat(4);
+    EXPECT_GT(line("unitsinsum").AsFloat(), 0.0);
+    EXPECT_EQ(line("unitrate").AsFloat(), 0.0);
+
+    line("job").SetAsString(QString());
+    const QString account = FormatGLAccount(QStringLiteral("01-10-55000.00"));
+    line("glaccount").SetAsString(account);
+    line("taxgroup").SetAsString(QString());
+    line("location").SetAsString(QStringLiteral("SHOP"));
+    EXPECT_GT(line("unitrate").AsFloat(), 0.0);
+    EXPECT_EQ(line("glaccount").AsString(), account);
+    EXPECT_EQ(line("taxgroup").AsString().trimmed(), QString());
     card->PODetail.Cancel();
 }
 

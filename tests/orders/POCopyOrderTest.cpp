@@ -128,8 +128,6 @@ protected:
     POEntryData entry { QZDM->KQDATA, view };
 };
 
-}
-
 // Three lines copied into an order of two give five; the header holds the
 // value of all five and the source header's description. The user fields
 // repeat the source's first ones; a line without a job keeps none though a
@@ -249,4 +247,6 @@ TEST_F(POCopyOrderTest, OrdersThatMayNotReceiveLinesAreRefused)
     header.FieldByName(QStringLiteral("approvalstate")).SetAsInteger(1);
     header.Post();
     EXPECT_NO_THROW(CheckCopyTarget(header));
+}
+
 }

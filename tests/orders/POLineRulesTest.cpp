@@ -91,8 +91,6 @@ protected:
     ScriptedDialogService script;
 };
 
-}
-
 TEST_F(LineRulesTest, ItemLineTakesDefaultsAndFollowsQuantityBreaks)
 {
     newLine({});
@@ -329,4 +327,6 @@ TEST_F(LineRulesTest, AFailedStoreOfALineIsShownAndKeepsNothing)
         << script.messages().last().toStdString();
     EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
     EXPECT_EQ(RecordCount(folder, "podetail"), before);
+}
+
 }

@@ -104,8 +104,6 @@ protected:
     ScriptedDialogService script;
 };
 
-}
-
 TEST_F(OrderActionsTest, CommitMovesQuantitiesNumbersLinesAndReleasesTheLock)
 {
     script.answer(DialogButton::Yes, QStringLiteral("Commit the order?"));
@@ -316,4 +314,6 @@ TEST_F(OrderActionsTest, DeleteRemovesTheOrderAndEveryDependentRowInOneTransacti
     EXPECT_FALSE(stored("poheader", "ponumber", { "100" }, "ponumber").isValid());
     EXPECT_EQ(header.State(), TDataSetState::dsInsert);
     EXPECT_FALSE(flags.Deleting);
+}
+
 }

@@ -89,8 +89,6 @@ protected:
     std::unique_ptr<TGFDM> gfdm;
 };
 
-}
-
 // Each option of both regimes, with and without a code; a code holding a
 // quote stays one value.
 TEST_F(PendingOrdersTest, SelectionFiltersOfBothRegimes)
@@ -254,4 +252,6 @@ TEST_F(PendingOrdersTest, ClaimsAndApprovalChecks)
     EXPECT_EQ(header("A2", "approvedby").toString(), QStringLiteral("BOB"));
     EXPECT_EQ(header("A1", "approvalstate").toInt(), 2);
     EXPECT_EQ(queue.Numbers(), QStringList({ "A2", "A1" }));
+}
+
 }

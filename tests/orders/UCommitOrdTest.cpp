@@ -129,8 +129,6 @@ protected:
     int lastLineId = 9000;
 };
 
-}
-
 // Cancelling "Document Selection" opens no window; the selection offers the
 // options of the regime, preset with the user's approval code.
 TEST_F(CommitordersTest, SelectionDecidesTheListAndCancelOpensNothing)
@@ -270,4 +268,6 @@ TEST_F(CommitordersTest, FilterRecordsKeepsRowsStartingWithTheText)
     script.input(QString());
     window->FilterRecordsClick();
     EXPECT_EQ(window->Orders.RecordCount(), 2);
+}
+
 }

@@ -24,6 +24,8 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/forms/UAddExtra.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "orders/UCommitOrd.h"
@@ -42,6 +44,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/MemoDialog.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -284,6 +287,60 @@ TEST_F(POCardWindowTest, AHeaderChoiceWhileALineIsEditedReachesTheHeader)
     ASSERT_TRUE(stored.FindKey({ QStringLiteral("P3") }));
     EXPECT_EQ(stored.FieldByName(QStringLiteral("taxgroup")).AsString().trimmed(), QStringLiteral("ORT"));
     EXPECT_EQ(stored.FieldByName(QStringLiteral("poorigamount")).AsFloat(), 136.0);
+}
+
+// Codes the host or the items lack are added from the card as order entry
+// adds them: the extra through "Add Extra", the job through "Add New Job"
+// and the item through "New Item".
+TEST_F(POCardWindowTest, TheCardAddsMissingExtrasJobsAndItems)
+{
+    const bool mayAddExtras = MayAddExtras;
+    const bool mayAddJobs = MayAddJobs;
+    MayAddExtras = MayAddJobs = true;
+    RecordCommandRight(QStringLiteral("po8"), true);
+    appendPendingOrder(QStringLiteral("P4"));
+    POCardEditable = true;
+    auto card = std::make_unique<TPOCard>(nullptr, QStringLiteral("P4"));
+    QStringList dialogs;
+    card->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    const auto previous = ShowAddExtra;
+    ShowAddExtra = [&dialogs](TAddExtra& dialog) {
+        dialogs << dialog.windowTitle();
+        dialog.description->setText(QStringLiteral("Night works"));
+        return int(QDialog::Accepted);
+    };
+    struct Case {
+        const char* field;
+        const char* value;
+        const char* question;
+        const char* dialog;
+    };
+    const Case cases[] = {
+        { "extra", "9", "Extra 9 does not exist do you want to add it?", "Add Extra" },
+        { "job", "24-1099", "is not set up.", "Add New Job" },
+        { "itemcode", "NO-SUCH-ITEM", "Item NO-SUCH-ITEM does not exist. Would you like to add it?", "New Item" },
+    };
+    TDataSet& lines = card->Data().PODetail;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        lines.Append();
+        lines.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1001"));
+        dialogs.clear();
+        script.answer(DialogButton::Ok, QLatin1String(c.question));
+        try {
+            lines.FieldByName(QLatin1String(c.field)).SetAsString(QLatin1String(c.value));
+        } catch (const EAbort&) {
+        }
+        EXPECT_EQ(dialogs, QStringList { QLatin1String(c.dialog) });
+        lines.Cancel();
+    }
+    ShowAddExtra = previous;
+    MayAddExtras = mayAddExtras;
+    MayAddJobs = mayAddJobs;
+    EXPECT_EQ(KQJCDM->ExtraExists(QStringLiteral("24-1001"), QStringLiteral("9")), 1);
 }
 
 TEST_F(POCardWindowTest, ALumpSumLineTakesTheTotalOfTwoScratchRowsInOrderEntry)

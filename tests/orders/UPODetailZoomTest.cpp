@@ -72,8 +72,6 @@ protected:
     TPOEntry* window = nullptr;
 };
 
-}
-
 // The lumber line: the category's budget and commitment; ticking and
 // unticking writes nothing; ticking writes 1 into the host file.
 TEST_F(PODetailZoomTest, JobLineShowsTheCategoryFiguresAndWritesBoughtOut)
@@ -172,4 +170,6 @@ TEST_F(PODetailZoomTest, StockLineOffersItsAlternates)
     zoom.ReplaceClick();
     EXPECT_EQ(lines().FieldByName(QStringLiteral("itemcode")).AsString(), QStringLiteral("PLY-3/4"));
     lines().Cancel();
+}
+
 }

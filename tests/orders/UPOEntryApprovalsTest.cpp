@@ -57,8 +57,6 @@ protected:
     QPointer<TPOEntry> window;
 };
 
-}
-
 // A commit above the limit offers the request; the request is stored and
 // mailed to the order's approver when the window closes.
 TEST_F(POEntryApprovalsTest, CommitAboveTheLimitOffersTheRequest)
@@ -129,4 +127,6 @@ TEST_F(POEntryApprovalsTest, ApproverDecidesWithinHisLimit)
     window->close();
     ASSERT_EQ(launcher.requests().size(), 1u);
     EXPECT_TRUE(launcher.requests()[0].target.startsWith(QStringLiteral("mailto:bob@harbourridge.example")));
+}
+
 }

@@ -55,8 +55,6 @@ protected:
     TPOEntry* window = nullptr;
 };
 
-}
-
 // The order on screen cannot be its own source; another order's lines come
 // over with the job named in the copy dialog.
 TEST_F(POEntryCopyTest, CopyFillsTheOrderFromAnotherWithTheJobReplaced)
@@ -125,4 +123,6 @@ TEST_F(POEntryCopyTest, SameVendorFilterQuotesTheVendor)
     EXPECT_EQ(picker.Orders.RecordCount(), 0);
     picker.SameVendor->setChecked(false);
     EXPECT_EQ(picker.Orders.RecordCount(), 2);
+}
+
 }

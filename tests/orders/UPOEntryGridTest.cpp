@@ -429,8 +429,6 @@ TEST_F(POEntryGridTest, MarkedColumnsCarryTheLastStoredLine)
     lines.Cancel();
 }
 
-}
-
 // While the account or equipment cost code list is open, typed characters
 // enter the code from the right: the sample company's accounts are 11 long in
 // keys of 25, its equipment cost codes 4 in 12, so an entry begun afresh keeps
@@ -533,4 +531,6 @@ TEST_F(POEntryGridTest, TypingIntoACellReplacesItsText)
         focusColumn(QStringLiteral("location"));
         EXPECT_EQ(lines.FieldByName(QLatin1String(field)).AsString().trimmed(), QStringLiteral("27"));
     }
+}
+
 }

@@ -4,13 +4,18 @@
 #include <QButtonGroup>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/forms/UJobLookup.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/TypeSelectionFolder.h"
 
 using typeselectiontest::rights;
@@ -31,8 +36,6 @@ protected:
     ScriptedDialogService dialogs;
     std::unique_ptr<numberingtest::NumberingModules> modules;
 };
-
-}
 
 TEST_F(PONoAssignDialog, LocationPanelPresetFromTheSavedDefault)
 {
@@ -87,4 +90,37 @@ TEST_F(PONoAssignDialog, ClosesWithoutShowingOrRefuses)
     EXPECT_EQ(dialogs.messages(),
         QStringList(
             { latin1("The current user's security settings do not allow the creation of new orders.") }));
+}
+
+// On the sample company, "Use Job Sequence" shows the job panel, whose "..."
+// and F4 open the host's job picker; the chosen job goes into the edit.
+TEST(PONoAssignJobPicker, DotsAndFunctionKeyFourPickTheJob)
+{
+    ScriptedDialogService dialogs;
+    DialogServiceInstallation installation { dialogs };
+    OrderEntryCompany company;
+    company.setOrderControl({ { latin1("usepo1"), true }, { latin1("poassignmeth"), latin1("4") },
+        { latin1("jobsep"), latin1("-") }, { latin1("jobinclength"), 3 } });
+    QZDM->LoadControlSettings();
+    TPOEntryPONoAssign dialog(nullptr, {});
+    ASSERT_TRUE(dialog.JobPanel().isVisibleTo(&dialog));
+    ASSERT_TRUE(dialog.JobLookupButton().isEnabled());
+    int shown = 0;
+    dialog.RunDialog = [&shown](QDialog& opened) {
+        ++shown;
+        auto& picker = dynamic_cast<TJobLookup&>(opened);
+        EXPECT_TRUE(picker.Jobs.Locate(latin1("JOB"), FormatJob(latin1("24-1002"))));
+        picker.done(QDialog::Accepted);
+        return int(QDialog::Accepted);
+    };
+    dialog.JobLookupButton().click();
+    EXPECT_EQ(dialog.JobEdit().text(), FormatJob(latin1("24-1002")));
+    dialog.JobEdit().clear();
+    dialog.show();
+    dialog.JobEdit().setFocus();
+    QTest::keyClick(&dialog.JobEdit(), Qt::Key_F4);
+    EXPECT_EQ(shown, 2);
+    EXPECT_EQ(dialog.JobEdit().text(), FormatJob(latin1("24-1002")));
+}
+
 }

@@ -91,8 +91,6 @@ protected:
     int commits = 0;
 };
 
-}
-
 // The list offers the company's menu group of the order's type; the design
 // is the user's own or the company's journal design of the type; the user's
 // flags of the type and podesignchg together allow another.
@@ -255,4 +253,6 @@ TEST_F(PrintDialogTest, NoUserRecordFaxDesignAndFileOutput)
     EXPECT_TRUE(QFileInfo(file).size() > 0);
     EXPECT_TRUE(printed());
     EXPECT_EQ(printers.jobs().size(), 2u);
+}
+
 }

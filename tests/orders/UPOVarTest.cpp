@@ -12,7 +12,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,7 @@
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
@@ -206,6 +209,41 @@ TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
     EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
     EXPECT_EQ(lines.RecordCount(), 6);
     EXPECT_FALSE(lines.Locate(QStringLiteral("description"), QStringLiteral("Dumpster")));
+}
+
+// The Defaults page: "Deliver to Job" opens the job picker on F4 and on
+// "..."; "Authorization" and "Committer" drop the host's approvals list.
+TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
+{
+    const QString order = commitReadmeOrder();
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+    window->Data().OrderBoxExit(order);
+    QStringList dialogs;
+    window->RunDialog = [&dialogs](QDialog& dialog) {
+        dialogs << dialog.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    window->Pages->setCurrentIndex(1);
+    window->DeliverToJob->setFocus();
+    QTest::keyClick(window->DeliverToJob, Qt::Key_F4);
+    window->DeliverToJobButton->click();
+    EXPECT_EQ(dialogs, QStringList({ QStringLiteral("Job Lookup"), QStringLiteral("Job Lookup") }));
+
+    for (const char* field : { "approvalID", "commitID" }) {
+        SCOPED_TRACE(field);
+        auto* box = window->findChild<TDBLookupCombo*>(QLatin1String(field));
+        ASSERT_NE(box, nullptr);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_F4);
+        ASSERT_TRUE(box->IsDroppedDown());
+        ASSERT_TRUE(box->LookupSource()->DataSet()->Locate(
+            QStringLiteral("AUTH"), QStringLiteral("MARIA"), loCaseInsensitive));
+        box->CloseUp(true);
+        EXPECT_EQ(window->Data().POVar.FieldByName(QLatin1String(field)).AsString().trimmed(),
+            QStringLiteral("MARIA"));
+    }
 }
 
 double stockOnOrder(const char* file, const QString& index, const QVariantList& key, const char* field)

@@ -835,9 +835,10 @@ TEST_F(ReceiptStockTest, ReceivedLinesMoveStockAsTheirKindAsks)
         EXPECT_DOUBLE_EQ(after.mainOnHand - before.mainOnHand, c.change.mainOnHand);
         EXPECT_DOUBLE_EQ(after.mainOnOrder - before.mainOnOrder, c.change.mainOnOrder);
         EXPECT_EQ(stockRows("ictrans") - transactions, c.transactions);
-        if (c.transactions > 0)
+        if (c.transactions > 0) {
             EXPECT_EQ(fieldOf(lines, "ictranid").AsLargeInt(),
                 rowsWhere("ictrans", "itemcode", anchor).back().value("counter").toLongLong());
+        }
     }
     // The boxes set the cost per stocking unit and the vendor's price; the job line its own.
     EXPECT_DOUBLE_EQ(
@@ -913,8 +914,9 @@ TEST_F(ReceiptStockTest, FifoLinesOpenLayersNegativeOnesDrawThemAndReversalTakes
     EXPECT_TRUE(rowsWhere("ictrans", "counter", counter).empty());
     double reversed = 0, drawn = 0;
     for (const QVariantMap& row : rowsWhere("icvtrans", "ictranid", counter)) {
-        if (row.value("trantype").toInt() == 1)
+        if (row.value("trantype").toInt() == 1) {
             EXPECT_DOUBLE_EQ(row.value("currqty").toDouble(), 0);
+        }
         if (row.value("trantype").toInt() == 2)
             reversed += row.value("origqty").toDouble();
         if (row.value("trantype").toInt() == 3)

@@ -222,8 +222,9 @@ TEST_F(ReceiptUnpostingTest, APostedReceiptComesBackWithItsStockOrdersAndReturns
     double reversed = 0, reversedValue = 0, drawn = 0;
     for (const QVariantMap& row : unpostRows("icvtrans", "ictranid", counter)) {
         const int kind = row.value("trantype").toInt();
-        if (kind == 1)
+        if (kind == 1) {
             EXPECT_DOUBLE_EQ(row.value("currqty").toDouble(), 0);
+        }
         if (kind == 2) {
             reversed += row.value("origqty").toDouble();
             reversedValue += row.value("origvalue").toDouble();

@@ -10,6 +10,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include "tests/support/TestSupport.h"
 #include "platform/core/Errors.h"
 #include "orders/UPOEntry.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
@@ -281,6 +283,10 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
         post.Reference->setFocus();
         QTest::keyClicks(post.Reference, QStringLiteral("A-5501"));
         CaptureForReview(post, QStringLiteral("post-receipt"));
+        QList<int> topics;
+        const HelpViewerInstallation viewer([&topics](int context) { topics << context; });
+        post.HelpBtn->click();
+        EXPECT_EQ(topics, QList<int> { 1299 });
         post.OKClick();
         return post.result();
     };

@@ -12,6 +12,7 @@
 #include "data/forms/GridChoices.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBLookupCombo.h"
@@ -59,6 +60,16 @@ protected:
         for (GFDM->UserLocks.First(); !GFDM->UserLocks.Eof(); GFDM->UserLocks.Next())
             count += GFDM->UserLocks.FieldByName(QStringLiteral("doctype")).AsInteger() == 3;
         return count;
+    }
+    // The window on a new receipt of ACME, stored.
+    TPORec* openAcmeReceipt()
+    {
+        auto* window = new TPORec(&area);
+        ShowMdiChild(area, window);
+        PORecData& data = window->Data();
+        data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+        data.RecHeader.Post();
+        return window;
     }
     void type(QWidget* control, const QString& text)
     {
@@ -218,13 +229,59 @@ TEST_F(PORecWindowTest, TheVendorPickerFillsTheVendor)
 
 namespace {
 
+// The order lines show their completion in the "Cpt^" column leading the
+// default layout, a receipt line's note as a picture and the gross value.
+TEST_F(PORecWindowTest, OrderLinesShowCompletionNotesAndGrossValue)
+{
+    TPORec* window = openAcmeReceipt();
+    PORecData& data = window->Data();
+    const QString receipt = data.ReceiptNumber();
+    struct Case {
+        int lineNo;
+        bool completed, completedHere;
+        int image;
+    };
+    const Case cases[] = { { 1, false, false, kLineNotComplete }, { 2, true, false, kLineCompletedEarlier },
+        { 3, true, true, kLineCompletedHere } };
+    for (const Case& c : cases)
+        appendRow("podetail",
+            { { "ponumber", "G1" }, { "polineno", c.lineNo }, { "poline", c.lineNo },
+                { "revextendedvalue", 100.0 }, { "taxamount", 7.5 } });
+    appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "G1" } });
+    data.RecDetail.Refresh();
+    data.RecDetail.First();
+    window->ResetColumnsClick();
+    const std::vector<GridColumn> columns = window->PODetailGrid->Columns();
+    ASSERT_FALSE(columns.empty());
+    EXPECT_EQ(columns.front().fieldName, QStringLiteral("CmpCB"));
+    EXPECT_EQ(columns.front().title, QStringLiteral("Cpt^"));
+    DataSetModel& model = window->PODetailGrid->Model();
+    const int completion = model.ColumnOf(QStringLiteral("CmpCB"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lineNo);
+        ASSERT_TRUE(data.PODetail.Locate(QStringLiteral("polineno"), c.lineNo));
+        data.PODetail.Edit();
+        data.PODetail.FieldByName(QStringLiteral("completed")).SetAsBoolean(c.completed);
+        data.PODetail.FieldByName(QStringLiteral("completedthistran")).SetAsBoolean(c.completedHere);
+        data.PODetail.FieldByName(QStringLiteral("linestatus")).SetAsInteger(c.lineNo == 3 ? 2 : 3);
+        data.PODetail.Post();
+        EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("CmpCB")).AsInteger(), c.image);
+        EXPECT_EQ(data.PODetail.FieldByName(QStringLiteral("GrossValue")).AsFloat(), 107.5);
+        const QModelIndex cell = model.index(c.lineNo - 1, completion);
+        EXPECT_EQ(model.data(cell, Qt::DecorationRole).value<QIcon>().isNull(), c.image == kLineNotComplete);
+    }
+    // A receipt line's note shows as a picture in the "Note" column.
+    window->PODetailGrid->SetSelected({ QStringLiteral("linestatus\t4\tNote") });
+    const int note = model.ColumnOf(QStringLiteral("linestatus"));
+    EXPECT_TRUE(model.data(model.index(0, note), Qt::DecorationRole).value<QIcon>().isNull());
+    EXPECT_FALSE(model.data(model.index(2, note), Qt::DecorationRole).value<QIcon>().isNull());
+    window->FinishClick();
+}
+
 TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
 {
-    auto* window = new TPORec(&area);
-    ShowMdiChild(area, window);
+    TPORec* window = openAcmeReceipt();
     PORecData& data = window->Data();
-    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
-    data.RecHeader.Post();
     const QString receipt = data.ReceiptNumber();
     appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 7 }, { "poline", 1 } });
     appendRow("podetail", { { "ponumber", "N1" }, { "polineno", 8 }, { "poline", 2 } });
@@ -274,6 +331,22 @@ TEST_F(PORecWindowTest, NotesAndUncompleteOnTheOrderLines)
     ASSERT_TRUE(data.RecTrans.Locate(QStringLiteral("receiptlineno"), 9));
     EXPECT_EQ(
         data.RecTrans.FieldByName(QStringLiteral("notes")).AsString(), QStringLiteral("Two boards cracked"));
+
+    // The next sitting finds the note stamped with the date and time.
+    QString shown;
+    window->RunDialog = [&shown](QDialog& dialog) {
+        if (auto* select = qobject_cast<TPONoteSelect*>(&dialog)) {
+            select->Choices->setCurrentRow(1);
+            return int(QDialog::Accepted);
+        }
+        auto& notes = static_cast<TAttachments&>(dialog);
+        shown = notes.NoteSource->DataSet()->FieldByName(QStringLiteral("notes")).AsString();
+        return int(QDialog::Rejected);
+    };
+    window->NotesClick();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Two boards cracked\n")
+        + QDate::currentDate().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')))
+        << shown.toStdString();
 
     // Only a line this receipt completed is reopened.
     const auto completion = [&]() -> QString {
@@ -547,6 +620,52 @@ TEST_F(PORecWindowTest, OrdersComeFromThePOListOrTheOrderLookup)
 }
 
 namespace {
+
+// "PO List" stays open on an order already on the receipt and on "&OK" for
+// a return; a double click on a return adds it and closes.
+TEST_F(PORecWindowTest, ThePOListClosesOnlyOnANewOrderOrADoubleClickedReturn)
+{
+    appendRow("poheader",
+        { { "ponumber", "T1" }, { "supplier", "ACME" }, { "postatus", 2 }, { "committed", true },
+            { "potype", "1" } });
+    appendRow("raheader", { { "ranumber", "R1" }, { "vendor", "ACME" }, { "status", 2 } });
+    appendRow("raheader", { { "ranumber", "R2" }, { "vendor", "ACME" }, { "status", 2 } });
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    type(window->Vendor, QStringLiteral("ACME"));
+    // An order on this receipt is in receipt: adding it again asks first.
+    script.answerEvery(QStringLiteral("This order is currently on an unposted receipt."), DialogButton::Yes);
+    struct Step {
+        bool returns;
+        const char* number;
+        bool doubleClick;
+        bool closes;
+    };
+    const Step steps[] = { { false, "T1", false, true }, { false, "T1", false, false },
+        { true, "R1", false, false }, { true, "R2", true, true } };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.number);
+        window->RunDialog = [&](QDialog& dialog) {
+            auto& list = dynamic_cast<TPORecPOList&>(dialog);
+            if (step.returns)
+                list.ListReturnsClick();
+            TDataSet& rows = step.returns ? static_cast<TDataSet&>(data.RAHeader) : data.POHeader;
+            EXPECT_TRUE(rows.Locate(QLatin1String(step.returns ? "ranumber" : "ponumber"),
+                QLatin1String(step.number)));
+            if (step.doubleClick)
+                list.DoubleClick();
+            else
+                list.OKClick();
+            EXPECT_EQ(list.result() == QDialog::Accepted, step.closes);
+            return list.result();
+        };
+        window->AddOrdersClick();
+        EXPECT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QLatin1String(step.number)));
+    }
+    EXPECT_EQ(data.RecDetail.RecordCount(), 3);
+    window->FinishClick();
+}
 
 TEST_F(PORecWindowTest, TheLineDetailTakesThisReceiptsQuantityUnderTheLineRules)
 {

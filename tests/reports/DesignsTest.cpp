@@ -140,8 +140,6 @@ protected:
     int outputs_ = 0;
 };
 
-}
-
 TEST(Designs, InstallKeepsTheCompanysOwnDesigns)
 {
     const QStringList names = designs::ShippedDesignNames();
@@ -250,4 +248,6 @@ TEST_F(ShippedDesigns, ChangeOrderPrintsItsLinesAgainstTheOrder)
             "Rebar 12 mm x 6 m", "20.00", "7.5000", "150.00", "12.00", "1,690.00", "1,540.00" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
     EXPECT_FALSE(text.contains("CEM-50"));
+}
+
 }

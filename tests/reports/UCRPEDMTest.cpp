@@ -98,8 +98,6 @@ protected:
     std::optional<int> emailAnswer_;
 };
 
-}
-
 TEST_F(CrpedmTest, PrinterDefaultsSelectTheLastInstalledMatch)
 {
     EXPECT_EQ(module_->LoadReportPrinterDefaults("IV Issues Posting Journal.crs"), "Office");
@@ -296,4 +294,6 @@ TEST_F(CrpedmTest, EngineErrorsShowTheirMessagesAndEndTheRun)
     prepareJournal();
     module_->Settings.FaxPrinterName = "Not installed";
     EXPECT_THROW(module_->RunReport(4, 0, false, false), report::EReportError);
+}
+
 }

@@ -116,7 +116,7 @@ protected:
 
 TEST_F(RequisitionImportTest, CellsAreConvertedAsShownInBothFormats)
 {
-    for (const QString name : { QStringLiteral("takeoff.xls"), QStringLiteral("takeoff.xlsx") }) {
+    for (const QString& name : { QStringLiteral("takeoff.xls"), QStringLiteral("takeoff.xlsx") }) {
         SCOPED_TRACE(name.toStdString());
         const QString path = writeTakeoff(
             { { "Pipe, 2 inch, black", 1200.0, 3000.0, "Handle with care" }, { "Valve", 3.0, 10.0, "" } },

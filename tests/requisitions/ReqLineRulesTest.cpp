@@ -273,4 +273,23 @@ TEST_F(RequisitionLineRulesTest, AJobChangeClearsTheExtraAndAJobLineNeedsItsCode
     }
 }
 
+
+// Declining to add a cost code the job lacks clears the line's cost code and
+// category, so that neither stays behind from before.
+TEST_F(RequisitionLineRulesTest, DecliningANewCostCodeClearsTheCostCodeAndCategory)
+{
+    MayAddCostCodes = true;
+    CodeMasks.CostCodeMinLength = 5;
+    dm->ReqDetail.Append();
+    line("job").SetAsString(QStringLiteral("24-1002"));
+    line("costcode").SetAsString(QStringLiteral("06-10-100"));
+    line("category").SetAsString(QStringLiteral("MAT"));
+    script.answer(DialogButton::Cancel, QStringLiteral("is not valid for Job"));
+    EXPECT_THROW(line("costcode").SetAsString(QStringLiteral("77-77-777")), EAbort);
+    EXPECT_EQ(line("costcode").AsString().trimmed(), QString());
+    EXPECT_EQ(line("category").AsString().trimmed(), QString());
+    dm->ReqDetail.Cancel();
+    EXPECT_EQ(script.pendingSteps(), 0);
+}
+
 }

@@ -180,6 +180,26 @@ TEST_F(RequisitionWindowTest, TypingAUnitReplacesTheUnitShown)
     lines.Cancel();
 }
 
+// A number typed into the open list that no requisition has is offered as a
+// new requisition; No leaves the current one shown.
+TEST_F(RequisitionWindowTest, ANumberTypedIntoTheListOffersANewRequisition)
+{
+    addHeader(QStringLiteral("R100"));
+    TRequisition& window = open();
+    window.ReqLst->setText(QStringLiteral("R100"));
+    window.ReqLstExit();
+    const QString question = QStringLiteral("This Requisition does not exist.  Do you want to add it?");
+    for (const DialogButton answer : { DialogButton::No, DialogButton::Yes }) {
+        window.ReqLst->DropDown();
+        QTest::keyClicks(&window.ReqLst->DropDownGrid().View(), QStringLiteral("q7"));
+        script.answer(answer, question);
+        QTest::keyClick(&window.ReqLst->DropDownGrid().View(), Qt::Key_Return);
+        EXPECT_EQ(window.ReqLst->text(), answer == DialogButton::Yes ? QStringLiteral("Q7") : QStringLiteral("R100"));
+    }
+    EXPECT_EQ(header("requisitionno").AsString(), QStringLiteral("Q7"));
+    EXPECT_EQ(headerCount(), 2);
+}
+
 TEST_F(RequisitionWindowTest, ARequisitionWithCompletedLinesIsNotDeleted)
 {
     TRequisition& window = open();

@@ -11,6 +11,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
 #include "designs/Designs.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
@@ -150,6 +151,49 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     EXPECT_TRUE(inquiry.SearchHeaders(QStringLiteral("ra0000000001")));
     inquiry.resize(900, 480);
     CaptureForReview(inquiry, QStringLiteral("return-authority-inquiry"));
+}
+
+// The inquiry names every column: the host's terms, widths and masks on the
+// code columns, the company's custom descriptions on the item and user
+// fields, and its own captions on the rest.
+TEST_F(RAWindowsTest, TheInquiryCaptionsItsColumnsAsTheHostAndCompanyNameThem)
+{
+    {
+        TtbTable& sysdesc = QZDM->sysdesc;
+        sysdesc.Open();
+        sysdesc.First();
+        sysdesc.Edit();
+        sysdesc.FieldByName(QStringLiteral("raduser1")).SetAsString(QStringLiteral("Crew"));
+        sysdesc.FieldByName(QStringLiteral("rahuser2")).SetAsString(QStringLiteral("Site Contact"));
+        sysdesc.Post();
+        sysdesc.Close();
+    }
+    TRAInquiry inquiry;
+    struct Case {
+        TDataSet& table;
+        const char* field;
+        QString caption;
+    };
+    const Case cases[] = {
+        { inquiry.RAHeader, "vadd1", QStringLiteral("Vendor Address 1") },
+        { inquiry.RAHeader, "jobaddstate", QStringLiteral("Job State") },
+        { inquiry.RAHeader, "vphone", QStringLiteral("Vendor Phone") },
+        { inquiry.RAHeader, "rhuser2", QStringLiteral("Site Contact") },
+        { inquiry.RADetail, "rduser1", QStringLiteral("Crew") },
+        { inquiry.RADetail, "job", JobTerm },
+        { inquiry.RADetail, "equipcostcode", QStringLiteral("EQ ") + EqCostCodeTerm },
+        { inquiry.RecTrans, "origpoqty", QStringLiteral("Original PO Qty") },
+        { inquiry.RecTrans, "poline", QStringLiteral("PO Line No") },
+        { inquiry.RecTrans, "recuom", QStringLiteral("Receipt UOM") },
+        { inquiry.RecTrans, "costcode", CostCodeTerm },
+        { inquiry.APINTrans, "glaccount", QStringLiteral("Account") },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.table.FieldByName(QLatin1String(c.field)).DisplayLabel(), c.caption) << c.field;
+    const TField& job = inquiry.RADetail.FieldByName(QStringLiteral("job"));
+    EXPECT_EQ(job.DisplayWidth(), CodeMasks.CodeDisplayWidth.job);
+    EXPECT_EQ(job.EditMask(), CodeMasks.JobEditMask);
+    EXPECT_EQ(inquiry.RecTrans.FieldByName(QStringLiteral("costcode")).EditMask(), CodeMasks.CostCodeEditMask);
 }
 
 TEST_F(RAWindowsTest, TheIndicatorButtonShowsTheCurrentLineWithEveryGridColumn)

@@ -77,8 +77,6 @@ private:
     QString previousFolder_;
 };
 
-}
-
 TEST_F(ControlFormOnSample, OpensAndCancelsCleanlyInEitherView)
 {
     for (const char* view : { "po", "iv" }) {
@@ -156,4 +154,6 @@ TEST_F(ControlFormOnSample, StockAccountsAreHostAccountsWithTheirDescriptions)
     }
     form.reject();
     EXPECT_EQ(form.result(), QDialog::Rejected);
+}
+
 }

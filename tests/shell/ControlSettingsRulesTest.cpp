@@ -76,8 +76,6 @@ POControlValues purchaseOrdersOnly()
     return values;
 }
 
-}
-
 TEST(ControlSettingsChecks, OrderNumberingCombinations)
 {
     ScriptedDialogService script;
@@ -333,4 +331,6 @@ TEST(ControlSettingsChecks, DefaultTaxGroupMustBeAHostGroup)
         QStringLiteral("\"XYZ\" is not a valid tax group. Please select from the drop down list."));
     EXPECT_EQ(TaxGroupRefusal(QStringLiteral("gst"), groups), QString());
     EXPECT_EQ(TaxGroupRefusal(QString(), groups), QString());
+}
+
 }

@@ -22,6 +22,7 @@
 #include "data/ProgramVersion.h"
 #include "data/Sessions.h"
 #include "data/UGFDM.h"
+#include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "host/sample/SampleInstallation.h"
@@ -102,8 +103,6 @@ private:
     QString previousFolder_;
 };
 
-}
-
 TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
 {
     TMainForm form(menuArgumentsFor("po"));
@@ -162,6 +161,30 @@ TEST_F(MainMenusTest, TheViewSwitchShowsOneViewsMenus)
     EXPECT_EQ(form.Command(QStringLiteral("sy9"))->text(), QStringLiteral("File &Tools "));
     EXPECT_EQ(
         form.Command(QStringLiteral("ic18"))->statusTip(), QStringLiteral("Import Issues from text file "));
+}
+
+// With the host's service management, "SM Synchronization" is enabled
+// while the data folder synchronises items and disabled while it does not,
+// each time the settings are loaded.
+TEST_F(MainMenusTest, SmSynchronizationFollowsTheItemSynchronisationSetting)
+{
+    TMainForm form(menuArgumentsFor("iv"));
+    ASSERT_NE(QZDM, nullptr);
+    const bool smPresent = SMPresent;
+    SMPresent = true;
+    QAction* item = form.Command(QStringLiteral("ic20"));
+    ASSERT_TRUE(item->isVisible());
+    for (const bool synchronise : { false, true, false }) {
+        QZDM->Control.Open();
+        QZDM->Control.First();
+        QZDM->Control.Edit();
+        QZDM->Control.FieldByName(QStringLiteral("syncsm")).SetAsBoolean(synchronise);
+        QZDM->Control.Post();
+        QZDM->Control.Close();
+        QZDM->LoadControlSettings();
+        EXPECT_EQ(item->isEnabled(), synchronise);
+    }
+    SMPresent = smPresent;
 }
 
 TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
@@ -340,8 +363,9 @@ TEST_F(MainMenusTest, CustomDescriptionsComeForwardHereAndAreRefusedElsewhere)
         ASSERT_FALSE(children(form).isEmpty()) << list.command;
         QMdiSubWindow* frame = form.mdiArea()->activeSubWindow();
         EXPECT_EQ(frame->widget()->windowTitle(), QLatin1String(list.caption)) << list.command;
-        if (list.left >= 0)
+        if (list.left >= 0) {
             EXPECT_EQ(frame->pos(), QPoint(list.left, list.top)) << list.command;
+        }
     }
     EXPECT_EQ(script.messages().size(), 1);
     closeChildren(form);
@@ -536,4 +560,6 @@ TEST_F(MainMenusTest, ReturnAuthorityCommandsOpenTheirWindows)
     closeChildren(form);
     for (const char* window : { "TRAEntry", "TRACodes", "TRAInquiry" })
         RegisterTaskWindow(QLatin1String(window), {});
+}
+
 }

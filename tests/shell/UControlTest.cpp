@@ -84,8 +84,6 @@ protected:
     std::unique_ptr<TGFDM> workstation;
 };
 
-}
-
 TEST_F(ControlFormTest, ShowsThePagesOfTheView)
 {
     auto form = openForm();
@@ -351,4 +349,6 @@ TEST_F(ControlFormTest, F4PressesTheButtonOfTheFocusedEntry)
     const std::size_t shownBefore = script.shown().size();
     QTest::keyClick(macro, Qt::Key_F4);
     EXPECT_EQ(script.shown().size(), shownBefore);
+}
+
 }

@@ -133,8 +133,6 @@ void activate(TMainForm& form)
 
 bool menuShown(const QMenu* menu) { return menu->menuAction()->isVisible(); }
 
-}
-
 TEST_F(MainFormTest, FullStartOpensTheCompanyData)
 {
     install(true);
@@ -200,8 +198,9 @@ TEST_F(MainFormTest, DataVersionCases)
         const QStringList expected
             = c.message.isEmpty() ? QStringList() : QStringList { c.message, noUpgradeHere };
         EXPECT_EQ(script.messages().mid(before), expected);
-        if (!c.opened)
+        if (!c.opened) {
             EXPECT_FALSE(form.sy1->isVisible());
+        }
     }
     // The missing db.ver was written empty: the next start asks for the upgrade.
     EXPECT_EQ(readFile(dataFolder + QStringLiteral("db.ver")), QString());
@@ -521,4 +520,6 @@ TEST(SplashTest, ClosesBeforeAnyDialogShows)
     QDialog message;
     message.show();
     EXPECT_FALSE(splash.isVisible());
+}
+
 }

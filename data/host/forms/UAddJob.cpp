@@ -102,3 +102,13 @@ void TAddJob::OKClick()
     else
         reject();
 }
+
+bool AddJobThroughDialog(
+    const QString& job, QWidget* parent, const std::function<int(QDialog& dialog)>& runDialog)
+{
+    if (KQJCDM == nullptr)
+        return false;
+    NewJobCode = job;
+    TAddJob dialog(*KQJCDM, parent);
+    return runDialog(dialog) == QDialog::Accepted;
+}

@@ -7,6 +7,7 @@
 #include <QDialog>
 
 #include <array>
+#include <functional>
 
 class QComboBox;
 class QLineEdit;
@@ -46,3 +47,9 @@ public:
 private:
     TKQJCDM& jobCost_;
 };
+
+// The job validators' add: "Add New Job" over the bridge's job-cost module
+// (KQJCDM) with job preset, shown through runDialog; true when the job was
+// added, false when it was not or there is no job-cost module.
+bool AddJobThroughDialog(
+    const QString& job, QWidget* parent, const std::function<int(QDialog& dialog)>& runDialog);

@@ -83,8 +83,6 @@ protected:
     RecordingDesktopLauncher launcher;
 };
 
-}
-
 // A file outside the network mounts is linked only after the question; one
 // on a network mount at once. No file chosen, or a path the field cannot
 // hold, links nothing and says so.
@@ -180,4 +178,6 @@ TEST(PONoteSelect, OffersTheHeaderNoteFirst)
     EXPECT_EQ(select.NoteIndex(), 0);
     select.Choices->setCurrentRow(1);
     EXPECT_EQ(select.NoteIndex(), 1);
+}
+
 }

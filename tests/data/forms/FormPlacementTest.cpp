@@ -54,8 +54,6 @@ protected:
     QMdiArea* area = new QMdiArea;
 };
 
-}
-
 TEST_F(FormPlacementTest, KeyIsTheProgramAndTheFormName)
 {
     QWidget form;
@@ -127,4 +125,6 @@ TEST_F(FormPlacementTest, TopLevelWindowsAreNotCut)
     RestoreFormPlacement(form);
     EXPECT_EQ(form.pos(), QPoint(900, 700));
     EXPECT_EQ(form.size(), QSize(1200, 900));
+}
+
 }

@@ -92,8 +92,6 @@ protected:
     TDBGrid* grid = new TDBGrid(&form);
 };
 
-}
-
 TEST_F(LineForm, PopupMenuGainsTheTwoItemsOnceHoweverOftenItOpens)
 {
     QMenu menu;
@@ -249,4 +247,6 @@ TEST(RefreshFormTables, TablesShowOthersChangesAndKeepTheirRecord)
     data.orders.Last();
     EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("CHANGED"));
     EXPECT_EQ(data.orders.RecordCount(), 3);
+}
+
 }

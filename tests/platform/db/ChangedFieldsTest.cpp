@@ -212,8 +212,9 @@ TEST(ChangedFields, ManyInsertsStoreWhatTheFirstOnesStore)
         values.insert(QStringLiteral("ponumber"), QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')));
         store.append(values);
         for (auto it = values.begin(); it != values.end(); ++it)
-            if (it.value().typeId() == QMetaType::QString)
+            if (it.value().typeId() == QMetaType::QString) {
                 EXPECT_EQ(store.orders.FieldByName(it.key()).AsString(), it.value().toString()) << i;
+            }
     }
     db::SqlConnection sql(storeOf(store.folder), db::SqlConnection::Mode::OpenExisting, 3000);
     QString cells;

@@ -179,8 +179,9 @@ TEST_F(PositionTest, RecordNumbersAndCountsFollowEveryChange)
         SCOPED_TRACE(c.name);
         c.act(*this, orders);
         const QStringList records = walked();
-        if (!c.expected.isEmpty())
+        if (!c.expected.isEmpty()) {
             EXPECT_EQ(current(), c.expected);
+        }
         EXPECT_EQ(orders.RecordCount(), records.size());
         const int at = int(records.indexOf(current()));
         ASSERT_GE(at, 0);

@@ -34,8 +34,6 @@ private:
     ExceptionHandlerInstallation installation_ { [this](const QString& message) { handled << message; } };
 };
 
-}
-
 TEST_F(QzApplicationTest, ExceptionFromAnEventHandlerReachesTheHandler)
 {
     Thrower target;
@@ -65,6 +63,8 @@ TEST_F(QzApplicationTest, EventLoopGoesOnAfterAnExceptionInASlot)
     QCoreApplication::exec();
     EXPECT_EQ(handled, QStringList { QStringLiteral("Job does not exist!") });
     EXPECT_TRUE(laterEventRan);
+}
+
 }
 
 int main(int argc, char** argv)
