@@ -1040,7 +1040,7 @@ void TPORec::ShowReceipt()
         header.FieldByName(QStringLiteral("voided")).AsBoolean()));
     RecStatusChange();
     AddVendorAddons->setText(money(value("altsupproratetot")));
-    AddonsTotal->setText(money(value("proratetotal")));
+    AddonsTotal->setText(money(data_->OwnAddonsTotal()));
     TaxTotal->setText(money(value("taxamount")));
     ReceiptTotal->setText(money(value("recvalue")));
     ShowDocument();

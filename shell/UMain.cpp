@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -51,9 +52,11 @@ bool DataReleased = false;
 
 namespace {
 
-// The window's size before a stored placement exists.
-constexpr int defaultWidth = 687;
-constexpr int defaultHeight = 525;
+// The window's size before a stored placement exists: room for the task
+// windows at their own sizes (the widest, Requisition, is 790 x 422) below the
+// menus and tool bar.
+constexpr int defaultWidth = 1024;
+constexpr int defaultHeight = 768;
 // The window's own message that creates the report module after the first showing.
 constexpr int createReportEngineMessage = 0x40A;
 
@@ -102,6 +105,10 @@ void TMainForm::FormCreate()
     if (!DataFileExists(DataFolder, QStringLiteral("Control.dat"))
         || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
         NoDataMode = true;
+    if (!CheckDataFolder()) {
+        ShutdownRequested = true;
+        return;
+    }
 
     ShutdownRequested = false;
     const QString installedCopy = FileIn(HostSystemFolder, QStringLiteral("QZcommon"));
@@ -145,6 +152,25 @@ void TMainForm::ReadHostFolders()
         dialogs().showMessage(
             QStringLiteral("Korrindale Office does not appear to be installed. Please check that it is.\r")
             + QStringLiteral("If this problem persists please contact support."));
+}
+
+bool TMainForm::CheckDataFolder()
+{
+    const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder));
+    const QString shown = QDir::toNativeSeparators(folder);
+    const QString refusal = Paths::FolderRefusal(folder, true);
+    if (refusal.isEmpty())
+        return true;
+    if (!QFileInfo::exists(folder)) {
+        // A company without purchasing data yet: the restricted start offers
+        // to create them (or to restore a backup with the file tools).
+        dialogs().showMessage(QStringLiteral("The data folder ") + shown + QStringLiteral(" does not exist (")
+            + refusal + QStringLiteral(").\rChoose File > Data Folder Settings to create its data files."));
+        return true;
+    }
+    dialogs().error(QStringLiteral("The data folder ") + shown + QStringLiteral(" cannot be used: ") + refusal
+        + QLatin1Char('.'));
+    return false;
 }
 
 void TMainForm::RemoveEmptyAliases()

@@ -204,6 +204,9 @@ private:
     void CheckHostVersion();
     void RemoveEmptyAliases();
     void WriteDataAlias();
+    // Says which data folder cannot be used and why; false when the start
+    // must end (the folder is there but refused), true when it may go on.
+    bool CheckDataFolder();
     void ApplyUserRights();
     void HideRestrictedMenus(bool tools);
     void ApplyDateStyle();

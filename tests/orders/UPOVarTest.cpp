@@ -36,6 +36,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"

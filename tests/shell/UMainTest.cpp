@@ -293,6 +293,30 @@ TEST_F(MainFormTest, RestrictedStartThenDataCreation)
         ProgramVersion());
 }
 
+// A data folder that is there but cannot be used ends the start with a
+// message naming it and why; a missing one is named too, and the restricted
+// start offers to create it.
+TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
+{
+    install(false, true);
+    const QString folder = QDir::cleanPath(host.companyFolder + QStringLiteral("/PVData/Qzdata"));
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_TRUE(NoDataMode);
+        EXPECT_FALSE(ShutdownRequested);
+        EXPECT_TRUE(script.messages().contains(QStringLiteral("The data folder ") + folder
+            + QStringLiteral(" does not exist (No such file or directory).\rChoose File > Data Folder "
+                             "Settings to create its data files.")))
+            << script.messages().join(QLatin1Char('|')).toStdString();
+    }
+    writeFile(folder, "not a folder");
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    EXPECT_FALSE(form.DataOpened());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The data folder ") + folder + QStringLiteral(" cannot be used: Not a directory."));
+}
+
 TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
 {
     install(false, false);
@@ -476,8 +500,13 @@ TEST_F(MainFormTest, WindowPlacementIsKeptBetweenSessions)
     install(true);
     {
         TMainForm form(argumentsFor("po"));
-        EXPECT_EQ(form.size(), QSize(687, 525));
+        // The first opening holds the task windows at their own sizes, the
+        // widest (Requisition, 790 x 422) among them, below the menus and
+        // tool bar.
+        EXPECT_EQ(form.size(), QSize(1024, 768));
         form.show();
+        EXPECT_GE(form.mdiArea()->width(), 790);
+        EXPECT_GE(form.mdiArea()->height(), 422);
         form.resize(800, 600);
         form.close();
     }
