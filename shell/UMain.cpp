@@ -264,12 +264,14 @@ void TMainForm::OpenCompanyData()
                 break;
             }
             }
-        } catch (const Exception&) {
+        } catch (const Exception& error) {
             QZDM.reset();
             dataOpened_ = false;
-            dialogs().showMessage(setupTableFailed
-                + QStringLiteral("Please verify that pervasive is correctly installed.\r")
-                + QStringLiteral("If this problem persists contact accounting Support."));
+            // Which folder and why: a damaged store is restored with the file tools.
+            dialogs().showMessage(setupTableFailed + QStringLiteral("Data folder: ")
+                + QDir::toNativeSeparators(QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder)))
+                + QStringLiteral("\r") + error.message()
+                + QStringLiteral("\rIf this problem persists contact accounting Support."));
             HideRestrictedMenus(true);
         }
     }

@@ -31,6 +31,7 @@ TEST(InvoiceOpeningSize, WholeCaptionsAndSeveralLines)
     ShowMdiChild(area, window);
     QApplication::processEvents();
     EXPECT_EQ(CutCaptions(*window), QStringList());
+    EXPECT_EQ(RawGridTitles(*window), QStringList());
     const QTableView& lines = window->ReceiptGrid->View();
     EXPECT_GE(lines.viewport()->height(), 3 * lines.verticalHeader()->defaultSectionSize());
     EXPECT_EQ(script.failures(), QStringList());

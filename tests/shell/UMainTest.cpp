@@ -317,6 +317,44 @@ TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
         QStringLiteral("The data folder ") + folder + QStringLiteral(" cannot be used: Not a directory."));
 }
 
+// A host ledger whose lock file cannot be opened ends the start with one
+// message naming it, which asks for no database engine.
+TEST_F(MainFormTest, AnUnopenableLockFileIsToldOnce)
+{
+    install(true);
+    const QString lock = host.companyFolder + QStringLiteral("/PVData/master_GLM/documents.qzdb-locks");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    QStringList told;
+    for (const QString& message : script.messages())
+        if (message.contains(QStringLiteral("lock file")))
+            told << message;
+    ASSERT_EQ(told.size(), 1) << script.messages().join(QStringLiteral("\n|")).toStdString();
+    EXPECT_TRUE(told.first().contains(lock)) << told.first().toStdString();
+    EXPECT_FALSE(told.first().contains(QStringLiteral("engine"), Qt::CaseInsensitive));
+}
+
+// A damaged store is named with the data folder and the reason; the file
+// tools stay at hand to restore a backup.
+TEST_F(MainFormTest, ADamagedStoreIsNamedWithItsFolder)
+{
+    install(true);
+    const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(dataFolder));
+    writeFile(folder + QStringLiteral("/documents.qzdb"), QByteArray(8192, 'x'));
+    TMainForm form(argumentsFor("po"));
+    EXPECT_FALSE(form.DataOpened());
+    ASSERT_FALSE(script.messages().isEmpty());
+    const QString message = script.messages().last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The Company setup table could not be opened.\rData folder: ")
+        + folder + QStringLiteral("\r")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("damaged"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("pervasive"), Qt::CaseInsensitive));
+    EXPECT_TRUE(form.sy9->isVisible());
+}
+
 TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
 {
     install(false, false);

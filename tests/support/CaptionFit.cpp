@@ -91,3 +91,14 @@ QStringList CutCaptions(const QWidget& window)
     }
     return found;
 }
+
+QStringList RawGridTitles(const QWidget& window)
+{
+    QStringList found;
+    for (const TDBGrid* grid : window.findChildren<TDBGrid*>())
+        for (const GridColumn& column : grid->Columns())
+            if (!column.title.isEmpty() && column.title.front().isLower()
+                && column.title.compare(column.fieldName, Qt::CaseInsensitive) == 0)
+                found << column.title;
+    return found;
+}

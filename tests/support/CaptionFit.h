@@ -9,3 +9,7 @@
 class QWidget;
 
 QStringList CutCaptions(const QWidget& window);
+
+// The grid column titles that are a field's own name ("ponumber",
+// "qtyreceived") rather than a caption.
+QStringList RawGridTitles(const QWidget& window);
