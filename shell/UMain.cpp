@@ -102,13 +102,13 @@ void TMainForm::FormCreate()
     ReadHostFolders();
     HelpFile = HelpFileFor(HostSystemFolder, arguments_.startupMode());
     WriteDataAlias();
-    if (!DataFileExists(DataFolder, QStringLiteral("Control.dat"))
-        || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
-        NoDataMode = true;
-    if (!CheckDataFolder()) {
+    const std::optional<bool> dataFiles = ProbeDataFolder();
+    if (!dataFiles) {
         ShutdownRequested = true;
         return;
     }
+    if (!*dataFiles || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
+        NoDataMode = true;
 
     ShutdownRequested = false;
     const QString installedCopy = FileIn(HostSystemFolder, QStringLiteral("QZcommon"));
@@ -154,23 +154,29 @@ void TMainForm::ReadHostFolders()
             + QStringLiteral("If this problem persists please contact support."));
 }
 
-bool TMainForm::CheckDataFolder()
+std::optional<bool> TMainForm::ProbeDataFolder()
 {
     const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder));
     const QString shown = QDir::toNativeSeparators(folder);
+    const auto refuse = [&shown](const QString& reason) {
+        dialogs().error(QStringLiteral("The data folder ") + shown + QStringLiteral(" cannot be used: ") + reason);
+        return std::nullopt;
+    };
     const QString refusal = Paths::FolderRefusal(folder, true);
-    if (refusal.isEmpty())
-        return true;
-    if (!QFileInfo::exists(folder)) {
+    if (!refusal.isEmpty() && !QFileInfo::exists(folder)) {
         // A company without purchasing data yet: the restricted start offers
         // to create them (or to restore a backup with the file tools).
         dialogs().showMessage(QStringLiteral("The data folder ") + shown + QStringLiteral(" does not exist (")
             + refusal + QStringLiteral(").\rChoose File > Data Folder Settings to create its data files."));
-        return true;
+        return false;
     }
-    dialogs().error(QStringLiteral("The data folder ") + shown + QStringLiteral(" cannot be used: ") + refusal
-        + QLatin1Char('.'));
-    return false;
+    if (!refusal.isEmpty())
+        return refuse(refusal + QLatin1Char('.'));
+    try {
+        return DataFileExists(DataFolder, QStringLiteral("Control.dat"));
+    } catch (const Exception& error) {
+        return refuse(error.message());
+    }
 }
 
 void TMainForm::RemoveEmptyAliases()

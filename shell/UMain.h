@@ -204,9 +204,11 @@ private:
     void CheckHostVersion();
     void RemoveEmptyAliases();
     void WriteDataAlias();
-    // Says which data folder cannot be used and why; false when the start
-    // must end (the folder is there but refused), true when it may go on.
-    bool CheckDataFolder();
+    // Whether the data folder holds the company data (Control.dat); nothing,
+    // after a message naming the folder and the reason, when the folder is
+    // there but cannot be used (no right to it, not a folder, a damaged
+    // store): the start ends. A missing folder is said too.
+    std::optional<bool> ProbeDataFolder();
     void ApplyUserRights();
     void HideRestrictedMenus(bool tools);
     void ApplyDateStyle();

@@ -2,22 +2,16 @@
 // the number drawn and the vendor address the header takes.
 
 #include "orders/UPOEntry.h"
-#include "orders/UPOVar.h"
 
 #include <QApplication>
-#include <QHeaderView>
 #include <QMdiArea>
-#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 #include "platform/ui/DBEdit.h"
-#include "platform/ui/DBGrid.h"
-#include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
-#include "tests/support/CaptionFit.h"
 
 namespace {
 
@@ -58,24 +52,6 @@ TEST_F(SampleOrderWindowTest, TheFirstOrderIs000001AndTakesTheVendorsOwnAddress)
     EXPECT_EQ(header("supname"), QStringLiteral("Acme Lumber & Supply"));
     EXPECT_EQ(header("supadd1"), QStringLiteral("9 Mill Pond Rd"));
     EXPECT_EQ(header("supadd3"), QStringLiteral("Springfield"));
-}
-
-// At their opening size, in the main window's opening size, the order
-// windows show whole captions and several lines.
-TEST_F(SampleOrderWindowTest, OrderWindowsOpenWithWholeCaptionsAndSeveralLines)
-{
-    area.resize(1024, 768);
-    auto* changes = new TPOVar(&area);
-    ShowMdiChild(area, changes);
-    QApplication::processEvents();
-    const std::pair<QWidget*, TDBGrid*> windows[]
-        = { { window, window->PODetailGrid }, { changes, changes->PODetGrid } };
-    for (const auto& [shown, grid] : windows) {
-        SCOPED_TRACE(shown->windowTitle().toStdString());
-        EXPECT_EQ(CutCaptions(*shown), QStringList());
-        const QTableView& lines = grid->View();
-        EXPECT_GE(lines.viewport()->height(), 3 * lines.verticalHeader()->defaultSectionSize());
-    }
 }
 
 }

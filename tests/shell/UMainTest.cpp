@@ -336,23 +336,21 @@ TEST_F(MainFormTest, AnUnopenableLockFileIsToldOnce)
     EXPECT_FALSE(told.first().contains(QStringLiteral("engine"), Qt::CaseInsensitive));
 }
 
-// A damaged store is named with the data folder and the reason; the file
-// tools stay at hand to restore a backup.
+// A damaged store ends the start with a message naming the data folder, the
+// store and the reason.
 TEST_F(MainFormTest, ADamagedStoreIsNamedWithItsFolder)
 {
     install(true);
     const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(dataFolder));
     writeFile(folder + QStringLiteral("/documents.qzdb"), QByteArray(8192, 'x'));
     TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
     EXPECT_FALSE(form.DataOpened());
     ASSERT_FALSE(script.messages().isEmpty());
     const QString message = script.messages().last();
-    EXPECT_TRUE(message.startsWith(QStringLiteral("The Company setup table could not be opened.\rData folder: ")
-        + folder + QStringLiteral("\r")))
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The data folder ") + folder
+        + QStringLiteral(" cannot be used: documents.qzdb: the data file is damaged")))
         << message.toStdString();
-    EXPECT_TRUE(message.contains(QStringLiteral("damaged"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("pervasive"), Qt::CaseInsensitive));
-    EXPECT_TRUE(form.sy9->isVisible());
 }
 
 TEST_F(MainFormTest, DataCreationWithoutArchiveFails)

@@ -7,6 +7,8 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QApplication>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
@@ -14,6 +16,7 @@
 #include <QTableView>
 
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -95,10 +98,31 @@ QStringList CutCaptions(const QWidget& window)
 QStringList RawGridTitles(const QWidget& window)
 {
     QStringList found;
-    for (const TDBGrid* grid : window.findChildren<TDBGrid*>())
+    for (const TDBGrid* grid : window.findChildren<TDBGrid*>()) {
+        if (!grid->isVisibleTo(&window))
+            continue;
         for (const GridColumn& column : grid->Columns())
             if (!column.title.isEmpty() && column.title.front().isLower()
                 && column.title.compare(column.fieldName, Qt::CaseInsensitive) == 0)
                 found << column.title;
+    }
     return found;
+}
+
+QStringList OpeningSizeFaults(const std::function<std::pair<QWidget*, TDBGrid*>(QMdiArea& area)>& open)
+{
+    // The main window's opening size less its menus, tool bar and status bar.
+    QMdiArea area;
+    area.resize(1024, 700);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const auto [form, grid] = open(area);
+    ShowMdiChild(area, form);
+    QApplication::processEvents();
+    QStringList faults = CutCaptions(*form) + RawGridTitles(*form);
+    const QTableView& rows = grid->View();
+    const int shown = rows.viewport()->height() / rows.verticalHeader()->defaultSectionSize();
+    if (shown < 3)
+        faults << QStringLiteral("%1 rows shown").arg(shown);
+    return faults;
 }
