@@ -443,6 +443,8 @@ QWidget* TPORec::CreateHeader()
     auto* orderRow = new QHBoxLayout;
     OrderBox = new QLineEdit(panel);
     OrderBox->setMaxLength(12);
+    // Wide enough for a whole order number, however the row is squeezed.
+    OrderBox->setMinimumWidth(OrderBox->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 12);
     connect(OrderBox, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderBoxExit(); }); });
     AddOrdersBtn = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
     connect(AddOrdersBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddOrdersClick(); }); });

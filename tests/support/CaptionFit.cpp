@@ -102,8 +102,12 @@ QStringList RawGridTitles(const QWidget& window)
         if (!grid->isVisibleTo(&window))
             continue;
         for (const GridColumn& column : grid->Columns())
-            if (!column.title.isEmpty() && column.title.front().isLower()
-                && column.title.compare(column.fieldName, Qt::CaseInsensitive) == 0)
+            // A field name written as it stands: in lower case, or with a
+            // capital inside ("QtyReceived"); "Description" is a caption.
+            if (!column.title.isEmpty() && column.title.compare(column.fieldName, Qt::CaseInsensitive) == 0
+                && (column.title.front().isLower()
+                    || std::any_of(column.title.begin() + 1, column.title.end(),
+                        [](QChar c) { return c.isUpper(); })))
                 found << column.title;
     }
     return found;
