@@ -172,7 +172,10 @@ void LabelOfferedColumns(std::vector<OfferedColumn>& columns, EntryGrid grid, co
         else if (is(name, "equipment"))
             column.label = terms.equipment;
         else if (is(name, "equipcostcode"))
-            column.label = QStringLiteral("EQ ") + terms.eqCostCode;
+            // A host term that names the equipment already is not doubled ("EQ Eq cost code").
+            column.label = terms.eqCostCode.startsWith(QLatin1String("eq"), Qt::CaseInsensitive)
+                ? terms.eqCostCode
+                : QStringLiteral("EQ ") + terms.eqCostCode;
         else if (takesAccountAndItemCaptions(grid) && isAnyOf(name, { "glaccount", "addchgaccount" }))
             column.label = QStringLiteral("Account");
         else if (takesAccountAndItemCaptions(grid) && is(name, "itemcode"))

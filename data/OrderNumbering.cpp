@@ -247,8 +247,9 @@ QString NextOrderNumber(int orderType, bool skip)
 
     // The purchase-order sequence without prefix has no probe limit: a counter
     // set back below many existing orders must still reach a free number.
+    // A counter never set (0) starts the sequence at 1: no order is numbered 0.
     CandidateProbe probe(skip);
-    qint64 last = counter - 1;
+    qint64 last = std::max<qint64>(counter, 1) - 1;
     while (!probe.claimIfFree(FormatOrderSequence(last + 1)))
         ++last;
     storeCounter(last + 1);

@@ -244,10 +244,9 @@ bool SendMailTo(const QString& address, const QString& subject, const QStringLis
 {
     try {
         desktopLauncher().openMailTo(address, subject, lines.join(QStringLiteral("\r\n")));
-    } catch (const Exception&) {
-        // The launcher's own text names a program the user never chose; the
-        // screens have always said this instead.
-        dialogs().showMessage(QStringLiteral("Auto method failed."));
+    } catch (const Exception& failure) {
+        // The launcher says why and names the address.
+        dialogs().showMessage(QStringLiteral("Auto method failed.\r") + failure.message());
         return false;
     }
     return true;

@@ -161,6 +161,22 @@ void APInvData::Open()
         INVTAX.Open();
     lineRules_->PrepareFields();
     PrepareOfferedLineFields(RecTrans, EntryGrid::RecTrans);
+    // The receipt line columns the company's words do not name.
+    const std::pair<const char*, const char*> captions[] = { { "ponumber", "Order" },
+        { "Description", "Description" }, { "location", "Location" }, { "origpoqty", "Qty Ordered" },
+        { "origpovalue", "Value Ordered" }, { "qtyreceived", "Qty Received" },
+        { "valuereceived", "Value Received" }, { "confirmedqty", "Qty Confirmed" },
+        { "confirmedrate", "Rate Confirmed" }, { "confirmedvalue", "Value Confirmed" },
+        { "confirmedtaxamount", "Tax Confirmed" }, { "taxamount", "Tax" }, { "taxgroup", "Tax Group" },
+        { "complete", "Complete" }, { "confirmed", "Confirmed" }, { "recnumber", "Receipt" },
+        { "retentioncode", "Retainage Code" }, { "retentionamt", "Retainage" },
+        { "retentionoverride", "Retainage Override" }, { "prorateamount", "Addon Amount" },
+        { "altsupprorate", "Alt Vendor Addon" }, { "approvalid", "Approval ID" },
+        { "SupplierItemCode", "Vendor Item" } };
+    for (const auto& [name, caption] : captions)
+        if (TField* field = RecTrans.FindField(QLatin1String(name));
+            field != nullptr && field->DisplayLabel().compare(field->FieldName(), Qt::CaseInsensitive) == 0)
+            field->SetDisplayLabel(QLatin1String(caption));
     ShowReceiptLines(QString());
     StartNewInvoice();
 }

@@ -128,7 +128,7 @@ void InvoiceLineRules::PrepareFields()
         { "emWOID", "Work Order ID" } };
     for (const auto& [name, caption] : captions)
         if (TField* field = lines.FindField(QLatin1String(name));
-            field && field->DisplayLabel() == field->FieldName())
+            field && field->DisplayLabel().compare(field->FieldName(), Qt::CaseInsensitive) == 0)
             field->SetDisplayLabel(QLatin1String(caption));
     fieldOf(lines, "category").SetDisplayWidth(4);
     for (const char* name : { "qtyreceived", "rate" })

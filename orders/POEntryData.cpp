@@ -202,7 +202,7 @@ POEntryData::~POEntryData() = default;
 
 void POEntryData::SetUpTables(TtbDatabase& database)
 {
-    for (TtbTable* table : { &POHeader, &PODetail, &PODTotals, &ListPO, &poheadsd, &pohmisc, &APVShipTo })
+    for (TtbTable* table : { &POHeader, &PODetail, &PODTotals, &ListPO, &poheadsd, &pohmisc })
         table->SetDatabase(&database);
     POHeader.Name = QStringLiteral("POHeader");
     POHeader.SetTableName(QStringLiteral("poheader"));
@@ -224,10 +224,6 @@ void POEntryData::SetUpTables(TtbDatabase& database)
     ListPO.SetReadOnly(true);
     ListPO.SetFilter(QStringLiteral("Committed=False and Voided=False"));
     ListPO.SetFiltered(true);
-    APVShipTo.Name = QStringLiteral("APVShipTo");
-    APVShipTo.SetTableName(QStringLiteral("apvshipto"));
-    APVShipTo.SetIndexName(QStringLiteral(" 0 - vendorid+shiptocode"));
-    APVShipTo.SetReadOnly(true);
 }
 
 void POEntryData::SetUpHandlers()
@@ -278,7 +274,7 @@ void POEntryData::Open()
 {
     LoadUserSettings();
     LoadOrderTypeList();
-    for (TtbTable* table : { &POHeader, &ListPO, &PODetail, &PODTotals, &poheadsd, &pohmisc, &APVShipTo })
+    for (TtbTable* table : { &POHeader, &ListPO, &PODetail, &PODTotals, &poheadsd, &pohmisc })
         table->Open();
     if (AttachLineRules)
         AttachLineRules(*this);
@@ -433,7 +429,7 @@ void POEntryData::InsertNewOrder(const QString& number, const QString& type)
 
 void POEntryData::RefreshTables()
 {
-    for (TtbTable* table : { &ListPO, &PODetail, &pohmisc, &APVShipTo })
+    for (TtbTable* table : { &ListPO, &PODetail, &pohmisc })
         if (table->Active() && table->State() == TDataSetState::dsBrowse)
             table->Refresh();
 }
@@ -929,27 +925,19 @@ void POEntryData::CopySubcontractInsurance()
 
 void POEntryData::CopyVendorAddress(const QString& vendor)
 {
-    APVShipTo.Refresh();
-    APVShipTo.SetRange({ vendor }, { vendor });
-    const bool shipTo = !APVShipTo.IsEmpty();
-    if (shipTo) {
-        const std::pair<const char*, const char*> fields[]
-            = { { "supname", "shiptoname" }, { "supadd1", "shiptoadd1" }, { "supadd2", "shiptoadd2" },
-                  { "supadd3", "shiptocity" }, { "supaddstate", "shiptostate" }, { "supaddzip", "shiptozip" },
-                  { "supfaxno", "shiptofax" }, { "supphone", "shiptophone" }, { "supemail", "shiptoemail" } };
-        for (const auto& [header, address] : fields)
-            setText(POHeader, header, text(APVShipTo, address));
-        SetMiscField(QStringLiteral("vendshipto"), text(APVShipTo, "shiptocode"));
-    } else {
-        TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        const std::pair<const char*, const char*> fields[]
-            = { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
-                  { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
-                  { "supfaxno", "VFAX" }, { "supphone", "VPHONE" } };
-        for (const auto& [header, host] : fields)
-            setText(POHeader, header, text(vendors, host));
-    }
-    APVShipTo.CancelRange();
+    // The vendor's own address: an alternate address is taken only when the
+    // buyer chooses it (Vendor Details), so one chosen for another vendor is
+    // forgotten.
+    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    findHostRecord(vendors, vendor);
+    const std::pair<const char*, const char*> fields[]
+        = { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
+              { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },
+              { "supfaxno", "VFAX" }, { "supphone", "VPHONE" } };
+    for (const auto& [header, host] : fields)
+        setText(POHeader, header, text(vendors, host));
+    if (pohmisc.Active() && !pohmisc.IsEmpty() && !IsBlank(text(pohmisc, "vendshipto")))
+        SetMiscField(QStringLiteral("vendshipto"), QString());
 }
 
 void POEntryData::SetMiscField(const QString& field, const QString& value)

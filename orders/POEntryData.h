@@ -83,7 +83,7 @@ public:
     POEntryData(const POEntryData&) = delete;
     POEntryData& operator=(const POEntryData&) = delete;
 
-    TtbTable POHeader, PODetail, PODTotals, ListPO, poheadsd, pohmisc, APVShipTo;
+    TtbTable POHeader, PODetail, PODTotals, ListPO, poheadsd, pohmisc;
     TDataSource dsPOHeader { &POHeader };
     TDataSource dsPODetail { &PODetail };
     TDataSource dsListPO { &ListPO };

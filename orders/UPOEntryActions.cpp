@@ -92,7 +92,7 @@ POOrderHooks TPOEntry::OrderHooks(bool& orderClaimed)
         data_->POHeader.Insert();
     };
     hooks.RefreshFormTables = [this] {
-        RefreshFormTables({ &data_->POHeader, &data_->ListPO, &data_->APVShipTo });
+        RefreshFormTables({ &data_->POHeader, &data_->ListPO });
     };
     return hooks;
 }

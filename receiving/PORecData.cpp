@@ -966,6 +966,19 @@ void PORecData::CheckSubcontractInsurance(const QString& orderNumber)
     ::CheckSubcontractInsurance(QZDM->KQDATA, orderNumber, MayEnterOrders());
 }
 
+double PORecData::OwnAddonsTotal()
+{
+    if (!RecAddons.Active() || RecAddons.IsEmpty() || RecAddons.State() != TDataSetState::dsBrowse)
+        return RecAddons.Active() && RecAddons.IsEmpty() ? 0.0 : number(RecHeader, "proratetotal");
+    const TBookmark current = RecAddons.GetBookmark();
+    double total = 0;
+    for (RecAddons.First(); !RecAddons.Eof(); RecAddons.Next())
+        if (text(RecAddons, "altsupcode").trimmed().isEmpty())
+            total += number(RecAddons, "addchgamt");
+    RecAddons.GotoBookmark(current);
+    return RoundCurrency(total);
+}
+
 void PORecData::RecalcReceiptTotals()
 {
     if (NewReceiptPending || ReceiptRecalcActive)

@@ -265,6 +265,9 @@ public:
     // --- rules ---------------------------------------------------------------------------
     // Recomputes the receipt's totals and spreads its add-ons over its lines.
     void RecalcReceiptTotals();
+    // What the receipt's own vendor charges in add-ons: those spread over the
+    // lines and those that stand as lines of their own alike ("Addons Total").
+    double OwnAddonsTotal();
     // paydate, discdate and discount from the terms of the order selected in
     // the receipt's documents, else from the host vendor.
     void SetReceiptTermsDates();

@@ -1,5 +1,7 @@
 #include "receiving/ReceiptNumbering.h"
 
+#include <algorithm>
+
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "platform/core/Errors.h"
@@ -58,7 +60,8 @@ QString NextReceiptNumber(TQZDM& module, int candidates)
     const EditGuard guard(control);
     control.First();
     control.Edit();
-    qint64 n = control.FieldByName(QStringLiteral("nextreceiptno")).AsLargeInt();
+    // A counter never set (0) starts at 1: no receipt is numbered 0.
+    qint64 n = std::max<qint64>(control.FieldByName(QStringLiteral("nextreceiptno")).AsLargeInt(), 1);
     for (int tried = 0;; ++tried) {
         if (tried == candidates)
             throw EReceiptNumbersTaken(

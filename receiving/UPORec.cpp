@@ -465,6 +465,8 @@ QWidget* TPORec::CreateHeader()
     auto* orderRow = new QHBoxLayout;
     OrderBox = new QLineEdit(panel);
     OrderBox->setMaxLength(12);
+    // Wide enough for a whole order number, however the row is squeezed.
+    OrderBox->setMinimumWidth(OrderBox->fontMetrics().horizontalAdvance(QStringLiteral("000000000000")) + 12);
     connect(OrderBox, &QLineEdit::editingFinished, this, [this] { guarded([this] { OrderBoxExit(); }); });
     AddOrdersBtn = new QPushButton(QStringLiteral("Add Orders or Returns to Receipt"), panel);
     connect(AddOrdersBtn, &QPushButton::clicked, this, [this] { guarded([this] { AddOrdersClick(); }); });
@@ -1055,7 +1057,7 @@ void TPORec::ShowReceipt()
         header.FieldByName(QStringLiteral("voided")).AsBoolean()));
     RecStatusChange();
     AddVendorAddons->setText(money(value("altsupproratetot")));
-    AddonsTotal->setText(money(value("proratetotal")));
+    AddonsTotal->setText(money(data_->OwnAddonsTotal()));
     TaxTotal->setText(money(value("taxamount")));
     ReceiptTotal->setText(money(value("recvalue")));
     ShowDocument();

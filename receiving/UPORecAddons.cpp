@@ -63,6 +63,17 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
     setAttribute(Qt::WA_DeleteOnClose, false);
     resize(640, 300);
     PrepareOfferedLineFields(data_.RecAddons, EntryGrid::RecAddons);
+    // The columns the company's words do not name.
+    const std::pair<const char*, const char*> captions[] = { { "addchgcode", "Code" },
+        { "description", "Description" }, { "addchgamt", "Amount" }, { "addchgprorate", "Prorate" },
+        { "taxgroup", "Tax Group" }, { "taxamt", "Tax" }, { "units", "Units" }, { "unitrate", "Rate" },
+        { "uom", "Unit" }, { "unitsinsum", "Units in SUM" }, { "location", "Location" },
+        { "altsupcode", "Alt Vendor" }, { "altsupinvoice", "Alt Invoice" },
+        { "altsupinvdate", "Alt Invoice Date" }, { "altsupacctdate", "Alt Acct Date" } };
+    for (const auto& [name, caption] : captions)
+        if (TField* field = data_.RecAddons.FindField(QLatin1String(name));
+            field != nullptr && field->DisplayLabel() == field->FieldName())
+            field->SetDisplayLabel(QLatin1String(caption));
     auto* layout = new QVBoxLayout(this);
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&source_);
@@ -106,10 +117,11 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
     item(QStringLiteral("&Reset Columns"), &TPORecAddons::ResetColumnsClick);
     DistributeTaxesAction = item(QStringLiteral("Distribute &Taxes"), &TPORecAddons::DistributeTaxesClick);
     AddGridPopupItems(*Popup);
-    Grid->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(Grid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    // The grid's own pop-up: a right click on a cell shows it, and its shared
+    // items find the grid through it.
+    Grid->SetPopupMenu(Popup);
+    connect(Popup, &QMenu::aboutToShow, this, [this] {
         guarded([this] { DistributeTaxesAction->setVisible(data_.Addons().DistributeTaxesOffered()); });
-        Popup->popup(Grid->mapToGlobal(at));
     });
     Grid->OnColEnter
         = [this](const QString& field) { guarded([this, &field] { data_.Addons().ColumnEntered(field); }); };

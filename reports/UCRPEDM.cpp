@@ -1,5 +1,6 @@
 #include "reports/UCRPEDM.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -308,7 +309,14 @@ void TCRPEDM::Output(const report::RenderedReport& rendered)
             SetReportRunning(!previews_.empty());
         });
         previews_.emplace_back(window);
+        // Asked for from a dialog that holds the program (the print dialogs
+        // run modally), the preview holds it in turn until it is closed:
+        // otherwise it would open blocked, behind the dialog.
+        if (QApplication::activeModalWidget() != nullptr)
+            window->setWindowModality(Qt::ApplicationModal);
         window->show();
+        window->raise();
+        window->activateWindow();
         return;
     }
     case TReportComponent::Output::Printer:

@@ -258,6 +258,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     int position = 0;
     bool failed = false;
     claimedOrderNumbers_.clear();
+    QStringList madeOrders;
     {
         ScopedFlag processing(ReqProcessingMode);
         ScopedFlag batch(batchRun_);
@@ -319,6 +320,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                     FillOrderHeaderFromRequisition();
                     POH.Post();
                     const QString orderNumber = reqGenText(POH, "ponumber");
+                    madeOrders << orderNumber;
                     QString priceList
                         = FindJobPriceList(*QZDM, reqGenText(POH, "supplier"), reqGenText(POH, "job"));
                     if (priceList.isEmpty())
@@ -388,6 +390,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
             reservedPOLineNext_ = reservedPOLineEnd_ = 0;
             failed = true;
             processed = 0;
+            madeOrders.clear();
             for (TDataSet* set : std::initializer_list<TDataSet*> {
                      &POH, &POD, &pohmisc, &PODetNt, &podtatch, &ReqDetail, &ReqHeader, &QZDM->POCtl })
                 if (set->Active())
@@ -422,8 +425,11 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         if (processed == 0)
             dialogs().showMessage(QStringLiteral("No completed records to process"));
         else
+            // The buyer goes on to the orders made: they are named.
             dialogs().showMessage(QStringLiteral("Processing completed Ok - ") + QString::number(processed)
-                + QStringLiteral(" records processed"));
+                + QStringLiteral(" records processed")
+                + (madeOrders.size() == 1 ? QStringLiteral("\nOrder made: ") : QStringLiteral("\nOrders made: "))
+                + madeOrders.join(QStringLiteral(", ")));
     }
     return processed;
 }

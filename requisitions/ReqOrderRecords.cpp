@@ -99,32 +99,16 @@ void TRequDM::POHsupplierChange(TField& field)
             reqOrderSet(POH, cleared, QString());
         return;
     }
-    // The host vendor record gives the terms in every case and the address
-    // when the vendor has no alternative address. A vendor the host does not
-    // know leaves the address and terms blank rather than another vendor's.
+    // The host vendor record gives the address and the terms: an alternate
+    // address is the buyer's choice in the order, never taken unasked. A
+    // vendor the host does not know leaves them blank rather than another
+    // vendor's.
     TtbTable& vendors = KQAPDM->KQSUPPLIERS;
     if (!vendors.Active())
         vendors.Open();
     const bool known
         = vendors.Locate(QStringLiteral("VENDOR"), vendor) && reqOrderText(vendors, "VENDOR") == vendor;
-
-    // A key range on the vendor, compared exactly: no vendor code can widen it.
-    TtbTable shipTo(ReqDetail.Database());
-    shipTo.SetTableName(QStringLiteral("apvshipto"));
-    shipTo.SetIndexFieldNames(QStringLiteral("vendorid;shiptocode"));
-    shipTo.SetReadOnly(true);
-    shipTo.Open();
-    shipTo.SetRange({ vendor }, { vendor });
-    shipTo.First();
-    while (!shipTo.Eof() && reqOrderText(shipTo, "vendorid") != vendor)
-        shipTo.Next();
-    const bool found = !shipTo.Eof();
-    if (found) {
-        copy(shipTo,
-            { { "supname", "shiptoname" }, { "supadd1", "shiptoadd1" }, { "supadd2", "shiptoadd2" },
-                { "supadd3", "shiptocity" }, { "supaddstate", "shiptostate" }, { "supaddzip", "shiptozip" },
-                { "supfaxno", "shiptofax" }, { "supphone", "shiptophone" }, { "supemail", "shiptoemail" } });
-    } else if (known) {
+    if (known) {
         copy(vendors,
             { { "supname", "VNAME" }, { "supadd1", "VADDR1" }, { "supadd2", "VADDR2" },
                 { "supadd3", "VCITY" }, { "supaddstate", "VSTATE" }, { "supaddzip", "VZIP" },

@@ -64,8 +64,6 @@ RAEntryData::RAEntryData(TtbDatabase& database, RAEntryView& view)
         lines.FieldByName(QStringLiteral("ReturnTypeName"))
             .SetAsString(ReturnTypeName(State.ReturnTypes, fieldOf(lines, "racode").AsInteger()));
     };
-    table(APVShipTo, "APVShipTo", "apvshipto");
-    APVShipTo.SetReadOnly(true);
     AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
     SetUpHandlers();
 }
@@ -111,7 +109,6 @@ void RAEntryData::Open()
     State.ReturnTypes = ReadReturnTypes(database_);
     RAHeader.Open();
     RADetail.Open();
-    APVShipTo.Open();
     RALineHooks hooks = LineHooks;
     hooks.HeaderJobFilled = [this] { view_.HeaderChanged(); };
     LineRules = std::make_unique<RALineRules>(*QZDM, RAHeader, RADetail, State, hooks);
@@ -217,27 +214,15 @@ void RAEntryData::RAHeadervendorChange(TField& field)
 
 void RAEntryData::CopyVendorAddress(const QString& vendor)
 {
-    // A key range rather than a filter text, so that any character of a
-    // vendor code selects exactly that vendor.
-    APVShipTo.Refresh();
-    APVShipTo.SetRange({ vendor }, { vendor });
-    if (!APVShipTo.IsEmpty()) {
-        APVShipTo.First();
-        const std::pair<const char*, const char*> fields[]
-            = { { "vendorname", "shiptoname" }, { "vadd1", "shiptoadd1" }, { "vadd2", "shiptoadd2" },
-                  { "vadd3", "shiptocity" }, { "vaddstate", "shiptostate" }, { "vaddzip", "shiptozip" },
-                  { "vfax", "shiptofax" }, { "vphone", "shiptophone" }, { "vemail", "shiptoemail" } };
-        for (const auto& [header, address] : fields)
-            setText(RAHeader, header, text(APVShipTo, address));
-    } else {
-        const TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-        const std::pair<const char*, const char*> fields[] = { { "vendorname", "VNAME" },
-            { "vadd1", "VADDR1" }, { "vadd2", "VADDR2" }, { "vadd3", "VCITY" }, { "vaddstate", "VSTATE" },
-            { "vaddzip", "VZIP" }, { "vfax", "VFAX" }, { "vphone", "VPHONE" } };
-        for (const auto& [header, host] : fields)
-            setText(RAHeader, header, text(vendors, host));
-    }
-    APVShipTo.CancelRange();
+    // The vendor's own address: an alternate address of the vendor is never
+    // taken unasked.
+    Q_UNUSED(vendor);
+    const TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+    const std::pair<const char*, const char*> fields[] = { { "vendorname", "VNAME" },
+        { "vadd1", "VADDR1" }, { "vadd2", "VADDR2" }, { "vadd3", "VCITY" }, { "vaddstate", "VSTATE" },
+        { "vaddzip", "VZIP" }, { "vfax", "VFAX" }, { "vphone", "VPHONE" } };
+    for (const auto& [header, host] : fields)
+        setText(RAHeader, header, text(vendors, host));
 }
 
 void RAEntryData::RAHeaderjobValidate(TField& field)

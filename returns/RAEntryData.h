@@ -43,7 +43,7 @@ public:
     RAEntryData(const RAEntryData&) = delete;
     RAEntryData& operator=(const RAEntryData&) = delete;
 
-    TtbTable RAHeader, RADetail, APVShipTo;
+    TtbTable RAHeader, RADetail;
     TDataSource dsRAHeader { &RAHeader };
     TDataSource dsRADetail { &RADetail };
 

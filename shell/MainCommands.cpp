@@ -176,7 +176,7 @@ void TMainForm::RunSpecialCommand(const MenuCommand& command)
     else if (name == QLatin1String("Cascade1"))
         mdiArea_->cascadeSubWindows();
     else if (name == QLatin1String("Email1"))
-        desktopLauncher().openDocument(QStringLiteral("mailto:"));
+        desktopLauncher().openMailTo(QString(), QString(), QString());
     else if (name == QLatin1String("Calculator1"))
         desktopLauncher().startProgram(calculatorProgram(), {}, QString());
     else if (name == QLatin1String("WebSite1"))

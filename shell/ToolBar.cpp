@@ -1,6 +1,6 @@
 // The main window's tool bar: the view's chosen commands, each button
-// clicking its menu item (so the user's rights govern it), and the
-// recent-reports box.
+// clicking its menu item and enabled as it is (so the user's rights govern
+// it), and the recent-reports box.
 
 #include "shell/UMain.h"
 
@@ -61,8 +61,17 @@ void TMainForm::BuildToolBar()
             button->setToolTip(command->hint.trimmed());
             button->setObjectName(
                 QStringLiteral("Button_") + (command->command.isEmpty() ? command->hint : command->command));
-            if (QAction* item = Command(command->command); item != nullptr && !item->icon().isNull())
+            QAction* item = Command(command->command);
+            if (item != nullptr && !item->icon().isNull())
                 button->setIcon(item->icon());
+            // A button looks as usable as the menu item it stands for, so a
+            // command the user has no right to is greyed out here too.
+            if (command->special == toolbar::Special::SendInventoryCosts)
+                item = Command(QStringLiteral("ic7"));
+            if (item != nullptr) {
+                button->setEnabled(item->isEnabled());
+                connect(item, &QAction::enabledChanged, button, &QAction::setEnabled);
+            }
             const toolbar::ToolbarCommand* described = command;
             connect(
                 button, &QAction::triggered, this, [this, described] { ToolbarCommandClick(*described); });

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
+#include "data/ProgramVersion.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Registry.h"
 #include "shell/StartupChecks.h"
@@ -47,8 +48,11 @@ TAboutBox::TAboutBox(bool orders, QWidget* parent)
     large.setPointSize(large.pointSize() * 2);
     large.setBold(true);
     ProductName->setFont(large);
+    // Without an installed copy's version file the running program's own
+    // version is the one to quote to support.
     const QString version = installedVersion();
-    Version = new QLabel(version.isEmpty() ? QStringLiteral("Version") : version, this);
+    Version = new QLabel(
+        version.isEmpty() ? QStringLiteral("Version ") + ProgramFullVersion() : version, this);
     CurrentUser = new QLabel(QStringLiteral("Current User ID : ") + SessionUserName, this);
     const QString address = HostWebAddress();
     WebLink = new QLabel(address, this);

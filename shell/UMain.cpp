@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -52,9 +53,11 @@ bool DataReleased = false;
 
 namespace {
 
-// The window's size before a stored placement exists.
-constexpr int defaultWidth = 687;
-constexpr int defaultHeight = 525;
+// The window's size before a stored placement exists: room for the task
+// windows at their own sizes (the widest, Requisition, is 790 x 422) below the
+// menus and tool bar.
+constexpr int defaultWidth = 1024;
+constexpr int defaultHeight = 768;
 // The window's own message that creates the report module after the first showing.
 constexpr int createReportEngineMessage = 0x40A;
 
@@ -115,8 +118,12 @@ void TMainForm::FormCreate()
     ReadHostFolders();
     HelpFile = HelpFileFor(HostSystemFolder, arguments_.startupMode());
     WriteDataAlias();
-    if (!DataFileExists(DataFolder, QStringLiteral("Control.dat"))
-        || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
+    const std::optional<bool> dataFiles = ProbeDataFolder();
+    if (!dataFiles) {
+        ShutdownRequested = true;
+        return;
+    }
+    if (!*dataFiles || !QFile::exists(FileIn(CompanyFolder, QStringLiteral("KQ.Ctl"))))
         NoDataMode = true;
 
     ShutdownRequested = false;
@@ -161,6 +168,31 @@ void TMainForm::ReadHostFolders()
         dialogs().showMessage(
             QStringLiteral("Korrindale Office does not appear to be installed. Please check that it is.\r")
             + QStringLiteral("If this problem persists please contact support."));
+}
+
+std::optional<bool> TMainForm::ProbeDataFolder()
+{
+    const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder));
+    const QString shown = QDir::toNativeSeparators(folder);
+    const auto refuse = [&shown](const QString& reason) {
+        dialogs().error(QStringLiteral("The data folder ") + shown + QStringLiteral(" cannot be used: ") + reason);
+        return std::nullopt;
+    };
+    const QString refusal = Paths::FolderRefusal(folder, true);
+    if (!refusal.isEmpty() && !QFileInfo::exists(folder)) {
+        // A company without purchasing data yet: the restricted start offers
+        // to create them (or to restore a backup with the file tools).
+        dialogs().showMessage(QStringLiteral("The data folder ") + shown + QStringLiteral(" does not exist (")
+            + refusal + QStringLiteral(").\rChoose File > Data Folder Settings to create its data files."));
+        return false;
+    }
+    if (!refusal.isEmpty())
+        return refuse(refusal + QLatin1Char('.'));
+    try {
+        return DataFileExists(DataFolder, QStringLiteral("Control.dat"));
+    } catch (const Exception& error) {
+        return refuse(error.message());
+    }
 }
 
 void TMainForm::RemoveEmptyAliases()
@@ -254,12 +286,14 @@ void TMainForm::OpenCompanyData()
                 break;
             }
             }
-        } catch (const Exception&) {
+        } catch (const Exception& error) {
             QZDM.reset();
             dataOpened_ = false;
-            dialogs().showMessage(setupTableFailed
-                + QStringLiteral("Please verify that pervasive is correctly installed.\r")
-                + QStringLiteral("If this problem persists contact accounting Support."));
+            // Which folder and why: a damaged store is restored with the file tools.
+            dialogs().showMessage(setupTableFailed + QStringLiteral("Data folder: ")
+                + QDir::toNativeSeparators(QDir::cleanPath(Paths::FindCaseInsensitive(DataFolder)))
+                + QStringLiteral("\r") + error.message()
+                + QStringLiteral("\rIf this problem persists contact accounting Support."));
             HideRestrictedMenus(true);
         }
     }

@@ -204,6 +204,11 @@ private:
     void CheckHostVersion();
     void RemoveEmptyAliases();
     void WriteDataAlias();
+    // Whether the data folder holds the company data (Control.dat); nothing,
+    // after a message naming the folder and the reason, when the folder is
+    // there but cannot be used (no right to it, not a folder, a damaged
+    // store): the start ends. A missing folder is said too.
+    std::optional<bool> ProbeDataFolder();
     void ApplyUserRights();
     void HideRestrictedMenus(bool tools);
     void ApplyDateStyle();

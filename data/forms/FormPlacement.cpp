@@ -97,7 +97,8 @@ void RestoreFormPlacement(QWidget& form)
     }
     QWidget& placed = frame ? static_cast<QWidget&>(*frame) : form;
     placed.move(left, top);
-    placed.resize(width, height);
+    // Never smaller than its controls need, so that none of its captions is cut.
+    placed.resize(QSize(width, height).expandedTo(placed.minimumSizeHint()));
     placed.setWindowState(maximised ? (placed.windowState() | Qt::WindowMaximized)
                                     : (placed.windowState() & ~Qt::WindowMaximized));
 }

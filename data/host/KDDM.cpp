@@ -35,9 +35,20 @@ TKQ::TKQ(HostBridgeSetup setup, std::unique_ptr<VendorSession> session)
     CreateLedgerDatabases();
     CreateWorkOrderModule();
     CreateLedgerModules();
-    ReadControlValues();
-    BuildCodeMasks();
+    // A start that is ending has said why once: the steps that would fail
+    // again for the same reason are not run.
+    if (!ending_)
+        ReadControlValues();
+    if (!ending_)
+        BuildCodeMasks();
     KQ = this;
+}
+
+void TKQ::EndStart(const QString& message)
+{
+    setup_.showError(message);
+    setup_.requestEnd();
+    ending_ = true;
 }
 
 TKQ::~TKQ()
@@ -101,9 +112,9 @@ void TKQ::StartHostLibrary()
         CompanyZip = company.zip;
         CompanyPhone = company.phone;
     } else {
-        setup_.showError(QStringLiteral("Could not open the application. Please check your network settings, "
-                                        "accounting file security settings and that Pervasive is loaded"));
-        setup_.requestEnd();
+        EndStart(QStringLiteral("Could not open the application. Please check your network settings and "
+                                "accounting file security settings.")
+            + companyFolderRefusal(false));
     }
     HostCodeFormat = ReadHostCodeFormats(*host_);
     PrintFileFolder = LedgerBaseFolder(*host_, QStringLiteral("PRN"), setup_.companyFolder);
@@ -227,10 +238,9 @@ void TKQ::ReadControlValues()
             APDefaultTaxGroup = control.FieldByName(QStringLiteral("DFLTTAX")).AsString();
         }
     } catch (const Exception& e) {
-        setup_.showError(QStringLiteral("Could not open the accounting Tables. Please check your network settings,\n"
-                                        "accounting file security settings,\nThe Pervasive Engine is loaded \n")
+        EndStart(QStringLiteral("Could not open the accounting Tables. Please check your network settings and\n"
+                                "accounting file security settings.\n")
             + e.message() + companyFolderRefusal(true));
-        setup_.requestEnd();
     }
 }
 
@@ -258,7 +268,6 @@ void TKQ::BuildCodeMasks()
                 mask(equipment_->EQSTDCOSTCODES, "SCCODE", CodeMasks.EqCostCodeEditMask);
         }
     } catch (const Exception& e) {
-        setup_.showError(QStringLiteral("Cannot access network table. ") + e.message() + companyFolderRefusal(true));
-        setup_.requestEnd();
+        EndStart(QStringLiteral("Cannot access network table. ") + e.message() + companyFolderRefusal(true));
     }
 }

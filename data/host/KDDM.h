@@ -66,6 +66,8 @@ private:
     // a message that the host or its tables failed, when the system refuses
     // the folder; empty otherwise.
     QString companyFolderRefusal(bool forWriting) const;
+    // Shows message and asks the application to end: the host cannot be used.
+    void EndStart(const QString& message);
     void StartHostLibrary();
     void CreateLedgerDatabases();
     void CreateWorkOrderModule();
@@ -89,6 +91,7 @@ private:
     std::unique_ptr<TKQTXDM> tax_;
     std::unique_ptr<TKQBLDM> billing_;
     std::unique_ptr<TKQSMDM> serviceManagement_;
+    bool ending_ = false;
 };
 
 extern TKQ* KQ;

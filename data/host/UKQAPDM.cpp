@@ -1,5 +1,7 @@
 #include "data/host/UKQAPDM.h"
 
+#include "data/host/KQDll.h"
+
 #include "data/host/HostKeyFormat.h"
 #include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQABDM.h"
@@ -90,7 +92,8 @@ bool TKQAPDM::findVendor(const QString& vendor)
 
 bool TKQAPDM::findVendorCompany(const QString& vendor)
 {
-    if (!findVendor(vendor))
+    // A company without the host address book has no vendor companies to read.
+    if (!findVendor(vendor) || !LedgerDirectoryExists(addressBook_.HostABFolder, QStringLiteral("master_ABM")))
         return false;
     const QString companyId = KQSUPPLIERS.FieldByName(QStringLiteral("VCOMPID")).AsString();
     TtbTable& companies = addressBook_.ABCompany;

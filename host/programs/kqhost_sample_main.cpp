@@ -74,6 +74,7 @@ int main(int argc, char** argv)
         const SampleInstallation made = SampleInstallation::create(options);
         std::printf(
             "System folder:    %s\nCompany folder:   %s\nHost users:       %s (every right), %s (no rights)\n"
+            "Approvers:        MARIA, BOB (start the program as one with: bash scripts/run po MARIA)\n"
             "Machine registry: %s\n",
             qPrintable(made.systemFolder), qPrintable(made.companyFolder),
             qPrintable(options.company.demoUser), qPrintable(options.company.viewerUser),

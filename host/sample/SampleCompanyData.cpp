@@ -56,6 +56,9 @@ namespace {
         transaction.Commit();
     }
 
+    // The group of the sample's approvers.
+    const QString approversGroup = QStringLiteral("APPROVERS");
+
     struct ShipTo {
         const char* vendor;
         const char* code;
@@ -224,6 +227,10 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
                  "equipcostcode", "emWOID", "description", "qtyreceived", "uom", "rate", "valuereceived",
                  "glaccount", "taxgroup", "tax", "prorateamount" })
             defaults.WriteString(QStringLiteral("APInTrans"), QLatin1String(field), QLatin1String(field));
+        // Receipt add-ons: the charge code, what it is and its amount, spread
+        // over the receipt's lines or not.
+        for (const char* field : { "addchgcode", "description", "addchgamt", "addchgprorate" })
+            defaults.WriteString(QStringLiteral("RecAddons"), QLatin1String(field), QLatin1String(field));
         // Return authority lines: what goes back, why, and where it is charged.
         for (const char* field : { "itemcode", "description", "job", "costcode", "category", "equipment",
                  "equipcostcode", "account", "quantity", "uom", "rate", "amount", "ponumber" })
@@ -326,15 +333,27 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
     SampleRecord demo
         = user(demoUser, QString(), QStringLiteral("buyer@harbourridge.example"), 50000.0, 50000.0);
     demo.fields.emplace_back(QStringLiteral("administrator"), true);
+    // The buyer turns requisitions into orders and stock issues.
+    for (const char* right : { "reqallowpo", "reqallowissue" })
+        demo.fields.emplace_back(QLatin1String(right), true);
     // Receipts may pass an order line by up to 100.00 in each of the four checks.
     for (const char* limit : { "po1oramt", "po2oramt", "po3oramt", "po4oramt" })
         demo.fields.emplace_back(QLatin1String(limit), 100.0);
+    // The approvers are no administrators: their group lets them enter and
+    // look up orders and change orders and work through the pending orders.
+    const auto approver = [&user](const QString& id, double approvalLimit, double commitLimit) {
+        SampleRecord record = user(id, id, id.toLower() + QStringLiteral("@harbourridge.example"),
+            approvalLimit, commitLimit);
+        record.fields.emplace_back(QStringLiteral("group"), approversGroup);
+        return record;
+    };
     writeByName(folder, QStringLiteral("USERS"),
-        { demo,
-            user(QStringLiteral("BOB"), QStringLiteral("BOB"), QStringLiteral("bob@harbourridge.example"),
-                25000.0, 25000.0),
-            user(QStringLiteral("MARIA"), QStringLiteral("MARIA"),
-                QStringLiteral("maria@harbourridge.example"), 50000.0, 1000.0) });
+        { demo, approver(QStringLiteral("BOB"), 25000.0, 25000.0),
+            approver(QStringLiteral("MARIA"), 50000.0, 1000.0) });
+    SampleRecord approvers { { { QStringLiteral("group"), approversGroup } } };
+    for (const char* right : { "p1", "p2", "p7", "p12", "p19", "p20" })
+        approvers.fields.emplace_back(QLatin1String(right), true);
+    writeByName(folder, QStringLiteral("USERGROUP"), { approvers });
 
     // The order designs registered under the menu groups the order print
     // dialogs offer.

@@ -25,13 +25,14 @@ public:
 
     // Opens an existing local file with the program the desktop associates
     // with its type, or a URL ("https:", "file:", ...) with its handler. Does
-    // not wait. Throws Exception when a local file does not exist or the
-    // opener cannot be started.
+    // not wait. Throws Exception when a local file does not exist, the
+    // opener cannot be started or no program can open it (naming it).
     virtual void openDocument(const QString& fileOrUrl) = 0;
 
     // Opens a new message in the user's mail program, addressed to addresses
     // (comma-separated) with subject and body (lines separated by "\r\n").
-    // Throws Exception when the mail program cannot be started.
+    // Throws Exception when there is no mail program or it cannot be
+    // started (naming the addresses).
     virtual void openMailTo(const QString& addresses, const QString& subject, const QString& body) = 0;
 };
 

@@ -16,6 +16,33 @@ bool isUrl(const QString& text)
     return url.isValid() && url.scheme().size() > 1;
 }
 
+// How long an opener is given to say that no program can take the request:
+// the xdg tools then end at once with a code other than 0. When a program
+// can, the tool becomes that program, which is left to run.
+constexpr int openerAnswerMs = 3000;
+
+void runOpener(const QString& tool, const QString& argument, const QString& failure)
+{
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(tool, { argument });
+    if (!process->waitForStarted()) {
+        delete process;
+        throw Exception(QStringLiteral("The program %1 could not be started.").arg(tool));
+    }
+    if (process->waitForFinished(openerAnswerMs)) {
+        const bool failed = process->exitStatus() != QProcess::NormalExit || process->exitCode() != 0;
+        delete process;
+        if (failed)
+            throw Exception(failure);
+        return;
+    }
+    // The chosen program runs on, also after this program ends: nothing that
+    // would end it owns its process; the object goes when it ends.
+    QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
+}
+
 }
 
 void XdgDesktopLauncher::startProgram(
@@ -37,10 +64,14 @@ void XdgDesktopLauncher::openDocument(const QString& fileOrUrl)
         target = fileOrUrl;
     else
         throw Exception(QStringLiteral("The file %1 does not exist.").arg(fileOrUrl));
-    startProgram(QStringLiteral("xdg-open"), { target }, QString());
+    runOpener(QStringLiteral("xdg-open"), target,
+        QStringLiteral("No program was found to open %1.").arg(fileOrUrl));
 }
 
 void XdgDesktopLauncher::openMailTo(const QString& addresses, const QString& subject, const QString& body)
 {
-    startProgram(QStringLiteral("xdg-email"), { mailToUrl(addresses, subject, body) }, QString());
+    runOpener(QStringLiteral("xdg-email"), mailToUrl(addresses, subject, body),
+        addresses.trimmed().isEmpty()
+            ? QStringLiteral("No mail program was found to write a new mail.")
+            : QStringLiteral("No mail program was found to write to %1.").arg(addresses.trimmed()));
 }

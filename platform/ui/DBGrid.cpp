@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -170,6 +171,14 @@ void TDBGrid::SetDataSource(TDataSource* source)
         RefreshColumns();
 }
 
+QSize TDBGrid::minimumSizeHint() const
+{
+    constexpr int rowsShown = 3;
+    QSize size = QWidget::minimumSizeHint();
+    size.rheight() += header_->sizeHint().height() + rowsShown * view_->verticalHeader()->defaultSectionSize();
+    return size;
+}
+
 int TDBGrid::pixelsOf(int characters) const
 {
     return characters * fontMetrics().horizontalAdvance(QLatin1Char('0')) + cellPadding;
@@ -181,6 +190,17 @@ int TDBGrid::charactersOf(int pixels) const
     return std::max(1, (pixels - cellPadding + advance / 2) / advance);
 }
 
+int TDBGrid::sectionWidthOf(const GridColumn& column) const
+{
+    // A column is never narrower than its title: a caption cut at both ends
+    // ("ategor") names nothing.
+    int title = 0;
+    for (const QString& line : column.title.split(QLatin1Char('\n')))
+        title = std::max(title, header_->fontMetrics().horizontalAdvance(line));
+    const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_);
+    return std::max(pixelsOf(column.width), title + margin + cellPadding);
+}
+
 std::vector<GridColumn> TDBGrid::Columns() const
 {
     const std::vector<GridColumn>& logical = model_->Columns();
@@ -188,7 +208,10 @@ std::vector<GridColumn> TDBGrid::Columns() const
     for (int visual = 0; visual < header_->count(); ++visual) {
         const int index = header_->logicalIndex(visual);
         GridColumn column = logical[std::size_t(index)];
-        column.width = charactersOf(header_->sectionSize(index));
+        // A column the user did not resize keeps the width it was given.
+        const int shown = header_->sectionSize(index);
+        if (shown != sectionWidthOf(column))
+            column.width = charactersOf(shown);
         columns.push_back(column);
     }
     return columns;
@@ -215,7 +238,7 @@ void TDBGrid::applyColumns()
     QStringList groups;
     const std::vector<GridColumn>& columns = model_->Columns();
     for (std::size_t i = 0; i < columns.size(); ++i) {
-        header_->resizeSection(int(i), pixelsOf(columns[i].width));
+        header_->resizeSection(int(i), sectionWidthOf(columns[i]));
         groups << columns[i].group;
     }
     header_->SetGroups(groups);

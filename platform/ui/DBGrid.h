@@ -47,6 +47,10 @@ public:
     explicit TDBGrid(QWidget* parent = nullptr);
     ~TDBGrid() override;
 
+    // Room for the titles and a few rows: a window never squeezes its grid
+    // down to the titles alone.
+    QSize minimumSizeHint() const override;
+
     // --- data -------------------------------------------------------------
     TDataSource* DataSource() const { return model_->DataSource(); }
     void SetDataSource(TDataSource* source);
@@ -163,6 +167,8 @@ private:
     void applyRowHeight();
     int pixelsOf(int characters) const;
     int charactersOf(int pixels) const;
+    // The pixels a column is shown with: its width, or its title's when wider.
+    int sectionWidthOf(const GridColumn& column) const;
     void userChangedColumns();
     void followDataSet(int row);
     void showCurrentRow(int row);

@@ -20,6 +20,9 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
 {
     QMdiSubWindow* frame = AddMdiChild(area, form);
     form->show();
+    // A window opens at least as large as its controls need, so that none of
+    // its captions is cut.
+    frame->resize(frame->size().expandedTo(frame->minimumSizeHint()));
     if (frame->windowState() & Qt::WindowMaximized)
         frame->showMaximized();
     else

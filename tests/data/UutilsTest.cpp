@@ -275,7 +275,8 @@ TEST(SendMailTo, AwkwardVendorNamesCannotBreakTheLink)
             "&body=Vendor%3A%20Smith%20%26%20Sons%20%232%20%28100%25%20ok%3F%29%0D%0AOrder%205001"));
     EXPECT_EQ(script.messages(), QStringList());
 
-    launcher.failNext(QStringLiteral("The program xdg-email could not be started."));
+    launcher.failNext(QStringLiteral("No mail program was found to write to Unknown."));
     SendMailTo(QStringLiteral("Unknown"), QStringLiteral("Advice"), {});
-    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Auto method failed.") });
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral("Auto method failed.\rNo mail program was found to write to Unknown.") });
 }

@@ -94,7 +94,8 @@ TEST_F(POEntryDataTest, OpensOnABlankOrderAndANewOrderIsStoredWithItsDefaults)
     EXPECT_FALSE(view.newEnabled);
     EXPECT_EQ(view.focus, QStringLiteral("vendor"));
 
-    // Acme has two ship-to addresses: the first by code fills the header.
+    // Acme has two alternate addresses, but none is chosen: the vendor's own
+    // address fills the header.
     entry->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
     entry->POHeader.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1001"));
     entry->POHeader.FieldByName(QStringLiteral("podesc")).SetAsString(QStringLiteral("   Framing lumber"));
@@ -105,14 +106,14 @@ TEST_F(POEntryDataTest, OpensOnABlankOrderAndANewOrderIsStoredWithItsDefaults)
     const QDate today = QDate::currentDate();
     const std::pair<const char*, QVariant> expected[] = {
         { "supplier", FormatVendor(QStringLiteral("ACME")) },
-        { "supname", QStringLiteral("Acme Lumber - Downtown Store") },
-        { "supadd1", QStringLiteral("12 Main St") },
-        { "supadd3", QStringLiteral("Eugene") },
+        { "supname", QStringLiteral("Acme Lumber & Supply") },
+        { "supadd1", QStringLiteral("9 Mill Pond Rd") },
+        { "supadd3", QStringLiteral("Springfield") },
         { "supaddstate", QStringLiteral("OR") },
-        { "supaddzip", QStringLiteral("97401") },
+        { "supaddzip", QStringLiteral("97477") },
         // The sample's numbers fit the header's 13 characters whole.
-        { "supphone", QStringLiteral("541-555-0157") },
-        { "supemail", QStringLiteral("downtown@acmelumber.example") },
+        { "supphone", QStringLiteral("541-555-0150") },
+        { "supemail", QStringLiteral("sales@acmelumber.example") },
         { "paymentterms", QStringLiteral("30") },
         { "job", FormatJob(QStringLiteral("24-1001")) },
         { "jobadd1", QStringLiteral("220 River Parkway") },
@@ -141,8 +142,8 @@ TEST_F(POEntryDataTest, OpensOnABlankOrderAndANewOrderIsStoredWithItsDefaults)
         TtbTable pohmisc(&QZDM->KQDATA);
         pohmisc.SetTableName(QStringLiteral("pohmisc"));
         pohmisc.Open();
-        ASSERT_TRUE(pohmisc.FindKey({ number }));
-        EXPECT_EQ(field(pohmisc, "vendshipto"), QStringLiteral("DOWNTOWN"));
+        // No alternate address is recorded as chosen.
+        EXPECT_TRUE(!pohmisc.FindKey({ number }) || field(pohmisc, "vendshipto") == QString());
     }
 }
 
@@ -302,7 +303,7 @@ TEST_F(POEntryDataTest, QuestionsOfNewOrders)
     entry->POHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("200"));
     entry->GoNext();
     EXPECT_EQ(field(entry->POHeader, "ponumber"), QStringLiteral("N6"));
-    EXPECT_EQ(stored(QStringLiteral("N6"), "supname"), QStringLiteral("Cascade Ready-Mix - Plant 2"));
+    EXPECT_EQ(stored(QStringLiteral("N6"), "supname"), QStringLiteral("Cascade Ready-Mix Concrete"));
 
     // Finish with a numbered new order asks; No keeps the window open.
     ASSERT_TRUE(entry->StartNewOrder(QStringLiteral("N7")));

@@ -1,5 +1,6 @@
 #include "orders/UPOEntryPrintDialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
@@ -253,6 +254,24 @@ TEST_F(PrintDialogTest, NoUserRecordFaxDesignAndFileOutput)
     EXPECT_TRUE(QFileInfo(file).size() > 0);
     EXPECT_TRUE(printed());
     EXPECT_EQ(printers.jobs().size(), 2u);
+}
+
+// "Print Order" runs modally; its preview is the window the user then works
+// in, not one blocked behind the dialog. Closed, the dialog is back in front.
+TEST_F(PrintDialogTest, ThePreviewIsUsableWhileTheDialogIsOpen)
+{
+    TPOEntryPrintDialog dialog(nullptr, header, commit(true));
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &dialog);
+    dialog.PreviewClick();
+    report::ReportPreviewWindow* preview = CRPEDM->PreviewWindow();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), preview);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(QApplication::activeModalWidget(), &dialog);
 }
 
 }

@@ -71,7 +71,8 @@ TEST_F(ReceiptNumberingTest, ReceiptNumbersSkipStoredReceiptsAndMoveTheCounterPa
     };
     const Case cases[] = {
         { 41, 2, "000043", 44 },
-        { 0, 0, "000000", 1 },
+        // A counter never set starts at 1: no receipt is numbered 0.
+        { 0, 0, "000001", 2 },
         { 7, 0, "000007", 8 },
         { 1234567, 0, "234567", 1234568 },
     };

@@ -6,7 +6,9 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTableView>
@@ -17,6 +19,7 @@
 
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "designs/Designs.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/report/PrinterService.h"
@@ -38,6 +41,7 @@
 #include "receiving/ReceiptAddons.h"
 #include "receiving/ReceiptPosting.h"
 #include "receiving/UPORec.h"
+#include "receiving/UPORecAddons.h"
 #include "receiving/UPORecPost.h"
 #include <QRadioButton>
 #include "tests/orders/OrderEntryCompany.h"
@@ -113,6 +117,52 @@ protected:
     QString reportFolder;
     QMdiArea area;
 };
+
+// "&Addons" on the sample: the company's add-on columns under captions,
+// the grid's pop-up menu on a right click, and an add-on that stands as a
+// line of its own (no code, not spread) in "Addons Total" as in the receipt
+// total.
+TEST_F(ReceiptWalkThrough, TheAddonsWindowShowsItsColumnsMenuAndTotal)
+{
+    area.resize(1280, 720);
+    area.show();
+    QApplication::setActiveWindow(&area);
+    const QString number = commitSampleOrder();
+    ASSERT_FALSE(number.isEmpty());
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    QTest::keyClick(window->Vendor, Qt::Key_F11);
+    type(window->Vendor, QStringLiteral("ACME"));
+    type(window->OrderBox, number);
+
+    QStringList captions;
+    bool popupShown = false;
+    window->RunDialog = [&](QDialog& dialog) {
+        auto* addons = dynamic_cast<TPORecAddons*>(&dialog);
+        EXPECT_NE(addons, nullptr);
+        if (addons == nullptr)
+            return 0;
+        for (const GridColumn& column : addons->Grid->Columns())
+            captions << column.title;
+        QTableView& view = addons->Grid->View();
+        Q_EMIT view.customContextMenuRequested(view.viewport()->rect().center());
+        popupShown = addons->Popup->isVisible();
+        addons->Popup->hide();
+        data.Addons().NewAddon();
+        fieldOf(data.RecAddons, "addchgaccount").SetAsString(FormatGLAccount(QStringLiteral("01-10-51000.00")));
+        fieldOf(data.RecAddons, "description").SetAsString(QStringLiteral("Crane hire"));
+        fieldOf(data.RecAddons, "addchgamt").SetAsFloat(20);
+        addons->OKClick();
+        return addons->result();
+    };
+    window->AddonsAction->trigger();
+    EXPECT_EQ(captions, (QStringList { "Code", "Description", "Amount", "Prorate" }));
+    EXPECT_TRUE(popupShown);
+    EXPECT_EQ(window->AddonsTotal->text(), window->ReceiptTotal->text());
+    EXPECT_EQ(window->AddonsTotal->text(), QStringLiteral("20.00"));
+    window->FinishClick();
+}
 
 TEST_F(ReceiptWalkThrough, TheSampleOrderReceivedByExpressEntryAndReceiveAll)
 {

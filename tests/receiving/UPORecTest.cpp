@@ -789,7 +789,8 @@ TEST_F(PORecWindowTest, AddonsOpenFromTheReceiptAndTakeAnAlternateVendor)
         ++opened;
         auto& addons = dynamic_cast<TPORecAddons&>(dialog);
         EXPECT_EQ(addons.windowTitle(), QStringLiteral("PO Receipt Addons"));
-        EXPECT_EQ(addons.Grid->Columns().size(), 2u);
+        // The sample company's add-on columns: code, description, amount and prorate.
+        EXPECT_EQ(addons.Grid->Columns().size(), 4u);
         addons.NewClick();
         data.RecAddons.FieldByName(QStringLiteral("addchgamt")).SetAsFloat(20);
         addons.RunDialog = [&](QDialog& setup) {

@@ -59,7 +59,8 @@ void addOrders(const QString& folder)
             { "supaddzip", "62701" }, { "podate", QDate(2024, 5, 3) }, { "deliverydate", QDate(2024, 5, 20) },
             { "job", "100200" }, { "jobadd1", "Riverside Tower site" }, { "requestedby", "J. Carter" },
             { "shipvia", "Vendor truck" }, { "taxtotal", 123.2 }, { "poorigamount", 1540.0 },
-            { "porevisedamt", 1690.0 }, { "pohnote", "Deliver to gate 2 before 10 am." } });
+            { "porevisedamt", 1690.0 }, { "pohnote", "Deliver to gate 2 before 10 am." },
+            { "paymentterms", "30" } });
     append(database, "POHEADER",
         { { "ponumber", "000124" }, { "supplier", "OTHER" }, { "supname", "Other Vendor" },
             { "podate", QDate(2024, 5, 4) } });
@@ -197,8 +198,9 @@ TEST_F(ShippedDesigns, PurchaseOrderPrintsNumberVendorLinesAndTotals)
     for (const char* expected : { "PURCHASE ORDER", "O'Neil \"Best\" Builders", "000123", "05/03/2024",
              "Granite Supply Co", "12 Quarry Road", "Springfield IL 62701", "Riverside Tower site",
              "J. Carter", "CEM-50", "Portland cement 50 kg", "100.00", "BAG", "12.50", "1,250.00", "REBAR-12",
-             "7.25", "290.00", "TIE-WIRE", "0.1250", "0.25", "100-200 / 03-100", "Subtotal", "1,540.25",
-             "123.20", "Order Total", "1,663.45", "Deliver to gate 2 before 10 am.", "1 of 1" })
+             "7.25", "290.00", "TIE-WIRE", "0.1250", "0.25", "100-200 / 03-100", "Order Total", "1,540.25",
+             "Tax Total", "123.20", "Total Including Tax", "1,663.45", "Deliver to gate 2 before 10 am.",
+             "1 of 1", "Net 30 days" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
     // Lines in line order, and nothing of the other order.
     EXPECT_LT(text.indexOf("CEM-50"), text.indexOf("REBAR-12"));
@@ -229,9 +231,11 @@ TEST_F(ShippedDesigns, PurchaseOrderShowsTheCodesOfEachLineKind)
     line(12, { { "equipment", "EXC-002" }, { "equipcostcode", "01-20" }, { "itemcode", "GREASE" } }, 2, 3.5,
         7);
     line(13, { { "glaccount", "01-10-55000" } }, 0, 0, 150);
+    // The longest codes of the sample order stay on one line.
+    line(14, { { "job", "241002" }, { "costcode", "06-10-100" }, { "category", "MAT" } }, 120, 6.85, 822);
     const QString text = printToPdf("PO Purchase Order.crs", { { "PONumber", "000125" } });
     for (const char* expected :
-        { "100-200 / 06-10 /", "MAT", "EXC-002 / 01-20", "01-10-55000", "150.00", "822.00" })
+        { "100-200 / 06-10 / MAT", "EXC-002 / 01-20", "01-10-55000", "150.00", "822.00", "/ 06-10-100 / MAT" })
         EXPECT_TRUE(text.contains(expected)) << expected << " missing from:\n" << text.toStdString();
     EXPECT_FALSE(text.contains(" - ")) << text.toStdString();
     EXPECT_FALSE(text.contains("0.00 0.00")) << text.toStdString();

@@ -149,7 +149,7 @@ TEST_F(RequisitionBulkEditTest, ApprovalMailIsEncodedAndMarksTheHeaderOnlyWhenSe
     launcher.failNext(QStringLiteral("no mail program"));
     EXPECT_FALSE(SendRequisitionApproval(*dm));
     EXPECT_FALSE(header("approvalsent").AsBoolean());
-    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Auto method failed.") });
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Auto method failed.\rno mail program") });
 
     EXPECT_TRUE(SendRequisitionApproval(*dm));
     EXPECT_TRUE(header("approvalsent").AsBoolean());

@@ -134,7 +134,9 @@ TEST_F(RequisitionOrdersTest, OneOrderPerVendorAndCostCodeInTheOrderOfTheirFirst
     EXPECT_EQ(orderLines(made[0].ponumber), (QStringList { "Line 1", "Line 3" }));
     EXPECT_EQ(orderLines(made[1].ponumber), (QStringList { "Line 2" }));
     EXPECT_DOUBLE_EQ(made[0].value, 40);
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Processing completed Ok - 3 records processed"));
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Processing completed Ok - 3 records processed\nOrders made: ") + made[0].ponumber
+            + QStringLiteral(", ") + made[1].ponumber);
     // The lines are ordered and the requisition complete.
     for (dm->ReqDetail.First(); !dm->ReqDetail.Eof(); dm->ReqDetail.Next()) {
         EXPECT_EQ(line("linestatus").AsInteger(), 2);
@@ -178,15 +180,17 @@ TEST_F(RequisitionOrdersTest, MixedModeGivesSubcontractsToTheChosenVendorTypeOnl
     EXPECT_EQ(made[2].paymentterms, QString());
 }
 
-TEST_F(RequisitionOrdersTest, TheVendorAddressComesFromTheFirstAlternativeAddressElseTheHost)
+// Acme's alternate addresses are the buyer's to choose in the order: the
+// order made takes the vendor's own.
+TEST_F(RequisitionOrdersTest, TheVendorAddressComesFromTheHostNeverAnAlternateAddress)
 {
     addLine(1, acme);
     addLine(2, vendor310);
     dm->GenerateOrders(purchaseOrders());
     const std::vector<Row> made = orders();
     ASSERT_EQ(made.size(), 2u);
-    EXPECT_EQ(made[0].supname, QStringLiteral("Acme Lumber - Downtown Store"));
-    EXPECT_EQ(made[0].supemail, QStringLiteral("downtown@acmelumber.example"));
+    EXPECT_EQ(made[0].supname, QStringLiteral("Acme Lumber & Supply"));
+    EXPECT_EQ(made[0].supemail, QString());
     EXPECT_EQ(made[0].paymentterms, QStringLiteral("30"));
     EXPECT_EQ(made[1].supname, QStringLiteral("Northwest Steel Fabricators"));
     EXPECT_EQ(made[1].supemail, QString());

@@ -84,6 +84,9 @@ TEST_F(RequisitionOrdersWalkThrough, ThreeLinesForTwoVendorsBecomeTwoOrdersAndAn
     area.resize(1100, 700);
     area.show();
     TRequisition& window = open();
+    // The sample's buyer may make both.
+    EXPECT_TRUE(window.Tools->actions().contains(window.CreateOrderAction));
+    EXPECT_TRUE(window.Tools->actions().contains(window.CreateIssueAction));
     window.NewReqClick();
     TDataSet& lines = window.DM().ReqDetail;
     const auto set = [&](const char* field, const QVariant& value) {
@@ -120,9 +123,11 @@ TEST_F(RequisitionOrdersWalkThrough, ThreeLinesForTwoVendorsBecomeTwoOrdersAndAn
 
     window.RunDialog = chooseMixedMode;
     window.CreateOrderAction->trigger();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Processing completed Ok - 3 records processed"));
     const std::vector<Order> made = orders();
     ASSERT_EQ(made.size(), 2u);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Processing completed Ok - 3 records processed\nOrders made: ") + made[0].number
+            + QStringLiteral(", ") + made[1].number);
     EXPECT_EQ(made[0].supplier, FormatVendor(QStringLiteral("ACME")));
     EXPECT_EQ(made[0].potype, QStringLiteral("1"));
     EXPECT_EQ(made[1].supplier, FormatVendor(QStringLiteral("310")));
@@ -168,8 +173,9 @@ TEST_F(RequisitionOrdersWalkThrough, AReorderAtTheMainYardBecomesOrders)
         return options->result();
     };
     window.CreateOrderAction->trigger();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Processing completed Ok - 2 records processed"));
-    EXPECT_FALSE(orders().empty());
+    ASSERT_EQ(orders().size(), 1u);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Processing completed Ok - 2 records processed\nOrder made: ") + orders().front().number);
     for (const Order& order : orders())
         EXPECT_EQ(order.potype, QStringLiteral("1"));
 }

@@ -410,17 +410,14 @@ TEST_F(RAEntryDataTest, DeleteIsRefusedOnceCommittedAndRemovesEverythingOrNothin
     EXPECT_EQ(count("raheader", "ranumber", committed), 1);
 }
 
-TEST_F(RAEntryDataTest, AVendorCodeWithAQuoteSelectsOnlyItsOwnAlternateAddresses)
+// An RA goes to the vendor's own address, even when the vendor has
+// alternate ones.
+TEST_F(RAEntryDataTest, AVendorsAlternateAddressIsNotTakenUnasked)
 {
     append("apvshipto", { { "vendorid", "ACME" }, { "shiptocode", "A1" }, { "shiptoname", "Acme yard" } });
-    append(
-        "apvshipto", { { "vendorid", "O'NEIL" }, { "shiptocode", "B1" }, { "shiptoname", "O'Neil depot" } });
     fieldOf(data->RAHeader, "vendor").SetAsString(QStringLiteral("ACME"));
-    EXPECT_EQ(fieldOf(data->RAHeader, "vendorname").AsString(), QStringLiteral("Acme yard"));
-    // The address range of a vendor with a quote in its code reads no one else's.
-    data->APVShipTo.SetRange({ QStringLiteral("O'NEIL") }, { QStringLiteral("O'NEIL") });
-    EXPECT_EQ(data->APVShipTo.RecordCount(), 1);
-    data->APVShipTo.CancelRange();
+    EXPECT_EQ(fieldOf(data->RAHeader, "vendorname").AsString(), QStringLiteral("Acme Lumber & Supply"));
+    EXPECT_EQ(fieldOf(data->RAHeader, "vadd1").AsString(), QStringLiteral("9 Mill Pond Rd"));
 }
 
 TEST_F(RAEntryDataTest, TheInquiryTreeShowsReceiptsAndInvoicesOfAnRA)

@@ -225,6 +225,35 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
     }
 }
 
+// The sample's approvers reach what the approval walk-through uses, and no
+// tool-bar button looks usable while its menu item is not.
+TEST_F(MainMenusTest, TheSampleApproversReachTheirTasksAndButtonsFollowTheirItems)
+{
+    for (const char* user : { "MARIA", "BOB" }) {
+        TMainForm form(menuArgumentsFor("po", user));
+        form.show();
+        for (const char* name : { "po1", "po12", "po2", "po7" })
+            EXPECT_TRUE(form.Command(QLatin1String(name))->isEnabled()) << user << " " << name;
+        for (const char* name : { "sy1", "po3", "po5" })
+            EXPECT_FALSE(form.Command(QLatin1String(name))->isEnabled()) << user << " " << name;
+        int compared = 0;
+        for (QAction* button : form.ToolBarStrip->actions()) {
+            QAction* item = form.Command(button->objectName().mid(QStringLiteral("Button_").size()));
+            if (item == nullptr)
+                continue;
+            ++compared;
+            EXPECT_EQ(button->isEnabled(), item->isEnabled()) << user << " " << button->objectName().toStdString();
+        }
+        EXPECT_GT(compared, 0);
+        // A right taken away later greys the button out with its item.
+        QAction* orders = form.ToolBarStrip->findChild<QAction*>(QStringLiteral("Button_po1"));
+        ASSERT_NE(orders, nullptr);
+        EXPECT_TRUE(orders->isEnabled());
+        form.Command(QStringLiteral("po1"))->setEnabled(false);
+        EXPECT_FALSE(orders->isEnabled());
+    }
+}
+
 TEST_F(MainMenusTest, SingleInstanceWindowsComeToTheFront)
 {
     TMainForm form(menuArgumentsFor("po"));
@@ -437,11 +466,24 @@ TEST_F(MainMenusTest, ShellCommandsGoThroughTheDesktop)
     const auto& requests = launcher.requests();
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[0].target, host.companyFolder + QStringLiteral("/report.txt"));
-    EXPECT_EQ(requests[2].kind, LaunchKind::Document);
-    EXPECT_EQ(requests[2].target, QStringLiteral("mailto:"));
+    EXPECT_EQ(requests[2].kind, LaunchKind::Mail);
+    EXPECT_EQ(requests[2].target, QStringLiteral("mailto:?subject=&body="));
     EXPECT_EQ(requests[3].kind, LaunchKind::Program);
     EXPECT_EQ(requests[3].arguments, QStringList());
     PrintFileFolder.clear();
+}
+
+// Without a mail program E-mail says so, in the launcher's words.
+TEST_F(MainMenusTest, EMailWithoutAMailProgramSaysSo)
+{
+    TMainForm form(menuArgumentsFor("po"));
+    launcher.failNext(QStringLiteral("No mail program was found to write a new mail."));
+    try {
+        form.ExecuteCommand(QStringLiteral("Email1"));
+        ADD_FAILURE() << "the failure reaches the application's handler";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("No mail program was found to write a new mail."));
+    }
 }
 
 TEST_F(MainMenusTest, CompanionLibrariesAreCalledWhenPresent)
@@ -488,7 +530,8 @@ TEST_F(MainMenusTest, TheAboutBoxOfEachView)
         EXPECT_EQ(box.windowTitle(), QStringLiteral("About ") + QString::fromUtf8(product));
         EXPECT_EQ(box.ProductName->text(), QString::fromUtf8(product));
         EXPECT_EQ(box.CurrentUser->text(), QStringLiteral("Current User ID : DEMO1"));
-        EXPECT_FALSE(box.Version->text().isEmpty());
+        // No installed copy's version file here: the running program's version.
+        EXPECT_EQ(box.Version->text(), QStringLiteral("Version ") + ProgramFullVersion());
     }
     SessionUserName.clear();
 }

@@ -292,6 +292,66 @@ TEST_F(MainFormTest, RestrictedStartThenDataCreation)
         ProgramVersion());
 }
 
+// A data folder that is there but cannot be used ends the start with a
+// message naming it and why; a missing one is named too, and the restricted
+// start offers to create it.
+TEST_F(MainFormTest, AnUnusableDataFolderIsNamedWithTheReason)
+{
+    install(false, true);
+    const QString folder = QDir::cleanPath(host.companyFolder + QStringLiteral("/PVData/Qzdata"));
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_TRUE(NoDataMode);
+        EXPECT_FALSE(ShutdownRequested);
+        EXPECT_TRUE(script.messages().contains(QStringLiteral("The data folder ") + folder
+            + QStringLiteral(" does not exist (No such file or directory).\rChoose File > Data Folder "
+                             "Settings to create its data files.")))
+            << script.messages().join(QLatin1Char('|')).toStdString();
+    }
+    writeFile(folder, "not a folder");
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    EXPECT_FALSE(form.DataOpened());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The data folder ") + folder + QStringLiteral(" cannot be used: Not a directory."));
+}
+
+// A host ledger whose lock file cannot be opened ends the start with one
+// message naming it, which asks for no database engine.
+TEST_F(MainFormTest, AnUnopenableLockFileIsToldOnce)
+{
+    install(true);
+    const QString lock = host.companyFolder + QStringLiteral("/PVData/master_GLM/documents.qzdb-locks");
+    QFile::remove(lock);
+    ASSERT_TRUE(QDir().mkpath(lock));
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    QStringList told;
+    for (const QString& message : script.messages())
+        if (message.contains(QStringLiteral("lock file")))
+            told << message;
+    ASSERT_EQ(told.size(), 1) << script.messages().join(QStringLiteral("\n|")).toStdString();
+    EXPECT_TRUE(told.first().contains(lock)) << told.first().toStdString();
+    EXPECT_FALSE(told.first().contains(QStringLiteral("engine"), Qt::CaseInsensitive));
+}
+
+// A damaged store ends the start with a message naming the data folder, the
+// store and the reason.
+TEST_F(MainFormTest, ADamagedStoreIsNamedWithItsFolder)
+{
+    install(true);
+    const QString folder = QDir::cleanPath(Paths::FindCaseInsensitive(dataFolder));
+    writeFile(folder + QStringLiteral("/documents.qzdb"), QByteArray(8192, 'x'));
+    TMainForm form(argumentsFor("po"));
+    EXPECT_TRUE(ShutdownRequested);
+    EXPECT_FALSE(form.DataOpened());
+    ASSERT_FALSE(script.messages().isEmpty());
+    const QString message = script.messages().last();
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The data folder ") + folder
+        + QStringLiteral(" cannot be used: documents.qzdb: the data file is damaged")))
+        << message.toStdString();
+}
+
 TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
 {
     install(false, false);
@@ -475,8 +535,13 @@ TEST_F(MainFormTest, WindowPlacementIsKeptBetweenSessions)
     install(true);
     {
         TMainForm form(argumentsFor("po"));
-        EXPECT_EQ(form.size(), QSize(687, 525));
+        // The first opening holds the task windows at their own sizes, the
+        // widest (Requisition, 790 x 422) among them, below the menus and
+        // tool bar.
+        EXPECT_EQ(form.size(), QSize(1024, 768));
         form.show();
+        EXPECT_GE(form.mdiArea()->width(), 790);
+        EXPECT_GE(form.mdiArea()->height(), 422);
         form.resize(800, 600);
         form.close();
     }

@@ -1,0 +1,61 @@
+// The task windows of the README's walk-throughs, each opened as the main
+// window opens it at its opening size on the sample company: every caption
+// whole, no raw field name as a grid title, and its line grid showing several
+// rows.
+
+#include <functional>
+#include <utility>
+
+#include <QDialog>
+#include <QMdiArea>
+
+#include <gtest/gtest.h>
+
+#include "invoices/UApInvoice.h"
+#include "orders/UCommitOrd.h"
+#include "orders/UCommitPendingIDFilter.h"
+#include "orders/UPOEntry.h"
+#include "orders/UPOVar.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "receiving/UPORec.h"
+#include "requisitions/URequ.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/CaptionFit.h"
+
+namespace {
+
+template <typename Window>
+std::function<std::pair<QWidget*, TDBGrid*>(QMdiArea&)> opening(TDBGrid* Window::*grid)
+{
+    return [grid](QMdiArea& area) {
+        auto* window = new Window(&area);
+        return std::pair<QWidget*, TDBGrid*> { window, window->*grid };
+    };
+}
+
+}
+
+TEST(TaskWindowsOpeningSize, WholeCaptionsAndSeveralLines)
+{
+    const std::pair<const char*, std::function<std::pair<QWidget*, TDBGrid*>(QMdiArea&)>> windows[] = {
+        { "Enter Orders", opening(&TPOEntry::PODetailGrid) },
+        { "Enter Change Orders", opening(&TPOVar::PODetGrid) },
+        { "Process Pending Orders",
+            [](QMdiArea& area) {
+                // The selection the window opens with, kept as offered.
+                auto* window = new TCommitorders(&area, [](TCommitPendingIDFilter&) { return int(QDialog::Accepted); });
+                return std::pair<QWidget*, TDBGrid*> { window, window->Grid };
+            } },
+        { "Receipting", opening(&TPORec::PODetailGrid) },
+        { "AP Invoices", opening(&TAPInv::ReceiptGrid) },
+        { "Requisition", opening(&TRequisition::ReqGrid) },
+    };
+    for (const auto& [title, open] : windows) {
+        ScriptedDialogService script;
+        DialogServiceInstallation installation { script };
+        OrderEntryCompany company;
+        EXPECT_EQ(OpeningSizeFaults(open), QStringList()) << title;
+        EXPECT_EQ(script.failures(), QStringList()) << title;
+    }
+}

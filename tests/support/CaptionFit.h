@@ -1,0 +1,26 @@
+#pragma once
+// What a window at its present size shows of its captions: every visible
+// label, button, check box, radio button and group-box title whose text is
+// wider than the room it has, and every visible grid column narrower than its
+// title. Each as "caption (room < needed)", for a test to expect none.
+
+#include <functional>
+#include <utility>
+
+#include <QStringList>
+
+class QMdiArea;
+class QWidget;
+class TDBGrid;
+
+QStringList CutCaptions(const QWidget& window);
+
+// The column titles of the visible grids that are a field's own name
+// ("ponumber", "qtyreceived") rather than a caption.
+QStringList RawGridTitles(const QWidget& window);
+
+// Opens a task window as the main window does at its opening size (open
+// makes the window in the area given and names the window and its line grid)
+// and lists what it does not show whole: its cut captions, its raw grid
+// titles, and the grid when it shows fewer than three rows.
+QStringList OpeningSizeFaults(const std::function<std::pair<QWidget*, TDBGrid*>(QMdiArea& area)>& open);
