@@ -21,6 +21,7 @@
 #include "platform/core/Errors.h"
 #include "platform/os/XdgDesktopLauncher.h"
 #include "platform/report/window/QtPrinterService.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
 #include "receiving/UImportReceipts.h"
@@ -32,6 +33,7 @@
 #include "shell/ControlSettingsRules.h"
 #include "shell/ProgramEntry.h"
 #include "shell/SetupWindows.h"
+#include "shell/StartupHandOffs.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAdminUsers.h"
 #include "shell/UControl.h"
@@ -139,6 +141,9 @@ int main(int argc, char** argv)
     const DesktopLauncherInstallation launcherInstallation(launcher);
     report::QtPrinterService printerService;
     const report::PrinterServiceInstallation printerInstallation(printerService);
+    // Every topic opens the host's help file; where it or a program for it is
+    // missing, the launcher's refusal names the file.
+    const HelpViewerInstallation helpInstallation([](int) { OpenHelpFile(); });
     RegisterTaskWindows();
     InstallSpecialProcessing();
     return RunProgramEntry();
