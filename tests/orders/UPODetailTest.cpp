@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -15,6 +16,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
@@ -37,6 +39,7 @@
 #include "orders/USubcontractPages.h"
 #include "orders/ScratchPad.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DBLookupCombo.h"
