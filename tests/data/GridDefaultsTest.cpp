@@ -74,9 +74,11 @@ TEST(GridDefaults, EightGridsOfferTheirColumns)
     // A term that names the equipment already is taken as it stands.
     GridLabelTerms equipmentTerms = hostTerms();
     equipmentTerms.eqCostCode = QStringLiteral("Eq cost code");
-    for (const OfferedColumn& column : labelled(EntryGrid::PODetail, equipmentTerms))
-        if (column.fieldName == QLatin1String("equipcostcode"))
+    for (const OfferedColumn& column : labelled(EntryGrid::PODetail, equipmentTerms)) {
+        if (column.fieldName == QLatin1String("equipcostcode")) {
             EXPECT_EQ(column.label, QStringLiteral("Eq cost code"));
+        }
+    }
     EXPECT_EQ(labelOf("glaccount"), QStringLiteral("Account"));
     EXPECT_EQ(labelOf("retentioncode"), QStringLiteral("Retainage Code"));
     EXPECT_EQ(labelOf("m1"), QStringLiteral("PO Detail3"));
