@@ -146,6 +146,24 @@ TEST_F(NavigationTest, IndexNamesAndFieldListsChooseKeys)
     }
 }
 
+TEST_F(NavigationTest, FieldsWithoutAKeyOrderTheRecordsWhereAllowed)
+{
+    orders.SetUnkeyedOrders(true);
+    orders.SetIndexFieldNames(QStringLiteral("supplier;qty"));
+    EXPECT_EQ(all(orders), QStringList({ "p-001", "P-010", "P-002", "P-004", "P-003", "P-005" }));
+    orders.Last();
+    QStringList backward;
+    for (; !orders.Bof(); orders.Prior())
+        backward << orders.FieldByName(QStringLiteral("ponumber")).AsString();
+    EXPECT_EQ(backward, QStringList({ "P-005", "P-003", "P-004", "P-002", "P-010", "p-001" }));
+    ASSERT_TRUE(orders.FindKey({ QStringLiteral("BETA") }));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    EXPECT_EQ(orders.RecNo(), 4);
+    // A field the file lacks is still refused, and the order stays.
+    EXPECT_THROW(orders.SetIndexFieldNames(QStringLiteral("nosuchfield")), EDatabaseError);
+    EXPECT_EQ(orders.IndexFieldNames(), QStringLiteral("supplier;qty"));
+}
+
 TEST_F(NavigationTest, FindKeyAndFindNearest)
 {
     EXPECT_TRUE(orders.FindKey({ QStringLiteral("P-001") }));
