@@ -8,6 +8,8 @@
 //   Move    twenty moves down the order list and through the tree's first
 //           orders (their receipts and invoices expanded), the grids
 //           repainting after each
+//   Sort    the Status title clicked, twenty moves down, the order-number
+//           title clicked
 // Each pair's ratio is printed at the end (bench/RatioReporter.h): the
 // inquiry reads only what it shows, so the large company should cost about
 // what the small one does.
@@ -226,12 +228,34 @@ void moveInquiry(benchmark::State& state, int count)
     }
 }
 
+// The status title clicked (an order without a key: every read sorts the
+// headers), twenty moves down the list, and the order-number title clicked.
+void sortInquiry(benchmark::State& state, int count)
+{
+    Inquiry inquiry(count);
+    inquiry.open();
+    for (auto _ : state) {
+        inquiry.data.SortByTitle(QStringLiteral("Status"));
+        inquiry.repaint();
+        for (int step = 0; step < 20; ++step) {
+            inquiry.data.poh.Next();
+            inquiry.repaint();
+        }
+        if (inquiry.data.poh.FieldByName(QStringLiteral("postatus")).AsInteger() != 2)
+            state.SkipWithError("the orders are not in status order");
+        inquiry.data.SortByTitle(QStringLiteral("ponumber"));
+        inquiry.repaint();
+    }
+}
+
 void Open_Orders100000(benchmark::State& state) { openInquiry(state, 100000); }
 void Open_Orders100(benchmark::State& state) { openInquiry(state, 100); }
 void Search_Orders100000(benchmark::State& state) { searchInquiry(state, 100000); }
 void Search_Orders100(benchmark::State& state) { searchInquiry(state, 100); }
 void Move_Orders100000(benchmark::State& state) { moveInquiry(state, 100000); }
 void Move_Orders100(benchmark::State& state) { moveInquiry(state, 100); }
+void Sort_Orders100000(benchmark::State& state) { sortInquiry(state, 100000); }
+void Sort_Orders100(benchmark::State& state) { sortInquiry(state, 100); }
 
 BENCHMARK(Open_Orders100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Open_Orders100)->Unit(benchmark::kMillisecond);
@@ -239,6 +263,8 @@ BENCHMARK(Search_Orders100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Search_Orders100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Move_Orders100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Move_Orders100)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sort_Orders100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Sort_Orders100)->Unit(benchmark::kMillisecond);
 
 }
 

@@ -3,6 +3,7 @@
 #include "data/GridCaptions.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "orders/POEntryData.h"
 #include "platform/db/DataSet.h"
 
 namespace {
@@ -43,6 +44,7 @@ void DescribeColumns(TDataSet& table, const std::vector<InquiryColumn>& columns)
             field->SetDisplayWidth(column.width);
             if (!column.format.isEmpty())
                 field->SetDisplayFormat(column.format);
+            field->SetDisplayValues(column.values);
         }
 }
 
@@ -106,7 +108,7 @@ std::vector<InquiryColumn> OrderColumns()
         { "approvalID", "Approval ID" },
         { "popostsequence", "Posting Sequence" },
         { "poreceivedamount", "Value Received", 1, 12 },
-        { "potype", "Order Type", 1, 16 },
+        { "potype", "Order Type", 1, 16, {}, AllOrderTypeTexts() },
         { "pouser1", Described("pouser1", "pouser1") },
         { "pouser2", Described("pouser2", "pouser2") },
         { "pouser3", Described("pouser3", "pouser3") },

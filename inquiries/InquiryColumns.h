@@ -14,12 +14,13 @@ class TDataSet;
 
 struct InquiryColumn {
     InquiryColumn(QString fieldName, QString caption, int columnGroup = 1, int columnWidth = 10,
-        QString displayFormat = {})
+        QString displayFormat = {}, QStringList shownValues = {})
         : field(std::move(fieldName))
         , label(std::move(caption))
         , group(columnGroup)
         , width(columnWidth)
         , format(std::move(displayFormat))
+        , values(std::move(shownValues))
     {
     }
     QString field;
@@ -27,10 +28,11 @@ struct InquiryColumn {
     int group = 1;
     int width = 10;
     QString format;
+    QStringList values; // "text\tcode": a stored code shown by its text
 };
 
-// Labels, groups, widths and formats onto table's fields (fields it lacks are
-// skipped).
+// Labels, groups, widths, formats and shown texts of codes onto table's
+// fields (fields it lacks are skipped).
 void DescribeColumns(TDataSet& table, const std::vector<InquiryColumn>& columns);
 
 // Hides and withdraws (group 0) the columns the host cannot fill: extra

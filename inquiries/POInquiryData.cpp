@@ -27,6 +27,10 @@ void LinkInquiryDetail(TtbTable& detail, TDataSource& master, const char* fields
 POInquiryData::POInquiryData(TtbDatabase& database)
 {
     NameInquiryTable(poh, database, "poheader", "ponumber", false);
+    // The order file has no key on the status or the approval code, and the
+    // order list is sorted by them all the same: a key added now would be
+    // missing from every data folder made before it.
+    poh.SetUnkeyedOrders(true);
     NameInquiryTable(pod, database, "podetail", "ponumber;polineno", false);
     LinkInquiryDetail(pod, dspoh, "ponumber");
     NameInquiryTable(podetnt, database, "podetnt", "polineno", false);
@@ -98,14 +102,8 @@ bool POInquiryData::SortByTitle(const QString& fieldName)
     const QString field = OrderSortField(fieldName);
     if (field.isEmpty())
         return false;
-    // The order list is read a page at a time in key order: a field the
-    // order file keeps no key on (status, approval) is not sorted by.
-    for (const QString& index : poh.GetIndexNames())
-        if (index.section(QStringLiteral(" - "), 1).section(u'+', 0, 0).compare(field, Qt::CaseInsensitive) == 0) {
-            poh.SetIndexFieldNames(field);
-            return true;
-        }
-    return false;
+    poh.SetIndexFieldNames(field);
+    return true;
 }
 
 bool POInquiryData::GoToOrder(const QString& ponumber)

@@ -27,8 +27,9 @@ public:
     void Open();
 
     // A title click of the order or line grid: sorts the order list by the
-    // field OrderSortField names and returns true; false (nothing changes)
-    // for any other title, and for a field the order file has no key on.
+    // field OrderSortField names (by its key, or without one where the
+    // order file keeps none) and returns true; false (nothing changes) for
+    // any other title.
     bool SortByTitle(const QString& fieldName);
     // The search dialog's choice: the order list in order-number order, on
     // the order when it still exists (exact key); false when it does not.

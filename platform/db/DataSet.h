@@ -150,6 +150,14 @@ public:
     // "ponumber;polineno": the key whose leading segments are these fields.
     QString IndexFieldNames() const { return indexFieldNames_; }
     void SetIndexFieldNames(const QString& names);
+    // Whether IndexFieldNames may name fields no key of the file begins
+    // with: the records then come in the order of those fields (strings
+    // without regard to case, as a key compares them), equal ones in
+    // insertion order, read without an index, so each read sorts the file.
+    // For an order a user asks for now and then on a file whose stored keys
+    // stay as they are. Off: such names fail as a missing index.
+    bool UnkeyedOrders() const { return unkeyedOrders_; }
+    void SetUnkeyedOrders(bool allowed) { unkeyedOrders_ = allowed; }
     // Fields of the active index's segments.
     QStringList IndexFields() const;
     // Index names of the file's keys (" 0 - ponumber", " 1 - supplier+ponumber").
@@ -376,6 +384,9 @@ private:
     db::SqlCondition linkCondition() const;
     QVariantList storedKeyValues(const QVariantList& values, const char* operation) const;
     std::vector<db::OrderSegment> orderOf(const KeyDef* key) const;
+    // The order of fields as if a key began with them (UnkeyedOrders); none
+    // when the file lacks one of them.
+    std::optional<KeyDef> unkeyedOrder(const QStringList& fields) const;
     const FieldDef& segmentField(int segment) const;
     bool stepForward();
     bool stepBack();
@@ -500,6 +511,7 @@ private:
 
     QString indexName_;
     QString indexFieldNames_;
+    bool unkeyedOrders_ = false;
     std::optional<KeyDef> activeKey_;
     std::optional<Range> range_;
     QString filter_;

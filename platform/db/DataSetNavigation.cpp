@@ -164,6 +164,20 @@ std::optional<KeyDef> TDataSet::defaultKey()
     return key;
 }
 
+std::optional<KeyDef> TDataSet::unkeyedOrder(const QStringList& fields) const
+{
+    // No file key has a negative number, so nothing mistakes this for one.
+    KeyDef key;
+    key.number = -1;
+    for (const QString& name : fields) {
+        const FieldDef* field = binding_.physical.findField(name);
+        if (!field)
+            return std::nullopt;
+        key.segments.push_back(KeySegment { field->name, true, false });
+    }
+    return key;
+}
+
 QStringList TDataSet::GetIndexNames() const
 {
     QStringList names;
@@ -202,6 +216,8 @@ void TDataSet::applyIndex()
     std::optional<KeyDef> key;
     if (!indexFieldNames_.trimmed().isEmpty()) {
         key = keyForFieldNames(splitNames(indexFieldNames_));
+        if (!key && unkeyedOrders_)
+            key = unkeyedOrder(splitNames(indexFieldNames_));
         if (!key)
             fail(QStringLiteral("No index for the fields '%1'").arg(indexFieldNames_), BtrieveStatus::InvalidKeyNumber);
     } else if (!indexName_.trimmed().isEmpty()) {

@@ -204,6 +204,12 @@ QDateTime TField::AsDateTime() const
 
 QString TField::DisplayText() const
 {
+    if (!displayValues_.isEmpty()) {
+        const QString stored = AsString().trimmed();
+        for (const QString& item : displayValues_)
+            if (item.section(u'\t', -1) == stored)
+                return item.section(u'\t', 0, 0);
+    }
     const QVariant& value = current();
     if (displayFormat_.isEmpty() || value.isNull() || !value.isValid())
         return AsString();

@@ -17,6 +17,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <QTime>
 #include <QVariant>
 
@@ -62,6 +63,12 @@ public:
     void SetDisplayFormat(const QString& format) { displayFormat_ = format; }
     QString EditMask() const { return editMask_; }
     void SetEditMask(const QString& mask) { editMask_ = mask; }
+    // The texts a stored code is shown by, as a combo's "text\tvalue" items
+    // map them: a value an item holds shows as that item's text, any other
+    // value as it is. Value and AsString stay the stored value, by which the
+    // field sorts, is searched and is written.
+    QStringList DisplayValues() const { return displayValues_; }
+    void SetDisplayValues(const QStringList& items) { displayValues_ = items; }
 
     // Value of the current record. Reading a closed data set throws.
     // IsNull: no value (a new record's unassigned field, an empty string or
@@ -77,7 +84,8 @@ public:
     QDate AsDate() const;
     QTime AsTime() const;
     QDateTime AsDateTime() const;
-    // The text a window shows (DisplayFormat applied to numbers and dates).
+    // The text a window shows (DisplayValues applied to codes, DisplayFormat
+    // to numbers and dates).
     QString DisplayText() const;
 
     // Setters: the data set must be in edit or insert state (calculated
@@ -133,6 +141,7 @@ private:
     int displayWidth_ = 0;
     QString displayFormat_;
     QString editMask_;
+    QStringList displayValues_;
     bool validating_ = false;
     QVariant validatingValue_;
 };

@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -90,6 +91,48 @@ TEST_F(InquiryWindowsTest, TheOrderTreeShowsReceiptsAndInvoicesWhereThereAreAny)
     EXPECT_EQ(inquiry.Data().poh.IndexFieldNames(), QStringLiteral("supplier"));
     inquiry.TitleClick(QStringLiteral("ponumber"));
     EXPECT_EQ(inquiry.Data().poh.IndexFieldNames(), QStringLiteral("ponumber"));
+}
+
+// Clicks on the title of column of the order grid and reads each row's order
+// number and text of the column, top to bottom.
+QStringList clickTitleAndRead(TPOInquiry& inquiry, int column)
+{
+    QHeaderView& header = *inquiry.pohgrid->View().horizontalHeader();
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+        QPoint(header.sectionViewportPosition(column) + 4, header.height() / 2));
+    const QAbstractItemModel& rows = *inquiry.pohgrid->View().model();
+    QStringList read;
+    for (int row = 0; row < rows.rowCount(); ++row)
+        read << rows.index(row, 0).data().toString() + u' ' + rows.index(row, column).data().toString();
+    return read;
+}
+
+TEST_F(InquiryWindowsTest, TitlesOfStatusAndApprovalSortTheOrdersAndTypesShowByName)
+{
+    company.appendOrder({ { "ponumber", "000003" }, { "supplier", "ACME" }, { "potype", "2" }, { "postatus", 1 },
+        { "approvalID", "MGR2" } });
+    company.appendOrder({ { "ponumber", "000004" }, { "supplier", "ACME" }, { "potype", "4" }, { "postatus", 3 },
+        { "approvalID", "adm1" } });
+    TPOInquiry inquiry;
+    inquiry.show();
+    inquiry.pohgrid->SetSelected({ QStringLiteral("ponumber\t10\tPO Number^"), QStringLiteral("Status\t20\tStatus"),
+        QStringLiteral("approvalID\t10\tApproval ID"), QStringLiteral("potype\t16\tOrder Type"),
+        QStringLiteral("postatus\t6\tStatus Code") });
+    struct Case {
+        int column;
+        QStringList rows;
+    };
+    // Codes sort by what is stored, approval codes without regard to case;
+    // the order type is shown by its name.
+    const Case cases[] = {
+        { 1, { "000003 Pending", "000002 Committed", "000004 Receipt in Progress", "000001 Partially Received" } },
+        { 2, { "000001 ", "000002 ", "000004 adm1", "000003 MGR2" } },
+        { 0, { "000001 000001", "000002 000002", "000003 000003", "000004 000004" } },
+        { 3, { "000001 Purchase Order", "000002 Purchase Order", "000003 Blanket Order", "000004 Subcontract Order" } },
+        { 4, { "000003 1", "000002 2", "000004 3", "000001 4" } },
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(clickTitleAndRead(inquiry, c.column), c.rows) << c.column;
 }
 
 TEST_F(InquiryWindowsTest, FirstStartWritesTheLayoutsAndASecondKeepsTheUsers)

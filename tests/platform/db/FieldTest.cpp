@@ -203,6 +203,33 @@ TEST_F(FieldTest, TextAccessConvertsBothWays)
     table.Cancel();
 }
 
+TEST_F(FieldTest, StoredCodesShowByTheTextOfTheirItem)
+{
+    struct Case {
+        const char* field;
+        QVariant stored;
+        const char* shown;
+    };
+    const Case cases[] = {
+        { "s10", QStringLiteral("2"), "Blanket Order" },
+        { "s10", QStringLiteral("Each"), "Each" }, // an item without a code is its own code
+        { "s10", QStringLiteral("7"), "7" },       // a code no item holds shows as stored
+        { "s10", QString(), "" },
+        { "i2", 2, "Blanket Order" },
+    };
+    for (const Case& c : cases) {
+        TField& field = table.FieldByName(QLatin1String(c.field));
+        field.SetDisplayValues({ QStringLiteral("Purchase Order\t1"), QStringLiteral("Blanket Order\t2"),
+            QStringLiteral("Each") });
+        table.Append();
+        table.FieldByName(QStringLiteral("id")).SetAsInteger(++lastId);
+        field.SetValue(c.stored);
+        table.Post();
+        EXPECT_EQ(field.DisplayText(), QLatin1String(c.shown)) << c.field << " " << c.shown;
+        EXPECT_EQ(field.AsString(), c.stored.toString()) << c.field; // what sorts and searches
+    }
+}
+
 TEST_F(FieldTest, OnValidateRefusalLeavesTheFieldAsItWas)
 {
     TField& s10 = table.FieldByName(QStringLiteral("s10"));

@@ -65,6 +65,15 @@ protected:
         return forward(set, field);
     }
 
+    // ponumbers from the last record to the first.
+    QStringList backward(TDataSet& set)
+    {
+        QStringList seen;
+        for (set.Last(); !set.Bof(); set.Prior())
+            seen << set.FieldByName(QStringLiteral("ponumber")).AsString();
+        return seen;
+    }
+
     QString folder;
     TtbDatabase database;
     TtbTable orders { &database };
@@ -77,11 +86,7 @@ TEST_F(NavigationTest, KeysOrderCaseInsensitivelyAndDuplicatesKeepInsertionOrder
     EXPECT_EQ(all(orders), QStringList({ "p-001", "P-002", "P-010", "P-003", "P-004", "P-005" }));
     orders.SetIndexFieldNames(QStringLiteral("qty"));
     EXPECT_EQ(all(orders), QStringList({ "P-004", "p-001", "P-010", "P-003", "P-002", "P-005" }));
-    orders.Last();
-    QStringList backward;
-    for (; !orders.Bof(); orders.Prior())
-        backward << orders.FieldByName(QStringLiteral("ponumber")).AsString();
-    EXPECT_EQ(backward, QStringList({ "P-005", "P-002", "P-003", "P-010", "p-001", "P-004" }));
+    EXPECT_EQ(backward(orders), QStringList({ "P-005", "P-002", "P-003", "P-010", "p-001", "P-004" }));
 }
 
 TEST_F(NavigationTest, CaseSensitiveAndDescendingSegments)
@@ -144,6 +149,20 @@ TEST_F(NavigationTest, IndexNamesAndFieldListsChooseKeys)
             EXPECT_EQ(orders.IndexFields().first(), QStringLiteral("ponumber"));
         }
     }
+}
+
+TEST_F(NavigationTest, FieldsWithoutAKeyOrderTheRecordsWhereAllowed)
+{
+    orders.SetUnkeyedOrders(true);
+    orders.SetIndexFieldNames(QStringLiteral("supplier;qty"));
+    EXPECT_EQ(all(orders), QStringList({ "p-001", "P-010", "P-002", "P-004", "P-003", "P-005" }));
+    EXPECT_EQ(backward(orders), QStringList({ "P-005", "P-003", "P-004", "P-002", "P-010", "p-001" }));
+    ASSERT_TRUE(orders.FindKey({ QStringLiteral("BETA") }));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-004"));
+    EXPECT_EQ(orders.RecNo(), 4);
+    // A field the file lacks is still refused, and the order stays.
+    EXPECT_THROW(orders.SetIndexFieldNames(QStringLiteral("nosuchfield")), EDatabaseError);
+    EXPECT_EQ(orders.IndexFieldNames(), QStringLiteral("supplier;qty"));
 }
 
 TEST_F(NavigationTest, FindKeyAndFindNearest)
