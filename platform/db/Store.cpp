@@ -1,5 +1,6 @@
 #include "platform/db/Store.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -97,21 +98,51 @@ void Store::endWrite(const QString& table)
 {
     const quint64 generation = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     std::lock_guard lock(writes_->mutex);
-    *tableEntry(table) = generation;
+    TableWrites& entry = *tableEntry(table);
+    entry.last = generation;
+    entry.forgotten = generation;
+    entry.notes.clear();
 }
 
-const quint64* Store::tableWrites(const QString& table)
+void Store::endWrite(const QString& table, qint64 recordId, WriteNote::Kind kind)
+{
+    // Enough for the writes a walk makes between two of its steps.
+    constexpr std::size_t kept = 64;
+    const quint64 generation = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::lock_guard lock(writes_->mutex);
+    TableWrites& entry = *tableEntry(table);
+    entry.last = generation;
+    if (entry.notes.size() == kept) {
+        entry.forgotten = entry.notes.front().generation;
+        entry.notes.pop_front();
+    }
+    entry.notes.push_back({ generation, recordId, kind });
+}
+
+const TableWrites* Store::tableWrites(const QString& table)
 {
     std::lock_guard lock(writes_->mutex);
     return tableEntry(table);
 }
 
-quint64* Store::tableEntry(const QString& table)
+bool Store::writesSince(const TableWrites& writes, quint64 after, std::vector<WriteNote>& notes)
+{
+    notes.clear();
+    std::lock_guard lock(writes_->mutex);
+    if (writes.forgotten > after)
+        return false;
+    for (auto note = writes.notes.rbegin(); note != writes.notes.rend() && note->generation > after; ++note)
+        notes.push_back(*note);
+    std::reverse(notes.begin(), notes.end());
+    return true;
+}
+
+TableWrites* Store::tableEntry(const QString& table)
 {
     for (const auto& [name, entry] : tableEntries_)
         if (name == table)
             return entry;
-    quint64* entry = &writes_->tables[table.toLower()];
+    TableWrites* entry = &writes_->tables[table.toLower()];
     constexpr std::size_t kept = 16;
     if (tableEntries_.size() < kept)
         tableEntries_.emplace_back(table, entry);
