@@ -135,9 +135,58 @@ void TtbDatabase::detach(TtbTable* table)
     tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
 }
 
+void TtbDatabase::StartReading()
+{
+    if (transaction_.active || transaction_.reading)
+        throw EDatabaseError(QStringLiteral("%1: a transaction or read scope is already active").arg(DatabaseName),
+            BtrieveStatus::TransactionError);
+    if (!connected_)
+        Open();
+    transaction_.reading = true;
+}
+
+void TtbDatabase::EndReading()
+{
+    transaction_.reading = false;
+    std::exception_ptr failure;
+    for (auto& [path, folder] : folders_)
+        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
+            if (!store)
+                continue;
+            try {
+                store->endRead();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+ReadGuard::ReadGuard(TtbDatabase& database)
+    : database_(database)
+{
+    if (database_.InTransaction() || database_.Reading())
+        return;
+    database_.StartReading();
+    started_ = true;
+}
+
+ReadGuard::~ReadGuard()
+{
+    if (!started_)
+        return;
+    try {
+        database_.EndReading();
+    } catch (const std::exception& e) {
+        qCritical("Ending a read scope failed: %s", e.what());
+    }
+}
+
 void TtbDatabase::StartTransaction()
 {
-    if (transaction_.active)
+    if (transaction_.active || transaction_.reading)
         throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(DatabaseName),
             BtrieveStatus::TransactionError);
     if (!connected_)

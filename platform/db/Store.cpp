@@ -80,18 +80,35 @@ void Store::initialise(StoreKind kind, bool create)
 
 void Store::use()
 {
-    if (transaction_ && transaction_->active && !begun_) {
+    if (!transaction_ || begun_ || reading_)
+        return;
+    if (transaction_->active) {
         sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
         begun_ = true;
         // What was read before may have changed until the lock was taken.
         transactionGeneration_ = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    } else if (transaction_->reading) {
+        sql_->exec(QStringLiteral("BEGIN"));
+        reading_ = true;
     }
 }
 
 void Store::beginWrite()
 {
+    if (reading_ || (transaction_ && transaction_->reading))
+        throw EDatabaseError(sql_->context() + QStringLiteral(": no writes while reading as of one moment"),
+            BtrieveStatus::TransactionError);
     checkInjectedFault();
     use();
+}
+
+void Store::endRead()
+{
+    if (!reading_)
+        return;
+    reading_ = false;
+    if (sql_->inTransaction())
+        sql_->exec(QStringLiteral("COMMIT"));
 }
 
 void Store::endWrite(const QString& table)

@@ -19,9 +19,11 @@
 
 namespace db {
 
-// The transaction of one database component, shared by every store it uses.
+// The transaction of one database component, shared by every store it uses;
+// or its read scope: reads as of one moment, without writes.
 struct TransactionState {
     bool active = false;
+    bool reading = false;
 };
 
 // One write of this process to a table: the record and what became of it.
@@ -73,7 +75,10 @@ public:
     // begun it yet (BEGIN IMMEDIATE: the store's write lock is taken at once,
     // so two transactions never dead-lock on an upgrade from read to write).
     void use();
-    // Before a write: the injected fault when due, then use().
+    // Joins the owner's read scope the same way (a deferred BEGIN: the
+    // first read takes the file's shared lock and keeps it to the end).
+    // Before a write: the injected fault when due, then use(); throws
+    // EDatabaseError status 37 inside a read scope.
     void beginWrite();
     // After a write to table: the records changed, which ones not known.
     void endWrite(const QString& table);
@@ -105,6 +110,8 @@ public:
     // status 84 when readers keep the file beyond the busy timeout).
     void commit();
     void rollback();
+    // Ends the read scope this store joined.
+    void endRead();
 
     void setBusyTimeout(int milliseconds) { sql_->setBusyTimeout(milliseconds); }
 
@@ -125,6 +132,7 @@ private:
     quint64 transactionGeneration_ = 0;
     TransactionState* transaction_ = nullptr;
     bool begun_ = false;
+    bool reading_ = false;
 };
 
 }

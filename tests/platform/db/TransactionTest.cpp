@@ -214,6 +214,47 @@ TEST_F(TransactionTest, AnotherComponentSeesOnlyCommittedWork)
     EXPECT_EQ(otherOrders.RecordCount(), 2);
 }
 
+// A read scope keeps the store's shared lock from its first read to its
+// end: another workstation's commit waits for it (and fails past its busy
+// bound), a write inside it is refused, and afterwards both write again.
+TEST_F(TransactionTest, AReadScopeHoldsOneMomentAndRefusesWrites)
+{
+    TtbDatabase other;
+    other.SetDirectory(folder);
+    other.SetBusyTimeout(100);
+    TtbTable otherOrders(&other);
+    otherOrders.SetTableName(QStringLiteral("ORDERS"));
+    otherOrders.Open();
+    const auto write = [](TtbTable& table, const QString& number) {
+        table.Append();
+        table.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        table.Post();
+    };
+    {
+        const ReadGuard reading(database);
+        const ReadGuard nested(database);
+        EXPECT_TRUE(orders.FindKey({ QStringLiteral("KEEP") }));
+        try {
+            write(otherOrders, QStringLiteral("OTHER"));
+            ADD_FAILURE() << "another workstation wrote during the read scope";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.status(), BtrieveStatus::RecordInUse);
+        }
+        otherOrders.Cancel();
+        try {
+            write(orders, QStringLiteral("INSIDE"));
+            ADD_FAILURE() << "a write inside the read scope was let through";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.status(), BtrieveStatus::TransactionError);
+        }
+        orders.Cancel();
+        EXPECT_THROW(database.StartTransaction(), EDatabaseError);
+    }
+    write(otherOrders, QStringLiteral("OTHER"));
+    write(orders, QStringLiteral("INSIDE"));
+    EXPECT_EQ(orders.RecordCount(), 3);
+}
+
 // A walk through one order's lines while another data set writes the same
 // file at every step (inserts elsewhere, just ahead, after the end and
 // behind, rewrites, deletes, a line moved back): each line is visited once,
