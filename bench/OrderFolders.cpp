@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include "bench/EndState.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
@@ -282,9 +283,8 @@ void runOnFreshCopies(benchmark::State& state, const std::function<QString(int l
         post(state, folder);
         const QString reached = endStateOf(folder);
         QDir(folder).removeRecursively();
-        const auto [first, added] = expected.emplace(lines, reached);
-        if (!added && first->second != reached)
-            state.SkipWithError("the two sides end in different states");
+        if (!SameEndState(state, expected, lines, reached))
+            break;
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
