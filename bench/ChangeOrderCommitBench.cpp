@@ -38,28 +38,8 @@ using bench::kOrder;
 using bench::storeOf;
 using bench::tableOf;
 
-// What a commit changes, summed up, to compare the two sides.
-QString changeOrderEndState(const QString& folder)
-{
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT total(quantityonorder) FROM %1), (SELECT count(*) || ':' || "
-        "total(qtyonorder) FROM %2), (SELECT total(revqtyordered) || ':' || total(unitsinsum) || "
-        "':' || total(revextendedvalue) || ':' || total(unitrate) || ':' || total(completed) FROM "
-        "%3), (SELECT porevisedamt || ':' || postatus FROM %4), (SELECT postatus || committed "
-        "|| committedby FROM %5)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
-                                  tableOf(sql, "podetail"), tableOf(sql, "poheader"), tableOf(sql, "povar"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 5; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
-}
+// Every row of the store, column by column.
+QString changeOrderEndState(const QString& folder) { return bench::StoreRows(folder); }
 
 void commitThroughWindowData(benchmark::State& state, const QString& folder)
 {

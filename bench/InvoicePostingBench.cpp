@@ -147,32 +147,18 @@ QString confirmedInvoiceCopy(benchmark::State& state, int lines)
                        "%3, total(valuereceived) FROM %2")
             .arg(t("apinhead"), t("apintrans"))
             .arg(kPostInvoiceDate));
+    // The counter past the invoice's lines, as drawing their numbers left it.
     postSql(sql,
-        QStringLiteral("INSERT INTO %1 (nextinvlineno) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)")
-            .arg(t("apctl")));
+        QStringLiteral("UPDATE %1 SET nextinvlineno = (SELECT max(invoicelineno) + 1 FROM %2)")
+            .arg(t("apctl"), t("apintrans")));
     sql.exec(QStringLiteral("COMMIT"));
     return folder;
 }
 
-// What posting and unposting change, summed up, to compare the two sides.
+// Every row of the store, column by column, and the work orders' costs.
 QString invoiceStockState(const QString& folder)
 {
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || total(mostrecentcost) "
-        "FROM %1), (SELECT count(*) || ':' || total(qtyonhand) || ':' || total(valueonhand) FROM %2), "
-        "(SELECT count(*) || ':' || total(counter) || ':' || total(quantity) || ':' || total(cost) || ':' || "
-        "total(transactiontype) || ':' || max(ifnull(invoiceno, '')) || ':' || max(ifnull(date, '')) FROM "
-        "%3), "
-        "(SELECT count(*) || ':' || total(currqty) || ':' || total(origqty) || ':' || total(id) || ':' || "
-        "total(currvalue) || ':' || total(origvalue) || ':' || total(ictranid) || ':' || total(trantype) "
-        "FROM %4), (SELECT total(ictranidconf) FROM %5), (SELECT type FROM %6), (SELECT posted FROM %7), "
-        "(SELECT count(*) || ':' || total(mostrecentprice) FROM %8), (SELECT total(ictransid) FROM %9)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
-                                  tableOf(sql, "ictrans"), tableOf(sql, "icvtrans"), tableOf(sql, "rectrans"),
-                                  tableOf(sql, "recheader"), tableOf(sql, "apinhead"),
-                                  tableOf(sql, "icsuppitms"), tableOf(sql, "apintrans"));
-    return bench::firstRowText(sql, query, 9) + QLatin1Char('|') + bench::workOrderState(folder);
+    return bench::StoreRows(folder) + QLatin1Char('\n') + bench::workOrderState(folder);
 }
 
 // The program's modules on folder with invoice B-1 shown, as the invoice window has them.
@@ -651,10 +637,8 @@ QString altVendorCopy(benchmark::State& state, int lines)
             .arg(tableOf(sql, "apinaddchg"), QString::fromLatin1(kAltVendor), QString::fromLatin1(kAltInvoice))
             .arg(kPostInvoiceDate)
             .arg(kAltAmount));
-    // The counters past the invoice's lines and its add-on, as drawing their numbers left them.
-    postSql(sql,
-        QStringLiteral("UPDATE %1 SET nextinvlineno = (SELECT max(invoicelineno) + 1 FROM %2), nextaddonlineno = 2")
-            .arg(tableOf(sql, "apctl"), tableOf(sql, "apintrans")));
+    // The add-on counter as entering the add-on left it.
+    postSql(sql, QStringLiteral("UPDATE %1 SET nextaddonlineno = 2").arg(tableOf(sql, "apctl")));
     return folder;
 }
 
