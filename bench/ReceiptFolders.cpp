@@ -143,7 +143,7 @@ void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
 void ReceiptSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
+    for (const int lines : { 1000, 10000 })
         benchmark->Arg(lines);
 }
 

@@ -25,7 +25,9 @@
 // Records are positioned by their key values in the active index plus their
 // record id, so duplicates keep insertion order and a position survives
 // changes by others. Reads ahead in small batches; a write through any data
-// set of this process to the same file discards them.
+// set of this process to the same file discards them unless it leaves their
+// records and their run alone (a walk that writes the file it walks keeps
+// its read-ahead; a record rewritten in place is taken in).
 
 #include <array>
 #include <functional>
