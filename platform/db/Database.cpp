@@ -135,11 +135,41 @@ void TtbDatabase::detach(TtbTable* table)
     tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
 }
 
+namespace {
+
+using Folders = std::map<QString, std::unique_ptr<db::FolderStores>>;
+
+// Runs end (rollback, endRead) on every store, even when one fails; the
+// first failure.
+std::exception_ptr endOnEveryStore(Folders& folders, void (db::Store::*end)())
+{
+    std::exception_ptr failure;
+    for (auto& [path, folder] : folders)
+        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
+            if (!store)
+                continue;
+            try {
+                (store->*end)();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    return failure;
+}
+
+[[noreturn]] void failNestedScope(const QString& database)
+{
+    throw EDatabaseError(QStringLiteral("%1: a transaction or read scope is already active").arg(database),
+        BtrieveStatus::TransactionError);
+}
+
+}
+
 void TtbDatabase::StartReading()
 {
     if (transaction_.active || transaction_.reading)
-        throw EDatabaseError(QStringLiteral("%1: a transaction or read scope is already active").arg(DatabaseName),
-            BtrieveStatus::TransactionError);
+        failNestedScope(DatabaseName);
     if (!connected_)
         Open();
     transaction_.reading = true;
@@ -148,19 +178,7 @@ void TtbDatabase::StartReading()
 void TtbDatabase::EndReading()
 {
     transaction_.reading = false;
-    std::exception_ptr failure;
-    for (auto& [path, folder] : folders_)
-        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
-            if (!store)
-                continue;
-            try {
-                store->endRead();
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    if (failure)
+    if (const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::endRead))
         std::rethrow_exception(failure);
 }
 
@@ -187,8 +205,7 @@ ReadGuard::~ReadGuard()
 void TtbDatabase::StartTransaction()
 {
     if (transaction_.active || transaction_.reading)
-        throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(DatabaseName),
-            BtrieveStatus::TransactionError);
+        failNestedScope(DatabaseName);
     if (!connected_)
         Open();
     transaction_.active = true;
@@ -219,21 +236,8 @@ void TtbDatabase::Rollback()
 
 void TtbDatabase::endTransaction()
 {
-    // Every store is rolled back even when one fails; the first failure is
-    // reported after all of them ended.
-    std::exception_ptr failure;
-    for (auto& [path, folder] : folders_) {
-        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
-            if (!store)
-                continue;
-            try {
-                store->rollback();
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    }
+    // The first failure is reported after every store rolled back.
+    const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::rollback);
     transaction_.active = false;
     for (auto& [path, folder] : folders_)
         folder->locks->unlockAll(transactionOwner());
