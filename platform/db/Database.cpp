@@ -158,22 +158,22 @@ std::exception_ptr endOnEveryStore(Folders& folders, void (db::Store::*end)())
     return failure;
 }
 
-[[noreturn]] void failNestedScope(const QString& database)
+// Starts a transaction or a read scope (scope, a flag of state); status 37
+// while either is active.
+void beginScope(TtbDatabase& database, db::TransactionState& state, bool db::TransactionState::*scope)
 {
-    throw EDatabaseError(QStringLiteral("%1: a transaction or read scope is already active").arg(database),
-        BtrieveStatus::TransactionError);
+    if (state.active || state.reading)
+        throw EDatabaseError(
+            QStringLiteral("%1: a transaction or read scope is already active").arg(database.DatabaseName),
+            BtrieveStatus::TransactionError);
+    if (!database.Connected())
+        database.Open();
+    state.*scope = true;
 }
 
 }
 
-void TtbDatabase::StartReading()
-{
-    if (transaction_.active || transaction_.reading)
-        failNestedScope(DatabaseName);
-    if (!connected_)
-        Open();
-    transaction_.reading = true;
-}
+void TtbDatabase::StartReading() { beginScope(*this, transaction_, &db::TransactionState::reading); }
 
 void TtbDatabase::EndReading()
 {
@@ -202,14 +202,7 @@ ReadGuard::~ReadGuard()
     }
 }
 
-void TtbDatabase::StartTransaction()
-{
-    if (transaction_.active || transaction_.reading)
-        failNestedScope(DatabaseName);
-    if (!connected_)
-        Open();
-    transaction_.active = true;
-}
+void TtbDatabase::StartTransaction() { beginScope(*this, transaction_, &db::TransactionState::active); }
 
 void TtbDatabase::Commit()
 {
