@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "data/ControlSettings.h"
@@ -37,28 +38,8 @@ using bench::kOrder;
 using bench::storeOf;
 using bench::tableOf;
 
-// What a commit changes, summed up, to compare the two sides.
-QString changeOrderEndState(const QString& folder)
-{
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT total(quantityonorder) FROM %1), (SELECT count(*) || ':' || "
-        "total(qtyonorder) FROM %2), (SELECT total(revqtyordered) || ':' || total(unitsinsum) || "
-        "':' || total(revextendedvalue) || ':' || total(unitrate) || ':' || total(completed) FROM "
-        "%3), (SELECT porevisedamt || ':' || postatus FROM %4), (SELECT postatus || committed "
-        "|| committedby FROM %5)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
-                                  tableOf(sql, "podetail"), tableOf(sql, "poheader"), tableOf(sql, "povar"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 5; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
-}
+// Every row of the store, column by column.
+QString changeOrderEndState(const QString& folder) { return bench::StoreRows(folder); }
 
 void commitThroughWindowData(benchmark::State& state, const QString& folder)
 {
@@ -112,13 +93,6 @@ struct CommitStatements {
     db::SqlStatement& writeHeader;
 };
 
-QByteArray columnBytes(db::SqlStatement& statement, int column)
-{
-    int bytes = 0;
-    const char* text = statement.columnText(column, &bytes);
-    return QByteArray(text, bytes);
-}
-
 // The raw writes of the commit, apart so that an instruction count can take
 // them alone; never inlined.
 [[gnu::noinline]] void writeChangeOrderCommitRaw(const CommitStatements& raw)
@@ -142,7 +116,7 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
         read->bindText(2, changeOrder);
         while (read->step())
             rows[read->columnInt(0)] = { read->columnDouble(1), read->columnDouble(2), read->columnDouble(3),
-                read->columnDouble(4), columnBytes(*read, 5) };
+                read->columnDouble(4), bench::ColumnBytes(*read, 5) };
     }
     struct LineValues {
         qint64 rid, lineNo;
@@ -157,10 +131,10 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
         db::StatementScope read(raw.readLines);
         read->bindText(1, order);
         while (read->step()) {
-            const bool stock = columnBytes(*read, 2).trimmed().isEmpty()
-                && columnBytes(*read, 3).trimmed().isEmpty() && !columnBytes(*read, 4).trimmed().isEmpty();
+            const bool stock = bench::ColumnBytes(*read, 2).trimmed().isEmpty()
+                && bench::ColumnBytes(*read, 3).trimmed().isEmpty() && !bench::ColumnBytes(*read, 4).trimmed().isEmpty();
             lines.push_back({ read->columnInt(0), read->columnInt(1), stock, read->columnInt(6) != 0,
-                columnBytes(*read, 4), columnBytes(*read, 5), read->columnDouble(7), read->columnDouble(8),
+                bench::ColumnBytes(*read, 4), bench::ColumnBytes(*read, 5), read->columnDouble(7), read->columnDouble(8),
                 read->columnDouble(9), read->columnDouble(10), read->columnDouble(11), read->columnInt(12) });
             maxLine = std::max(maxLine, lines.back().sequence);
         }

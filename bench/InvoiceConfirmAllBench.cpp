@@ -2,10 +2,11 @@
 // delivery-docket receipt of N job lines of one order, added to invoice B-1,
 // confirmed in full through the invoice window's rules (Layer), and the same
 // end state written with prepared statements in one transaction (Raw). Per
-// line: the invoice line looked up by invoice and receipt line number, the
-// invoice line numbered from the counter and appended, the receipt line
-// marked (the order line is confirmed as received, so it keeps its figures). Per invoice: its totals. Each
-// repetition starts from a fresh copy.
+// line: the invoice line numbered from the counter (stepped in memory) and
+// appended, the receipt line marked (the order line is confirmed as
+// received, so it keeps its figures). Per invoice: its totals. Each
+// repetition starts from a fresh copy; the receipt is put on the invoice
+// beforehand, untimed, on both sides.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/ReceiptFolders.h"
 #include "data/FolderSettings.h"
@@ -59,8 +61,10 @@ const QString& confirmFolder(int lines)
     database.SetDirectory(folder);
     TransactionGuard transaction(database);
     TtbTable counters(&database), receipt(&database), invoice(&database), orderLines(&database),
-        receiptLines(&database);
-    appendConfirmRecord(counters, "apctl", { { "nextinvlineno", 1 } });
+        receiptLines(&database), orderControl(&database);
+    // The counters as entering the receipt's lines left them.
+    appendConfirmRecord(counters, "apctl", { { "nextinvlineno", 1 }, { "nextreclineno", lines + 1 } });
+    appendConfirmRecord(orderControl, "poctrl", { { "ponextno", 1 }, { "ponextlineno", lines + 1 }, { "usepo1", 1 } });
     appendConfirmRecord(receipt, "recheader",
         { { "recnumber", kConfirmReceipt }, { "supplier", kConfirmVendor }, { "type", 1 },
             { "posted", true } });
@@ -80,30 +84,8 @@ const QString& confirmFolder(int lines)
     return folder;
 }
 
-// What Confirm All changes, summed up, to compare the two sides.
-QString confirmEndState(const QString& folder)
-{
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT count(*) || ':' || total(valuereceived) || ':' || total(qtyreceived) || ':' || "
-        "total(invoicelineno) || ':' || total(rate) || ':' || total(qtyinsum) FROM %1), (SELECT count(*) "
-        "FROM %2 WHERE confirmed AND conftt "
-        "AND confirmedvalue = valuereceived), (SELECT total(qtyrecd) || ':' || total(valuereceived) FROM "
-        "%3), "
-        "(SELECT recvalue FROM %4), (SELECT nextinvlineno FROM %5)")
-                              .arg(bench::tableOf(sql, "apintrans"), bench::tableOf(sql, "rectrans"),
-                                  bench::tableOf(sql, "podetail"), bench::tableOf(sql, "apinhead"),
-                                  bench::tableOf(sql, "apctl"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 5; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
-}
+// Every row of the store, column by column.
+QString confirmEndState(const QString& folder) { return bench::StoreRows(folder); }
 
 void confirmThroughLayer(benchmark::State& state, const QString& folder)
 {
@@ -138,7 +120,7 @@ void confirmThroughLayer(benchmark::State& state, const QString& folder)
 // The statements of the raw side, prepared before the timing starts.
 struct ConfirmStatements {
     db::SqlConnection& sql;
-    db::SqlStatement &lines, &open, &existing, &counterRead, &counter, &insert, &mark, &totals;
+    db::SqlStatement &lines, &insert, &mark, &totals;
 };
 
 // The raw writes of Confirm All, apart so that an instruction count can take
@@ -147,34 +129,17 @@ struct ConfirmStatements {
 {
     const QByteArray receipt = kConfirmReceipt.toUtf8();
     raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    // The numbers of the new invoice lines, drawn at once.
-    qint64 number = 0;
-    {
-        db::StatementScope count(raw.open);
-        count->bindText(1, receipt);
-        count->step();
-        const qint64 lines = count->columnInt(0);
-        db::StatementScope read(raw.counterRead);
-        read->step();
-        number = read->columnInt(0);
-        db::StatementScope raise(raw.counter);
-        raise->bindInt(1, lines);
-        raise->step();
-    }
+    bench::RawCounter numbers(raw.sql,
+        QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(bench::tableOf(raw.sql, "apctl")),
+        QStringLiteral("UPDATE %1 SET nextinvlineno = ?").arg(bench::tableOf(raw.sql, "apctl")));
     {
         db::StatementScope rows(raw.lines);
         rows->bindText(1, receipt);
         while (rows->step()) {
             const qint64 rid = rows->columnInt(0);
             {
-                db::StatementScope find(raw.existing);
-                find->bindText(1, QByteArrayLiteral("B-1"));
-                find->bindInt(2, rows->columnInt(1));
-                find->step();
-            }
-            {
                 db::StatementScope add(raw.insert);
-                add->bindInt(1, number++);
+                add->bindInt(1, numbers.take());
                 add->bindInt(2, rid);
                 add->step();
             }
@@ -183,6 +148,7 @@ struct ConfirmStatements {
             marked->step();
         }
     }
+    numbers.store();
     {
         db::StatementScope total(raw.totals);
         total->step();
@@ -198,15 +164,6 @@ void confirmRaw(benchmark::State& state, const QString& folder)
         sql.cached(QStringLiteral("SELECT _qz_rid, receiptlineno FROM %1 WHERE recnumber = ? COLLATE NOCASE "
                                   "ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
                        .arg(t("rectrans"))),
-        sql.cached(
-            QStringLiteral("SELECT count(*) FROM %1 WHERE recnumber = ? COLLATE NOCASE AND NOT conftt AND "
-                           "NOT confirmed")
-                .arg(t("rectrans"))),
-        sql.cached(
-            QStringLiteral("SELECT _qz_rid FROM %1 WHERE invoiceno = ? COLLATE NOCASE AND receiptlineno = ?")
-                .arg(t("apintrans"))),
-        sql.cached(QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl"))),
-        sql.cached(QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + ?").arg(t("apctl"))),
         // The invoice line mirrors the receipt line's codes and figures.
         sql.cached(QStringLiteral(
             "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, "
@@ -234,6 +191,9 @@ void confirmRaw(benchmark::State& state, const QString& folder)
             QStringLiteral("UPDATE %1 SET recvalue = (SELECT total(valuereceived) FROM %2 WHERE invoiceno = "
                            "'B-1') WHERE invoiceno = 'B-1'")
                 .arg(t("apinhead"), t("apintrans"))) };
+    // The receipt put on the invoice, as the layer's side does before its timing.
+    sql.exec(QStringLiteral("INSERT INTO %1 (supplier, invoiceno, receiptno) VALUES ('%2', '%3', '%4')")
+                 .arg(t("apindetail"), kConfirmVendor, kConfirmInvoice, kConfirmReceipt));
     state.ResumeTiming();
     writeConfirmAllRaw(raw);
     state.PauseTiming();

@@ -24,20 +24,26 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include "bench/EndState.h"
 #include "bench/InvoiceWorkOrders.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
+#include "data/Money.h"
+#include "data/Proration.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UEMDATA.h"
 #include "invoices/APInvData.h"
+#include "invoices/AltVendorInvoices.h"
 #include "invoices/InvoicePosting.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Alias.h"
+#include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/ReceiptPosting.h"
 
@@ -128,8 +134,8 @@ QString confirmedInvoiceCopy(benchmark::State& state, int lines)
                 .arg(t("apintrans"))
             + numbers.arg(workOrderInvoiceLines(lines))
             + QStringLiteral(
-                "SELECT %1 + i, 'B-1', 'ACME', 0, 2, 40.0, 'EA', 2, 1, 80.0, 'Brake hoses for the "
-                "service truck', 'WO-' || substr('0000' || (i / %2), -4), 'TRUCK-' || (i / %2), "
+                "SELECT %1 + i, 'B-1', 'ACME', 0, 2, 40.0, 'EA', 2, 1, 80.0, 'Brake hoses, service truck', "
+                "'WO-' || substr('0000' || (i / %2), -4), 'TRUCK-' || (i / %2), "
                 "'0210' FROM n")
                   .arg(received + typed + 1)
                   .arg(kLinesPerWorkOrder));
@@ -141,32 +147,18 @@ QString confirmedInvoiceCopy(benchmark::State& state, int lines)
                        "%3, total(valuereceived) FROM %2")
             .arg(t("apinhead"), t("apintrans"))
             .arg(kPostInvoiceDate));
+    // The counter past the invoice's lines, as drawing their numbers left it.
     postSql(sql,
-        QStringLiteral("INSERT INTO %1 (nextinvlineno) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)")
-            .arg(t("apctl")));
+        QStringLiteral("UPDATE %1 SET nextinvlineno = (SELECT max(invoicelineno) + 1 FROM %2)")
+            .arg(t("apctl"), t("apintrans")));
     sql.exec(QStringLiteral("COMMIT"));
     return folder;
 }
 
-// What posting and unposting change, summed up, to compare the two sides.
+// Every row of the store, column by column, and the work orders' costs.
 QString invoiceStockState(const QString& folder)
 {
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || total(mostrecentcost) "
-        "FROM %1), (SELECT count(*) || ':' || total(qtyonhand) || ':' || total(valueonhand) FROM %2), "
-        "(SELECT count(*) || ':' || total(counter) || ':' || total(quantity) || ':' || total(cost) || ':' || "
-        "total(transactiontype) || ':' || max(ifnull(invoiceno, '')) || ':' || max(ifnull(date, '')) FROM "
-        "%3), "
-        "(SELECT count(*) || ':' || total(currqty) || ':' || total(origqty) || ':' || total(id) || ':' || "
-        "total(currvalue) || ':' || total(origvalue) || ':' || total(ictranid) || ':' || total(trantype) "
-        "FROM %4), (SELECT total(ictranidconf) FROM %5), (SELECT type FROM %6), (SELECT posted FROM %7), "
-        "(SELECT count(*) || ':' || total(mostrecentprice) FROM %8), (SELECT total(ictransid) FROM %9)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
-                                  tableOf(sql, "ictrans"), tableOf(sql, "icvtrans"), tableOf(sql, "rectrans"),
-                                  tableOf(sql, "recheader"), tableOf(sql, "apinhead"),
-                                  tableOf(sql, "icsuppitms"), tableOf(sql, "apintrans"));
-    return bench::firstRowText(sql, query, 9) + QLatin1Char('|') + bench::workOrderState(folder);
+    return bench::StoreRows(folder) + QLatin1Char('\n') + bench::workOrderState(folder);
 }
 
 // The program's modules on folder with invoice B-1 shown, as the invoice window has them.
@@ -266,13 +258,6 @@ void unpostLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the invoice was not unposted");
 }
 
-QByteArray columnBytes(db::SqlStatement& statement, int column)
-{
-    int bytes = 0;
-    const char* text = statement.columnText(column, &bytes);
-    return QByteArray(text, bytes);
-}
-
 // The raw writes of the posting, apart so that an instruction count can take them alone.
 [[gnu::noinline]] void writeInvoicePostingRaw(
     const bench::RawStatements& raw, bench::RawWorkOrderCosts& workOrders)
@@ -280,6 +265,7 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
     const QByteArray receipt = kReceipt.toUtf8();
     const qint64 today = QDate::currentDate().toJulianDay();
     raw.sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    raw.stock->Begin();
     {
         db::StatementScope open(raw["openLines"]);
         open->bindText(1, receipt);
@@ -290,8 +276,6 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
             type->step();
         }
     }
-    const QByteArray date = QByteArray::number(kPostInvoiceDate);
-    const QByteArray stamp = QByteArray::number(today);
     {
         db::StatementScope typed(raw["typedLines"]);
         while (typed->step()) {
@@ -301,9 +285,10 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
             const double factor = typed->columnDouble(6);
             const double unitCost = rate != 0 && factor != 0 ? rate / factor : value / units;
             const qint64 counter = raw.stock->Post(
-                { columnBytes(*typed, 1), columnBytes(*typed, 2), kInvoice, kVendorName, date, QByteArray(),
-                    kInvoice, columnBytes(*typed, 7), QByteArray(), units, value, unitCost },
-                { false, stamp });
+                { bench::ColumnBytes(*typed, 1), bench::ColumnBytes(*typed, 2), kInvoice, kVendorName,
+                    kPostInvoiceDate, QByteArray(), kInvoice, bench::ColumnBytes(*typed, 7), QByteArray(), units,
+                    value, unitCost },
+                { false, today });
             db::StatementScope link(raw["linkTyped"]);
             link->bindInt(1, counter);
             link->bindInt(2, typed->columnInt(0));
@@ -317,17 +302,17 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
         if (!line->step())
             continue;
         const qint64 row = line->columnInt(0);
-        const QByteArray item = columnBytes(*line, 1);
+        const QByteArray item = bench::ColumnBytes(*line, 1);
         const double units = line->columnDouble(2);
         const double difference = line->columnDouble(3);
         const qint64 receiptTran = line->columnInt(4);
-        const QByteArray order = columnBytes(*line, 5);
+        const QByteArray order = bench::ColumnBytes(*line, 5);
         QByteArray location = "MAIN";
         {
             db::StatementScope tran(raw["receiptTran"]);
             tran->bindInt(1, receiptTran);
             if (tran->step())
-                location = columnBytes(*tran, 0);
+                location = bench::ColumnBytes(*tran, 0);
         }
         {
             db::StatementScope known(raw["itemKnown"]);
@@ -402,6 +387,7 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
     }
     db::StatementScope posted(raw["posted"]);
     posted->step();
+    raw.stock->Finish();
     raw.sql.exec(QStringLiteral("COMMIT"));
     workOrders.Settle(kVendorName, kInvoice, true);
 }
@@ -425,8 +411,8 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
     {
         db::StatementScope typed(raw["typedLines"]);
         while (typed->step()) {
-            const QByteArray item = columnBytes(*typed, 1);
-            const QByteArray location = columnBytes(*typed, 2);
+            const QByteArray item = bench::ColumnBytes(*typed, 1);
+            const QByteArray location = bench::ColumnBytes(*typed, 2);
             const qint64 counter = typed->columnInt(8);
             if (counter != 0) {
                 db::StatementScope layer(raw["typedLayer"]);
@@ -469,8 +455,8 @@ QByteArray columnBytes(db::SqlStatement& statement, int column)
         db::StatementScope tran(raw["adjustmentOf"]);
         tran->bindInt(1, counter);
         if (tran->step()) {
-            const QByteArray item = columnBytes(*tran, 0);
-            const QByteArray location = columnBytes(*tran, 1);
+            const QByteArray item = bench::ColumnBytes(*tran, 0);
+            const QByteArray location = bench::ColumnBytes(*tran, 1);
             const double cost = tran->columnDouble(2);
             for (const char* name : { "itemBack", "locationBack" }) {
                 db::StatementScope update(raw[name]);
@@ -631,6 +617,134 @@ void runInvoiceRaw(benchmark::State& state, const QString& folder, bool unpostin
     state.PauseTiming();
 }
 
+// An alternate vendor's add-on on invoice B-1, prorated over its lines onto
+// an invoice of the vendor's own (H-1 of HAUL): CreateAltVendorInvoice in one
+// transaction (Layer) against its raw writes: the lines read once in order,
+// the shares to the cent, the line numbers drawn at once, one new line each,
+// the header (Raw). Each repetition starts from a fresh copy; the files
+// written are compared column by column.
+const QByteArray kAltVendor = QByteArrayLiteral("HAUL");
+const QByteArray kAltInvoice = QByteArrayLiteral("H-1");
+constexpr double kAltAmount = 500.0;
+
+QString altVendorCopy(benchmark::State& state, int lines)
+{
+    const QString folder = confirmedInvoiceCopy(state, lines);
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    postSql(sql,
+        QStringLiteral("INSERT INTO %1 (supplier, invoiceno, altsupplier, altsupinvoice, altsupinvdate, "
+                       "altsupacctdate, addchgamt, addchgprorate, lineno) VALUES ('ACME', 'B-1', '%2', '%3', %4, %4, %5, 1, 1)")
+            .arg(tableOf(sql, "apinaddchg"), QString::fromLatin1(kAltVendor), QString::fromLatin1(kAltInvoice))
+            .arg(kPostInvoiceDate)
+            .arg(kAltAmount));
+    // The add-on counter as entering the add-on left it.
+    postSql(sql, QStringLiteral("UPDATE %1 SET nextaddonlineno = 2").arg(tableOf(sql, "apctl")));
+    return folder;
+}
+
+QString altVendorState(const QString& folder) { return bench::StoreRows(folder, { "apintrans", "apinhead", "apctl" }); }
+
+void altVendorLayer(benchmark::State& state, const QString& folder)
+{
+    if (state.error_occurred())
+        return;
+    InvoicePostingSession session(folder);
+    TtbTable addon(&QZDM->KQDATA);
+    addon.SetTableName(QStringLiteral("apinaddchg"));
+    addon.Open();
+    state.ResumeTiming();
+    TransactionGuard transaction(QZDM->KQDATA);
+    CreateAltVendorInvoice(QZDM->KQDATA, addon, kVendor, kPostInvoice);
+    transaction.Commit();
+    state.PauseTiming();
+}
+
+// The raw writes, apart so that an instruction count can take them alone.
+[[gnu::noinline]] void writeAltVendorRaw(db::SqlConnection& sql, db::SqlStatement& read, db::SqlStatement& insert,
+    db::SqlStatement& header)
+{
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    struct Line {
+        QByteArray codes[11];
+        double value = 0;
+    };
+    std::vector<Line> lines;
+    std::vector<double> weights;
+    {
+        db::StatementScope rows(read);
+        while (rows->step()) {
+            Line line;
+            for (int i = 0; i < 11; ++i)
+                line.codes[i] = bench::ColumnBytes(*rows, i);
+            line.value = rows->columnDouble(11);
+            weights.push_back(line.value);
+            lines.push_back(std::move(line));
+        }
+    }
+    const std::vector<double> shares = ProrateToCents(weights, kAltAmount);
+    bench::RawCounter numbers(sql, QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(tableOf(sql, "apctl")),
+        QStringLiteral("UPDATE %1 SET nextinvlineno = ?").arg(tableOf(sql, "apctl")));
+    double amount = 0;
+    for (std::size_t at = 0; at < lines.size(); ++at) {
+        db::StatementScope row(insert);
+        row->bindInt(1, numbers.take());
+        for (int i = 0; i < 11; ++i)
+            row->bindText(2 + i, lines[at].codes[i]);
+        row->bindDouble(13, weights[at]);
+        row->bindDouble(14, shares[at]);
+        row->step();
+        amount += shares[at];
+    }
+    numbers.store();
+    {
+        db::StatementScope row(header);
+        row->bindDouble(1, RoundCents(amount));
+        row->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+}
+
+void altVendorRaw(benchmark::State& state, const QString& folder)
+{
+    if (state.error_occurred())
+        return;
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString columns = QStringLiteral(
+        "job, extra, costcode, category, itemcode, location, equipment, equipcostcode, glaccount, taxgroup, "
+        "description");
+    db::SqlStatement& read = sql.cached(QStringLiteral("SELECT %1, valuereceived FROM %2 WHERE invoiceno = 'B-1' "
+                                                       "AND supplier = 'ACME' ORDER BY invoiceno, supplier, _qz_rid")
+                                            .arg(columns, tableOf(sql, "apintrans")));
+    db::SqlStatement& insert = sql.cached(
+        QStringLiteral("INSERT INTO %1 (invoicelineno, supplier, invoiceno, %2, altsupprorate, valuereceived) "
+                       "VALUES (?1, '%3', '%4', ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)")
+            .arg(tableOf(sql, "apintrans"), columns, QString::fromLatin1(kAltVendor), QString::fromLatin1(kAltInvoice)));
+    db::SqlStatement& header = sql.cached(
+        QStringLiteral("INSERT INTO %1 (supplier, invoiceno, invdate, accountingdate, recvalue, tax, posted) "
+                       "VALUES ('%2', '%3', %4, %4, ?1, 0, 1)")
+            .arg(tableOf(sql, "apinhead"), QString::fromLatin1(kAltVendor), QString::fromLatin1(kAltInvoice))
+            .arg(kPostInvoiceDate));
+    state.ResumeTiming();
+    writeAltVendorRaw(sql, read, insert, header);
+    state.PauseTiming();
+}
+
+std::map<int, QString>& altVendorStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+void AltVendorInvoice_Layer(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, altVendorStates(), altVendorCopy, altVendorLayer, altVendorState);
+}
+
+void AltVendorInvoice_Raw(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, altVendorStates(), altVendorCopy, altVendorRaw, altVendorState);
+}
+
 std::map<int, QString>& postedInvoiceStates()
 {
     static std::map<int, QString> states;
@@ -683,6 +797,8 @@ BENCHMARK(InvoicePost_Layer)->Apply(InvoicePostingSizes);
 BENCHMARK(InvoicePost_Raw)->Apply(InvoicePostingSizes);
 BENCHMARK(InvoiceUnpost_Layer)->Apply(InvoicePostingSizes);
 BENCHMARK(InvoiceUnpost_Raw)->Apply(InvoicePostingSizes);
+BENCHMARK(AltVendorInvoice_Layer)->Apply(InvoicePostingSizes);
+BENCHMARK(AltVendorInvoice_Raw)->Apply(InvoicePostingSizes);
 
 }
 

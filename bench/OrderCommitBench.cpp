@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "data/ControlSettings.h"
@@ -36,26 +37,8 @@ using bench::orderFolder;
 using bench::storeOf;
 using bench::tableOf;
 
-// What a commit changes, summed up, to compare the two sides.
-QString endState(const QString& folder)
-{
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT total(quantityonorder) FROM %1), (SELECT count(*) || ':' || total(qtyonorder) FROM "
-        "%2), "
-        "(SELECT total(poline * polineno) FROM %3), (SELECT postatus || committed || committedby FROM %4)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
-                                  tableOf(sql, "podetail"), tableOf(sql, "poheader"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 4; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
-}
+// Every row of the store, column by column.
+QString endState(const QString& folder) { return bench::StoreRows(folder); }
 
 void commitThroughLayer(benchmark::State& state, const QString& folder)
 {

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QVariantMap>
 
+#include "bench/EndState.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Sqlite.h"
@@ -163,6 +164,8 @@ const QString& changeOrderFolder(int lines)
     header.FieldByName(QStringLiteral("porevisedamt")).SetAsFloat(25.0 * lines);
     header.FieldByName(QStringLiteral("lastvarno")).SetAsInteger(1);
     header.Post();
+    // The order counters as entering the lines left them.
+    append(database, QStringLiteral("poctrl"), { { "ponextno", 1 }, { "ponextlineno", lines + 1 }, { "usepo1", 1 } });
     append(database, QStringLiteral("povar"),
         { { "ponumber", kOrder }, { "povarno", kChangeOrder }, { "postatus", 1 }, { "status", 1 },
             { "povaramount", 5.0 * lines }, { "povardate", QDate(2026, 4, 1) } });
@@ -184,6 +187,11 @@ const QString& changeOrderFolder(int lines)
         details.FieldByName(QStringLiteral("unitofmeasure")).SetAsString(QStringLiteral("EA"));
         // Lines of a committed order carry their account from entry.
         details.FieldByName(QStringLiteral("glaccount")).SetAsString(QStringLiteral("14000"));
+        // The change as showing the change order writes it into the line.
+        details.FieldByName(QStringLiteral("qtythistran")).SetAsFloat(1);
+        details.FieldByName(QStringLiteral("valuethistran")).SetAsFloat(5);
+        details.FieldByName(QStringLiteral("uomthistran")).SetAsString(QStringLiteral("EA"));
+        details.FieldByName(QStringLiteral("convfactthistran")).SetAsFloat(1);
         details.Post();
         rows.Append();
         rows.FieldByName(QStringLiteral("ponumber")).SetAsString(kOrder);
@@ -282,9 +290,8 @@ void runOnFreshCopies(benchmark::State& state, const std::function<QString(int l
         post(state, folder);
         const QString reached = endStateOf(folder);
         QDir(folder).removeRecursively();
-        const auto [first, added] = expected.emplace(lines, reached);
-        if (!added && first->second != reached)
-            state.SkipWithError("the two sides end in different states");
+        if (!SameEndState(state, expected, lines, reached))
+            break;
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
@@ -49,9 +50,11 @@ namespace {
         TransactionGuard transaction(database);
         TtbTable control(&database), counters(&database), header(&database), document(&database),
             orderHeader(&database), items(&database), locations(&database), orderLines(&database),
-            receiptLines(&database);
+            receiptLines(&database), orderControl(&database);
         appendRecord(opened(control, "control"), { { "defaultlocation", "MAIN" }, { "iccostseq", 0 } });
-        appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 } });
+        // The counters as entering the receipt's lines left them.
+        appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 }, { "nextreclineno", lines + 1 } });
+        appendRecord(opened(orderControl, "poctrl"), { { "ponextno", 1 }, { "ponextlineno", lines + 1 }, { "usepo1", 1 } });
         appendRecord(opened(orderHeader, "poheader"),
             { { "ponumber", kOrder }, { "supplier", kVendor }, { "potype", "1" }, { "postatus", 3 },
                 { "committed", true }, { "porevisedamt", 25.0 * lines } });
@@ -130,12 +133,8 @@ void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
         // A side that failed has said why; timing on would stop the run.
         if (state.error_occurred())
             break;
-        const auto [first, inserted] = expected.emplace(lines, reached);
-        if (!inserted && first->second != reached) {
-            qWarning("expected %s\nreached  %s", qPrintable(first->second), qPrintable(reached));
-            state.SkipWithError("the two sides end in different states");
+        if (!SameEndState(state, expected, lines, reached))
             break;
-        }
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;
@@ -144,7 +143,7 @@ void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
 void ReceiptSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
+    for (const int lines : { 1000, 10000 })
         benchmark->Arg(lines);
 }
 

@@ -63,7 +63,7 @@ void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
     const std::function<QString(benchmark::State&, int lines)>& prepare,
     const std::function<void(benchmark::State&, const QString& folder)>& run,
     const std::function<QString(const QString& folder)>& endState);
-// The line counts of the receipt benchmarks (1,000 and 4,000), one iteration each.
+// The line counts of the receipt benchmarks (1,000 and 10,000), one iteration each.
 void ReceiptSizes(benchmark::internal::Benchmark* benchmark);
 
 // The modules of the program on folder with the receipt shown (its order

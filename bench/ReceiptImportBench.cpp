@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 
+#include "bench/EndState.h"
 #include "bench/RatioReporter.h"
 #include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int kLinesPerReceipt = 10;
 const QByteArray kImportVendor = QByteArrayLiteral("ACME");
 const QByteArray kImportDate = QByteArrayLiteral("2026-03-02");
+const qint64 kImportDay = QDate(2026, 3, 2).toJulianDay();
 
 struct ImportCompany {
     ScriptedDialogService script;
@@ -189,6 +191,7 @@ void importThroughLayer(benchmark::State& state, int lines)
 {
     const auto run = [&sql](const QString& text) -> db::SqlStatement& { return sql.cached(text); };
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    stock.Begin();
     const QByteArray order = orderOf(first);
     qint64 next = 0;
     {
@@ -297,7 +300,7 @@ void importThroughLayer(benchmark::State& state, int lines)
     }
     for (const auto& [rowId, item] : received) {
         const qint64 counter = stock.Post({ item, QByteArrayLiteral("MAIN"), receipt, kImportVendor,
-            kImportDate, order, reference, QByteArray(), QByteArrayLiteral("14000"), 10, 25, 2.5 });
+            kImportDay, order, reference, QByteArray(), QByteArrayLiteral("14000"), 10, 25, 2.5 });
         db::StatementScope update(
             run(QStringLiteral("UPDATE %1 SET ictranid = ? WHERE _qz_rid = ?").arg(table("rectrans"))));
         update->bindInt(1, counter);
@@ -309,6 +312,7 @@ void importThroughLayer(benchmark::State& state, int lines)
                 .arg(table("recheader"))));
     posted->bindText(1, receipt);
     posted->step();
+    stock.Finish();
     sql.exec(QStringLiteral("COMMIT"));
 }
 
@@ -322,6 +326,12 @@ void importRaw(benchmark::State& state, int lines)
     state.PauseTiming();
 }
 
+std::map<int, QString>& importStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
 template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::State& state)
 {
     const int lines = int(state.range(0));
@@ -330,7 +340,7 @@ template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::Sta
         freshImport(lines);
         Import(state, lines);
         const QString reached = importEndState();
-        if (!bench::SameEndState(state, lines, reached))
+        if (!bench::SameEndState(state, importStates(), lines, reached))
             break;
         state.ResumeTiming();
     }

@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "bench/ReceiptFolders.h"
@@ -35,26 +36,8 @@ using bench::tableOf;
 
 constexpr int kInvoice = 3;
 
-// What a posting changes, summed up, to compare the two sides.
-QString endState(const QString& folder)
-{
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query
-        = QStringLiteral(
-            "SELECT (SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || "
-            "total(quantityonorder) || ':' || total(mostrecentcost) FROM %1), "
-            "(SELECT count(*) || ':' || total(qtyonhand) || ':' || total(qtyonorder) FROM %2), "
-            "(SELECT count(*) || ':' || total(cost) FROM %3), "
-            "(SELECT count(*) || ':' || total(currvalue) || ':' || total(id) FROM %4), "
-            "(SELECT count(*) || ':' || total(valuereceived) || ':' || total(invoicelineno) FROM %5), "
-            "(SELECT postatus || ':' || poreceivedamount || ':' || claimid FROM %6), "
-            "(SELECT posted FROM %7), (SELECT count(*) FROM %8 WHERE confirmed AND ictranid > 0), "
-            "(SELECT count(*) FROM %9)")
-              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"), tableOf(sql, "ictrans"),
-                  tableOf(sql, "icvtrans"), tableOf(sql, "apintrans"), tableOf(sql, "poheader"),
-                  tableOf(sql, "recheader"), tableOf(sql, "rectrans"), tableOf(sql, "icsuppitms"));
-    return bench::firstRowText(sql, query, 9);
-}
+// Every row of the store, column by column.
+QString endState(const QString& folder) { return bench::StoreRows(folder); }
 
 void postThroughLayer(benchmark::State& state, const QString& folder)
 {
@@ -81,8 +64,13 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     const QByteArray receipt = kReceipt.toUtf8();
     const QByteArray order = bench::kOrder.toUtf8();
     const QByteArray vendor = kVendor.toUtf8();
-    const QByteArray date = kReceived.toString(Qt::ISODate).toUtf8();
+    const qint64 date = kReceived.toJulianDay();
+    // The stock transactions are stamped with the day of posting.
+    const qint64 today = QDate::currentDate().toJulianDay();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    raw.stock->Begin();
+    bench::RawCounter invoiceLines(sql, QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(tableOf(sql, "apctl")),
+        QStringLiteral("UPDATE %1 SET nextinvlineno = ?").arg(tableOf(sql, "apctl")));
     double thisReceipt = 0;
     {
         db::StatementScope lines(raw["orderLines"]);
@@ -110,9 +98,7 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     lines->bindText(1, receipt);
     while (lines->step()) {
         const qint64 rowId = lines->columnInt(0);
-        int bytes = 0;
-        const char* text = lines->columnText(1, &bytes);
-        const QByteArray item(text, bytes);
+        const QByteArray item = bench::ColumnBytes(*lines, 1);
         const double units = lines->columnDouble(2);
         const double value = lines->columnDouble(3);
         const double rate = lines->columnDouble(4);
@@ -120,7 +106,8 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         const double cost = rate;
         const qint64 counter = raw.stock->Post(
             { item, QByteArrayLiteral("MAIN"), receipt, vendor, date, order, QByteArrayLiteral("INV-1"),
-                QByteArrayLiteral("Boxes"), QByteArrayLiteral("14000"), units, value, cost });
+                QByteArrayLiteral("Boxes"), QByteArrayLiteral("14000"), units, value, cost },
+            { true, today });
         {
             db::StatementScope update(raw["confirm"]);
             update->bindDouble(1, rate);
@@ -128,29 +115,25 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             update->bindInt(3, rowId);
             update->step();
         }
-        {
-            db::StatementScope read(raw["lineNumberRead"]);
-            read->step();
-            const qint64 lineNumber = read->columnInt(0);
-            db::StatementScope update(raw["lineNumber"]);
-            update->step();
-            db::StatementScope insert(raw["invoiceLine"]);
-            insert->bindInt(1, lineNumber);
-            insert->bindText(2, vendor);
-            insert->bindText(3, receipt);
-            insert->bindInt(4, receiptLine);
-            insert->bindText(5, item);
-            insert->bindDouble(6, value);
-            insert->bindDouble(7, units);
-            insert->step();
-            db::StatementScope taxes(raw["taxRows"]);
-            taxes->bindInt(1, receiptLine);
-            while (taxes->step()) { }
-        }
+        db::StatementScope insert(raw["invoiceLine"]);
+        insert->bindInt(1, invoiceLines.take());
+        insert->bindText(2, vendor);
+        insert->bindText(3, receipt);
+        insert->bindInt(4, receiptLine);
+        insert->bindText(5, item);
+        insert->bindDouble(6, value);
+        insert->bindDouble(7, units);
+        insert->bindDouble(8, rate);
+        insert->bindText(9, bench::ColumnBytes(*lines, 6));
+        insert->bindDouble(10, lines->columnDouble(7));
+        insert->bindInt(11, lines->columnInt(8));
+        insert->step();
     }
     db::StatementScope posted(raw["posted"]);
     posted->bindText(1, receipt);
     posted->step();
+    invoiceLines.store();
+    raw.stock->Finish();
     sql.exec(QStringLiteral("COMMIT"));
 }
 
@@ -171,30 +154,30 @@ void postRaw(benchmark::State& state, const QString& folder)
     prepare("documentClaim",
         QStringLiteral("UPDATE %1 SET poclaimid = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recdetail")));
     prepare("invoiceHeader",
-        QStringLiteral("INSERT INTO %1 (invoiceno, supplier, recvalue, posted) VALUES ('INV-1', ?, ?, 1)")
-            .arg(t("apinhead")));
+        QStringLiteral("INSERT INTO %1 (invoiceno, supplier, recvalue, posted, invdate, datereceived) VALUES "
+                       "('INV-1', ?, ?, 1, %2, %2)")
+            .arg(t("apinhead"))
+            .arg(kReceived.toJulianDay()));
     prepare("invoiceDocument",
         QStringLiteral("INSERT INTO %1 (invoiceno, supplier, receiptno) VALUES ('INV-1', 'ACME', ?)")
             .arg(t("apindetail")));
     prepare("receiptLines",
         QStringLiteral(
-            "SELECT _qz_rid, itemcode, recqtyinsum, valuereceived, recrate, receiptlineno FROM %1 "
+            "SELECT _qz_rid, itemcode, recqtyinsum, valuereceived, recrate, receiptlineno, recuom, recconvfact, "
+            "polineno FROM %1 "
             "WHERE recnumber = ? COLLATE NOCASE ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
             .arg(t("rectrans")));
     prepare("confirm",
         QStringLiteral("UPDATE %1 SET confirmedqty = qtyreceived, confirmedrate = ?, confirmedvalue = "
                        "valuereceived, confirmed = 1, ictranid = ? WHERE _qz_rid = ?")
             .arg(t("rectrans")));
-    prepare("lineNumberRead", QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(t("apctl")));
-    prepare("lineNumber",
-        QStringLiteral("UPDATE %1 SET nextinvlineno = max(nextinvlineno, 1) + 1").arg(t("apctl")));
     prepare("invoiceLine",
         QStringLiteral(
             "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, "
-            "itemcode, location, valuereceived, qtyreceived, glaccount, description) VALUES (?1, "
-            "'INV-1', ?2, ?3, ?4, '100', ?5, 'MAIN', ?6, ?7, '14000', 'Boxes')")
+            "itemcode, location, valuereceived, qtyreceived, qtyinsum, rate, uom, convfact, polineno, glaccount, "
+            "description) VALUES (?1, 'INV-1', ?2, ?3, ?4, '100', ?5, 'MAIN', ?6, ?7, ?7, ?8, ?9, ?10, ?11, "
+            "'14000', 'Boxes')")
             .arg(t("apintrans")));
-    prepare("taxRows", QStringLiteral("SELECT * FROM %1 WHERE RecLineNo = ?").arg(t("rectax")));
     prepare("posted",
         QStringLiteral("UPDATE %1 SET posted = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recheader")));
     bench::RawStockStep stock(sql);

@@ -4,18 +4,13 @@
 // benchmark's items typed on the invoice: the item's cost, date
 // and quantities on hand and on order, the vendor's item (updated or
 // added), the item at its location (updated or added), a stock transaction
-// from the next counter and a cost layer from the company's sequence; and
-// what both benchmarks share around it.
+// from the next counter and a cost layer from the company's sequence, both
+// counters stepped in memory and stored once (bench/EndState.h).
+
+#include <memory>
 
 #include <QByteArray>
 #include <QString>
-
-namespace benchmark {
-class State;
-namespace internal {
-    class Benchmark;
-}
-}
 
 namespace db {
 class SqlConnection;
@@ -24,13 +19,12 @@ class SqlStatement;
 
 namespace bench {
 
-// Whether `reached` is the end state the first run of this size reached (the
-// first run's is kept, whichever side it was); a difference is reported and
-// skips the benchmark with an error.
-bool SameEndState(benchmark::State& state, int size, const QString& reached);
+class RawCounter;
 
 struct RawStockLine {
-    QByteArray item, location, receipt, vendor, date, order, reference, description, account;
+    QByteArray item, location, receipt, vendor;
+    qint64 date = 0; // a day number, as the store keeps dates
+    QByteArray order, reference, description, account;
     double units = 0;
     double value = 0;
     double unitCost = 0;
@@ -41,21 +35,26 @@ struct RawStockLine {
 // stamped with the day of posting.
 struct RawStockOrigin {
     bool offOrder = true;
-    // The stock transaction's date stamp when not the line's date.
-    QByteArray stamp;
+    // The stock transaction's date stamp (a day number) when not the line's date.
+    qint64 stamp = 0;
 };
 
 class RawStockStep final {
 public:
     // Prepares the statements (before any timing starts).
     explicit RawStockStep(db::SqlConnection& sql);
+    ~RawStockStep();
+    // Reads the counters: the first thing inside the raw side's transaction.
+    void Begin();
     // Writes the step of one line; returns its stock transaction's counter.
     qint64 Post(const RawStockLine& line, const RawStockOrigin& origin = {});
+    // Stores the company's cost sequence: the last thing before the commit.
+    void Finish();
 
 private:
     db::SqlConnection& sql_;
-    db::SqlStatement *item_, *vendorItem_, *vendorItemInsert_, *location_, *locationInsert_, *stockTran_,
-        *counterRead_, *costSequence_, *costSequenceRead_, *layer_;
+    db::SqlStatement *item_, *vendorItem_, *vendorItemInsert_, *location_, *locationInsert_, *stockTran_, *layer_;
+    std::unique_ptr<RawCounter> counter_, costSequence_;
 };
 
 }

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDate>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "bench/ReceiptFolders.h"
@@ -45,25 +46,8 @@ QString postedReceiptCopy(benchmark::State& state, int lines)
     return folder;
 }
 
-// What an unposting changes, summed up, to compare the two sides.
-QString unpostedState(const QString& folder)
-{
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || "
-        "total(quantityonorder) FROM %1), "
-        "(SELECT count(*) || ':' || total(qtyonhand) || ':' || total(valueonhand) || ':' || "
-        "total(qtyonorder) FROM %2), (SELECT count(*) FROM %3), "
-        "(SELECT count(*) || ':' || total(currqty) || ':' || total(origqty) || ':' || total(id) || ':' || "
-        "total(currvalue) || ':' || total(origvalue) || ':' || total(ictranid) || ':' || total(trantype) "
-        "FROM %4), "
-        "(SELECT postatus || ':' || poreceivedamount FROM %5), (SELECT posted FROM %6), "
-        "(SELECT total(ictranid) FROM %7)")
-                              .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs"),
-                                  tableOf(sql, "ictrans"), tableOf(sql, "icvtrans"), tableOf(sql, "poheader"),
-                                  tableOf(sql, "recheader"), tableOf(sql, "rectrans"));
-    return bench::firstRowText(sql, query, 7);
-}
+// Every row of the store, column by column.
+QString unpostedState(const QString& folder) { return bench::StoreRows(folder); }
 
 void unpostThroughLayer(benchmark::State& state, const QString& folder)
 {
@@ -87,7 +71,8 @@ void unpostThroughLayer(benchmark::State& state, const QString& folder)
     db::SqlConnection& sql = raw.sql;
     const QByteArray receipt = kReceipt.toUtf8();
     const QByteArray order = bench::kOrder.toUtf8();
-    const QByteArray today = QDate::currentDate().toString(Qt::ISODate).toUtf8();
+    // Dates are stored as day numbers.
+    const qint64 today = QDate::currentDate().toJulianDay();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (const char* check : { "invoiceCheck", "addonCheck" }) {
         db::StatementScope statement(raw[check]);
@@ -146,7 +131,7 @@ void unpostThroughLayer(benchmark::State& state, const QString& folder)
                 empty->step();
                 db::StatementScope reversal(raw["reversal"]);
                 reversal->bindText(1, item);
-                reversal->bindText(2, today);
+                reversal->bindInt(2, today);
                 reversal->bindInt(3, id);
                 reversal->bindDouble(4, -remaining);
                 reversal->bindDouble(5, -remainingValue);

@@ -374,6 +374,8 @@ bool ReceiptPosting::CheckBeforePosting()
         throw Exception(QStringLiteral(
             "The only costs on this receipt are prorated addons.  The receipt can not be posted."));
 
+    // One shared lock for the look-up of every line's item, not one each.
+    const ReadGuard reading(QZDM->KQDATA);
     TtbTable& lines = tables_->lines;
     lines.SetRange({ receiptNumber }, { receiptNumber });
     lineTotal_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/db/Dictionary.h"
+#include "platform/db/NoCase.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Store.h"
 
@@ -265,6 +266,36 @@ BatchPtr Cursor::rowOf(const Batch& base, int row, const std::vector<QVariant>& 
     batch->recordIds.push_back(recordId);
     batch->generation = store_.generation();
     return batch;
+}
+
+int Cursor::compareOrder(const Batch& a, int rowA, const Batch& b, int rowB) const
+{
+    for (std::size_t segment = 0; segment < order_.size(); ++segment) {
+        const int column = orderColumns_[segment];
+        int result = 0;
+        switch (a.storage(column)) {
+        case StorageClass::Integer: {
+            const qint64 x = a.integer(rowA, column);
+            const qint64 y = b.integer(rowB, column);
+            result = x < y ? -1 : (x > y ? 1 : 0);
+            break;
+        }
+        case StorageClass::Real: {
+            const double x = a.real(rowA, column);
+            const double y = b.real(rowB, column);
+            result = x < y ? -1 : (x > y ? 1 : 0);
+            break;
+        }
+        case StorageClass::Text:
+            result = compareStoredText(a.utf8(rowA, column), b.utf8(rowB, column), order_[segment].noCase);
+            break;
+        }
+        if (result != 0)
+            return order_[segment].descending ? -result : result;
+    }
+    const qint64 x = a.recordIds[std::size_t(rowA)];
+    const qint64 y = b.recordIds[std::size_t(rowB)];
+    return x < y ? -1 : (x > y ? 1 : 0);
 }
 
 QString Cursor::segmentExpression(int segment) const

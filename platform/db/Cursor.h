@@ -115,6 +115,11 @@ public:
     // columns marked in written from values (stored form), the others as read.
     BatchPtr rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const;
 
+    // Where row a of one batch of this cursor comes against row b of
+    // another in the order (the record id last): below 0 before, 0 the same
+    // place, above 0 after.
+    int compareOrder(const Batch& a, int rowA, const Batch& b, int rowB) const;
+
     BatchPtr first(int limit);
     BatchPtr last(int limit);
     // The records after / before row of batch.

@@ -289,7 +289,63 @@ void TDataSet::setPosition(db::BatchPtr batch, int row)
 
 bool TDataSet::batchCurrent() const
 {
-    return std::max(*tableWrites_, store().lastRollback()) <= position_.readAt;
+    return std::max(tableWrites_->last, store().lastRollback()) <= position_.readAt;
+}
+
+bool TDataSet::reviewBatch()
+{
+    if (batchCurrent())
+        return true;
+    // Before the transaction took the file, another program may have
+    // changed it too; a rollback may have undone anything.
+    if (!position_.batch || store().lastRollback() > position_.readAt
+        || (store().transactionBegun() && position_.readAt < store().transactionGeneration())
+        || !store().writesSince(*tableWrites_, position_.readAt, notes_))
+        return false;
+    const db::Batch& batch = *position_.batch;
+    const int last = batch.rows() - 1;
+    bool endRead = position_.endRead;
+    std::vector<std::pair<qint64, db::BatchPtr>> rewritten;
+    for (const db::WriteNote& note : notes_) {
+        const auto held = std::find(batch.recordIds.begin(), batch.recordIds.end(), note.recordId);
+        const bool inBatch = held != batch.recordIds.end();
+        if (note.kind == db::WriteNote::Kind::Delete) {
+            if (inBatch)
+                return false;
+            continue;
+        }
+        db::BatchPtr row = cursor_->record(note.recordId, true);
+        if (row->rows() == 0) {
+            if (inBatch)
+                return false;
+            continue;
+        }
+        if (inBatch) {
+            // Taken in only where it still stands between its neighbours,
+            // and never under a record being edited.
+            const int at = int(held - batch.recordIds.begin());
+            if ((at == position_.row && state_ != TDataSetState::dsBrowse)
+                || (at > 0 && cursor_->compareOrder(batch, at - 1, *row, 0) >= 0)
+                || (at < last && cursor_->compareOrder(*row, 0, batch, at + 1) >= 0))
+                return false;
+            rewritten.emplace_back(note.recordId, std::move(row));
+        } else if (cursor_->compareOrder(*row, 0, batch, last) > 0) {
+            // After the batch: the next read finds it.
+            endRead = false;
+        } else if (cursor_->compareOrder(*row, 0, batch, 0) > 0) {
+            return false;
+        }
+    }
+    for (auto& [recordId, row] : rewritten) {
+        if (recordId == batch.recordIds[std::size_t(position_.row)]) {
+            position_.patch = row;
+            resetCurrent();
+        }
+        patched_[recordId] = std::move(row);
+    }
+    position_.endRead = endRead;
+    position_.readAt = tableWrites_->last;
+    return true;
 }
 
 void TDataSet::enterRow(int row)
@@ -633,6 +689,7 @@ void TDataSet::Edit()
 void TDataSet::internalEdit()
 {
     const qint64 recordId = position_.batch->recordIds[std::size_t(position_.row)];
+    reviewBatch();
     claimRecord(recordId);
     // Edit works on the record as it is now, not as it was read ahead.
     if (!holdsCurrentRecord()) {
@@ -662,8 +719,9 @@ bool TDataSet::holdsCurrentRecord() const
     // Inside this store's write transaction no other program changes the
     // file, so a record read in it is as read until this process writes
     // its table.
-    const quint64 read = position_.patch ? position_.patch->generation : position_.readAt;
-    return store().transactionBegun() && read >= store().transactionGeneration() && read >= std::max(*tableWrites_, store().lastRollback());
+    // A row rewritten in place holds as long as the batch does.
+    const quint64 read = position_.patch ? std::max(position_.patch->generation, position_.readAt) : position_.readAt;
+    return store().transactionBegun() && read >= store().transactionGeneration() && read >= std::max(tableWrites_->last, store().lastRollback());
 }
 
 bool TDataSet::batchEndsRecords() const
@@ -748,7 +806,7 @@ void TDataSet::Post()
         // moving on needs no read.
         patched_[recordId] = written_;
         position_.patch = std::move(written_);
-        position_.readAt = *tableWrites_;
+        position_.readAt = tableWrites_->last;
         resetCurrent();
     } else {
         positionOn(recordId);
@@ -940,8 +998,8 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
         if (!constant[i])
             statement->bind(index++, stored[i]);
     statement->step();
-    target.endWrite(binding_.table);
     const qint64 recordId = target.sql().lastInsertRowId();
+    target.endWrite(binding_.table, recordId, db::WriteNote::Kind::Insert);
     written_ = writtenRow(std::move(stored), recordId, true);
     return recordId;
 }
@@ -966,7 +1024,7 @@ void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values
         if (changed[i])
             keysKept = keysKept && !inOrderOrConstraint(int(i));
     }
-    const bool batchWasCurrent = position_.valid() && batchCurrent();
+    const bool batchWasCurrent = position_.valid() && reviewBatch();
     db::SqlStatement*& prepared = updateStatements_[changed];
     db::Store& target = store();
     target.beginWrite();
@@ -982,7 +1040,7 @@ void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values
     const bool found = statement->step();
     const bool wrote = std::any_of(changed.begin(), changed.end(), [](char c) { return c != 0; });
     if (wrote)
-        target.endWrite(binding_.table);
+        target.endWrite(binding_.table, recordId, db::WriteNote::Kind::Update);
     if (wrote ? target.sql().changes() == 0 : !found)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
     if (read) {
@@ -1021,7 +1079,7 @@ void TDataSet::deleteRecord(qint64 recordId)
         binding_.table));
     statement->bindInt(1, recordId);
     statement->step();
-    target.endWrite(binding_.table);
+    target.endWrite(binding_.table, recordId, db::WriteNote::Kind::Delete);
     if (target.sql().changes() == 0)
         fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
 }

@@ -25,7 +25,9 @@
 // Records are positioned by their key values in the active index plus their
 // record id, so duplicates keep insertion order and a position survives
 // changes by others. Reads ahead in small batches; a write through any data
-// set of this process to the same file discards them.
+// set of this process to the same file discards them unless it leaves their
+// records and their run alone (a walk that writes the file it walks keeps
+// its read-ahead; a record rewritten in place is taken in).
 
 #include <array>
 #include <functional>
@@ -51,6 +53,8 @@
 namespace db {
 class SqlStatement;
 class Store;
+struct TableWrites;
+struct WriteNote;
 }
 
 enum class TDataAction { daFail, daAbort, daRetry };
@@ -331,6 +335,11 @@ private:
     // Whether the batch still holds its table's records as stored, as far as
     // the writes of this process tell.
     bool batchCurrent() const;
+    // The same, after looking at what this process wrote to the table since
+    // the batch was read (inside the write transaction the batch was read
+    // in): writes that leave its records and its run alone keep it, records
+    // rewritten in place are taken in; false when it must be read again.
+    bool reviewBatch();
     // Makes another row of the batch current.
     void enterRow(int row);
     void setEmpty();
@@ -464,8 +473,10 @@ private:
     Position position_;
     // Rows of the batch this data set rewrote in place, by record id.
     std::unordered_map<qint64, db::BatchPtr> patched_;
-    // Where the store keeps the generation of this process's last write to the table.
-    const quint64* tableWrites_ = nullptr;
+    // Where the store keeps this process's writes to the table.
+    const db::TableWrites* tableWrites_ = nullptr;
+    // The notes reviewBatch looks at (kept to save allocations).
+    std::vector<db::WriteNote> notes_;
     // The last update left the record where it was in the order and the
     // range, link and filter, and the batch was current before it.
     bool writtenInPlace_ = false;

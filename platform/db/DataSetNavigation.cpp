@@ -450,7 +450,7 @@ bool TDataSet::stepForward()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (batchCurrent() && position_.row + 1 < batch.rows()) {
+    if (reviewBatch() && position_.row + 1 < batch.rows()) {
         enterRow(position_.row + 1);
         return true;
     }
@@ -470,7 +470,7 @@ bool TDataSet::stepBack()
     if (!position_.valid())
         return false;
     const db::Batch& batch = *position_.batch;
-    if (batchCurrent() && position_.row > 0) {
+    if (reviewBatch() && position_.row > 0) {
         enterRow(position_.row - 1);
         return true;
     }
@@ -631,7 +631,7 @@ int TDataSet::moveRecords(int distance)
     const db::Batch& batch = *position_.batch;
     const qint64 target = qint64(position_.row) + distance;
     int moved = 0;
-    if (batchCurrent() && target >= 0 && target < batch.rows()) {
+    if (reviewBatch() && target >= 0 && target < batch.rows()) {
         enterRow(int(target));
         moved = distance;
     } else if (std::abs(distance) > stepLimit) {
@@ -746,7 +746,7 @@ void TDataSet::GotoBookmark(const TBookmark& bookmark, int recNo)
     CheckBrowseMode();
     fire(BeforeScroll);
     // A record read ahead is reached by a move, which keeps the position.
-    if (position_.valid() && !bookmark.isNull() && batchCurrent()) {
+    if (position_.valid() && !bookmark.isNull() && reviewBatch()) {
         const std::vector<qint64>& ids = position_.batch->recordIds;
         const auto found = std::find(ids.begin(), ids.end(), bookmark.recordId);
         if (found != ids.end()) {
@@ -993,7 +993,7 @@ bool TDataSet::knownMiss(const LocatePlan& plan, const QVariantList& stored) con
 {
     if (misses_.empty() || !store().transactionBegun())
         return false;
-    const quint64 written = std::max(*tableWrites_, store().lastRollback());
+    const quint64 written = std::max(tableWrites_->last, store().lastRollback());
     return std::any_of(misses_.begin(), misses_.end(), [&](const LocateMiss& miss) {
         return miss.plan == &plan && miss.readAt >= store().transactionGeneration() && miss.readAt >= written
             && miss.stored == stored;

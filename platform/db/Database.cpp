@@ -135,15 +135,74 @@ void TtbDatabase::detach(TtbTable* table)
     tables_.erase(std::remove(tables_.begin(), tables_.end(), table), tables_.end());
 }
 
-void TtbDatabase::StartTransaction()
+namespace {
+
+using Folders = std::map<QString, std::unique_ptr<db::FolderStores>>;
+
+// Runs end (rollback, endRead) on every store, even when one fails; the
+// first failure.
+std::exception_ptr endOnEveryStore(Folders& folders, void (db::Store::*end)())
 {
-    if (transaction_.active)
-        throw EDatabaseError(QStringLiteral("%1: a transaction is already active").arg(DatabaseName),
-            BtrieveStatus::TransactionError);
-    if (!connected_)
-        Open();
-    transaction_.active = true;
+    std::exception_ptr failure;
+    for (auto& [path, folder] : folders)
+        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
+            if (!store)
+                continue;
+            try {
+                (store->*end)();
+            } catch (...) {
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        }
+    return failure;
 }
+
+// Starts a transaction or a read scope (scope, a flag of state); status 37
+// while either is active.
+void beginScope(TtbDatabase& database, db::TransactionState& state, bool db::TransactionState::*scope)
+{
+    if (state.active || state.reading)
+        throw EDatabaseError(
+            QStringLiteral("%1: a transaction or read scope is already active").arg(database.DatabaseName),
+            BtrieveStatus::TransactionError);
+    if (!database.Connected())
+        database.Open();
+    state.*scope = true;
+}
+
+}
+
+void TtbDatabase::StartReading() { beginScope(*this, transaction_, &db::TransactionState::reading); }
+
+void TtbDatabase::EndReading()
+{
+    transaction_.reading = false;
+    if (const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::endRead))
+        std::rethrow_exception(failure);
+}
+
+ReadGuard::ReadGuard(TtbDatabase& database)
+    : database_(database)
+{
+    if (database_.InTransaction() || database_.Reading())
+        return;
+    database_.StartReading();
+    started_ = true;
+}
+
+ReadGuard::~ReadGuard()
+{
+    if (!started_)
+        return;
+    try {
+        database_.EndReading();
+    } catch (const std::exception& e) {
+        qCritical("Ending a read scope failed: %s", e.what());
+    }
+}
+
+void TtbDatabase::StartTransaction() { beginScope(*this, transaction_, &db::TransactionState::active); }
 
 void TtbDatabase::Commit()
 {
@@ -170,21 +229,8 @@ void TtbDatabase::Rollback()
 
 void TtbDatabase::endTransaction()
 {
-    // Every store is rolled back even when one fails; the first failure is
-    // reported after all of them ended.
-    std::exception_ptr failure;
-    for (auto& [path, folder] : folders_) {
-        for (db::Store* store : { folder->workstation.get(), folder->documents.get() }) {
-            if (!store)
-                continue;
-            try {
-                store->rollback();
-            } catch (...) {
-                if (!failure)
-                    failure = std::current_exception();
-            }
-        }
-    }
+    // The first failure is reported after every store rolled back.
+    const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::rollback);
     transaction_.active = false;
     for (auto& [path, folder] : folders_)
         folder->locks->unlockAll(transactionOwner());

@@ -72,6 +72,14 @@ public:
     // without a transaction.
     void Rollback();
     bool InTransaction() const { return transaction_.active; }
+    // Reads as of one moment: from the first read on, each store read keeps
+    // its shared lock until EndReading (other workstations' commits wait
+    // for it, as for a transaction), so many small reads take and drop no
+    // lock each. Nothing may be written meanwhile (status 37). Throws status
+    // 37 inside a transaction or a read scope.
+    void StartReading();
+    void EndReading();
+    bool Reading() const { return transaction_.reading; }
 
     // How long a write waits for another workstation's transaction before
     // failing with status 84 (default 3000 ms).
@@ -98,6 +106,20 @@ private:
     db::TransactionState transaction_;
     std::map<QString, std::unique_ptr<db::FolderStores>> folders_;
     std::vector<TtbTable*> tables_;
+};
+
+// A read scope for the life of the guard; nothing when the component is in
+// a transaction or a read scope already (their reads are of one moment too).
+class ReadGuard final {
+public:
+    explicit ReadGuard(TtbDatabase& database);
+    ~ReadGuard();
+    ReadGuard(const ReadGuard&) = delete;
+    ReadGuard& operator=(const ReadGuard&) = delete;
+
+private:
+    TtbDatabase& database_;
+    bool started_ = false;
 };
 
 // Runs a multi-file change as one transaction: starts it on construction;

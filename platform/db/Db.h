@@ -20,8 +20,9 @@
 // synchronous writes and no memory mapping, since several processes write them.
 //
 // Between workstations: Edit and Delete lock the record (status 84 for the
-// others), a busy store fails a write with status 84 after the database's busy
-// timeout, and every open table holds its file open shared, so an exclusive
+// others; a transaction holds a whole file at once while nobody else has one
+// of its records in hand, LockFile.h), a busy store fails a write with status
+// 84 after the database's busy timeout, and every open table holds its file open shared, so an exclusive
 // open (status 85 otherwise) proves that no other program has the file open:
 // the "only workstation" test opens USERCURR exclusively, which works because
 // every running program keeps USERCURR open. All locks die with their process.
@@ -41,7 +42,8 @@
 //   Filter       filter expressions -> SQL with bound values
 //   Field, DataSource, DataSet
 //                the data-set behaviour of the windows and business rules
-//   Database     TtbDatabase (alias, transactions) and TransactionGuard
+//   Database     TtbDatabase (alias, transactions, read scopes), TransactionGuard
+//                and ReadGuard
 //   Table        TtbTable (the three table-name forms, locks, owner names)
 //   ClientDataSet TClientDataSet (in memory, change log) and TDataSetProvider
 

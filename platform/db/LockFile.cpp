@@ -32,10 +32,12 @@ namespace {
             BtrieveStatus::IoError);
     }
 
-    bool lockedByOthers(int descriptor, qint64 start, qint64 length)
+    // Whether another process holds a lock in the range; with exclusiveOnly,
+    // an exclusive one (a shared probe meets only those).
+    bool lockedByOthers(int descriptor, qint64 start, qint64 length, bool exclusiveOnly = false)
     {
         struct flock probe { };
-        probe.l_type = F_WRLCK;
+        probe.l_type = exclusiveOnly ? F_RDLCK : F_WRLCK;
         probe.l_whence = SEEK_SET;
         probe.l_start = start;
         probe.l_len = length;
@@ -99,7 +101,7 @@ int LockFile::shardOf(qint64 fileId, qint64 recordId)
     return int(mixed >> (64 - kShardBits));
 }
 
-int LockFile::shard(int index, bool create) const
+int LockFile::shard(int index) const
 {
     int& descriptor = shards_[std::size_t(index)];
     if (descriptor >= 0)
@@ -108,8 +110,6 @@ int LockFile::shard(int index, bool create) const
         + QByteArray::number(index).rightJustified(2, '0');
     descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
-        if (!create)
-            return -1;
         if (::mkdirat(folder_, DatabaseFolder::kRecordLockFolder, 0777) != 0 && errno != EEXIST)
             failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
         descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
@@ -154,35 +154,93 @@ void LockFile::lockRecord(
     const auto key = std::make_pair(fileId, recordId);
     const auto held = records_.find(key);
     if (held != records_.end()) {
-        if (held->second == owner || (partner && held->second == partner))
+        if (held->second.owner == owner || (partner && held->second.owner == partner))
             return;
         throw EDatabaseError(QStringLiteral("%1: the record is in use by another user").arg(context),
             BtrieveStatus::RecordInUse);
     }
-    if (!tryLock(shard(shardOf(fileId, recordId), true), recordOffset(fileId, recordId), true))
-        throw EDatabaseError(QStringLiteral("%1: the record is in use by another workstation").arg(context),
+    const auto remember = [&](bool locked) {
+        records_.emplace(key, Held { owner, locked });
+        byOwner_[owner].insert(key);
+    };
+    // A file this process holds whole is closed to every other workstation.
+    if (wholeFiles_.count(fileId) != 0) {
+        remember(false);
+        return;
+    }
+    if (partner) {
+        const auto refused = refused_.find(fileId);
+        if (refused == refused_.end() || refused->second != partner) {
+            if (tryLock(descriptor_, kClaimsBase + fileId, true)) {
+                wholeFiles_[fileId] = partner;
+                claims_[fileId] = Claims::Whole;
+                remember(false);
+                return;
+            }
+            refused_[fileId] = partner;
+        }
+    }
+    const auto inUseElsewhere = [&] {
+        return EDatabaseError(QStringLiteral("%1: the record is in use by another workstation").arg(context),
             BtrieveStatus::RecordInUse);
-    records_.emplace(key, owner);
-    byOwner_[owner].insert(key);
+    };
+    if (!claimShared(fileId))
+        throw inUseElsewhere();
+    if (!tryLock(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId), true)) {
+        settleClaims(fileId);
+        throw inUseElsewhere();
+    }
+    remember(true);
+}
+
+bool LockFile::claimShared(qint64 fileId)
+{
+    Claims& claims = claims_[fileId];
+    if (claims != Claims::None)
+        return true;
+    if (!tryLock(descriptor_, kClaimsBase + fileId, false))
+        return false;
+    claims = Claims::Shared;
+    return true;
+}
+
+bool LockFile::holdsRecordOf(qint64 fileId) const
+{
+    const auto first = records_.lower_bound(std::make_pair(fileId, qint64(0)));
+    return first != records_.end() && first->first.first == fileId;
+}
+
+void LockFile::settleClaims(qint64 fileId)
+{
+    const auto found = claims_.find(fileId);
+    if (found == claims_.end() || found->second == Claims::Whole)
+        return;
+    if (found->second == Claims::Shared && !holdsRecordOf(fileId)) {
+        unlock(descriptor_, kClaimsBase + fileId);
+        claims_.erase(found);
+    }
 }
 
 void LockFile::unlockRecord(qint64 fileId, qint64 recordId, const void* owner)
 {
     const auto held = records_.find(std::make_pair(fileId, recordId));
-    if (held == records_.end() || held->second != owner)
+    if (held == records_.end() || held->second.owner != owner)
         return;
+    const bool locked = held->second.locked;
     forgetOwner(owner, held->first);
     records_.erase(held);
-    unlock(shard(shardOf(fileId, recordId), true), recordOffset(fileId, recordId));
+    if (locked)
+        unlock(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId));
+    settleClaims(fileId);
 }
 
 void LockFile::transferRecord(qint64 fileId, qint64 recordId, const void* from, const void* to)
 {
     const auto held = records_.find(std::make_pair(fileId, recordId));
-    if (held == records_.end() || held->second != from)
+    if (held == records_.end() || held->second.owner != from)
         return;
     forgetOwner(from, held->first);
-    held->second = to;
+    held->second.owner = to;
     byOwner_[to].insert(held->first);
 }
 
@@ -198,36 +256,64 @@ void LockFile::forgetOwner(const void* owner, const RecordKey& key)
 
 void LockFile::unlockAll(const void* owner)
 {
-    const auto mine = byOwner_.find(owner);
-    if (mine == byOwner_.end())
-        return;
-    for (const RecordKey& key : mine->second) {
-        unlock(shard(shardOf(key.first, key.second), true), recordOffset(key.first, key.second));
-        records_.erase(key);
+    std::set<qint64> files;
+    if (const auto mine = byOwner_.find(owner); mine != byOwner_.end()) {
+        for (const RecordKey& key : mine->second) {
+            const auto held = records_.find(key);
+            if (held->second.locked)
+                unlock(shard(shardOf(key.first, key.second)), recordOffset(key.first, key.second));
+            records_.erase(held);
+            files.insert(key.first);
+        }
+        byOwner_.erase(mine);
     }
-    byOwner_.erase(mine);
+    for (auto refused = refused_.begin(); refused != refused_.end();)
+        refused = refused->second == owner ? refused_.erase(refused) : std::next(refused);
+    for (auto whole = wholeFiles_.begin(); whole != wholeFiles_.end();) {
+        if (whole->second != owner) {
+            ++whole;
+            continue;
+        }
+        const qint64 fileId = whole->first;
+        // Records others of this process still have in hand get their own
+        // locks while the file is still closed to everyone else.
+        for (auto held = records_.lower_bound(std::make_pair(fileId, qint64(0)));
+             held != records_.end() && held->first.first == fileId; ++held)
+            if (!held->second.locked) {
+                tryLock(shard(shardOf(fileId, held->first.second)), recordOffset(fileId, held->first.second),
+                    true);
+                held->second.locked = true;
+            }
+        if (holdsRecordOf(fileId)) {
+            tryLock(descriptor_, kClaimsBase + fileId, false);
+            claims_[fileId] = Claims::Shared;
+        } else {
+            unlock(descriptor_, kClaimsBase + fileId);
+            claims_.erase(fileId);
+        }
+        whole = wholeFiles_.erase(whole);
+    }
+    for (const qint64 fileId : files)
+        settleClaims(fileId);
 }
 
 bool LockFile::recordsLockedByOthers(qint64 fileId, const void* owner) const
 {
     for (auto it = records_.lower_bound(std::make_pair(fileId, qint64(0)));
          it != records_.end() && it->first.first == fileId; ++it)
-        if (it->second != owner)
+        if (it->second.owner != owner)
             return true;
-    // A shard nobody has created holds no lock; the others are asked whole.
-    for (int index = 0; index < kRecordShards; ++index)
-        if (const int descriptor = shard(index, false);
-            descriptor >= 0 && lockedByOthers(descriptor, recordOffset(fileId, 0), kMaxRecordId + 1))
-            return true;
-    return false;
+    // Every other process holding a record of the file holds its claims byte.
+    return lockedByOthers(descriptor_, kClaimsBase + fileId, 1);
 }
 
 bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const
 {
     const auto held = records_.find(std::make_pair(fileId, recordId));
     if (held != records_.end())
-        return held->second != owner;
-    return lockedByOthers(shard(shardOf(fileId, recordId), true), recordOffset(fileId, recordId), 1);
+        return held->second.owner != owner;
+    return lockedByOthers(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId), 1)
+        || lockedByOthers(descriptor_, kClaimsBase + fileId, 1, true);
 }
 
 void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString& context)

@@ -10,7 +10,17 @@
 // set, or a transaction until it ends) is kept here, so two data sets of one
 // process also exclude each other, as the record manager's cursors did.
 //
-// Layout: the byte at the file's id in the lock file is the file's open lock.
+// A transaction holds a whole file's records at once where it can: every
+// process holding record claims in a file also holds that file's claims byte
+// shared, so a transaction that gets it exclusively knows no other
+// workstation has a record of the file in hand and keeps any from taking one
+// (status 84 at once, as for a held record) until it ends; its own claims in
+// the file then cost no system call. Where another workstation holds a claim
+// there, the transaction claims record by record. Records of a held file
+// still in hand when the transaction ends get their own locks first.
+//
+// Layout: the byte at the file's id in the lock file is the file's open lock,
+// the byte at kClaimsBase + the file's id its claims byte.
 // A record's lock is the byte at (file id << 40) + record id in one of
 // kRecordShards files of the record-lock folder beside it, chosen by a hash of
 // that offset. The kernel keeps one list of locks per file and every new lock
@@ -40,9 +50,11 @@ public:
 
     // Claims a record for owner. Claiming a record that owner, or partner (the
     // transaction owner's records already written in), holds is a no-op.
-    // Throws EDatabaseError status 84 ("record in use") when another owner
-    // of this process or another process holds it. context names the file in
-    // the message.
+    // Inside a transaction (partner given) the transaction holds the whole
+    // file when it can. Throws EDatabaseError status 84 ("record in use")
+    // when another owner of this process or another process holds it, or
+    // another process's transaction holds the file. context names the file
+    // in the message.
     void lockRecord(
         qint64 fileId, qint64 recordId, const void* owner, const void* partner, const QString& context);
     // Releases the record if owner holds it.
@@ -50,13 +62,15 @@ public:
     // Hands every record lock of from to to (a post inside a transaction keeps
     // its record locked until the transaction ends).
     void transferRecord(qint64 fileId, qint64 recordId, const void* from, const void* to);
-    // Releases every record lock owner holds.
+    // Releases every record lock owner holds, and the files owner (a
+    // transaction) holds whole.
     void unlockAll(const void* owner);
     // Whether anyone but owner (in this or another process) holds a record
     // lock in the file.
     bool recordsLockedByOthers(qint64 fileId, const void* owner) const;
     // Whether anyone but owner (in this or another process) holds the lock
-    // of this record.
+    // of this record; another process's transaction holding the whole file
+    // counts as holding it.
     bool recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const;
 
     // Opens a file shared (waits up to waitMs while another process holds it
@@ -67,15 +81,25 @@ public:
 
 private:
     static constexpr int kRecordShards = 16;
+    static constexpr qint64 kClaimsBase = qint64(1) << 32;
+    // What this process holds of a file's claims byte.
+    enum class Claims { None, Shared, Whole };
 
     LockFile(const QString& path, int folder, int descriptor);
     static bool tryLock(int descriptor, qint64 offset, bool write);
     static void unlock(int descriptor, qint64 offset);
     static int shardOf(qint64 fileId, qint64 recordId);
-    // The descriptor of a shard; -1 when create is false and the shard does
-    // not exist yet (nobody has locked a record in it).
-    int shard(int index, bool create) const;
+    // The descriptor of a shard (created when missing).
+    int shard(int index) const;
     void forgetOwner(const void* owner, const std::pair<qint64, qint64>& key);
+    // Takes the claims byte shared for a record claim; false when another
+    // process's transaction holds the file.
+    bool claimShared(qint64 fileId);
+    // Lowers the claims byte to what this process still needs: shared while
+    // it holds a record of the file, nothing otherwise (a whole hold is
+    // ended by unlockAll).
+    void settleClaims(qint64 fileId);
+    bool holdsRecordOf(qint64 fileId) const;
 
     struct OpenCount {
         int shared = 0;
@@ -87,11 +111,21 @@ private:
     int descriptor_ = -1;
     mutable std::array<int, kRecordShards> shards_;
     using RecordKey = std::pair<qint64, qint64>; // file id, record id
-    std::map<RecordKey, const void*> records_;
+    struct Held {
+        const void* owner = nullptr;
+        // Locked in its shard; a record of a file held whole is not.
+        bool locked = false;
+    };
+    std::map<RecordKey, Held> records_;
     // The same locks by owner, so that releasing one owner's locks does not
     // walk every lock a long transaction has gathered.
     std::map<const void*, std::set<RecordKey>> byOwner_;
     std::map<qint64, OpenCount> opens_;
+    std::map<qint64, Claims> claims_;
+    // Files held whole, and files a transaction could not hold (asked once
+    // per transaction), by file id: the transaction.
+    std::map<qint64, const void*> wholeFiles_;
+    std::map<qint64, const void*> refused_;
 };
 
 }

@@ -2,6 +2,8 @@
 // Text equality as the store's NOCASE collation has it: bytes of UTF-8, with
 // only the ASCII letters folded (no other letter is).
 
+#include <algorithm>
+
 #include <QByteArray>
 #include <QByteArrayView>
 
@@ -17,6 +19,20 @@ inline bool sameNoCase(QByteArrayView a, QByteArrayView b)
         if (foldNoCase(a[i]) != foldNoCase(b[i]))
             return false;
     return true;
+}
+
+// The order of two texts as the store sorts them: bytes (folded with noCase)
+// compared unsigned, then the shorter first.
+inline int compareStoredText(QByteArrayView a, QByteArrayView b, bool noCase)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const auto x = static_cast<unsigned char>(noCase ? foldNoCase(a[i]) : a[i]);
+        const auto y = static_cast<unsigned char>(noCase ? foldNoCase(b[i]) : b[i]);
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // One key for all the texts NOCASE holds equal to text.

@@ -227,6 +227,11 @@ QVariant SqlStatement::column(int column) const
 SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
     : path_(path), context_(mode == Mode::Memory ? QStringLiteral("memory") : QFileInfo(path).fileName())
 {
+    // SQLite's memory statistics take a global mutex on every allocation it
+    // makes; nothing here reads them. Set once, before SQLite starts: a
+    // refusal (SQLite already started by someone else) only keeps them.
+    static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    Q_UNUSED(memoryStatistics);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (mode != Mode::OpenExisting)
         flags |= SQLITE_OPEN_CREATE;

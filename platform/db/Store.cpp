@@ -1,5 +1,6 @@
 #include "platform/db/Store.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -79,39 +80,86 @@ void Store::initialise(StoreKind kind, bool create)
 
 void Store::use()
 {
-    if (transaction_ && transaction_->active && !begun_) {
+    if (!transaction_ || begun_ || reading_)
+        return;
+    if (transaction_->active) {
         sql_->exec(QStringLiteral("BEGIN IMMEDIATE"));
         begun_ = true;
         // What was read before may have changed until the lock was taken.
         transactionGeneration_ = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    } else if (transaction_->reading) {
+        sql_->exec(QStringLiteral("BEGIN"));
+        reading_ = true;
     }
 }
 
 void Store::beginWrite()
 {
+    if (reading_ || (transaction_ && transaction_->reading))
+        throw EDatabaseError(sql_->context() + QStringLiteral(": no writes while reading as of one moment"),
+            BtrieveStatus::TransactionError);
     checkInjectedFault();
     use();
+}
+
+void Store::endRead()
+{
+    if (!reading_)
+        return;
+    reading_ = false;
+    if (sql_->inTransaction())
+        sql_->exec(QStringLiteral("COMMIT"));
 }
 
 void Store::endWrite(const QString& table)
 {
     const quint64 generation = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
     std::lock_guard lock(writes_->mutex);
-    *tableEntry(table) = generation;
+    TableWrites& entry = *tableEntry(table);
+    entry.last = generation;
+    entry.forgotten = generation;
+    entry.notes.clear();
 }
 
-const quint64* Store::tableWrites(const QString& table)
+void Store::endWrite(const QString& table, qint64 recordId, WriteNote::Kind kind)
+{
+    // Enough for the writes a walk makes between two of its steps.
+    constexpr std::size_t kept = 64;
+    const quint64 generation = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    std::lock_guard lock(writes_->mutex);
+    TableWrites& entry = *tableEntry(table);
+    entry.last = generation;
+    if (entry.notes.size() == kept) {
+        entry.forgotten = entry.notes.front().generation;
+        entry.notes.pop_front();
+    }
+    entry.notes.push_back({ generation, recordId, kind });
+}
+
+const TableWrites* Store::tableWrites(const QString& table)
 {
     std::lock_guard lock(writes_->mutex);
     return tableEntry(table);
 }
 
-quint64* Store::tableEntry(const QString& table)
+bool Store::writesSince(const TableWrites& writes, quint64 after, std::vector<WriteNote>& notes)
+{
+    notes.clear();
+    std::lock_guard lock(writes_->mutex);
+    if (writes.forgotten > after)
+        return false;
+    for (auto note = writes.notes.rbegin(); note != writes.notes.rend() && note->generation > after; ++note)
+        notes.push_back(*note);
+    std::reverse(notes.begin(), notes.end());
+    return true;
+}
+
+TableWrites* Store::tableEntry(const QString& table)
 {
     for (const auto& [name, entry] : tableEntries_)
         if (name == table)
             return entry;
-    quint64* entry = &writes_->tables[table.toLower()];
+    TableWrites* entry = &writes_->tables[table.toLower()];
     constexpr std::size_t kept = 16;
     if (tableEntries_.size() < kept)
         tableEntries_.emplace_back(table, entry);

@@ -5,6 +5,7 @@
 // read-ahead.
 
 #include <atomic>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -18,19 +19,40 @@
 
 namespace db {
 
-// The transaction of one database component, shared by every store it uses.
+// The transaction of one database component, shared by every store it uses;
+// or its read scope: reads as of one moment, without writes.
 struct TransactionState {
     bool active = false;
+    bool reading = false;
+};
+
+// One write of this process to a table: the record and what became of it.
+struct WriteNote {
+    enum class Kind : quint8 { Insert, Update, Delete };
+    quint64 generation = 0;
+    qint64 recordId = 0;
+    Kind kind = Kind::Update;
+};
+
+// The writes of this process to one table: the generation of the last one,
+// and the latest ones by record, so that a data set walking the table while
+// another writes it can tell whether its read-ahead is touched. A write whose
+// record is not known (a statement over many records) forgets the notes.
+struct TableWrites {
+    quint64 last = 0;
+    // Notes up to this generation are no longer kept.
+    quint64 forgotten = 0;
+    std::deque<WriteNote> notes;
 };
 
 // The writes of this process to one store file: a generation counter that
-// every write and rollback moves, the generation of each table's last write
-// (tables by lower-case name; an entry never moves once made) and of the
-// last rollback.
+// every write and rollback moves, each table's writes (tables by lower-case
+// name; an entry never moves once made) and the generation of the last
+// rollback.
 struct FileWrites {
     std::atomic<quint64> generation {1};
     std::mutex mutex;
-    std::unordered_map<QString, quint64> tables;
+    std::unordered_map<QString, TableWrites> tables;
     quint64 rollback = 0;
 };
 
@@ -53,16 +75,24 @@ public:
     // begun it yet (BEGIN IMMEDIATE: the store's write lock is taken at once,
     // so two transactions never dead-lock on an upgrade from read to write).
     void use();
-    // Before a write: the injected fault when due, then use().
+    // Joins the owner's read scope the same way (a deferred BEGIN: the
+    // first read takes the file's shared lock and keeps it to the end).
+    // Before a write: the injected fault when due, then use(); throws
+    // EDatabaseError status 37 inside a read scope.
     void beginWrite();
-    // After a write to table: the records changed.
+    // After a write to table: the records changed, which ones not known.
     void endWrite(const QString& table);
+    // After a write of one record of table.
+    void endWrite(const QString& table, qint64 recordId, WriteNote::Kind kind);
     // Changes with every write through any connection of this process to
     // this file, with every rollback, and when this store begins a transaction.
     quint64 generation() const { return writes_->generation.load(std::memory_order_relaxed); }
-    // Where the generation of this process's last write to table is kept
-    // (0: none yet); valid as long as the store.
-    const quint64* tableWrites(const QString& table);
+    // Where this process's writes to table are kept (last 0: none yet);
+    // valid as long as the store.
+    const TableWrites* tableWrites(const QString& table);
+    // The notes of the writes to a table after a generation, oldest first;
+    // false when they are not all kept.
+    bool writesSince(const TableWrites& writes, quint64 after, std::vector<WriteNote>& notes);
     // The generation of the last rollback (which may have undone any table).
     quint64 lastRollback() const { return writes_->rollback; }
     // The generation at which this store's transaction took the file's write
@@ -80,6 +110,8 @@ public:
     // status 84 when readers keep the file beyond the busy timeout).
     void commit();
     void rollback();
+    // Ends the read scope this store joined.
+    void endRead();
 
     void setBusyTimeout(int milliseconds) { sql_->setBusyTimeout(milliseconds); }
 
@@ -91,15 +123,16 @@ private:
     // The entry of table in writes_->tables (with its mutex held); the names
     // this store wrote last are kept with their entries, so a write does not
     // fold and hash the name again.
-    quint64* tableEntry(const QString& table);
+    TableWrites* tableEntry(const QString& table);
 
     QString path_;
     std::unique_ptr<SqlConnection> sql_;
     std::shared_ptr<FileWrites> writes_;
-    std::vector<std::pair<QString, quint64*>> tableEntries_;
+    std::vector<std::pair<QString, TableWrites*>> tableEntries_;
     quint64 transactionGeneration_ = 0;
     TransactionState* transaction_ = nullptr;
     bool begun_ = false;
+    bool reading_ = false;
 };
 
 }

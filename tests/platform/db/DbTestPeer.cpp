@@ -7,6 +7,8 @@
 // db_test_peer <folder> increment <ponumber> <times>
 // db_test_peer <folder> hold-transaction <ponumber>
 // db_test_peer <folder> hold-all (every record edited in one transaction)
+// db_test_peer <folder> try-edit (then a ponumber a line: answers OK when it
+//                                 could edit it, else the status)
 
 #include <cstdio>
 #include <iostream>
@@ -77,6 +79,18 @@ int run(const QStringList& args)
         if (waitForLine() == "commit")
             database.Commit();
         say("DONE");
+    } else if (command == QLatin1String("try-edit")) {
+        say("READY");
+        for (std::string number = waitForLine(); !number.empty() && number != "quit"; number = waitForLine()) {
+            table.FindKey({ QString::fromStdString(number) });
+            try {
+                table.Edit();
+                table.Cancel();
+                say("OK");
+            } catch (const EDatabaseError& e) {
+                say(std::to_string(e.status()).c_str());
+            }
+        }
     } else if (command == QLatin1String("hold-all")) {
         database.StartTransaction();
         for (table.First(); !table.Eof(); table.Next()) {

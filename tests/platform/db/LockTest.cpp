@@ -156,6 +156,50 @@ TEST_F(LockTest, EveryRecordHeldElsewhereIsSeenWhicheverLockFileHoldsIt)
     EXPECT_EQ(orders.RecordCount(), 0);
 }
 
+// A transaction holds a whole file while no other workstation has a record
+// of it in hand (their claims fail at once until it ends), and claims record
+// by record otherwise; a record still in hand when it ends stays held.
+TEST_F(LockTest, ATransactionHoldsAFileWholeOnlyWhileNoOneElseHasARecordOfIt)
+{
+    Peer probe(folder, { QStringLiteral("try-edit") });
+    ASSERT_EQ(probe.readLine(), QStringLiteral("READY"));
+    const auto peerEdits = [&](const char* number) {
+        probe.tell(number);
+        return probe.readLine();
+    };
+    const QString inUse = QString::number(BtrieveStatus::RecordInUse);
+    TtbTable second(&database);
+    second.SetTableName(QStringLiteral("ORDERS"));
+    second.Open();
+    {
+        TransactionGuard transaction(database);
+        orders.Edit();
+        orders.Post();
+        EXPECT_EQ(peerEdits("P2"), inUse);
+        second.FindKey({ QStringLiteral("P2") });
+        second.Edit();
+        transaction.Commit();
+    }
+    EXPECT_EQ(peerEdits("P1"), QStringLiteral("OK"));
+    EXPECT_EQ(peerEdits("P2"), inUse);
+    second.Cancel();
+    EXPECT_EQ(peerEdits("P2"), QStringLiteral("OK"));
+
+    Peer holder(folder, { QStringLiteral("hold-edit"), QStringLiteral("P1") });
+    ASSERT_EQ(holder.readLine(), QStringLiteral("READY"));
+    {
+        TransactionGuard transaction(database);
+        EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
+        orders.FindKey({ QStringLiteral("P2") });
+        orders.Edit();
+        orders.Post();
+        EXPECT_EQ(peerEdits("P2"), inUse);
+        transaction.Commit();
+    }
+    EXPECT_EQ(peerEdits("P2"), QStringLiteral("OK"));
+    probe.tell("quit");
+}
+
 TEST_F(LockTest, TwoDataSetsOfOneProcessExcludeEachOther)
 {
     TtbTable other(&database);

@@ -8,6 +8,9 @@
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
 
+#include <functional>
+#include <optional>
+
 #include <QDir>
 
 using namespace dbtest;
@@ -209,6 +212,150 @@ TEST_F(TransactionTest, AnotherComponentSeesOnlyCommittedWork)
     database.Commit();
     otherOrders.Refresh();
     EXPECT_EQ(otherOrders.RecordCount(), 2);
+}
+
+// A read scope keeps the store's shared lock from its first read to its
+// end: another workstation's commit waits for it (and fails past its busy
+// bound), a write inside it is refused, and afterwards both write again.
+TEST_F(TransactionTest, AReadScopeHoldsOneMomentAndRefusesWrites)
+{
+    TtbDatabase other;
+    other.SetDirectory(folder);
+    other.SetBusyTimeout(100);
+    TtbTable otherOrders(&other);
+    otherOrders.SetTableName(QStringLiteral("ORDERS"));
+    otherOrders.Open();
+    const auto write = [](TtbTable& table, const QString& number) {
+        table.Append();
+        table.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        table.Post();
+    };
+    {
+        const ReadGuard reading(database);
+        const ReadGuard nested(database);
+        EXPECT_TRUE(orders.FindKey({ QStringLiteral("KEEP") }));
+        try {
+            write(otherOrders, QStringLiteral("OTHER"));
+            ADD_FAILURE() << "another workstation wrote during the read scope";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.status(), BtrieveStatus::RecordInUse);
+        }
+        otherOrders.Cancel();
+        try {
+            write(orders, QStringLiteral("INSIDE"));
+            ADD_FAILURE() << "a write inside the read scope was let through";
+        } catch (const EDatabaseError& error) {
+            EXPECT_EQ(error.status(), BtrieveStatus::TransactionError);
+        }
+        orders.Cancel();
+        EXPECT_THROW(database.StartTransaction(), EDatabaseError);
+    }
+    write(otherOrders, QStringLiteral("OTHER"));
+    write(orders, QStringLiteral("INSIDE"));
+    EXPECT_EQ(orders.RecordCount(), 3);
+}
+
+// A walk through one order's lines while another data set writes the same
+// file at every step (inserts elsewhere, just ahead, after the end and
+// behind, rewrites, deletes, a line moved back): each line is visited once,
+// in order, with the values it has when it is reached; inside a transaction
+// and outside one.
+TEST_F(TransactionTest, AWalkWritingToItsOwnTableVisitsEveryRowOnceInOrder)
+{
+    // The walked order has the even lines 2 .. last. Enough of them inside a
+    // transaction to pass several read-aheads; each write outside one is a
+    // commit of its own.
+    int last = 0;
+    const auto put = [](TtbTable& writer, const QString& number, int line, double cost) {
+        writer.Append();
+        writer.FieldByName(QStringLiteral("ponumber")).SetAsString(number);
+        writer.FieldByName(QStringLiteral("polineno")).SetAsInteger(line);
+        writer.FieldByName(QStringLiteral("cost")).SetAsFloat(cost);
+        writer.Post();
+    };
+    const auto edit = [](TtbTable& writer, const QString& number, int line, const char* field, double value) {
+        ASSERT_TRUE(writer.FindKey({ number, line }));
+        writer.Edit();
+        writer.FieldByName(QLatin1String(field)).SetAsFloat(value);
+        writer.Post();
+    };
+    const auto even = [&](int n) { return n >= 2 && n <= last && n % 2 == 0; };
+    struct Case {
+        const char* name;
+        // At line n of order walked, through writer; elsewhere is another order.
+        std::function<void(TtbTable& writer, const QString& walked, const QString& elsewhere, int n)> write;
+        // The lines visited, and the cost each one shows.
+        std::function<bool(int n)> visited;
+        std::function<double(int n)> cost;
+    };
+    const std::vector<Case> cases = {
+        { "insert elsewhere", [&](TtbTable& w, const QString&, const QString& x, int n) { put(w, x, n, n); }, even,
+            [](int) { return 0.0; } },
+        { "insert just ahead", [&](TtbTable& w, const QString& o, const QString&, int n) {
+             if (n % 2 == 0)
+                 put(w, o, n + 1, 7);
+         },
+            [&](int n) { return n >= 2 && n <= last + 1; }, [](int n) { return n % 2 == 1 ? 7.0 : 0.0; } },
+        { "insert after the end", [&](TtbTable& w, const QString& o, const QString&, int n) {
+             if (n <= last)
+                 put(w, o, 1000 + n, 7);
+         },
+            [&](int n) { return even(n % 1000); }, [](int n) { return n > 1000 ? 7.0 : 0.0; } },
+        { "insert behind", [&](TtbTable& w, const QString& o, const QString&, int n) { put(w, o, -n, 7); }, even,
+            [](int) { return 0.0; } },
+        { "rewrite the next line", [&](TtbTable& w, const QString& o, const QString&, int n) {
+             if (n < last)
+                 edit(w, o, n + 2, "cost", -(n + 2));
+         },
+            even, [](int n) { return n == 2 ? 0.0 : -double(n); } },
+        { "delete the next line", [&](TtbTable& w, const QString& o, const QString&, int n) {
+             if (n < last && w.FindKey({ o, n + 2 }))
+                 w.Delete();
+         },
+            [&](int n) { return even(n) && n % 4 == 2; }, [](int) { return 0.0; } },
+        { "move the next line back", [&](TtbTable& w, const QString& o, const QString&, int n) {
+             if (n < last)
+                 edit(w, o, n + 2, "polineno", -(n + 2));
+         },
+            [&](int n) { return even(n) && n % 4 == 2; }, [](int) { return 0.0; } },
+    };
+    TtbTable writer(&database);
+    writer.SetTableName(QStringLiteral("LINES"));
+    writer.Open();
+    int run = 0;
+    for (const Case& c : cases)
+        for (const bool inTransaction : { true, false }) {
+            SCOPED_TRACE(std::string(c.name) + (inTransaction ? " in a transaction" : " without one"));
+            const QString walked = QStringLiteral("W%1").arg(++run);
+            const QString elsewhere = QStringLiteral("X%1").arg(run);
+            last = inTransaction ? 300 : 24;
+            {
+                TransactionGuard setUp(database);
+                for (int n = 2; n <= last; n += 2)
+                    put(writer, walked, n, 0);
+                setUp.Commit();
+            }
+            std::optional<TransactionGuard> guard;
+            if (inTransaction)
+                guard.emplace(database);
+            lines.SetRange({ walked }, { walked });
+            QList<int> seen;
+            for (lines.First(); !lines.Eof(); lines.Next()) {
+                const int n = lines.FieldByName(QStringLiteral("polineno")).AsInteger();
+                seen << n;
+                EXPECT_EQ(lines.FieldByName(QStringLiteral("cost")).AsFloat(), c.cost(n)) << "line " << n;
+                c.write(writer, walked, elsewhere, n);
+            }
+            QList<int> expected;
+            for (const int base : { 0, 1000 })
+                for (int n = base + 1; n <= base + last + 1; ++n)
+                    if (c.visited(n))
+                        expected << n;
+            EXPECT_EQ(seen, expected);
+            if (guard)
+                guard->Commit();
+            lines.CancelRange();
+        }
 }
 
 }
