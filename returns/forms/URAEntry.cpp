@@ -26,7 +26,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
-#include "orders/UPOEntrySupplierDetails.h"
+#include "orders/forms/UPOEntrySupplierDetails.h"
 #include "returns/forms/URAEntryPrintDialog.h"
 #include "shell/UserRights.h"
 #include "data/host/UKQJCDM.h"

@@ -21,7 +21,7 @@
 #include "data/forms/UPONoteSelect.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQTXDM.h"
-#include "orders/UPOLookup.h"
+#include "orders/forms/UPOLookup.h"
 #include "platform/settings/IniFile.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBGrid.h"

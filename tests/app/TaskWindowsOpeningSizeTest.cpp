@@ -11,15 +11,15 @@
 
 #include <gtest/gtest.h>
 
-#include "invoices/UApInvoice.h"
-#include "orders/UCommitOrd.h"
-#include "orders/UCommitPendingIDFilter.h"
-#include "orders/UPOEntry.h"
-#include "orders/UPOVar.h"
+#include "invoices/forms/UApInvoice.h"
+#include "orders/forms/UCommitOrd.h"
+#include "orders/forms/UCommitPendingIDFilter.h"
+#include "orders/forms/UPOEntry.h"
+#include "orders/forms/UPOVar.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "receiving/UPORec.h"
-#include "requisitions/URequ.h"
+#include "receiving/forms/UPORec.h"
+#include "requisitions/forms/URequ.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/CaptionFit.h"
 

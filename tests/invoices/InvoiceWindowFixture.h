@@ -11,7 +11,7 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
-#include "invoices/UApInvoice.h"
+#include "invoices/forms/UApInvoice.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"

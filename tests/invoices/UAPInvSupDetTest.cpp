@@ -1,7 +1,7 @@
 // "Summary Vendor Details" offscreen over the invoice window's header: asked
 // only for a summary vendor's invoice without a name, and kept open until a
 // name is typed.
-#include "invoices/UAPInvSupDet.h"
+#include "invoices/forms/UAPInvSupDet.h"
 
 #include <QPushButton>
 #include <QTest>

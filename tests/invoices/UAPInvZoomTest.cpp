@@ -2,7 +2,7 @@
 // its pages by what the receipt line is for, the tax fields by the host's
 // tax settings, OK handing the line to the window's store (and staying open
 // on a refusal), and Cancel taking the confirmation back off.
-#include "invoices/UAPInvZoom.h"
+#include "invoices/forms/UAPInvZoom.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -15,7 +15,7 @@
 
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "invoices/UApInvoice.h"
+#include "invoices/forms/UApInvoice.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBEdit.h"

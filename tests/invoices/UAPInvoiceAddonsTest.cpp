@@ -1,6 +1,6 @@
 // The add-ons window and "Alternate Vendor Addon Entry" offscreen, opened
 // through the invoice window's "&Addons" on the sample company.
-#include "invoices/UAPInvoiceAddons.h"
+#include "invoices/forms/UAPInvoiceAddons.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "invoices/UAltSupplierAddon.h"
+#include "invoices/forms/UAltSupplierAddon.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"

@@ -1,7 +1,7 @@
 // "Post Invoice" and "AP Print Invoice" offscreen over the invoice window:
 // the journal of the invoice printed to a PDF file and its text checked, the
 // document choice kept, the terms box and OK running the posting.
-#include "invoices/UAPInvoicePost.h"
+#include "invoices/forms/UAPInvoicePost.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,7 +10,7 @@
 #include <QPushButton>
 
 #include "designs/Designs.h"
-#include "invoices/UAPInvPJL.h"
+#include "invoices/forms/UAPInvPJL.h"
 #include "platform/report/PrinterService.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"

@@ -1,6 +1,6 @@
 // "Receipts List " and "Receipt Details" offscreen, opened through the
 // invoice window's "Add Receipts to Invoice" on the sample company.
-#include "invoices/UAPInvoiceRecptlist.h"
+#include "invoices/forms/UAPInvoiceRecptlist.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "data/host/KQGlobals.h"
-#include "invoices/UAPInvoiceRecptView.h"
+#include "invoices/forms/UAPInvoiceRecptView.h"
 #include "platform/ui/DBGrid.h"
 #include "tests/invoices/InvoiceWindowFixture.h"
 

@@ -1,6 +1,6 @@
 // The invoice window and the add-on codes window, offscreen: the sample
 // walk-through of the README and closing with a code that cannot be stored.
-#include "invoices/UApInvoice.h"
+#include "invoices/forms/UApInvoice.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -15,7 +15,7 @@
 
 #include "data/host/HostKeyFormat.h"
 #include "invoices/InvoiceLineRules.h"
-#include "invoices/UAddCharges.h"
+#include "invoices/forms/UAddCharges.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBDateEdit.h"

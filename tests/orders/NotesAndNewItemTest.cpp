@@ -1,6 +1,6 @@
 // Order entry's line notes and file links, and the New Item dialog a line
 // offers for an item code the item master lacks, on the sample company.
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 
 #include <QComboBox>
 #include <QLineEdit>

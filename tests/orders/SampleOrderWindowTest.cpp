@@ -1,7 +1,7 @@
 // A clerk's first order in the Enter Orders window on the sample company:
 // the number drawn and the vendor address the header takes.
 
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 
 #include <QApplication>
 #include <QMdiArea>

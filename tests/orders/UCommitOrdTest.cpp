@@ -1,4 +1,4 @@
-#include "orders/UCommitOrd.h"
+#include "orders/forms/UCommitOrd.h"
 
 #include <QRadioButton>
 
@@ -13,7 +13,7 @@
 #include "data/UQZDM.h"
 #include "designs/Designs.h"
 #include "data/host/HostKeyFormat.h"
-#include "orders/UCommitPendingIDFilter.h"
+#include "orders/forms/UCommitPendingIDFilter.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/os/RecordingDesktopLauncher.h"

@@ -3,7 +3,7 @@
 // order value back; order entry's Scratch Pad column hands a two-row total
 // to a lump-sum line and shows the subcontract pages for type "4".
 
-#include "orders/UPODetail.h"
+#include "orders/forms/UPODetail.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,13 +30,13 @@
 #include "data/host/forms/UAddExtra.h"
 #include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
-#include "orders/UCommitOrd.h"
-#include "orders/UCommitPendingIDFilter.h"
+#include "orders/forms/UCommitOrd.h"
+#include "orders/forms/UCommitPendingIDFilter.h"
 #include "orders/OrderRecords.h"
-#include "orders/UPOEntry.h"
-#include "orders/UPOEntryPONoAssign.h"
-#include "orders/UPOScratchPad.h"
-#include "orders/USubcontractPages.h"
+#include "orders/forms/UPOEntry.h"
+#include "orders/forms/UPOEntryPONoAssign.h"
+#include "orders/forms/UPOScratchPad.h"
+#include "orders/forms/USubcontractPages.h"
 #include "orders/ScratchPad.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBEdit.h"

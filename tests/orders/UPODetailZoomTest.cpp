@@ -1,7 +1,7 @@
 // The line zoom ("Det&ail") on the sample company: the job-cost figures of a
 // line, the pages shown, "&Replace" and the bought-out status written into the
 // host job cost.
-#include "orders/UPODetailZoom.h"
+#include "orders/forms/UPODetailZoom.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -15,7 +15,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQJCDM.h"
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"

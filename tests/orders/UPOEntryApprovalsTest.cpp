@@ -1,4 +1,4 @@
-#include "orders/UPOEntryApprovals.h"
+#include "orders/forms/UPOEntryApprovals.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -11,7 +11,7 @@
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/os/RecordingDesktopLauncher.h"

@@ -1,6 +1,6 @@
 // "Cop&y" in order entry: the order picker, the copy dialog and the refusals,
 // on the sample company.
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -10,8 +10,8 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
-#include "orders/UPOEntryCopyPO.h"
-#include "orders/UPOLookup.h"
+#include "orders/forms/UPOEntryCopyPO.h"
+#include "orders/forms/UPOLookup.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/ui/ScriptedDialogService.h"

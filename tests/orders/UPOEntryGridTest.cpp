@@ -1,4 +1,4 @@
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "orders/UPOEntryPONoAssign.h"
+#include "orders/forms/UPOEntryPONoAssign.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -1,4 +1,4 @@
-#include "orders/UPOEntryPrintDialog.h"
+#include "orders/forms/UPOEntryPrintDialog.h"
 
 #include <QApplication>
 #include <QCheckBox>

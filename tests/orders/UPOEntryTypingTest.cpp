@@ -1,7 +1,7 @@
 // A clerk typing into "Enter Orders" with the keyboard only: real key events
 // on the window's controls, on the sample company with its default columns.
 
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 
 #include <algorithm>
 #include <functional>

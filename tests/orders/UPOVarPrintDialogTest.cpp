@@ -3,7 +3,7 @@
 // the fax design, the change-order number handed to the design, the printed
 // mark, and an alternate address taken into the order.
 
-#include "orders/UPOVarPrintDialog.h"
+#include "orders/forms/UPOVarPrintDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,7 +18,7 @@
 #include "data/UQZDM.h"
 #include "designs/Designs.h"
 #include "orders/ChangeOrderRecords.h"
-#include "orders/UPOVarSupplierDetails.h"
+#include "orders/forms/UPOVarSupplierDetails.h"
 #include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/report/PrinterService.h"

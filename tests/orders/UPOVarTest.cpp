@@ -2,7 +2,7 @@
 // main window on the host stand-in's sample company, over the README's
 // first order once it is committed.
 
-#include "orders/UPOVar.h"
+#include "orders/forms/UPOVar.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,9 +30,9 @@
 #include "orders/ChangeOrderRecords.h"
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"
-#include "orders/UPOEntryApprovals.h"
-#include "orders/UPOVarPrintDialog.h"
-#include "orders/USubcontractPages.h"
+#include "orders/forms/UPOEntryApprovals.h"
+#include "orders/forms/UPOVarPrintDialog.h"
+#include "orders/forms/USubcontractPages.h"
 #include "designs/Designs.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/core/Errors.h"

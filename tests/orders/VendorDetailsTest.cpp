@@ -3,7 +3,7 @@
 // field, an alternate address taken into a new order, a standard text in a
 // line and a job price list that becomes a new order's price list.
 
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -21,9 +21,9 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/forms/ListEditor.h"
-#include "orders/UMaintainLists.h"
-#include "orders/UPOEntrySupplierDetails.h"
-#include "orders/UPOEntrySupplierIns.h"
+#include "orders/forms/UMaintainLists.h"
+#include "orders/forms/UPOEntrySupplierDetails.h"
+#include "orders/forms/UPOEntrySupplierIns.h"
 #include "orders/VendorDetails.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Field.h"

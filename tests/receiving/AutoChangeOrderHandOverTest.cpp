@@ -2,7 +2,7 @@
 // sample company: the calls posting makes after its commit reach the real
 // form, at once or through the form's "Generate " button.
 
-#include "receiving/AutoChangeOrderHandOver.h"
+#include "receiving/forms/AutoChangeOrderHandOver.h"
 
 #include <QDate>
 #include <QPushButton>
@@ -14,7 +14,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "orders/ChangeOrderRecords.h"
-#include "orders/UPOVarAuto.h"
+#include "orders/forms/UPOVarAuto.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"

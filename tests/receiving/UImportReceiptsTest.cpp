@@ -2,7 +2,7 @@
 // Orders", then a six-line file with two bad lines taken in through the
 // "Import Receipts" window: one receipt posted, the two lines written back
 // with their explanations.
-#include "receiving/UImportReceipts.h"
+#include "receiving/forms/UImportReceipts.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include <QTest>
 
 #include "data/UQZDM.h"
-#include "orders/UPOEntry.h"
+#include "orders/forms/UPOEntry.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/ui/MdiWindows.h"

@@ -1,7 +1,7 @@
 // "&Edit PO" of the receipt window: the order card in receipt mode adds a
 // line to a committed blanket order, which comes back as a receipt line.
 
-#include "receiving/UPORec.h"
+#include "receiving/forms/UPORec.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -11,7 +11,7 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
-#include "orders/UPODetail.h"
+#include "orders/forms/UPODetail.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"

@@ -1,4 +1,4 @@
-#include "receiving/UPORec.h"
+#include "receiving/forms/UPORec.h"
 
 #include <QLabel>
 #include <QMdiArea>
@@ -22,15 +22,15 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "data/forms/UAttachments.h"
 #include "data/forms/UPONoteSelect.h"
-#include "receiving/UDistributeTax.h"
+#include "receiving/forms/UDistributeTax.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/forms/UVendorLookup.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/LookupDialog.h"
-#include "receiving/UPORecOrder.h"
-#include "receiving/UPORecPOList.h"
+#include "receiving/forms/UPORecOrder.h"
+#include "receiving/forms/UPORecPOList.h"
 #include "receiving/ReceiptDocuments.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include <QAction>
@@ -765,8 +765,8 @@ TEST_F(PORecWindowTest, TheReceiptListGoesToItsFirstAndLastReceipt)
 
 #include "data/host/HostKeyFormat.h"
 #include "receiving/ReceiptAddons.h"
-#include "receiving/UPORecAddons.h"
-#include "receiving/UPORecAltSup.h"
+#include "receiving/forms/UPORecAddons.h"
+#include "receiving/forms/UPORecAltSup.h"
 
 namespace {
 

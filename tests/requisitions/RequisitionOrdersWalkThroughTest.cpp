@@ -16,7 +16,7 @@
 #include "orders/POEntryData.h"
 #include "orders/POOrderActions.h"
 #include "platform/ui/Screenshot.h"
-#include "requisitions/URequGenPO.h"
+#include "requisitions/forms/URequGenPO.h"
 #include "tests/requisitions/RequisitionWindowFixture.h"
 
 namespace {

@@ -22,7 +22,7 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "requisitions/URequ.h"
+#include "requisitions/forms/URequ.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 class RequisitionWindowFixture : public ::testing::Test {

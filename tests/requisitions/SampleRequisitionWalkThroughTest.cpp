@@ -11,8 +11,8 @@
 #include "data/host/forms/UCostCodeLookup.h"
 #include "data/host/forms/UJobLookup.h"
 #include "platform/ui/Screenshot.h"
-#include "requisitions/UREQDetailZoom.h"
-#include "requisitions/URequPickers.h"
+#include "requisitions/forms/UREQDetailZoom.h"
+#include "requisitions/forms/URequPickers.h"
 #include "tests/requisitions/RequisitionWindowFixture.h"
 
 namespace {

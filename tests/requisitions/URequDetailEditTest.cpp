@@ -11,8 +11,8 @@
 #include "platform/ui/GridDelegate.h"
 #include "data/UQZDM.h"
 #include "requisitions/URequDM.h"
-#include "requisitions/URequDetailEdit.h"
-#include "requisitions/URequPickers.h"
+#include "requisitions/forms/URequDetailEdit.h"
+#include "requisitions/forms/URequPickers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The requisition window on the sample company, driven offscreen: numbering,
 // the number box, deleting requisitions and lines, sorting, the default
 // columns, copying a line or a requisition and the category picker.
-#include "requisitions/URequ.h"
-#include "requisitions/UReqCopy.h"
+#include "requisitions/forms/URequ.h"
+#include "requisitions/forms/UReqCopy.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,8 +32,8 @@
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "requisitions/UREQDetailZoom.h"
-#include "requisitions/URequPickers.h"
+#include "requisitions/forms/UREQDetailZoom.h"
+#include "requisitions/forms/URequPickers.h"
 #include "shell/TaskWindows.h"
 #include "tests/requisitions/RequisitionWindowFixture.h"
 

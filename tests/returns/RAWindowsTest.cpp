@@ -22,7 +22,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
-#include "orders/UPOEntrySupplierDetails.h"
+#include "orders/forms/UPOEntrySupplierDetails.h"
 #include "returns/forms/URACodes.h"
 #include "returns/forms/URAEntry.h"
 #include "returns/forms/URAEntryCopyPO.h"

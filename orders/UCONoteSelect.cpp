@@ -1,8 +1,0 @@
-#include "orders/UCONoteSelect.h"
-
-TCONoteSelect::TCONoteSelect(QWidget* parent)
-    : TPONoteSelect(parent,
-        { QStringLiteral("Change Order Note"), QStringLiteral("Change Order Line Note"),
-            QStringLiteral("Purchase Order Header Note"), QStringLiteral("Purchase Order Line Note") })
-{
-}

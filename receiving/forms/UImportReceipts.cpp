@@ -1,0 +1,128 @@
+#include "receiving/forms/UImportReceipts.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
+#include "receiving/ReceiptImport.h"
+
+namespace {
+
+// The bar runs over a hundred lines; the counter shows the hundreds done.
+constexpr int kImportBarLines = 100;
+
+}
+
+TImportReceipts::TImportReceipts(TQZDM& module, QWidget* parent)
+    : QDialog(parent)
+    , module_(module)
+{
+    setObjectName(QStringLiteral("ImportReceipts"));
+    setWindowTitle(QStringLiteral("Import Receipts"));
+    // Wide enough for a file path to show whole.
+    setMinimumWidth(560);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(QStringLiteral("Import File Name"), this));
+    FileName = new QLineEdit(this);
+    FileName->setObjectName(QStringLiteral("FileName"));
+    fileRow->addWidget(FileName, 1);
+    BrowseBtn = new QPushButton(QStringLiteral("..."), this);
+    fileRow->addWidget(BrowseBtn);
+    layout->addLayout(fileRow);
+
+    auto* postAs = new QGroupBox(QStringLiteral("Post Receipt As"), this);
+    auto* postAsLayout = new QVBoxLayout(postAs);
+    AsDeliveryDockets = new QRadioButton(QStringLiteral("Post as Delivery Dockets"), postAs);
+    AsInvoices = new QRadioButton(QStringLiteral("Post as Invoices"), postAs);
+    AsDeliveryDockets->setChecked(true);
+    postAsLayout->addWidget(AsDeliveryDockets);
+    postAsLayout->addWidget(AsInvoices);
+    layout->addWidget(postAs);
+
+    RejectOverValue
+        = new QCheckBox(QStringLiteral("Reject the receipt if it exceeds the order line value"), this);
+    RejectClosedOrders = new QCheckBox(QStringLiteral("Reject Receipts on Closed Orders"), this);
+    layout->addWidget(RejectOverValue);
+    layout->addWidget(RejectClosedOrders);
+
+    auto* progressRow = new QHBoxLayout;
+    Progress = new QProgressBar(this);
+    Progress->setRange(0, kImportBarLines);
+    Progress->setValue(0);
+    Counter = new QLabel(QStringLiteral("0"), this);
+    progressRow->addWidget(Progress, 1);
+    progressRow->addWidget(Counter);
+    layout->addLayout(progressRow);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    ImportBtn = new QPushButton(QStringLiteral("Import"), this);
+    FinishBtn = new QPushButton(QStringLiteral("Finish"), this);
+    buttons->addWidget(ImportBtn);
+    buttons->addWidget(FinishBtn);
+    layout->addLayout(buttons);
+
+    connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
+    connect(ImportBtn, &QPushButton::clicked, this, [this] { guarded([this] { ImportClick(); }); });
+    connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+void TImportReceipts::BrowseClick()
+{
+    FileRequest request;
+    request.caption = QStringLiteral("Import File Name");
+    request.fileName = FileName->text();
+    request.filter = QStringLiteral("Text files|*.txt;*.csv|All files|*.*");
+    if (const std::optional<QString> chosen = dialogs().chooseOpenFile(request))
+        FileName->setText(*chosen);
+}
+
+void TImportReceipts::ShowProgress(int processed)
+{
+    Progress->setValue(processed % kImportBarLines);
+    Counter->setText(QString::number(processed / kImportBarLines * kImportBarLines));
+    if (processed % kImportBarLines == 0)
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+void TImportReceipts::ResetProgress()
+{
+    Progress->setValue(0);
+    QApplication::restoreOverrideCursor();
+}
+
+void TImportReceipts::ImportClick()
+{
+    ReceiptImportOptions options;
+    options.fileName = FileName->text().trimmed();
+    options.receiptType = AsInvoices->isChecked() ? kImportAsInvoices : kImportAsDeliveryDockets;
+    options.rejectOverOrderValue = RejectOverValue->isChecked();
+    options.rejectClosedOrders = RejectClosedOrders->isChecked();
+    ReceiptImport import(module_);
+    import.Progress = [this](int processed) { ShowProgress(processed);
+};
+QApplication::setOverrideCursor(Qt::WaitCursor);
+ReceiptImportResult result;
+try {
+    result = import.Run(options);
+} catch (...) {
+    ResetProgress();
+    throw;
+}
+ResetProgress();
+if (!result.stopReason.isEmpty())
+    dialogs().error(result.stopReason);
+dialogs().information(ImportClosingMessage(result.rejected));
+}
