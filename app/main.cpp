@@ -16,6 +16,7 @@
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
 #include "orders/forms/UCommitOrd.h"
+#include "orders/UPOClose.h"
 #include "orders/forms/UPOEntry.h"
 #include "orders/forms/UPOVar.h"
 #include "platform/core/Errors.h"
@@ -51,6 +52,7 @@ void RegisterTaskWindows()
 {
     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
     RegisterTaskWindow(QStringLiteral("TPOVar"), [](QWidget* owner) { return new TPOVar(owner); });
+    RegisterTaskWindow(QStringLiteral("TPOClose"), [](QWidget* owner) { return new TPOClose(owner); });
     RegisterTaskWindow(QStringLiteral("TPORec"), [](QWidget* owner) { return new TPORec(owner); });
     RegisterTaskWindow(
         QStringLiteral("TImportReceipts"), [](QWidget* owner) { return new TImportReceipts(*QZDM, owner); });

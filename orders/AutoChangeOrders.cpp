@@ -82,10 +82,10 @@ void AutoChangeOrders::ReportFailure(const QString& what, const QString& error)
         LogError(what + QStringLiteral(": ") + error);
 }
 
-QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bool unitRateCloseOut)
+QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const AutoChangeOrderSpec& spec)
 {
     const QString order = text(orders, "ponumber");
-    TtbTable changeOrders(&database_);
+    TtbTable changeOrders(&database);
     OpenTableOn(changeOrders, "povar", "ponumber;povarno");
     const QString changeOrder = firstFreeChangeOrderNumber(changeOrders, order);
     changeOrders.Append();
@@ -93,10 +93,10 @@ QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bo
     fieldOf(changeOrders, "povarno").SetAsString(changeOrder);
     fieldOf(changeOrders, "supplier").SetAsString(text(orders, "supplier"));
     fieldOf(changeOrders, "requistionno").SetAsString(text(orders, "requisitionno"));
-    fieldOf(changeOrders, "povardate").SetValue(ChangeOrderDate);
+    fieldOf(changeOrders, "povardate").SetValue(spec.date);
     fieldOf(changeOrders, "stocklocation").SetAsString(text(orders, "stocklocation"));
     fieldOf(changeOrders, "deliverydate").SetValue(fieldOf(orders, "deliverydate").Value());
-    fieldOf(changeOrders, "autocoorder").SetAsBoolean(automatic);
+    fieldOf(changeOrders, "autocoorder").SetAsBoolean(spec.automatic);
     fieldOf(changeOrders, "postatus").SetAsInteger(ChangeOrderStatus::Pending);
     fieldOf(changeOrders, "status").SetAsInteger(ReportingStatus::Pending);
     changeOrders.Post();
@@ -104,24 +104,28 @@ QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bo
     fieldOf(orders, "lastvarno").SetAsInteger(ChangeOrderNumberValue(changeOrder));
     orders.Post();
 
-    TtbTable lines(&database_);
+    TtbTable lines(&database);
     OpenTableOn(lines, "podetail", "ponumber;polineno");
     lines.SetRange({ order }, { order });
-    TtbTable rows(&database_);
+    TtbTable rows(&database);
     OpenTableOn(rows, "povardet", "ponumber;povarno;polineno");
     double amount = 0;
     double tax = 0;
     for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!lineHasDifference(lines, unitRateCloseOut))
+        if (!lineHasDifference(lines, spec.unitRateCloseOut))
             continue;
         rows.Append();
         fieldOf(rows, "ponumber").SetAsString(order);
         fieldOf(rows, "povarno").SetAsString(changeOrder);
         fieldOf(rows, "polineno").SetValue(fieldOf(lines, "polineno").Value());
-        fieldOf(rows, "qtyordered").SetAsFloat(number(lines, "qtyrecd") - number(lines, "revqtyordered"));
-        fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
+        const double quantity = number(lines, "qtyrecd") - number(lines, "revqtyordered");
+        fieldOf(rows, "qtyordered").SetAsFloat(quantity);
         const double value
             = RoundCurrency(number(lines, "valuereceived") - number(lines, "revextendedvalue"));
+        if (!spec.rateFromValue)
+            fieldOf(rows, "unitrate").SetAsFloat(number(lines, "thistranunitrate"));
+        else if (quantity != 0)
+            fieldOf(rows, "unitrate").SetAsFloat(value / quantity);
         fieldOf(rows, "extendedvalue").SetAsFloat(value);
         fieldOf(rows, "taxgroup").SetAsString(text(lines, "taxgroup"));
         fieldOf(rows, "glaccount").SetAsString(text(lines, "glaccount"));
@@ -146,29 +150,33 @@ QString AutoChangeOrders::CreateChangeOrder(TtbTable& orders, bool automatic, bo
     return changeOrder;
 }
 
+void CommitChangeOrderInto(
+    TtbDatabase& database, const QString& order, const QString& changeOrder, ChangeCommitKind kind)
+{
+    TtbTable changeOrders(&database);
+    OpenTableOn(changeOrders, "povar", "ponumber;povarno");
+    if (!changeOrders.FindKey({ order, changeOrder }))
+        throw Exception(QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
+    markCommitted(changeOrders);
+    TtbTable lines(&database);
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    lines.SetRange({ order }, { order });
+    QuantitiesOnOrder quantities(database);
+    const bool done = ApplyChangeRows(lines, ReadChangeRows(database, order, changeOrder), kind, quantities,
+        [&database, &order] { return HighestLineSequence(database, order); });
+    TtbTable orders(&database);
+    OpenTableOn(orders, "poheader", "ponumber");
+    if (!orders.FindKey({ order }))
+        throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
+    ApplyChangeOrderToOrder(
+        orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"), done, kind);
+}
+
 bool AutoChangeOrders::CommitAutoChangeOrder(const QString& order, const QString& changeOrder)
 {
     try {
         TransactionGuard transaction(database_);
-        TtbTable changeOrders(&database_);
-        OpenTableOn(changeOrders, "povar", "ponumber;povarno");
-        if (!changeOrders.FindKey({ order, changeOrder }))
-            throw Exception(
-                QStringLiteral("Change order ") + changeOrder.trimmed() + QStringLiteral(" is missing."));
-        markCommitted(changeOrders);
-        TtbTable lines(&database_);
-        OpenTableOn(lines, "podetail", "ponumber;polineno");
-        lines.SetRange({ order }, { order });
-        QuantitiesOnOrder quantities(database_);
-        const bool done = ApplyChangeRows(lines, ReadChangeRows(database_, order, changeOrder),
-            ChangeCommitKind::Automatic, quantities,
-            [this, &order] { return HighestLineSequence(database_, order); });
-        TtbTable orders(&database_);
-        OpenTableOn(orders, "poheader", "ponumber");
-        if (!orders.FindKey({ order }))
-            throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
-        ApplyChangeOrderToOrder(orders, number(changeOrders, "povaramount"), number(changeOrders, "taxtotal"),
-            done, ChangeCommitKind::Automatic);
+        CommitChangeOrderInto(database_, order, changeOrder, ChangeCommitKind::Automatic);
         transaction.Commit();
         return true;
     } catch (const Exception& failure) {
@@ -209,7 +217,7 @@ void AutoChangeOrders::GenerateChangeOrders()
         QString changeOrder;
         try {
             TransactionGuard transaction(database_);
-            changeOrder = CreateChangeOrder(orders, true, false);
+            changeOrder = CreateAutoChangeOrder(database_, orders, { ChangeOrderDate, true, false, false });
             transaction.Commit();
         } catch (...) {
             if (editing(orders))
@@ -256,7 +264,8 @@ void AutoChangeOrders::CloseOutUnitRateOrders()
             if (!orders.Locate(QStringLiteral("ponumber"), number.trimmed(), loCaseInsensitive))
                 continue;
             const QString order = text(orders, "ponumber");
-            const QString changeOrder = CreateChangeOrder(orders, false, true);
+            const QString changeOrder
+                = CreateAutoChangeOrder(database_, orders, { ChangeOrderDate, false, true, false });
             TtbTable changeOrders(&database_);
             OpenTableOn(changeOrders, "povar", "ponumber;povarno");
             changeOrders.FindKey({ order, changeOrder });

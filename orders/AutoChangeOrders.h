@@ -19,10 +19,37 @@
 #include <QString>
 #include <QStringList>
 
+#include "orders/ChangeOrderCommit.h"
+
 class TtbDatabase;
 class TtbTable;
 
 namespace orders {
+
+// How an automatic change order is written.
+struct AutoChangeOrderSpec {
+    QDate date; // povardate
+    bool automatic = true; // autocoorder
+    // A unit-rate close-out: only over-receipts of open lines and any
+    // difference of completed lines get a change line.
+    bool unitRateCloseOut = false;
+    // The change line's unit rate: its value over its quantity (no rate for
+    // a quantity of 0) when true; the line's rate of the last receipt when
+    // false.
+    bool rateFromValue = false;
+};
+
+// Creates the change order of the order current in orders (POHEADER) for
+// every line whose received value differs from its revised value: the first
+// free change-order number, the order's lastvarno, the lines and the
+// totals. Runs inside the caller's transaction; returns its number.
+QString CreateAutoChangeOrder(TtbDatabase& database, TtbTable& orders, const AutoChangeOrderSpec& spec);
+
+// Marks the change order committed and commits it into its order as kind
+// says, inside the caller's transaction. Throws Exception when the change
+// order or the order is missing.
+void CommitChangeOrderInto(
+    TtbDatabase& database, const QString& order, const QString& changeOrder, ChangeCommitKind kind);
 
 // A row of the order list: the order number, the change value as the
 // receipt computed it (two decimals) and the status written here.
@@ -74,9 +101,6 @@ public:
     void MarkOrderComplete(const QString& order);
 
 private:
-    // Creates the change order of the order current in orders inside the
-    // caller's transaction; returns its number.
-    QString CreateChangeOrder(TtbTable& orders, bool automatic, bool unitRateCloseOut);
     // Commits it in a transaction of its own; false (logged) when rolled back.
     bool CommitAutoChangeOrder(const QString& order, const QString& changeOrder);
     void ReportFailure(const QString& what, const QString& error);

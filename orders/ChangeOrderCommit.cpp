@@ -41,6 +41,10 @@ namespace {
                 completedBefore ? number(line, "unitsinsum") - number(line, "unitsrecinsum")
                                 : row.qtyordinsum);
             return;
+        case ChangeCommitKind::Close:
+            if (!completedBefore)
+                quantities.Add(item, location, row.qtyordinsum);
+            return;
         case ChangeCommitKind::Automatic:
             if (completedBefore)
                 return;
@@ -102,7 +106,7 @@ bool ApplyChangeRows(TDataSet& lines, const ChangeRows& rows, ChangeCommitKind k
             if (kind == ChangeCommitKind::Entry)
                 fieldOf(lines, "completed")
                     .SetAsBoolean(number(lines, "valuereceived") == number(lines, "revextendedvalue"));
-            else if (kind == ChangeCommitKind::Automatic)
+            else if (kind == ChangeCommitKind::Automatic || kind == ChangeCommitKind::Close)
                 fieldOf(lines, "completed").SetAsBoolean(true);
             fieldOf(lines, "conversionfactor").SetAsFloat(row->convfactor);
             // A rate per the line's own unit, whatever its stocking factor.
@@ -138,6 +142,8 @@ void ApplyChangeOrderToOrder(
     } else if (kind == ChangeCommitKind::Automatic && orderDone
         && status.AsInteger() == orderPartlyReceived) {
         status.SetAsInteger(orderComplete);
+    } else if (kind == ChangeCommitKind::Close && status.AsInteger() == orderComplete) {
+        status.SetAsInteger(orderPartlyReceived);
     }
     fieldOf(header, "porevisedamt").SetAsFloat(RoundCurrency(number(header, "porevisedamt") + amount));
     fieldOf(header, "revtaxtotal").SetAsFloat(RoundCurrency(number(header, "revtaxtotal") + tax));

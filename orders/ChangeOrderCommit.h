@@ -47,6 +47,11 @@ enum class ChangeCommitKind {
     // The close-out of a unit-rate order: every changed stock line moves
     // stock; completion and the order's status stay as they are.
     CloseOut,
+    // The change order of an order being closed: only lines not yet
+    // complete move stock (the location row created when missing, even for
+    // an item not on file); every changed line becomes complete; a Complete
+    // (5) order goes back to 4, the close itself completing it.
+    Close,
 };
 
 // The highest line sequence (poline) among the order's lines, read through

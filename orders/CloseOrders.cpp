@@ -1,0 +1,185 @@
+#include "orders/CloseOrders.h"
+
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "orders/AutoChangeOrders.h"
+#include "orders/ChangeOrderRecords.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "platform/settings/Registry.h"
+
+namespace orders {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+
+    constexpr int closedOrderStatus = 5;
+    const QString autoSelectKey = QStringLiteral("\\Software\\Quorvel\\POClose");
+    const QString autoSelectValue = QStringLiteral("AutoCO");
+
+    // The value the order still awaits: revised less received, over its lines.
+    double closeUnreceivedBalance(TtbDatabase& database, const QString& order)
+    {
+        TtbTable lines(&database);
+        lines.SetReadOnly(true);
+        OpenTableOn(lines, "podetail", "ponumber;polineno");
+        lines.SetRange({ order }, { order });
+        double balance = 0;
+        for (lines.First(); !lines.Eof(); lines.Next())
+            balance += number(lines, "revextendedvalue") - number(lines, "valuereceived");
+        return RoundCurrency(balance);
+    }
+
+    // The change order of one order, created and committed; false when the
+    // balance is too small for one.
+    bool generateClosingChangeOrder(
+        TtbDatabase& database, const QString& order, double mincovalue, const QDate& today)
+    {
+        const double balance = closeUnreceivedBalance(database, order);
+        if (balance == 0 || (balance < mincovalue && balance > -mincovalue))
+            return false;
+        TransactionGuard transaction(database);
+        TtbTable orders(&database);
+        OpenTableOn(orders, "poheader", "ponumber");
+        if (!orders.FindKey({ order }))
+            throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
+        const QString changeOrder = CreateAutoChangeOrder(database, orders, { today, true, false, true });
+        CommitChangeOrderInto(database, order, changeOrder, ChangeCommitKind::Close);
+        transaction.Commit();
+        return true;
+    }
+
+    void closeOneOrder(TtbDatabase& database, const QString& order)
+    {
+        TransactionGuard transaction(database);
+        TtbTable orders(&database);
+        OpenTableOn(orders, "poheader", "ponumber");
+        if (!orders.FindKey({ order }))
+            throw Exception(QStringLiteral("Order ") + order.trimmed() + QStringLiteral(" is missing."));
+        orders.Edit();
+        fieldOf(orders, "postatus").SetAsInteger(closedOrderStatus);
+        orders.Post();
+        TtbTable lines(&database);
+        OpenTableOn(lines, "podetail", "ponumber;polineno");
+        lines.SetRange({ order }, { order });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (fieldOf(lines, "completed").AsBoolean())
+                continue;
+            lines.Edit();
+            fieldOf(lines, "completed").SetAsBoolean(true);
+            lines.Post();
+        }
+        transaction.Commit();
+    }
+
+    template <typename Step> void runCloseStep(CloseRow& row, Step step)
+    {
+        try {
+            if (step())
+                row.processed = CloseProcessed::Done;
+        } catch (const Exception& failure) {
+            row.processed = CloseProcessed::Failed;
+            row.failure = failure.message();
+        }
+    }
+
+}
+
+QString CloseListFilter() { return QStringLiteral("postatus = 2 or postatus = 3 or postatus = 4"); }
+
+const QStringList& CloseListFields()
+{
+    static const QStringList fields { QStringLiteral("ponumber"), QStringLiteral("postatus"),
+        QStringLiteral("supplier"), QStringLiteral("supname"), QStringLiteral("podesc"),
+        QStringLiteral("requisitionno"), QStringLiteral("job"), QStringLiteral("poorigamount"),
+        QStringLiteral("porevisedamt"), QStringLiteral("poreceivedamount"), QStringLiteral("blanketamt"),
+        QStringLiteral("blanketamtused"), QStringLiteral("committed"), QStringLiteral("potype"),
+        QStringLiteral("voided"), QStringLiteral("lastvarno") };
+    return fields;
+}
+
+bool HasPendingChangeOrder(TtbDatabase& database, const QString& order, int lastvarno)
+{
+    if (lastvarno == 0)
+        return false;
+    TtbTable changeOrders(&database);
+    changeOrders.SetReadOnly(true);
+    OpenTableOn(changeOrders, "povar", "ponumber;povarno");
+    changeOrders.SetRange({ order }, { order });
+    for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next())
+        if (fieldOf(changeOrders, "postatus").AsInteger() != ChangeOrderStatus::Committed
+            && !fieldOf(changeOrders, "committed").AsBoolean())
+            return true;
+    return false;
+}
+
+CloseMarks SetCloseMark(CloseMarks marks, bool on, bool autoSelect)
+{
+    marks.close = on;
+    if (autoSelect)
+        marks.autoCO = on;
+    return marks;
+}
+
+CloseMarks SetAutoCOMark(CloseMarks marks, bool on, bool autoSelect)
+{
+    marks.autoCO = on;
+    if (autoSelect && on)
+        marks.close = true;
+    return marks;
+}
+
+bool AutoSelectSetting()
+{
+    TRegistry registry;
+    if (!registry.OpenKeyReadOnly(autoSelectKey) || !registry.ValueExists(autoSelectValue))
+        return true;
+    return registry.ReadString(autoSelectValue) != QLatin1String("False");
+}
+
+void SaveAutoSelectSetting(bool on)
+{
+    TRegistry registry;
+    registry.OpenKey(autoSelectKey, true);
+    registry.WriteString(autoSelectValue, on ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+CloseRunCounts RunCloseOrders(
+    TtbDatabase& database, std::vector<CloseRow>& rows, double mincovalue, const QDate& today)
+{
+    CloseRunCounts counts;
+    for (CloseRow& row : rows) {
+        if (!row.marks.autoCO)
+            continue;
+        runCloseStep(row, [&] { return generateClosingChangeOrder(database, row.order, mincovalue, today); });
+        if (row.processed == CloseProcessed::Done)
+            ++counts.generated;
+    }
+    for (CloseRow& row : rows) {
+        if (!row.marks.close || row.processed == CloseProcessed::Failed)
+            continue;
+        runCloseStep(row, [&] {
+            closeOneOrder(database, row.order);
+            return true;
+        });
+        if (row.processed == CloseProcessed::Done)
+            ++counts.closed;
+    }
+    return counts;
+}
+
+QString CloseRunMessage(const CloseRunCounts& counts)
+{
+    QString message = QString::number(counts.closed) + QStringLiteral(" Orders were closed. ");
+    if (counts.generated == 1)
+        message += QStringLiteral("1 change order has been generated.");
+    else if (counts.generated > 1)
+        message += QString::number(counts.generated) + QStringLiteral(" change orders have been generated.");
+    return message;
+}
+
+}
