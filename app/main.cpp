@@ -16,7 +16,7 @@
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
 #include "orders/forms/UCommitOrd.h"
-#include "orders/UPOClose.h"
+#include "orders/forms/UPOClose.h"
 #include "orders/forms/UPOEntry.h"
 #include "orders/forms/UPOVar.h"
 #include "platform/core/Errors.h"

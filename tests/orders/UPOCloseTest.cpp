@@ -1,7 +1,7 @@
 // The Close Orders window on the sample company: the list, the single
 // workstation claim, the marks clicked in the grid and a close run.
 
-#include "orders/UPOClose.h"
+#include "orders/forms/UPOClose.h"
 
 #include <QAction>
 #include <QPushButton>

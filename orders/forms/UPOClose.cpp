@@ -1,4 +1,4 @@
-#include "orders/UPOClose.h"
+#include "orders/forms/UPOClose.h"
 
 #include <QApplication>
 #include <QDate>
