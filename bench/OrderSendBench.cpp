@@ -17,6 +17,9 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
@@ -25,6 +28,7 @@
 #include "host/HostInstallation.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/OrderSend.h"
+#include "orders/POCardData.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
@@ -129,7 +133,6 @@ OrderSendResult sendThroughLayer(TtbDatabase& database, const QString& destinati
 struct Prepared {
     QString folder; // the earlier send done, the new orders waiting
     QByteArray fileBytes; // what the send writes
-    QStringList newOrders;
 };
 
 // The folder of a size, made on first use: N orders sent and imported by the
@@ -154,8 +157,6 @@ const Prepared& prepared(int orders)
     if (imported.exitCode != HostTaskExit::Done)
         throw std::runtime_error(imported.message.toStdString());
     appendOrders(made.folder, "N", orders);
-    for (int k = 0; k < orders; ++k)
-        made.newOrders << orderNumber("N", orders, k);
     // The bytes the send writes, for the raw side.
     const QString trial = bench::freshCopyOf(made.folder);
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
@@ -171,27 +172,30 @@ const Prepared& prepared(int orders)
     return folders.emplace(orders, made).first->second;
 }
 
-// What the send changes, summed up per column, and the file.
+// Every column of every row of the files the send may change, in rowid
+// order, and the file, as one digest.
 QString endState(const QString& folder)
 {
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingseq) FROM %1), "
-        "(SELECT total(postedtokq) || ':' || total(popostsequence) FROM %2), (SELECT kqcmpostseq FROM %3)")
-                              .arg(bench::tableOf(sql, "podetail"), bench::tableOf(sql, "poheader"),
-                                  bench::tableOf(sql, "control"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 3; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
+    QCryptographicHash rows(QCryptographicHash::Sha1);
+    for (const char* name : { "control", "poheader", "podetail", "povar", "povardet" }) {
+        db::StatementScope statement(sql.cached(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(bench::tableOf(sql, name))));
+        const int columns = sqlite3_column_count(statement->raw());
+        while (statement->step()) {
+            for (int column = 0; column < columns; ++column) {
+                int bytes = 0;
+                const char* text = statement->columnText(column, &bytes);
+                rows.addData(QByteArray::number(statement->columnType(column)));
+                rows.addData(QByteArrayView(text, bytes));
+                rows.addData("\x1f");
+            }
+            rows.addData("\x1e");
+        }
     }
     QFile file(ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile));
     file.open(QIODevice::ReadOnly);
-    parts << QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
-    return parts.join(QLatin1Char('|'));
+    return QString::fromLatin1(rows.result().toHex()) + QLatin1Char('|')
+        + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
 }
 
 QString freshCopy(int orders)
@@ -212,34 +216,119 @@ void sendLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the send wrote another number of records");
 }
 
+// Reads every row of a statement, touching each column as a record would.
+int readAll(db::SqlStatement& statement)
+{
+    db::StatementScope scope(statement);
+    const int columns = sqlite3_column_count(statement.raw());
+    int rows = 0;
+    while (scope->step()) {
+        for (int column = 0; column < columns; ++column) {
+            int bytes = 0;
+            scope->columnText(column, &bytes);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+// The documents store of a host file and its definition (the table name is
+// the file's path, then its definition).
+struct HostFile {
+    QString store;
+    QByteArray definition;
+};
+HostFile hostFileOf(const TtbTable& table)
+{
+    const QString name = table.TableName();
+    return { bench::storeOf(QFileInfo(name.section(QLatin1Char(';'), 0, 0)).path()),
+        name.section(QStringLiteral(";RES:"), 1, 1).section(QLatin1Char(';'), 0, 0).toUtf8() };
+}
+
+// The least work giving the send's end state: the re-check's reads (the
+// previous sequence's orders and lines, the host's commitments and their
+// items, the lines waiting for a unit rate), one read of the waiting orders
+// and their lines with every column a record takes, one write per changed
+// row by rowid, the sequence stepped once, and the file's bytes.
 void sendRaw(benchmark::State& state, const QString& folder)
 {
     const Prepared& made = prepared(int(state.range(0)));
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString headers = bench::tableOf(sql, "poheader");
+    const QString lines = bench::tableOf(sql, "podetail");
     db::SqlStatement& sequence
         = sql.cached(QStringLiteral("UPDATE %1 SET kqcmpostseq = kqcmpostseq + 1").arg(bench::tableOf(sql, "control")));
-    db::SqlStatement& lines = sql.cached(
-        QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE ponumber = ? COLLATE NOCASE")
-            .arg(bench::tableOf(sql, "podetail")));
-    db::SqlStatement& header = sql.cached(
-        QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE ponumber = ? COLLATE NOCASE")
-            .arg(bench::tableOf(sql, "poheader")));
+    db::SqlStatement& previousOrders
+        = sql.cached(QStringLiteral("SELECT ponumber, postedtokq FROM %1 WHERE popostsequence = 1").arg(headers));
+    db::SqlStatement& previousLines
+        = sql.cached(QStringLiteral("SELECT ponumber, poline FROM %1 WHERE postingseq = 1").arg(lines));
+    db::SqlStatement& unitRateLines
+        = sql.cached(QStringLiteral("SELECT ponumber, poline FROM %1 WHERE postingseq = %2").arg(lines).arg(kNotSentPostingSeq));
+    db::SqlStatement& waitingOrders = sql.cached(
+        QStringLiteral("SELECT rowid, ponumber, * FROM %1 WHERE coalesce(postedtokq, 0) = 0 AND postatus > 1 AND coalesce(voided, 0) = 0").arg(headers));
+    db::SqlStatement& waitingLines = sql.cached(
+        QStringLiteral("SELECT rowid, ponumber, poline, description, retentioncode, deliverydate, job, extra, costcode, "
+                       "category, taxgroup, taxamount, origqtyordered, unitrate, unitofmeasure, origextendedvalue "
+                       "FROM %1 WHERE ponumber = ? COLLATE NOCASE AND coalesce(povarid, 0) < 1")
+            .arg(lines));
+    db::SqlStatement& markLine
+        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid = ?").arg(lines));
+    db::SqlStatement& markOrder
+        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid = ?").arg(headers));
+    const HostFile commitments = hostFileOf(KQJCDM->COMMITMENTS);
+    const HostFile items = hostFileOf(KQJCDM->COMMITMENTITEMS);
+    db::SqlConnection host(commitments.store, db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& hostCommitments
+        = host.cached(QStringLiteral("SELECT SUB FROM %1").arg(bench::tableOf(host, commitments.definition)));
+    db::SqlStatement& hostItems
+        = host.cached(QStringLiteral("SELECT ISUB, ITEM FROM %1").arg(bench::tableOf(host, items.definition)));
     const QString path = ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile);
-    std::vector<QByteArray> orders;
-    for (const QString& order : made.newOrders)
-        orders.push_back(order.toUtf8());
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    readAll(previousOrders);
+    readAll(hostCommitments);
+    readAll(previousLines);
+    readAll(hostItems);
+    readAll(unitRateLines);
+    std::vector<std::pair<qint64, QByteArray>> orders;
+    {
+        db::StatementScope waiting(waitingOrders);
+        const int columns = sqlite3_column_count(waitingOrders.raw());
+        while (waiting->step()) {
+            for (int column = 2; column < columns; ++column) {
+                int bytes = 0;
+                waiting->columnText(column, &bytes);
+            }
+            int bytes = 0;
+            const char* order = waiting->columnText(1, &bytes);
+            orders.emplace_back(waiting->columnInt(0), QByteArray(order, bytes));
+        }
+    }
+    std::vector<qint64> rows;
+    for (const auto& [row, order] : orders) {
+        waitingLines.bindText(1, order);
+        db::StatementScope waiting(waitingLines);
+        const int columns = sqlite3_column_count(waitingLines.raw());
+        while (waiting->step()) {
+            for (int column = 1; column < columns; ++column) {
+                int bytes = 0;
+                waiting->columnText(column, &bytes);
+            }
+            rows.push_back(waiting->columnInt(0));
+        }
+    }
     {
         db::StatementScope raised(sequence);
         raised->step();
     }
-    for (const QByteArray& order : orders) {
-        db::StatementScope marked(lines);
-        marked->bindText(1, order);
+    for (const qint64 row : rows) {
+        db::StatementScope marked(markLine);
+        marked->bindInt(1, row);
         marked->step();
-        db::StatementScope sent(header);
-        sent->bindText(1, order);
+    }
+    for (const auto& order : orders) {
+        db::StatementScope sent(markOrder);
+        sent->bindInt(1, order.first);
         sent->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
