@@ -81,7 +81,8 @@ void AttachItemPriceRules(TtbTable& prices, TtbTable& items)
         onList.SetTableName(prices.TableName());
         onList.Open();
         if (onList.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { list, code }, loCaseInsensitive)
-            && onList.GetBookmark().recordId != prices.GetBookmark().recordId) {
+            && (prices.State() != TDataSetState::dsEdit
+                || onList.GetBookmark().recordId != prices.GetBookmark().recordId)) {
             dialogs().warning(QStringLiteral("You already have item ") + code + QStringLiteral(" in the list."));
             DropRow(prices);
         }

@@ -31,16 +31,6 @@ TPriceCodes::TPriceCodes(TtbDatabase& database, QWidget* parent)
     Editor->AddClick();
 }
 
-TPriceCodes::~TPriceCodes()
-{
-    guarded([] {
-        // Every open price list window offers the codes as they now stand.
-        for (QWidget* widget : QApplication::allWidgets())
-            if (auto* window = qobject_cast<TPriceList*>(widget))
-                window->RefreshPriceCodes();
-    });
-}
-
 bool TPriceCodes::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F2) {
@@ -50,4 +40,16 @@ bool TPriceCodes::eventFilter(QObject* watched, QEvent* event)
     return TSetupListWindow::eventFilter(watched, event);
 }
 
-void TPriceCodes::Closing() { StoreOrAskToDiscard(Table, QStringLiteral("Price code already exists")); }
+void TPriceCodes::Closing()
+{
+    // A new code left blank (as the window opens) is dropped silently.
+    if (Table.State() == TDataSetState::dsInsert && Table.FieldByName(QStringLiteral("pricelistcode")).AsString().trimmed().isEmpty()
+        && Table.FieldByName(QStringLiteral("pricelistdesc")).AsString().trimmed().isEmpty())
+        Table.Cancel();
+    StoreOrAskToDiscard(Table, QStringLiteral("Price code already exists"));
+    // Every open price list window offers the codes as they now stand; a
+    // closed one (hidden, its deletion still pending) is left alone.
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* window = qobject_cast<TPriceList*>(widget); window != nullptr && window->isVisible())
+            window->RefreshPriceCodes();
+}

@@ -10,7 +10,6 @@ class TPriceCodes final : public TSetupListWindow {
     Q_OBJECT
 public:
     explicit TPriceCodes(TtbDatabase& database, QWidget* parent = nullptr);
-    ~TPriceCodes() override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
