@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ItemPricing.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/UQZDM.h"
 #include "data/forms/ListEditor.h"
 #include "platform/core/Errors.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
+#include "shell/UICJobPricelist.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
 
@@ -108,6 +110,16 @@ TEST_F(PriceListWindowsTest, WhatTheWindowStoresIsWhatThePriceLookupReads)
     window->PriceBreaksClick();
     CaptureForReview(*window, QStringLiteral("price-list"));
     EXPECT_TRUE(window->close());
+
+    // Job 24-1002 given CONTR: 6 boxes (60 anchors) for the job at level 2.
+    auto* jobLists = new TICJobPricelist(QZDM->KQDATA);
+    jobLists->Editor->AddClick();
+    jobLists->Table.FieldByName(QStringLiteral("job")).SetAsString(QStringLiteral("24-1002"));
+    jobLists->Table.FieldByName(QStringLiteral("pricelist")).SetAsString(QStringLiteral("CONTR"));
+    EXPECT_TRUE(jobLists->close());
+    const QString jobList = FindJobPriceList(*QZDM, QString(), FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(jobList.trimmed(), QStringLiteral("CONTR"));
+    EXPECT_NEAR(boxPrice(jobList, 60), 18.0, 1e-9);
 
     struct Case {
         const char* name;
