@@ -150,6 +150,12 @@ PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path
                 continue;
             }
             SetFromRow(prices, in, row);
+            // The codes as their files keep them, whatever case the sheet
+            // typed, so that the row stays on its list.
+            prices.FieldByName(QStringLiteral("itemcode")).SetValue(items.FieldByName(QStringLiteral("itemcode")).Value());
+            if (codes.Locate(QStringLiteral("pricelistcode"), list, loCaseInsensitive))
+                prices.FieldByName(QStringLiteral("pricelistcode"))
+                    .SetValue(codes.FieldByName(QStringLiteral("pricelistcode")).Value());
             prices.Post();
         }
         transaction.Commit();

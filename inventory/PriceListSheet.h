@@ -35,7 +35,8 @@ struct PriceListImportCounts {
 // Reads the price rows of the workbook at path into ICPRICELIST in one
 // transaction: a row of an item not on file, or of a new item on a list not
 // on file, is counted and skipped; an existing row is left as it is unless
-// updateExisting. Throws Exception, writing nothing, when the file cannot be
+// updateExisting. A row written keeps the item and list codes as their
+// files spell them, whatever case the sheet typed. Throws Exception, writing nothing, when the file cannot be
 // read ("... cannot be read" naming it), when row 1 is not the header row
 // ("Column headers are not in the correct order or a column is missing") and
 // when a row cannot be written ("There was an error importing your data on

@@ -1,6 +1,7 @@
 #include "inventory/forms/UPriceCodes.h"
 
 #include <QApplication>
+#include <QAction>
 #include <QKeyEvent>
 #include <QTableView>
 
@@ -24,6 +25,8 @@ TPriceCodes::TPriceCodes(TtbDatabase& database, QWidget* parent)
     grid.LoadLayout();
     grid.View().installEventFilter(this);
     installEventFilter(this);
+    Editor->AddAction->setToolTip(QStringLiteral("Add new record"));
+    Editor->DeleteAction->setToolTip(QStringLiteral("Delete Record"));
     Editor->DeleteQuestion = QStringLiteral("Are you sure that you want to delete this record");
     Editor->AskBeforeDroppingNew = false;
     Editor->ColumnHelp = { { QStringLiteral("pricelistcode"), 2618 }, { QStringLiteral("pricelistdesc"), 2611 } };
