@@ -12,6 +12,7 @@
 #include "inquiries/forms/UPObySupplier.h"
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/ULocMaint.h"
+#include "inventory/forms/UPriceList.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -70,6 +71,8 @@ void RegisterTaskWindows()
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TPriceList"), [](QWidget* owner) { return new TPriceList(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(

@@ -1,0 +1,187 @@
+#include "inventory/PriceListSheet.h"
+
+#include "data/TableScope.h"
+#include "data/Uutils.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
+
+namespace inventory {
+
+namespace {
+
+enum class FieldKind { Text, Whole, Decimal };
+
+FieldKind KindOf(const QString& field)
+{
+    if (field == QLatin1String("pricelistcode") || field == QLatin1String("itemcode"))
+        return FieldKind::Text;
+    if (field == QLatin1String("breaktype") || field == QLatin1String("basepricefield"))
+        return FieldKind::Whole;
+    return FieldKind::Decimal;
+}
+
+// The value a cell's shown text stores: text as it stands; numbers trimmed
+// and without thousands separators, 0 when what is left is not a number.
+QVariant CellValue(FieldKind kind, const QString& shown)
+{
+    if (kind == FieldKind::Text)
+        return shown;
+    const QString bare = shown.trimmed().remove(QLatin1Char(','));
+    if (kind == FieldKind::Whole) {
+        bool ok = false;
+        const int value = bare.toInt(&ok);
+        return IsWholeNumber(bare) && ok ? value : 0;
+    }
+    return IsNumeric(bare) ? bare.toDouble() : 0.0;
+}
+
+QString CellText(const TField& field, FieldKind kind)
+{
+    switch (kind) {
+    case FieldKind::Text:
+        return field.AsString();
+    case FieldKind::Whole:
+        return QString::number(field.AsInteger());
+    case FieldKind::Decimal:
+        break;
+    }
+    return QString::number(field.AsFloat(), 'g', 15);
+}
+
+void SetFromRow(TDataSet& prices, const sheet::Worksheet& sheet, int row)
+{
+    const QStringList& headers = PriceListSheetHeaders();
+    for (int column = 1; column <= headers.size(); ++column) {
+        const QString& field = headers[column - 1];
+        prices.FieldByName(field).SetValue(CellValue(KindOf(field), sheet.text(row, column)));
+    }
+}
+
+}
+
+const QStringList& PriceListSheetHeaders()
+{
+    static const QStringList headers = [] {
+        QStringList names { QStringLiteral("pricelistcode"), QStringLiteral("itemcode"), QStringLiteral("price"),
+            QStringLiteral("unitbuyprice"), QStringLiteral("baseratedisc") };
+        for (int k = 1; k <= 6; ++k) {
+            const QString level = QStringLiteral("break") + QString::number(k);
+            names << level << level + QStringLiteral("price") << level + QStringLiteral("disc");
+        }
+        names << QStringLiteral("breaktype") << QStringLiteral("basepricefield");
+        return names;
+    }();
+    return headers;
+}
+
+int ExportPriceList(TtbDatabase& database, const QString& priceList, const QString& path,
+    const std::function<void(int done, int total)>& step)
+{
+    TtbTable prices(&database);
+    OpenTableOn(prices, "icpricelist", "pricelistcode;itemcode");
+    prices.SetRange({ priceList }, { priceList });
+
+    sheet::Workbook book;
+    sheet::Worksheet& out = book.addSheet(QStringLiteral("Sheet1"));
+    const QStringList& headers = PriceListSheetHeaders();
+    for (int column = 1; column <= headers.size(); ++column) {
+        out.setText(1, column, headers[column - 1]);
+        out.setColumnWidth(column, headers[column - 1].size());
+    }
+    const int total = prices.RecordCount();
+    int row = 1;
+    for (prices.First(); !prices.Eof(); prices.Next()) {
+        ++row;
+        for (int column = 1; column <= headers.size(); ++column) {
+            const QString& field = headers[column - 1];
+            out.setNumberFormat(row, column, QStringLiteral("@"));
+            out.setHorizontalAlignment(row, column, sheet::HorizontalAlignment::Right);
+            out.setText(row, column, CellText(prices.FieldByName(field), KindOf(field)));
+        }
+        if (step)
+            step(row - 1, total);
+    }
+    book.saveAs(path, sheet::FileFormat::Xls);
+    return row - 1;
+}
+
+PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path, bool updateExisting,
+    const std::function<void(int sheetRow, int total)>& step)
+{
+    const sheet::Workbook book = sheet::Workbook::open(path);
+    const sheet::Worksheet& in = book.sheet(book.activeSheetIndex());
+    const QStringList& headers = PriceListSheetHeaders();
+    for (int column = 1; column <= headers.size(); ++column)
+        if (in.text(1, column).trimmed().compare(headers[column - 1], Qt::CaseInsensitive) != 0)
+            throw Exception(QStringLiteral("Column headers are not in the correct order or a column is missing"));
+
+    PriceListImportCounts counts;
+    while (!in.text(counts.dataRows + 2, 1).isEmpty())
+        ++counts.dataRows;
+
+    TtbTable prices(&database);
+    TtbTable codes(&database);
+    TtbTable items(&database);
+    int row = 1;
+    try {
+        TransactionGuard transaction(database);
+        OpenTableOn(prices, "icpricelist");
+        OpenTableOn(codes, "icpricecode");
+        OpenTableOn(items, "itmmastr");
+        for (row = 2; row < counts.dataRows + 2; ++row) {
+            if (step)
+                step(row, counts.dataRows);
+            const QString item = in.text(row, 2);
+            const QString list = in.text(row, 1);
+            if (!items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive)) {
+                ++counts.missingItems;
+                continue;
+            }
+            if (prices.Locate(QStringLiteral("pricelistcode;itemcode"), QVariantList { list, item }, loCaseInsensitive)) {
+                if (!updateExisting)
+                    continue;
+                prices.Edit();
+            } else if (codes.Locate(QStringLiteral("pricelistcode"), list, loCaseInsensitive)) {
+                prices.Append();
+            } else {
+                ++counts.missingLists;
+                continue;
+            }
+            SetFromRow(prices, in, row);
+            // The codes as their files keep them, whatever case the sheet
+            // typed, so that the row stays on its list.
+            prices.FieldByName(QStringLiteral("itemcode")).SetValue(items.FieldByName(QStringLiteral("itemcode")).Value());
+            if (codes.Locate(QStringLiteral("pricelistcode"), list, loCaseInsensitive))
+                prices.FieldByName(QStringLiteral("pricelistcode"))
+                    .SetValue(codes.FieldByName(QStringLiteral("pricelistcode")).Value());
+            prices.Post();
+        }
+        transaction.Commit();
+    } catch (const std::exception&) {
+        if (prices.Active())
+            prices.Cancel();
+        throw Exception(QStringLiteral("There was an error importing your data on row ") + QString::number(row));
+    }
+    return counts;
+}
+
+QStringList PriceListImportMessages(const PriceListImportCounts& counts)
+{
+    QStringList messages;
+    if (counts.missingItems == 0)
+        messages << (counts.dataRows == 0 ? QStringLiteral("Nothing to import")
+                                          : QString::number(counts.dataRows - counts.missingLists)
+                           + QStringLiteral(" items have been imported from file"));
+    if (counts.missingLists > 0)
+        messages << QString::number(counts.missingLists)
+                + QStringLiteral(" items have not been added because there is no pricelist set up for them");
+    if (counts.missingItems > 0)
+        messages << QStringLiteral("There were ") + QString::number(counts.missingItems)
+                + QStringLiteral(" items that were not imported") + QLatin1Char('\n')
+                + QStringLiteral(" because they are not in the Item Master file");
+    return messages;
+}
+
+}

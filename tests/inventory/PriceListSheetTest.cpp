@@ -1,0 +1,209 @@
+// The price-list spreadsheet on the sample company: an exported list reads
+// back as it was stored, the import's conversions, modes and counts, and the
+// files it refuses without writing anything.
+
+#include "inventory/PriceListSheet.h"
+
+#include <map>
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/platform/sheet/SheetFixtures.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using Row = std::map<QString, QString>; // field -> shown text
+
+class PriceListSheetTest : public ::testing::Test {
+protected:
+    QString path(const char* name) const { return folder + QLatin1Char('/') + QLatin1String(name); }
+
+    // A sheet with the header row and these rows; headers override row 1.
+    QString writeSheet(const std::vector<Row>& rows, QStringList headers = inventory::PriceListSheetHeaders(),
+        const char* name = "prices.xls")
+    {
+        sheet::Workbook book;
+        sheet::Worksheet& out = book.addSheet(QStringLiteral("Prices"));
+        for (int column = 1; column <= headers.size(); ++column)
+            out.setText(1, column, headers[column - 1]);
+        int row = 1;
+        for (const Row& cells : rows) {
+            ++row;
+            for (const auto& [field, text] : cells)
+                out.setText(row, int(inventory::PriceListSheetHeaders().indexOf(field)) + 1, text);
+        }
+        const QString file = path(name);
+        book.saveAs(file, sheet::FileFormat::Xls);
+        return file;
+    }
+
+    // Every stored price row as "list|item|field=value ..." for comparison.
+    QStringList storedRows()
+    {
+        TtbTable prices(&QZDM->KQDATA);
+        prices.SetTableName(QStringLiteral("icpricelist"));
+        prices.SetIndexFieldNames(QStringLiteral("pricelistcode;itemcode"));
+        prices.Open();
+        QStringList rows;
+        for (prices.First(); !prices.Eof(); prices.Next()) {
+            QStringList values;
+            for (const QString& field : inventory::PriceListSheetHeaders())
+                values << prices.FieldByName(field).AsString().trimmed();
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    void store(const Row& values)
+    {
+        TtbTable prices(&QZDM->KQDATA);
+        prices.SetTableName(QStringLiteral("icpricelist"));
+        prices.Open();
+        prices.Append();
+        for (const auto& [field, text] : values)
+            prices.FieldByName(field).SetAsString(text);
+        prices.Post();
+    }
+
+    OrderEntryCompany company;
+    QString folder = testsupport::freshDir(QStringLiteral("pricesheet"));
+};
+
+TEST_F(PriceListSheetTest, AnExportedListImportsBackToTheSameRows)
+{
+    store({ { "pricelistcode", "CONTR" }, { "itemcode", "ANCHOR-1/2" }, { "price", "2.35" }, { "unitbuyprice", "2" },
+        { "break1", "10" }, { "break1price", "1.9" }, { "break2", "50" }, { "break2price", "1.8" },
+        { "break6disc", "0.123456789012345" }, { "breaktype", "1" }, { "basepricefield", "3" } });
+    store({ { "pricelistcode", "RETAIL" }, { "itemcode", "ANCHOR-1/2" }, { "unitbuyprice", "3" } });
+    const QStringList before = storedRows();
+
+    const QString file = path("contr.xls");
+    EXPECT_EQ(inventory::ExportPriceList(QZDM->KQDATA, QStringLiteral("CONTR"), file), 1);
+    const sheet::Workbook book = sheet::Workbook::open(file);
+    const sheet::Worksheet& out = book.sheet(0);
+    EXPECT_EQ(out.text(1, 25), QStringLiteral("basepricefield"));
+    EXPECT_DOUBLE_EQ(out.columnWidth(1), 13);
+    EXPECT_EQ(out.text(2, 3), QStringLiteral("2.35"));
+    EXPECT_EQ(out.type(2, 4), sheet::CellType::Text);
+    EXPECT_EQ(out.format(2, 4).horizontal, sheet::HorizontalAlignment::Right);
+    EXPECT_EQ(out.text(3, 1), QString());
+
+    // The rows of CONTR deleted, the file brings them back field for field.
+    TtbTable prices(&QZDM->KQDATA);
+    prices.SetTableName(QStringLiteral("icpricelist"));
+    prices.Open();
+    ASSERT_TRUE(prices.Locate(QStringLiteral("pricelistcode"), QStringLiteral("CONTR")));
+    prices.Delete();
+    const inventory::PriceListImportCounts counts = inventory::ImportPriceList(QZDM->KQDATA, file, false);
+    EXPECT_EQ(counts.dataRows, 1);
+    EXPECT_EQ(storedRows(), before);
+
+    // An empty list writes the header row alone.
+    EXPECT_EQ(inventory::ExportPriceList(QZDM->KQDATA, QStringLiteral("NONE"), file), 0);
+    EXPECT_EQ(sheet::Workbook::open(file).sheet(0).lastRow(), 1);
+}
+
+TEST_F(PriceListSheetTest, ImportConvertsCountsAndKeepsOrUpdatesRowsByMode)
+{
+    store({ { "pricelistcode", "CONTR" }, { "itemcode", "ANCHOR-1/2" }, { "unitbuyprice", "2" } });
+    struct Case {
+        const char* name;
+        std::vector<Row> rows;
+        bool update;
+        QStringList messages;
+        std::map<QString, QString> expected; // "LIST|ITEM|field" -> stored text
+    };
+    const std::vector<Case> cases {
+        { "two lists, thousands separators, letters, empty break",
+            { { { "pricelistcode", "RETAIL" }, { "itemcode", "ANCHOR-1/2" }, { "price", "1,250.50" },
+                  { "unitbuyprice", "abc" }, { "break1", "" }, { "breaktype", " 1 " } },
+                { { "pricelistcode", "contr" }, { "itemcode", "anchor-1/2" }, { "unitbuyprice", "9" } } },
+            false, { QStringLiteral("2 items have been imported from file") },
+            { { "RETAIL|ANCHOR-1/2|price", "1250.5" }, { "RETAIL|ANCHOR-1/2|unitbuyprice", "0" },
+                { "RETAIL|ANCHOR-1/2|break1", "0" }, { "RETAIL|ANCHOR-1/2|breaktype", "1" },
+                { "CONTR|ANCHOR-1/2|unitbuyprice", "2" } } },
+        { "update mode rewrites the existing row",
+            { { { "pricelistcode", "contr" }, { "itemcode", "anchor-1/2" }, { "unitbuyprice", "2.10" },
+                { "basepricefield", "x" } } },
+            true, { QStringLiteral("1 items have been imported from file") },
+            { { "CONTR|ANCHOR-1/2|unitbuyprice", "2.1" }, { "CONTR|ANCHOR-1/2|basepricefield", "0" },
+                { "CONTR|ANCHOR-1/2|pricelistcode", "CONTR" }, { "CONTR|ANCHOR-1/2|itemcode", "ANCHOR-1/2" } } },
+        { "a list not on file and an item not on file are counted",
+            { { { "pricelistcode", "NOLIST" }, { "itemcode", "ANCHOR-1/2" } },
+                { { "pricelistcode", "CONTR" }, { "itemcode", "NO-SUCH-ITEM" } } },
+            false,
+            { QStringLiteral("1 items have not been added because there is no pricelist set up for them"),
+                QStringLiteral("There were 1 items that were not imported\n because they are not in the Item Master file") },
+            { { "NOLIST|ANCHOR-1/2|itemcode", "(none)" } } },
+        { "an empty column A on row 2 ends the data at once",
+            { { { "itemcode", "ANCHOR-1/2" }, { "unitbuyprice", "5" } } }, true,
+            { QStringLiteral("Nothing to import") }, { { "CONTR|ANCHOR-1/2|unitbuyprice", "2.1" } } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = writeSheet(c.rows);
+        const auto counts = inventory::ImportPriceList(QZDM->KQDATA, file, c.update);
+        EXPECT_EQ(inventory::PriceListImportMessages(counts), c.messages);
+        TtbTable prices(&QZDM->KQDATA);
+        prices.SetTableName(QStringLiteral("icpricelist"));
+        prices.Open();
+        for (const auto& [key, value] : c.expected) {
+            const QStringList parts = key.split(QLatin1Char('|'));
+            const bool found = prices.Locate(QStringLiteral("pricelistcode;itemcode"),
+                QVariantList { parts[0], parts[1] }, loCaseInsensitive);
+            EXPECT_EQ(found ? prices.FieldByName(parts[2]).AsString() : QStringLiteral("(none)"), value) << key.toStdString();
+        }
+    }
+}
+
+TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
+{
+    const QStringList before = storedRows();
+    const std::vector<Row> rows { { { "pricelistcode", "CONTR" }, { "itemcode", "ANCHOR-1/2" } },
+        { { "pricelistcode", "RETAIL" }, { "itemcode", "ANCHOR-1/2" } } };
+    QStringList swapped = inventory::PriceListSheetHeaders();
+    swapped.swapItemsAt(2, 3);
+    QFile text(path("notes.xls"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("not a workbook\r\n");
+    text.close();
+
+    struct Case {
+        const char* name;
+        QString file;
+        int failAtRow;
+        QString message; // contained in the refusal
+    };
+    const std::vector<Case> cases {
+        { "columns C and D swapped", writeSheet(rows, swapped, "swapped.xls"), 0,
+            QStringLiteral("Column headers are not in the correct order or a column is missing") },
+        { "a text file", path("notes.xls"), 0, path("notes.xls") },
+        { "a sheet another program wrote", sheetfixtures::path(QStringLiteral("takeoff.xls")), 0,
+            QStringLiteral("Column headers are not in the correct order") },
+        { "a write failing at row 3", writeSheet(rows), 3,
+            QStringLiteral("There was an error importing your data on row 3") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            inventory::ImportPriceList(QZDM->KQDATA, c.file, true, [&c](int row, int) {
+                if (row == c.failAtRow)
+                    throw Exception(QStringLiteral("disk full"));
+            });
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& error) {
+            EXPECT_TRUE(error.message().contains(c.message)) << error.message().toStdString();
+        }
+        EXPECT_EQ(storedRows(), before);
+    }
+}
+
+}
