@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include <QRegularExpression>
+
 namespace {
 
 // Where each field of a line stands, quotes included: [start, end).
@@ -144,7 +146,10 @@ QString SwitchedDateSeparator(const QString& format)
 
 QDate ReadImportDate(const QString& text, QString format)
 {
-    format.replace(QStringLiteral("dd"), QStringLiteral("d")).replace(QStringLiteral("MM"), QStringLiteral("M"));
+    // Only the two-letter day and month: "MMM" (a month name) stays as it is.
+    static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
+    format.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
     return QDate::fromString(text, format);
 }
 

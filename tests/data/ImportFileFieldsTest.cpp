@@ -48,6 +48,7 @@ TEST(CsvField, DatesSwitchTheRunsSeparatorOnly)
     EXPECT_EQ(format, QStringLiteral("MM-dd-yyyy"));
     EXPECT_FALSE(ReadImportDateSwitching(QStringLiteral("31/12/2004"), format).isValid());
     EXPECT_EQ(format, QStringLiteral("MM-dd-yyyy"));
+    EXPECT_EQ(ReadImportDate(QStringLiteral("5 Dec 2026"), QStringLiteral("dd MMM yyyy")), QDate(2026, 12, 5));
 }
 
 }
