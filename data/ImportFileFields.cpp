@@ -67,36 +67,19 @@ bool enclosedIn(const QString& value, QChar quote)
 
 QString SplitCsvField(const QString& line, int field)
 {
-    int current = 1;
-    QString value;
-    bool quoted = false;
-    bool fieldStart = true;
-    const qsizetype length = line.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        const QChar c = line.at(i);
-        if (fieldStart && c == QLatin1Char('"')) {
-            quoted = true;
-            fieldStart = false;
-            continue;
-        }
-        fieldStart = false;
-        if (quoted) {
-            if (c == QLatin1Char('"') && (i + 1 == length || line.at(i + 1) == QLatin1Char(','))) {
-                quoted = false;
-                continue;
-            }
-        } else if (c == QLatin1Char(',')) {
-            if (current == field)
-                return value;
-            ++current;
-            value.clear();
-            fieldStart = true;
-            continue;
-        }
-        if (current == field)
-            value += c;
+    const std::vector<FieldSpan> spans = fieldSpans(line);
+    if (field < 1 || std::size_t(field) > spans.size())
+        return {};
+    const FieldSpan& span = spans[std::size_t(field) - 1];
+    QString value = line.mid(span.start, span.end - span.start);
+    // A quoted field loses its opening quote, and its closing one: a quote
+    // that ends a field opened by one always closes it.
+    if (value.startsWith(QLatin1Char('"'))) {
+        value.remove(0, 1);
+        if (value.endsWith(QLatin1Char('"')))
+            value.chop(1);
     }
-    return current == field ? value : QString();
+    return value;
 }
 
 QString CsvField(const QString& line, int field)
