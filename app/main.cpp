@@ -1,3 +1,4 @@
+#include <QLineEdit>
 #include <QTimer>
 
 #include "data/PostingFlags.h"
@@ -6,6 +7,7 @@
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
+#include "inquiries/forms/UImportPo.h"
 #include "inquiries/forms/UPOInquiry.h"
 #include "inquiries/forms/UPObyEquip.h"
 #include "inquiries/forms/UPObyJob.h"
@@ -64,6 +66,14 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPObyJob"), [](QWidget* owner) { return new TPObyJob(owner); });
     RegisterTaskWindow(QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
+    RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });
+    // The import-only mode's main window holds the posting flag itself.
+    RegisterOrderImport(QStringLiteral("csv"), [](const QString& importFile) {
+        TImportPo dialog(*QZDM, nullptr, false);
+        if (!importFile.trimmed().isEmpty())
+            dialog.FileEdit->setText(importFile);
+        dialog.exec();
+    });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });

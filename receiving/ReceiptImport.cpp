@@ -11,6 +11,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "data/ImportFileFields.h"
 #include "data/Money.h"
 #include "data/ItemPricing.h"
 #include "data/PostingFlags.h"
@@ -50,31 +51,6 @@ constexpr int kImportOrderComplete = 5;
 void importCopy(TDataSet& to, const char* toField, const TDataSet& from, const char* fromField)
 {
     fieldOf(to, toField).SetValue(fieldOf(from, fromField).Value());
-}
-
-// The date format with its separator switched between "/" and "-" (any
-// other separator becomes "/").
-QString switchedDateSeparator(const QString& format)
-{
-    QChar separator;
-    for (const QChar c : format)
-        if (!c.isLetter()) {
-            separator = c;
-            break;
-        }
-    if (separator.isNull())
-        return format;
-    const QChar other = separator == QLatin1Char('/') ? QLatin1Char('-') : QLatin1Char('/');
-    QString switched = format;
-    return switched.replace(separator, other);
-}
-
-// A day or month written with one digit is read as well as one with two.
-QDate readImportDate(const QString& text, QString format)
-{
-    format.replace(QStringLiteral("dd"), QStringLiteral("d"))
-        .replace(QStringLiteral("MM"), QStringLiteral("M"));
-    return QDate::fromString(text, format);
 }
 
 }
@@ -157,40 +133,6 @@ QStringList sortedImportLines(QStringList lines)
     return once;
 }
 
-}
-
-QString ReceiptCsvField(const QString& line, int field)
-{
-    int current = 1;
-    QString value;
-    bool quoted = false;
-    bool fieldStart = true;
-    const qsizetype length = line.size();
-    for (qsizetype i = 0; i < length; ++i) {
-        const QChar c = line.at(i);
-        if (fieldStart && c == QLatin1Char('"')) {
-            quoted = true;
-            fieldStart = false;
-            continue;
-        }
-        fieldStart = false;
-        if (quoted) {
-            if (c == QLatin1Char('"') && (i + 1 == length || line.at(i + 1) == QLatin1Char(','))) {
-                quoted = false;
-                continue;
-            }
-        } else if (c == QLatin1Char(',')) {
-            if (current == field)
-                return value;
-            ++current;
-            value.clear();
-            fieldStart = true;
-            continue;
-        }
-        if (current == field)
-            value += c;
-    }
-    return current == field ? value : QString();
 }
 
 QString ImportClosingMessage(int rejected)
@@ -282,37 +224,30 @@ struct ReceiptImport::Work {
 
 bool ReceiptImport::Work::ReadDate(const QString& text, QDate& date)
 {
-    date = readImportDate(text, dateFormat);
-    if (date.isValid())
-        return true;
     // The other separator stays in use for the rest of this run only.
-    const QString switched = switchedDateSeparator(dateFormat);
-    date = readImportDate(text, switched);
-    if (!date.isValid())
-        return false;
-    dateFormat = switched;
-    return true;
+    date = ReadImportDateSwitching(text, dateFormat);
+    return date.isValid();
 }
 
 QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
 {
     QString why;
     read.text = line;
-    read.reference = ReceiptCsvField(line, 1);
+    read.reference = SplitCsvField(line, 1);
     if (read.reference.trimmed().isEmpty())
         why += QStringLiteral("Blank Reference Field :");
 
-    read.vendor = ReceiptCsvField(line, 2).trimmed();
+    read.vendor = SplitCsvField(line, 2).trimmed();
     const QString vendorKey = FormatVendor(read.vendor);
     if (!orders::LocateHostVendor(vendorKey))
         why += QStringLiteral("Invalid Vendor :");
     else if (options.receiptType == kImportAsInvoices && invoices.FindKey({ vendorKey, read.reference }))
         why += QStringLiteral("Invoice already exists for this Vendor :");
 
-    if (!ReadDate(ReceiptCsvField(line, 3).trimmed(), read.date))
+    if (!ReadDate(SplitCsvField(line, 3).trimmed(), read.date))
         why += QStringLiteral("Invalid Receipt Date :");
 
-    read.order = ReceiptCsvField(line, 4).trimmed();
+    read.order = SplitCsvField(line, 4).trimmed();
     const bool orderFound = !read.order.isEmpty() && orders.FindKey({ read.order });
     if (!orderFound) {
         why += QStringLiteral("Invalid PONumber :");
@@ -326,7 +261,7 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
             why += QStringLiteral(" Order is not committed :");
     }
 
-    const QString lineText = ReceiptCsvField(line, 5).trimmed();
+    const QString lineText = SplitCsvField(line, 5).trimmed();
     bool whole = IsWholeNumber(lineText);
     read.poline = whole ? lineText.toInt(&whole) : 0;
     const bool lineFound = whole && orderFound && orderLines.FindKey({ read.order, read.poline });
@@ -342,7 +277,7 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
         { 10, &ImportLine::retainage, "Invalid Retainage :" } };
     bool amountGiven = false;
     for (const auto& n : numbers) {
-        const QString value = ReceiptCsvField(line, n.field).trimmed();
+        const QString value = SplitCsvField(line, n.field).trimmed();
         if (value.isEmpty())
             continue;
         if (!IsNumeric(value)) {

@@ -21,14 +21,6 @@
 
 class TQZDM;
 
-// The value of 1-based field `field` of a line of the import file: fields
-// are separated by commas; a double quote at the start of the line or right
-// after a comma opens a quoted field (commas inside belong to the value), one
-// right before a comma or at the end of the line closes it; those quotes are
-// not part of the value, any other is kept. A missing field is empty. Lines
-// of any length are read in full.
-QString ReceiptCsvField(const QString& line, int field);
-
 // Receipt types the import posts as.
 inline constexpr int kImportAsDeliveryDockets = 1;
 inline constexpr int kImportAsInvoices = 3;

@@ -1,5 +1,7 @@
 #include "shell/StartupHandOffs.h"
 
+#include <map>
+
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
@@ -47,4 +49,29 @@ void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFil
 {
     dialogs().message({ MessageKind::Information, OrderImportNotBuiltMessage(importKind, importFile),
         importCaption(importKind), DialogButton::Ok, DialogButton::None });
+}
+
+namespace {
+
+std::map<QString, OrderImportRunner>& orderImports()
+{
+    static std::map<QString, OrderImportRunner> runners;
+    return runners;
+}
+
+}
+
+void RegisterOrderImport(const QString& importKind, OrderImportRunner runner)
+{
+    orderImports()[importKind.toLower()] = std::move(runner);
+}
+
+void RunOrderImport(const QString& importKind, const QString& importFile)
+{
+    const auto found = orderImports().find(importKind.toLower());
+    if (found == orderImports().end() || !found->second) {
+        ShowOrderImportNotBuilt(importKind, importFile);
+        return;
+    }
+    found->second(importFile);
 }

@@ -2,6 +2,8 @@
 // Where start-up hands over to parts of the program that come with later
 // versions, and the help file it sets.
 
+#include <functional>
+
 #include <QString>
 
 #include "shell/StartupArguments.h"
@@ -30,3 +32,12 @@ QString OrderImportNotBuiltMessage(const QString& importKind, const QString& imp
 // case) is not part of this version: a window says which import is missing and
 // that importFile was not imported.
 void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFile);
+
+// The import-only mode's dialog for an import kind ("csv" or "xml"), given
+// the file named on the command line; registered by the program at start.
+using OrderImportRunner = std::function<void(const QString& importFile)>;
+void RegisterOrderImport(const QString& importKind, OrderImportRunner runner);
+
+// Runs the dialog registered for importKind (any case) and returns when it
+// has closed; without one, ShowOrderImportNotBuilt.
+void RunOrderImport(const QString& importKind, const QString& importFile);

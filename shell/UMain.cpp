@@ -519,7 +519,7 @@ void TMainForm::ImportOnlyActivate()
         return;
     importDone_ = true;
     OpenOrderImportTables(*QZDM);
-    ShowOrderImportNotBuilt(kind, arguments_.importFile);
+    RunOrderImport(kind, arguments_.importFile);
     if (GFDM != nullptr)
         ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders);
     QTimer::singleShot(0, this, &QWidget::close);

@@ -4,6 +4,7 @@
 // that fails on the second receipt of a file, numbering that runs out, and
 // runs killed at three points whose rerun imports no line twice.
 #include "receiving/ReceiptImport.h"
+#include "data/ImportFileFields.h"
 
 #include <gtest/gtest.h>
 
@@ -184,7 +185,7 @@ protected:
     bool taxInUse_ = false;
 };
 
-TEST(ReceiptCsvField, SplitsOnCommasAndKeepsQuotedCommas)
+TEST(SplitCsvField, SplitsOnCommasAndKeepsQuotedCommas)
 {
     const QString longTail = QString(300, QLatin1Char('x'));
     const struct {
@@ -207,7 +208,7 @@ TEST(ReceiptCsvField, SplitsOnCommasAndKeepsQuotedCommas)
         { longTail + ",B,C", 3, "C" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ(ReceiptCsvField(c.line, c.field), c.value)
+        EXPECT_EQ(SplitCsvField(c.line, c.field), c.value)
             << c.line.left(40).toStdString() << " #" << c.field;
 }
 

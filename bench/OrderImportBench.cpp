@@ -1,0 +1,189 @@
+// The CSV order import against the raw SQLite writes it implies, on the
+// sample company. Import/N: a file of N/10 orders of 10 lines each checked
+// and written in one transaction (layer); against one transaction of
+// prepared INSERTs of the same N/10 header rows and N line rows, every
+// column as the layer stores it (a header and a line the layer wrote, read
+// once, written again with their own numbers), and the line counter stored
+// once per order as the layer does (raw). Ten times the lines should cost
+// about ten times the time on each side.
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "bench/RatioReporter.h"
+#include "data/UQZDM.h"
+#include "inquiries/CsvOrderImport.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Sqlite.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+constexpr int kLinesPerOrder = 10;
+
+struct BenchCompany {
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+    int files = 0;
+    qint64 rawOrders = 0;
+};
+
+BenchCompany& benchCompany()
+{
+    static BenchCompany company;
+    return company;
+}
+
+QString writeOrderFile(int lines)
+{
+    const QString path = benchCompany().folder.filePath(QStringLiteral("o%1.txt").arg(++benchCompany().files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("The order file cannot be written."));
+    for (int line = 0; line < lines; ++line) {
+        if (line % kLinesPerOrder == 0)
+            file.write("C,,0,Bench order,ACME,\r\n");
+        file.write(QStringLiteral("CI,,,Item %1,,,text,,,,,,,3,2.5,EA,0\r\n").arg(line).toUtf8());
+    }
+    return path;
+}
+
+QStringList importLayer(int lines, benchmark::State* state = nullptr)
+{
+    if (state)
+        state->PauseTiming();
+    const QString path = writeOrderFile(lines);
+    if (state)
+        state->ResumeTiming();
+    CsvOrderImport import(*QZDM);
+    import.Check(path);
+    return import.Write();
+}
+
+void Import_Layer(benchmark::State& state)
+{
+    benchCompany();
+    for (auto _ : state)
+        importLayer(int(state.range(0)), &state);
+    state.counters["lines"] = double(state.range(0));
+}
+
+QString documentsStore() { return QDir(QZDM->KQDATA.Directory()).filePath(QStringLiteral("documents.qzdb")); }
+
+QString tableOf(db::SqlConnection& sql, const char* file)
+{
+    db::StatementScope statement(
+        sql.cached(QStringLiteral("SELECT location FROM qz_file WHERE name = ? COLLATE NOCASE")));
+    statement->bindText(1, QByteArray(file));
+    if (!statement->step())
+        throw Exception(QStringLiteral("No file ") + QLatin1String(file));
+    int bytes = 0;
+    const char* text = statement->columnText(0, &bytes);
+    return db::quoteIdentifier(QString::fromUtf8(text, bytes));
+}
+
+// A stored row of table where column = key: its columns and values.
+struct StoredRow {
+    QStringList columns;
+    QVariantList values;
+    int at(const char* name) const
+    {
+        for (int c = 0; c < columns.size(); ++c)
+            if (columns[c].compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                return c;
+        throw Exception(QStringLiteral("No column ") + QLatin1String(name));
+    }
+};
+
+StoredRow storedRow(db::SqlConnection& sql, const QString& table, const QString& order)
+{
+    StoredRow row;
+    {
+        db::StatementScope info(sql.cached(QStringLiteral("PRAGMA table_info(%1)").arg(table)));
+        while (info->step())
+            if (const QString name = info->column(1).toString(); name != QLatin1String(db::kRecordIdColumn))
+                row.columns << name;
+    }
+    db::StatementScope read(sql.cached(QStringLiteral("SELECT %1 FROM %2 WHERE ponumber = ? LIMIT 1")
+                                           .arg(row.columns.join(QLatin1Char(',')), table)));
+    read->bindText(1, order.toUtf8());
+    if (!read->step())
+        throw Exception(QStringLiteral("No row of order ") + order);
+    for (int c = 0; c < row.columns.size(); ++c)
+        row.values << read->column(c);
+    return row;
+}
+
+db::SqlStatement& insertOf(db::SqlConnection& sql, const QString& table, const StoredRow& row)
+{
+    return sql.cached(QStringLiteral("INSERT INTO %1 (%2) VALUES (?%3)")
+                          .arg(table, row.columns.join(QLatin1Char(',')),
+                              QStringLiteral(",?").repeated(row.columns.size() - 1)));
+}
+
+void Import_Raw(benchmark::State& state)
+{
+    const int lines = int(state.range(0));
+    static const QString pattern = importLayer(kLinesPerOrder).first();
+    for (auto _ : state) {
+        db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
+        const QString headers = tableOf(sql, "POHEADER");
+        const QString details = tableOf(sql, "PODETAIL");
+        const QString control = tableOf(sql, "POCTRL");
+        StoredRow header = storedRow(sql, headers, pattern);
+        StoredRow line = storedRow(sql, details, pattern);
+        const int orderAt = header.at("ponumber");
+        const int lineOrderAt = line.at("ponumber");
+        const int lineNoAt = line.at("polineno");
+        const int descriptionAt = line.at("description");
+        db::SqlStatement& insertHeader = insertOf(sql, headers, header);
+        db::SqlStatement& insertLine = insertOf(sql, details, line);
+        db::SqlStatement& counter
+            = sql.cached(QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + ?").arg(control));
+        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        qint64 lineNo = -1000000000LL - benchCompany().rawOrders * kLinesPerOrder;
+        for (int l = 0; l < lines; ++l) {
+            if (l % kLinesPerOrder == 0) {
+                header.values[orderAt] = QStringLiteral("R%1").arg(++benchCompany().rawOrders);
+                db::StatementScope row(insertHeader);
+                for (int c = 0; c < header.values.size(); ++c)
+                    row->bind(c + 1, header.values[c]);
+                row->step();
+                db::StatementScope raised(counter);
+                raised->bindInt(1, kLinesPerOrder);
+                raised->step();
+            }
+            line.values[lineOrderAt] = header.values[orderAt];
+            line.values[lineNoAt] = --lineNo;
+            line.values[descriptionAt] = QStringLiteral("Item %1 text").arg(l);
+            db::StatementScope row(insertLine);
+            for (int c = 0; c < line.values.size(); ++c)
+                row->bind(c + 1, line.values[c]);
+            row->step();
+        }
+        sql.exec(QStringLiteral("COMMIT"));
+    }
+    state.counters["lines"] = double(lines);
+}
+
+BENCHMARK(Import_Layer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(Import_Raw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    // The company's folders and settings live in a temporary folder.
+    testsupport::pinEnvironment();
+    return bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,149 @@
+#include "data/ImportFileFields.h"
+
+#include <vector>
+
+#include <QRegularExpression>
+
+namespace {
+
+// Where each field of a line stands, quotes included: [start, end).
+struct FieldSpan {
+    qsizetype start = 0;
+    qsizetype end = 0;
+};
+
+std::vector<FieldSpan> fieldSpans(const QString& line)
+{
+    std::vector<FieldSpan> spans;
+    FieldSpan current;
+    bool quoted = false;
+    bool fieldStart = true;
+    const qsizetype length = line.size();
+    for (qsizetype i = 0; i < length; ++i) {
+        const QChar c = line.at(i);
+        if (fieldStart && c == QLatin1Char('"')) {
+            quoted = true;
+            fieldStart = false;
+            continue;
+        }
+        fieldStart = false;
+        if (quoted) {
+            if (c == QLatin1Char('"') && (i + 1 == length || line.at(i + 1) == QLatin1Char(',')))
+                quoted = false;
+        } else if (c == QLatin1Char(',')) {
+            current.end = i;
+            spans.push_back(current);
+            current.start = i + 1;
+            fieldStart = true;
+        }
+    }
+    current.end = length;
+    spans.push_back(current);
+    return spans;
+}
+
+bool needsQuotes(const QString& value)
+{
+    for (const QChar c : value)
+        if (c.isSpace() || c.category() == QChar::Other_Control || c == QLatin1Char(',')
+            || c == QLatin1Char('"'))
+            return true;
+    return false;
+}
+
+QString rightJustifyKey(QString text, int width)
+{
+    for (const QChar c : QStringLiteral("/-.=_"))
+        text.remove(c);
+    return QString(QString(width, QLatin1Char(' ')) + text).right(width);
+}
+
+bool enclosedIn(const QString& value, QChar quote)
+{
+    return value.size() >= 2 && value.front() == quote && value.back() == quote;
+}
+
+}
+
+QString SplitCsvField(const QString& line, int field)
+{
+    const std::vector<FieldSpan> spans = fieldSpans(line);
+    if (field < 1 || std::size_t(field) > spans.size())
+        return {};
+    const FieldSpan& span = spans[std::size_t(field) - 1];
+    QString value = line.mid(span.start, span.end - span.start);
+    // A quoted field loses its opening quote, and its closing one: a quote
+    // that ends a field opened by one always closes it.
+    if (value.startsWith(QLatin1Char('"'))) {
+        value.remove(0, 1);
+        if (value.endsWith(QLatin1Char('"')))
+            value.chop(1);
+    }
+    return value;
+}
+
+QString CsvField(const QString& line, int field)
+{
+    QString value = SplitCsvField(line, field);
+    if (enclosedIn(value, QLatin1Char('"')))
+        value = value.mid(1, value.size() - 2);
+    if (enclosedIn(value, QLatin1Char('\'')))
+        value = value.mid(1, value.size() - 2);
+    return value;
+}
+
+QString ReplaceCsvField(const QString& line, int field, const QString& value)
+{
+    if (field < 1)
+        return line;
+    QString written = value;
+    if (needsQuotes(value)) {
+        written.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        written = QLatin1Char('"') + written + QLatin1Char('"');
+    }
+    const std::vector<FieldSpan> spans = fieldSpans(line);
+    if (std::size_t(field) > spans.size())
+        return line + QString(qsizetype(std::size_t(field) - spans.size()), QLatin1Char(',')) + written;
+    const FieldSpan& span = spans[std::size_t(field) - 1];
+    return line.left(span.start) + written + line.mid(span.end);
+}
+
+QString RightJustifyKey10(const QString& text) { return rightJustifyKey(text, 10); }
+
+QString RightJustifyKey12(const QString& text) { return rightJustifyKey(text, 12); }
+
+QString SwitchedDateSeparator(const QString& format)
+{
+    QChar separator;
+    for (const QChar c : format)
+        if (!c.isLetter()) {
+            separator = c;
+            break;
+        }
+    if (separator.isNull())
+        return format;
+    const QChar other = separator == QLatin1Char('/') ? QLatin1Char('-') : QLatin1Char('/');
+    QString switched = format;
+    return switched.replace(separator, other);
+}
+
+QDate ReadImportDate(const QString& text, QString format)
+{
+    // Only the two-letter day and month: "MMM" (a month name) stays as it is.
+    static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
+    static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
+    format.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
+    return QDate::fromString(text, format);
+}
+
+QDate ReadImportDateSwitching(const QString& text, QString& format)
+{
+    const QDate date = ReadImportDate(text, format);
+    if (date.isValid())
+        return date;
+    const QString switched = SwitchedDateSeparator(format);
+    const QDate other = ReadImportDate(text, switched);
+    if (other.isValid())
+        format = switched;
+    return other;
+}

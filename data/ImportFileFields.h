@@ -1,0 +1,45 @@
+#pragma once
+// Fields and dates of the comma-separated files the imports read (receipts,
+// orders): one splitter and one date reading for every import, so that a
+// line or a date reads the same whichever import meets it.
+
+#include <QDate>
+#include <QString>
+
+// The value of 1-based field `field` of a line: fields are separated by
+// commas; a double quote at the start of the line or right after a comma
+// opens a quoted field (commas inside belong to the value), one right before
+// a comma or at the end of the line closes it; those quotes are not part of
+// the value, any other is kept. A missing field (and field 0) is empty. Lines
+// of any length are read in full.
+QString SplitCsvField(const QString& line, int field);
+
+// SplitCsvField, then one more unquoting: a value that begins and ends with
+// a double quote loses both, after that one that begins and ends with a
+// single quote loses both.
+QString CsvField(const QString& line, int field);
+
+// The line with 1-based field `field` replaced by value; the other fields
+// keep their text as it stands (quotes included). The value is enclosed in
+// double quotes, inner double quotes doubled, when it holds a blank, a
+// control character, a comma or a double quote. A line with fewer fields
+// gains empty ones up to the field.
+QString ReplaceCsvField(const QString& line, int field, const QString& value);
+
+// The characters "/-.=_" dropped, then right-justified in 10 (12) blanks;
+// a longer code keeps its last 10 (12) characters.
+QString RightJustifyKey10(const QString& text);
+QString RightJustifyKey12(const QString& text);
+
+// The date format with its separator switched between "/" and "-" (any
+// other separator becomes "/").
+QString SwitchedDateSeparator(const QString& format);
+
+// The text read as a date of format; a day or month written with one digit
+// is read as well as one with two. Invalid when it does not convert.
+QDate ReadImportDate(const QString& text, QString format);
+
+// A date read with format, else with its separator switched; on success with
+// the switched one, format becomes it (for the rest of the caller's run:
+// the program's own date format is never touched).
+QDate ReadImportDateSwitching(const QString& text, QString& format);

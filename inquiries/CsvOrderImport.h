@@ -1,0 +1,66 @@
+#pragma once
+// The CSV order import (TImportPo's work, no display): a file of commitment
+// records, each order a header "C" followed by its lines "CI", becomes
+// pending purchase orders. Every order is checked whole before anything is
+// written; a rejected order keeps its lines, each followed by its reasons,
+// for the reject file. The accepted orders are written in one transaction of
+// the central database: all of them or none.
+//
+// Dates are read with the program's short date format; when one does not
+// convert, the other separator ("/" or "-") is tried and, when it converts,
+// used for the rest of the run. The program's own format is never changed.
+
+#include <functional>
+
+#include <QString>
+#include <QStringList>
+
+class TQZDM;
+
+// The file chosen with "...": its first 30 lines are read. Empty when the
+// file may be taken, else why not ("Cannot read the selected file", "File
+// is not the correct format", "First line is not a header").
+QString CsvOrderFileRefusal(const QString& path);
+
+class CsvOrderImport final {
+public:
+    explicit CsvOrderImport(TQZDM& module);
+
+    // "Use purchase order numbers from import file".
+    bool FileNumbers = false;
+
+    // Reads and checks the file. Throws Exception for a missing file or one
+    // that is not the right format; nothing is written.
+    void Check(const QString& path);
+    int AcceptedOrders() const { return acceptedOrders_; }
+    int RejectedOrders() const { return rejectedOrders_; }
+    // The rejected orders' lines, each followed by its reasons.
+    const QStringList& RejectLines() const { return rejects_; }
+
+    // Writes the accepted orders in one transaction and returns their
+    // numbers in file order. Throws when a write fails: nothing is written.
+    // An order number that appeared meanwhile (file numbers) skips its order.
+    QStringList Write();
+
+    // Every order of orders whose lines are all completed (one without
+    // lines included) gets status 5, in one transaction. Throws on failure:
+    // nothing is changed.
+    void MarkCompletedOrders(const QStringList& orders);
+
+    // Called before each line is written (the tests fail a write with it).
+    std::function<void(int line)> BeforeLineWritten;
+
+private:
+    void checkGroup(QStringList group);
+    QString checkHeader(QString& line, QString& orderNumber);
+    QString checkLine(const QString& line, const QString& orderNumber);
+    bool readDate(const QString& text);
+    bool orderNumberTaken(const QString& number);
+
+    TQZDM& module_;
+    QString dateFormat_;
+    QStringList accepted_;
+    QStringList rejects_;
+    int acceptedOrders_ = 0;
+    int rejectedOrders_ = 0;
+};

@@ -1,0 +1,99 @@
+#include "inquiries/ImportedOrderCommit.h"
+
+#include "data/ControlSettings.h"
+#include "data/DocumentLocks.h"
+#include "data/FolderSettings.h"
+#include "data/PostingFlags.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "orders/QuantitiesOnOrder.h"
+#include "platform/db/Database.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+
+using fieldaccess::fieldOf;
+using fieldaccess::text;
+
+namespace {
+
+QString approvalIdOf(const QString& user)
+{
+    if (GFDM == nullptr)
+        return {};
+    TtbTable& users = GFDM->Users;
+    openIfClosed(users);
+    if (!users.Locate(QStringLiteral("userid"), user, loCaseInsensitive))
+        return {};
+    return text(users, "approvalID");
+}
+
+bool blank(const QString& value) { return value.trimmed().isEmpty(); }
+
+}
+
+void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QString& importName)
+{
+    if (orders.isEmpty())
+        return;
+    if (GFDM != nullptr && PostingFlagSet(*GFDM, PostingFlag::SendOrders)) {
+        dialogs().showMessage(ImportCommitRefusal(importName));
+        return;
+    }
+    const QString approvalId = approvalIdOf(UserID);
+    TtbTable headers(&module.KQDATA), lines(&module.KQDATA);
+    OpenTableOn(headers, "poheader", "ponumber");
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    bool failed = false;
+    for (const QString& number : orders) {
+        if (headers.Locate(QStringLiteral("ponumber"), number, {})) {
+            headers.Edit();
+            fieldOf(headers, "approvalstate").SetValue(0);
+            fieldOf(headers, "commitID").SetValue(approvalId);
+            fieldOf(headers, "approvedby").SetValue(UserID);
+            headers.Post();
+            try {
+                TransactionGuard transaction(module.KQDATA);
+                QuantitiesOnOrder onOrder(module.KQDATA);
+                QString firstJob;
+                int lineNumber = 0;
+                lines.SetRange({ number }, { number });
+                for (lines.First(); !lines.Eof(); lines.Next()) {
+                    const QString job = text(lines, "job");
+                    if (firstJob.isEmpty() && !blank(job))
+                        firstJob = job;
+                    const QString item = text(lines, "itemcode");
+                    if (!blank(item) && blank(job) && blank(text(lines, "equipment")) && onOrder.HasItem(item))
+                        onOrder.Add(item, text(lines, "location"), fieldOf(lines, "unitsinsum").AsFloat());
+                    lines.Edit();
+                    fieldOf(lines, "poline").SetValue(++lineNumber);
+                    lines.Post();
+                }
+                lines.CancelRange();
+                headers.Edit();
+                fieldOf(headers, "committed").SetValue(true);
+                if (blank(text(headers, "job")))
+                    fieldOf(headers, "job").SetValue(firstJob);
+                fieldOf(headers, "postatus").SetValue(2);
+                fieldOf(headers, UseAdvancedApproval ? "committedby" : "approvedby").SetValue(approvalId);
+                headers.Post();
+                transaction.Commit();
+            } catch (const std::exception&) {
+                for (TtbTable* table : { &headers, &lines })
+                    if (table->Active()) {
+                        table->Cancel();
+                        table->CancelRange();
+                    }
+                // One message for the run, however many orders fail.
+                if (!failed)
+                    dialogs().showMessage(QStringLiteral(
+                        "An error occurred during the commitment of orders and no orders were committed."));
+                failed = true;
+            }
+        }
+        if (GFDM != nullptr)
+            GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+    }
+}

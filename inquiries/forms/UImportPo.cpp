@@ -1,0 +1,220 @@
+#include "inquiries/forms/UImportPo.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include "data/FolderSettings.h"
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/Uutils.h"
+#include "inquiries/CsvOrderImport.h"
+#include "inquiries/ImportedOrderCommit.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
+
+namespace {
+
+const QString kCaption = QStringLiteral("Import CSV Orders");
+
+// A file of folder named name in any letter case; empty when none.
+QString fileInFolder(const QString& folder, const QString& name)
+{
+    for (const QString& entry : QDir(folder).entryList(QDir::Files))
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return QDir(folder).filePath(entry);
+    return {};
+}
+
+void saveRejects(const QString& folder, const QStringList& lines)
+{
+    QSaveFile file(QDir(folder).filePath(QStringLiteral("Rejects.txt")));
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("Rejects.txt cannot be written: ") + file.errorString());
+    for (const QString& line : lines)
+        file.write(line.toUtf8() + "\r\n");
+    if (!file.commit())
+        throw Exception(QStringLiteral("Rejects.txt cannot be written: ") + file.errorString());
+}
+
+}
+
+TImportPo::TImportPo(TQZDM& module, QWidget* parent, bool claimFlag)
+    : QDialog(parent)
+    , module_(module)
+{
+    setObjectName(QStringLiteral("ImportPo"));
+    setWindowTitle(kCaption);
+    setMinimumWidth(520);
+    auto* layout = new QVBoxLayout(this);
+
+    auto* tools = new QHBoxLayout;
+    FinishBtn = new QPushButton(QStringLiteral("&Finish"), this);
+    ImportBtn = new QPushButton(QStringLiteral("&Import"), this);
+    ImportBtn->setToolTip(QStringLiteral("Start Import of Orders"));
+    RejectsBtn = new QPushButton(QStringLiteral("&Rejects"), this);
+    RejectsBtn->setToolTip(QStringLiteral("View/Edit Reject File"));
+    for (QPushButton* button : { FinishBtn, ImportBtn, RejectsBtn })
+        tools->addWidget(button);
+    tools->addStretch();
+    layout->addLayout(tools);
+
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(new QLabel(QStringLiteral("Import File"), this));
+    FileEdit = new QLineEdit(this);
+    FileEdit->setObjectName(QStringLiteral("FileEdit"));
+    FileEdit->installEventFilter(this);
+    fileRow->addWidget(FileEdit, 1);
+    BrowseBtn = new QPushButton(QStringLiteral("..."), this);
+    fileRow->addWidget(BrowseBtn);
+    layout->addLayout(fileRow);
+
+    auto* numbering = new QGroupBox(QStringLiteral("PO &Number Assignment"), this);
+    auto* numberingLayout = new QVBoxLayout(numbering);
+    AssignNewNumbers = new QRadioButton(QStringLiteral("Assign new purchase order numbers"), numbering);
+    FileNumbers = new QRadioButton(QStringLiteral("Use purchase order numbers from import file"), numbering);
+    AssignNewNumbers->setChecked(true);
+    numberingLayout->addWidget(AssignNewNumbers);
+    numberingLayout->addWidget(FileNumbers);
+    layout->addWidget(numbering);
+
+    AutoCommit = new QCheckBox(QStringLiteral("Automatically commit"), this);
+    AutoCommit->setToolTip(QStringLiteral("Imported orders will be committed automatically"));
+    layout->addWidget(AutoCommit);
+    Progress = new QProgressBar(this);
+    Progress->setVisible(false);
+    layout->addWidget(Progress);
+
+    connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
+    connect(ImportBtn, &QPushButton::clicked, this, [this] { guarded([this] { ImportClick(); }); });
+    connect(RejectsBtn, &QPushButton::clicked, this, [this] { guarded([this] { RejectsClick(); }); });
+    connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
+
+    if (claimFlag && GFDM != nullptr) {
+        if (!ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders))
+            throw Exception(PostingFlagRefusal(PostingFlag::ImportOrders));
+        flagClaimed_ = true;
+    }
+}
+
+TImportPo::~TImportPo()
+{
+    if (flagClaimed_ && GFDM != nullptr)
+        guarded([] { ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders); });
+}
+
+void TImportPo::keyReleaseEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F3) {
+        FinishBtn->click();
+        return;
+    }
+    QDialog::keyReleaseEvent(event);
+}
+
+bool TImportPo::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == FileEdit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        BrowseBtn->click();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TImportPo::BrowseClick()
+{
+    FileRequest request;
+    request.caption = kCaption;
+    request.startFolder = DataFolder;
+    request.filter = QStringLiteral("Text files (*.txt)|*.TXT|JCC files (*.JCC)|*.JCC|All files (*.*)|*.*");
+    const std::optional<QString> chosen = dialogs().chooseOpenFile(request);
+    if (!chosen)
+        return;
+    if (const QString refusal = CsvOrderFileRefusal(*chosen); !refusal.isEmpty()) {
+        dialogs().showMessage(refusal);
+        return;
+    }
+    FileEdit->setText(*chosen);
+}
+
+void TImportPo::ImportClick()
+{
+    const QString path = FileEdit->text().trimmed();
+    CsvOrderImport import(module_);
+    import.FileNumbers = FileNumbers->isChecked();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        import.Check(path);
+    } catch (...) {
+        QApplication::restoreOverrideCursor();
+        throw;
+    }
+    QApplication::restoreOverrideCursor();
+    if (!dialogs().confirmYesNo(QStringLiteral("There are ") + QString::number(import.AcceptedOrders())
+            + QStringLiteral(" valid Purchase Orders, ") + QString::number(import.RejectedOrders())
+            + QStringLiteral(" rejects. Do you wish to continue ?")))
+        return;
+    const QString folder = QFileInfo(path).absolutePath();
+    lastFolder_ = folder;
+    // The rejects are kept before anything else happens to the file.
+    if (!import.RejectLines().isEmpty())
+        saveRejects(folder, import.RejectLines());
+    Progress->setVisible(true);
+    QStringList run;
+    try {
+        run = import.Write();
+    } catch (const std::exception& error) {
+        Progress->setVisible(false);
+        const auto* known = dynamic_cast<const Exception*>(&error);
+        dialogs().showMessage(QStringLiteral("There was an error occurred while adding orders.")
+            + (known != nullptr ? known->message() : QString::fromUtf8(error.what())));
+        return;
+    }
+    written_ << run;
+    try {
+        import.MarkCompletedOrders(written_);
+    } catch (const std::exception& error) {
+        const auto* known = dynamic_cast<const Exception*>(&error);
+        dialogs().showMessage(
+            QStringLiteral("There was an error occurred while updating the completed status of your imported orders.")
+            + (known != nullptr ? known->message() : QString::fromUtf8(error.what())));
+    }
+    if (AutoCommit->isChecked())
+        CommitImportedOrders(module_, run, kCaption);
+    dialogs().showMessage(QStringLiteral("Finished importing records"));
+    Progress->setVisible(false);
+    // The orders are in: the file has served.
+    QFile::remove(path);
+    FileEdit->clear();
+}
+
+void TImportPo::RejectsClick()
+{
+    if (lastFolder_.isEmpty())
+        return;
+    const QString first = fileInFolder(lastFolder_, QStringLiteral("REJECTS.TXT"));
+    const QString second = fileInFolder(lastFolder_, QStringLiteral("REJECTS1.TXT"));
+    if (!first.isEmpty() && !second.isEmpty())
+        dialogs().showMessage(QStringLiteral("Two reject files exist and both will be opened."));
+    try {
+        for (const QString& file : { first, second })
+            if (!file.isEmpty())
+                ShellExecuteFile(file, {}, lastFolder_);
+    } catch (const Exception&) {
+        dialogs().showMessage(QStringLiteral("Could not open Rejects File"));
+    }
+}

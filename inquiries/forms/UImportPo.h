@@ -1,0 +1,55 @@
+#pragma once
+// TImportPo ("Import CSV Orders"): the file, how orders are numbered and
+// whether they are committed at once; "&Import" checks the whole file, asks,
+// writes the accepted orders and leaves the rejected ones with their reasons
+// in Rejects.txt beside the file, which "&Rejects" opens. While the dialog
+// is open it holds the order-import posting flag.
+
+#include <QDialog>
+#include <QStringList>
+
+class QCheckBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class TQZDM;
+
+class TImportPo final : public QDialog {
+    Q_OBJECT
+public:
+    // Claims the posting flag unless claimFlag is false (the import-only
+    // mode, whose main window releases it).
+    explicit TImportPo(TQZDM& module, QWidget* parent = nullptr, bool claimFlag = true);
+    ~TImportPo() override;
+
+    // "...": a file whose first lines are not order records is refused.
+    void BrowseClick();
+    // "&Import": the whole run over the named file.
+    void ImportClick();
+    // "&Rejects": the reject files of the folder last imported from.
+    void RejectsClick();
+
+    QLineEdit* FileEdit = nullptr;
+    QPushButton* BrowseBtn = nullptr;
+    QRadioButton* AssignNewNumbers = nullptr;
+    QRadioButton* FileNumbers = nullptr;
+    QCheckBox* AutoCommit = nullptr;
+    QProgressBar* Progress = nullptr;
+    QPushButton* FinishBtn = nullptr;
+    QPushButton* ImportBtn = nullptr;
+    QPushButton* RejectsBtn = nullptr;
+
+    // Every order written since the dialog opened.
+    const QStringList& WrittenOrders() const { return written_; }
+
+protected:
+    void keyReleaseEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TQZDM& module_;
+    bool flagClaimed_ = false;
+    QString lastFolder_;
+    QStringList written_;
+};

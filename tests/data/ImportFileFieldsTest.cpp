@@ -1,0 +1,54 @@
+#include "data/ImportFileFields.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(CsvField, UnquotesAfterSplitting)
+{
+    const QString longText = QString(300, QLatin1Char('y'));
+    const struct {
+        QString line;
+        int field;
+        QString value;
+    } cases[] = {
+        { "C,100,\"a,b\",desc", 3, "a,b" },
+        { "C,100,\"a,b\",desc", 4, "desc" },
+        { "C,'quoted',x", 2, "quoted" },
+        { "C,\"\",x", 2, "" },
+        { "C,\"'both'\",x", 2, "both" },
+        { "C,100", 0, "" },
+        { "C,100", 9, "" },
+        { "C," + longText + ",tail", 2, longText },
+        { "C," + longText + ",tail", 3, "tail" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CsvField(c.line, c.field), c.value) << c.line.left(30).toStdString() << " #" << c.field;
+}
+
+TEST(CsvField, RightJustifiedKeysAndReplacedFields)
+{
+    EXPECT_EQ(RightJustifyKey10(QStringLiteral("12-34")), QStringLiteral("      1234"));
+    EXPECT_EQ(RightJustifyKey10(QStringLiteral("ABCDEFGHIJKL")), QStringLiteral("CDEFGHIJKL"));
+    EXPECT_EQ(RightJustifyKey12(QStringLiteral("1.2/3=4_5")), QStringLiteral("       12345"));
+    EXPECT_EQ(RightJustifyKey12(QString()), QString(12, QLatin1Char(' ')));
+    // A quoted comma before the field stays one field.
+    EXPECT_EQ(ReplaceCsvField(QStringLiteral("C,1,\"a,b\",d,CONTACTID:X,y"), 5, QStringLiteral("ACME")),
+        QStringLiteral("C,1,\"a,b\",d,ACME,y"));
+    EXPECT_EQ(ReplaceCsvField(QStringLiteral("C,1"), 4, QStringLiteral("a b")), QStringLiteral("C,1,,\"a b\""));
+    EXPECT_EQ(ReplaceCsvField(QStringLiteral("C,1,x"), 3, QStringLiteral("q\"")), QStringLiteral("C,1,\"q\"\"\""));
+}
+
+TEST(CsvField, DatesSwitchTheRunsSeparatorOnly)
+{
+    QString format = QStringLiteral("MM/dd/yyyy");
+    EXPECT_EQ(ReadImportDateSwitching(QStringLiteral("2/3/2026"), format), QDate(2026, 2, 3));
+    EXPECT_EQ(format, QStringLiteral("MM/dd/yyyy"));
+    EXPECT_EQ(ReadImportDateSwitching(QStringLiteral("12-31-2004"), format), QDate(2004, 12, 31));
+    EXPECT_EQ(format, QStringLiteral("MM-dd-yyyy"));
+    EXPECT_FALSE(ReadImportDateSwitching(QStringLiteral("31/12/2004"), format).isValid());
+    EXPECT_EQ(format, QStringLiteral("MM-dd-yyyy"));
+    EXPECT_EQ(ReadImportDate(QStringLiteral("5 Dec 2026"), QStringLiteral("dd MMM yyyy")), QDate(2026, 12, 5));
+}
+
+}

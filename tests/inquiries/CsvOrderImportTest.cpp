@@ -1,0 +1,173 @@
+#include "inquiries/CsvOrderImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/UQZDM.h"
+#include "inquiries/ImportedOrderCommit.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+// Field positions: 1 type, 2 order, 3 commitment type, 4 description,
+// 5 vendor, 6 date; lines: 4 description, 8 job, 9 extra, 10 cost code,
+// 11 category, 14 quantity, 15 rate, 17 amount, 19 received, 21 item.
+const QString kHeader = QStringLiteral("C,IMP1,0,Imported order,ACME,02/03/2026");
+QString line(const QString& order, const QString& job, const QString& costCode, const QString& category,
+    const QString& quantity, const QString& rate, const QString& amount, const QString& received = {},
+    const QString& item = {})
+{
+    return QStringLiteral("CI,%1,,Line,,,text,%2,,%3,%4,,,%5,%6,EA,%7,,%8,,%9")
+        .arg(order, job, costCode, category, quantity, rate, amount, received, item);
+}
+
+class CsvOrderImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFormat = FormatSettings::ShortDateFormat();
+        FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    }
+    void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }
+
+    QString write(const QStringList& lines)
+    {
+        const QString path = folder.filePath(QStringLiteral("orders.txt"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString& text : lines)
+            file.write(text.toUtf8() + "\r\n");
+        return path;
+    }
+
+    int count(const char* table, const QString& order = {})
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(table));
+        rows.Open();
+        int n = 0;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            n += order.isEmpty() || fieldOf(rows, "ponumber").AsString().trimmed() == order;
+        return n;
+    }
+
+    QVariant headerValue(const QString& order, const char* field)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("poheader"));
+        rows.Open();
+        return rows.Locate(QStringLiteral("ponumber"), order, {}) ? fieldOf(rows, field).Value() : QVariant();
+    }
+
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+    QString savedFormat;
+};
+
+TEST_F(CsvOrderImportTest, RejectedLinesCarryTheirReasons)
+{
+    const struct {
+        const char* label;
+        QString line;
+        QString reasons;
+    } cases[] = {
+        { "a good stock line", line("IMP1", "", "", "", "2", "5", "0"), "" },
+        { "an unknown job", line("IMP1", "99-9999", "01-50-100", "MAT", "1", "1", ""),
+            ", - Job     999999 not valid" },
+        { "another order number", line("IMP2", "", "", "", "1", "1", ""), ", - PO number not same as in Header" },
+        { "numbers that are not", line("IMP1", "", "", "", "x", "y", "z"),
+            ", - Amount not a valid number, - Units/Qty not a valid number, - Rate not a valid number" },
+        { "a cost code without a job", line("IMP1", "", "01-50-100", "", "1", "1", ""),
+            ", - Cost code exists without a job" },
+        { "an unknown item", line("IMP1", "", "", "", "1", "1", "", "", "NO-SUCH-ITEM"),
+            ", - Invalid item code" },
+    };
+    for (const auto& c : cases) {
+        CsvOrderImport import(*QZDM);
+        import.Check(write({ kHeader, c.line }));
+        const bool rejected = !c.reasons.isEmpty();
+        EXPECT_EQ(import.RejectedOrders(), rejected ? 1 : 0) << c.label;
+        if (rejected) {
+            EXPECT_EQ(import.RejectLines(), QStringList({ kHeader, c.line + c.reasons })) << c.label;
+        }
+    }
+}
+
+TEST_F(CsvOrderImportTest, FileFormatErrorsStopTheCheck)
+{
+    const struct {
+        QStringList lines;
+        QString message;
+    } cases[] = {
+        { { line("IMP1", "", "", "", "1", "1", "") }, "First line is not a header" },
+        { { kHeader, "X,1" }, "The selected file does not appear to be the correct format." },
+    };
+    for (const auto& c : cases) {
+        CsvOrderImport import(*QZDM);
+        try {
+            import.Check(write(c.lines));
+            ADD_FAILURE() << c.message.toStdString();
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+    EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1" })), QStringLiteral("File is not the correct format"));
+    EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1", kHeader })), QStringLiteral("First line is not a header"));
+    EXPECT_EQ(CsvOrderFileRefusal(write({ "CCO,1", kHeader })), QString());
+}
+
+TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
+{
+    // The company id of the vendor names it; a day-first date under a
+    // month-first format becomes today's; a trailing header is ignored.
+    const QString header = QStringLiteral("C,IMP1,0,Imported order,CONTACTID:AB-ACME,31/12/2004");
+    CsvOrderImport import(*QZDM);
+    import.FileNumbers = true;
+    import.Check(write({ header, line("IMP1", "", "", "", "10", "2.5", "0", "10", "CEMENT-94"),
+        line("IMP1", "", "", "", "4", "3", "50", "4"), QStringLiteral("C,IMP9,0,Alone,ACME,") }));
+    ASSERT_EQ(import.AcceptedOrders(), 1) << import.RejectLines().join(u'\n').toStdString();
+    EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
+    const QStringList written = import.Write();
+    ASSERT_EQ(written, QStringList { QStringLiteral("IMP1") });
+    EXPECT_EQ(count("podetail", "IMP1"), 2);
+    EXPECT_EQ(headerValue("IMP1", "supplier").toString().trimmed(), QStringLiteral("ACME"));
+    EXPECT_EQ(headerValue("IMP1", "podate").toDate(), QDate::currentDate());
+    EXPECT_DOUBLE_EQ(headerValue("IMP1", "poorigamount").toDouble(), 25 + 50);
+    import.MarkCompletedOrders(written);
+    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 5);
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 2);
+    EXPECT_TRUE(headerValue("IMP1", "committed").toBool());
+    // The number now stands: a second import of it is refused.
+    CsvOrderImport again(*QZDM);
+    again.FileNumbers = true;
+    again.Check(write({ kHeader, line("IMP1", "", "", "", "1", "1", "") }));
+    EXPECT_EQ(again.RejectedOrders(), 1);
+}
+
+TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
+{
+    const int before = count("poheader");
+    CsvOrderImport import(*QZDM);
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "1", "1", ""),
+        QStringLiteral("C,IMP2,0,Second,ACME,"), line("IMP2", "", "", "", "1", "1", "") }));
+    ASSERT_EQ(import.AcceptedOrders(), 2);
+    import.BeforeLineWritten = [](int index) {
+        if (index == 3)
+            throw Exception(QStringLiteral("injected"));
+    };
+    EXPECT_THROW(import.Write(), Exception);
+    EXPECT_EQ(count("poheader"), before);
+}
+
+}

@@ -1,0 +1,55 @@
+#include "inquiries/forms/UImportPo.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+TEST(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
+{
+    ScriptedDialogService script;
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("JCCommit.TXT"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n"
+                   "C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r\n");
+    }
+    script.answer(DialogButton::Yes, QStringLiteral("There are 1 valid Purchase Orders, 1 rejects."));
+    {
+        TImportPo dialog(*QZDM);
+        dialog.show();
+        EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
+        QTest::keyClicks(dialog.FileEdit, path);
+        QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(dialog.FileEdit->text().isEmpty());
+        ASSERT_EQ(dialog.WrittenOrders().size(), 1);
+        QFile rejects(folder.filePath(QStringLiteral("Rejects.txt")));
+        ASSERT_TRUE(rejects.open(QIODevice::ReadOnly));
+        const QByteArray rejected = rejects.readAll();
+        EXPECT_EQ(rejected,
+            QByteArray("C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0"
+                       ", - Job     999999 not valid, - Category required\r\n"));
+        EXPECT_TRUE(script.messages().contains(QStringLiteral("Finished importing records")));
+    }
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+}
