@@ -12,6 +12,8 @@
 #include "inquiries/forms/UPObySupplier.h"
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/ULocMaint.h"
+#include "inventory/forms/UPostST.h"
+#include "inventory/forms/UStkPrep.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -57,7 +59,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPOInquiry"), [](QWidget* owner) { return new TPOInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyJob"), [](QWidget* owner) { return new TPObyJob(owner); });
-    RegisterTaskWindow(QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
@@ -66,6 +69,9 @@ void RegisterTaskWindows()
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });
     RegisterTaskWindow(
