@@ -4,6 +4,7 @@
 
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/ULocMaint.h"
+#include "inventory/forms/UPostST.h"
 #include "inventory/forms/UStkPrep.h"
 
 #include <QApplication>
@@ -207,6 +208,32 @@ TEST_F(InventoryWindowsTest, PreparingALocationAsksAgainBeforeThrowingAwayItsCou
     QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("Start")), Qt::LeftButton);
     EXPECT_TRUE(again->isVisible());
     delete again;
+}
+
+TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
+{
+    inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("itemlocs"));
+        rows.Open();
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("CEMENT-94"), QStringLiteral("MAIN") }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("80"));
+        rows.Post();
+    }
+    auto* window = new TPostSt(*QZDM);
+    window->show();
+    window->Location->setCurrentText(QStringLiteral("MAIN"));
+    script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Inventory has been updated."));
+    EXPECT_FALSE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
+    EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"), "stocktakecount"),
+        QString());
+    EXPECT_TRUE(stored("ictrans", QStringLiteral("transactiontype"), QStringLiteral("3"), "creditac")
+                    .endsWith(QStringLiteral("59000.00").remove(QLatin1Char('.'))));
 }
 
 }
