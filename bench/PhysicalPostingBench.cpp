@@ -117,7 +117,8 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     const QString rowsTable = tableOf(sql, "itemlocs");
     db::SqlStatement& read = sql.cached(QStringLiteral(
         "SELECT _qz_rid, itemcode, stocktakeqty, unitrate, stocktakecount, qtyonhand, valueonhand "
-        "FROM %1 WHERE location = 'MAIN' ORDER BY location, itemcode")
+        "FROM %1 WHERE location = 'MAIN' COLLATE NOCASE ORDER BY location COLLATE NOCASE, itemcode COLLATE "
+        "NOCASE")
                                             .arg(rowsTable));
     db::SqlStatement& transaction = sql.cached(QStringLiteral(
         "INSERT INTO %1 (itemcode, location, description, quantity, cost, transactiontype, "
@@ -128,9 +129,17 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         = sql.cached(QStringLiteral("UPDATE %1 SET qtyonhand = ?1, valueonhand = ?2, laststocktakedate = ?3, "
                                     "stocktakecount = '', adjustedunitrate = 0 WHERE _qz_rid = ?4")
                          .arg(rowsTable));
-    db::SqlStatement& totals
-        = sql.cached(QStringLiteral("UPDATE %1 SET quantityonhand = ?1, valueonhand = ?2 WHERE itemcode = ?3")
+    // The item's costing method decides the layer step; its totals are the
+    // sums over all its locations.
+    db::SqlStatement& method
+        = sql.cached(QStringLiteral("SELECT costingmethod FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
                          .arg(tableOf(sql, "itmmastr")));
+    db::SqlStatement& sums = sql.cached(QStringLiteral(
+        "SELECT total(qtyonhand), total(valueonhand) FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
+                                            .arg(rowsTable));
+    db::SqlStatement& totals = sql.cached(QStringLiteral(
+        "UPDATE %1 SET quantityonhand = ?1, valueonhand = ?2 WHERE itemcode = ?3 COLLATE NOCASE")
+                                              .arg(tableOf(sql, "itmmastr")));
     // The adjustment account in key form, as the posting books it.
     const QByteArray credit = FormatGLAccount(QStringLiteral("59000.00")).toUtf8();
     state.ResumeTiming();
@@ -173,9 +182,24 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             update->bindInt(4, rows->columnInt(0));
             update->step();
         }
+        {
+            db::StatementScope costing(method);
+            costing->bindText(1, item);
+            if (!costing->step() || costing->columnInt(0) == 3 || costing->columnInt(0) == 4)
+                state.SkipWithError("the raw side posts average-cost items only");
+        }
+        double itemQuantity = 0;
+        double itemValue = 0;
+        {
+            db::StatementScope summed(sums);
+            summed->bindText(1, item);
+            summed->step();
+            itemQuantity = summed->columnDouble(0);
+            itemValue = summed->columnDouble(1);
+        }
         db::StatementScope item_(totals);
-        item_->bindDouble(1, quantity);
-        item_->bindDouble(2, value);
+        item_->bindDouble(1, itemQuantity);
+        item_->bindDouble(2, itemValue);
         item_->bindText(3, item);
         item_->step();
     }

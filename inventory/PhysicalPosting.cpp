@@ -1,5 +1,8 @@
 #include "inventory/PhysicalPosting.h"
 
+#include <QHash>
+#include <QSet>
+
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
@@ -69,11 +72,9 @@ namespace {
             locations_.Post();
 
             rows_.SetRange({ location }, { location });
-            int total = 0;
-            for (; !rows_.Eof(); rows_.Next())
-                ++total;
+            const int total = run_.progress ? rows_.RecordCount() : 0;
             int done = 0;
-            for (rows_.First(); !rows_.Eof(); rows_.Next()) {
+            for (; !rows_.Eof(); rows_.Next()) {
                 if (run_.progress)
                     run_.progress(done++, total);
                 postRow();
@@ -130,6 +131,8 @@ namespace {
 
         void checkAccount(const QString& item, const QString& account, const char* side)
         {
+            if (knownAccounts_.contains(account))
+                return;
             if (!run_.accountExists(account))
                 throw Exception(item + QStringLiteral(" at location ") + run_.location.trimmed()
                     + QStringLiteral(" created an invalid ") + QLatin1String(side)
@@ -186,6 +189,8 @@ namespace {
         TQZDM& module_;
         const PhysicalPostingRun& run_;
         QString creditAccount_;
+        QSet<QString> knownAccounts_;
+        QHash<QString, QString> stockAccounts_;
         TtbTable locations_, rows_, itemRows_, items_, trans_, layers_;
     };
 
