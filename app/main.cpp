@@ -15,6 +15,8 @@
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
+#include "inventory/forms/UPostST.h"
+#include "inventory/forms/UStkPrep.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -64,7 +66,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPOInquiry"), [](QWidget* owner) { return new TPOInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyJob"), [](QWidget* owner) { return new TPObyJob(owner); });
-    RegisterTaskWindow(QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
     RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });
     // The import-only mode's main window holds the posting flag itself.
@@ -81,6 +84,9 @@ void RegisterTaskWindows()
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(
         QStringLiteral("TPriceList"), [](QWidget* owner) { return new TPriceList(QZDM->KQDATA, owner); });
     RegisterTaskWindow(

@@ -4,10 +4,13 @@
 
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/ULocMaint.h"
+#include "inventory/forms/UPostST.h"
+#include "inventory/forms/UStkPrep.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/ListEditor.h"
 #include "data/forms/UAddIVItem.h"
+#include "inventory/PhysicalCounts.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
@@ -181,6 +185,55 @@ TEST_F(InventoryWindowsTest, ALocationAddedFromTheSettingsEditorJoinsItsList)
     EXPECT_GE(
         form.findChild<QComboBox*>(QStringLiteral("LocationPicker"))->findText(QStringLiteral("PROP")), 0);
     RegisterTaskWindow(QStringLiteral("TLocMaint"), {});
+}
+
+TEST_F(InventoryWindowsTest, PreparingALocationAsksAgainBeforeThrowingAwayItsCounts)
+{
+    auto* window = new TStockPrepare(*QZDM);
+    window->show();
+    auto* start = window->findChild<QPushButton*>(QStringLiteral("Start"));
+    window->Location->setCurrentText(QString());
+    QTest::mouseClick(start, Qt::LeftButton);
+    window->Location->setCurrentText(QStringLiteral("MAIN"));
+    QTest::mouseClick(start, Qt::LeftButton);
+    EXPECT_TRUE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
+    EXPECT_EQ(script.messages(),
+        (QStringList {
+            QStringLiteral("First choose a location."), QStringLiteral("Process completed successfully.") }));
+
+    auto* again = new TStockPrepare(*QZDM);
+    again->show();
+    again->Location->setCurrentText(QStringLiteral("MAIN"));
+    script.answer(DialogButton::No, QStringLiteral("already been prepared"));
+    QTest::mouseClick(again->findChild<QPushButton*>(QStringLiteral("Start")), Qt::LeftButton);
+    EXPECT_TRUE(again->isVisible());
+    delete again;
+}
+
+TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
+{
+    inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("itemlocs"));
+        rows.Open();
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("CEMENT-94"), QStringLiteral("MAIN") }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("80"));
+        rows.Post();
+    }
+    auto* window = new TPostSt(*QZDM);
+    window->show();
+    window->Location->setCurrentText(QStringLiteral("MAIN"));
+    script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Inventory has been updated."));
+    EXPECT_FALSE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
+    EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"), "stocktakecount"),
+        QString());
+    EXPECT_TRUE(stored("ictrans", QStringLiteral("transactiontype"), QStringLiteral("3"), "creditac")
+                    .endsWith(QStringLiteral("59000.00").remove(QLatin1Char('.'))));
 }
 
 }

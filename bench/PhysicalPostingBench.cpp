@@ -1,0 +1,235 @@
+// The physical count posting of a location of n counted item locations
+// (average cost, 10 at 2.50 prepared, 8 counted) against the raw SQLite
+// writes it implies: per row a type-3 transaction inserted, the item
+// location's stock corrected and its count cleared, the item's totals set;
+// the location unprepared once. Both sides must end with the same rows of
+// ITEMLOCS, ITMMASTR, ICTRANS and LOCATION, column by column (the counter
+// and the date stamp aside), else the benchmark stops with an error.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+
+#include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
+#include "data/FolderSettings.h"
+#include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
+#include "inventory/PhysicalPosting.h"
+#include "platform/db/Alias.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Sqlite.h"
+
+namespace {
+
+using bench::storeOf;
+using bench::tableOf;
+
+const QDate kAccounting { 2026, 12, 1 };
+
+// The prepared location MAIN with n counted items, made on first use.
+const QString& countFolder(int rows)
+{
+    static std::map<int, QString> folders;
+    auto [known, added] = folders.emplace(rows, QString());
+    if (!added)
+        return known->second;
+    known->second = bench::emptyFolderCopy();
+    db::SqlConnection sql(storeOf(known->second), db::SqlConnection::Mode::OpenExisting, 3000);
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    sql.exec(QStringLiteral("INSERT INTO %1 (location, physicalprep) VALUES ('MAIN', 1)")
+                 .arg(tableOf(sql, "location")));
+    db::SqlStatement& item = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (itemcode, costingmethod, quantityonhand, valueonhand) VALUES (?, 1, 10, 25)")
+                                            .arg(tableOf(sql, "itmmastr")));
+    db::SqlStatement& row = sql.cached(
+        QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, stocktakeqty, unitrate, "
+                       "stocktakecount, adjustedunitrate) VALUES (?, 'MAIN', 10, 25, 10, 2.5, '8', 0)")
+            .arg(tableOf(sql, "itemlocs")));
+    for (int i = 0; i < rows; ++i) {
+        const QByteArray code = QByteArray("IT") + QByteArray::number(100000 + i);
+        {
+            db::StatementScope added(item);
+            added->bindText(1, code);
+            added->step();
+        }
+        db::StatementScope at(row);
+        at->bindText(1, code);
+        at->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+    return known->second;
+}
+
+QString freshCopy(int rows) { return bench::freshCopyOf(countFolder(rows)); }
+
+QString endState(const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    QString state;
+    const auto dump = [&](int columns, const QString& query) {
+        db::SqlStatement& rows = sql.cached(query);
+        db::StatementScope scope(rows);
+        while (scope->step())
+            for (int column = 0; column < columns; ++column)
+                state += scope->column(column).toString() + QLatin1Char('|');
+    };
+    dump(9,
+        QStringLiteral(
+            "SELECT itemcode, location, qtyonhand, valueonhand, stocktakeqty, unitrate, stocktakecount, "
+            "adjustedunitrate, laststocktakedate FROM %1 ORDER BY itemcode")
+            .arg(tableOf(sql, "itemlocs")));
+    dump(3,
+        QStringLiteral("SELECT itemcode, quantityonhand, valueonhand FROM %1 ORDER BY itemcode")
+            .arg(tableOf(sql, "itmmastr")));
+    dump(13,
+        QStringLiteral(
+            "SELECT itemcode, location, description, quantity, cost, transactiontype, referenceno, "
+            "date, accountingdate, debitac, creditac, operator, kqupdate FROM %1 ORDER BY itemcode")
+            .arg(tableOf(sql, "ictrans")));
+    dump(2, QStringLiteral("SELECT location, physicalprep FROM %1").arg(tableOf(sql, "location")));
+    return state;
+}
+
+void postThroughLayer(benchmark::State& state, const QString& folder)
+{
+    WriteAlias(QStringLiteral("QZData"), folder);
+    DataFolder = folder;
+    QZDM = std::make_unique<TQZDM>();
+    inventory::PhysicalPostingRun run;
+    run.location = QStringLiteral("MAIN");
+    run.accountingDate = kAccounting;
+    run.adjustmentAccount = QStringLiteral("59000.00");
+    run.accountExists = [](const QString&) { return true; };
+    state.ResumeTiming();
+    inventory::PostPhysicalCount(*QZDM, run);
+    state.PauseTiming();
+    QZDM.reset();
+}
+
+[[gnu::noinline]] void postRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString rowsTable = tableOf(sql, "itemlocs");
+    db::SqlStatement& read = sql.cached(QStringLiteral(
+        "SELECT _qz_rid, itemcode, stocktakeqty, unitrate, stocktakecount, qtyonhand, valueonhand "
+        "FROM %1 WHERE location = 'MAIN' COLLATE NOCASE ORDER BY location COLLATE NOCASE, itemcode COLLATE "
+        "NOCASE")
+                                            .arg(rowsTable));
+    db::SqlStatement& transaction = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (itemcode, location, description, quantity, cost, transactiontype, "
+        "referenceno, date, accountingdate, debitac, creditac, operator, kqupdate, datestamp, counter) "
+        "VALUES (?1, 'MAIN', 'Stocktake-Item' || ?1, ?2, ?3, 3, ?4, ?5, ?5, ?6, ?7, ?8, 'F', ?9, ?10)")
+                                                   .arg(tableOf(sql, "ictrans")));
+    db::SqlStatement& adjust
+        = sql.cached(QStringLiteral("UPDATE %1 SET qtyonhand = ?1, valueonhand = ?2, laststocktakedate = ?3, "
+                                    "stocktakecount = '', adjustedunitrate = 0 WHERE _qz_rid = ?4")
+                         .arg(rowsTable));
+    // The item's costing method decides the layer step; its totals are the
+    // sums over all its locations.
+    db::SqlStatement& method
+        = sql.cached(QStringLiteral("SELECT costingmethod FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
+                         .arg(tableOf(sql, "itmmastr")));
+    db::SqlStatement& sums = sql.cached(QStringLiteral(
+        "SELECT total(qtyonhand), total(valueonhand) FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
+                                            .arg(rowsTable));
+    db::SqlStatement& totals = sql.cached(QStringLiteral(
+        "UPDATE %1 SET quantityonhand = ?1, valueonhand = ?2 WHERE itemcode = ?3 COLLATE NOCASE")
+                                              .arg(tableOf(sql, "itmmastr")));
+    // The adjustment account in key form, as the posting books it.
+    const QByteArray credit = FormatGLAccount(QStringLiteral("59000.00")).toUtf8();
+    state.ResumeTiming();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    sql.exec(QStringLiteral("UPDATE %1 SET physicalprep = 0 WHERE location = 'MAIN'")
+                 .arg(tableOf(sql, "location")));
+    const QByteArray reference = QDate::currentDate().toString(FormatSettings::ShortDateFormat()).toUtf8();
+    qint64 counter = 0;
+    db::StatementScope rows(read);
+    while (rows->step()) {
+        int bytes = 0;
+        const char* code = rows->columnText(1, &bytes);
+        const QByteArray item(code, bytes);
+        const double prepared = rows->columnDouble(2);
+        const double rate = rows->columnDouble(3);
+        const char* count = rows->columnText(4, &bytes);
+        const double counted = QByteArray(count, bytes).trimmed().toDouble();
+        const double cost = counted * rate - prepared * rate;
+        const double quantity = rows->columnDouble(5) - (prepared - counted);
+        const double value = rows->columnDouble(6) + cost;
+        {
+            db::StatementScope insert(transaction);
+            insert->bindText(1, item);
+            insert->bindDouble(2, counted - prepared);
+            insert->bindDouble(3, cost);
+            insert->bindText(4, reference);
+            insert->bindInt(5, kAccounting.toJulianDay());
+            insert->bindText(6, QByteArray());
+            insert->bindText(7, credit);
+            insert->bindText(8, UserID.toUtf8());
+            insert->bindInt(9, QDate::currentDate().toJulianDay());
+            insert->bindInt(10, ++counter);
+            insert->step();
+        }
+        {
+            db::StatementScope update(adjust);
+            update->bindDouble(1, quantity);
+            update->bindDouble(2, value);
+            update->bindInt(3, kAccounting.toJulianDay());
+            update->bindInt(4, rows->columnInt(0));
+            update->step();
+        }
+        {
+            db::StatementScope costing(method);
+            costing->bindText(1, item);
+            if (!costing->step() || costing->columnInt(0) == 3 || costing->columnInt(0) == 4)
+                state.SkipWithError("the raw side posts average-cost items only");
+        }
+        double itemQuantity = 0;
+        double itemValue = 0;
+        {
+            db::StatementScope summed(sums);
+            summed->bindText(1, item);
+            summed->step();
+            itemQuantity = summed->columnDouble(0);
+            itemValue = summed->columnDouble(1);
+        }
+        db::StatementScope item_(totals);
+        item_->bindDouble(1, itemQuantity);
+        item_->bindDouble(2, itemValue);
+        item_->bindText(3, item);
+        item_->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+    state.PauseTiming();
+}
+
+std::map<int, QString>& expectedStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+void PhysicalPost_Layer(benchmark::State& state)
+{
+    bench::runOnFreshCopies(state, freshCopy, postThroughLayer, endState, expectedStates());
+}
+
+void PhysicalPost_Raw(benchmark::State& state)
+{
+    bench::runOnFreshCopies(state, freshCopy, postRaw, endState, expectedStates());
+}
+
+BENCHMARK(PhysicalPost_Layer)->Apply(bench::postingSizes);
+BENCHMARK(PhysicalPost_Raw)->Apply(bench::postingSizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runWithRatios(argc, argv);
+}

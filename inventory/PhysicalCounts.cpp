@@ -1,0 +1,144 @@
+#include "inventory/PhysicalCounts.h"
+
+#include <cmath>
+
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::set;
+    using fieldaccess::setText;
+    using fieldaccess::text;
+
+    bool findLocation(TtbTable& locations, const QString& location)
+    {
+        OpenTableOn(locations, "location", "location");
+        return !location.trimmed().isEmpty() && locations.FindKey({ location.trimmed() });
+    }
+
+    // The item-location rows of location, in item order.
+    void openRowsOf(TtbTable& rows, const QString& location)
+    {
+        OpenTableOn(rows, "itemlocs", "location;itemcode");
+        rows.SetRange({ location }, { location });
+    }
+
+    // Value over quantity to 15 significant digits, as the rate is frozen.
+    double unitRate(double quantity, double value)
+    {
+        return QString::number(value / quantity, 'g', 15).toDouble();
+    }
+
+}
+
+QString NotPreparedText()
+{
+    return QStringLiteral(
+        "This location has not been prepared.\nYou must prepare it before entering your physical count.");
+}
+
+bool LocationExists(TQZDM& module, const QString& location)
+{
+    TtbTable locations(&module.KQDATA);
+    return findLocation(locations, location);
+}
+
+bool LocationPrepared(TQZDM& module, const QString& location)
+{
+    TtbTable locations(&module.KQDATA);
+    return findLocation(locations, location) && fieldOf(locations, "physicalprep").AsBoolean();
+}
+
+Preparation PrepareLocation(TQZDM& module, const QString& location)
+{
+    const QString code = location.trimmed();
+    if (code.isEmpty())
+        throw Exception(QStringLiteral("First choose a location."));
+    TtbTable locations(&module.KQDATA);
+    if (!findLocation(locations, code))
+        throw Exception(QStringLiteral("Location does not appear to exist"));
+
+    TransactionGuard transaction(module.KQDATA);
+    locations.Edit();
+    fieldOf(locations, "physicalprep").SetAsBoolean(true);
+    locations.Post();
+    TtbTable rows(&module.KQDATA);
+    openRowsOf(rows, code);
+    bool any = false;
+    for (; !rows.Eof(); rows.Next()) {
+        any = true;
+        const double quantity = number(rows, "qtyonhand");
+        const double value = number(rows, "valueonhand");
+        rows.Edit();
+        set(rows, "stocktakeqty", quantity);
+        setText(rows, "stocktakecount", QString());
+        if (quantity != 0 && value != 0)
+            set(rows, "unitrate", unitRate(quantity, value));
+        else
+            fieldOf(rows, "unitrate").Clear();
+        fieldOf(rows, "adjustedunitrate").Clear();
+        rows.Post();
+    }
+    transaction.Commit();
+    return any ? Preparation::Prepared : Preparation::NoItemsStocked;
+}
+
+QString CountText(double count) { return QString::number(count, 'g', 15); }
+
+MobileImport ImportMobileCounts(
+    TQZDM& module, const QString& location, const std::function<void(int, int)>& progress)
+{
+    const QString code = location.trimmed();
+    if (LocationExists(module, code) && !LocationPrepared(module, code))
+        throw Exception(NotPreparedText());
+
+    TransactionGuard transaction(module.KQDATA);
+    TtbTable counts(&module.KQDATA);
+    OpenTableOn(counts, "pitemloc", "Location");
+    counts.SetRange({ code }, { code });
+    int total = 0;
+    for (; !counts.Eof(); counts.Next())
+        ++total;
+    TtbTable rows(&module.KQDATA);
+    OpenTableOn(rows, "itemlocs", "itemcode;location");
+    MobileImport result;
+    counts.First();
+    while (!counts.Eof()) {
+        if (rows.FindKey({ text(counts, "Itemcode").trimmed(), code })) {
+            rows.Edit();
+            setText(rows, "stocktakecount", CountText(number(counts, "Count")));
+            rows.Post();
+            counts.Delete();
+            ++result.counted;
+        } else {
+            counts.Next();
+            ++result.kept;
+        }
+        if (progress)
+            progress(result.counted + result.kept, total);
+    }
+    transaction.Commit();
+    return result;
+}
+
+void WriteMobileCount(TQZDM& module, const QString& item, const QString& location, double count)
+{
+    TtbTable counts(&module.KQDATA);
+    OpenTableOn(counts, "pitemloc");
+    counts.Append();
+    setText(counts, "Itemcode", item);
+    setText(counts, "Location", location);
+    set(counts, "Count", count);
+    counts.Post();
+}
+
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Preparing a location for a physical count and bringing in the counts of
+// handheld devices (PITEMLOC). The count data live in the item-location rows
+// (ITEMLOCS) and in the location's prepared flag; the rows of a location are
+// read through ITEMLOCS key 2 (location, itemcode) as a key range, so no
+// location code, quotes and all, is ever part of a filter text.
+
+#include <functional>
+
+#include <QString>
+
+class TQZDM;
+
+namespace inventory {
+
+enum class Preparation { Prepared, NoItemsStocked };
+
+// Whether location is in LOCATION; false for a blank code.
+bool LocationExists(TQZDM& module, const QString& location);
+// Whether location is marked prepared for a count.
+bool LocationPrepared(TQZDM& module, const QString& location);
+
+// Marks location prepared and freezes, for every item stocked there, the
+// quantity and unit rate of this moment, throwing away earlier counts and
+// new rates. One transaction: a failure leaves the location and its rows as
+// they were. Throws Exception with the window's text for a blank or unknown
+// location; a location without items stays marked prepared.
+Preparation PrepareLocation(TQZDM& module, const QString& location);
+
+// The text a count is stored as in ITEMLOCS.stocktakecount: the shortest
+// general form of the number (12.5, 80, -3).
+QString CountText(double count);
+
+struct MobileImport {
+    int counted = 0;
+    int kept = 0;
+};
+
+// Takes the handheld counts of location from PITEMLOC into its item-location
+// rows and deletes the rows it used; a row naming an item not stocked at
+// the location stays for a later import. One transaction. Throws Exception
+// with the not-prepared text when the location is not prepared. progress is
+// called with (done, total) after each row.
+MobileImport ImportMobileCounts(
+    TQZDM& module, const QString& location, const std::function<void(int, int)>& progress = {});
+
+// Writes one count as the handheld software does (for the demo and tests).
+void WriteMobileCount(TQZDM& module, const QString& item, const QString& location, double count);
+
+// "This location has not been prepared." ...
+QString NotPreparedText();
+
+}

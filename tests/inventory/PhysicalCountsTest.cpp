@@ -1,0 +1,134 @@
+#include "inventory/PhysicalCounts.h"
+
+#include <gtest/gtest.h>
+
+#include "data/UQZDM.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Field.h"
+#include "platform/db/Table.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/receiving/ReceiptTestRows.h"
+
+using receipttests::appendRow;
+using receipttests::dumpFile;
+
+namespace {
+
+// A location whose code holds a quote, with three items and a neighbour
+// location whose rows a preparation must leave alone.
+const QString yard = QStringLiteral("O'NEIL");
+const QString neighbour = QStringLiteral("O'NEIL2");
+
+class PhysicalCountsTest : public ::testing::Test {
+protected:
+    PhysicalCountsTest()
+    {
+        appendRow("location", { { "location", yard }, { "description", QStringLiteral("Yard") } });
+        appendRow("location", { { "location", neighbour }, { "description", QStringLiteral("Yard 2") } });
+        stock(yard, QStringLiteral("BOLT"), 10, 25);
+        stock(yard, QStringLiteral("NUT"), 0, 3);
+        stock(yard, QStringLiteral("WASHER"), 4, 0);
+        stock(neighbour, QStringLiteral("BOLT"), 7, 14);
+    }
+    static void stock(const QString& location, const QString& item, double quantity, double value)
+    {
+        appendRow("itemlocs",
+            { { "itemcode", item }, { "location", location }, { "qtyonhand", quantity },
+                { "valueonhand", value }, { "stocktakecount", QStringLiteral("99") },
+                { "adjustedunitrate", 1.5 } });
+    }
+    // A field of an item-location row; an invalid QVariant for no value.
+    static QVariant field(const QString& item, const QString& location, const char* name)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QStringLiteral("itemlocs"));
+        rows.Open();
+        EXPECT_TRUE(rows.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location }));
+        const TField& value = rows.FieldByName(QLatin1String(name));
+        return value.IsNull() ? QVariant() : QVariant(value.AsString());
+    }
+
+    OrderEntryCompany company;
+};
+
+TEST_F(PhysicalCountsTest, PreparationFreezesQuantityAndRateOfTheLocationOnly)
+{
+    ASSERT_EQ(inventory::PrepareLocation(*QZDM, yard), inventory::Preparation::Prepared);
+    EXPECT_TRUE(inventory::LocationPrepared(*QZDM, yard));
+    EXPECT_FALSE(inventory::LocationPrepared(*QZDM, neighbour));
+
+    struct Case {
+        QString item;
+        double prepared;
+        double rate;
+    };
+    for (const Case& c : { Case { QStringLiteral("BOLT"), 10, 2.5 },
+             Case { QStringLiteral("NUT"), 0, 0 }, Case { QStringLiteral("WASHER"), 4, 0 } }) {
+        SCOPED_TRACE(c.item.toStdString());
+        EXPECT_EQ(field(c.item, yard, "stocktakeqty").toDouble(), c.prepared);
+        EXPECT_EQ(field(c.item, yard, "unitrate").toDouble(), c.rate);
+        EXPECT_EQ(field(c.item, yard, "stocktakecount").toString(), QString());
+        EXPECT_EQ(field(c.item, yard, "adjustedunitrate").toDouble(), 0);
+    }
+    EXPECT_EQ(field(QStringLiteral("BOLT"), neighbour, "stocktakecount").toString(), QStringLiteral("99"));
+}
+
+TEST_F(PhysicalCountsTest, BadLocationsAndAFailurePartWayChangeNothing)
+{
+    const QString before = dumpFile("itemlocs") + dumpFile("location");
+    for (const auto& [code, text] : { std::pair { QString(), "First choose a location." },
+             std::pair { QStringLiteral("NOWHERE"), "Location does not appear to exist" } }) {
+        try {
+            inventory::PrepareLocation(*QZDM, code);
+            ADD_FAILURE() << "accepted " << code.toStdString();
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), QLatin1String(text));
+        }
+    }
+    FaultInjection::FailAtWrite(3);
+    EXPECT_ANY_THROW(inventory::PrepareLocation(*QZDM, yard));
+    FaultInjection::Clear();
+    EXPECT_EQ(dumpFile("itemlocs") + dumpFile("location"), before);
+}
+
+TEST_F(PhysicalCountsTest, ALocationWithoutItemsStaysPrepared)
+{
+    appendRow("location", { { "location", QStringLiteral("EMPTY") } });
+    EXPECT_EQ(
+        inventory::PrepareLocation(*QZDM, QStringLiteral("EMPTY")), inventory::Preparation::NoItemsStocked);
+    EXPECT_TRUE(inventory::LocationPrepared(*QZDM, QStringLiteral("EMPTY")));
+}
+
+TEST_F(PhysicalCountsTest, HandheldCountsFillStockedItemsAndKeepTheRest)
+{
+    inventory::WriteMobileCount(*QZDM, QStringLiteral("BOLT"), yard, 12.5);
+    inventory::WriteMobileCount(*QZDM, QStringLiteral("NUT"), yard, 80);
+    inventory::WriteMobileCount(*QZDM, QStringLiteral("GASKET"), yard, 3);
+    inventory::WriteMobileCount(*QZDM, QStringLiteral("BOLT"), neighbour, 5);
+    try {
+        inventory::ImportMobileCounts(*QZDM, yard);
+        ADD_FAILURE() << "imported into a location not prepared";
+    } catch (const Exception& e) {
+        EXPECT_EQ(e.message(), inventory::NotPreparedText());
+    }
+    EXPECT_EQ(field(QStringLiteral("BOLT"), yard, "stocktakecount").toString(), QStringLiteral("99"));
+
+    inventory::PrepareLocation(*QZDM, yard);
+    int steps = 0;
+    const auto result = inventory::ImportMobileCounts(*QZDM, yard, [&](int done, int total) {
+        EXPECT_EQ(total, 3);
+        steps = done;
+    });
+    EXPECT_EQ(result.counted, 2);
+    EXPECT_EQ(result.kept, 1);
+    EXPECT_EQ(steps, 3);
+    EXPECT_EQ(field(QStringLiteral("BOLT"), yard, "stocktakecount").toString(), QStringLiteral("12.5"));
+    EXPECT_EQ(field(QStringLiteral("NUT"), yard, "stocktakecount").toString(), QStringLiteral("80"));
+    const QString left = dumpFile("pitemloc");
+    EXPECT_TRUE(left.contains(QStringLiteral("GASKET")));
+    EXPECT_TRUE(left.contains(neighbour));
+    EXPECT_FALSE(left.contains(QStringLiteral("NUT")));
+}
+
+}
