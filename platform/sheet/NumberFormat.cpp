@@ -6,7 +6,8 @@
 
 namespace sheet {
 
-namespace {
+// Named rather than anonymous: FormatSection, declared in the header, holds Tokens.
+namespace numberformat {
 
 enum class Kind {
     Literal,
@@ -52,6 +53,12 @@ const char* const monthNames[] = { "January", "February", "March", "April", "May
 const char* const dayNames[] = { "Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday" };
 
 }
+
+using numberformat::Kind;
+using numberformat::Token;
+using numberformat::isDateKind;
+using numberformat::monthNames;
+using numberformat::dayNames;
 
 struct FormatSection {
     std::vector<Token> tokens;
