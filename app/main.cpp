@@ -3,6 +3,7 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "hostexchange/forms/UPostAPIF.h"
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/UAddCharges.h"
 #include "invoices/UApInvoice.h"
@@ -51,6 +52,7 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
+    RegisterTaskWindow(QStringLiteral("TPostAPIF"), CreatePostAPIF);
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TRequisition"), [](QWidget* owner) { return new TRequisition(owner); });

@@ -37,6 +37,31 @@ const SendKind& Orders()
     return kind;
 }
 
+const SendKind& Invoices()
+{
+    static const SendKind kind {
+        QStringLiteral("Send Invoices To Accounts Payable"),
+        PostingFlag::SendInvoices,
+        QStringLiteral("kqappostseq"),
+        QStringLiteral("lastappostdate"),
+        QStringLiteral("APInv.txt"),
+        QStringLiteral("apinmacro"),
+        QStringLiteral("autoimportmess2"),
+        AccountsPayableProgramValue,
+        AccountsPayableProgramDefault,
+        QStringLiteral("7045"),
+        11,
+        1510,
+        QStringLiteral("When sending information to other accounting modules you should setup an import and "
+                       "update macro to perform these tasks for you.  Alternatively you can enable an Auto "
+                       "Import function which will launch the Import Invoices task in Accounts Payable."),
+        QStringLiteral("Please note that you may need to fill in the file name for the import.The file name for "
+                       "the send orders function is APINV.TXT."),
+        QStringLiteral("There were no Invoices to send to Accounts Payable."),
+    };
+    return kind;
+}
+
 }
 
 QStringList AutoImportOfferLines(const SendKind& kind)

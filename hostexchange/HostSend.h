@@ -34,6 +34,7 @@ struct SendKind {
 
 namespace SendKinds {
 const SendKind& Orders();
+const SendKind& Invoices();
 }
 
 // Who starts the host's import and how the user is asked.

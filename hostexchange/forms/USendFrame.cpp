@@ -116,7 +116,12 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
         });
     });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { DestinationClick(); }); });
-    connect(PreviewBtn, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
+    connect(PreviewBtn, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            BeforePreview();
+            RunJournal(1);
+        });
+    });
     connect(Printjnl, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
     connect(PrintSetup, &QToolButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [&kind] { ShowHelpContext(kind.helpContext); });

@@ -59,6 +59,8 @@ protected:
     virtual QString PickerStartFolder() const = 0;
     // "P&ost", after the printing check.
     virtual void PostClick() = 0;
+    // Before the journal is previewed (the design it uses may change).
+    virtual void BeforePreview() {}
 
     // Refuses with "Printing is still in progress. Please wait." while a
     // journal prints (throws EAbort after saying so).
