@@ -54,7 +54,7 @@ public:
     {
         control.SetTableName(QStringLiteral("control"));
         openForSend(headers, "apinhead", "postedtokq", QStringLiteral("invoice"));
-        openForSend(lines, "apintrans", "invoiceno;supplier;invoicelineno", QStringLiteral("invoice line"));
+        openForSend(lines, "apintrans", "invoiceno;supplier", QStringLiteral("invoice line"));
         openForSend(taxes, "invtax", "invoicelineno", QStringLiteral("invoice line tax"));
         openHost(host_.payables.KQSUPPLIERS, "VENDOR");
         if (host_.jobCost != nullptr)
