@@ -51,3 +51,19 @@ TDataSet::TDataSetErrorEvent LockedRecordHandler(const QString& description, boo
             action = HandleLockedRecord(error, table, description, showError, refresh);
         };
 }
+
+void GuardRecordErrors(
+    TDataSet& table, const QString& file, std::initializer_list<RecordDescription> descriptions)
+{
+    for (const RecordDescription& record : descriptions) {
+        if (file.compare(QLatin1String(record.file), Qt::CaseInsensitive) != 0)
+            continue;
+        const auto handler = LockedRecordHandler(QLatin1String(record.description), false, false);
+        table.OnPostError = handler;
+        table.OnEditError = handler;
+        if (record.deletes)
+            table.OnDeleteError = handler;
+        return;
+    }
+    throw Exception(QStringLiteral("No description is set for the records of ") + file + QLatin1Char('.'));
+}

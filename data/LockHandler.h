@@ -6,6 +6,7 @@
 // workstation keeps busy are retried the same way (RetryBusyRead).
 
 #include <chrono>
+#include <initializer_list>
 
 #include <QString>
 
@@ -42,6 +43,21 @@ TDataAction HandleLockedRecord(
 // OnEditError, OnPostError and OnDeleteError.
 TDataSet::TDataSetErrorEvent LockedRecordHandler(
     const QString& description, bool showError = false, bool refresh = false);
+
+// How a window's questions name the records of one of its files, and
+// whether deletes of them are handled too.
+struct RecordDescription {
+    const char* file; // the store file, lower case ("itemlocs")
+    const char* description; // "item location"
+    bool deletes = true;
+};
+
+// Gives table, set on one of the files of descriptions (its TableName, any
+// case), that file's LockedRecordHandler for post and edit errors (and
+// delete errors when the description says so), neither showing the error
+// nor refreshing. Throws Exception naming the file when descriptions lacks
+// it: every table a run opens must have its handler.
+void GuardRecordErrors(TDataSet& table, const QString& file, std::initializer_list<RecordDescription> descriptions);
 
 // Runs read, a look-up through table, again while the store it reads is busy
 // (status 84: another workstation writes it beyond the busy timeout), as

@@ -7,6 +7,7 @@
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/ProgramVersion.h"
+#include "data/host/OwedWorkOrderCosts.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
 #include "platform/settings/Paths.h"
@@ -103,6 +104,9 @@ TQZDM::TQZDM()
     KQDATA.SetAliasName(QStringLiteral("QZData"));
     SetUpTables();
     SetUpHandlers();
+    // A folder of an earlier layout gets the file of owed work-order costs
+    // before the first connection reads its dictionary.
+    EnsureOwedWorkOrderFile(DataFolder);
     KQDATA.Open();
 
     // An interrupted run must not stop the program from starting: the repair
@@ -113,6 +117,12 @@ TQZDM::TQZDM()
         LoadControlSettings();
         LockRetryCount = 0;
     } catch (const Exception&) {
+    }
+    // Costs a program that died after its posting's commit still owed.
+    try {
+        SettleOwedWorkOrderCostsOrThrow(KQDATA);
+    } catch (const Exception& failure) {
+        dialogs().error(failure.message());
     }
     SpecialProcessingHandOff();
 }

@@ -109,6 +109,7 @@ void APInvData::SetUpHandlers()
     handlers(RecHeader, "receipt header", false);
     handlers(RH2, "receipt header", false);
     handlers(RecTrans, "receipt transaction", true);
+    GuardInvoiceTable(INVTAX, "invtax");
     // The counter's edit re-reads it, so a number is raised from the stored value.
     APCtl.OnPostError = LockedRecordHandler(QStringLiteral("control file"), false, false);
     APCtl.OnEditError = LockedRecordHandler(QStringLiteral("control file"), false, true);
@@ -650,7 +651,7 @@ void APInvData::RecalcTotals()
         }
     });
     const std::vector<InvoiceLineFigures> before = lines;
-    const InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse);
+    InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse);
     LastRecalcLineWrites = 0;
     try {
         // Inside a confirmation the caller's transaction holds the totals too.
@@ -668,8 +669,19 @@ void APInvData::RecalcTotals()
                 fieldOf(APINTrans, "altsupprorate").SetAsFloat(lines[i].altsupprorate);
                 APINTrans.Post();
                 ++LastRecalcLineWrites;
+                // The share's change rule re-derives the line's add-on tax:
+                // the totals take the line as stored.
+                lines[i].proratetaxamt = number(APINTrans, "proratetaxamt");
+                lines[i].tax = number(APINTrans, "tax");
+                lines[i].taxAC = number(APINTrans, "taxAC");
+                lines[i].taxLB = number(APINTrans, "taxLB");
             }
         });
+        if (LastRecalcLineWrites > 0) {
+            // The shares stand as written: summing again changes none of them.
+            std::vector<InvoiceLineFigures> stored = lines;
+            totals = ProrateInvoice(stored, own, alternate, TaxInUse);
+        }
         APINHead.Edit();
         fieldOf(APINHead, "recvalue").SetAsFloat(totals.recvalue);
         fieldOf(APINHead, "tax").SetAsFloat(totals.tax);

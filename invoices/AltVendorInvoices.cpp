@@ -4,6 +4,7 @@
 
 #include <QSet>
 
+#include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/Proration.h"
 #include "data/UQZDM.h"
@@ -27,6 +28,8 @@ struct AltVendorAddon {
 
 void openAltTable(TtbTable& table, const char* file, const char* index)
 {
+    GuardRecordErrors(table, QLatin1String(file),
+        { { "apinhead", "invoice header" }, { "apintrans", "invoice detail" }, { "apinaddchg", "invoice addon" } });
     table.SetTableName(QLatin1String(file));
     table.SetIndexFieldNames(QLatin1String(index));
     table.Open();

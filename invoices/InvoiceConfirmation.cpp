@@ -9,6 +9,7 @@
 #include "data/host/KQGlobals.h"
 #include "invoices/APInvData.h"
 #include "invoices/InvoiceLineRules.h"
+#include "invoices/InvoiceRecords.h"
 #include "invoices/InvoiceTaxDistribution.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -37,6 +38,7 @@ std::unique_ptr<TtbTable> keyedCursor(TtbDatabase* database, const char* file, c
     auto table = std::make_unique<TtbTable>(database);
     table->SetTableName(QLatin1String(file));
     table->SetIndexFieldNames(QLatin1String(index));
+    GuardInvoiceTable(*table, file);
     return table;
 }
 
@@ -658,14 +660,17 @@ void InvoiceConfirmation::ConfirmInFull()
     if (!editing(line))
         line.Edit();
     Line("confirmedqty").SetAsFloat(Line("qtyreceived").AsFloat());
-    Line("confirmedvalue").SetAsFloat(Line("valuereceived").AsFloat());
-    Line("confirmedtaxamount").SetAsFloat(Line("taxamount").AsFloat());
     Line("confirmed").SetAsBoolean(true);
     Line("conftt").SetAsBoolean(true);
     double rate = Line("recrate").AsFloat();
     if (rate == 0 && Line("confirmedqty").AsFloat() != 0)
         rate = Line("valuereceived").AsFloat() / Line("confirmedqty").AsFloat();
+    // The rate first: its change rule derives a value, which the received
+    // value and tax then replace, so a line confirmed in full carries what
+    // was received (4 at 2.5 received for 10.50 stays 10.50).
     Line("confirmedrate").SetAsFloat(rate);
+    Line("confirmedvalue").SetAsFloat(Line("valuereceived").AsFloat());
+    Line("confirmedtaxamount").SetAsFloat(Line("taxamount").AsFloat());
 }
 
 bool InvoiceConfirmation::ToggleLineConfirmation(bool gridFocused)
@@ -865,9 +870,7 @@ bool InvoiceConfirmation::RemoveReceipt(const QString& receiptNumber)
         });
         // The invoice's other lines of this receipt go too.
         TtbTable receiptLines(line.Database());
-        receiptLines.SetTableName(QStringLiteral("apintrans"));
-        receiptLines.SetIndexFieldNames(QStringLiteral("invoiceno;receiptno"));
-        receiptLines.Open();
+        OpenInvoiceTable(receiptLines, "apintrans", "invoiceno;receiptno");
         receiptLines.SetRange(
             { data_.InvoiceNumber(), receiptNumber }, { data_.InvoiceNumber(), receiptNumber });
         for (receiptLines.First(); !receiptLines.Eof();) {

@@ -8,6 +8,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "invoices/InvoiceRecords.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "receiving/ReceiptLayers.h"
@@ -68,14 +69,14 @@ struct InvoiceCostLayers::Tables {
         , orderLines(&database)
         , orders(&database)
     {
-        OpenTableOn(items, "itmmastr", "itemcode");
-        OpenTableOn(locations, "itemlocs", "itemcode;location");
-        OpenTableOn(vendorItems, "icsuppitms", "itemcode;supplier");
-        OpenTableOn(stockTrans, "ictrans", "counter");
-        OpenTableOn(layers, "icvtrans", "ictranid");
-        OpenTableOn(layersByItem, "icvtrans");
-        OpenTableOn(orderLines, "podetail", "polineno");
-        OpenTableOn(orders, "poheader", "ponumber");
+        OpenInvoiceTable(items, "itmmastr", "itemcode");
+        OpenInvoiceTable(locations, "itemlocs", "itemcode;location");
+        OpenInvoiceTable(vendorItems, "icsuppitms", "itemcode;supplier");
+        OpenInvoiceTable(stockTrans, "ictrans", "counter");
+        OpenInvoiceTable(layers, "icvtrans", "ictranid");
+        OpenInvoiceTable(layersByItem, "icvtrans");
+        OpenInvoiceTable(orderLines, "podetail", "polineno");
+        OpenInvoiceTable(orders, "poheader", "ponumber");
     }
     // The layer file by stock transaction and in its first key (item,
     // location, kind), open for the whole run like the other tables.

@@ -14,6 +14,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OwedWorkOrderCosts.h"
 #include "data/host/UKQAPDM.h"
 #include "invoices/APInvData.h"
 #include "invoices/AltVendorInvoices.h"
@@ -37,9 +38,7 @@ using fieldaccess::text;
 
 void postingOpen(TtbTable& table, const char* file, const char* index)
 {
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(QLatin1String(index));
-    table.Open();
+    OpenInvoiceTable(table, file, index);
 }
 
 bool typedItemLine(const TDataSet& line)
@@ -298,6 +297,10 @@ InvoicePosting::Outcome InvoicePosting::PostInvoice()
             AfterRollback();
             errors << PostRolledBackMessage();
             outcome = Outcome::RolledBack;
+        } catch (const EAbort&) {
+            // Cancel on a held record's question: the question was the message.
+            AfterRollback();
+            outcome = Outcome::RolledBack;
         }
         errors << FinishRun(outcome);
     }
@@ -362,7 +365,9 @@ void InvoicePosting::WritePosting(Run& run)
     for (const qint64 line : underConfirmed)
         if (run.receiptLines.FindKey({ line }))
             stock.ReopenUnderConfirmedLine(run.receiptLines);
-    // f. The posted flag.
+    // f. The work-order costs the lines owe, settled after the commit.
+    OweInvoiceWorkOrderCosts(*header.Database(), run.vendor, run.invoice, true);
+    // g. The posted flag.
     const ScopedFlag posting(data_.Posting);
     if (header.State() == TDataSetState::dsBrowse)
         header.Edit();
@@ -388,7 +393,7 @@ QStringList InvoicePosting::FinishRun(Outcome outcome)
     data_.View().SetLinesUpdating(true);
     QStringList errors;
     try {
-        SettleInvoiceWorkOrdersOrThrow(*data_.APINHead.Database(), data_.Vendor(), data_.InvoiceNumber());
+        SettleOwedWorkOrderCostsOrThrow(*data_.APINHead.Database());
     } catch (const Exception& failure) {
         errors << failure.message();
     }
@@ -445,6 +450,9 @@ InvoicePosting::Outcome InvoicePosting::UnpostInvoice()
             AfterRollback();
             errors << UnpostRolledBackMessage();
             outcome = Outcome::RolledBack;
+        } catch (const EAbort&) {
+            AfterRollback();
+            outcome = Outcome::RolledBack;
         }
         errors << FinishRun(outcome);
     }
@@ -484,6 +492,7 @@ void InvoicePosting::WriteUnposting(Run& run)
 
     // The add-on vendors' invoices this posting created, but sent ones.
     RemoveAltVendorInvoices(*header.Database(), run.vendor, run.invoice);
+    OweInvoiceWorkOrderCosts(*header.Database(), run.vendor, run.invoice, false);
 
     const ScopedFlag posting(data_.Posting);
     for (const auto& [receipt, numbers] : named)
@@ -533,18 +542,16 @@ InvoicePosting::Outcome InvoicePosting::VoidInvoice()
             AfterRollback();
             errors << DeleteRolledBackMessage();
             outcome = Outcome::RolledBack;
+        } catch (const EAbort&) {
+            AfterRollback();
+            outcome = Outcome::RolledBack;
         }
         data_.View().SetLinesUpdating(true);
         for (TtbTable* table : { &data_.APINHead, &data_.APINDetail, &data_.APINTrans, &data_.RecHeader })
             if (table->Active())
                 table->Refresh();
-        if (outcome == Outcome::Done) {
-            // The deleted invoice's lines lose their work-order costs.
-            const WorkOrderSettlement settled = SettleInvoiceWorkOrders(*header.Database(), vendor, invoice);
-            if (!settled.failures.isEmpty())
-                errors << settled.failures.join(QLatin1Char('\r'));
+        if (outcome == Outcome::Done)
             UnlockInvoice(vendor, invoice);
-        }
         data_.View().ShowInvoice();
     }
     showInvoiceRunErrors(errors);

@@ -10,8 +10,8 @@
 // invoice and removes it. Each is all-or-nothing.
 //
 // The add-on vendors' invoices are AltVendorInvoices'; the work-order costs
-// (InvoiceWorkOrders) live on the host's database, outside the transaction,
-// and are settled after it.
+// (InvoiceWorkOrders) live on the host's database, outside the transaction:
+// the transaction records what the lines owe, settled right after it.
 //
 // The receipt lines an operation works on are those the invoice's own lines
 // name (APINTRANS receiptlineno), never the window's display mark.
@@ -70,7 +70,7 @@ private:
     void WriteDeletion(Run& run);
     void AfterRollback();
     // After a commit or a rollback: the lines follow the data again, the
-    // work-order costs are brought in line with the invoice as stored, and a
+    // owed work-order costs are settled (OwedWorkOrderCosts), and a
     // committed run shows the invoice read again. Returns the work-order
     // failure to show, naming the work orders; empty when there was none.
     QStringList FinishRun(Outcome outcome);

@@ -1,6 +1,8 @@
 #include "invoices/InvoiceRecords.h"
 
 #include "data/DocumentLocks.h"
+#include "data/LockHandler.h"
+#include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "platform/core/Errors.h"
 
@@ -35,4 +37,24 @@ void UnlockInvoice(const QString& vendor, const QString& invoiceNumber)
     if (vendor.trimmed().isEmpty() || invoiceNumber.trimmed().isEmpty())
         return;
     GFDM->UnlockDocument(DocumentType::SupplierInvoice, SupplierInvoiceDocumentId(vendor, invoiceNumber));
+}
+
+void GuardInvoiceTable(TtbTable& table, const char* file)
+{
+    GuardRecordErrors(table, QLatin1String(file),
+        { { "apinhead", "invoice header" }, { "apindetail", "invoice detail" },
+            { "apintrans", "invoice transaction" }, { "apinaddchg", "invoice addon" },
+            { "recheader", "receipt header", false }, { "recdetail", "receipt detail", false },
+            { "rectrans", "receipt transaction" }, { "recaddchg", "receipt addon", false },
+            { "podetail", "order detail", false }, { "poheader", "order header", false },
+            { "itemlocs", "item location", false }, { "ictrans", "item transactions" },
+            { "icsuppitms", "item supplier record" }, { "itmmastr", "item", false },
+            { "icvtrans", "item cost layer" }, { "rectax", "receipt tax distribution" },
+            { "invtax", "invoice tax distribution" } });
+}
+
+void OpenInvoiceTable(TtbTable& table, const char* file, const char* index)
+{
+    GuardInvoiceTable(table, file);
+    OpenTableOn(table, file, index);
 }

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+class TtbTable;
+
 // "Voided" when voided (whatever else holds), else "Posted" or "Pending";
 // empty for a record without an invoice number.
 QString InvoiceStatusText(const QString& invoiceNumber, bool posted, bool voided);
@@ -33,3 +35,12 @@ void LockInvoice(const QString& vendor, const QString& invoiceNumber);
 
 // Releases this session's claim of the invoice; another's stays.
 void UnlockInvoice(const QString& vendor, const QString& invoiceNumber);
+
+// Opens table on file (ordered by the key fields of index; null: the file's
+// first key) with the invoice window's handler of that file's records: a
+// record another workstation holds is retried, then asked about ("The item
+// location is currently in use by another user ..."). Every table the
+// invoice runs open goes through it.
+void OpenInvoiceTable(TtbTable& table, const char* file, const char* index = nullptr);
+// The same handler for a table already set on file.
+void GuardInvoiceTable(TtbTable& table, const char* file);

@@ -51,4 +51,6 @@ double ChangeValue(double revqtyordered, double qtythistran, double thistranunit
     return RoundCurrency((revqtyordered + qtythistran) * thistranunitrate - revqtyordered * unitrate);
 }
 
+QString CommittedOrderLinesFilter() { return QStringLiteral("povarid = 0 or poline <> 0"); }
+
 }

@@ -57,4 +57,9 @@ StockingChange ChangeInStockingUnits(
 // line at its present rate, rounded to 4 decimals.
 double ChangeValue(double revqtyordered, double qtythistran, double thistranunitrate, double unitrate);
 
+// The filter of PODETAIL that shows an order as committed: its own lines and
+// the lines of change orders committed into it. A line a change order adds
+// (povarid) stands at line 0 until that change order's commit numbers it.
+QString CommittedOrderLinesFilter();
+
 }

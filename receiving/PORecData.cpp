@@ -25,6 +25,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
+#include "orders/ChangeOrderRecords.h"
 #include "orders/LineColumns.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -283,6 +284,9 @@ void PORecData::SetUpTables(TtbDatabase& database)
     table(APINHead, "APINHead", "apinhead");
     APINHead.SetReadOnly(true);
     detail(PODetail, "PODetail", "podetail", "ponumber;polineno", dsRecDetail, "ponumber");
+    // Lines of a change order not yet committed are not yet on order.
+    PODetail.SetFilter(orders::CommittedOrderLinesFilter());
+    PODetail.SetFiltered(true);
     PODetail.AddCalculatedField(QStringLiteral("ValueRemaining"), TFieldType::ftFloat);
     // Percentages of the line value received before this receipt and to date.
     PODetail.AddCalculatedField(QStringLiteral("prvprcntcmplt"), TFieldType::ftFloat);

@@ -88,10 +88,10 @@ ReceiptAddons::ReceiptAddons(PORecData& data)
     bind("costcode", &ReceiptAddons::CostCodeValidate, &ReceiptAddons::CostCodeChange);
     bind("category", &ReceiptAddons::CategoryValidate, &ReceiptAddons::CategoryChange);
     bind("equipment", &ReceiptAddons::EquipmentValidate, &ReceiptAddons::EquipmentChange);
-    bind("equipcostcode", &ReceiptAddons::EqCostCodeValidate, nullptr);
+    bind("equipcostcode", &ReceiptAddons::EqCostCodeValidate, &ReceiptAddons::EqCostCodeChange);
     bind("addchgaccount", &ReceiptAddons::AccountValidate, &ReceiptAddons::AccountChange);
     bind("itemcode", &ReceiptAddons::ItemValidate, &ReceiptAddons::ItemChange);
-    bind("location", &ReceiptAddons::LocationValidate, nullptr);
+    bind("location", &ReceiptAddons::LocationValidate, &ReceiptAddons::LocationChange);
     bind("uom", nullptr, &ReceiptAddons::UnitChange);
     fieldOf(addons, "units").OnChange = [this](TField&) { AmountRule(); };
     fieldOf(addons, "unitrate").OnChange = [this](TField&) { AmountRule(); };
@@ -709,6 +709,15 @@ void ReceiptAddons::EqCostCodeValidate(TField& field)
         throw Exception(QStringLiteral("Equipment Cost Code does not exist!"));
 }
 
+void ReceiptAddons::EqCostCodeChange(TField& field)
+{
+    // The host's equipment-cost-code form is the code as typed: nothing to replace.
+    TtbTable& addon = data_.RecAddons;
+    if (!blank(field.AsString()) && blank(text(addon, "description")))
+        fieldOf(addon, "description").SetAsString(HostStdEquipCostCodeDescription(field.AsString()));
+    ApplyDefaults();
+}
+
 void ReceiptAddons::AccountValidate(TField& field)
 {
     const QString typed = field.AsString().toUpper();
@@ -802,6 +811,8 @@ void ReceiptAddons::LocationValidate(TField& field)
     if (blank(location) || !locations.Locate(QStringLiteral("location"), location, loCaseInsensitive))
         throw Exception(QStringLiteral("Location ") + location + QStringLiteral(" Code does not exist!"));
 }
+
+void ReceiptAddons::LocationChange(TField&) { ApplyDefaults(); }
 
 void ReceiptAddons::UnitChange(TField& field)
 {

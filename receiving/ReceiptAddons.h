@@ -114,11 +114,13 @@ private:
     void EquipmentValidate(TField& field);
     void EquipmentChange(TField& field);
     void EqCostCodeValidate(TField& field);
+    void EqCostCodeChange(TField& field);
     void AccountValidate(TField& field);
     void AccountChange(TField& field);
     void ItemValidate(TField& field);
     void ItemChange(TField& field);
     void LocationValidate(TField& field);
+    void LocationChange(TField& field);
     void UnitChange(TField& field);
     void AmountRule();
     void TaxGroupValidate(TField& field);

@@ -472,7 +472,8 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     fieldOf(lines, "retentionamt").SetAsFloat(held);
     fieldOf(lines, "complete").SetAsBoolean(complete);
     fieldOf(lines, "notrecqty")
-        .SetAsFloat(complete ? number(orderLines, "unitsinsum") - number(orderLines, "unitsrecinsum") : 0.0);
+        .SetAsFloat(ReceiptStock::NotReceivedUnits(
+            complete, number(orderLines, "unitsinsum"), number(orderLines, "unitsrecinsum")));
     orderLines.Post();
     lines.Post();
 

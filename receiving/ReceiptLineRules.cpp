@@ -17,6 +17,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
+#include "receiving/ReceiptStock.h"
 #include "receiving/ReceiptTolerance.h"
 #include "receiving/TaxDistribution.h"
 
@@ -451,9 +452,8 @@ void ReceiptLineRules::LineBeforePost(TDataSet& line)
     fieldOf(receiptLine, "valuereceived").SetAsFloat(value);
     fieldOf(receiptLine, "taxamount").SetAsFloat(number(line, "txrecamttt"));
     fieldOf(receiptLine, "complete").SetAsBoolean(complete);
-    // What was never received; an over-receipt leaves nothing outstanding.
     fieldOf(receiptLine, "notrecqty")
-        .SetAsFloat(complete ? std::max(0.0, unitsOrdered - unitsReceived) : 0.0);
+        .SetAsFloat(ReceiptStock::NotReceivedUnits(complete, unitsOrdered, unitsReceived));
     fieldOf(receiptLine, "receivedtosite").SetAsBoolean(fieldOf(line, "receivedthistran").AsBoolean());
     fieldOf(receiptLine, "origpoqty").SetAsFloat(number(line, "revqtyordered"));
     fieldOf(receiptLine, "origpovalue").SetAsFloat(number(line, "revextendedvalue"));

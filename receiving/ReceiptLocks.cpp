@@ -2,6 +2,7 @@
 
 #include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
+#include "data/LockHandler.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "platform/core/Errors.h"
@@ -40,4 +41,19 @@ void UnlockFirstReceipt()
             return;
         }
     }
+}
+
+void OpenReceiptTable(TtbTable& table, const char* file, const char* index)
+{
+    GuardRecordErrors(table, QLatin1String(file),
+        { { "recheader", "receipt header" }, { "recdetail", "receipt detail" },
+            { "rectrans", "receipt transaction" }, { "recaddchg", "receipt addon" },
+            { "rectax", "receipt tax distribution" }, { "poheader", "order header", false },
+            { "podetail", "order detail", false }, { "apinhead", "Invoice Header" },
+            { "apindetail", "Invoice Detail" }, { "apintrans", "invoice transaction" },
+            { "invtax", "invoice tax distribution" }, { "ictrans", "item transaction" },
+            { "raheader", "RA Header", false }, { "radetail", "RA detail", false },
+            { "itmmastr", "item", false }, { "itemlocs", "item location", false },
+            { "icsuppitms", "item supplier record" }, { "icvtrans", "item cost layer" } });
+    OpenTableOn(table, file, index);
 }

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TtbTable;
+
 // "The Current receipt is already being processed on another workstation.  You
 // cannot modify it at this time."
 QString ReceiptInUseMessage();
@@ -20,3 +22,9 @@ void UnlockReceipt(const QString& receiptNumber);
 // Releases this session's first receipt claim, whatever its number (closing
 // the window).
 void UnlockFirstReceipt();
+
+// Opens table on file (ordered by the key fields of index; null: the file's
+// first key) with the receipt window's handler of that file's records: a
+// record another workstation holds is retried, then asked about. Every table
+// receipt posting and unposting open goes through it.
+void OpenReceiptTable(TtbTable& table, const char* file, const char* index = nullptr);

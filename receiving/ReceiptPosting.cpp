@@ -5,7 +5,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QTime>
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
@@ -18,8 +17,9 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/UEMDATA.h"
+#include "data/host/OwedWorkOrderCosts.h"
 #include "data/host/UKQTXDM.h"
+#include "orders/ChangeOrderRecords.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
@@ -200,17 +200,20 @@ struct ReceiptPosting::Tables {
         , alternateLines(&database)
         , stock(*QZDM)
     {
-        OpenTableOn(orders, "poheader", "ponumber");
-        OpenTableOn(orderLines, "podetail", "ponumber;polineno");
-        OpenTableOn(returns, "raheader", "ranumber");
-        OpenTableOn(returnLines, "radetail", "ranumber");
-        OpenTableOn(invoices, "apinhead", "supplier;invoiceno");
-        OpenTableOn(invoiceDocuments, "apindetail", nullptr);
-        OpenTableOn(lines, "rectrans", "recnumber;polineno");
-        OpenTableOn(taxRows, "rectax", "RecLineNo");
-        OpenTableOn(invoiceTax, "invtax", nullptr);
-        OpenTableOn(addons, "recaddchg", "receiptno");
-        OpenTableOn(alternateLines, "apintrans", nullptr);
+        OpenReceiptTable(orders, "poheader", "ponumber");
+        // The order as committed: lines of uncommitted change orders do not count.
+        orderLines.SetFilter(orders::CommittedOrderLinesFilter());
+        orderLines.SetFiltered(true);
+        OpenReceiptTable(orderLines, "podetail", "ponumber;polineno");
+        OpenReceiptTable(returns, "raheader", "ranumber");
+        OpenReceiptTable(returnLines, "radetail", "ranumber");
+        OpenReceiptTable(invoices, "apinhead", "supplier;invoiceno");
+        OpenReceiptTable(invoiceDocuments, "apindetail", nullptr);
+        OpenReceiptTable(lines, "rectrans", "recnumber;polineno");
+        OpenReceiptTable(taxRows, "rectax", "RecLineNo");
+        OpenReceiptTable(invoiceTax, "invtax", nullptr);
+        OpenReceiptTable(addons, "recaddchg", "receiptno");
+        OpenReceiptTable(alternateLines, "apintrans", nullptr);
     }
     TtbTable orders, orderLines, returns, returnLines, invoices, invoiceDocuments, lines, taxRows, invoiceTax,
         addons, alternateLines;
@@ -234,8 +237,6 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
 {
     changeOrders_.clear();
     unitRateOrders_.clear();
-    workOrderCosts_.clear();
-    unwrittenWorkOrders_.clear();
     if (!CheckBeforePosting())
         return Outcome::Stopped;
     Progress(5);
@@ -245,25 +246,41 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
         fieldOf(header, "recdate").AsDate() };
     documentTypes_.clear();
     bool committed = false;
+    // Cancel on a held record's question ends the posting as a failure
+    // whose question was its message.
+    bool cancelled = false;
     try {
         WriteTransaction();
         committed = true;
     } catch (const Exception&) {
+    } catch (const EAbort&) {
+        cancelled = true;
+    }
+    if (!committed) {
         data_.ReceiptPostingActive = false;
         // A record left half-written by the failure would be stored by the next change.
         for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
             if (editing(*table))
                 table->Cancel();
-    }
-    if (!committed) {
         // The claim goes whatever happened, so the receipt never stays held.
         UnlockReceipt(receiptNumber);
         data_.RecHeader.Refresh();
-        dialogs().error(postingRolledBack);
+        if (!cancelled)
+            dialogs().error(postingRolledBack);
         return Outcome::RolledBack;
+    }
+    Committed();
+    // Before any message: a program closed at the message still wrote them.
+    QString unsettled;
+    try {
+        SettleOwedWorkOrderCostsOrThrow(QZDM->KQDATA);
+    } catch (const Exception& failure) {
+        unsettled = failure.message();
     }
     data_.RecHeader.Refresh();
     dialogs().showMessage(QStringLiteral("Receipt Posted Successfully"));
+    if (!unsettled.isEmpty())
+        dialogs().error(unsettled);
     if (summaryVendorInvoice_)
         dialogs().warning(
             QStringLiteral("Some additional vendor invoices were created for summary vendors.\r"
@@ -414,7 +431,7 @@ void ReceiptPosting::WriteTransaction()
 void ReceiptPosting::PostDocuments()
 {
     TtbTable documents(&QZDM->KQDATA);
-    OpenTableOn(documents, "recdetail", "recnumber;ponumber");
+    OpenReceiptTable(documents, "recdetail", "recnumber;ponumber");
     const QString receiptNumber = data_.ReceiptNumber();
     documents.SetRange({ receiptNumber }, { receiptNumber });
     for (documents.First(); !documents.Eof(); documents.Next()) {
@@ -442,6 +459,9 @@ void ReceiptPosting::PostOrder(TDataSet& document)
         if (!unitRateDocument || d < 0)
             difference += d;
         thisReceipt += number(lines, "valuethistran");
+        // The stock step then knows what the line still had on order.
+        tables_->stock.KnowOrderLine(documentNumber, fieldOf(lines, "polineno").AsLargeInt(),
+            number(lines, "unitsinsum"), number(lines, "unitsrecinsum"));
         if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
             complete = false;
     }
@@ -490,7 +510,9 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
     }
     lines.CancelRange();
     TtbTable& returns = tables_->returns;
-    if (!returns.FindKey({ documentNumber }))
+    // Only the receipt's vendor's return authority of that number.
+    if (!returns.FindKey({ documentNumber })
+        || text(returns, "vendor").trimmed().compare(receipt_.vendor.trimmed(), Qt::CaseInsensitive) != 0)
         return;
     const int status = fieldOf(returns, "status").AsInteger();
     if (status < 2 || status > 4)
@@ -614,11 +636,9 @@ void ReceiptPosting::WriteInvoiceLine(TDataSet& line)
         .SetAsFloat(RoundCurrency(number(line, "taxamount") + number(line, "proratetaxamt")));
     WriteInvoiceTax(line, invoiceLine);
     invoiceLine.Post();
-    const QString workOrder = text(line, "emWoID").trimmed();
-    if (EMPresent && !workOrder.isEmpty())
-        workOrderCosts_.push_back({ fieldOf(invoiceLine, "invoicelineno").AsLargeInt(), workOrder,
-            text(invoiceLine, "description"), text(invoiceLine, "invoiceno"), text(invoiceLine, "ponumber"),
-            number(invoiceLine, "valuereceived"), number(invoiceLine, "qtyreceived") });
+    // The invoice line carries the receipt line's work order.
+    if (!text(line, "emWoID").trimmed().isEmpty() && WorkOrderCostsInUse())
+        OweWorkOrderCost(QZDM->KQDATA, InvoiceLineWorkOrderCost(invoiceLine));
 }
 
 void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
@@ -686,46 +706,8 @@ void ReceiptPosting::PostStock(TDataSet& line)
     tables_->stock.PostItemReceiptLine(line, receipt_, potype);
 }
 
-void ReceiptPosting::WriteWorkOrderCosts()
-{
-    if (workOrderCosts_.empty() || EMDATA == nullptr)
-        return;
-    TtbTable& costs = EMDATA->WOTrans;
-    for (const WorkOrderCost& cost : workOrderCosts_) {
-        try {
-            if (!costs.Active())
-                costs.Open();
-            costs.Append();
-            fieldOf(costs, "wonumber").SetAsString(cost.workOrder);
-            fieldOf(costs, "description").SetAsString(cost.description);
-            fieldOf(costs, "amount").SetAsFloat(cost.amount);
-            fieldOf(costs, "units").SetAsFloat(cost.units);
-            fieldOf(costs, "invoiceno").SetAsString(cost.invoice);
-            fieldOf(costs, "ponumber").SetAsString(cost.order);
-            fieldOf(costs, "reference").SetAsString(QString::number(cost.invoiceLine));
-            fieldOf(costs, "opstamp").SetAsString(UserID);
-            fieldOf(costs, "dtstamp").SetAsDate(QDate::currentDate());
-            fieldOf(costs, "tmstamp").SetValue(QTime::currentTime());
-            fieldOf(costs, "TransLineNo").SetAsInteger(EMDATA->NextTransLineNo());
-            fieldOf(costs, "trantype").SetAsInteger(1);
-            costs.Post();
-        } catch (const Exception& failure) {
-            if (costs.Active() && editing(costs))
-                costs.Cancel();
-            unwrittenWorkOrders_ << QStringLiteral("invoice line %1 (work order %2): %3")
-                                        .arg(cost.invoiceLine)
-                                        .arg(cost.workOrder, failure.message());
-        }
-    }
-    if (!unwrittenWorkOrders_.isEmpty())
-        dialogs().error(QStringLiteral("The receipt is posted, but the equipment-maintenance cost of these "
-                                       "invoice lines could not be written:\r")
-            + unwrittenWorkOrders_.join(QLatin1Char('\r')));
-}
-
 void ReceiptPosting::AfterCommit()
 {
-    WriteWorkOrderCosts();
     if (!changeOrders_.empty() && (data_.AutoCOPO || data_.AutoCOSub))
         handOver_.GenerateChangeOrders(changeOrders_, receipt_.recDate, data_.ShowCODlg);
     for (const QString& order : unitRateOrders_)

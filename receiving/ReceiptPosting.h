@@ -4,11 +4,12 @@
 // database writes the orders' and return authorities' received values and
 // status, the claim ids, the invoices of vendors that billed add-ons, the
 // invoice of a receipt that is itself the invoice (lines, tax rows, prorated
-// tax), the stock of received items and the receipt's posted mark. A failure
-// anywhere in it rolls everything back. Only after the commit: the
-// equipment-maintenance cost of invoice lines with a work order, the
-// automatic change orders and the questions on unit-rate orders, handed
-// over to the change-order side (ChangeOrderHandOver).
+// tax), the stock of received items, the receipt's posted mark and the
+// equipment-maintenance costs its invoice lines with a work order owe. A
+// failure anywhere in it rolls everything back. Right after the commit the
+// owed costs are settled into the work-order files (OwedWorkOrderCosts);
+// then the automatic change orders and the questions on unit-rate orders,
+// handed over to the change-order side (ChangeOrderHandOver).
 //
 // The work runs on the receipt window's data (PORecData): its current
 // receipt, documents, lines and add-ons; no display is needed.
@@ -135,17 +136,12 @@ public:
     // released once posting got past its checks, whatever the outcome.
     Outcome PostReceipt();
 
-    // The work-order lines whose equipment-maintenance cost could not be
-    // written after the commit (shown to the user, naming them).
-    const QStringList& UnwrittenWorkOrderLines() const { return unwrittenWorkOrders_; }
+    // Runs right after the commit, before the owed work-order costs are
+    // settled (a test kills the program here).
+    std::function<void()> Committed = [] {};
 
 private:
     struct Tables;
-    struct WorkOrderCost {
-        qint64 invoiceLine = 0;
-        QString workOrder, description, invoice, order;
-        double amount = 0, units = 0;
-    };
 
     // Steps 2 to 8 and the item check. Returns false when the user stopped.
     bool CheckBeforePosting();
@@ -158,7 +154,6 @@ private:
     void WriteInvoiceLine(TDataSet& line);
     void WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine);
     void PostStock(TDataSet& line);
-    void WriteWorkOrderCosts();
     void AfterCommit();
 
     PORecData& data_;
@@ -175,6 +170,4 @@ private:
     double ownProrated_ = 0;
     std::vector<ChangeOrderCandidate> changeOrders_;
     QStringList unitRateOrders_;
-    std::vector<WorkOrderCost> workOrderCosts_;
-    QStringList unwrittenWorkOrders_;
 };

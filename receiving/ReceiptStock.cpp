@@ -1,5 +1,6 @@
 #include "receiving/ReceiptStock.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "data/ControlSettings.h"
@@ -11,6 +12,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "receiving/ReceiptLayers.h"
+#include "receiving/ReceiptLocks.h"
 
 namespace {
 
@@ -58,13 +60,47 @@ ReceiptStock::ReceiptStock(TQZDM& module)
     , stockTrans_(&module.KQDATA)
     , layers_(&module.KQDATA)
     , orders_(&module.KQDATA)
+    , orderLines_(&module.KQDATA)
 {
-    OpenTableOn(items_, "itmmastr", "itemcode");
-    OpenTableOn(locations_, "itemlocs", "itemcode;location");
-    OpenTableOn(vendorItems_, "icsuppitms", "itemcode;supplier");
-    OpenTableOn(stockTrans_, "ictrans", "counter");
-    OpenTableOn(layers_, "icvtrans", "ictranid");
-    OpenTableOn(orders_, "poheader", "ponumber");
+    OpenReceiptTable(items_, "itmmastr", "itemcode");
+    OpenReceiptTable(locations_, "itemlocs", "itemcode;location");
+    OpenReceiptTable(vendorItems_, "icsuppitms", "itemcode;supplier");
+    OpenReceiptTable(stockTrans_, "ictrans", "counter");
+    OpenReceiptTable(layers_, "icvtrans", "ictranid");
+    OpenReceiptTable(orders_, "poheader", "ponumber");
+    OpenReceiptTable(orderLines_, "podetail", "ponumber;polineno");
+}
+
+double ReceiptStock::NotReceivedUnits(bool complete, double unitsOrdered, double unitsReceived)
+{
+    return complete ? std::max(0.0, unitsOrdered - unitsReceived) : 0.0;
+}
+
+void ReceiptStock::KnowOrderLine(const QString& order, qint64 line, double unitsOrdered, double unitsReceived)
+{
+    knownOrderLines_.insert({ order.trimmed().toUpper(), line }, { unitsOrdered, unitsReceived });
+}
+
+double ReceiptStock::UnitsOffOrder(const TDataSet& line)
+{
+    const double units = number(line, "recqtyinsum");
+    const double taken = units + number(line, "notrecqty");
+    const QString order = text(line, "ponumber").trimmed();
+    const qint64 orderLine = fieldOf(line, "polineno").AsLargeInt();
+    OrderLineUnits figures;
+    if (const auto known = knownOrderLines_.constFind({ order.toUpper(), orderLine });
+        known != knownOrderLines_.cend())
+        figures = *known;
+    else if (orderLines_.FindKey({ order, orderLine }))
+        figures = { number(orderLines_, "unitsinsum"), number(orderLines_, "unitsrecinsum") };
+    else
+        return taken;
+    // The order line's received units to date include this receipt's.
+    const double receivedBefore = figures.received - units;
+    const double stillOnOrder = std::max(0.0, figures.ordered - receivedBefore);
+    if (fieldOf(line, "complete").AsBoolean())
+        return stillOnOrder;
+    return std::min(taken, stillOnOrder);
 }
 
 bool ReceiptStock::ItemExists(const QString& item) { return items_.FindKey({ item.trimmed() }); }
@@ -125,7 +161,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         // What this receipt received, and for a line it completes what will
         // now never come, leaves the quantity on order; a return never was on order.
         const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
-        const double offOrder = units + number(line, "notrecqty");
+        const double offOrder = onOrder ? UnitsOffOrder(line) : 0.0;
         if (onOrder)
             add(items_, "quantityonorder", -offOrder);
         const QString location = LineLocation(line);
@@ -186,7 +222,7 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
         const double units = number(line, "recqtyinsum");
         const double value = StockedValue(line);
         const bool onOrder = potype != kReturnAuthority && !text(line, "ponumber").trimmed().isEmpty();
-        const double backOnOrder = units + number(line, "notrecqty");
+        const double backOnOrder = onOrder ? UnitsOffOrder(line) : 0.0;
         if (onOrder)
             add(items_, "quantityonorder", backOnOrder);
         if (!fieldOf(items_, "nonstockitem").AsBoolean()) {

@@ -12,6 +12,8 @@
 #include <optional>
 
 #include <QDate>
+#include <QHash>
+#include <QPair>
 #include <QString>
 
 #include "platform/db/Table.h"
@@ -63,6 +65,16 @@ public:
     // on hand into a new layer). An item no longer on file is left alone.
     void ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, int potype);
 
+    // A receipt line's notrecqty: for a line this receipt completes, the
+    // stocking units ordered and not received; never below 0 (an
+    // over-receipt leaves nothing outstanding); 0 for any other line.
+    static double NotReceivedUnits(bool complete, double unitsOrdered, double unitsReceived);
+
+    // The stocking units an order line has ordered and received to date, as
+    // a run that has just read it knows them: UnitsOffOrder then needs no
+    // read of its own.
+    void KnowOrderLine(const QString& order, qint64 line, double unitsOrdered, double unitsReceived);
+
     // The message refusing a line whose item is not in the item master.
     static QString MissingItemMessage(const TDataSet& line);
 
@@ -72,6 +84,13 @@ private:
     QString LineLocation(const TDataSet& line);
     // Finds or appends the item at location, in edit; true when it was on file.
     bool EditLocation(const QString& item, const QString& location);
+    // What the line of an order takes off order: its received units and, for
+    // a line it completes, what will now never come, but never more than the
+    // order line still had on order before this receipt (an over-receipt
+    // takes off only what was ordered); a completing line takes exactly
+    // that. The same at posting and unposting, which leave the order line's
+    // to-date figures as they are.
+    double UnitsOffOrder(const TDataSet& line);
 
     TQZDM& module_;
     TtbTable items_;
@@ -80,4 +99,10 @@ private:
     TtbTable stockTrans_;
     TtbTable layers_;
     TtbTable orders_;
+    TtbTable orderLines_;
+    struct OrderLineUnits {
+        double ordered = 0;
+        double received = 0;
+    };
+    QHash<QPair<QString, qint64>, OrderLineUnits> knownOrderLines_;
 };

@@ -6,10 +6,12 @@
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "maintenance/StoreTables.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
@@ -149,7 +151,7 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
 {
     TtbDatabase& database = QZDM->KQDATA;
     TtbTable header(&database);
-    OpenTableOn(header, "recheader", "recnumber");
+    OpenReceiptTable(header, "recheader", "recnumber");
     if (!header.FindKey({ receipt }))
         return;
     const QDate recDate = fieldOf(header, "recdate").AsDate();
@@ -158,15 +160,27 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
     // lines: the same result as line by line, at a write per document.
     QHash<QString, DocumentReversal> reversals;
     TtbTable documents(&database);
-    OpenTableOn(documents, "recdetail", "recnumber");
+    OpenReceiptTable(documents, "recdetail", "recnumber");
     documents.SetRange({ receipt }, { receipt });
     for (documents.First(); !documents.Eof(); documents.Next())
         reversals[text(documents, "ponumber").trimmed().toUpper()].potype
             = fieldOf(documents, "potype").AsInteger();
 
     ReceiptStock stock(*QZDM);
+    // What each order line had on order, read once per order (the stock
+    // step would read each line's order line on its own).
+    const StoreTable orderLines = FindStoreTable(database, QStringLiteral("podetail"));
+    for (auto it = reversals.cbegin(); it != reversals.cend(); ++it) {
+        if (it.key().isEmpty() || it->potype == kReturnAuthorityDocument)
+            continue;
+        db::StatementScope read(orderLines.keyRange(
+            QStringLiteral("polineno, unitsinsum, unitsrecinsum"), { QStringLiteral("ponumber") }));
+        read->bind(1, orderLines.stored(QStringLiteral("ponumber"), it.key()));
+        while (read->step())
+            stock.KnowOrderLine(it.key(), read->columnInt(0), read->columnDouble(1), read->columnDouble(2));
+    }
     TtbTable lines(&database);
-    OpenTableOn(lines, "rectrans", "recnumber;polineno");
+    OpenReceiptTable(lines, "rectrans", "recnumber;polineno");
     lines.SetRange({ receipt }, { receipt });
     for (lines.First(); !lines.Eof(); lines.Next()) {
         const QString documentNo = text(lines, "ponumber").trimmed().toUpper();
@@ -181,9 +195,9 @@ void ReceiptUnposting::ReverseReceipt(const QString& receipt)
     }
 
     TtbTable orders(&database);
-    OpenTableOn(orders, "poheader", "ponumber");
+    OpenReceiptTable(orders, "poheader", "ponumber");
     TtbTable returns(&database);
-    OpenTableOn(returns, "raheader", "ranumber");
+    OpenReceiptTable(returns, "raheader", "ranumber");
     for (auto it = reversals.cbegin(); it != reversals.cend(); ++it) {
         if (it.key().isEmpty())
             continue;

@@ -10,6 +10,8 @@
 #include "data/LockHandler.h"
 #include "data/ProgramVersion.h"
 #include "platform/db/Alias.h"
+#include "platform/db/DatabaseFolder.h"
+#include "tables/DataFolderFiles.h"
 #include "tests/data/DataFixture.h"
 #include "tests/support/TestSupport.h"
 
@@ -286,4 +288,29 @@ TEST(ProgramVersion, CutBeforeTheThirdDot)
     EXPECT_EQ(VersionCutToThreeParts(QStringLiteral("8.3.1")), QStringLiteral("8.3.1"));
     EXPECT_EQ(VersionCutToThreeParts(QStringLiteral("8")), QStringLiteral("8"));
     EXPECT_EQ(VersionCutToThreeParts(QString()), QString());
+}
+
+// A data folder made before the file of owed work-order costs gets it when
+// the company data are opened, and its other files stay as they were.
+TEST_F(QZDMTest, AnEarlierFolderGetsTheFileOfOwedWorkOrderCosts)
+{
+    const QString earlier = testsupport::freshDir(QStringLiteral("earlier")) + QLatin1Char('/');
+    std::vector<const TableDef*> layouts;
+    for (const TableDef* def : tables::dataFolderLayouts())
+        if (def->name != QLatin1String("WOOWED"))
+            layouts.push_back(def);
+    DatabaseFolder::CreateMissingFiles(earlier, layouts);
+    const QStringList before = DatabaseFolder::FileNames(earlier);
+    ASSERT_FALSE(DatabaseFolder::FileExists(earlier, QStringLiteral("WOOWED")));
+    folder = earlier;
+    writeSpVer(6);
+    WriteAlias(QStringLiteral("QZData"), earlier);
+    DataFolder = earlier;
+    QZDM = std::make_unique<TQZDM>();
+    EXPECT_TRUE(DatabaseFolder::FileExists(earlier, QStringLiteral("WOOWED")));
+    EXPECT_EQ(DatabaseFolder::FileNames(earlier), before + QStringList { QStringLiteral("WOOWED") });
+    TtbTable owed(&QZDM->KQDATA);
+    owed.SetTableName(QStringLiteral("woowed"));
+    owed.Open();
+    EXPECT_TRUE(owed.IsEmpty());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
 #include "invoices/APInvData.h"
 #include "platform/core/Errors.h"
@@ -97,6 +98,32 @@ TEST_F(InvoiceAddonsTest, RowsAreNumberedFromTheCounterAndTotalledAfterStoreAndD
     EXPECT_DOUBLE_EQ(header("proratetotal"), 100.0);
     data->APINAddons.First();
     EXPECT_EQ(addon("addchgcode").AsString(), QStringLiteral("FRT"));
+}
+
+// Storing an own add-on re-derives the lines' add-on tax; the header's tax
+// takes it in the same recalculation.
+TEST_F(InvoiceAddonsTest, OneRecalculationGivesTheHeaderTheTaxOfItsLines)
+{
+    const bool taxWas = TaxInUse;
+    TaxInUse = true;
+    TtbTable& lines = data->APINTrans;
+    for (int i = 0; i < 2; ++i) {
+        lines.Append();
+        fieldOf(lines, "glaccount").SetAsString(QStringLiteral("01-10-55000.00"));
+        fieldOf(lines, "valuereceived").SetAsFloat(500);
+        fieldOf(lines, "taxgroup").SetAsString(QStringLiteral("ORT"));
+        lines.Post();
+    }
+    newAddon(10);
+    data->APINAddons.Post();
+    double lineTax = 0, addonTax = 0;
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        lineTax += number(lines, "tax");
+        addonTax += number(lines, "proratetaxamt");
+    }
+    TaxInUse = taxWas;
+    EXPECT_GT(addonTax, 0);
+    EXPECT_NEAR(header("tax"), lineTax + addonTax, 1e-9);
 }
 
 TEST_F(InvoiceAddonsTest, TheAlternateVendorIsFoundAsTypedOrInKeyFormAndDatesTheInvoiceToday)

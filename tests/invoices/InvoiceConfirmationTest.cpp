@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -216,6 +218,36 @@ TEST_F(InvoiceConfirmationTest, ConfirmingInFullAndBackLeavesEveryFileAsBefore)
     for (const char* file : { "rectrans", "podetail" })
         after[file].removeLast();
     EXPECT_EQ(after, before);
+}
+
+// A line of 4 received at 2.50 for 10.50 (not 4 x 2.50) confirmed in full,
+// by a toggle or by Confirm All, keeps its received value and tax.
+TEST_F(InvoiceConfirmationTest, ConfirmingInFullKeepsTheReceivedValueAndTax)
+{
+    receiptLine(906, 1006,
+        { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 2.5 }, { "valuereceived", 10.5 },
+            { "taxgroup", "ORT" }, { "taxamount", 0.79 } });
+    data->ShowReceiptLines(QStringLiteral("000090"));
+    const struct {
+        const char* name;
+        std::function<bool()> confirm;
+    } actions[] = {
+        { "toggled", [&] { return confirmation().ToggleLineConfirmation(); } },
+        { "Confirm All", [&] { return confirmation().ConfirmAll(); } },
+    };
+    for (const auto& action : actions) {
+        SCOPED_TRACE(action.name);
+        select(906);
+        ASSERT_TRUE(action.confirm());
+        select(906);
+        EXPECT_DOUBLE_EQ(number(data->RecTrans, "confirmedvalue"), 10.5);
+        EXPECT_DOUBLE_EQ(number(data->RecTrans, "confirmedtaxamount"), 0.79);
+        EXPECT_DOUBLE_EQ(number(data->RecTrans, "confirmedrate"), 2.5);
+        EXPECT_DOUBLE_EQ(invoiceLine(906, "valuereceived").toDouble(), 10.5);
+        EXPECT_DOUBLE_EQ(invoiceLine(906, "tax").toDouble(), 0.79);
+        ASSERT_TRUE(confirmation().ToggleLineConfirmation());
+        EXPECT_FALSE(invoiceLine(906, "invoicelineno").isValid());
+    }
 }
 
 TEST_F(InvoiceConfirmationTest, DetailConfirmationsAsRecordChanges)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 
+#include "data/LockHandler.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
@@ -360,6 +361,42 @@ TEST_F(InvoicePostingTest, TypedItemLinesComeIntoStockWithALayerAndUnpostingRefu
     after.erase("icsuppitms");
     EXPECT_EQ(after, expected);
     EXPECT_DOUBLE_EQ(stored("itemlocs", "itemcode;location", { item, "YARD" }, "qtyonhand").toDouble(), 0);
+}
+
+// Another workstation holds MAIN's item location while a typed stock line
+// at MAIN is posted: the posting asks about the item location, and Cancel
+// ends it as a failure (rolled back, no second message); once the record is
+// free the posting goes through.
+TEST_F(InvoicePostingTest, AHeldItemLocationAsksToRetryAndCancelRollsThePostingBack)
+{
+    invoiceOf(QStringLiteral("A-21007"), 24);
+    appendRow("apintrans",
+        { { "invoicelineno", 951 }, { "invoiceno", "A-21007" }, { "supplier", acme }, { "itemcode", item },
+            { "location", "MAIN" }, { "qtyreceived", 2 }, { "rate", 12.0 }, { "convfact", 1 },
+            { "qtyinsum", 2 }, { "valuereceived", 24.0 } });
+    open();
+    const auto before = postingSnapshot();
+    {
+        TtbTable held(&QZDM->KQDATA);
+        held.SetTableName(QStringLiteral("itemlocs"));
+        held.SetIndexFieldNames(QStringLiteral("itemcode;location"));
+        held.Open();
+        ASSERT_TRUE(held.FindKey({ item, QStringLiteral("MAIN") }));
+        held.Edit();
+        LockRetryCount = kMaxSilentLockRetries;
+        script.answer(DialogButton::Cancel,
+            QStringLiteral("The item location is currently in use by another user do you wish to retry"));
+        EXPECT_EQ(posting->PostInvoice(), InvoicePosting::Outcome::RolledBack);
+        held.Cancel();
+    }
+    // The question comes while the run holds its transaction, under the hourglass.
+    EXPECT_EQ(view.messagesUnderHourglass, 1u);
+    view.messagesUnderHourglass = 0;
+    EXPECT_FALSE(script.messages().contains(InvoicePosting::PostRolledBackMessage()));
+    EXPECT_EQ(postingSnapshot(), before);
+    EXPECT_FALSE(data->IsPosted());
+    ASSERT_EQ(posting->PostInvoice(), InvoicePosting::Outcome::Done);
+    EXPECT_DOUBLE_EQ(stored("itemlocs", "itemcode;location", { item, "MAIN" }, "qtyonhand").toDouble(), 22);
 }
 
 // The n-th write of posting, unposting and deletion fails: every file as it

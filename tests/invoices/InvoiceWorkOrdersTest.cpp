@@ -1,15 +1,19 @@
 // Work orders on invoice lines on the sample company: the field's rules and
-// the cost transactions brought in line with the invoice after its posting,
-// unposting or a rolled-back run, repaired by running the step again.
+// the cost transactions each line owes inside the posting's or unposting's
+// transaction, settled after it: once however often the settling runs, in
+// the order owed, nothing for a rolled-back run, and a failed mark kept for
+// the next run.
 #include "invoices/InvoiceWorkOrders.h"
 
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OwedWorkOrderCosts.h"
 #include "data/host/UEMDATA.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
+#include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -66,17 +70,6 @@ protected:
         fieldOf(lines, "valuereceived").SetAsFloat(amount);
         lines.Post();
     }
-    void setPosted(bool posted)
-    {
-        TtbTable header(&QZDM->KQDATA);
-        header.SetTableName(QStringLiteral("apinhead"));
-        header.SetIndexFieldNames(QStringLiteral("supplier;invoiceno"));
-        header.Open();
-        ASSERT_TRUE(header.FindKey({ woVendor, woInvoice }));
-        header.Edit();
-        fieldOf(header, "posted").SetAsBoolean(posted);
-        header.Post();
-    }
     // The work-order transactions of invoices (the sample's own have none).
     std::vector<WoCost> invoiceCosts()
     {
@@ -101,7 +94,37 @@ protected:
                 return number(orders, "apcost");
         return -1;
     }
-    WorkOrderSettlement settle() { return SettleInvoiceWorkOrders(QZDM->KQDATA, woVendor, woInvoice); }
+    // What the lines owe, recorded as a posting (posted) or unposting does:
+    // inside a transaction of the data folder.
+    void owe(bool posted, bool commit = true)
+    {
+        TransactionGuard transaction(QZDM->KQDATA);
+        OweInvoiceWorkOrderCosts(QZDM->KQDATA, woVendor, woInvoice, posted);
+        if (commit)
+            transaction.Commit();
+    }
+    WorkOrderSettlement settle() { return SettleOwedWorkOrderCosts(QZDM->KQDATA); }
+    // A cost written by hand, as a run that died before clearing its mark leaves one.
+    void appendCost(const QString& reference)
+    {
+        TtbTable& costs = EMDATA->WOTrans;
+        if (!costs.Active())
+            costs.Open();
+        costs.Append();
+        fieldOf(costs, "wonumber").SetAsString(QStringLiteral("WO-1001"));
+        fieldOf(costs, "trantype").SetAsInteger(1);
+        fieldOf(costs, "reference").SetAsString(reference);
+        fieldOf(costs, "invoiceno").SetAsString(woInvoice.left(12));
+        fieldOf(costs, "TransLineNo").SetAsInteger(EMDATA->NextTransLineNo());
+        costs.Post();
+    }
+    int owedMarks()
+    {
+        TtbTable marks(&QZDM->KQDATA);
+        marks.SetTableName(QStringLiteral("woowed"));
+        marks.Open();
+        return marks.RecordCount();
+    }
 
     OrderEntryCompany company;
 };
@@ -109,10 +132,13 @@ protected:
 TEST_F(InvoiceWorkOrdersTest, APostedLineHasOneTransactionAndAnUnpostedNone)
 {
     const double before = apCost(QStringLiteral("WO-1001"));
-    setPosted(true);
+    owe(true);
+    EXPECT_TRUE(invoiceCosts().empty()) << "nothing is written inside the posting";
+    EXPECT_EQ(owedMarks(), 2);
     const WorkOrderSettlement posted = settle();
     EXPECT_EQ(posted.written, 2);
     EXPECT_TRUE(posted.failures.isEmpty());
+    EXPECT_EQ(owedMarks(), 0);
     std::vector<WoCost> costs = invoiceCosts();
     ASSERT_EQ(costs.size(), 2u);
     EXPECT_EQ(costs[0].workOrder, QStringLiteral("WO-1001"));
@@ -126,62 +152,82 @@ TEST_F(InvoiceWorkOrdersTest, APostedLineHasOneTransactionAndAnUnpostedNone)
     EXPECT_EQ(costs[1].transLineNo, 4);
     EXPECT_DOUBLE_EQ(apCost(QStringLiteral("WO-1001")), before + 450);
 
-    // Settling a settled invoice changes nothing.
+    // Settling with nothing owed changes nothing.
     const WorkOrderSettlement again = settle();
     EXPECT_EQ(again.written + again.deleted, 0);
     EXPECT_EQ(invoiceCosts().size(), 2u);
 
-    setPosted(false);
+    owe(false);
     EXPECT_EQ(settle().deleted, 2);
     EXPECT_TRUE(invoiceCosts().empty());
     EXPECT_DOUBLE_EQ(apCost(QStringLiteral("WO-1001")), before);
 
     // Posted again: a new transaction with the next line number.
-    setPosted(true);
+    owe(true);
     settle();
     costs = invoiceCosts();
     ASSERT_EQ(costs.size(), 2u);
     EXPECT_EQ(costs[0].transLineNo, 5);
 }
 
-TEST_F(InvoiceWorkOrdersTest, LeftoversOfARolledBackRunAreRepaired)
+TEST_F(InvoiceWorkOrdersTest, OwedMarksAreSettledOnceInTheOrderOwed)
 {
-    // A posting rolled back after its cost was written leaves the invoice
-    // unposted with a cost: settling removes it. Posting again never doubles it.
-    setPosted(true);
-    settle();
-    setPosted(false);
-    settle();
-    setPosted(true);
-    settle();
-    settle();
-    EXPECT_EQ(invoiceCosts().size(), 2u);
-    setPosted(false);
-    settle();
-    EXPECT_TRUE(invoiceCosts().empty());
+    const struct {
+        const char* name;
+        std::vector<bool> owed; // posted (true) or unposted, in order
+        int standing; // costs of line 1234 already written whose marks were not cleared
+        bool rolledBack; // the last run's transaction rolled back
+        size_t costs;
+    } cases[] = {
+        { "posted, unposted and posted again before a settling", { true, false, true }, 0, false, 2 },
+        { "posted and unposted before a settling", { true, false }, 0, false, 0 },
+        { "a settling that died before clearing its marks", { true }, 1, false, 2 },
+        { "a duplicate left by an earlier run", { true }, 2, false, 2 },
+        { "a posting rolled back", { true }, 0, true, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        owe(false);
+        settle();
+        for (int i = 0; i < c.standing; ++i)
+            appendCost(QStringLiteral("1234"));
+        for (size_t i = 0; i < c.owed.size(); ++i)
+            owe(c.owed[i], !(c.rolledBack && i + 1 == c.owed.size()));
+        EXPECT_TRUE(settle().failures.isEmpty());
+        EXPECT_EQ(invoiceCosts().size(), c.costs);
+        EXPECT_EQ(owedMarks(), 0);
+        // A second settling finds nothing to do.
+        const WorkOrderSettlement again = settle();
+        EXPECT_EQ(again.written + again.deleted, 0);
+    }
 }
 
-TEST_F(InvoiceWorkOrdersTest, AFailureNamesTheWorkOrderAndARerunRepairsIt)
+TEST_F(InvoiceWorkOrdersTest, AFailedMarkStaysOwedWithItsLaterOnesAndTheNextRunSettlesIt)
 {
-    setPosted(true);
+    owe(true);
+    owe(false);
     // The first write is the line counter of WO-1001's transaction.
     FaultInjection::FailAtWrite(1);
     const WorkOrderSettlement failed = settle();
     ASSERT_EQ(failed.failures.size(), 1);
-    EXPECT_TRUE(failed.failures[0].startsWith(QStringLiteral("Work order WO-1001 (invoice line 1234)")))
+    EXPECT_TRUE(failed.failures[0].startsWith(QStringLiteral("Work order WO-1001 (invoice INV-2026-000, line 1234)")))
         << failed.failures[0].toStdString();
-    EXPECT_EQ(invoiceCosts().size(), 1u);
-    EXPECT_EQ(settle().written, 1);
-    EXPECT_EQ(invoiceCosts().size(), 2u);
+    // WO-1002 was written and removed; WO-1001's removal waits behind its cost.
+    EXPECT_TRUE(invoiceCosts().empty());
+    EXPECT_EQ(owedMarks(), 2);
+    const WorkOrderSettlement rerun = settle();
+    EXPECT_EQ(rerun.written, 1);
+    EXPECT_EQ(rerun.deleted, 1);
+    EXPECT_TRUE(invoiceCosts().empty());
+    EXPECT_EQ(owedMarks(), 0);
 
-    setPosted(false);
+    owe(true);
     FaultInjection::FailAtWrite(1);
-    const std::string message
-        = testsupport::refusalOf([] { SettleInvoiceWorkOrdersOrThrow(QZDM->KQDATA, woVendor, woInvoice); });
+    const std::string message = testsupport::refusalOf([] { SettleOwedWorkOrderCostsOrThrow(QZDM->KQDATA); });
     EXPECT_NE(message.find("WO-1001"), std::string::npos) << message;
     EXPECT_EQ(invoiceCosts().size(), 1u);
-    SettleInvoiceWorkOrdersOrThrow(QZDM->KQDATA, woVendor, woInvoice);
-    EXPECT_TRUE(invoiceCosts().empty());
+    SettleOwedWorkOrderCostsOrThrow(QZDM->KQDATA);
+    EXPECT_EQ(invoiceCosts().size(), 2u);
 }
 
 TEST_F(InvoiceWorkOrdersTest, TheWorkOrderFieldRules)

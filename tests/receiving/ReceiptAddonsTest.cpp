@@ -293,6 +293,38 @@ TEST_F(ReceiptAddonsTest, WithStandardCategoriesAJobAddonNeedsItsCategory)
     EXPECT_EQ(rowsOf("recaddchg"), 0);
 }
 
+// The equipment cost code gives a blank description the standard code's and
+// the add-on its default account (so it stores); a location its defaults.
+TEST_F(ReceiptAddonsTest, TheEquipmentCostCodeAndTheLocationApplyTheCodingDefaults)
+{
+    addons().NewAddon();
+    fieldOf(addon(), "addchgamt").SetAsFloat(10);
+    fieldOf(addon(), "addchgaccount").SetAsString(QString());
+    fieldOf(addon(), "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
+    fieldOf(addon(), "equipcostcode").SetAsString(FormatEquipCostCode(QStringLiteral("01-10")));
+    EXPECT_EQ(fieldOf(addon(), "description").AsString().trimmed(), QStringLiteral("Fuel"));
+    EXPECT_FALSE(fieldOf(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    addons().StoreAddon();
+    EXPECT_EQ(rowsOf("recaddchg"), 1);
+
+    // A description typed before stays.
+    addons().NewAddon();
+    fieldOf(addon(), "addchgamt").SetAsFloat(10);
+    fieldOf(addon(), "description").SetAsString(QStringLiteral("Diesel for the excavator"));
+    fieldOf(addon(), "equipment").SetAsString(FormatEquipment(QStringLiteral("EXC-002")));
+    fieldOf(addon(), "equipcostcode").SetAsString(FormatEquipCostCode(QStringLiteral("01-10")));
+    EXPECT_EQ(fieldOf(addon(), "description").AsString().trimmed(), QStringLiteral("Diesel for the excavator"));
+    addon().Cancel();
+
+    // An item line: clearing its account and choosing another location defaults it again.
+    addons().NewAddon();
+    fieldOf(addon(), "itemcode").SetAsString(QStringLiteral("ANCHOR-1/2"));
+    fieldOf(addon(), "addchgaccount").SetAsString(QString());
+    fieldOf(addon(), "location").SetAsString(QStringLiteral("SHOP"));
+    EXPECT_FALSE(fieldOf(addon(), "addchgaccount").AsString().trimmed().isEmpty());
+    addon().Cancel();
+}
+
 TEST_F(ReceiptAddonsTest, AnItemFillsItsLocationDescriptionAndUnit)
 {
     addons().NewAddon();

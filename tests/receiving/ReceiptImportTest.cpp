@@ -10,7 +10,6 @@
 #include <csignal>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDate>
 #include <QDir>
@@ -360,6 +359,23 @@ TEST_F(ReceiptImportTest, StockLinesTakeTheStockStepWithoutANegativeLayer)
     EXPECT_NE(receiptLines(result.receipts.at(1)).front().value("ictranid").toInt(), 0);
 }
 
+// 11 boxes of the 10 ordered complete the line: nothing is left outstanding
+// and exactly the 100 units on order come off order, as through the window.
+TEST_F(ReceiptImportTest, AnOverReceiptTakesOffOrderOnlyWhatWasOnOrder)
+{
+    const double onOrder = anchorsAtMain("qtyonorder");
+    const double itemOnOrder = importNumber("itmmastr", "itemcode", anchor, "quantityonorder");
+    writeFile({ "A1,ACME,03/02/2026,P-100,1,11,10,,," });
+    const ReceiptImportResult result = run();
+    ASSERT_EQ(result.receipts.size(), 1);
+    const QVariantMap line = receiptLines(result.receipts.at(0)).front();
+    EXPECT_TRUE(line.value("complete").toBool());
+    EXPECT_EQ(line.value("recqtyinsum").toDouble(), 110.0);
+    EXPECT_EQ(line.value("notrecqty").toDouble(), 0.0);
+    EXPECT_EQ(anchorsAtMain("qtyonorder"), onOrder - 100);
+    EXPECT_EQ(importNumber("itmmastr", "itemcode", anchor, "quantityonorder"), itemOnOrder - 100);
+}
+
 TEST_F(ReceiptImportTest, InvoicesAreWrittenWithTheSingleTaxSplit)
 {
     appendRow("apinhead", { { "supplier", "ACME" }, { "invoiceno", "INV-9" } });
@@ -566,27 +582,21 @@ TEST_P(ReceiptImportKilled, TheRerunImportsNoLineTwice)
         "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," };
     writeFile(lines);
     const KillPoint kill = GetParam();
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const int status = testsupport::statusOfKilledChild([this, &kill] {
         ReceiptImportOptions options;
         options.fileName = file;
         ReceiptImport import(*QZDM);
         int commits = 0;
-        import.Progress = [&kill](int processed) { if (processed == kill.afterLine) raise(SIGKILL);
-    };
-    import.ReceiptCommitted = [&kill, &commits ](const QString&) {
-        if (++commits == kill.afterCommit) raise(SIGKILL);
-};
-try {
-    import.Run(options);
-} catch (...) {
-    _exit(2);
-}
-_exit(3);
-}
-int status = 0;
-waitpid(child, &status, 0);
+        import.Progress = [&kill](int processed) {
+            if (processed == kill.afterLine)
+                raise(SIGKILL);
+        };
+        import.ReceiptCommitted = [&kill, &commits](const QString&) {
+            if (++commits == kill.afterCommit)
+                raise(SIGKILL);
+        };
+        import.Run(options);
+    });
 ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 
 const ReceiptImportResult rerun = run();

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/wait.h>
+
 #include <QDate>
 
+#include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OwedWorkOrderCosts.h"
+#include "data/host/UEMDATA.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
@@ -19,6 +25,7 @@
 #include "receiving/ReceiptStock.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/TestSupport.h"
 
 using receipttests::appendRow;
 
@@ -35,7 +42,7 @@ QString dump(const char* file) { return receipttests::dumpFile(file); }
 
 const char* const postedFiles[] = { "recheader", "recdetail", "rectrans", "recaddchg", "rectax", "poheader",
     "podetail", "raheader", "radetail", "apinhead", "apindetail", "apintrans", "invtax", "itmmastr",
-    "itemlocs", "icsuppitms", "ictrans", "icvtrans", "control", "apctl" };
+    "itemlocs", "icsuppitms", "ictrans", "icvtrans", "control", "apctl", "woowed" };
 
 std::map<QString, QString> dumpAll()
 {
@@ -133,6 +140,14 @@ protected:
         setHeader(
             { { "reference", "INV-1" }, { "type", 3 }, { "recdate", received }, { "invoicedate", received },
                 { "acctdate", received }, { "recvalue", 320.0 }, { "taxamount", 16.5 } });
+    }
+    // A new receipt of ACME becomes the current one.
+    void nextReceipt()
+    {
+        data->StartNewReceipt();
+        fieldOf(data->RecHeader, "supplier").SetAsString(QStringLiteral("ACME"));
+        data->RecHeader.Post();
+        number = data->ReceiptNumber();
     }
     ReceiptPosting::Outcome post()
     {
@@ -465,6 +480,203 @@ TEST_F(ReceiptPostingTest, AFailureAtAnyWriteLeavesEveryFileAsItWas)
     EXPECT_EQ(handOver.generations.size(), 1u);
 }
 
+// What posting makes of one order of one line (100.00 ordered) received on
+// a delivery docket: its status, its change order and the unit-rate question.
+TEST_F(ReceiptPostingTest, TheOrderOutcomeOfAReceivedOrder)
+{
+    const struct {
+        const char* name;
+        const char* potype;
+        double received;
+        bool completed;
+        double minimum;
+        double blanket, revised; // of a blanket order
+        int status;
+        std::vector<double> changeOrders;
+        bool unitRateQuestion;
+    } cases[] = {
+        { "more received, above the minimum", "1", 120, true, 10, 0, 100, 5, { 20 }, false },
+        { "more received, below the minimum", "1", 120, true, 25, 0, 100, 5, {}, false },
+        { "less received: a negative change", "1", 80, true, 10, 0, 100, 5, { -20 }, false },
+        { "a line not completed stays open", "1", 120, false, 10, 0, 100, 4, {}, false },
+        { "a blanket 0.02 below its amount", "2", 100, true, 10, 100, 99.98, 4, {}, false },
+        { "a blanket at its amount", "2", 100, true, 10, 100, 100, 5, {}, false },
+        { "a blanket less than a cent below", "2", 100, true, 10, 100, 99.995, 5, {}, false },
+        { "a unit-rate order below its value", "3", 95, true, 10, 0, 100, 5, {}, false },
+        { "a unit-rate order 5.00 beyond its value", "3", 105, true, 10, 0, 100, 5, {}, true },
+    };
+    int at = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString orderNumber = QStringLiteral("P-E%1").arg(++at);
+        data->AutoCOPO = true;
+        data->MinCOValue = c.minimum;
+        handOver.generations.clear();
+        handOver.unitRateRuns.clear();
+        appendRow("poheader",
+            { { "ponumber", orderNumber }, { "supplier", "ACME" }, { "potype", c.potype }, { "postatus", 3 },
+                { "committed", true }, { "blanketamt", c.blanket }, { "porevisedamt", c.revised } });
+        appendRow("podetail",
+            { { "ponumber", orderNumber }, { "polineno", 9600 + at }, { "poline", 1 }, { "job", "JOB" },
+                { "glaccount", "51000" }, { "revextendedvalue", 100.0 }, { "valuereceived", c.received },
+                { "valuethistran", c.received }, { "completed", c.completed } });
+        appendRow("recdetail",
+            { { "recnumber", number }, { "ponumber", orderNumber },
+                { "potype", QString::fromLatin1(c.potype).toInt() } });
+        appendRow("rectrans",
+            { { "receiptlineno", 9600 + at }, { "recnumber", number }, { "ponumber", orderNumber },
+                { "polineno", 9600 + at }, { "job", "JOB" }, { "qtyreceived", 1.0 },
+                { "valuereceived", c.received } });
+        setHeader({ { "reference", QStringLiteral("D-E%1").arg(at) }, { "type", 1 }, { "recdate", received },
+            { "recvalue", c.received } });
+        QStringList questions;
+        ReceiptPosting posting(*data, handOver);
+        posting.AskUnitRateComplete = [&questions](const QString& question) {
+            questions << question;
+            return false;
+        };
+        ASSERT_EQ(posting.PostReceipt(), ReceiptPosting::Outcome::Posted);
+        EXPECT_EQ(rowsWhere("poheader", "ponumber", orderNumber).at(0).value("postatus").toInt(), c.status);
+        std::vector<double> listed;
+        for (const auto& generation : handOver.generations)
+            for (const ChangeOrderCandidate& candidate : generation.orders)
+                listed.push_back(candidate.changeValue);
+        EXPECT_EQ(listed, c.changeOrders);
+        EXPECT_EQ(questions,
+            c.unitRateQuestion ? QStringList { QStringLiteral("Is unit rate order ") + orderNumber
+                                     + QStringLiteral(" complete?") }
+                               : QStringList());
+        EXPECT_EQ(handOver.unitRateRuns.size(), c.unitRateQuestion ? 1u : 0u);
+        // The next case on a receipt of its own.
+        nextReceipt();
+    }
+}
+
+// Posting while invoices are being sent to accounts payable is refused.
+TEST_F(ReceiptPostingTest, PostingWhileInvoicesAreSentIsRefused)
+{
+    receiveOrder();
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendInvoices));
+    const auto before = dumpAll();
+    EXPECT_EQ(testsupport::refusalOf([this] { post(); }),
+        "Posting to accounting is currently in progress. Please try again shortly.");
+    ReleasePostingFlag(*GFDM, PostingFlag::SendInvoices);
+    EXPECT_EQ(dumpAll(), before);
+}
+
+// A return authority of another vendor named on the receipt is not this
+// receipt's to complete.
+TEST_F(ReceiptPostingTest, OnlyTheReceiptVendorsReturnAuthorityIsPosted)
+{
+    receiveOrder();
+    appendRow("raheader", { { "ranumber", "RA-9" }, { "vendor", brighton }, { "status", 2 } });
+    appendRow("radetail",
+        { { "ralineno", 6009 }, { "ranumber", "RA-9" }, { "account", "51000" }, { "complete", true },
+            { "completedtt", true }, { "credamount", 40.0 }, { "credtax", 4.0 } });
+    appendRow("recdetail", { { "recnumber", number }, { "ponumber", "RA-9" }, { "potype", 5 } });
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    const QVariantMap other = rowsWhere("raheader", "ranumber", "RA-9").at(0);
+    EXPECT_EQ(other.value("status").toInt(), 2);
+    EXPECT_DOUBLE_EQ(other.value("recamt").toDouble(), 0);
+    EXPECT_EQ(rowsWhere("raheader", "ranumber", returnNumber).at(0).value("status").toInt(), 5);
+}
+
+// An order with change order 1 entered but not committed (its line at line
+// 0) and change order 2 committed into it: the receipt shows and posts the
+// order as committed.
+TEST_F(ReceiptPostingTest, LinesOfAnUncommittedChangeOrderAreNotOnTheReceipt)
+{
+    const QString changed = QStringLiteral("P-CO");
+    appendRow("poheader",
+        { { "ponumber", changed }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 3 },
+            { "committed", true }, { "porevisedamt", 150.0 } });
+    const struct {
+        int id, poline, povarid;
+        bool completed;
+    } lines[] = { { 9501, 1, 0, true }, { 9502, 0, 1, false }, { 9503, 2, 2, true } };
+    for (const auto& l : lines)
+        appendRow("podetail",
+            { { "ponumber", changed }, { "polineno", l.id }, { "poline", l.poline }, { "povarid", l.povarid },
+                { "job", "JOB" }, { "glaccount", "51000" }, { "revextendedvalue", 50.0 },
+                { "valuereceived", l.completed ? 50.0 : 0.0 }, { "valuethistran", l.completed ? 50.0 : 0.0 },
+                { "completed", l.completed } });
+    appendRow("recdetail", { { "recnumber", number }, { "ponumber", changed }, { "potype", 1 } });
+    for (const int id : { 9501, 9503 })
+        appendRow("rectrans",
+            { { "receiptlineno", id }, { "recnumber", number }, { "ponumber", changed }, { "polineno", id },
+                { "job", "JOB" }, { "qtyreceived", 1.0 }, { "valuereceived", 50.0 } });
+    data->RecDetail.Refresh();
+    ASSERT_TRUE(data->RecDetail.Locate(QStringLiteral("ponumber"), changed));
+    QList<qint64> shown;
+    for (data->PODetail.First(); !data->PODetail.Eof(); data->PODetail.Next())
+        shown << fieldOf(data->PODetail, "polineno").AsLargeInt();
+    EXPECT_EQ(shown, (QList<qint64> { 9501, 9503 }));
+
+    setHeader({ { "reference", "D-CO" }, { "type", 1 }, { "recdate", received }, { "recvalue", 100.0 } });
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    EXPECT_EQ(rowsWhere("poheader", "ponumber", changed).at(0).value("postatus").toInt(), 5);
+}
+
+// The costs on work order WO-1001 of the invoice (amounts), read afresh.
+std::vector<double> workOrderCostsOf(const QString& invoice)
+{
+    TtbTable costs(&EMDATA->EMDB);
+    costs.SetTableName(QStringLiteral("emwotran"));
+    costs.Open();
+    std::vector<double> found;
+    for (costs.First(); !costs.Eof(); costs.Next())
+        if (fieldOf(costs, "invoiceno").AsString() == invoice)
+            found.push_back(fieldOf(costs, "amount").AsFloat());
+    return found;
+}
+
+// A program killed for real (SIGKILL in a child process on the same company)
+// between the posting's commit and the settling of its work-order cost: the
+// receipt stands posted with the cost owed, and the next posting of another
+// receipt writes it once, never twice.
+TEST_F(ReceiptPostingTest, AWorkOrderCostOwedByAKilledPostingIsWrittenOnceByTheNextPosting)
+{
+    ASSERT_TRUE(WorkOrderCostsInUse());
+    // One account line on work order WO-1001, 2 x 45.00, posted as invoice K-WO-1.
+    const auto receiveOnWorkOrder = [this](const QString& orderNumber, int line, const QString& workOrder) {
+        appendRow("poheader",
+            { { "ponumber", orderNumber }, { "supplier", "ACME" }, { "potype", "1" }, { "postatus", 3 },
+                { "committed", true }, { "porevisedamt", 90.0 } });
+        appendRow("podetail",
+            { { "ponumber", orderNumber }, { "polineno", line }, { "glaccount", "011055000" },
+                { "revextendedvalue", 90.0 }, { "valuereceived", 90.0 }, { "valuethistran", 90.0 },
+                { "completed", true } });
+        appendRow("recdetail", { { "recnumber", number }, { "ponumber", orderNumber }, { "potype", 1 } });
+        appendRow("rectrans",
+            { { "receiptlineno", line }, { "recnumber", number }, { "ponumber", orderNumber },
+                { "polineno", line }, { "glaccount", "011055000" }, { "qtyreceived", 2.0 }, { "recrate", 45.0 },
+                { "valuereceived", 90.0 }, { "description", "Hydraulic hoses" }, { "emWoID", workOrder } });
+    };
+    receiveOnWorkOrder(QStringLiteral("P-WO"), 8101, QStringLiteral("WO-1001"));
+    setHeader({ { "reference", "K-WO-1" }, { "type", 3 }, { "recdate", received }, { "recvalue", 90.0 } });
+
+    const int status = testsupport::statusOfKilledChild([this] {
+        ReceiptPosting posting(*data, handOver);
+        posting.Committed = [] { raise(SIGKILL); };
+        posting.PostReceipt();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    EXPECT_TRUE(rowsWhere("recheader", "recnumber", number).at(0).value("posted").toBool());
+    EXPECT_TRUE(workOrderCostsOf(QStringLiteral("K-WO-1")).empty());
+    EXPECT_EQ(rowsWhere("woowed", "invoiceno", "K-WO-1").size(), 1u);
+
+    // The next receipt, a delivery docket without work orders, settles what the dead program owed.
+    nextReceipt();
+    receiveOnWorkOrder(QStringLiteral("P-NEXT"), 8102, QString());
+    setHeader({ { "reference", "D-2" }, { "type", 1 }, { "recdate", received }, { "recvalue", 90.0 } });
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    EXPECT_EQ(workOrderCostsOf(QStringLiteral("K-WO-1")), std::vector<double> { 90.0 });
+    EXPECT_TRUE(rowsWhere("woowed", "invoiceno", "K-WO-1").empty());
+    // Settling again (the start of the program) writes nothing more.
+    EXPECT_EQ(SettleOwedWorkOrderCosts(QZDM->KQDATA).written, 0);
+    EXPECT_EQ(workOrderCostsOf(QStringLiteral("K-WO-1")), std::vector<double> { 90.0 });
+}
+
 TEST_F(ReceiptPostingTest, ADeliveryDocketPostsStockWithoutAnInvoice)
 {
     receiveOrder();
@@ -528,6 +740,58 @@ protected:
     const ReceiptStockContext receipt { QStringLiteral("000900"), QStringLiteral("ACME"),
         QStringLiteral("D-1"), received };
 };
+
+// The quantity on order of the item and of MAIN after a line of an order of
+// 10 is posted and unposted: a line takes off what it received, a completing
+// line exactly what was still on order, never more; unposting gives it back.
+TEST_F(ReceiptStockTest, ALineTakesOffOrderWhatWasStillOnOrderAndUnpostingGivesItBack)
+{
+    const struct {
+        const char* name;
+        double receivedBefore; // by earlier receipts
+        double units;
+        bool complete;
+        double offOrder;
+    } cases[] = {
+        { "exact, completed", 0, 10, true, 10 },
+        { "exact, not completed", 0, 10, false, 10 },
+        { "short, completed", 0, 6, true, 10 },
+        { "short, not completed", 0, 6, false, 6 },
+        { "over, completed", 0, 11, true, 10 },
+        { "over, not completed", 0, 11, false, 10 },
+        { "the rest after an earlier receipt, over and completed", 4, 8, true, 6 },
+        { "after an earlier receipt, short and completed", 4, 3, true, 6 },
+    };
+    int orderLine = 9300;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++orderLine;
+        const double toDate = c.receivedBefore + c.units;
+        appendRow("podetail",
+            { { "ponumber", order }, { "polineno", orderLine }, { "itemcode", anchor }, { "location", "MAIN" },
+                { "unitsinsum", 10.0 }, { "unitsrecinsum", toDate } });
+        const double notReceived = ReceiptStock::NotReceivedUnits(c.complete, 10, toDate);
+        EXPECT_GE(notReceived, 0);
+        TtbTable& posted = line({ { "itemcode", anchor }, { "location", "MAIN" }, { "ponumber", order },
+            { "polineno", orderLine }, { "recqtyinsum", c.units }, { "valuereceived", c.units * 5 },
+            { "complete", c.complete }, { "notrecqty", notReceived } });
+        const Figures before = figures();
+        {
+            ReceiptStock stock(*QZDM);
+            stock.PostItemReceiptLine(posted, receipt, 1);
+        }
+        Figures after = figures();
+        EXPECT_DOUBLE_EQ(before.onOrder - after.onOrder, c.offOrder);
+        EXPECT_DOUBLE_EQ(before.mainOnOrder - after.mainOnOrder, c.offOrder);
+        {
+            ReceiptStock stock(*QZDM);
+            stock.ReverseItemReceiptLine(posted, received, 1);
+        }
+        after = figures();
+        EXPECT_DOUBLE_EQ(after.onOrder, before.onOrder);
+        EXPECT_DOUBLE_EQ(after.mainOnOrder, before.mainOnOrder);
+    }
+}
 
 TEST_F(ReceiptStockTest, ReceivedLinesMoveStockAsTheirKindAsks)
 {

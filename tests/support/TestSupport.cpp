@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <memory>
 
 namespace testsupport {
@@ -70,6 +72,24 @@ std::string refusalOf(const std::function<void()>& step)
         return error.message().toStdString();
     }
     return {};
+}
+
+int statusOfKilledChild(const std::function<void()>& work)
+{
+    const pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        try {
+            work();
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return status;
 }
 
 }

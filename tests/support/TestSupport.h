@@ -30,4 +30,10 @@ QString freshDir(const QString& hint = QStringLiteral("dir"));
 // The message of the Exception that `step` throws, or empty when it throws none.
 std::string refusalOf(const std::function<void()>& step);
 
+// Runs work in a child process of this test process (the same company and
+// files), which work is to kill with SIGKILL at a point of its own; returns
+// the child's wait status, in which a killed child shows as
+// WIFSIGNALED/WTERMSIG SIGKILL. A child that returns or throws exits.
+int statusOfKilledChild(const std::function<void()>& work);
+
 }

@@ -81,6 +81,7 @@ const CatalogueEntry catalogue[] = {
     { "PODUSER2", 71, 2 },
     { "PORETRULE", 52, 6 },
     { "RECDELCOND", 32, 2 },
+    { "WOOWED", 126, 11 },
     { "RECUSER1", 75, 2 },
     { "RECUSER2", 75, 2 },
     { "MCCURR", 43, 7 },
@@ -406,7 +407,7 @@ void checkFile(const TableDef& def)
 TEST(Catalogue, EveryDefinitionIsCompiledAsCatalogued)
 {
     InstallTableDefinitions();
-    ASSERT_EQ(std::size(catalogue), std::size_t(160));
+    ASSERT_EQ(std::size(catalogue), std::size_t(161));
     QStringList missing;
     for (const CatalogueEntry& entry : catalogue) {
         const TableDef* def = tables::findDefinition(QLatin1String(entry.name));
