@@ -155,10 +155,15 @@ std::optional<QString> distribution(const TDataSet& line, const InvoiceFileSetti
     return record.line();
 }
 
+bool TaxTypesWritten(const TDataSet& line, const InvoiceFileSettings& settings)
+{
+    return settings.taxInUse && number(line, "taxLB") != 0 && number(line, "taxAC") != 0;
+}
+
 QStringList taxes(const TDataSet& line, TDataSet& taxes, const InvoiceFileSettings& settings)
 {
     QStringList records;
-    if (!settings.taxInUse || number(line, "taxLB") == 0 || number(line, "taxAC") == 0 || taxes.IsEmpty())
+    if (!TaxTypesWritten(line, settings) || taxes.IsEmpty())
         return records;
     const double actual = RoundToCents(number(line, "taxAC")) / 100.0;
     const double liability = RoundToCents(number(line, "taxLB")) / 100.0;

@@ -55,6 +55,10 @@ QString invoice(const TDataSet& header, qint64 lineCents, qint64 taxCents, bool 
 // The APDF record of the invoice line in line; nullopt when its amount is 0.
 std::optional<QString> distribution(const TDataSet& line, const InvoiceFileSettings& settings);
 
+// Whether the line's tax goes by tax type: the tax module is in use and
+// the line has both kinds of tax.
+bool TaxTypesWritten(const TDataSet& line, const InvoiceFileSettings& settings);
+
 // The APTXF records of the line, one per INVTAX record in taxes (ranged on
 // the line, in index order); none when the tax module is not in use or the
 // line lacks either kind of tax.

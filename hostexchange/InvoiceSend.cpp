@@ -111,14 +111,6 @@ public:
     InvoiceFileSettings file;
 };
 
-bool hostHoldsInvoice(TtbTable& invoices, const QVariantList& key)
-{
-    invoices.SetRange(key, key);
-    const bool held = !invoices.IsEmpty();
-    invoices.CancelRange();
-    return held;
-}
-
 // Invoices of the previous send that neither host invoice file holds are
 // marked unsent, so this send writes them again.
 void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void(const QString&)>& warn)
@@ -137,7 +129,7 @@ void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void
     headers.SetRange({ previous }, { previous });
     for (headers.First(); !headers.Eof(); headers.Next()) {
         const QVariantList key { text(headers, "supplier"), RightJustifyCode15(text(headers, "invoiceno")) };
-        if (!hostHoldsInvoice(ap.APINVOICES, key) && !hostHoldsInvoice(ap.New_API_R1, key)) {
+        if (!ap.APINVOICES.FindKey(key) && !ap.New_API_R1.FindKey(key)) {
             headers.Edit();
             fieldOf(headers, "postedtokq").SetValue(false);
             headers.Post();
@@ -154,17 +146,16 @@ void RangeLines(SendRun& run)
     run.lines.SetRange(key, key);
 }
 
-// Whether every order the invoice bills is committed in the host's job cost.
-bool OrdersCommitted(SendRun& run)
+// Whether the line's order is committed in the host's job cost, or needs no
+// look-up (no order, a return authority, job cost not in use).
+bool OrderCommitted(SendRun& run)
 {
-    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
-        const QString order = text(run.lines, "ponumber");
-        if (order.trimmed().isEmpty() || (!IsWholeNumber(order) && order.startsWith(QLatin1String("RA"))))
-            continue;
-        if (!run.committed(order))
-            return false;
-    }
-    return true;
+    if (run.host_.jobCost == nullptr)
+        return true;
+    const QString order = text(run.lines, "ponumber");
+    if (order.trimmed().isEmpty() || (!IsWholeNumber(order) && order.startsWith(QLatin1String("RA"))))
+        return true;
+    return run.committed(order);
 }
 
 // Writes the invoice's records when it is sendable; true when written.
@@ -174,14 +165,14 @@ bool SendInvoice(SendRun& run, InvoiceSendResult& result)
     if (!fieldOf(header, "posted").AsBoolean() || fieldOf(header, "postedtokq").AsBoolean())
         return false;
     RangeLines(run);
-    if (run.host_.jobCost != nullptr && !OrdersCommitted(run)) {
-        result.heldBack << QStringLiteral("Vendor ") + text(header, "supplier").trimmed() + QStringLiteral(" Invoice ")
-                + text(header, "invoiceno").trimmed();
-        return false;
-    }
     qint64 lineCents = 0;
     qint64 taxCents = 0;
     for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
+        if (!OrderCommitted(run)) {
+            result.heldBack << QStringLiteral("Vendor ") + text(header, "supplier").trimmed()
+                    + QStringLiteral(" Invoice ") + text(header, "invoiceno").trimmed();
+            return false;
+        }
         lineCents += InvoiceRecords::LineCents(run.lines);
         taxCents += RoundToCents(InvoiceRecords::LineTaxShares(run.lines).actual);
     }
@@ -192,6 +183,8 @@ bool SendInvoice(SendRun& run, InvoiceSendResult& result)
     for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
         if (const std::optional<QString> line = InvoiceRecords::distribution(run.lines, run.file))
             result.lines << *line;
+        if (!InvoiceRecords::TaxTypesWritten(run.lines, run.file))
+            continue;
         const int lineNo = fieldOf(run.lines, "invoicelineno").AsInteger();
         run.taxes.SetRange({ lineNo }, { lineNo });
         result.lines << InvoiceRecords::taxes(run.lines, run.taxes, run.file);
