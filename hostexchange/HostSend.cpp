@@ -7,6 +7,7 @@
 #include "data/host/HostProgramSettings.h"
 #include "host/HostTaskCommand.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Table.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 
@@ -68,6 +69,23 @@ QStringList AutoImportOfferLines(const SendKind& kind)
 {
     return { kind.offerFirstLine, QString(), QStringLiteral("Would you like to enable this now?"),
         QStringLiteral(" "), kind.offerLastLine };
+}
+
+void OpenForSend(TtbTable& table, const char* name, const char* index, const QString& description)
+{
+    table.SetTableName(QString::fromLatin1(name));
+    table.SetIndexFieldNames(QString::fromLatin1(index));
+    table.OnEditError = table.OnPostError = LockedRecordHandler(description);
+    table.Open();
+}
+
+void OpenHostFile(TtbTable& table, const char* index)
+{
+    if (!table.Active())
+        table.Open();
+    else
+        table.Refresh();
+    table.SetIndexFieldNames(QString::fromLatin1(index));
 }
 
 void OpenControl(TDataSet& control)

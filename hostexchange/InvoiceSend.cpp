@@ -4,7 +4,6 @@
 #include <utility>
 #include <vector>
 
-#include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
@@ -26,23 +25,6 @@ namespace invoicesend {
 using fieldaccess::fieldOf;
 using fieldaccess::text;
 
-void openForSend(TtbTable& table, const char* name, const char* index, const QString& description)
-{
-    table.SetTableName(QString::fromLatin1(name));
-    table.SetIndexFieldNames(QString::fromLatin1(index));
-    table.OnEditError = table.OnPostError = LockedRecordHandler(description);
-    table.Open();
-}
-
-void openHost(TtbTable& table, const char* index)
-{
-    if (!table.Active())
-        table.Open();
-    else
-        table.Refresh();
-    table.SetIndexFieldNames(QString::fromLatin1(index));
-}
-
 class SendRun final {
 public:
     SendRun(TtbDatabase& data, const InvoiceSendHost& host)
@@ -53,14 +35,14 @@ public:
         , taxes(&data)
     {
         control.SetTableName(QStringLiteral("control"));
-        openForSend(headers, "apinhead", "postedtokq", QStringLiteral("invoice"));
-        openForSend(lines, "apintrans", "invoiceno;supplier", QStringLiteral("invoice line"));
-        openForSend(taxes, "invtax", "invoicelineno", QStringLiteral("invoice line tax"));
-        openHost(host_.payables.KQSUPPLIERS, "VENDOR");
+        OpenForSend(headers, "apinhead", "postedtokq", QStringLiteral("invoice"));
+        OpenForSend(lines, "apintrans", "invoiceno;supplier", QStringLiteral("invoice line"));
+        OpenForSend(taxes, "invtax", "invoicelineno", QStringLiteral("invoice line tax"));
+        OpenHostFile(host_.payables.KQSUPPLIERS, "VENDOR");
         if (host_.jobCost != nullptr)
-            openHost(host_.jobCost->COMMITMENTS, "SUB");
+            OpenHostFile(host_.jobCost->COMMITMENTS, "SUB");
         if (host_.tax != nullptr)
-            openHost(host_.tax->TaxType, "TAX");
+            OpenHostFile(host_.tax->TaxType, "TAX");
     }
 
     bool oneTimeVendor(const QString& vendor)
@@ -117,8 +99,8 @@ void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void
 {
     TKQAPDM& ap = run.host_.payables;
     try {
-        openHost(ap.APINVOICES, "OIVND;OIINV");
-        openHost(ap.New_API_R1, "OIVND;OIINV");
+        OpenHostFile(ap.APINVOICES, "OIVND;OIINV");
+        OpenHostFile(ap.New_API_R1, "OIVND;OIINV");
     } catch (const Exception&) {
         if (warn)
             warn(InvoiceSend::CannotRecheckMessage);

@@ -96,18 +96,7 @@ void TPostAPIF::PostClick()
             QStringLiteral("An error occurred during posting.  Your database has been rolled back.\n") + e.message());
         return;
     }
-    ImportFiles::Save(Destination(), Kind().fileName, sent.lines);
-    if (sent.lines.isEmpty())
-        dialogs().information(Kind().nothingSent);
-    else
-        try {
-            StartImport();
-        } catch (const Exception& e) {
-            // The invoices are sent; the import can be started in the host by hand.
-            dialogs().warning(e.message());
-        }
-    Progress->setValue(0);
-    dialogs().information(QStringLiteral("Update to accounting complete"));
+    SaveAndImport(sent.lines);
     if (JCPresent && !sent.heldBack.isEmpty())
         dialogs().warning(heldBackMessage + sent.heldBack.join(QLatin1Char('\n')));
     close();

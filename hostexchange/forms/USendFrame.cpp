@@ -19,6 +19,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/UDestDlg.h"
 #include "data/host/KQGlobals.h"
+#include "hostexchange/ImportFiles.h"
 #include "hostexchange/forms/UAutoImportDlg.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
@@ -144,13 +145,26 @@ void TSendFrame::RefuseWhilePrinting() const
     }
 }
 
-void TSendFrame::StartImport()
+void TSendFrame::SaveAndImport(const QStringList& lines)
 {
-    TtbTable control(&QZDM->KQDATA);
-    control.SetTableName(QStringLiteral("control"));
-    OpenControl(control);
-    StartHostImport(kind_, control,
-        HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+    ImportFiles::Save(Destination(), kind_.fileName, lines);
+    if (lines.isEmpty()) {
+        dialogs().information(kind_.nothingSent);
+    } else {
+        try {
+            TtbTable control(&QZDM->KQDATA);
+            control.SetTableName(QStringLiteral("control"));
+            OpenControl(control);
+            StartHostImport(kind_, control,
+                HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            dialogs().warning(e.message());
+        }
+    }
+    Progress->setValue(0);
+    dialogs().information(QStringLiteral("Update to accounting complete"));
 }
 
 void TSendFrame::closeEvent(QCloseEvent* event)
