@@ -14,11 +14,11 @@
 #include <map>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
 #include "bench/OrderFolders.h"
+#include "bench/SendBench.h"
 #include "bench/RatioReporter.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
@@ -32,7 +32,6 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
-#include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
@@ -41,18 +40,6 @@ namespace {
 
 constexpr int kLinesPerInvoice = 10;
 const QString kFile = QStringLiteral("APInv.txt");
-
-struct Company {
-    ScriptedDialogService script;
-    DialogServiceInstallation installation { script };
-    OrderEntryCompany company;
-};
-
-Company& company()
-{
-    static Company shared;
-    return shared;
-}
 
 QString invoiceNumber(const char* prefix, int invoices, int k)
 {
@@ -99,19 +86,6 @@ void appendInvoices(const QString& folder, const char* prefix, int invoices)
     transaction.Commit();
 }
 
-// The database component of a folder with its stores open, as the program's
-// is before a send.
-struct Connected {
-    explicit Connected(const QString& folder)
-    {
-        database.SetDirectory(folder);
-        TtbTable control(&database);
-        control.SetTableName(QStringLiteral("control"));
-        control.Open();
-    }
-    TtbDatabase database;
-};
-
 InvoiceSendResult sendThroughLayer(TtbDatabase& database, const QString& destination)
 {
     InvoiceSend send(database, { *KQAPDM, KQJCDM, nullptr });
@@ -134,14 +108,14 @@ const Prepared& prepared(int invoices)
     auto found = folders.find(invoices);
     if (found != folders.end())
         return found->second;
-    Company& shared = company();
+    bench::SendCompany& shared = bench::sendCompany();
     FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
         HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder)));
     Prepared made;
     made.folder = bench::freshCopyOf(shared.company.dataFolder);
     appendInvoices(made.folder, "S", invoices);
     {
-        Connected earlier(made.folder);
+        bench::ConnectedFolder earlier(made.folder);
         sendThroughLayer(earlier.database, ExportFileFolder);
     }
     const HostTaskResult imported = runHostTask(HostPrograms::program(HostModule::AccountsPayable),
@@ -156,7 +130,7 @@ const Prepared& prepared(int invoices)
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
     QDir().mkpath(destination);
     {
-        Connected once(trial);
+        bench::ConnectedFolder once(trial);
         sendThroughLayer(once.database, destination);
     }
     QFile file(ImportFiles::Path(destination, kFile));
@@ -169,36 +143,21 @@ const Prepared& prepared(int invoices)
 // What the send changes, summed up per column, and the file.
 QString endState(const QString& folder)
 {
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingsequence) FROM %1), "
-        "(SELECT kqappostseq FROM %2)")
-                              .arg(bench::tableOf(sql, "apinhead"), bench::tableOf(sql, "control"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 2; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    QFile file(ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile));
-    file.open(QIODevice::ReadOnly);
-    parts << QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
-    return parts.join(QLatin1Char('|'));
+    return bench::sendEndState(folder,
+        QStringLiteral("SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingsequence) FROM %1), "
+                       "(SELECT kqappostseq FROM %2)"),
+        { QStringLiteral("apinhead"), QStringLiteral("control") }, 2, kFile);
 }
 
 QString freshCopy(int invoices)
 {
-    const QString folder = bench::freshCopyOf(prepared(invoices).folder);
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
-    return folder;
+    return bench::freshSendCopy(prepared(invoices).folder);
 }
 
 void sendLayer(benchmark::State& state, const QString& folder)
 {
-    const QString destination = QDir(folder).filePath(QStringLiteral("out"));
-    Connected connected(folder);
+    const QString destination = bench::outFolder(folder);
+    bench::ConnectedFolder connected(folder);
     state.ResumeTiming();
     const InvoiceSendResult result = sendThroughLayer(connected.database, destination);
     state.PauseTiming();
@@ -215,7 +174,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
     db::SqlStatement& header = sql.cached(
         QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE supplier = 'ACME' AND invoiceno = ?")
             .arg(bench::tableOf(sql, "apinhead")));
-    const QString path = ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile);
+    const QString path = ImportFiles::Path(bench::outFolder(folder), kFile);
     std::vector<QByteArray> invoices;
     for (const QString& invoice : made.newInvoices)
         invoices.push_back(invoice.toUtf8());
@@ -231,10 +190,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
         sent->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(made.fileBytes);
-    file.close();
+    bench::writeBytes(path, made.fileBytes);
     state.PauseTiming();
 }
 
@@ -269,6 +225,6 @@ int main(int argc, char** argv)
 {
     testsupport::pinEnvironment();
     QCoreApplication app(argc, argv);
-    company();
+    bench::sendCompany();
     return bench::runWithRatios(argc, argv);
 }

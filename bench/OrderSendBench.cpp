@@ -14,11 +14,11 @@
 #include <map>
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
 #include "bench/OrderFolders.h"
+#include "bench/SendBench.h"
 #include "bench/RatioReporter.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -29,7 +29,6 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
-#include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
@@ -38,18 +37,6 @@ namespace {
 
 constexpr int kLinesPerOrder = 100;
 const QString kFile = QStringLiteral("JCCommit.TXT");
-
-struct Company {
-    ScriptedDialogService script;
-    DialogServiceInstallation installation { script };
-    OrderEntryCompany company;
-};
-
-Company& company()
-{
-    static Company shared;
-    return shared;
-}
 
 QString orderNumber(const char* prefix, int orders, int k)
 {
@@ -105,19 +92,6 @@ CommitmentFileSettings fileSettings()
     return file;
 }
 
-// The database component of a folder with its stores open, as the program's
-// is before a send.
-struct Connected {
-    explicit Connected(const QString& folder)
-    {
-        database.SetDirectory(folder);
-        TtbTable control(&database);
-        control.SetTableName(QStringLiteral("control"));
-        control.Open();
-    }
-    TtbDatabase database;
-};
-
 OrderSendResult sendThroughLayer(TtbDatabase& database, const QString& destination)
 {
     OrderSend send(database, *KQJCDM);
@@ -140,14 +114,14 @@ const Prepared& prepared(int orders)
     auto found = folders.find(orders);
     if (found != folders.end())
         return found->second;
-    Company& shared = company();
+    bench::SendCompany& shared = bench::sendCompany();
     FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
         HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder)));
     Prepared made;
     made.folder = bench::freshCopyOf(shared.company.dataFolder);
     appendOrders(made.folder, "S", orders);
     {
-        Connected earlier(made.folder);
+        bench::ConnectedFolder earlier(made.folder);
         sendThroughLayer(earlier.database, ExportFileFolder);
     }
     const HostTaskResult imported = sendfixture::importCommitments(shared.company.sample.companyFolder);
@@ -161,7 +135,7 @@ const Prepared& prepared(int orders)
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
     QDir().mkpath(destination);
     {
-        Connected once(trial);
+        bench::ConnectedFolder once(trial);
         sendThroughLayer(once.database, destination);
     }
     QFile file(ImportFiles::Path(destination, kFile));
@@ -174,37 +148,21 @@ const Prepared& prepared(int orders)
 // What the send changes, summed up per column, and the file.
 QString endState(const QString& folder)
 {
-    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    const QString query = QStringLiteral(
-        "SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingseq) FROM %1), "
-        "(SELECT total(postedtokq) || ':' || total(popostsequence) FROM %2), (SELECT kqcmpostseq FROM %3)")
-                              .arg(bench::tableOf(sql, "podetail"), bench::tableOf(sql, "poheader"),
-                                  bench::tableOf(sql, "control"));
-    db::StatementScope statement(sql.cached(query));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 3; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    QFile file(ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile));
-    file.open(QIODevice::ReadOnly);
-    parts << QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
-    return parts.join(QLatin1Char('|'));
+    return bench::sendEndState(folder,
+        QStringLiteral("SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingseq) FROM %1), "
+                       "(SELECT total(postedtokq) || ':' || total(popostsequence) FROM %2), (SELECT kqcmpostseq FROM %3)"),
+        { QStringLiteral("podetail"), QStringLiteral("poheader"), QStringLiteral("control") }, 3, kFile);
 }
 
 QString freshCopy(int orders)
 {
-    const QString folder = bench::freshCopyOf(prepared(orders).folder);
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
-    return folder;
+    return bench::freshSendCopy(prepared(orders).folder);
 }
 
 void sendLayer(benchmark::State& state, const QString& folder)
 {
-    const QString destination = QDir(folder).filePath(QStringLiteral("out"));
-    Connected connected(folder);
+    const QString destination = bench::outFolder(folder);
+    bench::ConnectedFolder connected(folder);
     state.ResumeTiming();
     const OrderSendResult result = sendThroughLayer(connected.database, destination);
     state.PauseTiming();
@@ -224,7 +182,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
     db::SqlStatement& header = sql.cached(
         QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE ponumber = ? COLLATE NOCASE")
             .arg(bench::tableOf(sql, "poheader")));
-    const QString path = ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile);
+    const QString path = ImportFiles::Path(bench::outFolder(folder), kFile);
     std::vector<QByteArray> orders;
     for (const QString& order : made.newOrders)
         orders.push_back(order.toUtf8());
@@ -243,10 +201,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
         sent->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
-    QFile file(path);
-    file.open(QIODevice::WriteOnly);
-    file.write(made.fileBytes);
-    file.close();
+    bench::writeBytes(path, made.fileBytes);
     state.PauseTiming();
 }
 
@@ -281,6 +236,6 @@ int main(int argc, char** argv)
 {
     testsupport::pinEnvironment();
     QCoreApplication app(argc, argv);
-    company();
+    bench::sendCompany();
     return bench::runWithRatios(argc, argv);
 }
