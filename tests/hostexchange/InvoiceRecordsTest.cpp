@@ -9,11 +9,7 @@
 
 #include "data/Money.h"
 #include "hostexchange/InvoiceRecords.h"
-#include "platform/db/Database.h"
-#include "platform/db/Table.h"
-#include "tables/TableDefinitions.h"
-#include "tests/data/DataFixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/hostexchange/RecordSource.h"
 
 namespace {
 
@@ -53,10 +49,6 @@ class InvoiceRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallTableDefinitions();
-        folder = testsupport::freshDir(QStringLiteral("invoicerecords"));
-        datafixture::CreateEmptyDataFolder(folder);
-        database.SetDirectory(folder);
         settings.dateFormat = QStringLiteral("MM/dd/yyyy");
         settings.useUnits = true;
         settings.sendItems = true;
@@ -64,40 +56,22 @@ protected:
         settings.keepsUnits = [](const QString&, const QString& category) { return category == QLatin1String("MAT"); };
         settings.taxRate = [](const QString& type) { return type == QLatin1String("GST") ? 5.0 : type == QLatin1String("PST") ? 7.0 : 0.0; };
     }
-    TtbTable& record(const char* table, const QVariantMap& values)
-    {
-        datafixture::AppendRecord(folder, QString::fromLatin1(table), values);
-        auto opened = std::make_unique<TtbTable>(&database);
-        opened->SetTableName(QString::fromLatin1(table));
-        opened->Open();
-        opened->Last();
-        tables.push_back(std::move(opened));
-        return *tables.back();
-    }
-    // The INVTAX records of a line, ranged as the send ranges them.
-    TtbTable& taxesOf(int lineNo)
-    {
-        auto opened = std::make_unique<TtbTable>(&database);
-        opened->SetTableName(QStringLiteral("invtax"));
-        opened->SetIndexFieldNames(QStringLiteral("invoicelineno"));
-        opened->Open();
-        opened->SetRange({ lineNo }, { lineNo });
-        tables.push_back(std::move(opened));
-        return *tables.back();
-    }
+    TtbTable& record(const char* table, const QVariantMap& values) { return source.record(table, values); }
+    // The line's records as the send writes them, its INVTAX records ranged on it.
     QStringList lineRecords(TtbTable& line)
     {
         QStringList records;
         if (const std::optional<QString> distribution = InvoiceRecords::distribution(line, settings))
             records << *distribution;
-        records << InvoiceRecords::taxes(line, taxesOf(fieldOf(line)), settings);
+        const int lineNo = line.FieldByName(QStringLiteral("invoicelineno")).AsInteger();
+        TtbTable& taxes = source.open("invtax");
+        taxes.SetIndexFieldNames(QStringLiteral("invoicelineno"));
+        taxes.SetRange({ lineNo }, { lineNo });
+        records << InvoiceRecords::taxes(line, taxes, settings);
         return records;
     }
-    static int fieldOf(TtbTable& line) { return line.FieldByName(QStringLiteral("invoicelineno")).AsInteger(); }
 
-    QString folder;
-    TtbDatabase database;
-    std::vector<std::unique_ptr<TtbTable>> tables;
+    RecordSource source { QStringLiteral("invoicerecords") };
     InvoiceFileSettings settings;
     const QString gl = QString(14, u' ') + QStringLiteral("01105500000");
 };
