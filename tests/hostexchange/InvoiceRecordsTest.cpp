@@ -141,6 +141,21 @@ TEST_F(InvoiceRecordsTest, InvoiceLinesAndTaxes)
                        "05/20/2026,,,06/19/2026,05/31/2026,,,"));
 }
 
+TEST_F(InvoiceRecordsTest, TaxTypeTheHostLacksCountsAtRateZero)
+{
+    // GST's 0.50 of prorated tax, then a type the host lacks (rate 0): the
+    // last share still takes the rest of the line's 1.00.
+    record("invtax", { { "invoicelineno", 7 }, { "TaxType", "GST" } });
+    record("invtax", { { "invoicelineno", 7 }, { "TaxType", "GONE" } });
+    TtbTable& line = record("apintrans",
+        { { "invoicelineno", 7 }, { "invoiceno", "INV-78" }, { "supplier", "ACME" }, { "valuereceived", 100.0 },
+            { "prorateamount", 10.0 }, { "tax", 6.0 }, { "taxAC", 3.0 }, { "taxLB", 3.0 }, { "proratetaxamt", 1.0 } });
+    const QStringList records = lineRecords(line);
+    ASSERT_EQ(records.size(), 3);
+    EXPECT_EQ(records[1], QStringLiteral("APTXF,GST,0.25,0.25"));
+    EXPECT_EQ(records[2], QStringLiteral("APTXF,GONE,0.25,0.25"));
+}
+
 TEST_F(InvoiceRecordsTest, OneTimeVendorAndUnitsWithoutJobCost)
 {
     TtbTable& header = record("apinhead",
