@@ -155,21 +155,21 @@ bool SendInvoice(SendRun& run, InvoiceSendResult& result)
                     + QStringLiteral(" Invoice ") + text(header, "invoiceno").trimmed();
             return false;
         }
-        lineCents += InvoiceRecords::LineCents(run.lines);
-        taxCents += RoundToCents(InvoiceRecords::LineTaxShares(run.lines).actual);
+        lineCents += InvoiceFileRecords::LineCents(run.lines);
+        taxCents += RoundToCents(InvoiceFileRecords::LineTaxShares(run.lines).actual);
     }
     if (lineCents == 0)
         return false;
-    result.lines << InvoiceRecords::invoice(
+    result.lines << InvoiceFileRecords::invoice(
         header, lineCents, taxCents, run.oneTimeVendor(text(header, "supplier")), run.file);
     for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
-        if (const std::optional<QString> line = InvoiceRecords::distribution(run.lines, run.file))
+        if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
             result.lines << *line;
-        if (!InvoiceRecords::TaxTypesWritten(run.lines, run.file))
+        if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
             continue;
         const int lineNo = fieldOf(run.lines, "invoicelineno").AsInteger();
         run.taxes.SetRange({ lineNo }, { lineNo });
-        result.lines << InvoiceRecords::taxes(run.lines, run.taxes, run.file);
+        result.lines << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
         run.taxes.CancelRange();
     }
     return true;

@@ -21,7 +21,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "hostexchange/InvoiceRecords.h"
+#include "hostexchange/InvoiceFileRecords.h"
 
 class TKQAPDM;
 class TKQJCDM;

@@ -33,7 +33,7 @@ struct TaxShares {
     double liability = 0;
 };
 
-namespace InvoiceRecords {
+namespace InvoiceFileRecords {
 
 // The amount split in the proportion of actual to liability; both unchanged
 // when they add up to 0.

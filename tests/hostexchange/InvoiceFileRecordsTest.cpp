@@ -8,7 +8,7 @@
 #include <QVariantMap>
 
 #include "data/Money.h"
-#include "hostexchange/InvoiceRecords.h"
+#include "hostexchange/InvoiceFileRecords.h"
 #include "tests/hostexchange/RecordSource.h"
 
 namespace {
@@ -39,13 +39,13 @@ TEST(TLimitTax, SharesNeverPassTheTotalAndTheLastMakesItExact)
     EXPECT_DOUBLE_EQ(limit.AddLBTax(true, -0.10), -0.20) << "the last share takes the rest";
     TLimitTax none;
     EXPECT_EQ(none.AddACTax(true, 5.0), 0.0);
-    const TaxShares split = InvoiceRecords::SplitTax(40, 20, 61);
+    const TaxShares split = InvoiceFileRecords::SplitTax(40, 20, 61);
     EXPECT_DOUBLE_EQ(split.liability, 61.0 * 20 / 60);
     EXPECT_DOUBLE_EQ(split.actual, 61 - split.liability);
-    EXPECT_EQ(InvoiceRecords::SplitTax(5, -5, 3).actual, 5) << "nothing to split by";
+    EXPECT_EQ(InvoiceFileRecords::SplitTax(5, -5, 3).actual, 5) << "nothing to split by";
 }
 
-class InvoiceRecordsTest : public ::testing::Test {
+class InvoiceFileRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -61,13 +61,13 @@ protected:
     QStringList lineRecords(TtbTable& line)
     {
         QStringList records;
-        if (const std::optional<QString> distribution = InvoiceRecords::distribution(line, settings))
+        if (const std::optional<QString> distribution = InvoiceFileRecords::distribution(line, settings))
             records << *distribution;
         const int lineNo = line.FieldByName(QStringLiteral("invoicelineno")).AsInteger();
         TtbTable& taxes = source.open("invtax");
         taxes.SetIndexFieldNames(QStringLiteral("invoicelineno"));
         taxes.SetRange({ lineNo }, { lineNo });
-        records << InvoiceRecords::taxes(line, taxes, settings);
+        records << InvoiceFileRecords::taxes(line, taxes, settings);
         return records;
     }
 
@@ -76,7 +76,7 @@ protected:
     const QString gl = QString(14, u' ') + QStringLiteral("01105500000");
 };
 
-TEST_F(InvoiceRecordsTest, InvoiceLinesAndTaxes)
+TEST_F(InvoiceFileRecordsTest, InvoiceLinesAndTaxes)
 {
     // Two tax types whose prorated tax (0.50 + 0.70) passes the line's 1.00:
     // the second gets the rest, and the last shares make the totals exact.
@@ -128,20 +128,20 @@ TEST_F(InvoiceRecordsTest, InvoiceLinesAndTaxes)
     qint64 lines = 0;
     qint64 tax = 0;
     for (TtbTable* line : { &taxed, &returned, &nothing, &equipment }) {
-        lines += InvoiceRecords::LineCents(*line);
-        tax += RoundToCents(InvoiceRecords::LineTaxShares(*line).actual);
+        lines += InvoiceFileRecords::LineCents(*line);
+        tax += RoundToCents(InvoiceFileRecords::LineTaxShares(*line).actual);
     }
     TtbTable& header = record("apinhead",
         { { "supplier", "ACME" }, { "invoiceno", "INV-77" },
             { "description", "Steel \"A\" grade rebar and ties for east wall" }, { "discount", 1.5 },
             { "invdate", QDate(2026, 5, 20) }, { "datereceived", QDate(1989, 12, 31) },
             { "paymentdate", QDate(2026, 6, 19) }, { "accountingdate", QDate(2026, 5, 31) } });
-    EXPECT_EQ(InvoiceRecords::invoice(header, lines, tax, false, settings),
+    EXPECT_EQ(InvoiceFileRecords::invoice(header, lines, tax, false, settings),
         QStringLiteral("APIF,ACME,\"INV-77\",\"Steel ''A'' grade rebar and ti\",1030.67,48.67,1.50,0.00,"
                        "05/20/2026,,,06/19/2026,05/31/2026,,,"));
 }
 
-TEST_F(InvoiceRecordsTest, TaxTypeTheHostLacksCountsAtRateZero)
+TEST_F(InvoiceFileRecordsTest, TaxTypeTheHostLacksCountsAtRateZero)
 {
     // GST's 0.50 of prorated tax, then a type the host lacks (rate 0): the
     // last share still takes the rest of the line's 1.00.
@@ -156,13 +156,13 @@ TEST_F(InvoiceRecordsTest, TaxTypeTheHostLacksCountsAtRateZero)
     EXPECT_EQ(records[2], QStringLiteral("APTXF,GONE,0.25,0.25"));
 }
 
-TEST_F(InvoiceRecordsTest, OneTimeVendorAndUnitsWithoutJobCost)
+TEST_F(InvoiceFileRecordsTest, OneTimeVendorAndUnitsWithoutJobCost)
 {
     TtbTable& header = record("apinhead",
         { { "supplier", "900" }, { "invoiceno", "H-12" }, { "vendorname", "Jo's Hauling" },
             { "vendoradd1", "4 Quarry Rd" }, { "vendorcity", "Springdale" }, { "vendorstate", "OR" },
             { "vendorzip", "97477" } });
-    EXPECT_EQ(InvoiceRecords::invoice(header, 12345, 0, true, settings),
+    EXPECT_EQ(InvoiceFileRecords::invoice(header, 12345, 0, true, settings),
         QStringLiteral("APIF,900,\"H-12\",\"\",123.45,0.00,0.00,0.00,,,,,,,,\"Jo's Hauling\",\"4 Quarry Rd\",\"\","
                        "\"Springdale\",\"OR\",\"97477\","));
 
@@ -172,7 +172,7 @@ TEST_F(InvoiceRecordsTest, OneTimeVendorAndUnitsWithoutJobCost)
     TtbTable& line = record("apintrans",
         { { "invoicelineno", 9 }, { "invoiceno", "H-12" }, { "supplier", "900" }, { "job", "24-1002" },
             { "itemcode", "HAUL" }, { "qtyreceived", 3.0 }, { "valuereceived", 123.45 } });
-    EXPECT_EQ(*InvoiceRecords::distribution(line, settings),
+    EXPECT_EQ(*InvoiceFileRecords::distribution(line, settings),
         QStringLiteral("APDF,,,,,24-1002,,,,,,,,0.00,,,,123.45,0.00,0.00,,0.00,0.00,F,,,,,,,,\"\",\"\","));
 }
 

@@ -1,4 +1,4 @@
-#include "hostexchange/InvoiceRecords.h"
+#include "hostexchange/InvoiceFileRecords.h"
 
 #include <QStringList>
 
@@ -58,7 +58,7 @@ bool keepsUnits(const TDataSet& line, const InvoiceFileSettings& settings)
 
 }
 
-namespace InvoiceRecords {
+namespace InvoiceFileRecords {
 
 TaxShares SplitTax(double actual, double liability, double amount)
 {
