@@ -2,9 +2,9 @@
 // and payables importing the files: the README's order invoiced and posted
 // is held back until the host has committed the order, then goes out as an
 // APIF and one APDF per line, the host holds it and the next send finds
-// nothing; the hold-back's look-ups; a one-time vendor; a failure inside the
-// transaction; a send whose program died after the commit; the end of the
-// two-byte sequence.
+// nothing; the hold-back's look-ups; a one-time vendor; host invoice files
+// that cannot be read; a failure inside the transaction; a send whose
+// program died after the commit; the end of the two-byte sequence.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -193,6 +193,21 @@ TEST_F(InvoiceSendTest, SendKilledAfterCommitIsFinishedOnceByTheNext)
     ASSERT_EQ(importInvoices().exitCode, HostTaskExit::Done);
     EXPECT_EQ(send().sent, 0) << "each invoice goes once";
     EXPECT_EQ(hostNewInvoices(QStringLiteral("ACME"), QStringLiteral("INV-1")), 1);
+}
+
+TEST_F(InvoiceSendTest, UnreadableHostFilesSkipTheRecheckWithItsMessage)
+{
+    appendInvoice(QStringLiteral("ACME"), QStringLiteral("INV-1"), QString(), 1);
+    EXPECT_EQ(send().sent, 1); // never imported: a re-check would send it again
+    TtbTable& posted = KQAPDM->APINVOICES;
+    const QString name = posted.TableName();
+    posted.Close();
+    posted.SetTableName(QStringLiteral("MISSING_APM_R1"));
+    const InvoiceSendResult next = send();
+    posted.SetTableName(name);
+    EXPECT_EQ(warnings, QStringList { InvoiceSend::CannotRecheckMessage });
+    EXPECT_EQ(next.sequence, 2);
+    EXPECT_EQ(next.sent, 0) << "the send goes on without the re-check";
 }
 
 TEST_F(InvoiceSendTest, SequenceBeyondTheInvoiceFieldIsRefused)
