@@ -283,8 +283,11 @@ void runOnFreshCopies(benchmark::State& state, const std::function<QString(int l
         const QString reached = endStateOf(folder);
         QDir(folder).removeRecursively();
         const auto [first, added] = expected.emplace(lines, reached);
-        if (!added && first->second != reached)
+        if (!added && first->second != reached) {
+            // The run stops here: timing must not resume after the error.
             state.SkipWithError("the two sides end in different states");
+            break;
+        }
         state.ResumeTiming();
     }
     state.counters["lines"] = lines;

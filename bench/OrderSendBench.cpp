@@ -14,21 +14,26 @@
 #include <map>
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
 
 #include "bench/OrderFolders.h"
-#include "bench/SendBench.h"
 #include "bench/RatioReporter.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "host/HostInstallation.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/OrderSend.h"
+#include "orders/POCardData.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/support/TestSupport.h"
@@ -37,6 +42,18 @@ namespace {
 
 constexpr int kLinesPerOrder = 100;
 const QString kFile = QStringLiteral("JCCommit.TXT");
+
+struct Company {
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+};
+
+Company& company()
+{
+    static Company shared;
+    return shared;
+}
 
 QString orderNumber(const char* prefix, int orders, int k)
 {
@@ -92,6 +109,19 @@ CommitmentFileSettings fileSettings()
     return file;
 }
 
+// The database component of a folder with its stores open, as the program's
+// is before a send.
+struct Connected {
+    explicit Connected(const QString& folder)
+    {
+        database.SetDirectory(folder);
+        TtbTable control(&database);
+        control.SetTableName(QStringLiteral("control"));
+        control.Open();
+    }
+    TtbDatabase database;
+};
+
 OrderSendResult sendThroughLayer(TtbDatabase& database, const QString& destination)
 {
     OrderSend send(database, *KQJCDM);
@@ -103,7 +133,6 @@ OrderSendResult sendThroughLayer(TtbDatabase& database, const QString& destinati
 struct Prepared {
     QString folder; // the earlier send done, the new orders waiting
     QByteArray fileBytes; // what the send writes
-    QStringList newOrders;
 };
 
 // The folder of a size, made on first use: N orders sent and imported by the
@@ -114,28 +143,26 @@ const Prepared& prepared(int orders)
     auto found = folders.find(orders);
     if (found != folders.end())
         return found->second;
-    bench::SendCompany& shared = bench::sendCompany();
+    Company& shared = company();
     FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
         HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder)));
     Prepared made;
     made.folder = bench::freshCopyOf(shared.company.dataFolder);
     appendOrders(made.folder, "S", orders);
     {
-        bench::ConnectedFolder earlier(made.folder);
+        Connected earlier(made.folder);
         sendThroughLayer(earlier.database, ExportFileFolder);
     }
     const HostTaskResult imported = sendfixture::importCommitments(shared.company.sample.companyFolder);
     if (imported.exitCode != HostTaskExit::Done)
         throw std::runtime_error(imported.message.toStdString());
     appendOrders(made.folder, "N", orders);
-    for (int k = 0; k < orders; ++k)
-        made.newOrders << orderNumber("N", orders, k);
     // The bytes the send writes, for the raw side.
     const QString trial = bench::freshCopyOf(made.folder);
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
     QDir().mkpath(destination);
     {
-        bench::ConnectedFolder once(trial);
+        Connected once(trial);
         sendThroughLayer(once.database, destination);
     }
     QFile file(ImportFiles::Path(destination, kFile));
@@ -145,24 +172,43 @@ const Prepared& prepared(int orders)
     return folders.emplace(orders, made).first->second;
 }
 
-// What the send changes, summed up per column, and the file.
+// Every column of every row of the files the send may change, in rowid
+// order, and the file, as one digest.
 QString endState(const QString& folder)
 {
-    return bench::sendEndState(folder,
-        QStringLiteral("SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingseq) FROM %1), "
-                       "(SELECT total(postedtokq) || ':' || total(popostsequence) FROM %2), (SELECT kqcmpostseq FROM %3)"),
-        { QStringLiteral("podetail"), QStringLiteral("poheader"), QStringLiteral("control") }, 3, kFile);
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    QCryptographicHash rows(QCryptographicHash::Sha1);
+    for (const char* name : { "control", "poheader", "podetail", "povar", "povardet" }) {
+        db::StatementScope statement(sql.cached(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(bench::tableOf(sql, name))));
+        const int columns = sqlite3_column_count(statement->raw());
+        while (statement->step()) {
+            for (int column = 0; column < columns; ++column) {
+                int bytes = 0;
+                const char* text = statement->columnText(column, &bytes);
+                rows.addData(QByteArray::number(statement->columnType(column)));
+                rows.addData(QByteArrayView(text, bytes));
+                rows.addData("\x1f");
+            }
+            rows.addData("\x1e");
+        }
+    }
+    QFile file(ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile));
+    file.open(QIODevice::ReadOnly);
+    return QString::fromLatin1(rows.result().toHex()) + QLatin1Char('|')
+        + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
 }
 
 QString freshCopy(int orders)
 {
-    return bench::freshSendCopy(prepared(orders).folder);
+    const QString folder = bench::freshCopyOf(prepared(orders).folder);
+    QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
+    return folder;
 }
 
 void sendLayer(benchmark::State& state, const QString& folder)
 {
-    const QString destination = bench::outFolder(folder);
-    bench::ConnectedFolder connected(folder);
+    const QString destination = QDir(folder).filePath(QStringLiteral("out"));
+    Connected connected(folder);
     state.ResumeTiming();
     const OrderSendResult result = sendThroughLayer(connected.database, destination);
     state.PauseTiming();
@@ -170,38 +216,126 @@ void sendLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the send wrote another number of records");
 }
 
+// Reads every row of a statement, touching each column as a record would.
+int readAll(db::SqlStatement& statement)
+{
+    db::StatementScope scope(statement);
+    const int columns = sqlite3_column_count(statement.raw());
+    int rows = 0;
+    while (scope->step()) {
+        for (int column = 0; column < columns; ++column) {
+            int bytes = 0;
+            scope->columnText(column, &bytes);
+        }
+        ++rows;
+    }
+    return rows;
+}
+
+// The documents store of a host file and its definition (the table name is
+// the file's path, then its definition).
+struct HostFile {
+    QString store;
+    QByteArray definition;
+};
+HostFile hostFileOf(const TtbTable& table)
+{
+    const QString name = table.TableName();
+    return { bench::storeOf(QFileInfo(name.section(QLatin1Char(';'), 0, 0)).path()),
+        name.section(QStringLiteral(";RES:"), 1, 1).section(QLatin1Char(';'), 0, 0).toUtf8() };
+}
+
+// The least work giving the send's end state: the re-check's reads (the
+// previous sequence's orders and lines, the host's commitments and their
+// items, the lines waiting for a unit rate), one read of the waiting orders
+// and their lines with every column a record takes, one write per changed
+// row by rowid, the sequence stepped once, and the file's bytes.
 void sendRaw(benchmark::State& state, const QString& folder)
 {
     const Prepared& made = prepared(int(state.range(0)));
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString headers = bench::tableOf(sql, "poheader");
+    const QString lines = bench::tableOf(sql, "podetail");
     db::SqlStatement& sequence
         = sql.cached(QStringLiteral("UPDATE %1 SET kqcmpostseq = kqcmpostseq + 1").arg(bench::tableOf(sql, "control")));
-    db::SqlStatement& lines = sql.cached(
-        QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE ponumber = ? COLLATE NOCASE")
-            .arg(bench::tableOf(sql, "podetail")));
-    db::SqlStatement& header = sql.cached(
-        QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE ponumber = ? COLLATE NOCASE")
-            .arg(bench::tableOf(sql, "poheader")));
-    const QString path = ImportFiles::Path(bench::outFolder(folder), kFile);
-    std::vector<QByteArray> orders;
-    for (const QString& order : made.newOrders)
-        orders.push_back(order.toUtf8());
+    db::SqlStatement& previousOrders
+        = sql.cached(QStringLiteral("SELECT ponumber, postedtokq FROM %1 WHERE popostsequence = 1").arg(headers));
+    db::SqlStatement& previousLines
+        = sql.cached(QStringLiteral("SELECT ponumber, poline FROM %1 WHERE postingseq = 1").arg(lines));
+    db::SqlStatement& unitRateLines
+        = sql.cached(QStringLiteral("SELECT ponumber, poline FROM %1 WHERE postingseq = %2").arg(lines).arg(kNotSentPostingSeq));
+    db::SqlStatement& waitingOrders = sql.cached(
+        QStringLiteral("SELECT rowid, ponumber, * FROM %1 WHERE coalesce(postedtokq, 0) = 0 AND postatus > 1 AND coalesce(voided, 0) = 0").arg(headers));
+    db::SqlStatement& waitingLines = sql.cached(
+        QStringLiteral("SELECT rowid, ponumber, poline, description, retentioncode, deliverydate, job, extra, costcode, "
+                       "category, taxgroup, taxamount, origqtyordered, unitrate, unitofmeasure, origextendedvalue "
+                       "FROM %1 WHERE ponumber = ? COLLATE NOCASE AND coalesce(povarid, 0) < 1")
+            .arg(lines));
+    db::SqlStatement& markLine
+        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid = ?").arg(lines));
+    db::SqlStatement& markOrder
+        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid = ?").arg(headers));
+    const HostFile commitments = hostFileOf(KQJCDM->COMMITMENTS);
+    const HostFile items = hostFileOf(KQJCDM->COMMITMENTITEMS);
+    db::SqlConnection host(commitments.store, db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& hostCommitments
+        = host.cached(QStringLiteral("SELECT SUB FROM %1").arg(bench::tableOf(host, commitments.definition)));
+    db::SqlStatement& hostItems
+        = host.cached(QStringLiteral("SELECT ISUB, ITEM FROM %1").arg(bench::tableOf(host, items.definition)));
+    const QString path = ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile);
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    readAll(previousOrders);
+    readAll(hostCommitments);
+    readAll(previousLines);
+    readAll(hostItems);
+    readAll(unitRateLines);
+    std::vector<std::pair<qint64, QByteArray>> orders;
+    {
+        db::StatementScope waiting(waitingOrders);
+        const int columns = sqlite3_column_count(waitingOrders.raw());
+        while (waiting->step()) {
+            for (int column = 2; column < columns; ++column) {
+                int bytes = 0;
+                waiting->columnText(column, &bytes);
+            }
+            int bytes = 0;
+            const char* order = waiting->columnText(1, &bytes);
+            orders.emplace_back(waiting->columnInt(0), QByteArray(order, bytes));
+        }
+    }
+    std::vector<qint64> rows;
+    for (const auto& [row, order] : orders) {
+        waitingLines.bindText(1, order);
+        db::StatementScope waiting(waitingLines);
+        const int columns = sqlite3_column_count(waitingLines.raw());
+        while (waiting->step()) {
+            for (int column = 1; column < columns; ++column) {
+                int bytes = 0;
+                waiting->columnText(column, &bytes);
+            }
+            rows.push_back(waiting->columnInt(0));
+        }
+    }
     {
         db::StatementScope raised(sequence);
         raised->step();
     }
-    for (const QByteArray& order : orders) {
-        db::StatementScope marked(lines);
-        marked->bindText(1, order);
+    for (const qint64 row : rows) {
+        db::StatementScope marked(markLine);
+        marked->bindInt(1, row);
         marked->step();
-        db::StatementScope sent(header);
-        sent->bindText(1, order);
+    }
+    for (const auto& order : orders) {
+        db::StatementScope sent(markOrder);
+        sent->bindInt(1, order.first);
         sent->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
-    bench::writeBytes(path, made.fileBytes);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(made.fileBytes);
+    file.close();
     state.PauseTiming();
 }
 
@@ -236,6 +370,6 @@ int main(int argc, char** argv)
 {
     testsupport::pinEnvironment();
     QCoreApplication app(argc, argv);
-    bench::sendCompany();
+    company();
     return bench::runWithRatios(argc, argv);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What the host-send benchmarks share: the tests' sample company with the
+// What the host-send benchmarks can share: the tests' sample company with the
 // dialogs scripted, the database component connected as the program's is
 // before a send, fresh copies of a prepared folder with an "out" folder for
 // the import file, and the end state of a send (the columns a query sums up,

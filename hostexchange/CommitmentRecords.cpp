@@ -7,23 +7,26 @@
 namespace {
 
 using namespace ImportForms;
+using namespace Qt::StringLiterals;
 
-const TField& recordField(const TDataSet& data, const char* name) { return data.FieldByName(QString::fromLatin1(name)); }
-QString recordText(const TDataSet& data, const char* name) { return recordField(data, name).AsString(); }
-QString firstOf(const TDataSet& data, const char* name, int count) { return recordText(data, name).left(count); }
-double recordReal(const TDataSet& data, const char* name) { return recordField(data, name).AsFloat(); }
-QDate recordDay(const TDataSet& data, const char* name)
+// Names are static literals: the data set finds a field by where its name
+// lies before hashing it.
+const TField& recordField(const TDataSet& data, const QString& name) { return data.FieldByName(name); }
+QString recordText(const TDataSet& data, const QString& name) { return recordField(data, name).AsString(); }
+QString firstOf(const TDataSet& data, const QString& name, int count) { return recordText(data, name).left(count); }
+double recordReal(const TDataSet& data, const QString& name) { return recordField(data, name).AsFloat(); }
+QDate recordDay(const TDataSet& data, const QString& name)
 {
     const TField& field = recordField(data, name);
     return field.IsNull() ? QDate() : field.AsDateTime().date();
 }
-QDateTime recordMoment(const TDataSet& data, const char* name)
+QDateTime recordMoment(const TDataSet& data, const QString& name)
 {
     const TField& field = recordField(data, name);
     return field.IsNull() ? QDateTime() : field.AsDateTime();
 }
 
-QString orderSubject(const TDataSet& data) { return QStringLiteral("order %1").arg(recordText(data, "ponumber").trimmed()); }
+QString orderSubject(const TDataSet& data) { return QStringLiteral("order %1").arg(recordText(data, u"ponumber"_s).trimmed()); }
 
 // The subcontract details after field 28, in file order.
 enum class Detail { Quoted, Date, Amount, Flag };
@@ -59,20 +62,20 @@ void subcontractDetails(ImportRecord& record, const TDataSet& details, const Com
 {
     for (int n = 11; n <= 28; ++n)
         record.empty();
-    record.quoted(headerClean(recordText(details, "scope"), 380));
+    record.quoted(headerClean(recordText(details, u"scope"_s), 380));
     for (const DetailField& field : kDetails) {
         switch (field.kind) {
         case Detail::Quoted:
-            record.quoted(recordText(details, field.name));
+            record.quoted(recordText(details, QLatin1String(field.name)));
             break;
         case Detail::Date:
-            record.bare(recentDate(recordMoment(details, field.name), 1000, settings.now, settings.dateFormat));
+            record.bare(recentDate(recordMoment(details, QLatin1String(field.name)), 1000, settings.now, settings.dateFormat));
             break;
         case Detail::Amount:
-            record.bare(general8(recordReal(details, field.name)));
+            record.bare(general8(recordReal(details, QLatin1String(field.name))));
             break;
         case Detail::Flag:
-            record.flag(recordField(details, field.name).AsBoolean());
+            record.flag(recordField(details, QLatin1String(field.name)).AsBoolean());
             break;
         }
     }
@@ -80,15 +83,15 @@ void subcontractDetails(ImportRecord& record, const TDataSet& details, const Com
 
 QString lineDescription(const TDataSet& line, const CommitmentFileSettings& settings)
 {
-    const QString stored = recordText(line, "description");
+    const QString stored = recordText(line, u"description"_s);
     return lineClean(settings.plainText ? settings.plainText(stored) : stored);
 }
 
 bool lineKeepsUnits(const TDataSet& line, const CommitmentFileSettings& settings)
 {
-    if (recordText(line, "job").trimmed().isEmpty())
+    if (recordText(line, u"job"_s).trimmed().isEmpty())
         return true;
-    return settings.keepsUnits && settings.keepsUnits(recordText(line, "costcode"), recordText(line, "category"));
+    return settings.keepsUnits && settings.keepsUnits(recordText(line, u"costcode"_s), recordText(line, u"category"_s));
 }
 
 double retentionOf(const QString& code, const CommitmentFileSettings& settings)
@@ -102,37 +105,37 @@ namespace CommitmentRecords {
 
 QString commitment(const TDataSet& header, const TDataSet* subcontract, const CommitmentFileSettings& settings)
 {
-    const bool subcontractOrder = recordText(header, "potype").trimmed() == QLatin1String("4");
+    const bool subcontractOrder = recordText(header, u"potype"_s).trimmed() == QLatin1String("4");
     ImportRecord record(QStringLiteral("C"), orderSubject(header));
-    record.bare(recordText(header, "ponumber"));
+    record.bare(recordText(header, u"ponumber"_s));
     record.integer(subcontractOrder ? 1 : 2);
-    const QString description = recordText(header, "podesc");
-    record.quoted(description.trimmed().isEmpty() ? firstOf(header, "requisitionno", 30)
+    const QString description = recordText(header, u"podesc"_s);
+    record.quoted(description.trimmed().isEmpty() ? firstOf(header, u"requisitionno"_s, 30)
                                                   : headerClean(description, 100).left(30));
-    record.bare(recordText(header, "supplier"));
-    record.bare(date(recordDay(header, "podate"), settings.dateFormat));
-    const QString rule = recordText(header, "retrule");
+    record.bare(recordText(header, u"supplier"_s));
+    record.bare(date(recordDay(header, u"podate"_s), settings.dateFormat));
+    const QString rule = recordText(header, u"retrule"_s);
     record.bare(rule.trimmed().isEmpty() ? QStringLiteral("0.00") : general8(retentionOf(rule, settings)));
     record.flag(settings.sendCommitted);
     record.bare(QStringLiteral("0"));
     record.bare(QStringLiteral("1"));
     if (!subcontractOrder) {
-        record.quoted(firstOf(header, "supadd1", 30))
-            .quoted(firstOf(header, "supadd2", 30))
-            .quoted(firstOf(header, "supadd3", 15))
-            .quoted(firstOf(header, "supaddstate", 4))
-            .quoted(firstOf(header, "supaddzip", 10))
-            .quoted(firstOf(header, "jobadd1", 30))
-            .quoted(firstOf(header, "jobadd2", 30))
-            .quoted(firstOf(header, "jobadd3", 15))
-            .quoted(firstOf(header, "jobstate", 4))
-            .quoted(firstOf(header, "jobzip", 10))
-            .quoted(firstOf(header, "requestedby", 15))
-            .quoted(firstOf(header, "paymentterms", 15))
-            .quoted(firstOf(header, "shipvia", 15))
-            .quoted(firstOf(header, "fob", 15))
-            .quoted(firstOf(header, "shipvia", 15));
-        record.bare(recentDate(recordMoment(header, "deliverydate"), 1200, settings.now, settings.dateFormat));
+        record.quoted(firstOf(header, u"supadd1"_s, 30))
+            .quoted(firstOf(header, u"supadd2"_s, 30))
+            .quoted(firstOf(header, u"supadd3"_s, 15))
+            .quoted(firstOf(header, u"supaddstate"_s, 4))
+            .quoted(firstOf(header, u"supaddzip"_s, 10))
+            .quoted(firstOf(header, u"jobadd1"_s, 30))
+            .quoted(firstOf(header, u"jobadd2"_s, 30))
+            .quoted(firstOf(header, u"jobadd3"_s, 15))
+            .quoted(firstOf(header, u"jobstate"_s, 4))
+            .quoted(firstOf(header, u"jobzip"_s, 10))
+            .quoted(firstOf(header, u"requestedby"_s, 15))
+            .quoted(firstOf(header, u"paymentterms"_s, 15))
+            .quoted(firstOf(header, u"shipvia"_s, 15))
+            .quoted(firstOf(header, u"fob"_s, 15))
+            .quoted(firstOf(header, u"shipvia"_s, 15));
+        record.bare(recentDate(recordMoment(header, u"deliverydate"_s), 1200, settings.now, settings.dateFormat));
     } else if (subcontract != nullptr) {
         subcontractDetails(record, *subcontract, settings);
     }
@@ -143,11 +146,11 @@ QString item(const TDataSet& line, const std::optional<QString>& orderType, Comm
     const CommitmentFileSettings& settings)
 {
     ImportRecord record(QStringLiteral("CI"), orderSubject(line));
-    record.quoted(recordText(line, "ponumber"));
-    record.integer(recordField(line, "poline").AsInteger());
+    record.quoted(recordText(line, u"ponumber"_s));
+    record.integer(recordField(line, u"poline"_s).AsInteger());
     const QString description = lineDescription(line, settings);
     record.quoted(description.left(30));
-    const QString code = recordText(line, "retentioncode");
+    const QString code = recordText(line, u"retentioncode"_s);
     if (code.trimmed().isEmpty()) {
         record.empty();
     } else {
@@ -156,24 +159,24 @@ QString item(const TDataSet& line, const std::optional<QString>& orderType, Comm
     }
     const bool subcontractOrder = !orderType || orderType->trimmed() == QLatin1String("4");
     record.bare(subcontractOrder ? QString()
-                                 : recentDate(recordMoment(line, "deliverydate"), 1000, settings.now, settings.dateFormat));
+                                 : recentDate(recordMoment(line, u"deliverydate"_s), 1000, settings.now, settings.dateFormat));
     record.quoted(settings.lineDescriptionToScope ? description.left(380) : QString());
-    record.quoted(recordText(line, "job"))
-        .quoted(recordText(line, "extra"))
-        .quoted(recordText(line, "costcode"))
-        .quoted(recordText(line, "category"))
-        .quoted(recordText(line, "taxgroup"));
-    const double tax = recordReal(line, "taxamount");
+    record.quoted(recordText(line, u"job"_s))
+        .quoted(recordText(line, u"extra"_s))
+        .quoted(recordText(line, u"costcode"_s))
+        .quoted(recordText(line, u"category"_s))
+        .quoted(recordText(line, u"taxgroup"_s));
+    const double tax = recordReal(line, u"taxamount"_s);
     if (kind == CommitmentItemKind::ChangeOrderNew) {
         record.empty().empty();
     } else {
         record.bare(number(tax));
-        record.bare(lineKeepsUnits(line, settings) ? number(recordReal(line, "origqtyordered")) : QString());
+        record.bare(lineKeepsUnits(line, settings) ? number(recordReal(line, u"origqtyordered"_s)) : QString());
     }
-    record.bare(settings.useUnits ? fixed(recordReal(line, "unitrate"), 4) : QString());
-    record.quoted(firstOf(line, "unitofmeasure", 6));
+    record.bare(settings.useUnits ? fixed(recordReal(line, u"unitrate"_s), 4) : QString());
+    record.quoted(firstOf(line, u"unitofmeasure"_s, 6));
     if (kind != CommitmentItemKind::ChangeOrderNew) {
-        const double amount = RoundCurrency(recordReal(line, "origextendedvalue") + tax);
+        const double amount = RoundCurrency(recordReal(line, u"origextendedvalue"_s) + tax);
         record.bare(kind == CommitmentItemKind::New ? fixed(amount, 2) : number(amount));
     }
     return record.line();
@@ -182,26 +185,26 @@ QString item(const TDataSet& line, const std::optional<QString>& orderType, Comm
 QString changeOrder(const TDataSet& changeOrder, const CommitmentFileSettings& settings)
 {
     ImportRecord record(QStringLiteral("CCO"), orderSubject(changeOrder));
-    record.quoted(recordText(changeOrder, "ponumber"));
-    record.bare(recordText(changeOrder, "povarno"));
-    record.quoted(firstOf(changeOrder, "vardesc", 30));
+    record.quoted(recordText(changeOrder, u"ponumber"_s));
+    record.bare(recordText(changeOrder, u"povarno"_s));
+    record.quoted(firstOf(changeOrder, u"vardesc"_s, 30));
     record.bare(QStringLiteral("0"));
-    record.bare(date(recordDay(changeOrder, "povardate"), settings.dateFormat));
+    record.bare(date(recordDay(changeOrder, u"povardate"_s), settings.dateFormat));
     record.empty().empty();
     record.integer(settings.autoCommitCOs ? 5 : 1);
-    record.quoted(firstOf(changeOrder, "requestedby", 15));
+    record.quoted(firstOf(changeOrder, u"requestedby"_s, 15));
     return record.line();
 }
 
 QString changeOrderItem(const TDataSet& line, int orderLine)
 {
     ImportRecord record(QStringLiteral("CCOI"), orderSubject(line));
-    record.quoted(recordText(line, "ponumber"));
-    record.bare(recordText(line, "povarno"));
+    record.quoted(recordText(line, u"ponumber"_s));
+    record.bare(recordText(line, u"povarno"_s));
     record.integer(orderLine);
     record.empty();
-    record.bare(number(recordReal(line, "qtyordered")));
-    record.bare(number(RoundCurrency(recordReal(line, "extendedvalue") + recordReal(line, "taxamount"))));
+    record.bare(number(recordReal(line, u"qtyordered"_s)));
+    record.bare(number(RoundCurrency(recordReal(line, u"extendedvalue"_s) + recordReal(line, u"taxamount"_s))));
     return record.line();
 }
 

@@ -10,20 +10,25 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "hostexchange/HostSend.h"
+#include "maintenance/StoreTables.h"
 #include "orders/POCardData.h"
 #include "platform/db/Database.h"
-#include "platform/db/FieldAccess.h"
+#include "platform/db/Field.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
 namespace {
 
-using fieldaccess::fieldOf;
+using namespace Qt::StringLiterals;
 
-QString sendText(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
-int sendInt(const TDataSet& table, const char* name) { return fieldOf(table, name).AsInteger(); }
-bool sendFlag(const TDataSet& table, const char* name) { return fieldOf(table, name).AsBoolean(); }
+// Names are static literals: the data set finds a field by where its name
+// lies before hashing it, which the send's ten thousands of reads rely on.
+TField& fieldOf(const TDataSet& table, const QString& name) { return table.FieldByName(name); }
+QString sendText(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsString(); }
+int sendInt(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsInteger(); }
+bool sendFlag(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsBoolean(); }
 
-void setValue(TDataSet& table, const char* name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
+void setValue(TDataSet& table, const QString& name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
 
 // The host's change-order number key: right-justified to five whatever it holds.
 QString changeOrderKey(const QString& povarno) { return QString(QString(5, u' ') + povarno.trimmed()).right(5); }
@@ -38,18 +43,17 @@ public:
         , headers(&data)
         , orderLookup(&data)
         , orderLines(&data)
-        , sentLines(&data)
         , lineLookup(&data)
         , changeOrders(&data)
         , changeOrderLines(&data)
         , subcontracts(&data)
         , retentions(&data)
+        , lineStore(FindStoreTable(data, u"podetail"_s))
     {
         control.SetTableName(QStringLiteral("control"));
         OpenForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
         OpenForSend(orderLookup, "poheader", "ponumber", QStringLiteral("purchase order"));
         OpenForSend(orderLines, "podetail", "ponumber;polineno", QStringLiteral("purchase order line"));
-        OpenForSend(sentLines, "podetail", "postingseq", QStringLiteral("purchase order line"));
         OpenForSend(lineLookup, "podetail", "polineno", QStringLiteral("purchase order line"));
         OpenForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
         OpenForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
@@ -76,7 +80,7 @@ public:
         items.SetRange({ key }, { key });
         std::set<int> held;
         for (items.First(); !items.Eof(); items.Next())
-            held.insert(fieldOf(items, "ITEM").AsInteger());
+            held.insert(fieldOf(items, u"ITEM"_s).AsInteger());
         items.CancelRange();
         return held;
     }
@@ -87,7 +91,7 @@ public:
         auto found = retentionCache_.find(key);
         if (found == retentionCache_.end()) {
             const double percent = retentions.Locate(QStringLiteral("retrulecode"), code.trimmed(), loCaseInsensitive)
-                ? fieldOf(retentions, "parameter1").AsFloat()
+                ? fieldOf(retentions, u"parameter1"_s).AsFloat()
                 : 0.0;
             found = retentionCache_.emplace(key, percent).first;
         }
@@ -108,15 +112,16 @@ public:
     {
         if (!orderLookup.FindKey({ order }))
             return std::nullopt;
-        return sendText(orderLookup, "potype");
+        return sendText(orderLookup, u"potype"_s);
     }
 
     TKQJCDM& jc_;
     std::function<void(const QString&)> progress_;
     std::map<QString, double> retentionCache_;
     std::map<std::tuple<QString, QString>, bool> unitsCache_;
-    TtbTable control, headers, orderLookup, orderLines, sentLines, lineLookup, changeOrders, changeOrderLines,
+    TtbTable control, headers, orderLookup, orderLines, lineLookup, changeOrders, changeOrderLines,
         subcontracts, retentions;
+    StoreTable lineStore; // the order lines as SQL reads them, for the re-check
     CommitmentFileSettings file;
     int sequence = 0;
     QStringList lines;
@@ -132,9 +137,9 @@ void RevalidatePreviousSend(SendRun& run)
     headers.SetIndexFieldNames(QStringLiteral("popostsequence"));
     headers.SetRange({ previous }, { previous });
     for (headers.First(); !headers.Eof(); headers.Next()) {
-        if (!run.hostCommitment(sendText(headers, "ponumber"))) {
+        if (!run.hostCommitment(sendText(headers, u"ponumber"_s))) {
             headers.Edit();
-            setValue(headers, "postedtokq", false);
+            setValue(headers, u"postedtokq"_s, false);
             headers.Post();
         }
     }
@@ -145,11 +150,11 @@ void RevalidatePreviousSend(SendRun& run)
     changeOrders.SetIndexFieldNames(QStringLiteral("popostsequence"));
     changeOrders.SetRange({ previous }, { previous });
     for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next()) {
-        const QVariantList key { RightJustifyCode12(sendText(changeOrders, "ponumber")),
-            changeOrderKey(sendText(changeOrders, "povarno")) };
+        const QVariantList key { RightJustifyCode12(sendText(changeOrders, u"ponumber"_s)),
+            changeOrderKey(sendText(changeOrders, u"povarno"_s)) };
         if (!run.jc_.CHANGEORDERS.FindKey(key)) {
             changeOrders.Edit();
-            setValue(changeOrders, "postedtokq", false);
+            setValue(changeOrders, u"postedtokq"_s, false);
             changeOrders.Post();
         }
     }
@@ -158,35 +163,39 @@ void RevalidatePreviousSend(SendRun& run)
 
 // Lines of one posting sequence whose order the host holds: each line the
 // host lacks is written again. itemOf gives the host item number of a line.
-// The host's items are read once per order, the orders' marks once each.
+// The lines are read in one statement, only the three fields the check
+// needs (a walk of the data set would build every field of ten thousands of
+// lines); the host's items once per order, the orders' marks once each.
 void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int poline)>& itemOf)
 {
-    TtbTable& lines = run.sentLines;
-    lines.SetIndexFieldNames(QStringLiteral("postingseq"));
-    lines.SetRange({ postingSeq }, { postingSeq });
     std::map<QString, std::optional<std::set<int>>> hostItems; // nullopt: the order is not held
     std::vector<qint64> missing;
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        const QString order = sendText(lines, "ponumber");
-        auto items = hostItems.find(order);
-        if (items == hostItems.end()) {
-            std::optional<std::set<int>> held;
-            if (run.orderType(order) && sendFlag(run.orderLookup, "postedtokq"))
-                held = run.hostItems(order);
-            items = hostItems.emplace(order, std::move(held)).first;
+    {
+        db::StatementScope read(run.lineStore.keyRange(u"ponumber, poline, polineno"_s, { u"postingseq"_s }));
+        read->bind(1, run.lineStore.stored(u"postingseq"_s, postingSeq));
+        while (read->step()) {
+            int bytes = 0;
+            const char* text = read->columnText(0, &bytes);
+            const QString order = QString::fromUtf8(text, bytes);
+            auto items = hostItems.find(order);
+            if (items == hostItems.end()) {
+                std::optional<std::set<int>> held;
+                if (run.orderType(order) && sendFlag(run.orderLookup, u"postedtokq"_s))
+                    held = run.hostItems(order);
+                items = hostItems.emplace(order, std::move(held)).first;
+            }
+            if (items->second && !items->second->count(itemOf(int(read->columnInt(1)))))
+                missing.push_back(read->columnInt(2));
         }
-        if (items->second && !items->second->count(itemOf(sendInt(lines, "poline"))))
-            missing.push_back(fieldOf(lines, "polineno").AsLargeInt());
     }
-    lines.CancelRange();
-    lines.SetIndexFieldNames(QStringLiteral("polineno"));
+    TtbTable& lines = run.lineLookup;
     for (const qint64 lineNo : missing) {
         if (!lines.FindKey({ lineNo }))
             continue;
-        const QString order = sendText(lines, "ponumber");
+        const QString order = sendText(lines, u"ponumber"_s);
         run.lines << CommitmentRecords::item(lines, run.orderType(order), CommitmentItemKind::Resent, run.file);
         lines.Edit();
-        setValue(lines, "postingseq", run.sequence);
+        setValue(lines, u"postingseq"_s, run.sequence);
         lines.Post();
     }
 }
@@ -200,23 +209,23 @@ void ResendMissingChangeOrderLines(SendRun& run)
     coLines.SetFiltered(true);
     std::vector<QVariantList> keys;
     for (coLines.First(); !coLines.Eof(); coLines.Next())
-        keys.push_back({ sendText(coLines, "ponumber"), sendText(coLines, "povarno"),
-            fieldOf(coLines, "polineno").AsLargeInt() });
+        keys.push_back({ sendText(coLines, u"ponumber"_s), sendText(coLines, u"povarno"_s),
+            fieldOf(coLines, u"polineno"_s).AsLargeInt() });
     coLines.SetFiltered(false);
     for (const QVariantList& key : keys) {
         if (!coLines.FindKey(key))
             continue;
         coLines.Edit();
-        if (sendInt(coLines, "poline") < 1 && run.lineLookup.FindKey({ key[2] }))
-            setValue(coLines, "poline", sendInt(run.lineLookup, "poline"));
+        if (sendInt(coLines, u"poline"_s) < 1 && run.lineLookup.FindKey({ key[2] }))
+            setValue(coLines, u"poline"_s, sendInt(run.lineLookup, u"poline"_s));
         const QString order = RightJustifyCode12(key[0].toString());
         const QString changeOrder = RightJustifyCode5(key[1].toString());
-        const int poline = sendInt(coLines, "poline");
+        const int poline = sendInt(coLines, u"poline"_s);
         TKQJCDM& jc = run.jc_;
         if (!jc.CHANGEORDERITEMS.FindKey({ order, changeOrder, poline }) && jc.CHANGEORDERS.FindKey({ order, changeOrder })
-            && fieldOf(jc.CHANGEORDERS, "USTATUS").AsInteger() <= 4) {
+            && fieldOf(jc.CHANGEORDERS, u"USTATUS"_s).AsInteger() <= 4) {
             run.lines << CommitmentRecords::changeOrderItem(coLines, poline >= 1 ? poline : 1);
-            setValue(coLines, "postingsequence", run.sequence);
+            setValue(coLines, u"postingsequence"_s, run.sequence);
         }
         coLines.Post();
     }
@@ -230,21 +239,21 @@ void SendOrders(SendRun& run)
     headers.SetRange({ false }, { false });
     QStringList sent;
     for (headers.First(); !headers.Eof(); headers.Next()) {
-        if (sendInt(headers, "postatus") <= 1 || sendFlag(headers, "voided") || sendFlag(headers, "postedtokq"))
+        if (sendInt(headers, u"postatus"_s) <= 1 || sendFlag(headers, u"voided"_s) || sendFlag(headers, u"postedtokq"_s))
             continue;
-        const QString order = sendText(headers, "ponumber");
+        const QString order = sendText(headers, u"ponumber"_s);
         const bool details = run.subcontracts.FindKey({ order });
         run.lines << CommitmentRecords::commitment(headers, details ? &run.subcontracts : nullptr, run.file);
-        const QString type = sendText(headers, "potype");
+        const QString type = sendText(headers, u"potype"_s);
         TtbTable& lines = run.orderLines;
         lines.SetRange({ order }, { order });
         for (lines.First(); !lines.Eof(); lines.Next()) {
-            if (sendInt(lines, "povarid") >= 1)
+            if (sendInt(lines, u"povarid"_s) >= 1)
                 continue;
             run.lines << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
             lines.Edit();
-            setValue(lines, "postedtokq", 1);
-            setValue(lines, "postingseq", run.sequence);
+            setValue(lines, u"postedtokq"_s, 1);
+            setValue(lines, u"postingseq"_s, run.sequence);
             lines.Post();
         }
         lines.CancelRange();
@@ -256,8 +265,8 @@ void SendOrders(SendRun& run)
         if (!headers.FindKey({ order }))
             continue;
         headers.Edit();
-        setValue(headers, "popostsequence", run.sequence);
-        setValue(headers, "postedtokq", true);
+        setValue(headers, u"popostsequence"_s, run.sequence);
+        setValue(headers, u"postedtokq"_s, true);
         headers.Post();
     }
 }
@@ -270,8 +279,8 @@ void ForEachChangeOrderToSend(SendRun& run, const std::function<void()>& visit)
     changeOrders.SetIndexFieldNames(QStringLiteral("postedtokq"));
     changeOrders.SetRange({ false }, { false });
     for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next())
-        if (sendFlag(changeOrders, "committed") && !sendFlag(changeOrders, "voided")
-            && !sendFlag(changeOrders, "postedtokq"))
+        if (sendFlag(changeOrders, u"committed"_s) && !sendFlag(changeOrders, u"voided"_s)
+            && !sendFlag(changeOrders, u"postedtokq"_s))
             visit();
     changeOrders.CancelRange();
 }
@@ -279,7 +288,7 @@ void ForEachChangeOrderToSend(SendRun& run, const std::function<void()>& visit)
 // Ranges run.changeOrderLines on the lines of the current change order.
 void RangeChangeOrderLines(SendRun& run)
 {
-    const QVariantList key { sendText(run.changeOrders, "ponumber"), sendText(run.changeOrders, "povarno") };
+    const QVariantList key { sendText(run.changeOrders, u"ponumber"_s), sendText(run.changeOrders, u"povarno"_s) };
     run.changeOrderLines.SetRange(key, key);
 }
 
@@ -290,16 +299,16 @@ void SendChangeOrderNewLines(SendRun& run)
         TtbTable& coLines = run.changeOrderLines;
         RangeChangeOrderLines(run);
         for (coLines.First(); !coLines.Eof(); coLines.Next()) {
-            if (!sendFlag(coLines, "newpoline"))
+            if (!sendFlag(coLines, u"newpoline"_s))
                 continue;
             TtbTable& line = run.lineLookup;
-            if (!line.FindKey({ fieldOf(coLines, "polineno").AsLargeInt() }) || sendInt(line, "postingseq") >= 1)
+            if (!line.FindKey({ fieldOf(coLines, u"polineno"_s).AsLargeInt() }) || sendInt(line, u"postingseq"_s) >= 1)
                 continue;
             run.lines << CommitmentRecords::item(
-                line, run.orderType(sendText(line, "ponumber")), CommitmentItemKind::ChangeOrderNew, run.file);
+                line, run.orderType(sendText(line, u"ponumber"_s)), CommitmentItemKind::ChangeOrderNew, run.file);
             line.Edit();
-            setValue(line, "postedtokq", 1);
-            setValue(line, "postingseq", run.sequence);
+            setValue(line, u"postedtokq"_s, 1);
+            setValue(line, u"postingseq"_s, run.sequence);
             line.Post();
         }
         coLines.CancelRange();
@@ -317,17 +326,17 @@ void SendChangeOrders(SendRun& run)
         for (coLines.First(); !coLines.Eof(); coLines.Next()) {
             coLines.Edit();
             int orderLine = 1;
-            if (run.lineLookup.FindKey({ fieldOf(coLines, "polineno").AsLargeInt() })) {
-                orderLine = sendInt(run.lineLookup, "poline");
-                setValue(coLines, "poline", orderLine);
+            if (run.lineLookup.FindKey({ fieldOf(coLines, u"polineno"_s).AsLargeInt() })) {
+                orderLine = sendInt(run.lineLookup, u"poline"_s);
+                setValue(coLines, u"poline"_s, orderLine);
             }
             run.lines << CommitmentRecords::changeOrderItem(coLines, orderLine);
-            setValue(coLines, "postedtokq", 1);
-            setValue(coLines, "postingsequence", run.sequence);
+            setValue(coLines, u"postedtokq"_s, 1);
+            setValue(coLines, u"postingsequence"_s, run.sequence);
             coLines.Post();
         }
         coLines.CancelRange();
-        sent.push_back({ sendText(run.changeOrders, "ponumber"), sendText(run.changeOrders, "povarno") });
+        sent.push_back({ sendText(run.changeOrders, u"ponumber"_s), sendText(run.changeOrders, u"povarno"_s) });
     });
     TtbTable& changeOrders = run.changeOrders;
     changeOrders.SetIndexFieldNames(QStringLiteral("ponumber;povarno"));
@@ -335,8 +344,8 @@ void SendChangeOrders(SendRun& run)
         if (!changeOrders.FindKey(key))
             continue;
         changeOrders.Edit();
-        setValue(changeOrders, "popostsequence", run.sequence);
-        setValue(changeOrders, "postedtokq", true);
+        setValue(changeOrders, u"popostsequence"_s, run.sequence);
+        setValue(changeOrders, u"postedtokq"_s, true);
         changeOrders.Post();
     }
 }
@@ -356,8 +365,8 @@ OrderSendResult OrderSend::Run(const OrderSendOptions& options, const Commitment
     SendRun run(data_, jobCost_, progress_);
     OpenControl(run.control);
     run.file = file;
-    run.file.useUnits = fieldOf(run.control, "useunits").AsBoolean();
-    run.file.autoCommitCOs = fieldOf(run.control, "autocommitcos").AsBoolean();
+    run.file.useUnits = fieldOf(run.control, u"useunits"_s).AsBoolean();
+    run.file.autoCommitCOs = fieldOf(run.control, u"autocommitcos"_s).AsBoolean();
     run.file.sendCommitted = options.sendCommitted;
     run.file.lineDescriptionToScope = options.lineDescriptionToScope;
     if (!run.file.retention)
@@ -392,7 +401,7 @@ bool OrderSend::HostNeverCommits(TKQJCDM& jobCost)
     else
         control.Refresh();
     control.First();
-    const bool never = !control.IsEmpty() && fieldOf(control, "IMPCM").AsInteger() == 1;
+    const bool never = !control.IsEmpty() && fieldOf(control, u"IMPCM"_s).AsInteger() == 1;
     if (!wasOpen)
         control.Close();
     return never;
