@@ -13,6 +13,7 @@
 #include "maintenance/StoreTables.h"
 #include "orders/POCardData.h"
 #include "platform/db/Database.h"
+#include "platform/db/Dictionary.h"
 #include "platform/db/Field.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
@@ -105,6 +106,30 @@ public:
         if (found == unitsCache_.end())
             found = unitsCache_.emplace(key, OrderSend::KeepsUnits(jc_, costCode, category)).first;
         return found->second;
+    }
+
+    // Marks order lines sent under this sequence, each claimed for the
+    // send's transaction: one prepared statement per line writes the two
+    // fields (an edit and post of each would re-read and compare all of its
+    // fields), and the data sets read the lines afresh after.
+    void markSent(const std::vector<qint64>& rows)
+    {
+        if (rows.empty())
+            return;
+        db::SqlStatement& mark = lineStore.sql().cached(
+            QStringLiteral("UPDATE %1 SET postedtokq = ?1, postingseq = ?2 WHERE %3 = ?3")
+                .arg(lineStore.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))));
+        const QVariant sent = lineStore.stored(u"postedtokq"_s, 1);
+        const QVariant postingSeq = lineStore.stored(u"postingseq"_s, sequence);
+        for (const qint64 row : rows) {
+            lineStore.beginWrite();
+            db::StatementScope statement(mark);
+            statement->bind(1, sent);
+            statement->bind(2, postingSeq);
+            statement->bindInt(3, row);
+            statement->step();
+        }
+        lineStore.endWrite();
     }
 
     // The potype of an order; nullopt when there is no such order.
@@ -247,16 +272,15 @@ void SendOrders(SendRun& run)
         const QString type = sendText(headers, u"potype"_s);
         TtbTable& lines = run.orderLines;
         lines.SetRange({ order }, { order });
+        std::vector<qint64> marked;
         for (lines.First(); !lines.Eof(); lines.Next()) {
             if (sendInt(lines, u"povarid"_s) >= 1)
                 continue;
             run.lines << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
-            lines.Edit();
-            setValue(lines, u"postedtokq"_s, 1);
-            setValue(lines, u"postingseq"_s, run.sequence);
-            lines.Post();
+            marked.push_back(lines.ClaimCurrentForTransaction());
         }
         lines.CancelRange();
+        run.markSent(marked);
         sent << order;
     }
     headers.CancelRange();

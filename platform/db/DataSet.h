@@ -288,6 +288,9 @@ protected:
     const Binding& binding() const { return binding_; }
     const KeyDef* activeKey() const { return activeKey_ ? &*activeKey_ : nullptr; }
     qint64 currentRecordId() const;
+    // Runs operation, asking onError what to do when it fails (retry, abort
+    // or let the error travel on).
+    void checkOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
     db::Store& store() const { return *binding_.store; }
 
 private:
@@ -335,7 +338,6 @@ private:
     void calculateFields();
     void notify(TDataSource::Event event, TField* field = nullptr);
     void setState(TDataSetState state);
-    void checkOperation(const std::function<void()>& operation, const TDataSetErrorEvent& onError);
     void fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
     void beginInsertAppend();
     void endInsertAppend();

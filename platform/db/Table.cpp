@@ -206,6 +206,18 @@ bool TtbTable::Exists()
 
 void TtbTable::HoldCurrentRecord() { claimRecord(requireCurrentRecord()); }
 
+qint64 TtbTable::ClaimCurrentForTransaction()
+{
+    const qint64 recordId = requireCurrentRecord();
+    if (!database_->InTransaction())
+        fail(QStringLiteral("A record is claimed for a transaction only inside one"), BtrieveStatus::TransactionError);
+    const void* owner = database_->transactionOwner();
+    checkOperation(
+        [&] { folder_->locks->lockRecord(file_->id, recordId, owner, owner, Name.isEmpty() ? file_->location : Name); },
+        OnEditError);
+    return recordId;
+}
+
 bool TtbTable::CurrentRecordLockedElsewhere()
 {
     return folder_->locks->recordLockedByOthers(file_->id, requireCurrentRecord(), this);

@@ -45,6 +45,12 @@ public:
     // it runs (a session's row). Throws EDatabaseError status 84 when anyone
     // else holds it.
     void HoldCurrentRecord();
+    // Inside a transaction: claims the current record for the transaction,
+    // as a record posted in it stays claimed until it ends, without editing
+    // it (a failed claim goes to OnEditError, as Edit's does); returns its
+    // id, for a caller that writes the record in the transaction itself.
+    // Throws EDatabaseError status 37 without a transaction.
+    qint64 ClaimCurrentForTransaction();
     // Whether the current record is locked by anyone but this table: another
     // data set of this program, or another program that is still running.
     // Throws EDatabaseError when the table is closed or has no current record.

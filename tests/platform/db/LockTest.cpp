@@ -175,6 +175,44 @@ TEST_F(LockTest, TwoDataSetsOfOneProcessExcludeEachOther)
     EXPECT_EQ(orders.State(), TDataSetState::dsEdit);
 }
 
+// A claim for the transaction, without an edit: a record held elsewhere goes
+// to OnEditError as Edit's claim does; once claimed, the record is in use for
+// other workstations until the transaction ends, not when the table moves.
+TEST_F(LockTest, AClaimForTheTransactionHoldsTheRecordUntilItEnds)
+{
+    TtbTable other(&database);
+    other.SetTableName(QStringLiteral("ORDERS"));
+    other.Open();
+    EXPECT_THROW(orders.ClaimCurrentForTransaction(), EDatabaseError);
+    other.Edit();
+    database.StartTransaction();
+    int retries = 0;
+    orders.OnEditError = [&](TDataSet&, const EDatabaseError& e, TDataAction& action) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+        if (++retries == 2)
+            other.Cancel();
+        action = TDataAction::daRetry;
+    };
+    EXPECT_GT(orders.ClaimCurrentForTransaction(), 0);
+    EXPECT_EQ(retries, 2);
+    orders.OnEditError = nullptr;
+    orders.FindKey({ QStringLiteral("P2") });
+    TtbDatabase workstation;
+    workstation.SetDirectory(folder);
+    TtbTable theirs(&workstation);
+    theirs.SetTableName(QStringLiteral("ORDERS"));
+    theirs.Open();
+    try {
+        theirs.Edit();
+        FAIL() << "a record claimed for the transaction was edited";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+    }
+    database.Rollback();
+    theirs.Edit();
+    theirs.Cancel();
+}
+
 TEST_F(LockTest, EditingARecordDeletedElsewhereFails)
 {
     TtbDatabase other;
