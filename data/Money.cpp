@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 namespace {
 
@@ -28,17 +29,30 @@ double RoundCents(double value) { return roundHalfEven(value, 100.0); }
 
 double RoundThousandths(double value) { return roundHalfEven(value, 1000.0); }
 
-double RoundCentsAwayFromZero(double value)
+namespace {
+
+// value × 100 rounded to whole cents, a tie going away from zero; nullopt
+// when the cents reach limit. The cents are written with 15 significant
+// digits, as the amount is shown, so that the binary noise of amounts such
+// as 0.125 * 100 does not decide the tie.
+std::optional<qint64> centsAwayFromZero(double value, double limit)
 {
     const double scaled = value * 100.0;
-    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9.2e18)
-        return 0;
-    // Written with 15 significant digits, as the amount is shown, so that the
-    // binary noise of amounts such as 0.125 * 100 does not decide the tie.
+    if (!std::isfinite(scaled))
+        return std::nullopt;
     char text[64];
     std::snprintf(text, sizeof text, "%.15g", scaled);
-    return static_cast<double>(std::llround(std::strtod(text, nullptr))) / 100.0;
+    const double cents = std::round(std::strtod(text, nullptr));
+    if (std::fabs(cents) >= limit)
+        return std::nullopt;
+    return static_cast<qint64>(cents);
 }
+
+}
+
+double RoundCentsAwayFromZero(double value) { return static_cast<double>(centsAwayFromZero(value, 9.2e18).value_or(0)) / 100.0; }
+
+qint64 RoundToCents(double amount) { return centsAwayFromZero(amount, 1e15).value_or(0); }
 
 double RoundCurrency(double value) { return roundHalfEven(value, 10000.0); }
 

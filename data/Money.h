@@ -3,6 +3,8 @@
 // of the files hold four decimals, and a value brought to them rounds a tie to
 // the even last digit, as the host's currency type does.
 
+#include <QtGlobal>
+
 // value rounded to four decimals, a tie going to the even last digit. A value
 // within a few units of the last place of double precision from a tie counts
 // as the tie, so 0.00005 (stored a hair below or above) rounds to 0.0000 and
@@ -20,6 +22,10 @@ double RoundCents(double value);
 // value rounded to whole cents, a tie going away from zero; the tax split's
 // rounding. A value beyond the range of 64-bit cents counts as 0.
 double RoundCentsAwayFromZero(double value);
+
+// amount in whole cents, a tie going away from zero, as the host's payables
+// import counts them: cents that need more than 15 digits count as 0.
+qint64 RoundToCents(double amount);
 
 // value rounded to four decimals, a tie going away from zero; the add-on
 // tax and the cost layers' values.

@@ -7,6 +7,7 @@
 #include "data/host/HostProgramSettings.h"
 #include "host/HostTaskCommand.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Table.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 
@@ -37,12 +38,54 @@ const SendKind& Orders()
     return kind;
 }
 
+const SendKind& Invoices()
+{
+    static const SendKind kind {
+        QStringLiteral("Send Invoices To Accounts Payable"),
+        PostingFlag::SendInvoices,
+        QStringLiteral("kqappostseq"),
+        QStringLiteral("lastappostdate"),
+        QStringLiteral("APInv.txt"),
+        QStringLiteral("apinmacro"),
+        QStringLiteral("autoimportmess2"),
+        AccountsPayableProgramValue,
+        AccountsPayableProgramDefault,
+        QStringLiteral("7045"),
+        11,
+        1510,
+        QStringLiteral("When sending information to other accounting modules you should setup an import and "
+                       "update macro to perform these tasks for you.  Alternatively you can enable an Auto "
+                       "Import function which will launch the Import Invoices task in Accounts Payable."),
+        QStringLiteral("Please note that you may need to fill in the file name for the import.The file name for "
+                       "the send orders function is APINV.TXT."),
+        QStringLiteral("There were no Invoices to send to Accounts Payable."),
+    };
+    return kind;
+}
+
 }
 
 QStringList AutoImportOfferLines(const SendKind& kind)
 {
     return { kind.offerFirstLine, QString(), QStringLiteral("Would you like to enable this now?"),
         QStringLiteral(" "), kind.offerLastLine };
+}
+
+void OpenForSend(TtbTable& table, const char* name, const char* index, const QString& description)
+{
+    table.SetTableName(QString::fromLatin1(name));
+    table.SetIndexFieldNames(QString::fromLatin1(index));
+    table.OnEditError = table.OnPostError = LockedRecordHandler(description);
+    table.Open();
+}
+
+void OpenHostFile(TtbTable& table, const char* index)
+{
+    if (!table.Active())
+        table.Open();
+    else
+        table.Refresh();
+    table.SetIndexFieldNames(QString::fromLatin1(index));
 }
 
 void OpenControl(TDataSet& control)

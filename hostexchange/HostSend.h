@@ -12,6 +12,7 @@
 #include <QStringList>
 
 class TDataSet;
+class TtbTable;
 class TtbDatabase;
 
 struct SendKind {
@@ -34,6 +35,7 @@ struct SendKind {
 
 namespace SendKinds {
 const SendKind& Orders();
+const SendKind& Invoices();
 }
 
 // Who starts the host's import and how the user is asked.
@@ -49,6 +51,12 @@ struct HostImportContext {
 
 // The five memo lines of the Auto Import offer.
 QStringList AutoImportOfferLines(const SendKind& kind);
+
+// A table of the central database opened for a send on index, its
+// held-record handler naming description.
+void OpenForSend(TtbTable& table, const char* name, const char* index, const QString& description);
+// A host file opened (or re-read when open) and put on index.
+void OpenHostFile(TtbTable& table, const char* index);
 
 // CONTROL's one record, opened on database for a send (its held-record
 // handler set), at its record.

@@ -163,3 +163,5 @@ ImportRecord& ImportRecord::flag(bool value)
 }
 
 QString ImportRecord::line() const { return fields_.join(QLatin1Char(',')) + QLatin1Char(','); }
+
+QString ImportRecord::lineEndingAtLastField() const { return fields_.join(QLatin1Char(',')); }

@@ -65,6 +65,8 @@ public:
 
     // The line: every field followed by a comma.
     QString line() const;
+    // The line without the comma after its last field.
+    QString lineEndingAtLastField() const;
 
 private:
     QString subject_;

@@ -6,7 +6,6 @@
 #include <tuple>
 #include <vector>
 
-#include "data/LockHandler.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -32,23 +31,6 @@ bool sendFlag(const TDataSet& table, const QString& name) { return fieldOf(table
 
 void setValue(TDataSet& table, const QString& name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
 
-void openForSend(TtbTable& table, const char* name, const char* index, const QString& description)
-{
-    table.SetTableName(QString::fromLatin1(name));
-    table.SetIndexFieldNames(QString::fromLatin1(index));
-    table.OnEditError = table.OnPostError = LockedRecordHandler(description);
-    table.Open();
-}
-
-void openHost(TtbTable& table, const char* index)
-{
-    if (!table.Active())
-        table.Open();
-    else
-        table.Refresh();
-    table.SetIndexFieldNames(QString::fromLatin1(index));
-}
-
 // The host's change-order number key: right-justified to five whatever it holds.
 QString changeOrderKey(const QString& povarno) { return QString(QString(5, u' ') + povarno.trimmed()).right(5); }
 
@@ -70,18 +52,18 @@ public:
         , lineStore(FindStoreTable(data, u"podetail"_s))
     {
         control.SetTableName(QStringLiteral("control"));
-        openForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
-        openForSend(orderLookup, "poheader", "ponumber", QStringLiteral("purchase order"));
-        openForSend(orderLines, "podetail", "ponumber;polineno", QStringLiteral("purchase order line"));
-        openForSend(lineLookup, "podetail", "polineno", QStringLiteral("purchase order line"));
-        openForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
-        openForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
-        openForSend(subcontracts, "poheadsd", "ponumber", QStringLiteral("subcontract details"));
-        openForSend(retentions, "poretrule", "retrulecode", QStringLiteral("retention rule"));
-        openHost(jc_.COMMITMENTS, "SUB");
-        openHost(jc_.COMMITMENTITEMS, "ISUB;ITEM");
-        openHost(jc_.CHANGEORDERS, "USUB;USCO");
-        openHost(jc_.CHANGEORDERITEMS, "UISUB;UISCO;UITEM");
+        OpenForSend(headers, "poheader", "ponumber", QStringLiteral("purchase order"));
+        OpenForSend(orderLookup, "poheader", "ponumber", QStringLiteral("purchase order"));
+        OpenForSend(orderLines, "podetail", "ponumber;polineno", QStringLiteral("purchase order line"));
+        OpenForSend(lineLookup, "podetail", "polineno", QStringLiteral("purchase order line"));
+        OpenForSend(changeOrders, "povar", "ponumber;povarno", QStringLiteral("change order"));
+        OpenForSend(changeOrderLines, "povardet", "ponumber;povarno;polineno", QStringLiteral("change order line"));
+        OpenForSend(subcontracts, "poheadsd", "ponumber", QStringLiteral("subcontract details"));
+        OpenForSend(retentions, "poretrule", "retrulecode", QStringLiteral("retention rule"));
+        OpenHostFile(jc_.COMMITMENTS, "SUB");
+        OpenHostFile(jc_.COMMITMENTITEMS, "ISUB;ITEM");
+        OpenHostFile(jc_.CHANGEORDERS, "USUB;USCO");
+        OpenHostFile(jc_.CHANGEORDERITEMS, "UISUB;UISCO;UITEM");
     }
 
     void step(const QString& text)

@@ -72,18 +72,7 @@ void TPostPO::PostClick()
         dialogs().error(QStringLiteral("An error occurred and your database has been rolled back.\n") + e.message());
         return;
     }
-    ImportFiles::Save(Destination(), Kind().fileName, sent.lines);
-    if (sent.lines.isEmpty())
-        dialogs().information(Kind().nothingSent);
-    else
-        try {
-            StartImport();
-        } catch (const Exception& e) {
-            // The orders are sent; the import can be started in the host by hand.
-            dialogs().warning(e.message());
-        }
-    Progress->setValue(0);
-    dialogs().information(QStringLiteral("Update to accounting complete"));
+    SaveAndImport(sent.lines);
     close();
 }
 

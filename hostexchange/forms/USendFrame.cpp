@@ -19,6 +19,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/UDestDlg.h"
 #include "data/host/KQGlobals.h"
+#include "hostexchange/ImportFiles.h"
 #include "hostexchange/forms/UAutoImportDlg.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
@@ -116,7 +117,12 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
         });
     });
     connect(SpeedButton3, &QToolButton::clicked, this, [this] { guarded([this] { DestinationClick(); }); });
-    connect(PreviewBtn, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
+    connect(PreviewBtn, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            BeforePreview();
+            RunJournal(1);
+        });
+    });
     connect(Printjnl, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
     connect(PrintSetup, &QToolButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
     connect(SpeedButton2, &QToolButton::clicked, this, [&kind] { ShowHelpContext(kind.helpContext); });
@@ -139,13 +145,26 @@ void TSendFrame::RefuseWhilePrinting() const
     }
 }
 
-void TSendFrame::StartImport()
+void TSendFrame::SaveAndImport(const QStringList& lines)
 {
-    TtbTable control(&QZDM->KQDATA);
-    control.SetTableName(QStringLiteral("control"));
-    OpenControl(control);
-    StartHostImport(kind_, control,
-        HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+    ImportFiles::Save(Destination(), kind_.fileName, lines);
+    if (lines.isEmpty()) {
+        dialogs().information(kind_.nothingSent);
+    } else {
+        try {
+            TtbTable control(&QZDM->KQDATA);
+            control.SetTableName(QStringLiteral("control"));
+            OpenControl(control);
+            StartHostImport(kind_, control,
+                HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+        } catch (const EAbort&) {
+            throw;
+        } catch (const Exception& e) {
+            dialogs().warning(e.message());
+        }
+    }
+    Progress->setValue(0);
+    dialogs().information(QStringLiteral("Update to accounting complete"));
 }
 
 void TSendFrame::closeEvent(QCloseEvent* event)

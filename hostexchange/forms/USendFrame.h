@@ -59,12 +59,18 @@ protected:
     virtual QString PickerStartFolder() const = 0;
     // "P&ost", after the printing check.
     virtual void PostClick() = 0;
+    // Before the journal is previewed (the design it uses may change).
+    virtual void BeforePreview() {}
 
     // Refuses with "Printing is still in progress. Please wait." while a
     // journal prints (throws EAbort after saying so).
     void RefuseWhilePrinting() const;
-    // The host import after the file was saved (CONTROL opened for it).
-    void StartImport();
+    // After the send's commit: saves lines as the window's import file, says
+    // so when it holds none or else starts the host's import (a program that
+    // cannot be started is only a warning: the records are sent and the
+    // import can be run in the host), and shows "Update to accounting
+    // complete".
+    void SaveAndImport(const QStringList& lines);
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

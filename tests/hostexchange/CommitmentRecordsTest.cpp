@@ -8,11 +8,7 @@
 
 #include "hostexchange/CommitmentRecords.h"
 #include "hostexchange/ImportRecord.h"
-#include "platform/db/Database.h"
-#include "platform/db/Table.h"
-#include "tables/TableDefinitions.h"
-#include "tests/data/DataFixture.h"
-#include "tests/support/TestSupport.h"
+#include "tests/hostexchange/RecordSource.h"
 
 namespace {
 
@@ -75,32 +71,16 @@ class CommitmentRecordsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        InstallTableDefinitions();
-        folder = testsupport::freshDir(QStringLiteral("records"));
-        datafixture::CreateEmptyDataFolder(folder);
-        database.SetDirectory(folder);
         settings.dateFormat = QStringLiteral("MM/dd/yyyy");
         settings.now = now;
         settings.useUnits = true;
         settings.retention = [](const QString& code) { return code.trimmed().compare(QLatin1String("r100"), Qt::CaseInsensitive) == 0 ? 100.0 : 0.0; };
         settings.keepsUnits = [](const QString&, const QString& category) { return category == QLatin1String("MAT"); };
     }
-    // The record of table after appending values.
-    TtbTable& record(const char* table, const QVariantMap& values)
-    {
-        datafixture::AppendRecord(folder, QString::fromLatin1(table), values);
-        auto opened = std::make_unique<TtbTable>(&database);
-        opened->SetTableName(QString::fromLatin1(table));
-        opened->Open();
-        opened->Last();
-        tables.push_back(std::move(opened));
-        return *tables.back();
-    }
+    TtbTable& record(const char* table, const QVariantMap& values) { return source.record(table, values); }
 
     const QDateTime now { QDate(2026, 6, 1), QTime(12, 0) };
-    QString folder;
-    TtbDatabase database;
-    std::vector<std::unique_ptr<TtbTable>> tables;
+    RecordSource source { QStringLiteral("records") };
     CommitmentFileSettings settings;
 };
 

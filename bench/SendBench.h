@@ -1,0 +1,48 @@
+#pragma once
+// What the host-send benchmarks can share: the tests' sample company with the
+// dialogs scripted, the database component connected as the program's is
+// before a send, fresh copies of a prepared folder with an "out" folder for
+// the import file, and the end state of a send (the columns a query sums up,
+// and the file's hash).
+
+#include <QByteArray>
+#include <QString>
+
+#include "platform/db/Database.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace bench {
+
+struct SendCompany {
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+};
+
+// Made on first use, for the whole run.
+SendCompany& sendCompany();
+
+// The database component of a folder with its stores open, as the program's
+// is before a send.
+struct ConnectedFolder {
+    explicit ConnectedFolder(const QString& folder);
+    TtbDatabase database;
+};
+
+// The "out" folder of a benchmark's folder, where the import file goes.
+QString outFolder(const QString& folder);
+
+// A fresh copy of source with its "out" folder.
+QString freshSendCopy(const QString& source);
+
+// The first `columns` columns of query's one row (table names as %1, %2 ...
+// given in tables, resolved in the folder's store) and the SHA-1 of fileName
+// in the out folder, joined by "|".
+QString sendEndState(const QString& folder, const QString& query, const QStringList& tables, int columns,
+    const QString& fileName);
+
+// Writes bytes as the file at path.
+void writeBytes(const QString& path, const QByteArray& bytes);
+
+}

@@ -1,0 +1,243 @@
+#include "hostexchange/InvoiceSend.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+#include "data/Money.h"
+#include "data/Uutils.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/UKQAPDM.h"
+#include "data/host/UKQJCDM.h"
+#include "data/host/UKQTXDM.h"
+#include "hostexchange/HostSend.h"
+#include "hostexchange/ImportRecord.h"
+#include "hostexchange/OrderSend.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+
+// Named, so that a build merging the sources of the folder keeps these
+// apart from the order send's.
+namespace invoicesend {
+
+using fieldaccess::fieldOf;
+using fieldaccess::text;
+
+class SendRun final {
+public:
+    SendRun(TtbDatabase& data, const InvoiceSendHost& host)
+        : host_(host)
+        , control(&data)
+        , headers(&data)
+        , lines(&data)
+        , taxes(&data)
+    {
+        control.SetTableName(QStringLiteral("control"));
+        OpenForSend(headers, "apinhead", "postedtokq", QStringLiteral("invoice"));
+        OpenForSend(lines, "apintrans", "invoiceno;supplier", QStringLiteral("invoice line"));
+        OpenForSend(taxes, "invtax", "invoicelineno", QStringLiteral("invoice line tax"));
+        OpenHostFile(host_.payables.KQSUPPLIERS, "VENDOR");
+        if (host_.jobCost != nullptr)
+            OpenHostFile(host_.jobCost->COMMITMENTS, "SUB");
+        if (host_.tax != nullptr)
+            OpenHostFile(host_.tax->TaxType, "TAX");
+    }
+
+    bool oneTimeVendor(const QString& vendor)
+    {
+        TtbTable& vendors = host_.payables.KQSUPPLIERS;
+        return vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
+            && fieldOf(vendors, "VTYPE").AsInteger() == 4;
+    }
+
+    // Whether the host job cost holds the order committed (SCMMTED 1).
+    bool committed(const QString& order)
+    {
+        auto found = committed_.find(order);
+        if (found == committed_.end()) {
+            TtbTable& commitments = host_.jobCost->COMMITMENTS;
+            const QString key = IsWholeNumber(order) ? RightJustifyCode12(order) : order;
+            const bool held = commitments.FindKey({ key }) && fieldOf(commitments, "SCMMTED").AsInteger() == 1;
+            found = committed_.emplace(order, held).first;
+        }
+        return found->second;
+    }
+
+    double taxRate(const QString& type)
+    {
+        auto found = rates_.find(type);
+        if (found == rates_.end()) {
+            TtbTable& types = host_.tax->TaxType;
+            const double rate = types.FindKey({ type }) ? fieldOf(types, "TRATE").AsFloat() : 0.0;
+            found = rates_.emplace(type, rate).first;
+        }
+        return found->second;
+    }
+
+    bool keepsUnits(const QString& costCode, const QString& category)
+    {
+        const auto key = std::make_pair(costCode, category);
+        auto found = units_.find(key);
+        if (found == units_.end())
+            found = units_.emplace(key, OrderSend::KeepsUnits(*host_.jobCost, costCode, category)).first;
+        return found->second;
+    }
+
+    InvoiceSendHost host_;
+    std::map<QString, bool> committed_;
+    std::map<QString, double> rates_;
+    std::map<std::pair<QString, QString>, bool> units_;
+    TtbTable control, headers, lines, taxes;
+    InvoiceFileSettings file;
+};
+
+// Invoices of the previous send that neither host invoice file holds are
+// marked unsent, so this send writes them again.
+void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void(const QString&)>& warn)
+{
+    TKQAPDM& ap = run.host_.payables;
+    try {
+        OpenHostFile(ap.APINVOICES, "OIVND;OIINV");
+        OpenHostFile(ap.New_API_R1, "OIVND;OIINV");
+    } catch (const Exception&) {
+        if (warn)
+            warn(InvoiceSend::CannotRecheckMessage);
+        return;
+    }
+    TtbTable& headers = run.headers;
+    headers.SetIndexFieldNames(QStringLiteral("postingsequence"));
+    headers.SetRange({ previous }, { previous });
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+        const QVariantList key { text(headers, "supplier"), RightJustifyCode15(text(headers, "invoiceno")) };
+        if (!ap.APINVOICES.FindKey(key) && !ap.New_API_R1.FindKey(key)) {
+            headers.Edit();
+            fieldOf(headers, "postedtokq").SetValue(false);
+            headers.Post();
+        }
+    }
+    headers.CancelRange();
+    ap.New_API_R1.Close();
+}
+
+// Ranges run.lines on the lines of the current invoice.
+void RangeLines(SendRun& run)
+{
+    const QVariantList key { text(run.headers, "invoiceno"), text(run.headers, "supplier") };
+    run.lines.SetRange(key, key);
+}
+
+// Whether the line's order is committed in the host's job cost, or needs no
+// look-up (no order, a return authority, job cost not in use).
+bool OrderCommitted(SendRun& run)
+{
+    if (run.host_.jobCost == nullptr)
+        return true;
+    const QString order = text(run.lines, "ponumber");
+    if (order.trimmed().isEmpty() || (!IsWholeNumber(order) && order.startsWith(QLatin1String("RA"))))
+        return true;
+    return run.committed(order);
+}
+
+// Writes the invoice's records when it is sendable; true when written.
+bool SendInvoice(SendRun& run, InvoiceSendResult& result)
+{
+    TtbTable& header = run.headers;
+    if (!fieldOf(header, "posted").AsBoolean() || fieldOf(header, "postedtokq").AsBoolean())
+        return false;
+    RangeLines(run);
+    qint64 lineCents = 0;
+    qint64 taxCents = 0;
+    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
+        if (!OrderCommitted(run)) {
+            result.heldBack << QStringLiteral("Vendor ") + text(header, "supplier").trimmed()
+                    + QStringLiteral(" Invoice ") + text(header, "invoiceno").trimmed();
+            return false;
+        }
+        lineCents += InvoiceFileRecords::LineCents(run.lines);
+        taxCents += RoundToCents(InvoiceFileRecords::LineTaxShares(run.lines).actual);
+    }
+    if (lineCents == 0)
+        return false;
+    result.lines << InvoiceFileRecords::invoice(
+        header, lineCents, taxCents, run.oneTimeVendor(text(header, "supplier")), run.file);
+    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
+        if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
+            result.lines << *line;
+        if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
+            continue;
+        const int lineNo = fieldOf(run.lines, "invoicelineno").AsInteger();
+        run.taxes.SetRange({ lineNo }, { lineNo });
+        result.lines << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
+        run.taxes.CancelRange();
+    }
+    return true;
+}
+
+}
+
+InvoiceSend::InvoiceSend(TtbDatabase& data, InvoiceSendHost host, std::function<void(const QString&)> warn,
+    std::function<void(int, int)> progress)
+    : data_(data)
+    , host_(host)
+    , warn_(std::move(warn))
+    , progress_(std::move(progress))
+{
+}
+
+InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
+{
+    using invoicesend::fieldOf;
+    using invoicesend::text;
+    TransactionGuard transaction(data_);
+    invoicesend::SendRun run(data_, host_);
+    OpenControl(run.control);
+    const SendKind& kind = SendKinds::Invoices();
+    if (fieldOf(run.control, "kqappostseq").AsInteger() >= LastSequence)
+        throw ESendRefused(QStringLiteral("Invoices cannot be sent: the payables send sequence has reached %1, "
+                                          "the last number an invoice can be marked with.")
+                               .arg(LastSequence));
+    run.file.dateFormat = dateFormat;
+    run.file.useUnits = fieldOf(run.control, "useunits").AsBoolean();
+    run.file.sendItems = sendItems;
+    run.file.taxInUse = host_.tax != nullptr;
+    if (host_.jobCost != nullptr)
+        run.file.keepsUnits = [&run](const QString& costCode, const QString& category) {
+            return run.keepsUnits(costCode, category);
+        };
+    if (host_.tax != nullptr)
+        run.file.taxRate = [&run](const QString& type) { return run.taxRate(type); };
+
+    InvoiceSendResult result;
+    result.sequence = RaiseSendSequence(run.control, kind);
+    if (result.sequence > 1)
+        invoicesend::RevalidatePreviousSend(run, result.sequence - 1, warn_);
+
+    TtbTable& headers = run.headers;
+    headers.SetIndexFieldNames(QStringLiteral("postedtokq"));
+    headers.SetRange({ false }, { false });
+    const int count = headers.RecordCount();
+    std::vector<QVariantList> sent;
+    int done = 0;
+    for (headers.First(); !headers.Eof(); headers.Next()) {
+        if (invoicesend::SendInvoice(run, result))
+            sent.push_back({ text(headers, "supplier"), text(headers, "invoiceno") });
+        run.lines.CancelRange();
+        if (progress_)
+            progress_(++done, count);
+    }
+    headers.CancelRange();
+    headers.SetIndexFieldNames(QStringLiteral("supplier;invoiceno"));
+    for (const QVariantList& key : sent) {
+        if (!headers.FindKey(key))
+            continue;
+        headers.Edit();
+        fieldOf(headers, "postingsequence").SetValue(result.sequence);
+        fieldOf(headers, "postedtokq").SetValue(true);
+        headers.Post();
+    }
+    result.sent = int(sent.size());
+    transaction.Commit();
+    return result;
+}
