@@ -104,7 +104,8 @@ QStringList Dictionary::tableStatements(const TableDef& def, const QString& loca
     return statements;
 }
 
-QString Dictionary::indexStatement(const TableDef& def, const QString& location, const KeyDef& key, bool ifNotExists)
+QString Dictionary::indexStatement(
+    const TableDef& def, const QString& location, const KeyDef& key, bool ifNotExists)
 {
     QStringList segments;
     for (const KeySegment& segment : key.segments) {
@@ -310,9 +311,10 @@ void Dictionary::insertKey(qint64 fileId, const KeyDef& key)
 {
     int segmentNumber = 0;
     for (const KeySegment& segment : key.segments) {
-        StatementScope statement(sql_.cached(QStringLiteral("INSERT INTO qz_key (file_id, number, segment, field, "
-                                                            "case_insensitive, descending, is_unique)"
-                                                            " VALUES (?, ?, ?, ?, ?, ?, ?)")));
+        StatementScope statement(
+            sql_.cached(QStringLiteral("INSERT INTO qz_key (file_id, number, segment, field, "
+                                       "case_insensitive, descending, is_unique)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?)")));
         statement->bindInt(1, fileId);
         statement->bindInt(2, key.number);
         statement->bindInt(3, segmentNumber++);
