@@ -9,8 +9,10 @@
 #include "data/ProgramVersion.h"
 #include "data/host/OwedWorkOrderCosts.h"
 #include "platform/core/Errors.h"
+#include "platform/db/DatabaseFolder.h"
 #include "platform/ui/DialogService.h"
 #include "platform/settings/Paths.h"
+#include "tables/DataFolderFiles.h"
 
 std::unique_ptr<TQZDM> QZDM;
 
@@ -104,9 +106,11 @@ TQZDM::TQZDM()
     KQDATA.SetAliasName(QStringLiteral("QZData"));
     SetUpTables();
     SetUpHandlers();
-    // A folder of an earlier layout gets the file of owed work-order costs
-    // before the first connection reads its dictionary.
+    // A folder of an earlier layout gets the file of owed work-order costs,
+    // and the keys its own files gained since, before the first connection
+    // reads its dictionary.
     EnsureOwedWorkOrderFile(DataFolder);
+    DatabaseFolder::AddMissingKeys(DataFolder, tables::dataFolderLayouts());
     KQDATA.Open();
 
     // An interrupted run must not stop the program from starting: the repair

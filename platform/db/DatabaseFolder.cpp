@@ -1,5 +1,7 @@
 #include "platform/db/DatabaseFolder.h"
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSet>
@@ -150,6 +152,61 @@ QStringList CreateMissingFiles(const QString& folder, const std::vector<const Ta
         }
     });
     return created;
+}
+
+namespace {
+
+    struct MissingKey {
+        std::shared_ptr<const db::StoredFile> file;
+        KeyDef key;
+    };
+
+    std::vector<MissingKey> missingKeys(db::Dictionary& dictionary, const std::vector<const TableDef*>& defs)
+    {
+        std::vector<MissingKey> missing;
+        const auto files = dictionary.files();
+        for (const TableDef* def : defs) {
+            const QString location = defaultLocation(*def);
+            for (const auto& file : files) {
+                if (file->name.compare(def->name, Qt::CaseInsensitive) != 0
+                    && file->location.compare(location, Qt::CaseInsensitive) != 0)
+                    continue;
+                const auto& stored = file->def.keys;
+                for (const KeyDef& key : def->keys)
+                    if (std::none_of(stored.begin(), stored.end(),
+                            [&key](const KeyDef& have) { return have.number == key.number; }))
+                        missing.push_back({ file, key });
+                break;
+            }
+        }
+        return missing;
+    }
+
+}
+
+QStringList AddMissingKeys(const QString& folder, const std::vector<const TableDef*>& defs)
+{
+    QStringList added;
+    if (!Exists(folder))
+        return added;
+    FileCreation stores(folder);
+    if (missingKeys(stores.dictionary, defs).empty())
+        return added;
+    inTransaction(stores.documents, [&] {
+        // Another program may have added them since the first look.
+        for (const MissingKey& missing : missingKeys(stores.dictionary, defs)) {
+            db::SqlConnection* tableStore = &stores.documents.sql();
+            if (missing.file->store == db::StoreKind::Workstation) {
+                if (!stores.workstation)
+                    stores.workstation = std::make_unique<db::Store>(storePath(folder, kWorkstationStore),
+                        db::StoreKind::Workstation, true, kBusyTimeoutMs, nullptr);
+                tableStore = &stores.workstation->sql();
+            }
+            stores.dictionary.addKey(*missing.file, missing.key, *tableStore);
+            added << QStringLiteral("%1 key %2").arg(missing.file->name).arg(missing.key.number);
+        }
+    });
+    return added;
 }
 
 void SetOwnerName(const QString& folder, const QString& fileName, const QString& ownerName)

@@ -60,6 +60,20 @@ void CreateFile(const QString& folder, const TableDef& def, const QString& logic
 // entry of this call remains.
 QStringList CreateMissingFiles(const QString& folder, const std::vector<const TableDef*>& defs);
 
+// Gives each file of the folder that defs describes (by logical name or file
+// name) every key of its definition whose number the folder's dictionary
+// lacks for it: the dictionary rows and the index, so a folder made before a
+// definition gained a key opens on that key. A key the folder has under the
+// same number is kept as it is, even when it differs; no key is dropped;
+// files and definitions the other lacks are skipped. Reads only when nothing
+// is missing, so calling it again changes nothing; otherwise one transaction
+// on the documents store. Returns "NAME key N" for each key added. Does
+// nothing for a folder without stores. Throws EDatabaseError when a new key
+// names a field the stored file lacks (status 6) or is unique while stored
+// records share a value of it (status 5, naming the file and key); no key of
+// the call is then added.
+QStringList AddMissingKeys(const QString& folder, const std::vector<const TableDef*>& defs);
+
 // Sets the owner name of a file ("" removes it). A table then writes the file
 // only when its name carries ";Owner:" and that name; without one it reads.
 // Used by the host stand-in's vendor session. Throws EDatabaseError status 12

@@ -90,22 +90,8 @@ QStringList Dictionary::tableStatements(const TableDef& def, const QString& loca
     const QString table = quoteIdentifier(location);
     statements << QStringLiteral("CREATE TABLE %1%2 (%3)")
                       .arg(unlessExists, table, columns.join(QStringLiteral(", ")));
-    for (const KeyDef& key : def.keys) {
-        QStringList segments;
-        for (const KeySegment& segment : key.segments) {
-            const FieldDef* field = def.findField(segment.field);
-            QString column = quoteIdentifier(field->name);
-            if (segment.caseInsensitive && storageClassOf(*field) == StorageClass::Text)
-                column += QStringLiteral(" COLLATE NOCASE");
-            column += segment.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
-            segments << column;
-        }
-        statements << QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
-                          .arg(key.unique ? QStringLiteral("UNIQUE ") : QString(), unlessExists,
-                              quoteIdentifier(
-                                  location + QStringLiteral("#key") + QString::number(key.number)),
-                              table, segments.join(QStringLiteral(", ")));
-    }
+    for (const KeyDef& key : def.keys)
+        statements << indexStatement(def, location, key, ifNotExists);
     // The next AUTOINC value is the highest plus one: an index keeps that cheap.
     for (const FieldDef& field : def.fields) {
         if (field.btrieveType != BtrieveType::AutoInc)
@@ -116,6 +102,25 @@ QStringList Dictionary::tableStatements(const TableDef& def, const QString& loca
                               quoteIdentifier(field.name));
     }
     return statements;
+}
+
+QString Dictionary::indexStatement(
+    const TableDef& def, const QString& location, const KeyDef& key, bool ifNotExists)
+{
+    QStringList segments;
+    for (const KeySegment& segment : key.segments) {
+        const FieldDef* field = def.findField(segment.field);
+        QString column = quoteIdentifier(field->name);
+        if (segment.caseInsensitive && storageClassOf(*field) == StorageClass::Text)
+            column += QStringLiteral(" COLLATE NOCASE");
+        column += segment.descending ? QStringLiteral(" DESC") : QStringLiteral(" ASC");
+        segments << column;
+    }
+    return QStringLiteral("CREATE %1INDEX %2%3 ON %4 (%5)")
+        .arg(key.unique ? QStringLiteral("UNIQUE ") : QString(),
+            ifNotExists ? QStringLiteral("IF NOT EXISTS ") : QString(),
+            quoteIdentifier(location + QStringLiteral("#key") + QString::number(key.number)),
+            quoteIdentifier(location), segments.join(QStringLiteral(", ")));
 }
 
 std::shared_ptr<const StoredFile> Dictionary::find(const QString& name)
@@ -281,23 +286,8 @@ std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QSt
         statement->bindInt(11, qint64(field.btrieveType));
         statement->step();
     }
-    for (const KeyDef& key : def.keys) {
-        int segmentNumber = 0;
-        for (const KeySegment& segment : key.segments) {
-            StatementScope statement(
-                sql_.cached(QStringLiteral("INSERT INTO qz_key (file_id, number, segment, field, "
-                                           "case_insensitive, descending, is_unique)"
-                                           " VALUES (?, ?, ?, ?, ?, ?, ?)")));
-            statement->bindInt(1, id);
-            statement->bindInt(2, key.number);
-            statement->bindInt(3, segmentNumber++);
-            statement->bind(4, segment.field);
-            statement->bindInt(5, segment.caseInsensitive ? 1 : 0);
-            statement->bindInt(6, segment.descending ? 1 : 0);
-            statement->bindInt(7, key.unique ? 1 : 0);
-            statement->step();
-        }
-    }
+    for (const KeyDef& key : def.keys)
+        insertKey(id, key);
     if (tableStore)
         for (const QString& statement : tableStatements(def, location))
             tableStore->exec(statement);
@@ -315,6 +305,47 @@ std::shared_ptr<const StoredFile> Dictionary::add(const TableDef& def, const QSt
     if (loaded_)
         files_.push_back(file);
     return file;
+}
+
+void Dictionary::insertKey(qint64 fileId, const KeyDef& key)
+{
+    int segmentNumber = 0;
+    for (const KeySegment& segment : key.segments) {
+        StatementScope statement(
+            sql_.cached(QStringLiteral("INSERT INTO qz_key (file_id, number, segment, field, "
+                                       "case_insensitive, descending, is_unique)"
+                                       " VALUES (?, ?, ?, ?, ?, ?, ?)")));
+        statement->bindInt(1, fileId);
+        statement->bindInt(2, key.number);
+        statement->bindInt(3, segmentNumber++);
+        statement->bind(4, segment.field);
+        statement->bindInt(5, segment.caseInsensitive ? 1 : 0);
+        statement->bindInt(6, segment.descending ? 1 : 0);
+        statement->bindInt(7, key.unique ? 1 : 0);
+        statement->step();
+    }
+}
+
+void Dictionary::addKey(const StoredFile& file, const KeyDef& key, SqlConnection& tableStore)
+{
+    TableDef def = file.def;
+    def.keys.push_back(key);
+    checkDefinition(def, file.location);
+    insertKey(file.id, key);
+    try {
+        // A workstation file's index is made outside the documents transaction,
+        // so one left by an earlier failed call is taken as it stands.
+        tableStore.exec(indexStatement(def, file.location, key, true));
+    } catch (const EDatabaseError& e) {
+        if (e.status() != BtrieveStatus::DuplicateKey)
+            throw;
+        throw EDatabaseError(QStringLiteral("%1 (%2): key %3 cannot be added, since it is unique and records "
+                                            "of the file share a value of it")
+                                 .arg(file.name, file.location)
+                                 .arg(key.number),
+            BtrieveStatus::DuplicateKey);
+    }
+    loaded_ = false;
 }
 
 void Dictionary::setOwner(qint64 fileId, const QString& ownerName)

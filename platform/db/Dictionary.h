@@ -58,6 +58,14 @@ public:
     std::shared_ptr<const StoredFile> add(const TableDef& def, const QString& name, const QString& location, StoreKind store,
                                           SqlConnection* tableStore);
 
+    // Adds key to a file of the folder: its dictionary rows and its index in
+    // tableStore (the store the file lives in). Runs inside the caller's
+    // transaction on the documents store. Throws EDatabaseError when the key's
+    // number is taken or it names a field the file lacks (status 6), and,
+    // naming the file and key, when it is unique and stored records share a
+    // value of it (status 5).
+    void addKey(const StoredFile& file, const KeyDef& key, SqlConnection& tableStore);
+
     // Sets ("" clears) the owner name of a file. Only a salted hash is kept.
     void setOwner(qint64 fileId, const QString& ownerName);
     // Whether ownerName is the owner name of the file (read from the store).
@@ -68,9 +76,13 @@ public:
     // The DDL that creates a file's table and indexes (with ifNotExists, only
     // those missing).
     static QStringList tableStatements(const TableDef& def, const QString& location, bool ifNotExists = false);
+    // The DDL that creates the index of one key of def.
+    static QString indexStatement(
+        const TableDef& def, const QString& location, const KeyDef& key, bool ifNotExists = false);
 
 private:
     std::shared_ptr<const StoredFile> lookup(const QString& name, bool byNameToo) const;
+    void insertKey(qint64 fileId, const KeyDef& key);
 
     SqlConnection& sql_;
     std::vector<std::shared_ptr<const StoredFile>> files_;

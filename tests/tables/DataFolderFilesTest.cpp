@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
@@ -228,6 +229,92 @@ TEST_F(DataFolderFilesTest, AReadOnlyFolderIsNamedInTheError)
     }
     QFile::setPermissions(folder, readOnly | QFileDevice::WriteOwner);
     EXPECT_EQ(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// A folder made when the stock-layer file had fewer keys: what it was
+// created with, and three layers whose key-0 order (by date) is not their
+// order by remaining quantity.
+class EarlierKeysTest : public DataFolderFilesTest {
+protected:
+    void SetUp() override
+    {
+        DataFolderFilesTest::SetUp();
+        folder = testsupport::freshDir();
+        earlier = *tables::findDefinition(QStringLiteral("ICVTRANS"));
+        std::erase_if(earlier.keys, [](const KeyDef& key) { return key.number >= 2; });
+        DatabaseFolder::CreateFile(folder, earlier);
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TtbTable layers(&database);
+        layers.SetTableName(QStringLiteral("ICVTRANS"));
+        layers.Open();
+        const double quantities[] = { 5, 1, 3 };
+        for (int i = 0; i < 3; ++i) {
+            layers.Append();
+            layers.FieldByName(QStringLiteral("itemcode")).SetValue(QStringLiteral("PIPE"));
+            layers.FieldByName(QStringLiteral("location")).SetValue(QStringLiteral("MAIN"));
+            layers.FieldByName(QStringLiteral("trantype")).SetValue(1);
+            layers.FieldByName(QStringLiteral("trandate")).SetValue(QDate(2026, 1, 1 + i));
+            layers.FieldByName(QStringLiteral("id")).SetValue(7);
+            layers.FieldByName(QStringLiteral("currqty")).SetValue(quantities[i]);
+            layers.Post();
+        }
+    }
+
+    std::vector<std::string> storedKeys()
+    {
+        db::Store documents(QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
+            db::StoreKind::Documents, false, 1000, nullptr);
+        return describedStored(db::Dictionary(documents.sql()).find(QStringLiteral("ICVTRANS"))->def.keys);
+    }
+
+    // Remaining quantities in the order of the key the cost layers draw by.
+    std::vector<double> openLayersByQuantity()
+    {
+        TtbDatabase database;
+        database.SetDirectory(folder);
+        TtbTable layers(&database);
+        layers.SetTableName(QStringLiteral("ICVTRANS"));
+        layers.SetIndexFieldNames(QStringLiteral("itemcode;location;trantype;currqty"));
+        layers.Open();
+        std::vector<double> order;
+        for (; !layers.Eof(); layers.Next())
+            order.push_back(layers.FieldByName(QStringLiteral("currqty")).AsFloat());
+        return order;
+    }
+
+    QString folder;
+    TableDef earlier;
+};
+
+TEST_F(EarlierKeysTest, TheNewKeysAreAddedOnceAndOpenInTheirOrder)
+{
+    EXPECT_THROW(openLayersByQuantity(), EDatabaseError);
+    const auto compiled = describedStored(tables::findDefinition(QStringLiteral("ICVTRANS"))->keys);
+    EXPECT_EQ(DatabaseFolder::AddMissingKeys(folder, tables::dataFolderLayouts()),
+        QStringList({ "ICVTRANS key 2", "ICVTRANS key 3" }));
+    EXPECT_EQ(storedKeys(), compiled);
+    EXPECT_EQ(DatabaseFolder::AddMissingKeys(folder, tables::dataFolderLayouts()), QStringList());
+    EXPECT_EQ(storedKeys(), compiled);
+    EXPECT_EQ(openLayersByQuantity(), std::vector<double>({ 1, 3, 5 }));
+}
+
+// A unique key the stored records break is refused by name, and no key of
+// the call stays half added.
+TEST_F(EarlierKeysTest, AUniqueKeyTheRecordsBreakIsRefused)
+{
+    TableDef unique = *tables::findDefinition(QStringLiteral("ICVTRANS"));
+    unique.keys.back().unique = true;
+    const auto before = storedKeys();
+    try {
+        DatabaseFolder::AddMissingKeys(folder, { &unique });
+        FAIL() << "a unique key was added over duplicate records";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::DuplicateKey);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("ICVTRANS"))) << e.what();
+        EXPECT_TRUE(e.message().contains(QStringLiteral("key 3"))) << e.what();
+    }
+    EXPECT_EQ(storedKeys(), before);
 }
 
 }
