@@ -39,14 +39,6 @@ const QDate kCloseDay(2026, 12, 15);
 QString orderNumber(int i) { return QStringLiteral("C%1").arg(i, 6, 10, QLatin1Char('0')); }
 QString itemCode(int i) { return QStringLiteral("ITEM%1").arg(i, 5, 10, QLatin1Char('0')); }
 
-void appendRow(TtbTable& table, const QVariantMap& values)
-{
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
-}
-
 // The folder of n received orders, made once per size.
 const QString& closeFolder(int orders)
 {
@@ -65,9 +57,9 @@ const QString& closeFolder(int orders)
     locations.SetTableName(QStringLiteral("itemlocs"));
     locations.Open();
     for (int i = 0; i < kLinesPerOrder; ++i) {
-        appendRow(items, { { "itemcode", itemCode(i) }, { "quantityonorder", 10.0 * orders } });
+        bench::appendRow(items, { { "itemcode", itemCode(i) }, { "quantityonorder", 10.0 * orders } });
         if (i % 2 == 0)
-            appendRow(locations, { { "itemcode", itemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 5.0 } });
+            bench::appendRow(locations, { { "itemcode", itemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 5.0 } });
     }
     TtbTable headers(&database);
     headers.SetTableName(QStringLiteral("poheader"));
@@ -77,13 +69,13 @@ const QString& closeFolder(int orders)
     lines.Open();
     int lineId = 0;
     for (int o = 0; o < orders; ++o) {
-        appendRow(headers,
+        bench::appendRow(headers,
             { { "ponumber", orderNumber(o) }, { "potype", "1" }, { "postatus", 4 }, { "committed", true },
                 { "supplier", "ACME" }, { "requisitionno", "R1" }, { "stocklocation", "MAIN" },
                 { "deliverydate", QDate(2026, 11, 1) }, { "porevisedamt", 100.0 * kLinesPerOrder },
                 { "revtaxtotal", 0.0 }, { "lastvarno", 0 } });
         for (int i = 0; i < kLinesPerOrder; ++i)
-            appendRow(lines,
+            bench::appendRow(lines,
                 { { "ponumber", orderNumber(o) }, { "polineno", ++lineId }, { "poline", i + 1 },
                     { "itemcode", itemCode(i) }, { "location", "MAIN" }, { "revqtyordered", 20.0 },
                     { "revextendedvalue", 100.0 }, { "unitsinsum", 20.0 }, { "qtyrecd", 10.0 },

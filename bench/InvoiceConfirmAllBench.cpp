@@ -44,10 +44,7 @@ void appendConfirmRecord(TtbTable& table, const char* file, const QVariantMap& v
         table.SetTableName(QLatin1String(file));
         table.Open();
     }
-    table.Append();
-    for (auto it = values.begin(); it != values.end(); ++it)
-        table.FieldByName(it.key()).SetValue(it.value());
-    table.Post();
+    bench::appendRow(table, values);
 }
 
 const QString& confirmFolder(int lines)

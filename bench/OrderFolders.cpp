@@ -60,12 +60,17 @@ namespace {
         TtbTable table(&database);
         table.SetTableName(file);
         table.Open();
-        table.Append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            table.FieldByName(it.key()).SetValue(it.value());
-        table.Post();
+        bench::appendRow(table, values);
     }
 
+}
+
+void appendRow(TtbTable& table, const QVariantMap& values)
+{
+    table.Append();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        table.FieldByName(it.key()).SetValue(it.value());
+    table.Post();
 }
 
 const QString& orderFolder(int lines)

@@ -10,6 +10,7 @@
 #include <map>
 
 #include <QString>
+#include <QVariantMap>
 
 namespace benchmark {
 class State;
@@ -18,12 +19,17 @@ namespace internal {
 }
 }
 
+class TtbTable;
+
 namespace db {
 class SqlConnection;
 class SqlStatement;
 }
 
 namespace bench {
+
+// Appends one record of values by field name to an open table.
+void appendRow(TtbTable& table, const QVariantMap& values);
 
 inline const QString kOrder = QStringLiteral("100");
 
