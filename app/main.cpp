@@ -10,6 +10,7 @@
 #include "invoices/forms/UApInvoice.h"
 #include "inquiries/forms/UImportPo.h"
 #include "inquiries/forms/UPOInquiry.h"
+#include "inquiries/forms/UPOToHist.h"
 #include "inquiries/forms/UPObyEquip.h"
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
@@ -70,6 +71,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(
         QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TPOToHist"), [](QWidget* owner) { return new TPOToHist(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });
     // The import-only mode's main window holds the posting flag itself.
     RegisterOrderImport(QStringLiteral("csv"), [](const QString& importFile) {

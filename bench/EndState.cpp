@@ -12,21 +12,6 @@ namespace bench {
 
 namespace {
 
-    QStringList columnsOf(db::SqlConnection& sql, const QString& table)
-    {
-        QStringList columns;
-        db::StatementScope info(sql.cached(QStringLiteral("SELECT name FROM pragma_table_info(?)")));
-        info->bindText(1, table.mid(1, table.size() - 2).toUtf8());
-        while (info->step()) {
-            int bytes = 0;
-            const char* name = info->columnText(0, &bytes);
-            const QString column = QString::fromUtf8(name, bytes);
-            if (column != QLatin1String(db::kRecordIdColumn))
-                columns << column;
-        }
-        return columns;
-    }
-
     // The columns of a row line that differ from the other's.
     QString differingColumns(const QString& expected, const QString& reached)
     {
@@ -42,16 +27,16 @@ namespace {
     void appendRows(db::SqlConnection& sql, const QString& file, QStringList& lines)
     {
         const QString table = tableOf(sql, file.toUtf8().constData());
-        const QStringList columns = columnsOf(sql, table);
+        const QStringList columns = StoreColumns(sql, table);
         QStringList quoted;
         QStringList order;
         for (const QString& column : columns) {
             quoted << QStringLiteral("quote(%1)").arg(db::quoteIdentifier(column));
             order << db::quoteIdentifier(column);
         }
-        db::StatementScope rows(sql.cached(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                                               .arg(quoted.join(QStringLiteral(", ")), table,
-                                                   order.join(QStringLiteral(", ")))));
+        db::StatementScope rows(
+            sql.cached(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
+                           .arg(quoted.join(QStringLiteral(", ")), table, order.join(QStringLiteral(", ")))));
         while (rows->step()) {
             QStringList cells;
             for (int column = 0; column < columns.size(); ++column) {
@@ -63,6 +48,21 @@ namespace {
         }
     }
 
+}
+
+QStringList StoreColumns(db::SqlConnection& sql, const QString& table)
+{
+    QStringList columns;
+    db::StatementScope info(sql.cached(QStringLiteral("SELECT name FROM pragma_table_info(?)")));
+    info->bindText(1, table.mid(1, table.size() - 2).toUtf8());
+    while (info->step()) {
+        int bytes = 0;
+        const char* name = info->columnText(0, &bytes);
+        const QString column = QString::fromUtf8(name, bytes);
+        if (column != QLatin1String(db::kRecordIdColumn))
+            columns << column;
+    }
+    return columns;
 }
 
 QString StoreRows(const QString& folder, std::initializer_list<const char*> files)
@@ -79,9 +79,10 @@ QString StoreRows(const QString& folder)
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     QStringList files;
     {
-        db::StatementScope names(sql.cached(QStringLiteral(
-            "SELECT name FROM qz_file WHERE location IN (SELECT name FROM sqlite_master WHERE type = 'table') "
-            "ORDER BY name")));
+        db::StatementScope names(
+            sql.cached(QStringLiteral("SELECT name FROM qz_file WHERE location IN (SELECT name FROM "
+                                      "sqlite_master WHERE type = 'table') "
+                                      "ORDER BY name")));
         while (names->step()) {
             int bytes = 0;
             const char* name = names->columnText(0, &bytes);
@@ -115,8 +116,8 @@ bool SameEndState(benchmark::State& state, std::map<int, QString>& expected, int
         int row = 0;
         while (row < rows.size() && row < other.size() && rows[row] == other[row])
             ++row;
-        qWarning("%s: %d rows against %d; row %d: %s", qPrintable(file), int(rows.size()), int(other.size()), row,
-            qPrintable(differingColumns(rows.value(row), other.value(row))));
+        qWarning("%s: %d rows against %d; row %d: %s", qPrintable(file), int(rows.size()), int(other.size()),
+            row, qPrintable(differingColumns(rows.value(row), other.value(row))));
     }
     for (const auto& [file, rows] : theirs)
         if (mine.count(file) == 0)

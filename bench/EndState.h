@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace benchmark {
 class State;
@@ -20,6 +21,10 @@ class SqlStatement;
 }
 
 namespace bench {
+
+// The columns of a store table (as tableOf quotes it), the record id left
+// out.
+QStringList StoreColumns(db::SqlConnection& sql, const QString& table);
 
 // Every column of every row of the named files of the folder's store, one
 // line per row ("file: column=value, ..."), the rows in the order of their
@@ -33,7 +38,8 @@ QString StoreRows(const QString& folder);
 // Whether reached is what the first run of this size reached (kept in
 // expected, whichever side ran first); else the first rows that differ are
 // reported, column by column, and the benchmark stops with an error.
-bool SameEndState(benchmark::State& state, std::map<int, QString>& expected, int size, const QString& reached);
+bool SameEndState(
+    benchmark::State& state, std::map<int, QString>& expected, int size, const QString& reached);
 
 // The text of a column of the statement's row, as bytes.
 QByteArray ColumnBytes(db::SqlStatement& statement, int column);

@@ -2,8 +2,11 @@
 
 #include "platform/core/Errors.h"
 
+#include <utility>
+
 namespace {
 int writesUntilFault = 0;
+std::function<void()> stepAtFault;
 }
 
 namespace FaultInjection {
@@ -11,11 +14,19 @@ namespace FaultInjection {
 void FailAtWrite(int n)
 {
     writesUntilFault = n > 0 ? n : 0;
+    stepAtFault = nullptr;
+}
+
+void CallAtWrite(int n, std::function<void()> step)
+{
+    writesUntilFault = n > 0 ? n : 0;
+    stepAtFault = std::move(step);
 }
 
 void Clear()
 {
     writesUntilFault = 0;
+    stepAtFault = nullptr;
 }
 
 }
@@ -26,8 +37,14 @@ void checkInjectedFault()
 {
     if (writesUntilFault == 0)
         return;
-    if (--writesUntilFault == 0)
-        throw EDatabaseError(QStringLiteral("Injected write failure"), BtrieveStatus::IoError);
+    if (--writesUntilFault != 0)
+        return;
+    if (stepAtFault) {
+        const std::function<void()> step = std::exchange(stepAtFault, nullptr);
+        step();
+        return;
+    }
+    throw EDatabaseError(QStringLiteral("Injected write failure"), BtrieveStatus::IoError);
 }
 
 }

@@ -1,0 +1,94 @@
+#include "inquiries/HistoryMove.h"
+
+#include <QLocale>
+#include <QSaveFile>
+
+#include "data/Sessions.h"
+#include "platform/core/Errors.h"
+#include "platform/db/DataSet.h"
+#include "platform/db/Database.h"
+#include "platform/db/Field.h"
+#include "platform/db/FormatSettings.h"
+
+HistoryRecordCopier::HistoryRecordCopier(const TDataSet& live, TDataSet& history)
+    : history_(history)
+{
+    for (int i = 0; i < history.FieldCount(); ++i) {
+        TField& target = history.Fields(i);
+        if (!target.IsStored())
+            continue;
+        if (const TField* source = live.FindField(target.FieldName());
+            source != nullptr && source->IsStored())
+            pairs_.emplace_back(source, &target);
+    }
+}
+
+void HistoryRecordCopier::AppendCopy()
+{
+    history_.Append();
+    try {
+        for (const auto& [source, target] : pairs_)
+            target->SetValue(source->Value());
+        history_.Post();
+    } catch (...) {
+        history_.Cancel();
+        throw;
+    }
+}
+
+std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<void()>& move)
+{
+    try {
+        TransactionGuard transaction(database);
+        move();
+        transaction.Commit();
+    } catch (const Exception& failure) {
+        return failure.message();
+    }
+    return std::nullopt;
+}
+
+QString SingleUserRefusal()
+{
+    return QStringLiteral("There appears to be more than 1 user in Purchasing.\n"
+                          "This archive operation needs to be performed as a single user operation.");
+}
+
+bool OtherWorkstationsIn(TGFDM& users) { return SessionCount(users) > 1; }
+
+QString JournalColumn(const QString& text, int blanks, int width)
+{
+    return QString(text + QString(blanks, QLatin1Char(' '))).left(width);
+}
+
+QString JournalMoney(double amount)
+{
+    const QLocale locale;
+    return locale.toCurrencyString(amount, locale.currencySymbol(), 2);
+}
+
+QString JournalDate(const QDate& date) { return date.toString(FormatSettings::ShortDateFormat()); }
+
+QString DatedJournalName(const QString& prefix, const QDate& day)
+{
+    return prefix + QString::number(day.month()) + QString::number(day.day()) + QString::number(day.year())
+        + QStringLiteral(".TXT");
+}
+
+QStringList LeftLiveLines(const std::vector<LeftLive>& leftLive)
+{
+    QStringList lines;
+    for (const LeftLive& document : leftLive)
+        lines << document.document + QStringLiteral(" was left live: ") + document.reason;
+    return lines;
+}
+
+void WriteJournalFile(const QString& path, const QStringList& lines)
+{
+    QSaveFile file(path);
+    QByteArray text;
+    for (const QString& line : lines)
+        text += line.toUtf8() + "\r\n";
+    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+        throw Exception(QStringLiteral("The journal %1 cannot be written: %2").arg(path, file.errorString()));
+}
