@@ -7,14 +7,20 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QStyle>
+#include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/GridCaptions.h"
+#include "data/GridDefaults.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridHelpers.h"
+#include "orders/LineColumns.h"
 #include "platform/core/Errors.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
@@ -51,6 +57,7 @@ QIcon ProcessedIcon(int processed)
 
 TPOClose::TPOClose(QWidget* parent)
     : QWidget(parent)
+    , pod(&QZDM->KQDATA)
     , view_(&QZDM->KQDATA)
     , source_(&Orders)
 {
@@ -69,6 +76,7 @@ TPOClose::TPOClose(QWidget* parent)
     Orders.First();
     if (!Grid->LoadLayout())
         Grid->SetSelected(closeListColumns);
+    BuildLineGrid();
     autoSelect_ = orders::AutoSelectSetting();
     ShowAutoSelectCaption();
     holdsFlag_ = ClaimPostingFlag(*GFDM, PostingFlag::CloseOrders);
@@ -85,6 +93,7 @@ TPOClose::~TPOClose()
     if (holdsFlag_)
         guarded([] { ReleasePostingFlag(*GFDM, PostingFlag::CloseOrders); });
     Grid->SetDataSource(nullptr);
+    LineGrid->SetDataSource(nullptr);
     SaveFormPlacement(*this);
 }
 
@@ -108,6 +117,11 @@ void TPOClose::BuildControls()
     CloseButton = new QPushButton(QStringLiteral("&Close Orders and Generate Change Orders"), this);
     connect(CloseButton, &QPushButton::clicked, this, [this] { guarded([this] { CloseOrdersClick(); }); });
     buttons->addWidget(CloseButton);
+    ExpandButton = new QToolButton(this);
+    ExpandButton->setText(QStringLiteral("+"));
+    ExpandButton->setToolTip(QStringLiteral("Show the lines of the order"));
+    connect(ExpandButton, &QToolButton::clicked, this, [this] { guarded([this] { ExpandClick(); }); });
+    buttons->addWidget(ExpandButton);
     auto* help = new QPushButton(QStringLiteral("&Help"), this);
     connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(6401); });
     buttons->addWidget(help);
@@ -116,14 +130,16 @@ void TPOClose::BuildControls()
 
     Grid = new TDBGrid(this);
     Grid->setObjectName(QStringLiteral("POCloseGrid"));
+    // The list keeps its own columns when the line grid's are rebuilt.
+    Grid->Tag = 2;
     Grid->AllowInsert = false;
     Grid->AllowDelete = false;
     Grid->SetDataSource(&source_);
     Grid->SetLayoutKey(QStringLiteral("software\\quorvel\\po"), QStringLiteral("poclose"));
     Grid->SetControlType({ closeMarkField + QStringLiteral(";CheckBox;True;False"),
         autoCOMarkField + QStringLiteral(";CheckBox;True;False") });
-    Grid->SetColumnPicture(
-        processedMarkField, [](const GridRow& row) { return ProcessedIcon(row.Value(processedMarkField).toInt()); });
+    Grid->SetColumnPicture(processedMarkField,
+        [](const GridRow& row) { return ProcessedIcon(row.Value(processedMarkField).toInt()); });
     auto* popup = new QMenu(Grid);
     AutoSelectItem = popup->addAction(QString(), this, [this] { guarded([this] { ToggleAutoSelect(); }); });
     AddGridPopupItems(*popup);
@@ -131,8 +147,53 @@ void TPOClose::BuildControls()
     layout->addWidget(Grid);
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
     keys->bind(Qt::Key_F1, [this] { ShowHelpContext(ColumnHelpContext(Grid->SelectedField())); });
+}
+
+void TPOClose::BuildLineGrid()
+{
+    pod.SetTableName(QStringLiteral("podetail"));
+    pod.SetIndexFieldNames(QStringLiteral("ponumber"));
+    pod.Open();
+    PrepareOfferedLineFields(pod, EntryGrid::PODetail);
+    CaptionHostCodeFields(pod);
+    LineGrid = new TDBGrid(this);
+    LineGrid->setObjectName(QStringLiteral("closePOdet"));
+    LineGrid->SetDataSource(&lineSource_);
+    LineGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\po"), QStringLiteral("closePOdet"));
+    LineGrid->SetReadOnly(true);
+    auto* popup = new QMenu(LineGrid);
+    AddGridPopupItems(*popup);
+    LineGrid->SetPopupMenu(popup);
+    LineGrid->setVisible(false);
+    layout()->addWidget(LineGrid);
+    if (!LineGrid->LoadLayout()) {
+        // Only the company's default line columns show at first.
+        for (int i = 0; i < pod.FieldCount(); ++i)
+            pod.Fields(i).SetVisible(false);
+        ApplyGridDefaults(pod, DefaultLineColumns(DataFolder));
+        RebuildGridColumns(*this);
+        SaveAndRebuildGridColumns(*this, UseAdvancedApproval);
+    }
+    Orders.AfterScroll = [this](TDataSet&) { ShowOrderLines(); };
+    ShowOrderLines();
+}
+
+void TPOClose::ExpandClick()
+{
+    const bool expand = !LineGrid->isVisible();
+    if (expand)
+        LineGrid->setFixedWidth(std::max(0, Grid->width() - ExpandButton->x() - 30));
+    LineGrid->setVisible(expand);
+    ExpandButton->setText(expand ? QStringLiteral("-") : QStringLiteral("+"));
+}
+
+void TPOClose::ShowOrderLines()
+{
+    const QString order = Orders.FieldByName(QStringLiteral("ponumber")).AsString();
+    pod.SetRange({ order }, { order });
 }
 
 void TPOClose::SetFieldRules()

@@ -9,6 +9,7 @@
 #include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -31,9 +32,10 @@ protected:
         TaxInUse = false;
         for (const auto& [number, status] :
             std::vector<std::pair<QString, int>> { { "W1", 2 }, { "W2", 4 }, { "W3", 5 }, { "W4", 1 } }) {
-            company.appendOrder({ { QStringLiteral("ponumber"), number }, { QStringLiteral("postatus"), status },
-                { QStringLiteral("committed"), status > 1 }, { QStringLiteral("porevisedamt"), 100.0 },
-                { QStringLiteral("potype"), QStringLiteral("1") } });
+            company.appendOrder(
+                { { QStringLiteral("ponumber"), number }, { QStringLiteral("postatus"), status },
+                    { QStringLiteral("committed"), status > 1 }, { QStringLiteral("porevisedamt"), 100.0 },
+                    { QStringLiteral("potype"), QStringLiteral("1") } });
             storedrows::appendStored("podetail",
                 { { QStringLiteral("ponumber"), number }, { QStringLiteral("polineno"), ++lineNo },
                     { QStringLiteral("revqtyordered"), 20.0 }, { QStringLiteral("revextendedvalue"), 100.0 },
@@ -98,6 +100,32 @@ TEST_F(POCloseTest, ListsOrdersToCloseAndHoldsTheWorkstationFlag)
     EXPECT_FALSE(second.CloseButton->isEnabled());
     EXPECT_TRUE(second.Grid->ReadOnly());
     EXPECT_EQ(script.messages().last(), PostingFlagRefusal(PostingFlag::CloseOrders));
+}
+
+// The expand button shows the lines of the order the list is on, in the
+// company's default line columns with the host's code captions, read-only.
+TEST_F(POCloseTest, TheExpandButtonShowsTheLinesOfTheCurrentOrder)
+{
+    EXPECT_FALSE(window->LineGrid->isVisible());
+    QTest::mouseClick(window->ExpandButton, Qt::LeftButton);
+    ASSERT_TRUE(window->LineGrid->isVisible());
+    EXPECT_TRUE(window->LineGrid->ReadOnly());
+    EXPECT_EQ(window->LineGrid->width(), window->Grid->width() - window->ExpandButton->x() - 30);
+    QStringList columns;
+    for (const GridColumn& column : window->LineGrid->Columns())
+        columns << column.fieldName.toLower();
+    for (const char* shown : { "itemcode", "location", "job", "glaccount", "origqtyordered" })
+        EXPECT_TRUE(columns.contains(QLatin1String(shown))) << shown;
+    EXPECT_FALSE(columns.contains(QStringLiteral("postingseq")));
+    EXPECT_EQ(window->pod.FieldByName(QStringLiteral("glaccount")).DisplayLabel(), QStringLiteral("Account"));
+
+    for (const QString& order : { QStringLiteral("W1"), QStringLiteral("W2") }) {
+        ASSERT_TRUE(window->Orders.Locate(QStringLiteral("ponumber"), order, {}));
+        ASSERT_EQ(window->pod.RecordCount(), 1);
+        EXPECT_EQ(window->pod.FieldByName(QStringLiteral("ponumber")).AsString(), order);
+    }
+    QTest::mouseClick(window->ExpandButton, Qt::LeftButton);
+    EXPECT_FALSE(window->LineGrid->isVisible());
 }
 
 TEST_F(POCloseTest, MarksAndTheirRefusals)
@@ -165,15 +193,19 @@ TEST_F(POCloseTest, CloseRunFromTheButton)
 {
     click(QStringLiteral("W2"), "Close Order");
     QTest::mouseClick(window->CloseButton, Qt::LeftButton);
-    EXPECT_EQ(script.messages().last(), QStringLiteral("1 Orders were closed. 1 change order has been generated."));
-    EXPECT_EQ(storedrows::storedValue("poheader", QStringLiteral("ponumber"), { QStringLiteral("W2") }, "postatus")
-                  .toInt(),
+    EXPECT_EQ(
+        script.messages().last(), QStringLiteral("1 Orders were closed. 1 change order has been generated."));
+    EXPECT_EQ(
+        storedrows::storedValue("poheader", QStringLiteral("ponumber"), { QStringLiteral("W2") }, "postatus")
+            .toInt(),
         5);
-    EXPECT_EQ(storedrows::storedValue("poheader", QStringLiteral("ponumber"), { QStringLiteral("W2") }, "porevisedamt")
+    EXPECT_EQ(storedrows::storedValue(
+                  "poheader", QStringLiteral("ponumber"), { QStringLiteral("W2") }, "porevisedamt")
                   .toDouble(),
         50.0);
-    EXPECT_EQ(storedrows::storedValue("poheader", QStringLiteral("ponumber"), { QStringLiteral("W1") }, "postatus")
-                  .toInt(),
+    EXPECT_EQ(
+        storedrows::storedValue("poheader", QStringLiteral("ponumber"), { QStringLiteral("W1") }, "postatus")
+            .toInt(),
         2);
     EXPECT_FALSE(window->isVisible());
 }
