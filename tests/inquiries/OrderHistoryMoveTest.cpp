@@ -262,6 +262,9 @@ TEST_P(OrderHistoryMoveFailure, TheOrderStaysWholeAndLiveAndTheRunGoesOn)
     EXPECT_TRUE(move.LeftLiveOrders().at(0).reason.contains(QLatin1String(GetParam().reasonPart)))
         << move.LeftLiveOrders().at(0).reason.toStdString();
     EXPECT_TRUE(move.TransferMessage().contains(QStringLiteral("F-1 was left live: ")));
+    const QStringList log = move.JournalLines(moveCutoff, QStringLiteral("/data/"));
+    EXPECT_EQ(log.last(), QStringLiteral("F-1 was left live: ") + move.LeftLiveOrders().at(0).reason);
+    EXPECT_TRUE(log.at(log.size() - 3).startsWith(QStringLiteral("F-2    ")));
 }
 
 const FailureCase failureCases[] = {
