@@ -17,6 +17,7 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
+#include "data/forms/FormUtils.h"
 #include "data/forms/UDestDlg.h"
 #include "data/host/KQGlobals.h"
 #include "hostexchange/ImportFiles.h"
@@ -30,15 +31,6 @@
 #include "reports/UCRPEDM.h"
 
 namespace {
-
-QToolButton* toolButton(QToolBar& bar, const QString& text)
-{
-    auto* button = new QToolButton(&bar);
-    button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar.addWidget(button);
-    return button;
-}
 
 TCRPEDM& sendReportModule()
 {
@@ -61,12 +53,12 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
     };
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
-    SpeedButton1 = toolButton(*bar, QStringLiteral("&Cancel"));
-    PrintSetup = toolButton(*bar, QStringLiteral("Printer &Setup"));
-    PreviewBtn = toolButton(*bar, QStringLiteral("Pre&view"));
-    Printjnl = toolButton(*bar, QStringLiteral("&Print"));
-    Post = toolButton(*bar, QStringLiteral("P&ost"));
-    SpeedButton2 = toolButton(*bar, QStringLiteral("Help"));
+    SpeedButton1 = AddTextToolButton(*bar, QStringLiteral("&Cancel"));
+    PrintSetup = AddTextToolButton(*bar, QStringLiteral("Printer &Setup"));
+    PreviewBtn = AddTextToolButton(*bar, QStringLiteral("Pre&view"));
+    Printjnl = AddTextToolButton(*bar, QStringLiteral("&Print"));
+    Post = AddTextToolButton(*bar, QStringLiteral("P&ost"));
+    SpeedButton2 = AddTextToolButton(*bar, QStringLiteral("Help"));
     layout->addWidget(bar);
 
     options_ = new QVBoxLayout;
@@ -156,7 +148,8 @@ void TSendFrame::SaveAndImport(const QStringList& lines)
             control.SetTableName(QStringLiteral("control"));
             OpenControl(control);
             StartHostImport(kind_, control,
-                HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+                HostImportContext {
+                    HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "data/UGFDM.h"
+#include "data/forms/FormUtils.h"
 #include "inquiries/HistoryMove.h"
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
@@ -22,15 +23,6 @@
 #include "reports/UCRPEDM.h"
 
 namespace {
-
-QToolButton* historyToolButton(QToolBar& bar, const QString& text)
-{
-    auto* button = new QToolButton(&bar);
-    button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    bar.addWidget(button);
-    return button;
-}
 
 const QStringList historyFileFormats { QStringLiteral("CSV Text"), QStringLiteral("Tab Separated"),
     QStringLiteral("Plain Text"), QStringLiteral("Rich Text"), QStringLiteral("Excel 5"),
@@ -46,11 +38,11 @@ TMoveToHistoryFrame::TMoveToHistoryFrame(
     setWindowTitle(caption);
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QToolBar(this);
-    SpeedButton1 = historyToolButton(*bar, QStringLiteral("&Close"));
-    PrintSetup = historyToolButton(*bar, QStringLiteral("&Printer Setup"));
-    Printjnl = historyToolButton(*bar, QStringLiteral("&View Log"));
-    Starttfr = historyToolButton(*bar, QStringLiteral("&Start"));
-    SpeedButton2 = historyToolButton(*bar, QStringLiteral("Help"));
+    SpeedButton1 = AddTextToolButton(*bar, QStringLiteral("&Close"));
+    PrintSetup = AddTextToolButton(*bar, QStringLiteral("&Printer Setup"));
+    Printjnl = AddTextToolButton(*bar, QStringLiteral("&View Log"));
+    Starttfr = AddTextToolButton(*bar, QStringLiteral("&Start"));
+    SpeedButton2 = AddTextToolButton(*bar, QStringLiteral("Help"));
     layout->addWidget(bar);
 
     auto* cutoff = new QHBoxLayout;
