@@ -63,6 +63,36 @@ const SendKind& Invoices()
     return kind;
 }
 
+const SendKind& InventoryCosts()
+{
+    static const SendKind kind {
+        QStringLiteral("Send Inventory Costs to Job Cost"),
+        PostingFlag::SendInventoryCosts,
+        QStringLiteral("kqpostseq"),
+        QStringLiteral("lasticpostdate"),
+        QStringLiteral("icexport.Txt"),
+        QStringLiteral("jcdcmacro"),
+        QStringLiteral("autoimportmess3"),
+        JobCostProgramValue,
+        JobCostProgramDefault,
+        QStringLiteral("7040"),
+        19,
+        2500,
+        QStringLiteral("When sending information to other accounting modules you should setup an import and "
+                       "update macro to perform these tasks for you.  Alternatively you can enable an Auto "
+                       "Import function which will launch the Import Direct Costs task in Job Cost and the "
+                       "Import Entries task in Equipment Cost."),
+        QStringLiteral("Please note that you may need to fill in the file name for the import.The file name for "
+                       "the send inventory costs function is ICEXPORT.TXT for Job Cost and EQEXPORT.TXT for "
+                       "Equipment Cost."),
+        QStringLiteral("There were no inventory transactions to send to Job Cost."),
+        EquipmentProgramValue,
+        EquipmentProgramDefault,
+        920,
+    };
+    return kind;
+}
+
 }
 
 QStringList AutoImportOfferLines(const SendKind& kind)
@@ -109,7 +139,7 @@ int RaiseSendSequence(TDataSet& control, const SendKind& kind)
     return sequence;
 }
 
-void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context)
+void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context, bool secondFile)
 {
     auto field = [&control](const QString& name) -> TField& { return control.FieldByName(name); };
     const QString macro = field(kind.macroField).AsString().trimmed();
@@ -134,8 +164,12 @@ void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportCo
                 HostProgramSetting(MacroRunnerProgramValue, MacroRunnerProgramDefault)),
             { macroFile, context.userId, context.credential }, field(QStringLiteral("exporttextfile")).AsString());
     } else if (field(QStringLiteral("autoimport")).AsBoolean()) {
-        desktopLauncher().startProgram(
-            Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(kind.programValue, kind.programDefault)),
-            HostTaskCommand::importTask(kind.task, context.userId, context.credential), context.companyFolder);
+        auto start = [&](const QString& value, const QString& fallback) {
+            desktopLauncher().startProgram(Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(value, fallback)),
+                HostTaskCommand::importTask(kind.task, context.userId, context.credential), context.companyFolder);
+        };
+        start(kind.programValue, kind.programDefault);
+        if (secondFile && !kind.secondProgramValue.isEmpty())
+            start(kind.secondProgramValue, kind.secondProgramDefault);
     }
 }

@@ -31,11 +31,18 @@ struct SendKind {
     QString offerFirstLine; // the Auto Import offer's first and last memo lines
     QString offerLastLine;
     QString nothingSent; // shown when the file holds no line
+    // The program started after the first for a second file (inventory
+    // costs: the equipment program for Eqexport.Txt); empty for none.
+    QString secondProgramValue = {};
+    QString secondProgramDefault = {};
+    // F1's topic where the focused control names none; 0: helpContext.
+    int windowHelpContext = 0;
 };
 
 namespace SendKinds {
 const SendKind& Orders();
 const SendKind& Invoices();
+const SendKind& InventoryCosts();
 }
 
 // Who starts the host's import and how the user is asked.
@@ -68,5 +75,8 @@ int RaiseSendSequence(TDataSet& control, const SendKind& kind);
 
 // Starts the host's import after the file of a send with at least one line
 // was saved (CONTROL open at its record; the offer's answer and tick are
-// stored in it). Throws Exception when a program cannot be started.
-void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context);
+// stored in it). With auto import, secondFile starts the kind's second
+// program after the first, on the same task. Throws Exception when a
+// program cannot be started.
+void StartHostImport(
+    const SendKind& kind, TDataSet& control, const HostImportContext& context, bool secondFile = false);
