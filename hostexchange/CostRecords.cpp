@@ -1,11 +1,13 @@
 #include "hostexchange/CostRecords.h"
 
 #include <utility>
+#include <vector>
 
 #include "hostexchange/ImportRecord.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/db/FieldAccess.h"
 
 // Named, so that a build merging the sources of the folder keeps these
@@ -64,7 +66,13 @@ struct Writer {
         return QString(QString::number(f.sequence) + QLatin1Char('/') + QString::number(r.batch)).left(kReferenceWidth);
     }
     QString subject() const { return QStringLiteral("stock transaction %1").arg(r.counter); }
-    QString date(const QDate& value) const { return ImportForms::date(value, f.dateFormat); }
+    QString date(const QDate& value) const
+    {
+        auto found = f.formattedDates.find(value.toJulianDay());
+        if (found == f.formattedDates.end())
+            found = f.formattedDates.emplace(value.toJulianDay(), ImportForms::date(value, f.dateFormat)).first;
+        return found->second;
+    }
 
     QString references(bool directCost) const
     {
@@ -353,36 +361,44 @@ void write(const CostTransaction& row, const CostItem& item, const QString& pref
 
 }
 
-CostTransaction CostTransaction::read(const TDataSet& t)
+CostTransactionReader::CostTransactionReader(const TDataSet& ictrans)
 {
-    using fieldaccess::fieldOf;
-    using fieldaccess::text;
+    for (const char* name : { "counter", "transactiontype", "itemcode", "location", "receivinglocation",
+             "description", "quantity", "cost", "issuevalue", "markup", "markuprate", "internaltransfer", "job",
+             "extra", "costcode", "category", "equipment", "equipcostcode", "date", "accountingdate", "batch",
+             "debitac", "creditac", "icdebitac", "iccreditac" })
+        fields_.push_back(&fieldaccess::fieldOf(ictrans, name));
+}
+
+CostTransaction CostTransactionReader::read() const
+{
+    auto f = [this](int n) -> const TField& { return *fields_[std::size_t(n)]; };
     CostTransaction row;
-    row.counter = fieldOf(t, "counter").AsLargeInt();
-    row.type = fieldOf(t, "transactiontype").AsInteger();
-    row.itemCode = text(t, "itemcode");
-    row.location = text(t, "location");
-    row.receivingLocation = text(t, "receivinglocation");
-    row.description = text(t, "description");
-    row.quantity = fieldOf(t, "quantity").AsFloat();
-    row.cost = fieldOf(t, "cost").AsFloat();
-    row.issueValue = fieldOf(t, "issuevalue").AsFloat();
-    row.markup = fieldOf(t, "markup").AsFloat();
-    row.markupRate = fieldOf(t, "markuprate").AsFloat();
-    row.internalTransfer = fieldOf(t, "internaltransfer").AsBoolean();
-    row.job = text(t, "job");
-    row.extra = text(t, "extra");
-    row.costCode = text(t, "costcode");
-    row.category = text(t, "category");
-    row.equipment = text(t, "equipment");
-    row.equipCostCode = text(t, "equipcostcode");
-    row.date = fieldOf(t, "date").AsDate();
-    row.accountingDate = fieldOf(t, "accountingdate").AsDate();
-    row.batch = fieldOf(t, "batch").AsInteger();
-    row.debitAc = text(t, "debitac");
-    row.creditAc = text(t, "creditac");
-    row.icDebitAc = text(t, "icdebitac");
-    row.icCreditAc = text(t, "iccreditac");
+    row.counter = f(0).AsLargeInt();
+    row.type = f(1).AsInteger();
+    row.itemCode = f(2).AsString();
+    row.location = f(3).AsString();
+    row.receivingLocation = f(4).AsString();
+    row.description = f(5).AsString();
+    row.quantity = f(6).AsFloat();
+    row.cost = f(7).AsFloat();
+    row.issueValue = f(8).AsFloat();
+    row.markup = f(9).AsFloat();
+    row.markupRate = f(10).AsFloat();
+    row.internalTransfer = f(11).AsBoolean();
+    row.job = f(12).AsString();
+    row.extra = f(13).AsString();
+    row.costCode = f(14).AsString();
+    row.category = f(15).AsString();
+    row.equipment = f(16).AsString();
+    row.equipCostCode = f(17).AsString();
+    row.date = f(18).AsDate();
+    row.accountingDate = f(19).AsDate();
+    row.batch = f(20).AsInteger();
+    row.debitAc = f(21).AsString();
+    row.creditAc = f(22).AsString();
+    row.icDebitAc = f(23).AsString();
+    row.icCreditAc = f(24).AsString();
     return row;
 }
 

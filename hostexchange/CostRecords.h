@@ -13,12 +13,15 @@
 // with those of the transaction before it.
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
 class TDataSet;
+class TField;
 
 // The ICTRANS fields the writers use.
 struct CostTransaction {
@@ -48,11 +51,20 @@ struct CostTransaction {
     QString icDebitAc;
     QString icCreditAc;
 
-    // The current record of an ICTRANS data set.
-    static CostTransaction read(const TDataSet& ictrans);
     // Whether the send writes records for it: cost, issue value or markup
     // rate not zero.
     bool carriesValue() const { return cost != 0 || issueValue != 0 || markupRate != 0; }
+};
+
+// Reads the current record of an ICTRANS data set; the fields are found
+// once, as a send reads them on thousands of rows.
+class CostTransactionReader final {
+public:
+    explicit CostTransactionReader(const TDataSet& ictrans);
+    CostTransaction read() const;
+
+private:
+    std::vector<const TField*> fields_;
 };
 
 // The transaction's item and its class accounts, trimmed; blank when the item
@@ -105,6 +117,9 @@ struct CostAccountRules {
 
 struct CostFileSettings {
     QString dateFormat; // the program's short date format (Qt form)
+    // The dates written so far in dateFormat: a send writes the same few
+    // days on thousands of records.
+    mutable std::map<qint64, QString> formattedDates = {};
     int sequence = 0; // the posting sequence the references carry
     bool reference1 = false; // JCUseRef1: "sequence/batch"
     bool reference2 = false; // JCUseRef2: the item code

@@ -192,11 +192,12 @@ std::vector<CostTransaction> selectRows(SendRun& run, std::optional<int> resend,
 {
     TtbTable& t = run.transactions;
     std::vector<CostTransaction> rows;
+    const CostTransactionReader reader(t);
     if (resend) {
         t.SetIndexFieldNames(QStringLiteral("kqpostseq"));
         t.SetRange({ *resend }, { *resend });
         for (t.First(); !t.Eof(); t.Next())
-            rows.push_back(CostTransaction::read(t));
+            rows.push_back(reader.read());
         t.CancelRange();
         return rows;
     }
@@ -204,7 +205,7 @@ std::vector<CostTransaction> selectRows(SendRun& run, std::optional<int> resend,
     for (t.First(); !t.Eof(); t.Next()) {
         if (text(t, "kqupdate").compare(inventory::SentFlag(), Qt::CaseInsensitive) >= 0)
             break;
-        rows.push_back(CostTransaction::read(t));
+        rows.push_back(reader.read());
         claimed.push_back(t.ClaimCurrentForTransaction());
     }
     return rows;
@@ -318,9 +319,12 @@ void CostSend::Deliver(const CostSendResult& sent, const QString& destination)
 
 CostAccountRules CostSend::HostRules(TKQJCDM* jobCost)
 {
+    // The host's answers are read once per send: a send of thousands of rows
+    // asks the same few accounts again and again.
     auto prefixed = std::make_shared<std::map<QString, QString>>();
     auto jobAccounts = std::make_shared<std::map<QStringList, QString>>();
     auto units = std::make_shared<std::map<QStringList, bool>>();
+    auto balancing = std::make_shared<std::map<QString, BalancingAccounts>>();
     CostAccountRules rules;
     rules.prefixBalanceSheet = [prefixed](const QString& account) {
         auto found = prefixed->find(account);
@@ -328,12 +332,16 @@ CostAccountRules CostSend::HostRules(TKQJCDM* jobCost)
             found = prefixed->emplace(account, PrefixBalanceSheetAccount(account)).first;
         return found->second;
     };
-    rules.balancingPrefix = [](const QString& account) {
-        BalancingAccounts balancing;
-        balancing.prefix = BalancingPrefix(account);
-        balancing.receivable = IntercompanyReceivableAccount;
-        balancing.payable = IntercompanyPayableAccount;
-        return balancing;
+    rules.balancingPrefix = [balancing](const QString& account) {
+        auto found = balancing->find(account);
+        if (found == balancing->end()) {
+            BalancingAccounts accounts;
+            accounts.prefix = BalancingPrefix(account);
+            accounts.receivable = IntercompanyReceivableAccount;
+            accounts.payable = IntercompanyPayableAccount;
+            found = balancing->emplace(account, accounts).first;
+        }
+        return found->second;
     };
     rules.jobCostAccount
         = [jobAccounts](const QString& job, const QString& extra, const QString& costCode, const QString& category) {

@@ -1,5 +1,6 @@
 #include "hostexchange/ImportRecord.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace ImportForms {
@@ -72,10 +73,16 @@ QString fixed(double value, int decimals)
     if (std::fabs(value) >= 1e12)
         return exponentForm(significant(value, 15));
     // Rounded to 15 significant digits first, so 2.675 is taken as written,
-    // then half away from zero at the decimals asked for.
-    const double scaled = QString::number(value * std::pow(10.0, decimals), 'g', 15).toDouble();
+    // then half away from zero at the decimals asked for. The round trip
+    // goes through the character conversions of the standard library, which
+    // know no locale and are many times cheaper than formatting a string.
+    char text15[32];
+    const double exact = value * std::pow(10.0, decimals);
+    const auto written = std::to_chars(text15, text15 + sizeof text15, exact, std::chars_format::general, 15);
+    double scaled = exact;
+    std::from_chars(text15, written.ptr, scaled);
     const double rounded = std::round(scaled);
-    QString digits = QString::number(std::fabs(rounded), 'f', 0);
+    QString digits = QString::number(qint64(std::fabs(rounded)));
     if (digits.size() <= decimals)
         digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
     QString text = rounded < 0 ? QStringLiteral("-") : QString();
