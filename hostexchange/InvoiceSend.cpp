@@ -45,11 +45,18 @@ public:
             OpenHostFile(host_.tax->TaxType, "TAX");
     }
 
+    // Whether the vendor is the host's one-time vendor (type 4); asked once
+    // per vendor, as most of a send's invoices come from a few vendors.
     bool oneTimeVendor(const QString& vendor)
     {
-        TtbTable& vendors = host_.payables.KQSUPPLIERS;
-        return vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
-            && fieldOf(vendors, "VTYPE").AsInteger() == 4;
+        auto found = oneTime_.find(vendor);
+        if (found == oneTime_.end()) {
+            TtbTable& vendors = host_.payables.KQSUPPLIERS;
+            const bool oneTime = vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
+                && fieldOf(vendors, "VTYPE").AsInteger() == 4;
+            found = oneTime_.emplace(vendor, oneTime).first;
+        }
+        return found->second;
     }
 
     // Whether the host job cost holds the order committed (SCMMTED 1).
@@ -87,6 +94,7 @@ public:
 
     InvoiceSendHost host_;
     std::map<QString, bool> committed_;
+    std::map<QString, bool> oneTime_;
     std::map<QString, double> rates_;
     std::map<std::pair<QString, QString>, bool> units_;
     TtbTable control, headers, lines, taxes;

@@ -23,6 +23,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -96,6 +97,23 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
     EXPECT_TRUE(launcher.requests()[0].target.endsWith(QStringLiteral("/kqjc")));
     EXPECT_TRUE(launcher.requests()[1].target.endsWith(QStringLiteral("/kqeq")));
     EXPECT_TRUE(launcher.requests()[1].arguments.contains(QStringLiteral("7040")));
+}
+
+TEST_F(UPostICTest, F1NamesTheBoxTopicElseTheWindows)
+{
+    open();
+    QList<int> topics;
+    const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const auto& [control, topic] : std::vector<std::pair<QWidget*, int>> {
+             { window->RepostChk, 2506 }, { window->PrttoFile, 2509 }, { window->ExpDestination, 920 } }) {
+        topics.clear();
+        control->setEnabled(true);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        EXPECT_EQ(topics, QList<int> { topic }) << control->metaObject()->className();
+    }
 }
 
 TEST_F(UPostICTest, MissingStockAccountDisablesPosting)
