@@ -22,6 +22,7 @@
 // apart from the order send's.
 namespace invoicesend {
 
+using namespace Qt::StringLiterals;
 using fieldaccess::fieldOf;
 using fieldaccess::text;
 
@@ -53,7 +54,7 @@ public:
         if (found == oneTime_.end()) {
             TtbTable& vendors = host_.payables.KQSUPPLIERS;
             const bool oneTime = vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
-                && fieldOf(vendors, "VTYPE").AsInteger() == 4;
+                && fieldOf(vendors, u"VTYPE"_s).AsInteger() == 4;
             found = oneTime_.emplace(vendor, oneTime).first;
         }
         return found->second;
@@ -66,7 +67,7 @@ public:
         if (found == committed_.end()) {
             TtbTable& commitments = host_.jobCost->COMMITMENTS;
             const QString key = IsWholeNumber(order) ? RightJustifyCode12(order) : order;
-            const bool held = commitments.FindKey({ key }) && fieldOf(commitments, "SCMMTED").AsInteger() == 1;
+            const bool held = commitments.FindKey({ key }) && fieldOf(commitments, u"SCMMTED"_s).AsInteger() == 1;
             found = committed_.emplace(order, held).first;
         }
         return found->second;
@@ -77,7 +78,7 @@ public:
         auto found = rates_.find(type);
         if (found == rates_.end()) {
             TtbTable& types = host_.tax->TaxType;
-            const double rate = types.FindKey({ type }) ? fieldOf(types, "TRATE").AsFloat() : 0.0;
+            const double rate = types.FindKey({ type }) ? fieldOf(types, u"TRATE"_s).AsFloat() : 0.0;
             found = rates_.emplace(type, rate).first;
         }
         return found->second;
@@ -118,10 +119,10 @@ void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void
     headers.SetIndexFieldNames(QStringLiteral("postingsequence"));
     headers.SetRange({ previous }, { previous });
     for (headers.First(); !headers.Eof(); headers.Next()) {
-        const QVariantList key { text(headers, "supplier"), RightJustifyCode15(text(headers, "invoiceno")) };
+        const QVariantList key { text(headers, u"supplier"_s), RightJustifyCode15(text(headers, u"invoiceno"_s)) };
         if (!ap.APINVOICES.FindKey(key) && !ap.New_API_R1.FindKey(key)) {
             headers.Edit();
-            fieldOf(headers, "postedtokq").SetValue(false);
+            fieldOf(headers, u"postedtokq"_s).SetValue(false);
             headers.Post();
         }
     }
@@ -132,7 +133,7 @@ void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void
 // Ranges run.lines on the lines of the current invoice.
 void RangeLines(SendRun& run)
 {
-    const QVariantList key { text(run.headers, "invoiceno"), text(run.headers, "supplier") };
+    const QVariantList key { text(run.headers, u"invoiceno"_s), text(run.headers, u"supplier"_s) };
     run.lines.SetRange(key, key);
 }
 
@@ -142,7 +143,7 @@ bool OrderCommitted(SendRun& run)
 {
     if (run.host_.jobCost == nullptr)
         return true;
-    const QString order = text(run.lines, "ponumber");
+    const QString order = text(run.lines, u"ponumber"_s);
     if (order.trimmed().isEmpty() || (!IsWholeNumber(order) && order.startsWith(QLatin1String("RA"))))
         return true;
     return run.committed(order);
@@ -152,15 +153,16 @@ bool OrderCommitted(SendRun& run)
 bool SendInvoice(SendRun& run, InvoiceSendResult& result)
 {
     TtbTable& header = run.headers;
-    if (!fieldOf(header, "posted").AsBoolean() || fieldOf(header, "postedtokq").AsBoolean())
+    if (!fieldOf(header, u"posted"_s).AsBoolean() || fieldOf(header, u"postedtokq"_s).AsBoolean())
         return false;
     RangeLines(run);
     qint64 lineCents = 0;
     qint64 taxCents = 0;
-    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
+    // The range stands on the first line already.
+    for (; !run.lines.Eof(); run.lines.Next()) {
         if (!OrderCommitted(run)) {
-            result.heldBack << QStringLiteral("Vendor ") + text(header, "supplier").trimmed()
-                    + QStringLiteral(" Invoice ") + text(header, "invoiceno").trimmed();
+            result.heldBack << QStringLiteral("Vendor ") + text(header, u"supplier"_s).trimmed()
+                    + QStringLiteral(" Invoice ") + text(header, u"invoiceno"_s).trimmed();
             return false;
         }
         lineCents += InvoiceFileRecords::LineCents(run.lines);
@@ -169,13 +171,13 @@ bool SendInvoice(SendRun& run, InvoiceSendResult& result)
     if (lineCents == 0)
         return false;
     result.lines << InvoiceFileRecords::invoice(
-        header, lineCents, taxCents, run.oneTimeVendor(text(header, "supplier")), run.file);
+        header, lineCents, taxCents, run.oneTimeVendor(text(header, u"supplier"_s)), run.file);
     for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
         if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
             result.lines << *line;
         if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
             continue;
-        const int lineNo = fieldOf(run.lines, "invoicelineno").AsInteger();
+        const int lineNo = fieldOf(run.lines, u"invoicelineno"_s).AsInteger();
         run.taxes.SetRange({ lineNo }, { lineNo });
         result.lines << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
         run.taxes.CancelRange();
@@ -202,12 +204,12 @@ InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
     invoicesend::SendRun run(data_, host_);
     OpenControl(run.control);
     const SendKind& kind = SendKinds::Invoices();
-    if (fieldOf(run.control, "kqappostseq").AsInteger() >= LastSequence)
+    if (fieldOf(run.control, u"kqappostseq"_s).AsInteger() >= LastSequence)
         throw ESendRefused(QStringLiteral("Invoices cannot be sent: the payables send sequence has reached %1, "
                                           "the last number an invoice can be marked with.")
                                .arg(LastSequence));
     run.file.dateFormat = dateFormat;
-    run.file.useUnits = fieldOf(run.control, "useunits").AsBoolean();
+    run.file.useUnits = fieldOf(run.control, u"useunits"_s).AsBoolean();
     run.file.sendItems = sendItems;
     run.file.taxInUse = host_.tax != nullptr;
     if (host_.jobCost != nullptr)
@@ -230,7 +232,7 @@ InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
     int done = 0;
     for (headers.First(); !headers.Eof(); headers.Next()) {
         if (invoicesend::SendInvoice(run, result))
-            sent.push_back({ text(headers, "supplier"), text(headers, "invoiceno") });
+            sent.push_back({ text(headers, u"supplier"_s), text(headers, u"invoiceno"_s) });
         run.lines.CancelRange();
         if (progress_)
             progress_(++done, count);
@@ -241,8 +243,8 @@ InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
         if (!headers.FindKey(key))
             continue;
         headers.Edit();
-        fieldOf(headers, "postingsequence").SetValue(result.sequence);
-        fieldOf(headers, "postedtokq").SetValue(true);
+        fieldOf(headers, u"postingsequence"_s).SetValue(result.sequence);
+        fieldOf(headers, u"postedtokq"_s).SetValue(true);
         headers.Post();
     }
     result.sent = int(sent.size());

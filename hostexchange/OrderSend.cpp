@@ -15,6 +15,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/Field.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 // Names are static literals: the data set finds a field by where its name
 // lies before hashing it, which the send's ten thousands of reads rely on.
-TField& fieldOf(const TDataSet& table, const QString& name) { return table.FieldByName(name); }
+using fieldaccess::fieldOf;
 QString sendText(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsString(); }
 int sendInt(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsInteger(); }
 bool sendFlag(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsBoolean(); }
