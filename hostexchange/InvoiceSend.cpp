@@ -1,5 +1,6 @@
 #include "hostexchange/InvoiceSend.h"
 
+#include <exception>
 #include <map>
 #include <utility>
 #include <vector>
@@ -150,6 +151,19 @@ bool OrderCommitted(SendRun& run)
 }
 
 // Writes the invoice's records when it is sendable; true when written.
+// The APDF record of the current line and its APTXF records.
+void AppendLineRecords(SendRun& run, QStringList& records)
+{
+    if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
+        records << *line;
+    if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
+        return;
+    const int lineNo = fieldOf(run.lines, u"invoicelineno"_s).AsInteger();
+    run.taxes.SetRange({ lineNo }, { lineNo });
+    records << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
+    run.taxes.CancelRange();
+}
+
 bool SendInvoice(SendRun& run, InvoiceSendResult& result)
 {
     TtbTable& header = run.headers;
@@ -158,7 +172,12 @@ bool SendInvoice(SendRun& run, InvoiceSendResult& result)
     RangeLines(run);
     qint64 lineCents = 0;
     qint64 taxCents = 0;
-    // The range stands on the first line already.
+    // One walk of the lines (the range stands on the first already) checks
+    // the orders, adds up the cents and builds the line records, which are
+    // kept only when the invoice goes; a record that cannot be written
+    // refuses the send only then.
+    QStringList records;
+    std::exception_ptr refused;
     for (; !run.lines.Eof(); run.lines.Next()) {
         if (!OrderCommitted(run)) {
             result.heldBack << QStringLiteral("Vendor ") + text(header, u"supplier"_s).trimmed()
@@ -167,21 +186,21 @@ bool SendInvoice(SendRun& run, InvoiceSendResult& result)
         }
         lineCents += InvoiceFileRecords::LineCents(run.lines);
         taxCents += RoundToCents(InvoiceFileRecords::LineTaxShares(run.lines).actual);
+        if (!refused) {
+            try {
+                AppendLineRecords(run, records);
+            } catch (const ESendRefused&) {
+                refused = std::current_exception();
+            }
+        }
     }
     if (lineCents == 0)
         return false;
+    if (refused)
+        std::rethrow_exception(refused);
     result.lines << InvoiceFileRecords::invoice(
         header, lineCents, taxCents, run.oneTimeVendor(text(header, u"supplier"_s)), run.file);
-    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
-        if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
-            result.lines << *line;
-        if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
-            continue;
-        const int lineNo = fieldOf(run.lines, u"invoicelineno"_s).AsInteger();
-        run.taxes.SetRange({ lineNo }, { lineNo });
-        result.lines << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
-        run.taxes.CancelRange();
-    }
+    result.lines << records;
     return true;
 }
 
