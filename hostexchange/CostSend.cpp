@@ -154,27 +154,10 @@ public:
         return found->second;
     }
 
-    // Marks the rows sent under sequence: one prepared statement per row
-    // writes the two fields (an edit and post of each would re-read and
-    // compare all of its fields), and the data sets read them afresh after.
     void markSent(const std::vector<qint64>& rows, int sequence)
     {
-        if (rows.empty())
-            return;
-        db::SqlStatement& mark = store.sql().cached(
-            QStringLiteral("UPDATE %1 SET kqupdate = ?1, kqpostseq = ?2 WHERE %3 = ?3")
-                .arg(store.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))));
-        const QVariant sent = store.stored(QStringLiteral("kqupdate"), inventory::SentFlag());
-        const QVariant postingSeq = store.stored(QStringLiteral("kqpostseq"), sequence);
-        for (const qint64 row : rows) {
-            store.beginWrite();
-            db::StatementScope statement(mark);
-            statement->bind(1, sent);
-            statement->bind(2, postingSeq);
-            statement->bindInt(3, row);
-            statement->step();
-        }
-        store.endWrite();
+        MarkRows(store, rows, { { QStringLiteral("kqupdate"), inventory::SentFlag() },
+                                  { QStringLiteral("kqpostseq"), sequence } });
     }
 
     TtbTable control, transactions, items, classes, locations;

@@ -6,6 +6,9 @@
 #include "data/PostingFlags.h"
 #include "data/host/HostProgramSettings.h"
 #include "host/HostTaskCommand.h"
+#include "maintenance/StoreTables.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/DesktopLauncher.h"
@@ -116,6 +119,33 @@ void OpenHostFile(TtbTable& table, const char* index)
     else
         table.Refresh();
     table.SetIndexFieldNames(QString::fromLatin1(index));
+}
+
+void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
+    const std::vector<std::pair<QString, QVariant>>& values)
+{
+    if (rows.empty())
+        return;
+    QStringList assignments;
+    std::vector<QVariant> stored;
+    for (const auto& [field, value] : values) {
+        stored.push_back(store.stored(field, value));
+        assignments << QStringLiteral("%1 = ?%2").arg(db::quoteIdentifier(field)).arg(stored.size());
+    }
+    const int idParameter = int(stored.size()) + 1;
+    db::SqlStatement& mark = store.sql().cached(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                                    .arg(store.table, assignments.join(QStringLiteral(", ")),
+                                                        db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))
+                                                    .arg(idParameter));
+    for (const qint64 row : rows) {
+        store.beginWrite();
+        db::StatementScope statement(mark);
+        for (std::size_t n = 0; n < stored.size(); ++n)
+            statement->bind(int(n) + 1, stored[n]);
+        statement->bindInt(idParameter, row);
+        statement->step();
+    }
+    store.endWrite();
 }
 
 void OpenControl(TDataSet& control)

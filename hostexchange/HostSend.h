@@ -11,9 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
+#include <QVariant>
+
 class TDataSet;
 class TtbTable;
 class TtbDatabase;
+struct StoreTable;
 
 struct SendKind {
     QString caption;
@@ -64,6 +70,14 @@ QStringList AutoImportOfferLines(const SendKind& kind);
 void OpenForSend(TtbTable& table, const char* name, const char* index, const QString& description);
 // A host file opened (or re-read when open) and put on index.
 void OpenHostFile(TtbTable& table, const char* index);
+
+// Writes values (field, value) into the rows of store, each a record id the
+// send claimed for its transaction (ClaimCurrentForTransaction): one prepared
+// statement per row writes the fields (an edit and post of each would
+// re-read and compare all of its fields), and the data sets read them afresh
+// after.
+void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
+    const std::vector<std::pair<QString, QVariant>>& values);
 
 // CONTROL's one record, opened on database for a send (its held-record
 // handler set), at its record.

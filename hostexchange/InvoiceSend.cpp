@@ -14,6 +14,7 @@
 #include "hostexchange/HostSend.h"
 #include "hostexchange/ImportRecord.h"
 #include "hostexchange/OrderSend.h"
+#include "maintenance/StoreTables.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
@@ -35,6 +36,7 @@ public:
         , headers(&data)
         , lines(&data)
         , taxes(&data)
+        , headerStore(FindStoreTable(data, u"apinhead"_s))
     {
         control.SetTableName(QStringLiteral("control"));
         OpenForSend(headers, "apinhead", "postedtokq", QStringLiteral("invoice"));
@@ -100,6 +102,7 @@ public:
     std::map<QString, double> rates_;
     std::map<std::pair<QString, QString>, bool> units_;
     TtbTable control, headers, lines, taxes;
+    StoreTable headerStore; // the headers as SQL writes them, for the marks
     InvoiceFileSettings file;
 };
 
@@ -247,25 +250,19 @@ InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
     headers.SetIndexFieldNames(QStringLiteral("postedtokq"));
     headers.SetRange({ false }, { false });
     const int count = headers.RecordCount();
-    std::vector<QVariantList> sent;
+    std::vector<qint64> sent;
     int done = 0;
     for (headers.First(); !headers.Eof(); headers.Next()) {
         if (invoicesend::SendInvoice(run, result))
-            sent.push_back({ text(headers, u"supplier"_s), text(headers, u"invoiceno"_s) });
-        run.lines.CancelRange();
+            sent.push_back(headers.ClaimCurrentForTransaction());
         if (progress_)
             progress_(++done, count);
     }
+    // Each invoice's range replaces the one before; cancelling each would
+    // seek the line table once more per invoice.
+    run.lines.CancelRange();
     headers.CancelRange();
-    headers.SetIndexFieldNames(QStringLiteral("supplier;invoiceno"));
-    for (const QVariantList& key : sent) {
-        if (!headers.FindKey(key))
-            continue;
-        headers.Edit();
-        fieldOf(headers, u"postingsequence"_s).SetValue(result.sequence);
-        fieldOf(headers, u"postedtokq"_s).SetValue(true);
-        headers.Post();
-    }
+    MarkRows(run.headerStore, sent, { { u"postingsequence"_s, result.sequence }, { u"postedtokq"_s, true } });
     result.sent = int(sent.size());
     transaction.Commit();
     return result;

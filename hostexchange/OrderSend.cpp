@@ -109,28 +109,10 @@ public:
         return found->second;
     }
 
-    // Marks order lines sent under this sequence, each claimed for the
-    // send's transaction: one prepared statement per line writes the two
-    // fields (an edit and post of each would re-read and compare all of its
-    // fields), and the data sets read the lines afresh after.
+    // Marks order lines sent under this sequence.
     void markSent(const std::vector<qint64>& rows)
     {
-        if (rows.empty())
-            return;
-        db::SqlStatement& mark = lineStore.sql().cached(
-            QStringLiteral("UPDATE %1 SET postedtokq = ?1, postingseq = ?2 WHERE %3 = ?3")
-                .arg(lineStore.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))));
-        const QVariant sent = lineStore.stored(u"postedtokq"_s, 1);
-        const QVariant postingSeq = lineStore.stored(u"postingseq"_s, sequence);
-        for (const qint64 row : rows) {
-            lineStore.beginWrite();
-            db::StatementScope statement(mark);
-            statement->bind(1, sent);
-            statement->bind(2, postingSeq);
-            statement->bindInt(3, row);
-            statement->step();
-        }
-        lineStore.endWrite();
+        MarkRows(lineStore, rows, { { u"postedtokq"_s, 1 }, { u"postingseq"_s, sequence } });
     }
 
     // The potype of an order; nullopt when there is no such order.
