@@ -65,13 +65,20 @@ void removeFile(const QString& path)
 // sequences another file covers, are removed.
 std::vector<PendingFile> owedFiles(const QString& destination, const QString& fileName, int committed)
 {
-    std::vector<PendingFile> files = pendingFiles(destination, fileName);
+    std::vector<PendingFile> committedFiles;
+    for (const PendingFile& file : pendingFiles(destination, fileName)) {
+        if (file.last > committed)
+            removeFile(file.path);
+        else
+            committedFiles.push_back(file);
+    }
     std::vector<PendingFile> owed;
-    for (const PendingFile& file : files) {
-        const bool covered = std::any_of(files.begin(), files.end(), [&file](const PendingFile& other) {
-            return &other != &file && other.first <= file.first && file.last <= other.last;
-        });
-        if (file.last > committed || covered)
+    for (const PendingFile& file : committedFiles) {
+        const bool covered
+            = std::any_of(committedFiles.begin(), committedFiles.end(), [&file](const PendingFile& other) {
+                  return &other != &file && other.first <= file.first && file.last <= other.last;
+              });
+        if (covered)
             removeFile(file.path);
         else
             owed.push_back(file);

@@ -198,4 +198,17 @@ TEST_F(CostSendTest, SendKilledBeforeCommitLeavesFilesTheNextRemoves)
     EXPECT_TRUE(pendingFiles().isEmpty());
 }
 
+TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
+{
+    appendIssues();
+    const CostSendResult died = send(std::nullopt, false); // sequence 1 committed, never delivered
+    // Sequence 2 carried it and died before its commit.
+    ImportFiles::Save(destination, CostSend::PendingName(CostSend::JobCostFile, 1, 2),
+        died.jobCost.lines + QStringList { QStringLiteral("GL,stale") });
+    const CostSendResult next = send();
+    EXPECT_EQ(next.sequence, 2);
+    EXPECT_EQ(next.jobCost.lines, died.jobCost.lines);
+    EXPECT_TRUE(pendingFiles().isEmpty());
+}
+
 }
