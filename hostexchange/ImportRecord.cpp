@@ -1,5 +1,6 @@
 #include "hostexchange/ImportRecord.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -90,13 +91,23 @@ QString fixed(double value, int decimals)
     double scaled = exact;
     std::from_chars(text15, written.ptr, scaled);
     const double rounded = std::round(scaled);
-    QString digits = QString::number(qint64(std::fabs(rounded)));
-    if (digits.size() <= decimals)
-        digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
-    QString text = rounded < 0 ? QStringLiteral("-") : QString();
-    text += digits.left(digits.size() - decimals);
-    if (decimals > 0)
-        text += QLatin1Char('.') + digits.right(decimals);
+    // The whole number of the last decimals, with the zeros that put at
+    // least one digit before the point, then the point set in.
+    char digits[40];
+    const int pad = 24;
+    std::fill(digits, digits + pad, '0');
+    char* const end = std::to_chars(digits + pad, digits + sizeof digits, qint64(std::fabs(rounded))).ptr;
+    const int count = int(end - (digits + pad));
+    const char* first = end - std::max(count, decimals + 1);
+    QString text;
+    text.reserve(int(end - first) + 2);
+    if (rounded < 0)
+        text += QLatin1Char('-');
+    text += QLatin1StringView(first, end - decimals);
+    if (decimals > 0) {
+        text += QLatin1Char('.');
+        text += QLatin1StringView(end - decimals, end);
+    }
     return text;
 }
 
