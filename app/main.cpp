@@ -5,6 +5,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "hostexchange/forms/UPostAPIF.h"
+#include "hostexchange/forms/UPostIC.h"
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
@@ -84,6 +85,7 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TPostAPIF"), CreatePostAPIF);
+    RegisterTaskWindow(QStringLiteral("TPostIC"), CreatePostIC);
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });

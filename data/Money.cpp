@@ -1,9 +1,8 @@
 #include "data/Money.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 namespace {
@@ -40,9 +39,13 @@ std::optional<qint64> centsAwayFromZero(double value, double limit)
     const double scaled = value * 100.0;
     if (!std::isfinite(scaled))
         return std::nullopt;
+    // The standard library's character conversions know no locale and cost
+    // far less than a formatted print; a send rounds every amount it writes.
     char text[64];
-    std::snprintf(text, sizeof text, "%.15g", scaled);
-    const double cents = std::round(std::strtod(text, nullptr));
+    const auto written = std::to_chars(text, text + sizeof text, scaled, std::chars_format::general, 15);
+    double shown = scaled;
+    std::from_chars(text, written.ptr, shown);
+    const double cents = std::round(shown);
     if (std::fabs(cents) >= limit)
         return std::nullopt;
     return static_cast<qint64>(cents);

@@ -6,6 +6,9 @@
 #include "data/PostingFlags.h"
 #include "data/host/HostProgramSettings.h"
 #include "host/HostTaskCommand.h"
+#include "maintenance/StoreTables.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Table.h"
 #include "platform/os/DesktopLauncher.h"
@@ -63,6 +66,36 @@ const SendKind& Invoices()
     return kind;
 }
 
+const SendKind& InventoryCosts()
+{
+    static const SendKind kind {
+        QStringLiteral("Send Inventory Costs to Job Cost"),
+        PostingFlag::SendInventoryCosts,
+        QStringLiteral("kqpostseq"),
+        QStringLiteral("lasticpostdate"),
+        QStringLiteral("icexport.Txt"),
+        QStringLiteral("jcdcmacro"),
+        QStringLiteral("autoimportmess3"),
+        JobCostProgramValue,
+        JobCostProgramDefault,
+        QStringLiteral("7040"),
+        19,
+        2500,
+        QStringLiteral("When sending information to other accounting modules you should setup an import and "
+                       "update macro to perform these tasks for you.  Alternatively you can enable an Auto "
+                       "Import function which will launch the Import Direct Costs task in Job Cost and the "
+                       "Import Entries task in Equipment Cost."),
+        QStringLiteral("Please note that you may need to fill in the file name for the import.The file name for "
+                       "the send inventory costs function is ICEXPORT.TXT for Job Cost and EQEXPORT.TXT for "
+                       "Equipment Cost."),
+        QStringLiteral("There were no inventory transactions to send to Job Cost."),
+        EquipmentProgramValue,
+        EquipmentProgramDefault,
+        920,
+    };
+    return kind;
+}
+
 }
 
 QStringList AutoImportOfferLines(const SendKind& kind)
@@ -88,6 +121,33 @@ void OpenHostFile(TtbTable& table, const char* index)
     table.SetIndexFieldNames(QString::fromLatin1(index));
 }
 
+void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
+    const std::vector<std::pair<QString, QVariant>>& values)
+{
+    if (rows.empty())
+        return;
+    QStringList assignments;
+    std::vector<QVariant> stored;
+    for (const auto& [field, value] : values) {
+        stored.push_back(store.stored(field, value));
+        assignments << QStringLiteral("%1 = ?%2").arg(db::quoteIdentifier(field)).arg(stored.size());
+    }
+    const int idParameter = int(stored.size()) + 1;
+    db::SqlStatement& mark = store.sql().cached(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?%4")
+                                                    .arg(store.table, assignments.join(QStringLiteral(", ")),
+                                                        db::quoteIdentifier(QLatin1String(db::kRecordIdColumn)))
+                                                    .arg(idParameter));
+    for (const qint64 row : rows) {
+        store.beginWrite();
+        db::StatementScope statement(mark);
+        for (std::size_t n = 0; n < stored.size(); ++n)
+            statement->bind(int(n) + 1, stored[n]);
+        statement->bindInt(idParameter, row);
+        statement->step();
+    }
+    store.endWrite();
+}
+
 void OpenControl(TDataSet& control)
 {
     if (!control.OnEditError)
@@ -109,7 +169,7 @@ int RaiseSendSequence(TDataSet& control, const SendKind& kind)
     return sequence;
 }
 
-void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context)
+void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context, bool secondFile)
 {
     auto field = [&control](const QString& name) -> TField& { return control.FieldByName(name); };
     const QString macro = field(kind.macroField).AsString().trimmed();
@@ -134,8 +194,12 @@ void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportCo
                 HostProgramSetting(MacroRunnerProgramValue, MacroRunnerProgramDefault)),
             { macroFile, context.userId, context.credential }, field(QStringLiteral("exporttextfile")).AsString());
     } else if (field(QStringLiteral("autoimport")).AsBoolean()) {
-        desktopLauncher().startProgram(
-            Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(kind.programValue, kind.programDefault)),
-            HostTaskCommand::importTask(kind.task, context.userId, context.credential), context.companyFolder);
+        auto start = [&](const QString& value, const QString& fallback) {
+            desktopLauncher().startProgram(Paths::JoinPath(context.hostSystemFolder, HostProgramSetting(value, fallback)),
+                HostTaskCommand::importTask(kind.task, context.userId, context.credential), context.companyFolder);
+        };
+        start(kind.programValue, kind.programDefault);
+        if (secondFile && !kind.secondProgramValue.isEmpty())
+            start(kind.secondProgramValue, kind.secondProgramDefault);
     }
 }

@@ -11,9 +11,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+#include <vector>
+
+#include <QVariant>
+
 class TDataSet;
 class TtbTable;
 class TtbDatabase;
+struct StoreTable;
 
 struct SendKind {
     QString caption;
@@ -31,11 +37,18 @@ struct SendKind {
     QString offerFirstLine; // the Auto Import offer's first and last memo lines
     QString offerLastLine;
     QString nothingSent; // shown when the file holds no line
+    // The program started after the first for a second file (inventory
+    // costs: the equipment program for Eqexport.Txt); empty for none.
+    QString secondProgramValue = {};
+    QString secondProgramDefault = {};
+    // F1's topic where the focused control names none; 0: helpContext.
+    int windowHelpContext = 0;
 };
 
 namespace SendKinds {
 const SendKind& Orders();
 const SendKind& Invoices();
+const SendKind& InventoryCosts();
 }
 
 // Who starts the host's import and how the user is asked.
@@ -58,6 +71,14 @@ void OpenForSend(TtbTable& table, const char* name, const char* index, const QSt
 // A host file opened (or re-read when open) and put on index.
 void OpenHostFile(TtbTable& table, const char* index);
 
+// Writes values (field, value) into the rows of store, each a record id the
+// send claimed for its transaction (ClaimCurrentForTransaction): one prepared
+// statement per row writes the fields (an edit and post of each would
+// re-read and compare all of its fields), and the data sets read them afresh
+// after.
+void MarkRows(const StoreTable& store, const std::vector<qint64>& rows,
+    const std::vector<std::pair<QString, QVariant>>& values);
+
 // CONTROL's one record, opened on database for a send (its held-record
 // handler set), at its record.
 void OpenControl(TDataSet& control);
@@ -68,5 +89,8 @@ int RaiseSendSequence(TDataSet& control, const SendKind& kind);
 
 // Starts the host's import after the file of a send with at least one line
 // was saved (CONTROL open at its record; the offer's answer and tick are
-// stored in it). Throws Exception when a program cannot be started.
-void StartHostImport(const SendKind& kind, TDataSet& control, const HostImportContext& context);
+// stored in it). With auto import, secondFile starts the kind's second
+// program after the first, on the same task. Throws Exception when a
+// program cannot be started.
+void StartHostImport(
+    const SendKind& kind, TDataSet& control, const HostImportContext& context, bool secondFile = false);

@@ -1,6 +1,9 @@
 #include "hostexchange/ImportRecord.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace ImportForms {
 
@@ -14,15 +17,22 @@ namespace {
 
     Digits significant(double value, int precision)
     {
-        // "%.*e" rounds to the digits asked for; its mantissa and exponent are read back.
-        const QString e = QString::asprintf("%.*e", precision - 1, value);
+        // The scientific form rounds to the digits asked for; its mantissa
+        // and exponent are read back.
+        char text[64];
+        const auto written
+            = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, precision - 1);
+        const std::string_view e(text, std::size_t(written.ptr - text));
         Digits d;
-        d.negative = e.startsWith(QLatin1Char('-'));
-        const qsizetype mark = e.indexOf(QLatin1Char('e'));
-        for (QChar c : e.left(mark))
-            if (c.isDigit())
-                d.digits += c;
-        d.exponent = e.mid(mark + 1).toInt();
+        d.negative = !e.empty() && e.front() == '-';
+        const std::size_t mark = e.find('e');
+        for (char c : e.substr(0, mark))
+            if (c >= '0' && c <= '9')
+                d.digits += QLatin1Char(c);
+        int exponent = 0;
+        const std::string_view power = e.substr(mark + 1);
+        std::from_chars(power.data() + (power.front() == '+' ? 1 : 0), power.data() + power.size(), exponent);
+        d.exponent = exponent;
         while (d.digits.size() > 1 && d.digits.endsWith(QLatin1Char('0')))
             d.digits.chop(1);
         return d;
@@ -72,16 +82,32 @@ QString fixed(double value, int decimals)
     if (std::fabs(value) >= 1e12)
         return exponentForm(significant(value, 15));
     // Rounded to 15 significant digits first, so 2.675 is taken as written,
-    // then half away from zero at the decimals asked for.
-    const double scaled = QString::number(value * std::pow(10.0, decimals), 'g', 15).toDouble();
+    // then half away from zero at the decimals asked for. The round trip
+    // goes through the character conversions of the standard library, which
+    // know no locale and are many times cheaper than formatting a string.
+    char text15[32];
+    const double exact = value * std::pow(10.0, decimals);
+    const auto written = std::to_chars(text15, text15 + sizeof text15, exact, std::chars_format::general, 15);
+    double scaled = exact;
+    std::from_chars(text15, written.ptr, scaled);
     const double rounded = std::round(scaled);
-    QString digits = QString::number(std::fabs(rounded), 'f', 0);
-    if (digits.size() <= decimals)
-        digits = QString(decimals + 1 - digits.size(), QLatin1Char('0')) + digits;
-    QString text = rounded < 0 ? QStringLiteral("-") : QString();
-    text += digits.left(digits.size() - decimals);
-    if (decimals > 0)
-        text += QLatin1Char('.') + digits.right(decimals);
+    // The whole number of the last decimals, with the zeros that put at
+    // least one digit before the point, then the point set in.
+    char digits[40];
+    const int pad = 24;
+    std::fill(digits, digits + pad, '0');
+    char* const end = std::to_chars(digits + pad, digits + sizeof digits, qint64(std::fabs(rounded))).ptr;
+    const int count = int(end - (digits + pad));
+    const char* first = end - std::max(count, decimals + 1);
+    QString text;
+    text.reserve(int(end - first) + 2);
+    if (rounded < 0)
+        text += QLatin1Char('-');
+    text += QLatin1StringView(first, end - decimals);
+    if (decimals > 0) {
+        text += QLatin1Char('.');
+        text += QLatin1StringView(end - decimals, end);
+    }
     return text;
 }
 
@@ -119,8 +145,16 @@ QString lineClean(const QString& value)
 
 ImportRecord::ImportRecord(const QString& type, QString subject)
     : subject_(std::move(subject))
+    , type_(type)
 {
-    fields_ << type;
+    text_.reserve(256);
+    add(type);
+}
+
+void ImportRecord::add(QStringView field)
+{
+    text_ += field;
+    text_ += QLatin1Char(',');
 }
 
 ImportRecord& ImportRecord::bare(const QString& text)
@@ -129,8 +163,8 @@ ImportRecord& ImportRecord::bare(const QString& text)
         if (c == QLatin1Char(',') || c == QLatin1Char('"') || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
             throw ESendRefused(QStringLiteral("The %1 record of %2 cannot be sent: the value \"%3\" holds a "
                                               "comma, a double quote or a line break.")
-                                   .arg(fields_.first(), subject_, QString(text).replace(u'\n', u' ').replace(u'\r', u' ')));
-    fields_ << text;
+                                   .arg(type_, subject_, QString(text).replace(u'\n', u' ').replace(u'\r', u' ')));
+    add(text);
     return *this;
 }
 
@@ -140,28 +174,31 @@ ImportRecord& ImportRecord::quoted(const QString& text)
     safe.replace(QLatin1Char('"'), QStringLiteral("''"));
     safe.replace(QLatin1Char('\r'), QLatin1Char(' '));
     safe.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    fields_ << QLatin1Char('"') + safe + QLatin1Char('"');
+    text_ += QLatin1Char('"');
+    text_ += safe;
+    text_ += QLatin1Char('"');
+    text_ += QLatin1Char(',');
     return *this;
 }
 
 ImportRecord& ImportRecord::empty()
 {
-    fields_ << QString();
+    text_ += QLatin1Char(',');
     return *this;
 }
 
 ImportRecord& ImportRecord::integer(qint64 value)
 {
-    fields_ << QString::number(value);
+    add(QString::number(value));
     return *this;
 }
 
 ImportRecord& ImportRecord::flag(bool value)
 {
-    fields_ << (value ? QStringLiteral("1") : QStringLiteral("0"));
+    add(value ? u"1" : u"0");
     return *this;
 }
 
-QString ImportRecord::line() const { return fields_.join(QLatin1Char(',')) + QLatin1Char(','); }
+QString ImportRecord::line() const { return text_; }
 
-QString ImportRecord::lineEndingAtLastField() const { return fields_.join(QLatin1Char(',')); }
+QString ImportRecord::lineEndingAtLastField() const { return text_.chopped(1); }

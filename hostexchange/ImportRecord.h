@@ -69,6 +69,9 @@ public:
     QString lineEndingAtLastField() const;
 
 private:
+    void add(QStringView field);
+
     QString subject_;
-    QStringList fields_;
+    QString type_;
+    QString text_; // every field so far, each followed by a comma
 };

@@ -11,6 +11,7 @@
 
 namespace {
 
+using namespace Qt::StringLiterals;
 using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
@@ -18,7 +19,7 @@ using fieldaccess::text;
 // Cents back to an amount of the file, with two decimals.
 QString amountOf(qint64 cents) { return ImportForms::fixed(static_cast<double>(cents) / 100.0, 2); }
 
-QString plausibleDate(const TDataSet& data, const char* name, const QString& format)
+QString plausibleDate(const TDataSet& data, const QString& name, const QString& format)
 {
     const TField& field = fieldOf(data, name);
     if (field.IsNull())
@@ -29,7 +30,7 @@ QString plausibleDate(const TDataSet& data, const char* name, const QString& for
 
 QString invoiceSubject(const TDataSet& data)
 {
-    return QStringLiteral("vendor %1 invoice %2").arg(text(data, "supplier").trimmed(), text(data, "invoiceno").trimmed());
+    return QStringLiteral("vendor %1 invoice %2").arg(text(data, u"supplier"_s).trimmed(), text(data, u"invoiceno"_s).trimmed());
 }
 
 // The distribution line's description: of its first 100 characters the
@@ -51,9 +52,9 @@ QString lineDescription(const QString& value)
 
 bool keepsUnits(const TDataSet& line, const InvoiceFileSettings& settings)
 {
-    if (text(line, "job").trimmed().isEmpty())
+    if (text(line, u"job"_s).trimmed().isEmpty())
         return true;
-    return settings.keepsUnits && settings.keepsUnits(text(line, "costcode"), text(line, "category"));
+    return settings.keepsUnits && settings.keepsUnits(text(line, u"costcode"_s), text(line, u"category"_s));
 }
 
 }
@@ -70,36 +71,37 @@ TaxShares SplitTax(double actual, double liability, double amount)
 
 TaxShares LineTaxShares(const TDataSet& line)
 {
-    TaxShares shares { RoundToCents(number(line, "taxAC")) / 100.0, RoundToCents(number(line, "taxLB")) / 100.0 };
-    const double prorated = number(line, "proratetaxamt");
+    TaxShares shares { RoundToCents(number(line, u"taxAC"_s)) / 100.0, RoundToCents(number(line, u"taxLB"_s)) / 100.0 };
+    const double prorated = number(line, u"proratetaxamt"_s);
     if (prorated != 0)
         shares = SplitTax(shares.actual, shares.liability,
-            RoundToCents(number(line, "tax")) / 100.0 + RoundToCents(prorated) / 100.0);
+            RoundToCents(number(line, u"tax"_s)) / 100.0 + RoundToCents(prorated) / 100.0);
     return shares;
 }
 
 qint64 LineCents(const TDataSet& line)
 {
-    return RoundToCents(number(line, "valuereceived")) + RoundToCents(number(line, "prorateamount"))
-        + RoundToCents(number(line, "recprorate"));
+    return RoundToCents(number(line, u"valuereceived"_s)) + RoundToCents(number(line, u"prorateamount"_s))
+        + RoundToCents(number(line, u"recprorate"_s));
 }
 
 QString invoice(const TDataSet& header, qint64 lineCents, qint64 taxCents, bool oneTimeVendor,
     const InvoiceFileSettings& settings)
 {
     ImportRecord record(QStringLiteral("APIF"), invoiceSubject(header));
-    record.bare(text(header, "supplier"));
-    record.quoted(text(header, "invoiceno"));
-    record.quoted(text(header, "description").replace(QLatin1Char('"'), QStringLiteral("''")).left(30));
+    record.bare(text(header, u"supplier"_s));
+    record.quoted(text(header, u"invoiceno"_s));
+    record.quoted(text(header, u"description"_s).replace(QLatin1Char('"'), QStringLiteral("''")).left(30));
     record.bare(amountOf(lineCents + taxCents));
     record.bare(amountOf(taxCents));
-    record.bare(ImportForms::fixed(number(header, "discount"), 2));
+    record.bare(ImportForms::fixed(number(header, u"discount"_s), 2));
     record.bare(QStringLiteral("0.00"));
-    for (const char* day : { "invdate", "datereceived", "discountdate", "paymentdate", "accountingdate" })
+    for (const QString& day : { u"invdate"_s, u"datereceived"_s, u"discountdate"_s, u"paymentdate"_s, u"accountingdate"_s })
         record.bare(plausibleDate(header, day, settings.dateFormat));
     record.empty().empty();
     if (oneTimeVendor)
-        for (const char* part : { "vendorname", "vendoradd1", "vendoradd2", "vendorcity", "vendorstate", "vendorzip" })
+        for (const QString& part : { u"vendorname"_s, u"vendoradd1"_s, u"vendoradd2"_s, u"vendorcity"_s,
+                 u"vendorstate"_s, u"vendorzip"_s })
             record.quoted(text(header, part));
     return record.line();
 }
@@ -107,57 +109,57 @@ QString invoice(const TDataSet& header, qint64 lineCents, qint64 taxCents, bool 
 std::optional<QString> distribution(const TDataSet& line, const InvoiceFileSettings& settings)
 {
     const double value
-        = RoundCurrency(number(line, "valuereceived") + number(line, "prorateamount") + number(line, "recprorate"));
+        = RoundCurrency(number(line, u"valuereceived"_s) + number(line, u"prorateamount"_s) + number(line, u"recprorate"_s));
     if (value == 0)
         return std::nullopt;
     ImportRecord record(QStringLiteral("APDF"), invoiceSubject(line));
-    const QString order = text(line, "ponumber");
-    const int orderLine = fieldOf(line, "poline").AsInteger();
+    const QString order = text(line, u"ponumber"_s);
+    const int orderLine = fieldOf(line, u"poline"_s).AsInteger();
     if (orderLine >= 1 && !order.startsWith(QLatin1String("RA")))
         record.bare(order).integer(orderLine);
     else
         record.empty().empty();
-    const QString equipment = text(line, "equipment");
-    const QString eqCostCode = text(line, "equipcostcode");
+    const QString equipment = text(line, u"equipment"_s);
+    const QString eqCostCode = text(line, u"equipcostcode"_s);
     if (!equipment.trimmed().isEmpty() && !eqCostCode.trimmed().isEmpty())
         record.bare(equipment).bare(eqCostCode);
     else
         record.empty().empty();
-    const QString costCode = text(line, "costcode");
-    record.bare(text(line, "job")).bare(text(line, "extra")).bare(costCode).bare(text(line, "category"));
+    const QString costCode = text(line, u"costcode"_s);
+    record.bare(text(line, u"job"_s)).bare(text(line, u"extra"_s)).bare(costCode).bare(text(line, u"category"_s));
     if (settings.sendItems && !costCode.trimmed().isEmpty())
-        record.quoted(text(line, "itemcode").left(10));
+        record.quoted(text(line, u"itemcode"_s).left(10));
     else
         record.empty();
     record.empty();
-    record.bare(FormatGLAccount(text(line, "glaccount")));
+    record.bare(FormatGLAccount(text(line, u"glaccount"_s)));
     record.empty();
-    record.bare(ImportForms::fixed(number(line, "ppspercent"), 2));
-    record.bare(text(line, "taxgroup"));
-    const double quantity = number(line, "qtyreceived");
+    record.bare(ImportForms::fixed(number(line, u"ppspercent"_s), 2));
+    record.bare(text(line, u"taxgroup"_s));
+    const double quantity = number(line, u"qtyreceived"_s);
     record.bare(keepsUnits(line, settings) ? ImportForms::number(quantity) : QString());
-    record.bare(settings.useUnits && quantity != 0 ? ImportForms::fixed(number(line, "rate"), 4) : QString());
+    record.bare(settings.useUnits && quantity != 0 ? ImportForms::fixed(number(line, u"rate"_s), 4) : QString());
     const TaxShares shares = LineTaxShares(line);
     const qint64 actualCents = RoundToCents(shares.actual);
     record.bare(amountOf(LineCents(line) + actualCents));
     record.bare(amountOf(actualCents));
     record.bare(amountOf(RoundToCents(shares.liability)));
     record.empty();
-    record.bare(ImportForms::fixed(number(line, "retention"), 2));
+    record.bare(ImportForms::fixed(number(line, u"retention"_s), 2));
     record.bare(QStringLiteral("0.00"));
     record.bare(QStringLiteral("F"));
     for (int n = 25; n <= 30; ++n)
         record.empty();
-    const double odometer = number(line, "eqodometer");
+    const double odometer = number(line, u"eqodometer"_s);
     record.bare(odometer != 0 ? ImportForms::fixed(odometer, 2) : QString());
-    record.quoted(lineDescription(text(line, "description")));
-    record.quoted(text(line, "approvalid").left(10));
+    record.quoted(lineDescription(text(line, u"description"_s)));
+    record.quoted(text(line, u"approvalid"_s).left(10));
     return record.line();
 }
 
 bool TaxTypesWritten(const TDataSet& line, const InvoiceFileSettings& settings)
 {
-    return settings.taxInUse && number(line, "taxLB") != 0 && number(line, "taxAC") != 0;
+    return settings.taxInUse && number(line, u"taxLB"_s) != 0 && number(line, u"taxAC"_s) != 0;
 }
 
 QStringList taxes(const TDataSet& line, TDataSet& taxes, const InvoiceFileSettings& settings)
@@ -165,10 +167,10 @@ QStringList taxes(const TDataSet& line, TDataSet& taxes, const InvoiceFileSettin
     QStringList records;
     if (!TaxTypesWritten(line, settings) || taxes.IsEmpty())
         return records;
-    const double actual = RoundToCents(number(line, "taxAC")) / 100.0;
-    const double liability = RoundToCents(number(line, "taxLB")) / 100.0;
-    const double prorated = number(line, "proratetaxamt");
-    const double prorateAmount = number(line, "prorateamount");
+    const double actual = RoundToCents(number(line, u"taxAC"_s)) / 100.0;
+    const double liability = RoundToCents(number(line, u"taxLB"_s)) / 100.0;
+    const double prorated = number(line, u"proratetaxamt"_s);
+    const double prorateAmount = number(line, u"prorateamount"_s);
     const TaxShares totals = SplitTax(actual, liability, prorated);
     TLimitTax limit;
     limit.SetActualTaxTotal(totals.actual);
@@ -179,7 +181,7 @@ QStringList taxes(const TDataSet& line, TDataSet& taxes, const InvoiceFileSettin
     int k = 0;
     for (taxes.First(); !taxes.Eof(); taxes.Next()) {
         ++k;
-        const QString type = text(taxes, "TaxType");
+        const QString type = text(taxes, u"TaxType"_s);
         const double rate = settings.taxRate ? settings.taxRate(type) : 0.0;
         double share = RoundToCents(prorateAmount * rate / 100.0) / 100.0;
         computed += share;
@@ -191,10 +193,10 @@ QStringList taxes(const TDataSet& line, TDataSet& taxes, const InvoiceFileSettin
         const double liabilityShare = limit.AddLBTax(k == count, RoundToCents(split.liability) / 100.0);
         ImportRecord record(QStringLiteral("APTXF"), invoiceSubject(line));
         record.bare(type);
-        record.bare(amountOf(RoundToCents(number(taxes, "ActualTax")) + RoundToCents(actualShare)
-            + RoundToCents(number(taxes, "ProrateAC"))));
-        record.bare(amountOf(RoundToCents(number(taxes, "LiabilityTa")) + RoundToCents(liabilityShare)
-            + RoundToCents(number(taxes, "ProrateLB"))));
+        record.bare(amountOf(RoundToCents(number(taxes, u"ActualTax"_s)) + RoundToCents(actualShare)
+            + RoundToCents(number(taxes, u"ProrateAC"_s))));
+        record.bare(amountOf(RoundToCents(number(taxes, u"LiabilityTa"_s)) + RoundToCents(liabilityShare)
+            + RoundToCents(number(taxes, u"ProrateLB"_s))));
         records << record.lineEndingAtLastField();
     }
     return records;

@@ -1,5 +1,6 @@
 #include "hostexchange/InvoiceSend.h"
 
+#include <exception>
 #include <map>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "hostexchange/HostSend.h"
 #include "hostexchange/ImportRecord.h"
 #include "hostexchange/OrderSend.h"
+#include "maintenance/StoreTables.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
@@ -22,6 +24,7 @@
 // apart from the order send's.
 namespace invoicesend {
 
+using namespace Qt::StringLiterals;
 using fieldaccess::fieldOf;
 using fieldaccess::text;
 
@@ -33,6 +36,7 @@ public:
         , headers(&data)
         , lines(&data)
         , taxes(&data)
+        , headerStore(FindStoreTable(data, u"apinhead"_s))
     {
         control.SetTableName(QStringLiteral("control"));
         OpenForSend(headers, "apinhead", "postedtokq", QStringLiteral("invoice"));
@@ -45,11 +49,18 @@ public:
             OpenHostFile(host_.tax->TaxType, "TAX");
     }
 
+    // Whether the vendor is the host's one-time vendor (type 4); asked once
+    // per vendor, as most of a send's invoices come from a few vendors.
     bool oneTimeVendor(const QString& vendor)
     {
-        TtbTable& vendors = host_.payables.KQSUPPLIERS;
-        return vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
-            && fieldOf(vendors, "VTYPE").AsInteger() == 4;
+        auto found = oneTime_.find(vendor);
+        if (found == oneTime_.end()) {
+            TtbTable& vendors = host_.payables.KQSUPPLIERS;
+            const bool oneTime = vendors.Locate(QStringLiteral("VENDOR"), vendor, loCaseInsensitive)
+                && fieldOf(vendors, u"VTYPE"_s).AsInteger() == 4;
+            found = oneTime_.emplace(vendor, oneTime).first;
+        }
+        return found->second;
     }
 
     // Whether the host job cost holds the order committed (SCMMTED 1).
@@ -59,7 +70,7 @@ public:
         if (found == committed_.end()) {
             TtbTable& commitments = host_.jobCost->COMMITMENTS;
             const QString key = IsWholeNumber(order) ? RightJustifyCode12(order) : order;
-            const bool held = commitments.FindKey({ key }) && fieldOf(commitments, "SCMMTED").AsInteger() == 1;
+            const bool held = commitments.FindKey({ key }) && fieldOf(commitments, u"SCMMTED"_s).AsInteger() == 1;
             found = committed_.emplace(order, held).first;
         }
         return found->second;
@@ -70,7 +81,7 @@ public:
         auto found = rates_.find(type);
         if (found == rates_.end()) {
             TtbTable& types = host_.tax->TaxType;
-            const double rate = types.FindKey({ type }) ? fieldOf(types, "TRATE").AsFloat() : 0.0;
+            const double rate = types.FindKey({ type }) ? fieldOf(types, u"TRATE"_s).AsFloat() : 0.0;
             found = rates_.emplace(type, rate).first;
         }
         return found->second;
@@ -87,9 +98,11 @@ public:
 
     InvoiceSendHost host_;
     std::map<QString, bool> committed_;
+    std::map<QString, bool> oneTime_;
     std::map<QString, double> rates_;
     std::map<std::pair<QString, QString>, bool> units_;
     TtbTable control, headers, lines, taxes;
+    StoreTable headerStore; // the headers as SQL writes them, for the marks
     InvoiceFileSettings file;
 };
 
@@ -110,10 +123,10 @@ void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void
     headers.SetIndexFieldNames(QStringLiteral("postingsequence"));
     headers.SetRange({ previous }, { previous });
     for (headers.First(); !headers.Eof(); headers.Next()) {
-        const QVariantList key { text(headers, "supplier"), RightJustifyCode15(text(headers, "invoiceno")) };
+        const QVariantList key { text(headers, u"supplier"_s), RightJustifyCode15(text(headers, u"invoiceno"_s)) };
         if (!ap.APINVOICES.FindKey(key) && !ap.New_API_R1.FindKey(key)) {
             headers.Edit();
-            fieldOf(headers, "postedtokq").SetValue(false);
+            fieldOf(headers, u"postedtokq"_s).SetValue(false);
             headers.Post();
         }
     }
@@ -124,7 +137,7 @@ void RevalidatePreviousSend(SendRun& run, int previous, const std::function<void
 // Ranges run.lines on the lines of the current invoice.
 void RangeLines(SendRun& run)
 {
-    const QVariantList key { text(run.headers, "invoiceno"), text(run.headers, "supplier") };
+    const QVariantList key { text(run.headers, u"invoiceno"_s), text(run.headers, u"supplier"_s) };
     run.lines.SetRange(key, key);
 }
 
@@ -134,44 +147,63 @@ bool OrderCommitted(SendRun& run)
 {
     if (run.host_.jobCost == nullptr)
         return true;
-    const QString order = text(run.lines, "ponumber");
+    const QString order = text(run.lines, u"ponumber"_s);
     if (order.trimmed().isEmpty() || (!IsWholeNumber(order) && order.startsWith(QLatin1String("RA"))))
         return true;
     return run.committed(order);
 }
 
 // Writes the invoice's records when it is sendable; true when written.
+// The APDF record of the current line and its APTXF records.
+void AppendLineRecords(SendRun& run, QStringList& records)
+{
+    if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
+        records << *line;
+    if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
+        return;
+    const int lineNo = fieldOf(run.lines, u"invoicelineno"_s).AsInteger();
+    run.taxes.SetRange({ lineNo }, { lineNo });
+    records << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
+    run.taxes.CancelRange();
+}
+
 bool SendInvoice(SendRun& run, InvoiceSendResult& result)
 {
     TtbTable& header = run.headers;
-    if (!fieldOf(header, "posted").AsBoolean() || fieldOf(header, "postedtokq").AsBoolean())
+    if (!fieldOf(header, u"posted"_s).AsBoolean() || fieldOf(header, u"postedtokq"_s).AsBoolean())
         return false;
     RangeLines(run);
     qint64 lineCents = 0;
     qint64 taxCents = 0;
-    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
+    // One walk of the lines (the range stands on the first already) checks
+    // the orders, adds up the cents and builds the line records, which are
+    // kept only when the invoice goes; a record that cannot be written
+    // refuses the send only then.
+    QStringList records;
+    std::exception_ptr refused;
+    for (; !run.lines.Eof(); run.lines.Next()) {
         if (!OrderCommitted(run)) {
-            result.heldBack << QStringLiteral("Vendor ") + text(header, "supplier").trimmed()
-                    + QStringLiteral(" Invoice ") + text(header, "invoiceno").trimmed();
+            result.heldBack << QStringLiteral("Vendor ") + text(header, u"supplier"_s).trimmed()
+                    + QStringLiteral(" Invoice ") + text(header, u"invoiceno"_s).trimmed();
             return false;
         }
         lineCents += InvoiceFileRecords::LineCents(run.lines);
         taxCents += RoundToCents(InvoiceFileRecords::LineTaxShares(run.lines).actual);
+        if (!refused) {
+            try {
+                AppendLineRecords(run, records);
+            } catch (const ESendRefused&) {
+                refused = std::current_exception();
+            }
+        }
     }
     if (lineCents == 0)
         return false;
+    if (refused)
+        std::rethrow_exception(refused);
     result.lines << InvoiceFileRecords::invoice(
-        header, lineCents, taxCents, run.oneTimeVendor(text(header, "supplier")), run.file);
-    for (run.lines.First(); !run.lines.Eof(); run.lines.Next()) {
-        if (const std::optional<QString> line = InvoiceFileRecords::distribution(run.lines, run.file))
-            result.lines << *line;
-        if (!InvoiceFileRecords::TaxTypesWritten(run.lines, run.file))
-            continue;
-        const int lineNo = fieldOf(run.lines, "invoicelineno").AsInteger();
-        run.taxes.SetRange({ lineNo }, { lineNo });
-        result.lines << InvoiceFileRecords::taxes(run.lines, run.taxes, run.file);
-        run.taxes.CancelRange();
-    }
+        header, lineCents, taxCents, run.oneTimeVendor(text(header, u"supplier"_s)), run.file);
+    result.lines << records;
     return true;
 }
 
@@ -194,12 +226,12 @@ InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
     invoicesend::SendRun run(data_, host_);
     OpenControl(run.control);
     const SendKind& kind = SendKinds::Invoices();
-    if (fieldOf(run.control, "kqappostseq").AsInteger() >= LastSequence)
+    if (fieldOf(run.control, u"kqappostseq"_s).AsInteger() >= LastSequence)
         throw ESendRefused(QStringLiteral("Invoices cannot be sent: the payables send sequence has reached %1, "
                                           "the last number an invoice can be marked with.")
                                .arg(LastSequence));
     run.file.dateFormat = dateFormat;
-    run.file.useUnits = fieldOf(run.control, "useunits").AsBoolean();
+    run.file.useUnits = fieldOf(run.control, u"useunits"_s).AsBoolean();
     run.file.sendItems = sendItems;
     run.file.taxInUse = host_.tax != nullptr;
     if (host_.jobCost != nullptr)
@@ -218,25 +250,19 @@ InvoiceSendResult InvoiceSend::Run(bool sendItems, const QString& dateFormat)
     headers.SetIndexFieldNames(QStringLiteral("postedtokq"));
     headers.SetRange({ false }, { false });
     const int count = headers.RecordCount();
-    std::vector<QVariantList> sent;
+    std::vector<qint64> sent;
     int done = 0;
     for (headers.First(); !headers.Eof(); headers.Next()) {
         if (invoicesend::SendInvoice(run, result))
-            sent.push_back({ text(headers, "supplier"), text(headers, "invoiceno") });
-        run.lines.CancelRange();
+            sent.push_back(headers.ClaimCurrentForTransaction());
         if (progress_)
             progress_(++done, count);
     }
+    // Each invoice's range replaces the one before; cancelling each would
+    // seek the line table once more per invoice.
+    run.lines.CancelRange();
     headers.CancelRange();
-    headers.SetIndexFieldNames(QStringLiteral("supplier;invoiceno"));
-    for (const QVariantList& key : sent) {
-        if (!headers.FindKey(key))
-            continue;
-        headers.Edit();
-        fieldOf(headers, "postingsequence").SetValue(result.sequence);
-        fieldOf(headers, "postedtokq").SetValue(true);
-        headers.Post();
-    }
+    MarkRows(run.headerStore, sent, { { u"postingsequence"_s, result.sequence }, { u"postedtokq"_s, true } });
     result.sent = int(sent.size());
     transaction.Commit();
     return result;

@@ -15,6 +15,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/Field.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
@@ -24,7 +25,7 @@ using namespace Qt::StringLiterals;
 
 // Names are static literals: the data set finds a field by where its name
 // lies before hashing it, which the send's ten thousands of reads rely on.
-TField& fieldOf(const TDataSet& table, const QString& name) { return table.FieldByName(name); }
+using fieldaccess::fieldOf;
 QString sendText(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsString(); }
 int sendInt(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsInteger(); }
 bool sendFlag(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsBoolean(); }
@@ -108,28 +109,10 @@ public:
         return found->second;
     }
 
-    // Marks order lines sent under this sequence, each claimed for the
-    // send's transaction: one prepared statement per line writes the two
-    // fields (an edit and post of each would re-read and compare all of its
-    // fields), and the data sets read the lines afresh after.
+    // Marks order lines sent under this sequence.
     void markSent(const std::vector<qint64>& rows)
     {
-        if (rows.empty())
-            return;
-        db::SqlStatement& mark = lineStore.sql().cached(
-            QStringLiteral("UPDATE %1 SET postedtokq = ?1, postingseq = ?2 WHERE %3 = ?3")
-                .arg(lineStore.table, db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))));
-        const QVariant sent = lineStore.stored(u"postedtokq"_s, 1);
-        const QVariant postingSeq = lineStore.stored(u"postingseq"_s, sequence);
-        for (const qint64 row : rows) {
-            lineStore.beginWrite();
-            db::StatementScope statement(mark);
-            statement->bind(1, sent);
-            statement->bind(2, postingSeq);
-            statement->bindInt(3, row);
-            statement->step();
-        }
-        lineStore.endWrite();
+        MarkRows(lineStore, rows, { { u"postedtokq"_s, 1 }, { u"postingseq"_s, sequence } });
     }
 
     // The potype of an order; nullopt when there is no such order.

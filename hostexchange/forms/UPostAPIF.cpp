@@ -40,6 +40,7 @@ TPostAPIF::TPostAPIF(TGFDM& users, QWidget* parent)
 {
     setObjectName(QStringLiteral("TPostAPIF"));
     SendItems = new QCheckBox(QStringLiteral("Send Item Code to AP as Billing Standard Item"), this);
+    SendItems->setProperty("helpContext", 1512);
     OptionsLayout().addWidget(SendItems);
     TtbTable control(&QZDM->KQDATA);
     openControl(control);
@@ -55,11 +56,15 @@ QString TPostAPIF::PickerStartFolder() const
     return fieldaccess::text(control, "exporttextfile");
 }
 
+// Preview and printer setup use the payables posting journal; a later
+// Print in the same window uses it too.
 void TPostAPIF::BeforePreview()
 {
     if (CRPEDM != nullptr)
         CRPEDM->ReportDesignName = QStringLiteral("PO AP Posting Journal.crs");
 }
+
+void TPostAPIF::BeforePrinterSetup() { BeforePreview(); }
 
 void TPostAPIF::SendItemsClick()
 {

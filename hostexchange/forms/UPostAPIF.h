@@ -21,6 +21,7 @@ public:
 protected:
     QString PickerStartFolder() const override;
     void BeforePreview() override;
+    void BeforePrinterSetup() override;
 
 private:
     void SendItemsClick();

@@ -115,9 +115,20 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
             RunJournal(1);
         });
     });
-    connect(Printjnl, &QToolButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
-    connect(PrintSetup, &QToolButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
+    connect(Printjnl, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            BeforePrint();
+            RunJournal(2);
+        });
+    });
+    connect(PrintSetup, &QToolButton::clicked, this, [this] {
+        guarded([this] {
+            BeforePrinterSetup();
+            PrinterSetupClick();
+        });
+    });
     connect(SpeedButton2, &QToolButton::clicked, this, [&kind] { ShowHelpContext(kind.helpContext); });
+    BindFocusedHelp(*this, kind.windowHelpContext != 0 ? kind.windowHelpContext : kind.helpContext);
 }
 
 TSendFrame::~TSendFrame()
@@ -140,7 +151,14 @@ void TSendFrame::RefuseWhilePrinting() const
 void TSendFrame::SaveAndImport(const QStringList& lines)
 {
     ImportFiles::Save(Destination(), kind_.fileName, lines);
-    if (lines.isEmpty()) {
+    StartImport(!lines.isEmpty());
+    Progress->setValue(0);
+    dialogs().information(QStringLiteral("Update to accounting complete"));
+}
+
+void TSendFrame::StartImport(bool hasLines, bool secondFile)
+{
+    if (!hasLines) {
         dialogs().information(kind_.nothingSent);
     } else {
         try {
@@ -148,16 +166,14 @@ void TSendFrame::SaveAndImport(const QStringList& lines)
             control.SetTableName(QStringLiteral("control"));
             OpenControl(control);
             StartHostImport(kind_, control,
-                HostImportContext {
-                    HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport });
+                HostImportContext { HostSystemFolder, CompanyFolder, HostUserID, UserCredential, OfferAutoImport },
+                secondFile);
         } catch (const EAbort&) {
             throw;
         } catch (const Exception& e) {
             dialogs().warning(e.message());
         }
     }
-    Progress->setValue(0);
-    dialogs().information(QStringLiteral("Update to accounting complete"));
 }
 
 void TSendFrame::closeEvent(QCloseEvent* event)

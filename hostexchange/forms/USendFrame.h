@@ -59,8 +59,11 @@ protected:
     virtual QString PickerStartFolder() const = 0;
     // "P&ost", after the printing check.
     virtual void PostClick() = 0;
-    // Before the journal is previewed (the design it uses may change).
+    // Before the journal is previewed, printed or its printer set up (the
+    // design it uses may change).
     virtual void BeforePreview() {}
+    virtual void BeforePrint() {}
+    virtual void BeforePrinterSetup() {}
 
     // Refuses with "Printing is still in progress. Please wait." while a
     // journal prints (throws EAbort after saying so).
@@ -71,6 +74,10 @@ protected:
     // import can be run in the host), and shows "Update to accounting
     // complete".
     void SaveAndImport(const QStringList& lines);
+    // The no-lines message when hasLines is false, else the host's import
+    // (secondFile: also the kind's second program); a program that cannot be
+    // started is only a warning.
+    void StartImport(bool hasLines, bool secondFile = false);
 
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

@@ -16,6 +16,13 @@ inline TField& fieldOf(const TDataSet& table, const char* name)
     return table.FieldByName(QLatin1String(name));
 }
 
+// By a name whose text stays where it is (a u"..."_s literal): the data set
+// finds such a name by its place before hashing it, which a rule that reads
+// the same fields on thousands of records relies on.
+inline TField& fieldOf(const TDataSet& table, const QString& name) { return table.FieldByName(name); }
+inline QString text(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsString(); }
+inline double number(const TDataSet& table, const QString& name) { return fieldOf(table, name).AsFloat(); }
+
 inline QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
 
 inline double number(const TDataSet& table, const char* name) { return fieldOf(table, name).AsFloat(); }

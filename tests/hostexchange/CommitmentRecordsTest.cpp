@@ -35,6 +35,12 @@ TEST(ImportForms, NumberForms)
         { ImportForms::fixed(-2.675, 2), "-2.68" },
         { ImportForms::fixed(6.85, 4), "6.8500" },
         { ImportForms::fixed(0.004, 2), "0.00" },
+        { ImportForms::fixed(-0.004, 2), "0.00" },
+        { ImportForms::fixed(-0.05, 4), "-0.0500" },
+        { ImportForms::fixed(-1.5, 0), "-2" },
+        { ImportForms::fixed(123456789012.345, 2), "123456789012.35" },
+        { ImportForms::number(-1.5e-7), "-1.5E-7" },
+        { ImportForms::number(-123456789012345678.0), "-1.23456789012346E17" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.expected);

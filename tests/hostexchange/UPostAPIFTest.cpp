@@ -22,6 +22,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -90,6 +91,22 @@ TEST_F(UPostAPIFTest, SendsAndNamesTheHeldBackInvoice)
     EXPECT_TRUE(sent.readAll().startsWith("APIF,ACME,\"INV-1\",\"\",150.00,0.00,"));
     ASSERT_EQ(launcher.requests().size(), 1u);
     EXPECT_TRUE(launcher.requests()[0].target.endsWith(QStringLiteral("/kqap")));
+}
+
+TEST_F(UPostAPIFTest, F1NamesTheBoxTopicElseTheWindows)
+{
+    QList<int> topics;
+    const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+    window->SendItems->setVisible(true); // shown only with the host's billing
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const auto& [control, topic] :
+        std::vector<std::pair<QWidget*, int>> { { window->SendItems, 1512 }, { window->PrttoFile, 1510 } }) {
+        topics.clear();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        EXPECT_EQ(topics, QList<int> { topic }) << control->metaObject()->className();
+    }
 }
 
 TEST_F(UPostAPIFTest, NothingToSendWritesAnEmptyFile)

@@ -1,0 +1,189 @@
+// Send Inventory Costs to Job Cost against the raw SQLite writes it implies,
+// on the sample company: N unsent stock transactions go out, four in five
+// job issues of ANCHOR-1/2 from MAIN to job 24-1002 (a DC record each) and
+// one in five equipment issues of GREASE-EP2 from SHOP to EXC-002 (an
+// intercompany GL record and a record C). The layer runs the whole send
+// (sequence, the rows read in key order, item, class and location looked up,
+// the records, the marks, the pending files) in one transaction and delivers
+// icexport.Txt and Eqexport.Txt; the raw side raises the sequence and marks
+// each row by its counter with prepared statements in one transaction, then
+// writes both files' bytes. Each repetition starts from a fresh copy of the
+// same folder; both end states (the columns the send changes, and the job
+// cost file) are compared.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+
+#include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
+#include "bench/SendBench.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "host/HostInstallation.h"
+#include "hostexchange/CostSend.h"
+#include "hostexchange/ImportFiles.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Table.h"
+#include "tests/hostexchange/SendFixture.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+void appendTransactions(const QString& folder, int rows)
+{
+    TtbDatabase database;
+    database.SetDirectory(folder);
+    TransactionGuard transaction(database);
+    TtbTable table(&database);
+    table.SetTableName(QStringLiteral("ictrans"));
+    table.Open();
+    const QDate day(2026, 12, 15);
+    for (int k = 0; k < rows; ++k) {
+        QVariantMap row { { "kqupdate", "F" }, { "date", day }, { "accountingdate", day }, { "batch", 1 + k / 100 },
+            { "quantity", -double(1 + k % 5) } };
+        if (k % 5 == 4) {
+            row.insert({ { "transactiontype", 11 }, { "itemcode", "GREASE-EP2" }, { "location", "SHOP" },
+                { "equipment", "EXC-002" }, { "cost", -6.4 * (1 + k % 5) }, { "issuevalue", -6.4 * (1 + k % 5) } });
+        } else {
+            row.insert({ { "transactiontype", 2 }, { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" },
+                { "job", "24-1002" }, { "costcode", "06-10-100" }, { "category", "MAT" },
+                { "cost", -1.85 * (1 + k % 5) }, { "issuevalue", -1.85 * (1 + k % 5) } });
+        }
+        bench::appendRow(table, row);
+    }
+    transaction.Commit();
+}
+
+CostSendResult sendThroughLayer(TtbDatabase& database, const QString& destination)
+{
+    CostSendOptions options;
+    options.destination = destination;
+    options.dateFormat = FormatSettings::ShortDateFormat();
+    CostSendResult result = CostSend(database, CostSend::HostRules(KQJCDM)).Run(options);
+    CostSend::Deliver(result, destination);
+    return result;
+}
+
+struct Prepared {
+    QString folder; // the rows waiting
+    QByteArray jobCostBytes; // what the send writes
+    QByteArray equipmentBytes;
+};
+
+const Prepared& prepared(int rows)
+{
+    static std::map<int, Prepared> folders;
+    auto found = folders.find(rows);
+    if (found != folders.end())
+        return found->second;
+    bench::SendCompany& shared = bench::sendCompany();
+    FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
+        HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder)));
+    Prepared made;
+    made.folder = bench::freshCopyOf(shared.company.dataFolder);
+    appendTransactions(made.folder, rows);
+    const QString trial = bench::freshSendCopy(made.folder);
+    {
+        bench::ConnectedFolder once(trial);
+        sendThroughLayer(once.database, bench::outFolder(trial));
+    }
+    auto bytesOf = [&trial](const QString& name) {
+        QFile file(ImportFiles::Path(bench::outFolder(trial), name));
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    };
+    made.jobCostBytes = bytesOf(CostSend::JobCostFile);
+    made.equipmentBytes = bytesOf(CostSend::EquipmentFile);
+    QDir(trial).removeRecursively();
+    return folders.emplace(rows, made).first->second;
+}
+
+QString endState(const QString& folder)
+{
+    return bench::sendEndState(folder,
+        QStringLiteral("SELECT (SELECT count(*) || ':' || total(kqupdate = 'T') || ':' || total(kqpostseq) FROM %1), "
+                       "(SELECT kqpostseq FROM %2)"),
+        { QStringLiteral("ictrans"), QStringLiteral("control") }, 2, CostSend::JobCostFile);
+}
+
+QString freshCopy(int rows) { return bench::freshSendCopy(prepared(rows).folder); }
+
+void sendLayer(benchmark::State& state, const QString& folder)
+{
+    const QString destination = bench::outFolder(folder);
+    bench::ConnectedFolder connected(folder);
+    state.ResumeTiming();
+    const CostSendResult result = sendThroughLayer(connected.database, destination);
+    state.PauseTiming();
+    if (result.rows != state.range(0))
+        state.SkipWithError("the send took another number of rows");
+}
+
+void sendRaw(benchmark::State& state, const QString& folder)
+{
+    const Prepared& made = prepared(int(state.range(0)));
+    db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& sequence = sql.cached(
+        QStringLiteral("UPDATE %1 SET kqpostseq = kqpostseq + 1").arg(bench::tableOf(sql, "control")));
+    db::SqlStatement& mark = sql.cached(QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE counter = ?")
+                                           .arg(bench::tableOf(sql, "ictrans")));
+    const QString out = bench::outFolder(folder);
+    const int rows = int(state.range(0));
+    state.ResumeTiming();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    {
+        db::StatementScope raised(sequence);
+        raised->step();
+    }
+    for (int counter = 1; counter <= rows; ++counter) {
+        db::StatementScope sent(mark);
+        sent->bindInt(1, counter);
+        sent->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+    bench::writeBytes(ImportFiles::Path(out, CostSend::JobCostFile), made.jobCostBytes);
+    bench::writeBytes(ImportFiles::Path(out, CostSend::EquipmentFile), made.equipmentBytes);
+    state.PauseTiming();
+}
+
+std::map<int, QString>& expectedStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+void SendInventoryCosts_Layer(benchmark::State& state)
+{
+    bench::runOnFreshCopies(state, freshCopy, sendLayer, endState, expectedStates());
+}
+
+void SendInventoryCosts_Raw(benchmark::State& state)
+{
+    bench::runOnFreshCopies(state, freshCopy, sendRaw, endState, expectedStates());
+}
+
+// 1,000 and 10,000 unsent rows.
+void sendSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
+}
+
+BENCHMARK(SendInventoryCosts_Layer)->Apply(sendSizes);
+BENCHMARK(SendInventoryCosts_Raw)->Apply(sendSizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    testsupport::pinEnvironment();
+    QCoreApplication app(argc, argv);
+    bench::sendCompany();
+    return bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,181 @@
+// The inventory-cost records byte for byte, from stock transactions made up
+// for each case (the postings of several types come later): units and their
+// absence, references and the billing item, quotes and the 30-character cut,
+// cost adjustments, an internal-transfer receipt, a transfer out at a markup
+// rate with its intercompany entry, an equipment issue's record C, and the
+// transaction types that write nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <QDate>
+#include <QStringList>
+
+#include "hostexchange/CostRecords.h"
+
+namespace {
+
+const QString kDay = QStringLiteral("12/15/2026");
+
+// Accounts "PP-NNNN": the balancing prefix is "PP-".
+CostFileSettings settings()
+{
+    CostFileSettings f;
+    f.dateFormat = QStringLiteral("MM/dd/yyyy");
+    f.sequence = 7;
+    f.control = { QStringLiteral("1400"), QStringLiteral("5900"), QStringLiteral("4800"), QStringLiteral("4700"),
+        QStringLiteral("2100"), QStringLiteral("5950"), QStringLiteral("5100"), QStringLiteral("4000") };
+    f.rules.prefixBalanceSheet = [](const QString& account) { return account; };
+    f.rules.balancingPrefix = [](const QString& account) {
+        return BalancingAccounts { account.section(QLatin1Char('-'), 0, 0) + QLatin1Char('-'),
+            QStringLiteral("19100"), QStringLiteral("29100") };
+    };
+    f.rules.jobCostAccount = [](const QString&, const QString&, const QString&, const QString&) {
+        return QStringLiteral("01-5000 ");
+    };
+    f.rules.equipmentCostAccount = [](const QString&, const QString&) { return QStringLiteral("02-6000"); };
+    f.rules.keepsUnits = [](const QString&, const QString& category) { return category == QLatin1String("MAT"); };
+    f.rules.suspenseAccount = QStringLiteral("99999");
+    return f;
+}
+
+CostTransaction jobIssue()
+{
+    CostTransaction r;
+    r.counter = 1;
+    r.type = 2;
+    r.itemCode = QStringLiteral("ANCHOR-1/2");
+    r.location = QStringLiteral("MAIN");
+    r.job = QStringLiteral("24-1002");
+    r.costCode = QStringLiteral("06-10-100");
+    r.category = QStringLiteral("MAT");
+    r.quantity = -5;
+    r.cost = -50;
+    r.issueValue = -50;
+    r.date = r.accountingDate = QDate(2026, 12, 15);
+    r.batch = 3;
+    return r;
+}
+
+CostItem anchor(int method = 1)
+{
+    CostItem item;
+    item.description = QStringLiteral("Anchor bolt 1/2 in");
+    item.costingMethod = method;
+    return item;
+}
+
+struct Case {
+    const char* name;
+    std::function<void(CostTransaction&, CostItem&, CostFileSettings&)> change;
+    QStringList jobCost;
+    QStringList equipment = {};
+    QString prefix = QStringLiteral("01-");
+    QString receivingPrefix = QStringLiteral("02-");
+};
+
+const QString kIssueDC = QStringLiteral("DC,24-1002,,06-10-100,MAT,5,%1,%1,\"Anchor bolt 1/2 in\",").arg(kDay);
+
+TEST(CostRecordsTest, RecordsOfEachCaseByteForByte)
+{
+    const Case cases[] = {
+        { "job issue of 5 at 50.00 with units, no references",
+            [](CostTransaction&, CostItem&, CostFileSettings&) {}, { kIssueDC + "5.00,10.0000,50.00,01-5000,01-1400," } },
+        { "no cost code or category: no units",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) { r.category.clear(), r.costCode.clear(); },
+            { QStringLiteral("DC,24-1002,,,,5,%1,%1,\"Anchor bolt 1/2 in\",,,50.00,01-5000,01-1400,").arg(kDay) } },
+        { "quantity 0: the value negated as unit cost",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) { r.quantity = 0; },
+            { kIssueDC + "0.00,50.0000,50.00,01-5000,01-1400," } },
+        { "both references",
+            [](CostTransaction&, CostItem&, CostFileSettings& f) { f.reference1 = f.reference2 = true; },
+            { kIssueDC + "5.00,10.0000,50.00,01-5000,01-1400,\"7/3\",\"ANCHOR-1/2\"" } },
+        { "reference 2 alone stands first",
+            [](CostTransaction&, CostItem&, CostFileSettings& f) { f.reference2 = true; },
+            { kIssueDC + "5.00,10.0000,50.00,01-5000,01-1400,\"ANCHOR-1/2\"" } },
+        { "billing item without references",
+            [](CostTransaction&, CostItem&, CostFileSettings& f) { f.billingItem = true; },
+            { kIssueDC + "5.00,10.0000,50.00,01-5000,01-1400,,\"ANCHOR-1/2\"" } },
+        { "standard cost adjustment with reference 1 on the GL record too",
+            [](CostTransaction& r, CostItem& item, CostFileSettings& f) {
+                r.cost = -45, item = anchor(2), f.reference1 = true;
+            },
+            { kIssueDC + "5.00,10.0000,50.00,01-5000,01-1400,\"7/3\",",
+                QStringLiteral("GL,%1,%1,\"Std Cost Adj Anchor bolt 1/2 i\",-5.00,01-5950,01-1400,\"7/3\",")
+                    .arg(kDay) } },
+        { "markup rate: revenue credit, quotes and the cut in the cost of goods",
+            [](CostTransaction& r, CostItem& item, CostFileSettings&) {
+                r.markupRate = 12, r.issueValue = -60, r.category.clear(), r.costCode.clear();
+                item.description = QStringLiteral("2\" pipe \"sched 40\" black steel");
+            },
+            { QStringLiteral("DC,24-1002,,,,5,%1,%1,\"2'' pipe ''sched 40'' black st\",,,60.00,01-5000,01-4000,")
+                    .arg(kDay),
+                QStringLiteral("GL,%1,%1,\"COGS 2'' pipe ''sched 40'' bla\",50.00,01-5100,01-1400,").arg(kDay) } },
+        { "job on another balancing prefix: computed intercompany entry",
+            [](CostTransaction& r, CostItem&, CostFileSettings& f) {
+                r.category.clear();
+                f.rules.jobCostAccount
+                    = [](const QString&, const QString&, const QString&, const QString&) { return QStringLiteral("03-5000"); };
+            },
+            { QStringLiteral("DC,24-1002,,06-10-100,,5,%1,%1,\"Anchor bolt 1/2 in\",,,50.00,03-5000,01-1400,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"Interco Issue Anchor bolt 1/2 \",50.00,01-19100,03-29100,").arg(kDay) } },
+        { "internal transfer of 110.00 at markup 10",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) {
+                r = jobIssue(), r.type = 1, r.internalTransfer = true, r.cost = 110, r.markup = 10, r.quantity = 4;
+            },
+            { QStringLiteral("GL,%1,%1,\"Stock Receipt Item ANCHOR-1/2\",100,01-1400,01-4700,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"Stock Receipt Item ANCHOR-1/2\",10,01-1400,01-4800,").arg(kDay) } },
+        { "transfer out at a markup rate to another prefix",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) {
+                r = jobIssue(), r.type = 6, r.quantity = -2, r.cost = -20, r.markupRate = 15;
+                r.creditAc = QStringLiteral("02-1400");
+            },
+            { QStringLiteral("GL,%1,%1,\"Stk Tfr ANCHOR-1/2\",20,02-1400,01-1400,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"StkTfr Intercompany ANCHOR-1/2\",30,01-19100,02-29100,").arg(kDay),
+                QStringLiteral("GL,%1,%1,\"Stk Tfr Sale ANCHOR-1/2\",30,02-1400,01-4000,").arg(kDay) } },
+        { "equipment issue: intercompany entry, then record C of 29 fields",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) {
+                r = jobIssue(), r.type = 11, r.job.clear(), r.costCode.clear(), r.category.clear();
+                r.equipment = QStringLiteral("EXC-002"), r.equipCostCode = QStringLiteral("100");
+                r.quantity = -2, r.cost = r.issueValue = -7.5;
+            },
+            { QStringLiteral("GL,%1,%1,\"Eq Interco Issue Anchor bolt 1\",7.50,01-19100,02-29100,").arg(kDay) },
+            { QStringLiteral("C,EXC-002,100,2.0000,3.7500,7.5000,%1,\"Anchor bolt 1/2 in\",ANCHOR-1/2,Seq 7,,,%1,,"
+                             "01-1400,,,,,,,,,,,,,,")
+                    .arg(kDay) } },
+        { "physical adjustment in the general form",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) { r = jobIssue(), r.type = 3, r.cost = 12.5; },
+            { QStringLiteral("GL,%1,%1,\"Physical Count Item ANCHOR-1/2\",12.5,01-1400,01-5900,").arg(kDay) } },
+        { "physical adjustment of 0 writes nothing",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) { r.type = 3, r.cost = 0; }, {} },
+        { "transfer in, receipt adjustment: no writer",
+            [](CostTransaction& r, CostItem&, CostFileSettings&) { r.type = 7; }, {} },
+        { "missing item: blank description, company accounts",
+            [](CostTransaction& r, CostItem& item, CostFileSettings&) { item = CostItem(), r.type = 4, r.debitAc = QStringLiteral("01-6100"); },
+            { QStringLiteral("GL,%1,%1,\"\",50.00,01-6100,01-1400,").arg(kDay) } },
+    };
+    for (const Case& c : cases) {
+        CostTransaction row = jobIssue();
+        CostItem item = anchor();
+        CostFileSettings file = settings();
+        c.change(row, item, file);
+        CostLines lines;
+        CostRecords::write(row, item, c.prefix, c.receivingPrefix, file, lines);
+        EXPECT_EQ(lines.jobCost, c.jobCost) << c.name;
+        EXPECT_EQ(lines.equipment, c.equipment) << c.name;
+        for (const QString& line : lines.equipment)
+            EXPECT_EQ(line.count(QLatin1Char(',')), 28) << c.name << ": 29 fields";
+    }
+}
+
+TEST(CostRecordsTest, MissingAccountsNamedInCheckingOrder)
+{
+    CostControlAccounts accounts = settings().control;
+    EXPECT_TRUE(accounts.missingCaptions().isEmpty());
+    accounts.glStock.clear();
+    accounts.jobRevenue.clear();
+    EXPECT_EQ(accounts.missingCaptions(),
+        QStringList({ QStringLiteral(" GL Stock Account "), QStringLiteral(" Default Revenue Account ") }));
+}
+
+}

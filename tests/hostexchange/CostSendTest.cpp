@@ -1,0 +1,214 @@
+// The inventory-cost send on the sample company, with the host stand-in's
+// job cost and equipment importing the files: an issue of ANCHOR-1/2 to job
+// 24-1002 and one of GREASE-EP2 to EXC-002 go out and are marked, a second
+// send finds nothing, a re-send writes the same lines and changes nothing;
+// rows without records are still marked; a send that died after its commit
+// or before it is completed by the next, each cost reaching the host once.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "data/FolderSettings.h"
+#include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "host/HostInstallation.h"
+#include "host/HostPrograms.h"
+#include "host/HostTasks.h"
+#include "host/import/CostImportFiles.h"
+#include "hostexchange/CostSend.h"
+#include "hostexchange/ImportFiles.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FaultInjection.h"
+#include "tests/hostexchange/SendFixture.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+using sendfixture::append;
+using sendfixture::value;
+
+class CostSendTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dateStyle = HostInstallation::fromRegistry()->dateStyle(company.sample.companyFolder);
+        destination = ExportFileFolder;
+        QDir().mkpath(destination);
+        for (const QString& name : { CostSend::JobCostFile, CostSend::EquipmentFile })
+            QFile::remove(path(name));
+    }
+    QString path(const QString& name) const { return ImportFiles::Path(destination, name); }
+
+    // A stock transaction as its posting leaves it, not yet sent.
+    void appendRow(int type, const QVariantMap& values)
+    {
+        QVariantMap row { { "transactiontype", type }, { "kqupdate", "F" }, { "date", QDate::currentDate() },
+            { "accountingdate", QDate::currentDate() }, { "batch", 1 } };
+        row.insert(values);
+        append("ictrans", row);
+    }
+    // The README's issues: 5 anchors from MAIN to job 24-1002, 2 cartridges
+    // of grease from SHOP to excavator EXC-002.
+    void appendIssues()
+    {
+        appendRow(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
+            { "costcode", "06-10-100" }, { "category", "MAT" }, { "quantity", -5.0 }, { "cost", -9.25 },
+            { "issuevalue", -9.25 } });
+        appendRow(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
+            { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    }
+    CostSendResult send(std::optional<int> resend = std::nullopt, bool deliver = true)
+    {
+        CostSendOptions options;
+        options.destination = destination;
+        options.resendSequence = resend;
+        options.dateFormat = sendfixture::dateFormatOfStyle(dateStyle);
+        CostSendResult result = CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
+        if (deliver)
+            CostSend::Deliver(result, destination);
+        return result;
+    }
+    HostTaskResult import(HostModule module)
+    {
+        return runHostTask(HostPrograms::program(module),
+            { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
+            company.sample.companyFolder);
+    }
+    // The lines the host's job cost has recorded, without the run headers.
+    QStringList hostDirectCosts() const
+    {
+        QFile journal(company.sample.companyFolder + QStringLiteral("/PVData/master_JCM/ImportedDirectCosts.txt"));
+        if (!journal.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(journal.readAll()).split(QStringLiteral("\r\n")))
+            if (!line.isEmpty() && !line.startsWith(QLatin1Char('#')))
+                lines << line;
+        return lines;
+    }
+    QStringList pendingFiles() const
+    {
+        return QDir(destination).entryList({ QStringLiteral("*.pending") }, QDir::Files | QDir::Hidden);
+    }
+
+    OrderEntryCompany company;
+    int dateStyle = 0;
+    QString destination;
+};
+
+TEST_F(CostSendTest, IssuesSentMarkedImportedThenNothingThenResentAlike)
+{
+    appendIssues();
+    const CostSendResult first = send();
+    EXPECT_EQ(first.sequence, 1);
+    EXPECT_EQ(first.rows, 2);
+    EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
+    EXPECT_EQ(value("ictrans", "itemcode", "ANCHOR-1/2", "kqupdate").toString(), QStringLiteral("T"));
+    EXPECT_EQ(value("ictrans", "itemcode", "GREASE-EP2", "kqpostseq").toInt(), 1);
+    EXPECT_TRUE(pendingFiles().isEmpty());
+
+    const DirectCostImportFile costs = DirectCostImportFile::read(path(CostSend::JobCostFile), dateStyle);
+    ASSERT_EQ(costs.directCosts.size(), 1u);
+    EXPECT_EQ(costs.directCosts[0].job.trimmed(), QStringLiteral("24-1002"));
+    EXPECT_DOUBLE_EQ(costs.directCosts[0].amount, 9.25);
+    EXPECT_EQ(costs.lines, first.jobCost.lines);
+    const EquipmentCostImportFile equipment = EquipmentCostImportFile::read(path(CostSend::EquipmentFile), dateStyle);
+    ASSERT_EQ(equipment.costs.size(), 1u);
+    EXPECT_EQ(equipment.costs[0].reference, QStringLiteral("Seq 1"));
+    EXPECT_DOUBLE_EQ(equipment.costs[0].amount, 12.8);
+    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+    EXPECT_EQ(hostDirectCosts(), first.jobCost.lines);
+
+    const CostSendResult second = send();
+    EXPECT_EQ(second.sequence, 2);
+    EXPECT_TRUE(second.jobCost.lines.isEmpty());
+    EXPECT_FALSE(second.equipment.written);
+    EXPECT_EQ(QFileInfo(path(CostSend::JobCostFile)).size(), 0);
+
+    const CostSendResult again = send(1);
+    EXPECT_EQ(again.jobCost.lines, first.jobCost.lines);
+    EXPECT_EQ(again.equipment.lines, first.equipment.lines);
+    EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 2) << "a re-send changes nothing";
+    EXPECT_EQ(value("ictrans", "itemcode", "ANCHOR-1/2", "kqpostseq").toInt(), 1);
+    EXPECT_TRUE(send(9).jobCost.lines.isEmpty()) << "a sequence no row has";
+}
+
+TEST_F(CostSendTest, RowsWithoutRecordsAreMarkedToo)
+{
+    for (const int type : { 5, 7, 9, 10 })
+        appendRow(type, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", 1.0 }, { "cost", 1.85 } });
+    appendRow(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" } });
+    appendRow(3, { { "itemcode", "NO-SUCH-ITEM" }, { "location", "NOWHERE" }, { "cost", 4.0 } });
+    const CostSendResult sent = send();
+    EXPECT_EQ(sent.rows, 6);
+    ASSERT_EQ(sent.jobCost.lines.size(), 1) << "only the adjustment of an unknown item, on the company accounts";
+    EXPECT_TRUE(sent.jobCost.lines[0].contains(QStringLiteral(",4,")));
+    EXPECT_TRUE(send().jobCost.lines.isEmpty()) << "every row was marked";
+}
+
+TEST_F(CostSendTest, FailureInsideTheTransactionLeavesNothing)
+{
+    appendIssues();
+    FaultInjection::FailAtWrite(2);
+    EXPECT_THROW(send(), Exception);
+    FaultInjection::Clear();
+    EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 0);
+    EXPECT_EQ(value("ictrans", "itemcode", "ANCHOR-1/2", "kqupdate").toString(), QStringLiteral("F"));
+    EXPECT_TRUE(pendingFiles().isEmpty());
+    EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
+}
+
+TEST_F(CostSendTest, SendKilledAfterCommitReachesTheHostOnceWithTheNext)
+{
+    appendIssues();
+    const CostSendResult died = send(std::nullopt, false); // committed, the files never renamed
+    EXPECT_EQ(pendingFiles().size(), 2);
+    EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
+
+    appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
+        { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    const CostSendResult next = send();
+    EXPECT_EQ(next.rows, 1);
+    EXPECT_EQ(next.jobCost.lines.mid(0, died.jobCost.lines.size()), died.jobCost.lines);
+    EXPECT_GT(next.jobCost.lines.size(), died.jobCost.lines.size());
+    EXPECT_EQ(next.equipment.lines, died.equipment.lines) << "the equipment file is owed too";
+    EXPECT_TRUE(pendingFiles().isEmpty());
+    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+
+    send();
+    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+    EXPECT_EQ(hostDirectCosts(), next.jobCost.lines) << "each cost once in the host";
+}
+
+TEST_F(CostSendTest, SendKilledBeforeCommitLeavesFilesTheNextRemoves)
+{
+    appendIssues();
+    // What a send of sequence 1 that died before its commit leaves: its
+    // files, while its sequence and marks were rolled back.
+    ImportFiles::Save(destination, CostSend::PendingName(CostSend::JobCostFile, 1, 1), { QStringLiteral("GL,stale") });
+    ImportFiles::Save(destination, CostSend::PendingName(CostSend::EquipmentFile, 1, 1), { QStringLiteral("C,stale") });
+    const CostSendResult next = send();
+    EXPECT_EQ(next.sequence, 1);
+    EXPECT_EQ(next.rows, 2);
+    EXPECT_FALSE(next.jobCost.lines.join(QString()).contains(QStringLiteral("stale")));
+    EXPECT_FALSE(next.equipment.lines.join(QString()).contains(QStringLiteral("stale")));
+    EXPECT_TRUE(pendingFiles().isEmpty());
+}
+
+TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
+{
+    appendIssues();
+    const CostSendResult died = send(std::nullopt, false); // sequence 1 committed, never delivered
+    // Sequence 2 carried it and died before its commit.
+    ImportFiles::Save(destination, CostSend::PendingName(CostSend::JobCostFile, 1, 2),
+        died.jobCost.lines + QStringList { QStringLiteral("GL,stale") });
+    const CostSendResult next = send();
+    EXPECT_EQ(next.sequence, 2);
+    EXPECT_EQ(next.jobCost.lines, died.jobCost.lines);
+    EXPECT_TRUE(pendingFiles().isEmpty());
+}
+
+}

@@ -1,0 +1,149 @@
+// "Send Inventory Costs to Job Cost" on the sample company, offscreen: the
+// window claims the inventory costs' posting flag, refuses to post before
+// the journal was printed, sends the issues, starts the host's Job Cost and
+// then its Equipment import and closes; a missing company stock account
+// disables posting; Re-send lists the sequences the transactions carry.
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QPointer>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/host/KQGlobals.h"
+#include "host/HostInstallation.h"
+#include "hostexchange/CostSend.h"
+#include "hostexchange/ImportFiles.h"
+#include "hostexchange/forms/UPostIC.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/hostexchange/SendFixture.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+class UPostICTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
+            HostInstallation::fromRegistry()->dateStyle(company.sample.companyFolder)));
+        for (const QString& name : { CostSend::JobCostFile, CostSend::EquipmentFile })
+            QFile::remove(ImportFiles::Path(ExportFileFolder, name));
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+    void open()
+    {
+        window = qobject_cast<TPostIC*>(CreatePostIC(nullptr));
+        ASSERT_NE(window, nullptr);
+        window->OfferAutoImport = [](const QStringList&, bool&) { return true; };
+        window->show();
+    }
+    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    void appendIssue(int type, const QVariantMap& values)
+    {
+        QVariantMap row { { "transactiontype", type }, { "kqupdate", "F" }, { "date", QDate::currentDate() },
+            { "accountingdate", QDate::currentDate() } };
+        row.insert(values);
+        sendfixture::append("ictrans", row);
+    }
+
+    OrderEntryCompany company;
+    ScriptedDialogService script;
+    RecordingDesktopLauncher launcher;
+    QPointer<TPostIC> window;
+};
+
+TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
+{
+    open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Send Inventory Costs to Job Cost"));
+    EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts));
+    EXPECT_THROW(CreatePostIC(nullptr), EAbort);
+    EXPECT_TRUE(window->Post->isEnabled()) << "the sample company has its eight stock accounts";
+    EXPECT_EQ(window->SendItems->isEnabled(), BillingPresent);
+    EXPECT_EQ(window->SendItems->property("helpContext").toInt(), 2507);
+
+    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
+        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
+    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
+        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    EXPECT_FALSE(window.isNull());
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("You must print your posting journal before posting.")));
+
+    QTest::mouseClick(window->Printjnl, Qt::LeftButton); // printed, whether or not a printer took it
+    EXPECT_TRUE(window->JournalPrinted());
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    settle();
+
+    EXPECT_TRUE(window.isNull()) << "the window closes after the send";
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts));
+    EXPECT_TRUE(QFile::exists(ImportFiles::Path(ExportFileFolder, CostSend::JobCostFile)));
+    EXPECT_TRUE(QFile::exists(ImportFiles::Path(ExportFileFolder, CostSend::EquipmentFile)));
+    ASSERT_EQ(launcher.requests().size(), 2u);
+    EXPECT_TRUE(launcher.requests()[0].target.endsWith(QStringLiteral("/kqjc")));
+    EXPECT_TRUE(launcher.requests()[1].target.endsWith(QStringLiteral("/kqeq")));
+    EXPECT_TRUE(launcher.requests()[1].arguments.contains(QStringLiteral("7040")));
+}
+
+TEST_F(UPostICTest, F1NamesTheBoxTopicElseTheWindows)
+{
+    open();
+    QList<int> topics;
+    const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    for (const auto& [control, topic] : std::vector<std::pair<QWidget*, int>> {
+             { window->RepostChk, 2506 }, { window->PrttoFile, 2509 }, { window->ExpDestination, 920 } }) {
+        topics.clear();
+        control->setEnabled(true);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        EXPECT_EQ(topics, QList<int> { topic }) << control->metaObject()->className();
+    }
+}
+
+TEST_F(UPostICTest, MissingStockAccountDisablesPosting)
+{
+    sendfixture::setControl("glstockac", QString());
+    sendfixture::setControl("jobrevenue", QString());
+    open();
+    EXPECT_FALSE(window->Post->isEnabled());
+    EXPECT_TRUE(script.messages().contains(
+        QStringLiteral("The following accounts are not setup in data folder settings:-\n\n GL Stock Account \n"
+                       " Default Revenue Account \n\nPlease correct this before attempting to post.")));
+}
+
+TEST_F(UPostICTest, ResendListsTheSequencesAndNeedsOne)
+{
+    appendIssue(3, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "cost", 1.85 } });
+    appendIssue(3, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "cost", 1.85 }, { "kqupdate", "T" },
+        { "kqpostseq", 12 } });
+    open();
+    ASSERT_TRUE(window->RepostChk->isEnabled()) << "user DEMO is an administrator";
+    QTest::mouseClick(window->RepostChk, Qt::LeftButton);
+    EXPECT_TRUE(window->Seq->isEnabled());
+    ASSERT_EQ(window->Seq->count(), 2);
+    EXPECT_EQ(window->Seq->itemText(0), QStringLiteral("         0"));
+    EXPECT_EQ(window->Seq->itemText(1), QStringLiteral("        12"));
+    window->Seq->setEditText(QString());
+    QTest::mouseClick(window->Printjnl, Qt::LeftButton);
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("Select a sequence to repost")));
+    EXPECT_FALSE(window.isNull());
+}
+
+}
