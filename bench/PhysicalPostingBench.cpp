@@ -73,7 +73,12 @@ const QString& countFolder(int rows)
 
 QString freshCopy(int rows) { return bench::freshCopyOf(countFolder(rows)); }
 
-QString endState(const QString& folder) { return bench::StoreRows(folder); }
+// What the posting writes (opening the data module adds control records of
+// its own, which are no part of it).
+QString endState(const QString& folder)
+{
+    return bench::StoreRows(folder, { "itemlocs", "itmmastr", "ictrans", "icvtrans", "location", "pitemloc" });
+}
 
 void postThroughLayer(benchmark::State& state, const QString& folder)
 {
