@@ -185,7 +185,7 @@ TStockCount::TStockCount(TQZDM& module, QWidget* parent)
     STGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\inv"), QStringLiteral("StockCountSTGrid"));
     STGrid->LoadLayout();
     ShowRows();
-    DefaultFormWidth = 760;
+    DefaultFormWidth = 980;
     DefaultFormHeight = 460;
     RestoreFormPlacement(*this);
 }

@@ -240,6 +240,17 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
         rows.Edit();
         rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("80"));
         rows.Post();
+        // ANCHOR-1/2 (FIFO) counted 0; STUD-2X4 uncounted with a new rate.
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("0"));
+        rows.Post();
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("STUD-2X4"), QStringLiteral("MAIN") }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("adjustedunitrate")).SetAsFloat(3.2);
+        rows.Post();
     }
     QObject owner;
     const QString reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
@@ -275,8 +286,33 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
     EXPECT_FALSE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
     EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"), "stocktakecount"),
         QString());
-    EXPECT_TRUE(stored("ictrans", QStringLiteral("transactiontype"), QStringLiteral("3"), "creditac")
-                    .endsWith(QStringLiteral("59000.00").remove(QLatin1Char('.'))));
+    // One type-3 row per counted or revalued item, against 0110 + 59000.00.
+    TtbTable adjustments(&QZDM->KQDATA);
+    adjustments.SetTableName(QStringLiteral("ictrans"));
+    adjustments.Open();
+    QStringList booked;
+    for (; !adjustments.Eof(); adjustments.Next())
+        if (adjustments.FieldByName(QStringLiteral("transactiontype")).AsInteger() == 3) {
+            booked << adjustments.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() + QLatin1Char(' ')
+                    + QString::number(adjustments.FieldByName(QStringLiteral("quantity")).AsFloat()) + QLatin1Char(' ')
+                    + QString::number(adjustments.FieldByName(QStringLiteral("cost")).AsFloat());
+            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac")).AsString().contains(QStringLiteral("0110")));
+            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac")).AsString().endsWith(QStringLiteral("5900000")));
+        }
+    booked.sort();
+    EXPECT_EQ(booked,
+        (QStringList { QStringLiteral("ANCHOR-1/2 -60 -111"), QStringLiteral("CEMENT-94 -4 -57"),
+            QStringLiteral("STUD-2X4 0 24") }));
+    // Every FIFO layer of ANCHOR-1/2 at MAIN is emptied.
+    TtbTable layers(&QZDM->KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.Open();
+    for (; !layers.Eof(); layers.Next())
+        if (layers.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == QLatin1String("ANCHOR-1/2")
+            && layers.FieldByName(QStringLiteral("location")).AsString().trimmed() == QLatin1String("MAIN")
+            && layers.FieldByName(QStringLiteral("trantype")).AsInteger() == 1) {
+            EXPECT_EQ(layers.FieldByName(QStringLiteral("currqty")).AsFloat(), 0);
+        }
 }
 
 
@@ -295,12 +331,11 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
     report::RecordingPrinterService printers { { "Office" }, "Office" };
 
     inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
-    inventory::WriteMobileCount(*QZDM, QStringLiteral("CEMENT-94"), QStringLiteral("MAIN"), 80);
-    inventory::WriteMobileCount(*QZDM, QStringLiteral("GREASE-EP2"), QStringLiteral("MAIN"), 3);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("CEMENT-94"), QStringLiteral("MAIN"), 80);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("GREASE-EP2"), QStringLiteral("MAIN"), 3);
     auto* window = new TStockCount(*QZDM);
     window->show();
-    window->LocLst->setCurrentText(QStringLiteral("MAIN"));
-    window->ShowRows();
+    EXPECT_EQ(window->LocLst->currentText(), QStringLiteral("MAIN")) << "the default location";
     QStringList titles;
     for (const GridColumn& column : window->STGrid->Columns())
         titles << column.title;
@@ -361,6 +396,7 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
     EXPECT_EQ(colour(QStringLiteral("STUD-2X4"), "stocktakecount"), QColor());
     EXPECT_EQ(colour(QStringLiteral("ANCHOR-1/2"), "adjustedunitrate"), face);
     EXPECT_EQ(colour(QStringLiteral("REBAR-4"), "Description"), face);
+    window->STGrid->SetSelectedField(QStringLiteral("itemcode"));
     CaptureForReview(*window, QStringLiteral("physical-count-entry"));
 
     // Bin order, the search, the filter and every location with its column in front.
