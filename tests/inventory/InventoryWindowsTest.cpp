@@ -52,6 +52,21 @@
 
 namespace {
 
+// The shipped designs in a report folder of their own, the report module and
+// one printer, for the windows that print.
+struct ShippedReports {
+    ShippedReports()
+    {
+        designs::InstallDesigns(folder);
+        CreateReportModule(owner);
+        CRPEDM->Settings.ReportFolder = folder;
+        ReportFolder = folder;
+    }
+    QObject owner;
+    const QString folder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
+    report::RecordingPrinterService printers { { "Office" }, "Office" };
+};
+
 class InventoryWindowsTest : public ::testing::Test {
 protected:
     void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
@@ -252,13 +267,8 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
         rows.FieldByName(QStringLiteral("adjustedunitrate")).SetAsFloat(3.2);
         rows.Post();
     }
-    QObject owner;
-    const QString reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
-    designs::InstallDesigns(reportFolder);
-    CreateReportModule(owner);
-    CRPEDM->Settings.ReportFolder = reportFolder;
-    ReportFolder = reportFolder;
-    report::RecordingPrinterService printers { { "Office" }, "Office" };
+    const ShippedReports reports;
+    const QString& reportFolder = reports.folder;
     auto* window = new TPostSt(*QZDM);
     window->show();
     EXPECT_EQ(window->PName->text(), QStringLiteral("Office"));
@@ -322,13 +332,8 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
 // the variance report to PDF.
 TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocation)
 {
-    QObject owner;
-    const QString reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
-    designs::InstallDesigns(reportFolder);
-    CreateReportModule(owner);
-    CRPEDM->Settings.ReportFolder = reportFolder;
-    ReportFolder = reportFolder;
-    report::RecordingPrinterService printers { { "Office" }, "Office" };
+    const ShippedReports reports;
+    const QString& reportFolder = reports.folder;
 
     inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
     inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("CEMENT-94"), QStringLiteral("MAIN"), 80);
