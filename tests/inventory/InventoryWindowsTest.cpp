@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
+#include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/forms/ListEditor.h"
@@ -462,6 +463,49 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
         QStringLiteral("Report does not exist in the reports location. Please check the Report exists in ")
             + reportFolder + QStringLiteral("."));
     delete window;
+}
+
+// The posting window's refusals write nothing: no location, inventory costs
+// being sent, and no adjustment account (Post disabled when shown).
+TEST_F(InventoryWindowsTest, PostPhysicalRefusesWithoutLocationWhileSendingOrWithoutAnAccount)
+{
+    inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+    {
+        auto* window = new TPostSt(*QZDM);
+        window->show();
+        EXPECT_TRUE(window->Post->isEnabled());
+        script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+        QTest::mouseClick(window->Post, Qt::LeftButton);
+        EXPECT_EQ(script.messages().last(), QStringLiteral("First choose a location."));
+        ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendInventoryCosts));
+        window->Location->setCurrentText(QStringLiteral("MAIN"));
+        script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+        QTest::mouseClick(window->Post, Qt::LeftButton);
+        EXPECT_EQ(script.messages().last(),
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+        ReleasePostingFlag(*GFDM, PostingFlag::SendInventoryCosts);
+        // Yes to "Do you want to cancel posting." ends it there.
+        script.answer(DialogButton::Yes, QStringLiteral("print your physical variation report"));
+        QTest::mouseClick(window->Post, Qt::LeftButton);
+        EXPECT_TRUE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
+        delete window;
+    }
+    {
+        TtbTable control(&QZDM->KQDATA);
+        control.SetTableName(QStringLiteral("control"));
+        control.Open();
+        control.Edit();
+        control.FieldByName(QStringLiteral("adjustmentwriteoff")).SetAsString(QString());
+        control.Post();
+    }
+    auto* window = new TPostSt(*QZDM);
+    window->show();
+    EXPECT_FALSE(window->Post->isEnabled());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The Adjustment/Writeoff account has not been set in data folder settings. "
+                       "Posting cannot proceed."));
+    delete window;
+    EXPECT_TRUE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
 }
 
 }
