@@ -56,9 +56,9 @@ const QString& countFolder(int rows)
                        "stocktakecount, adjustedunitrate) VALUES (?, 'MAIN', 10, 25, 10, 2.5, '8', 0)")
             .arg(tableOf(sql, "itemlocs")));
     // A handheld count of every row, which the posting leaves alone.
-    db::SqlStatement& handheld = sql.cached(
-        QStringLiteral("INSERT INTO %1 (Itemcode, Location, Count) VALUES (?, 'MAIN', 7)")
-            .arg(tableOf(sql, "pitemloc")));
+    db::SqlStatement& handheld
+        = sql.cached(QStringLiteral("INSERT INTO %1 (Itemcode, Location, Count) VALUES (?, 'MAIN', 7)")
+                         .arg(tableOf(sql, "pitemloc")));
     for (int i = 0; i < rows; ++i) {
         const QByteArray code = QByteArray("IT") + QByteArray::number(100000 + i);
         for (db::SqlStatement* insert : { &item, &row, &handheld }) {
@@ -77,7 +77,8 @@ QString freshCopy(int rows) { return bench::freshCopyOf(countFolder(rows)); }
 // its own, which are no part of it).
 QString endState(const QString& folder)
 {
-    return bench::StoreRows(folder, { "itemlocs", "itmmastr", "ictrans", "icvtrans", "location", "pitemloc" });
+    return bench::StoreRows(
+        folder, { "itemlocs", "itmmastr", "ictrans", "icvtrans", "location", "pitemloc" });
 }
 
 void postThroughLayer(benchmark::State& state, const QString& folder)

@@ -183,10 +183,10 @@ namespace {
                 return;
             }
             throw Exception(item + QStringLiteral(" at location ") + run_.location.trimmed()
-                    + QStringLiteral(" created an invalid ") + QLatin1String(side)
-                    + QStringLiteral(" account combination ") + account
-                    + QStringLiteral(
-                        ".\nPlease rectify the general ledger information before trying to post again."));
+                + QStringLiteral(" created an invalid ") + QLatin1String(side)
+                + QStringLiteral(" account combination ") + account
+                + QStringLiteral(
+                    ".\nPlease rectify the general ledger information before trying to post again."));
         }
 
         void appendTransaction(

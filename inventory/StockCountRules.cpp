@@ -16,8 +16,8 @@ namespace {
 
     using fieldaccess::text;
 
-    void addItemField(TtbTable& rows, TtbTable& items, const char* name, TFieldType type, int size,
-        const char* itemField)
+    void addItemField(
+        TtbTable& rows, TtbTable& items, const char* name, TFieldType type, int size, const char* itemField)
     {
         rows.AddLookupField(QLatin1String(name), type, size, &items, QStringLiteral("itemcode"),
             QStringLiteral("itemcode"), QLatin1String(itemField));

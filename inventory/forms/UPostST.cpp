@@ -1,12 +1,14 @@
 #include "inventory/forms/UPostST.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QLabel>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -87,6 +89,8 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     (new KeyPreview(this))
         ->bind(
             Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+    Location->installEventFilter(this);
+    ACDate->installEventFilter(this);
     resize(460, 240);
 }
 
@@ -168,6 +172,23 @@ void TPostSt::PrinterSetupClick()
     if (CRPEDM == nullptr)
         CreateReportModule(*window());
     PName->setText(CRPEDM->ReportPrinterSetup(ReportDesignName));
+}
+
+bool TPostSt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        // F4 opens the list and the calendar, as in every other window.
+        if (watched == Location) {
+            Location->showPopup();
+            return true;
+        }
+        if (watched == ACDate) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+            QCoreApplication::sendEvent(ACDate, &down);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TPostSt::closeEvent(QCloseEvent* event)

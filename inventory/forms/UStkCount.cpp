@@ -48,7 +48,8 @@ const QStringList stockCountColumns { QStringLiteral("itemcode\t12\tItem Code"),
     QStringLiteral("binlocation\t10\tBin Location"), QStringLiteral("Class\t6\tClass"),
     QStringLiteral("Description\t21\tDescription"), QStringLiteral("stocktakeqty\t13\tQty at Prep Time"),
     QStringLiteral("unitrate\t13\tUnit Rate at Prep"), QStringLiteral("UOM\t5\tUOM"),
-    QStringLiteral("stocktakecount\t10\tActual Count"), QStringLiteral("adjustedunitrate\t11\tNew Unit Rate") };
+    QStringLiteral("stocktakecount\t10\tActual Count"),
+    QStringLiteral("adjustedunitrate\t11\tNew Unit Rate") };
 
 const QString locationColumn = QStringLiteral("location\t10\tLocation");
 
@@ -69,22 +70,24 @@ TStockCount::TStockCount(TQZDM& module, QWidget* parent)
     Rows.SetTableName(QStringLiteral("itemlocs"));
     Rows.SetIndexFieldNames(QStringLiteral("location;itemcode"));
     inventory::AttachStockCountRules(module, Rows, Items, [this] { NotPrepared(); });
-    for (const auto& [field, label] : std::map<QString, QString> { { QStringLiteral("location"), QStringLiteral("Location") },
-             { QStringLiteral("qtyonhand"), QStringLiteral("Qty on Hand") },
-             { QStringLiteral("valueonhand"), QStringLiteral("Value on Hand") },
-             { QStringLiteral("lastissueddate"), QStringLiteral("Last Issued") },
-             { QStringLiteral("lastreceiveddate"), QStringLiteral("Last Received") },
-             { QStringLiteral("laststocktakedate"), QStringLiteral("Last Count") },
-             { QStringLiteral("maxquantity"), QStringLiteral("Maximum") },
-             { QStringLiteral("minquantity"), QStringLiteral("Minimum") },
-             { QStringLiteral("reorderquantity"), QStringLiteral("Reorder Quantity") } })
+    for (const auto& [field, label] :
+        std::map<QString, QString> { { QStringLiteral("location"), QStringLiteral("Location") },
+            { QStringLiteral("qtyonhand"), QStringLiteral("Qty on Hand") },
+            { QStringLiteral("valueonhand"), QStringLiteral("Value on Hand") },
+            { QStringLiteral("lastissueddate"), QStringLiteral("Last Issued") },
+            { QStringLiteral("lastreceiveddate"), QStringLiteral("Last Received") },
+            { QStringLiteral("laststocktakedate"), QStringLiteral("Last Count") },
+            { QStringLiteral("maxquantity"), QStringLiteral("Maximum") },
+            { QStringLiteral("minquantity"), QStringLiteral("Minimum") },
+            { QStringLiteral("reorderquantity"), QStringLiteral("Reorder Quantity") } })
         Rows.FieldByName(field).SetDisplayLabel(label);
     for (const GridColumn& column : ParseGridColumns(stockCountColumns))
         Rows.FieldByName(column.fieldName).SetDisplayLabel(column.title);
     for (int i = 0; i < Rows.FieldCount(); ++i) {
         TField& field = Rows.Fields(i);
         const QString name = field.FieldName();
-        field.SetReadOnly(name != QLatin1String("stocktakecount") && name != QLatin1String("adjustedunitrate"));
+        field.SetReadOnly(
+            name != QLatin1String("stocktakecount") && name != QLatin1String("adjustedunitrate"));
     }
 
     auto* layout = new QVBoxLayout(this);
@@ -125,8 +128,8 @@ TStockCount::TStockCount(TQZDM& module, QWidget* parent)
         OpenTableOn(locations, "location", "location");
         for (; !locations.Eof(); locations.Next()) {
             LocLst->addItem(fieldaccess::text(locations, "location").trimmed());
-            LocLst->setItemData(LocLst->count() - 1, fieldaccess::text(locations, "description").trimmed(),
-                Qt::ToolTipRole);
+            LocLst->setItemData(
+                LocLst->count() - 1, fieldaccess::text(locations, "description").trimmed(), Qt::ToolTipRole);
         }
     }
     ViewAll = new QCheckBox(QStringLiteral("View all locations"), this);
@@ -143,9 +146,11 @@ TStockCount::TStockCount(TQZDM& module, QWidget* parent)
     STGrid->AllowDelete = false;
     STGrid->SetPictureMask(QStringLiteral("stocktakecount"), inventory::CountPicture());
     STGrid->TitleButtons = true;
-    STGrid->OnTitleButtonClick = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
+    STGrid->OnTitleButtonClick
+        = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
     STGrid->SetCellColors([this](const QString& field, const GridRow& row, QColor&, QColor& background) {
-        switch (inventory::StockCountCell(field, row.Text(field), row.Value(QStringLiteral("CostingMethod")).toInt())) {
+        switch (inventory::StockCountCell(
+            field, row.Text(field), row.Value(QStringLiteral("CostingMethod")).toInt())) {
         case inventory::CountCell::Entered:
             background = QColor(Qt::cyan);
             break;
@@ -167,13 +172,16 @@ TStockCount::TStockCount(TQZDM& module, QWidget* parent)
     connect(ImportAction, &QAction::triggered, this, [this] { guarded([this] { BtnPalmCntClick(); }); });
     connect(HelpAction, &QAction::triggered, this, [] { ShowHelpContext(StockCountHelp); });
     connect(LocLst, &QComboBox::activated, this, [this] { guarded([this] { ShowRows(); }); });
-    connect(LocLst->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { ShowRows(); }); });
+    connect(
+        LocLst->lineEdit(), &QLineEdit::editingFinished, this, [this] { guarded([this] { ShowRows(); }); });
     connect(ViewAll, &QCheckBox::toggled, this, [this] { guarded([this] { ShowRows(); }); });
-    connect(Search, &QLineEdit::textChanged, this,
-        [this](const QString& text) { guarded([this, text] { SearchPartial(Rows, QStringLiteral("itemcode"), text); }); });
+    connect(Search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        guarded([this, text] { SearchPartial(Rows, QStringLiteral("itemcode"), text); });
+    });
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     keys->bind(Qt::Key_F5, [this] { guarded([this] { FilterClick(); }); });
     LocLst->installEventFilter(this);
     STGrid->View().installEventFilter(this);
@@ -241,8 +249,8 @@ void TStockCount::NotPrepared()
 void TStockCount::BtnPalmCntClick()
 {
     Rows.CheckBrowseMode();
-    const QString location = Rows.IsEmpty() ? LocLst->currentText().trimmed()
-                                            : fieldaccess::text(Rows, "location").trimmed();
+    const QString location
+        = Rows.IsEmpty() ? LocLst->currentText().trimmed() : fieldaccess::text(Rows, "location").trimmed();
     if (inventory::LocationExists(module_, location) && !inventory::LocationPrepared(module_, location)) {
         NotPrepared();
         return;
@@ -275,7 +283,8 @@ void TStockCount::SpeedButton4Click()
     const QString menuReportFile = ReportFolder + ReportDesignName;
     if (ReportDesignName.isEmpty() || !QFile::exists(menuReportFile)) {
         dialogs().showMessage(
-            QStringLiteral("Report does not exist in the reports location. Please check the Report exists in ")
+            QStringLiteral(
+                "Report does not exist in the reports location. Please check the Report exists in ")
             + ReportFolder + QStringLiteral("."));
         return;
     }

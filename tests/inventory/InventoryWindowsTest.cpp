@@ -304,11 +304,17 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
     QStringList booked;
     for (; !adjustments.Eof(); adjustments.Next())
         if (adjustments.FieldByName(QStringLiteral("transactiontype")).AsInteger() == 3) {
-            booked << adjustments.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() + QLatin1Char(' ')
-                    + QString::number(adjustments.FieldByName(QStringLiteral("quantity")).AsFloat()) + QLatin1Char(' ')
+            booked << adjustments.FieldByName(QStringLiteral("itemcode")).AsString().trimmed()
+                    + QLatin1Char(' ')
+                    + QString::number(adjustments.FieldByName(QStringLiteral("quantity")).AsFloat())
+                    + QLatin1Char(' ')
                     + QString::number(adjustments.FieldByName(QStringLiteral("cost")).AsFloat());
-            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac")).AsString().contains(QStringLiteral("0110")));
-            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac")).AsString().endsWith(QStringLiteral("5900000")));
+            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac"))
+                            .AsString()
+                            .contains(QStringLiteral("0110")));
+            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac"))
+                            .AsString()
+                            .endsWith(QStringLiteral("5900000")));
         }
     booked.sort();
     EXPECT_EQ(booked,
@@ -325,7 +331,6 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
             EXPECT_EQ(layers.FieldByName(QStringLiteral("currqty")).AsFloat(), 0);
         }
 }
-
 
 // Count entry on MAIN as the README walks it: a handheld import, a new rate
 // refused on a FIFO item and kept on another, the cells that stand out, the
@@ -381,8 +386,8 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
         0);
     EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), "stocktakecount"),
         QStringLiteral("0"));
-    EXPECT_EQ(
-        stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("STUD-2X4"), "adjustedunitrate").toDouble(),
+    EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("STUD-2X4"), "adjustedunitrate")
+                  .toDouble(),
         3.2);
     EXPECT_GE(stored("pitemloc", QStringLiteral("Itemcode"), QStringLiteral("GREASE-EP2"), "Location"),
         QStringLiteral("MAIN"));
@@ -408,9 +413,11 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
     // Bin order, the search, the filter and every location with its column in front.
     window->STGrid->OnTitleButtonClick(QStringLiteral("binlocation"));
     window->Rows.First();
-    EXPECT_EQ(window->Rows.FieldByName(QStringLiteral("binlocation")).AsString().trimmed(), QStringLiteral("A-01"));
+    EXPECT_EQ(
+        window->Rows.FieldByName(QStringLiteral("binlocation")).AsString().trimmed(), QStringLiteral("A-01"));
     window->Search->setText(QStringLiteral("stu"));
-    EXPECT_EQ(window->Rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed(), QStringLiteral("STUD-2X4"));
+    EXPECT_EQ(window->Rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed(),
+        QStringLiteral("STUD-2X4"));
     window->STGrid->SetSelectedField(QStringLiteral("binlocation"));
     script.input(QStringLiteral("l-"));
     QTest::keyClick(&window->STGrid->View(), Qt::Key_F5);
@@ -442,7 +449,8 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
     bool ran = false;
     window->RunDialog = [&](QDialog& shown) {
         auto& dialog = static_cast<TPrintDlg&>(shown);
-        EXPECT_EQ(dialog.MenuReportFile, reportFolder + QStringLiteral("IV Item Physical Count Variation.crs"));
+        EXPECT_EQ(
+            dialog.MenuReportFile, reportFolder + QStringLiteral("IV Item Physical Count Variation.crs"));
         dialog.PrintToFile->setChecked(true);
         dialog.FileFmt->setCurrentIndex(8); // PDF
         script.saveFile(pdf);
