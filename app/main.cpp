@@ -19,6 +19,7 @@
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
+#include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
@@ -94,6 +95,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
     RegisterTaskWindow(
         QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TStockCount"), [](QWidget* owner) { return new TStockCount(*QZDM, owner); });
     RegisterTaskWindow(
         QStringLiteral("TPriceList"), [](QWidget* owner) { return new TPriceList(QZDM->KQDATA, owner); });
     RegisterTaskWindow(

@@ -2,9 +2,11 @@
 // (average cost, 10 at 2.50 prepared, 8 counted) against the raw SQLite
 // writes it implies: per row a type-3 transaction inserted, the item
 // location's stock corrected and its count cleared, the item's totals set;
-// the location unprepared once. Both sides must end with the same rows of
-// ITEMLOCS, ITMMASTR, ICTRANS and LOCATION, column by column (the counter
-// and the date stamp aside), else the benchmark stops with an error.
+// the location unprepared once. Both sides must end with the same store,
+// every row column by column, else the benchmark stops with an error.
+// Beside it, the preparation of the same location and the import of a
+// handheld count for each of its rows, timed alone to show they grow
+// linearly.
 
 #include <benchmark/benchmark.h>
 
@@ -14,11 +16,13 @@
 #include <QDate>
 #include <QDir>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "inventory/PhysicalCounts.h"
 #include "inventory/PhysicalPosting.h"
 #include "platform/db/Alias.h"
 #include "platform/db/FormatSettings.h"
@@ -31,7 +35,8 @@ using bench::tableOf;
 
 const QDate kAccounting { 2026, 12, 1 };
 
-// The prepared location MAIN with n counted items, made on first use.
+// The prepared location MAIN with n counted items and a handheld count of
+// each, made on first use.
 const QString& countFolder(int rows)
 {
     static std::map<int, QString> folders;
@@ -50,16 +55,17 @@ const QString& countFolder(int rows)
         QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, stocktakeqty, unitrate, "
                        "stocktakecount, adjustedunitrate) VALUES (?, 'MAIN', 10, 25, 10, 2.5, '8', 0)")
             .arg(tableOf(sql, "itemlocs")));
+    // A handheld count of every row, which the posting leaves alone.
+    db::SqlStatement& handheld
+        = sql.cached(QStringLiteral("INSERT INTO %1 (Itemcode, Location, Count) VALUES (?, 'MAIN', 7)")
+                         .arg(tableOf(sql, "pitemloc")));
     for (int i = 0; i < rows; ++i) {
         const QByteArray code = QByteArray("IT") + QByteArray::number(100000 + i);
-        {
-            db::StatementScope added(item);
+        for (db::SqlStatement* insert : { &item, &row, &handheld }) {
+            db::StatementScope added(*insert);
             added->bindText(1, code);
             added->step();
         }
-        db::StatementScope at(row);
-        at->bindText(1, code);
-        at->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
     return known->second;
@@ -67,32 +73,12 @@ const QString& countFolder(int rows)
 
 QString freshCopy(int rows) { return bench::freshCopyOf(countFolder(rows)); }
 
+// What the posting writes (opening the data module adds control records of
+// its own, which are no part of it).
 QString endState(const QString& folder)
 {
-    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    QString state;
-    const auto dump = [&](int columns, const QString& query) {
-        db::SqlStatement& rows = sql.cached(query);
-        db::StatementScope scope(rows);
-        while (scope->step())
-            for (int column = 0; column < columns; ++column)
-                state += scope->column(column).toString() + QLatin1Char('|');
-    };
-    dump(9,
-        QStringLiteral(
-            "SELECT itemcode, location, qtyonhand, valueonhand, stocktakeqty, unitrate, stocktakecount, "
-            "adjustedunitrate, laststocktakedate FROM %1 ORDER BY itemcode")
-            .arg(tableOf(sql, "itemlocs")));
-    dump(3,
-        QStringLiteral("SELECT itemcode, quantityonhand, valueonhand FROM %1 ORDER BY itemcode")
-            .arg(tableOf(sql, "itmmastr")));
-    dump(13,
-        QStringLiteral(
-            "SELECT itemcode, location, description, quantity, cost, transactiontype, referenceno, "
-            "date, accountingdate, debitac, creditac, operator, kqupdate FROM %1 ORDER BY itemcode")
-            .arg(tableOf(sql, "ictrans")));
-    dump(2, QStringLiteral("SELECT location, physicalprep FROM %1").arg(tableOf(sql, "location")));
-    return state;
+    return bench::StoreRows(
+        folder, { "itemlocs", "itmmastr", "ictrans", "icvtrans", "location", "pitemloc" });
 }
 
 void postThroughLayer(benchmark::State& state, const QString& folder)
@@ -223,8 +209,44 @@ void PhysicalPost_Raw(benchmark::State& state)
     bench::runOnFreshCopies(state, freshCopy, postRaw, endState, expectedStates());
 }
 
-BENCHMARK(PhysicalPost_Layer)->Apply(bench::postingSizes);
-BENCHMARK(PhysicalPost_Raw)->Apply(bench::postingSizes);
+// The posting sizes and a location of 100,000 item locations.
+void countSizes(benchmark::internal::Benchmark* benchmark)
+{
+    bench::postingSizes(benchmark);
+    benchmark->Arg(100000);
+}
+
+// The module of a fresh copy, timed around step alone.
+void runOnModule(benchmark::State& state, const std::function<void(TQZDM&)>& step)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString folder = freshCopy(int(state.range(0)));
+        WriteAlias(QStringLiteral("QZData"), folder);
+        DataFolder = folder;
+        QZDM = std::make_unique<TQZDM>();
+        state.ResumeTiming();
+        step(*QZDM);
+        state.PauseTiming();
+        QZDM.reset();
+        state.ResumeTiming();
+    }
+}
+
+void PhysicalPrepare_Layer(benchmark::State& state)
+{
+    runOnModule(state, [](TQZDM& module) { inventory::PrepareLocation(module, QStringLiteral("MAIN")); });
+}
+
+void PhysicalImport_Layer(benchmark::State& state)
+{
+    runOnModule(state, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
+}
+
+BENCHMARK(PhysicalPost_Layer)->Apply(countSizes);
+BENCHMARK(PhysicalPost_Raw)->Apply(countSizes);
+BENCHMARK(PhysicalPrepare_Layer)->Apply(countSizes);
+BENCHMARK(PhysicalImport_Layer)->Apply(countSizes);
 
 }
 

@@ -130,9 +130,9 @@ MobileImport ImportMobileCounts(
     return result;
 }
 
-void WriteMobileCount(TQZDM& module, const QString& item, const QString& location, double count)
+void WriteMobileCount(TtbDatabase& database, const QString& item, const QString& location, double count)
 {
-    TtbTable counts(&module.KQDATA);
+    TtbTable counts(&database);
     OpenTableOn(counts, "pitemloc");
     counts.Append();
     setText(counts, "Itemcode", item);

@@ -10,6 +10,7 @@
 #include <QString>
 
 class TQZDM;
+class TtbDatabase;
 
 namespace inventory {
 
@@ -45,7 +46,7 @@ MobileImport ImportMobileCounts(
     TQZDM& module, const QString& location, const std::function<void(int, int)>& progress = {});
 
 // Writes one count as the handheld software does (for the demo and tests).
-void WriteMobileCount(TQZDM& module, const QString& item, const QString& location, double count);
+void WriteMobileCount(TtbDatabase& database, const QString& item, const QString& location, double count);
 
 // "This location has not been prepared." ...
 QString NotPreparedText();

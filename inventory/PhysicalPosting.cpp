@@ -1,5 +1,7 @@
 #include "inventory/PhysicalPosting.h"
 
+#include <optional>
+
 #include <QHash>
 #include <QSet>
 
@@ -27,7 +29,6 @@ namespace {
     using fieldaccess::fieldOf;
     using fieldaccess::number;
     using fieldaccess::set;
-    using fieldaccess::setText;
     using fieldaccess::text;
 
     // Remainders this small are what rounding left of nothing.
@@ -39,11 +40,52 @@ namespace {
         GuardRecordErrors(table, QLatin1String(file), { { file, description } });
     }
 
+    // The fields of an item-location row the posting reads and writes for
+    // every row, looked up by name once.
+    struct RowFields {
+        explicit RowFields(const TDataSet& rows)
+            : itemcode(fieldOf(rows, "itemcode"))
+            , count(fieldOf(rows, "stocktakecount"))
+            , newRate(fieldOf(rows, "adjustedunitrate"))
+            , prepared(fieldOf(rows, "stocktakeqty"))
+            , rate(fieldOf(rows, "unitrate"))
+            , quantity(fieldOf(rows, "qtyonhand"))
+            , value(fieldOf(rows, "valueonhand"))
+            , counted(fieldOf(rows, "laststocktakedate"))
+        {
+        }
+        TField &itemcode, &count, &newRate, &prepared, &rate, &quantity, &value, &counted;
+    };
+
+    struct TransactionFields {
+        explicit TransactionFields(const TDataSet& trans)
+            : type(fieldOf(trans, "transactiontype"))
+            , reference(fieldOf(trans, "referenceno"))
+            , date(fieldOf(trans, "date"))
+            , accountingDate(fieldOf(trans, "accountingdate"))
+            , itemcode(fieldOf(trans, "itemcode"))
+            , description(fieldOf(trans, "description"))
+            , location(fieldOf(trans, "location"))
+            , debit(fieldOf(trans, "debitac"))
+            , credit(fieldOf(trans, "creditac"))
+            , quantity(fieldOf(trans, "quantity"))
+            , cost(fieldOf(trans, "cost"))
+            , stamp(fieldOf(trans, "datestamp"))
+            , user(fieldOf(trans, "operator"))
+            , unsent(fieldOf(trans, "kqupdate"))
+        {
+        }
+        TField &type, &reference, &date, &accountingDate, &itemcode, &description, &location, &debit, &credit,
+            &quantity, &cost, &stamp, &user, &unsent;
+    };
+
     class Posting final {
     public:
         Posting(TQZDM& module, const PhysicalPostingRun& run)
             : module_(module)
             , run_(run)
+            , today_(QDate::currentDate())
+            , reference_(today_.toString(FormatSettings::ShortDateFormat()))
             , locations_(&module.KQDATA)
             , rows_(&module.KQDATA)
             , itemRows_(&module.KQDATA)
@@ -58,6 +100,8 @@ namespace {
             open(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+            row_.emplace(rows_);
+            tran_.emplace(trans_);
         }
 
         void Run()
@@ -84,18 +128,19 @@ namespace {
     private:
         void postRow()
         {
-            const QString item = text(rows_, "itemcode").trimmed();
-            const QString countText = text(rows_, "stocktakecount").trimmed();
-            const double typedRate = number(rows_, "adjustedunitrate");
+            const RowFields& row = *row_;
+            const QString item = row.itemcode.AsString().trimmed();
+            const QString countText = row.count.AsString().trimmed();
+            const double typedRate = row.newRate.AsFloat();
             const bool adjusted = !countText.isEmpty() || typedRate != 0;
             if (adjusted && !items_.FindKey({ item }))
                 throw Exception(QStringLiteral("Item ") + item + QStringLiteral(" not found."));
             const int method = adjusted ? fieldOf(items_, "costingmethod").AsInteger() : 0;
-            const double P = number(rows_, "stocktakeqty");
-            const double R = number(rows_, "unitrate");
+            const double P = row.prepared.AsFloat();
+            const double R = row.rate.AsFloat();
             const double C = countText.isEmpty() ? 0 : countText.toDouble();
-            const double quantity = number(rows_, "qtyonhand");
-            const double value = number(rows_, "valueonhand");
+            const double quantity = row.quantity.AsFloat();
+            const double value = row.value.AsFloat();
             const double S = quantity == 0 && value != 0 && R == 0 ? value : 0;
 
             rows_.Edit();
@@ -105,25 +150,25 @@ namespace {
                 if (CostedByLayers(method))
                     ConsumeCostLayers(
                         module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::PhysicalCount());
-                set(rows_, "qtyonhand", quantity - (P - C));
-                set(rows_, "valueonhand", value + number(trans_, "cost"));
-                fieldOf(rows_, "laststocktakedate").SetAsDate(run_.accountingDate);
+                row.quantity.SetAsFloat(quantity - (P - C));
+                row.value.SetAsFloat(value + tran_->cost.AsFloat());
+                row.counted.SetAsDate(run_.accountingDate);
             } else if (!countText.isEmpty()) {
                 appendTransaction(item, -P, -(P * R + S), QStringLiteral("Stocktake-Item "), false);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method),
                         CostLayerOptions::PhysicalCountEmptying());
-                set(rows_, "qtyonhand", dropRemainder(quantity - P));
-                set(rows_, "valueonhand", dropRemainder(value + number(trans_, "cost")));
-                fieldOf(rows_, "laststocktakedate").SetAsDate(run_.accountingDate);
+                row.quantity.SetAsFloat(dropRemainder(quantity - P));
+                row.value.SetAsFloat(dropRemainder(value + tran_->cost.AsFloat()));
+                row.counted.SetAsDate(run_.accountingDate);
             } else if (typedRate != 0) {
-                set(rows_, "valueonhand", value - (quantity * R - quantity * typedRate));
-                fieldOf(rows_, "laststocktakedate").SetAsDate(run_.accountingDate);
+                row.value.SetAsFloat(value - (quantity * R - quantity * typedRate));
+                row.counted.SetAsDate(run_.accountingDate);
                 appendTransaction(item, 0, quantity * typedRate - quantity * R - S,
                     QStringLiteral("Stocktake-Item"), false);
             }
-            setText(rows_, "stocktakecount", QString());
-            set(rows_, "adjustedunitrate", 0);
+            row.count.SetAsString(QString());
+            row.newRate.SetAsFloat(0);
             rows_.Post();
             if (adjusted)
                 itemTotals(item);
@@ -133,41 +178,57 @@ namespace {
         {
             if (knownAccounts_.contains(account))
                 return;
-            if (!run_.accountExists(account))
-                throw Exception(item + QStringLiteral(" at location ") + run_.location.trimmed()
-                    + QStringLiteral(" created an invalid ") + QLatin1String(side)
-                    + QStringLiteral(" account combination ") + account
-                    + QStringLiteral(
-                        ".\nPlease rectify the general ledger information before trying to post again."));
+            if (run_.accountExists(account)) {
+                knownAccounts_.insert(account);
+                return;
+            }
+            throw Exception(item + QStringLiteral(" at location ") + run_.location.trimmed()
+                + QStringLiteral(" created an invalid ") + QLatin1String(side)
+                + QStringLiteral(" account combination ") + account
+                + QStringLiteral(
+                    ".\nPlease rectify the general ledger information before trying to post again."));
         }
 
         void appendTransaction(
             const QString& item, double quantity, double cost, const QString& description, bool creditFirst)
         {
             const QString location = run_.location.trimmed();
-            const QString debit
-                = FormatGLAccount(PrefixBalanceSheetAccount(ItemStockAccount(item, location)));
+            const QString debit = stockAccount(item, location);
             if (creditFirst)
                 checkAccount(item, creditAccount_, "credit");
             checkAccount(item, debit, "debit");
             if (!creditFirst)
                 checkAccount(item, creditAccount_, "credit");
+            const TransactionFields& tran = *tran_;
             trans_.Append();
-            fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::PhysicalAdjustment));
-            setText(trans_, "referenceno", QDate::currentDate().toString(FormatSettings::ShortDateFormat()));
-            fieldOf(trans_, "date").SetAsDate(run_.accountingDate);
-            fieldOf(trans_, "accountingdate").SetAsDate(run_.accountingDate);
-            setText(trans_, "itemcode", item);
-            setText(trans_, "description", QString(description + item).left(30));
-            setText(trans_, "location", location);
-            setText(trans_, "debitac", debit);
-            setText(trans_, "creditac", creditAccount_);
-            set(trans_, "quantity", quantity);
-            set(trans_, "cost", RoundCurrency(cost));
-            fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
-            setText(trans_, "operator", UserID);
-            setText(trans_, "kqupdate", UnsentFlag());
+            tran.type.SetAsInteger(int(StockTransactionType::PhysicalAdjustment));
+            tran.reference.SetAsString(reference_);
+            tran.date.SetAsDate(run_.accountingDate);
+            tran.accountingDate.SetAsDate(run_.accountingDate);
+            tran.itemcode.SetAsString(item);
+            tran.description.SetAsString(QString(description + item).left(30));
+            tran.location.SetAsString(location);
+            tran.debit.SetAsString(debit);
+            tran.credit.SetAsString(creditAccount_);
+            tran.quantity.SetAsFloat(quantity);
+            tran.cost.SetAsFloat(RoundCurrency(cost));
+            tran.stamp.SetAsDate(today_);
+            tran.user.SetAsString(UserID);
+            tran.unsent.SetAsString(UnsentFlag());
             trans_.Post();
+        }
+
+        // The item's stock account at the location in key form. It follows
+        // from the item's class alone, so it is worked out once per class;
+        // items_ is on the item.
+        QString stockAccount(const QString& item, const QString& location)
+        {
+            const QString itemClass = text(items_, "class").trimmed().toUpper();
+            auto known = stockAccounts_.constFind(itemClass);
+            if (known == stockAccounts_.constEnd())
+                known = stockAccounts_.insert(
+                    itemClass, FormatGLAccount(PrefixBalanceSheetAccount(ItemStockAccount(item, location))));
+            return *known;
         }
 
         // The item's figures as the sum over all its locations.
@@ -176,9 +237,11 @@ namespace {
             itemRows_.SetRange({ item }, { item });
             double quantity = 0;
             double value = 0;
+            const TField& rowQuantity = fieldOf(itemRows_, "qtyonhand");
+            const TField& rowValue = fieldOf(itemRows_, "valueonhand");
             for (; !itemRows_.Eof(); itemRows_.Next()) {
-                quantity += number(itemRows_, "qtyonhand");
-                value += number(itemRows_, "valueonhand");
+                quantity += rowQuantity.AsFloat();
+                value += rowValue.AsFloat();
             }
             items_.Edit();
             set(items_, "quantityonhand", dropRemainder(quantity));
@@ -188,10 +251,15 @@ namespace {
 
         TQZDM& module_;
         const PhysicalPostingRun& run_;
+        const QDate today_;
+        const QString reference_;
         QString creditAccount_;
         QSet<QString> knownAccounts_;
+        // Stock accounts by item class (upper case).
         QHash<QString, QString> stockAccounts_;
         TtbTable locations_, rows_, itemRows_, items_, trans_, layers_;
+        std::optional<RowFields> row_;
+        std::optional<TransactionFields> tran_;
     };
 
 }

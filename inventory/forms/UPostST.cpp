@@ -1,13 +1,20 @@
 #include "inventory/forms/UPostST.h"
 
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QLabel>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/ControlSettings.h"
+#include "data/JournalDesigns.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -17,8 +24,12 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "reports/PrintToFileRow.h"
+#include "reports/UCRPEDM.h"
+#include "shell/ReportModuleSetup.h"
 
 TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     : QWidget(parent)
@@ -30,6 +41,8 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     TtbTable control(&module.KQDATA);
     OpenTableOn(control, "control");
     adjustmentAccount_ = fieldaccess::text(control, "adjustmentwriteoff").trimmed();
+    if (GFDM != nullptr)
+        ReportDesignName = JournalDesign(GFDM->sysjrnls, 18);
 
     Location = new QComboBox(this);
     Location->setObjectName(QStringLiteral("Location"));
@@ -42,34 +55,50 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     ACDate = new QDateEdit(QDate::currentDate(), this);
     ACDate->setObjectName(QStringLiteral("ACDate"));
     ACDate->setCalendarPopup(true);
+    PName = new QLabel(this);
+    PName->setObjectName(QStringLiteral("PName"));
     Progress = new QProgressBar(this);
     Progress->setValue(0);
 
     auto* cancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    Print = new QPushButton(QStringLiteral("P&rint"), this);
+    Preview = new QPushButton(QStringLiteral("Pre&view"), this);
+    PrinterSetup = new QPushButton(QStringLiteral("Printer &Setup"), this);
     Post = new QPushButton(QStringLiteral("&Post"), this);
     Post->setObjectName(QStringLiteral("Post"));
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(Print, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
+    connect(Preview, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
+    connect(PrinterSetup, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
     connect(Post, &QPushButton::clicked, this, &TPostSt::PostClick);
     auto* tools = new QHBoxLayout;
-    tools->addWidget(cancel);
-    tools->addWidget(Post);
+    for (QPushButton* button : { cancel, Print, Preview, PrinterSetup, Post })
+        tools->addWidget(button);
     tools->addStretch();
     auto* fields = new QFormLayout;
     fields->addRow(QStringLiteral("Stock Location"), Location);
     fields->addRow(QStringLiteral("Accounting Date"), ACDate);
+    fields->addRow(QStringLiteral("Printer"), PName);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(tools);
     layout->addLayout(fields);
+    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
+    PrintToFile = toFile.box;
+    FileFormat = toFile.types;
     layout->addWidget(Progress);
     (new KeyPreview(this))
         ->bind(
             Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
-    resize(420, 180);
+    Location->installEventFilter(this);
+    ACDate->installEventFilter(this);
+    resize(460, 240);
 }
 
 void TPostSt::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (CRPEDM != nullptr)
+        guarded([this] { PName->setText(CRPEDM->LoadReportPrinterDefaults(ReportDesignName)); });
     if (adjustmentAccount_.isEmpty() && Post->isEnabled()) {
         Post->setEnabled(false);
         dialogs().error(
@@ -118,4 +147,56 @@ void TPostSt::PostClick()
     dialogs().information(QStringLiteral("Inventory has been updated."));
     Progress->setValue(0);
     close();
+}
+
+void TPostSt::RunJournal(int kind)
+{
+    if (CRPEDM == nullptr)
+        CreateReportModule(*window());
+    TCRPEDM& reports = *CRPEDM;
+    reports.ReportDesignName = ReportDesignName;
+    reports.Crpe1.ReportName = ReportFolder + ReportDesignName;
+    reports.Crpe1.SetParameter(QStringLiteral("Location"), Location->currentText());
+    reports.EmailTo.clear();
+    reports.RunReport(kind, FileFormat->currentIndex(), PrintToFile->isChecked(), true);
+}
+
+void TPostSt::PreviewClick()
+{
+    ReportDesignName = QStringLiteral("IV Post Physical.crs");
+    RunJournal(1);
+}
+
+void TPostSt::PrinterSetupClick()
+{
+    if (CRPEDM == nullptr)
+        CreateReportModule(*window());
+    PName->setText(CRPEDM->ReportPrinterSetup(ReportDesignName));
+}
+
+bool TPostSt::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F4) {
+        // F4 opens the list and the calendar, as in every other window.
+        if (watched == Location) {
+            Location->showPopup();
+            return true;
+        }
+        if (watched == ACDate) {
+            QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
+            QCoreApplication::sendEvent(ACDate, &down);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPostSt::closeEvent(QCloseEvent* event)
+{
+    if (CRPEDM != nullptr && CRPEDM->ReportRunning()) {
+        dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+        event->ignore();
+        return;
+    }
+    event->accept();
 }

@@ -898,7 +898,16 @@ QString TDataSet::insertSql(const std::vector<char>& constant) const
         else
             values << QStringLiteral("0");
     }
-    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")));
+    // The numbers the store gives AUTOINC fields come back with the insert,
+    // so the record as written needs no second read.
+    QStringList numbered;
+    for (const TField* field : stored_)
+        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+            numbered << db::quoteIdentifier(field->FieldName());
+    const QString returning
+        = numbered.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + numbered.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)%4")
+        .arg(table, columns.join(QStringLiteral(", ")), values.join(QStringLiteral(", ")), returning);
 }
 
 QString TDataSet::updateSql(const std::vector<char>& changed) const
@@ -997,7 +1006,12 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     for (std::size_t i = 0; i < stored.size(); ++i)
         if (!constant[i])
             statement->bind(index++, stored[i]);
-    statement->step();
+    if (statement->step()) {
+        int column = 0;
+        for (std::size_t i = 0; i < stored_.size(); ++i)
+            if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc)
+                stored[i] = statement->columnInt(column++);
+    }
     const qint64 recordId = target.sql().lastInsertRowId();
     target.endWrite(binding_.table, recordId, db::WriteNote::Kind::Insert);
     written_ = writtenRow(std::move(stored), recordId, true);

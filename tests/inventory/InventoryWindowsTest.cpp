@@ -5,34 +5,68 @@
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPostST.h"
+#include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include "data/ControlSettings.h"
+#include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/forms/ListEditor.h"
 #include "data/forms/UAddIVItem.h"
+#include "designs/Designs.h"
 #include "inventory/PhysicalCounts.h"
+#include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
+#include "platform/report/window/ReportPreviewWindow.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/RecordView.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
+#include "reports/UCRPEDM.h"
+#include "reports/UPrintDlg.h"
 #include "shell/ControlSettingsRules.h"
+#include "shell/ReportModuleSetup.h"
 #include "shell/TaskWindows.h"
 #include "shell/UControl.h"
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/platform/report/PdfText.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
+
+// The shipped designs in a report folder of their own, the report module and
+// one printer, for the windows that print.
+struct ShippedReports {
+    ShippedReports()
+    {
+        designs::InstallDesigns(folder);
+        CreateReportModule(owner);
+        CRPEDM->Settings.ReportFolder = folder;
+        ReportFolder = folder;
+    }
+    QObject owner;
+    const QString folder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
+    report::RecordingPrinterService printers { { "Office" }, "Office" };
+};
 
 class InventoryWindowsTest : public ::testing::Test {
 protected:
@@ -222,18 +256,264 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
         rows.Edit();
         rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("80"));
         rows.Post();
+        // ANCHOR-1/2 (FIFO) counted 0; STUD-2X4 uncounted with a new rate.
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("stocktakecount")).SetAsString(QStringLiteral("0"));
+        rows.Post();
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"),
+            QVariantList { QStringLiteral("STUD-2X4"), QStringLiteral("MAIN") }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("adjustedunitrate")).SetAsFloat(3.2);
+        rows.Post();
     }
+    const ShippedReports reports;
+    const QString& reportFolder = reports.folder;
     auto* window = new TPostSt(*QZDM);
     window->show();
+    EXPECT_EQ(window->PName->text(), QStringLiteral("Office"));
     window->Location->setCurrentText(QStringLiteral("MAIN"));
+    // The journal to a PDF file before posting, then the preview, whose
+    // design stays the window's.
+    const QString pdf = reportFolder + QStringLiteral("journal.pdf");
+    window->PrintToFile->setChecked(true);
+    window->FileFormat->setCurrentText(QStringLiteral("PDF"));
+    script.saveFile(pdf);
+    QTest::mouseClick(window->Print, Qt::LeftButton);
+    const QString printed = testsupport::pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("CEMENT-94"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("-4.00"))) << printed.toStdString();
+    QTest::mouseClick(window->Preview, Qt::LeftButton);
+    EXPECT_EQ(window->ReportDesignName, QStringLiteral("IV Post Physical.crs"));
+    EXPECT_NE(CRPEDM->PreviewWindow(), nullptr);
+    // Closing while the preview is open is refused.
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Printing is still in progress. Please wait."));
+    CRPEDM->PreviewWindow()->close();
     script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
     QTest::mouseClick(window->Post, Qt::LeftButton);
     EXPECT_EQ(script.messages().last(), QStringLiteral("Inventory has been updated."));
     EXPECT_FALSE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
     EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"), "stocktakecount"),
         QString());
-    EXPECT_TRUE(stored("ictrans", QStringLiteral("transactiontype"), QStringLiteral("3"), "creditac")
-                    .endsWith(QStringLiteral("59000.00").remove(QLatin1Char('.'))));
+    // One type-3 row per counted or revalued item, against 0110 + 59000.00.
+    TtbTable adjustments(&QZDM->KQDATA);
+    adjustments.SetTableName(QStringLiteral("ictrans"));
+    adjustments.Open();
+    QStringList booked;
+    for (; !adjustments.Eof(); adjustments.Next())
+        if (adjustments.FieldByName(QStringLiteral("transactiontype")).AsInteger() == 3) {
+            booked << adjustments.FieldByName(QStringLiteral("itemcode")).AsString().trimmed()
+                    + QLatin1Char(' ')
+                    + QString::number(adjustments.FieldByName(QStringLiteral("quantity")).AsFloat())
+                    + QLatin1Char(' ')
+                    + QString::number(adjustments.FieldByName(QStringLiteral("cost")).AsFloat());
+            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac"))
+                            .AsString()
+                            .contains(QStringLiteral("0110")));
+            EXPECT_TRUE(adjustments.FieldByName(QStringLiteral("creditac"))
+                            .AsString()
+                            .endsWith(QStringLiteral("5900000")));
+        }
+    booked.sort();
+    EXPECT_EQ(booked,
+        (QStringList { QStringLiteral("ANCHOR-1/2 -60 -111"), QStringLiteral("CEMENT-94 -4 -57"),
+            QStringLiteral("STUD-2X4 0 24") }));
+    // Every FIFO layer of ANCHOR-1/2 at MAIN is emptied.
+    TtbTable layers(&QZDM->KQDATA);
+    layers.SetTableName(QStringLiteral("icvtrans"));
+    layers.Open();
+    for (; !layers.Eof(); layers.Next())
+        if (layers.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == QLatin1String("ANCHOR-1/2")
+            && layers.FieldByName(QStringLiteral("location")).AsString().trimmed() == QLatin1String("MAIN")
+            && layers.FieldByName(QStringLiteral("trantype")).AsInteger() == 1) {
+            EXPECT_EQ(layers.FieldByName(QStringLiteral("currqty")).AsFloat(), 0);
+        }
+}
+
+// Count entry on MAIN as the README walks it: a handheld import, a new rate
+// refused on a FIFO item and kept on another, the cells that stand out, the
+// orders and views of the grid, the warning on a location not prepared, and
+// the variance report to PDF.
+TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocation)
+{
+    const ShippedReports reports;
+    const QString& reportFolder = reports.folder;
+
+    inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("CEMENT-94"), QStringLiteral("MAIN"), 80);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("GREASE-EP2"), QStringLiteral("MAIN"), 3);
+    auto* window = new TStockCount(*QZDM);
+    window->show();
+    EXPECT_EQ(window->LocLst->currentText(), QStringLiteral("MAIN")) << "the default location";
+    QStringList titles;
+    for (const GridColumn& column : window->STGrid->Columns())
+        titles << column.title;
+    EXPECT_EQ(titles,
+        (QStringList { "Item Code", "Bin Location", "Class", "Description", "Qty at Prep Time",
+            "Unit Rate at Prep", "UOM", "Actual Count", "New Unit Rate" }));
+    EXPECT_EQ(window->Rows.RecordCount(), 5);
+
+    window->ImportAction->trigger();
+    EXPECT_FALSE(window->Gauge->isVisible());
+    ASSERT_TRUE(window->Rows.Locate(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94")));
+    EXPECT_EQ(window->Rows.FieldByName(QStringLiteral("stocktakecount")).AsString(), QStringLiteral("80"));
+    EXPECT_EQ(window->Rows.FieldByName(QStringLiteral("Description")).AsString(),
+        QStringLiteral("Portland Cement Type I/II, 94 lb bag"));
+
+    // A typed cell: the value goes through the cell's editor as the user types it.
+    const auto typeCell = [window](const QString& item, const char* field, const QString& text) {
+        ASSERT_TRUE(window->Rows.Locate(QStringLiteral("itemcode"), item));
+        window->STGrid->SetSelectedField(QLatin1String(field));
+        QWidget* editor = window->STGrid->DropDownCurrentCell();
+        ASSERT_NE(editor, nullptr);
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        ASSERT_NE(edit, nullptr);
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        window->Rows.CheckBrowseMode();
+    };
+    typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", QStringLiteral("0"));
+    // The refusal travels on to the application's handler once the cell closes.
+    EXPECT_THROW(typeCell(QStringLiteral("ANCHOR-1/2"), "adjustedunitrate", QStringLiteral("2")), EAbort);
+    window->Rows.CheckBrowseMode();
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("You can not adjust the unit rate")));
+    typeCell(QStringLiteral("STUD-2X4"), "adjustedunitrate", QStringLiteral("3.20"));
+    EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), "adjustedunitrate")
+                  .toDouble(),
+        0);
+    EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), "stocktakecount"),
+        QStringLiteral("0"));
+    EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("STUD-2X4"), "adjustedunitrate")
+                  .toDouble(),
+        3.2);
+    EXPECT_GE(stored("pitemloc", QStringLiteral("Itemcode"), QStringLiteral("GREASE-EP2"), "Location"),
+        QStringLiteral("MAIN"));
+
+    // Aqua where something was entered, button face where nothing may be.
+    const auto colour = [window](const QString& item, const char* field) {
+        DataSetModel& model = window->STGrid->Model();
+        for (int row = 0; row < model.rowCount(); ++row)
+            if (model.Row(row)->Value(QStringLiteral("itemcode")).toString().trimmed() == item)
+                return model.data(model.index(row, model.ColumnOf(QLatin1String(field))), Qt::BackgroundRole)
+                    .value<QColor>();
+        return QColor();
+    };
+    const QColor face = window->palette().color(QPalette::Button);
+    EXPECT_EQ(colour(QStringLiteral("CEMENT-94"), "stocktakecount"), QColor(Qt::cyan));
+    EXPECT_EQ(colour(QStringLiteral("STUD-2X4"), "adjustedunitrate"), QColor(Qt::cyan));
+    EXPECT_EQ(colour(QStringLiteral("STUD-2X4"), "stocktakecount"), QColor());
+    EXPECT_EQ(colour(QStringLiteral("ANCHOR-1/2"), "adjustedunitrate"), face);
+    EXPECT_EQ(colour(QStringLiteral("REBAR-4"), "Description"), face);
+    window->STGrid->SetSelectedField(QStringLiteral("itemcode"));
+    CaptureForReview(*window, QStringLiteral("physical-count-entry"));
+
+    // Bin order, the search, the filter and every location with its column in front.
+    window->STGrid->OnTitleButtonClick(QStringLiteral("binlocation"));
+    window->Rows.First();
+    EXPECT_EQ(
+        window->Rows.FieldByName(QStringLiteral("binlocation")).AsString().trimmed(), QStringLiteral("A-01"));
+    window->Search->setText(QStringLiteral("stu"));
+    EXPECT_EQ(window->Rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed(),
+        QStringLiteral("STUD-2X4"));
+    window->STGrid->SetSelectedField(QStringLiteral("binlocation"));
+    script.input(QStringLiteral("l-"));
+    QTest::keyClick(&window->STGrid->View(), Qt::Key_F5);
+    EXPECT_EQ(window->Rows.RecordCount(), 2);
+    script.input(QString());
+    window->FilterClick();
+    window->ViewAll->setChecked(true);
+    EXPECT_EQ(window->STGrid->Columns().front().title, QStringLiteral("Location"));
+    EXPECT_EQ(window->Rows.RecordCount(), 7);
+    {
+        QList<int> topics;
+        const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+        window->STGrid->SetSelectedField(QStringLiteral("stocktakecount"));
+        window->STGrid->View().setFocus();
+        QTest::keyClick(&window->STGrid->View(), Qt::Key_F1);
+        EXPECT_EQ(topics, QList<int> { 2434 });
+    }
+    // A row of SHOP, not prepared: the warning, and the edit goes on.
+    ASSERT_TRUE(window->Rows.Locate(QStringLiteral("itemcode;location"),
+        QVariantList { QStringLiteral("GREASE-EP2"), QStringLiteral("SHOP") }));
+    window->Rows.Edit();
+    EXPECT_EQ(script.messages().last(), inventory::NotPreparedText());
+    window->Rows.Cancel();
+    window->ImportAction->trigger();
+    EXPECT_EQ(script.messages().last(), inventory::NotPreparedText());
+
+    // The variance report of MAIN to a PDF file.
+    const QString pdf = reportFolder + QStringLiteral("variance.pdf");
+    bool ran = false;
+    window->RunDialog = [&](QDialog& shown) {
+        auto& dialog = static_cast<TPrintDlg&>(shown);
+        EXPECT_EQ(
+            dialog.MenuReportFile, reportFolder + QStringLiteral("IV Item Physical Count Variation.crs"));
+        dialog.PrintToFile->setChecked(true);
+        dialog.FileFmt->setCurrentIndex(8); // PDF
+        script.saveFile(pdf);
+        dialog.Run(2);
+        ran = true;
+        return int(QDialog::Accepted);
+    };
+    window->PrintAction->trigger();
+    ASSERT_TRUE(ran);
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    const QString printed = testsupport::pdfText(pdf);
+    EXPECT_TRUE(printed.contains(QStringLiteral("CEMENT-94"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("-4.00"))) << printed.toStdString();
+
+    window->ReportDesignName = QStringLiteral("missing.crs");
+    window->PrintAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Report does not exist in the reports location. Please check the Report exists in ")
+            + reportFolder + QStringLiteral("."));
+    delete window;
+}
+
+// The posting window's refusals write nothing: no location, inventory costs
+// being sent, and no adjustment account (Post disabled when shown).
+TEST_F(InventoryWindowsTest, PostPhysicalRefusesWithoutLocationWhileSendingOrWithoutAnAccount)
+{
+    inventory::PrepareLocation(*QZDM, QStringLiteral("MAIN"));
+    {
+        auto* window = new TPostSt(*QZDM);
+        window->show();
+        EXPECT_TRUE(window->Post->isEnabled());
+        script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+        QTest::mouseClick(window->Post, Qt::LeftButton);
+        EXPECT_EQ(script.messages().last(), QStringLiteral("First choose a location."));
+        ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendInventoryCosts));
+        window->Location->setCurrentText(QStringLiteral("MAIN"));
+        script.answer(DialogButton::No, QStringLiteral("print your physical variation report"));
+        QTest::mouseClick(window->Post, Qt::LeftButton);
+        EXPECT_EQ(script.messages().last(),
+            QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+        ReleasePostingFlag(*GFDM, PostingFlag::SendInventoryCosts);
+        // Yes to "Do you want to cancel posting." ends it there.
+        script.answer(DialogButton::Yes, QStringLiteral("print your physical variation report"));
+        QTest::mouseClick(window->Post, Qt::LeftButton);
+        EXPECT_TRUE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
+        delete window;
+    }
+    {
+        TtbTable control(&QZDM->KQDATA);
+        control.SetTableName(QStringLiteral("control"));
+        control.Open();
+        control.Edit();
+        control.FieldByName(QStringLiteral("adjustmentwriteoff")).SetAsString(QString());
+        control.Post();
+    }
+    auto* window = new TPostSt(*QZDM);
+    window->show();
+    EXPECT_FALSE(window->Post->isEnabled());
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("The Adjustment/Writeoff account has not been set in data folder settings. "
+                       "Posting cannot proceed."));
+    delete window;
+    EXPECT_TRUE(inventory::LocationPrepared(*QZDM, QStringLiteral("MAIN")));
 }
 
 }

@@ -102,10 +102,10 @@ TEST_F(PhysicalCountsTest, ALocationWithoutItemsStaysPrepared)
 
 TEST_F(PhysicalCountsTest, HandheldCountsFillStockedItemsAndKeepTheRest)
 {
-    inventory::WriteMobileCount(*QZDM, QStringLiteral("BOLT"), yard, 12.5);
-    inventory::WriteMobileCount(*QZDM, QStringLiteral("NUT"), yard, 80);
-    inventory::WriteMobileCount(*QZDM, QStringLiteral("GASKET"), yard, 3);
-    inventory::WriteMobileCount(*QZDM, QStringLiteral("BOLT"), neighbour, 5);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("BOLT"), yard, 12.5);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("NUT"), yard, 80);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("GASKET"), yard, 3);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("BOLT"), neighbour, 5);
     try {
         inventory::ImportMobileCounts(*QZDM, yard);
         ADD_FAILURE() << "imported into a location not prepared";

@@ -1,5 +1,8 @@
 #include "inventory/PhysicalPosting.h"
 
+#include <csignal>
+#include <sys/wait.h>
+
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
@@ -9,6 +12,7 @@
 #include "platform/db/Table.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/TestSupport.h"
 
 using receipttests::appendRow;
 using receipttests::dumpFile;
@@ -234,6 +238,35 @@ TEST_F(PhysicalPostingTest, ABadAccountOrAFailedWriteLeavesEveryFileAsBefore)
             bad.accountingDate = QDate();
         EXPECT_THROW(inventory::CheckPhysicalPosting(bad), Exception) << text;
     }
+}
+
+// A program killed for real in the middle of the posting (SIGKILL in a child
+// process on the same company, after the first row is written): every file
+// is as before, the location still prepared with its counts.
+TEST_F(PhysicalPostingTest, APostingKilledMidwayLeavesTheCountToPostAgain)
+{
+    for (const QString& item : { QStringLiteral("FIRST"), QStringLiteral("SECOND"), QStringLiteral("THIRD") })
+        stock(item, 1, 10, 25);
+    inventory::PrepareLocation(*QZDM, countedYard);
+    for (const QString& item : { QStringLiteral("FIRST"), QStringLiteral("SECOND"), QStringLiteral("THIRD") })
+        setRow(item, { { "stocktakecount", QStringLiteral("8") } });
+    const auto files = []() -> QString {
+        return dumpFile("itemlocs") + dumpFile("itmmastr") + dumpFile("ictrans") + dumpFile("location");
+    };
+    const QString before = files();
+    const int status = testsupport::statusOfKilledChild([this] {
+        inventory::PhysicalPostingRun posting = run();
+        posting.progress = [](int done, int) {
+            if (done == 2)
+                raise(SIGKILL);
+        };
+        inventory::PostPhysicalCount(*QZDM, posting);
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    EXPECT_EQ(files(), before);
+    EXPECT_TRUE(inventory::LocationPrepared(*QZDM, countedYard));
+    inventory::PostPhysicalCount(*QZDM, run());
+    EXPECT_EQ(adjustment(QStringLiteral("SECOND")), QStringLiteral("-2|-5"));
 }
 
 }
