@@ -34,6 +34,7 @@
 #include "data/UQZDM.h"
 #include "platform/ui/DBChoices.h"
 #include "platform/ui/DBEdit.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DialogService.h"
@@ -296,8 +297,9 @@ QWidget* TItemMaster::CreateGeneralPage()
     ClassBox->SetLookupSource(&DSClasses);
     ClassBox->LookupField = QStringLiteral("class");
     ClassBox->SetSelected({ QStringLiteral("class\t5\tClass"), QStringLiteral("description\t30\tDescription") });
+    ClassBox->setMinimumWidth(110);
     auto* classRow = new QHBoxLayout;
-    classRow->addWidget(ClassBox);
+    classRow->addWidget(ClassBox, 1);
     auto* classes = new QPushButton(QStringLiteral("Set Up Item Classes"), page);
     classRow->addWidget(classes);
     connect(classes, &QPushButton::clicked, this, [this] { guarded([this] { SetUpClassesClick(); }); });
@@ -377,8 +379,9 @@ QWidget* TItemMaster::CreateGeneralPage()
         right->addRow(UserCaption(Database, k + 1), BoundEdit(page, DSMaster, QLatin1String(userFields[k])));
     right->addRow(QStringLiteral("Additional Information"), BoundEdit(page, DSMaster, QStringLiteral("additionalinfo")));
     ReferenceEdit = BoundEdit(page, DSMaster, QStringLiteral("reference"));
+    ReferenceEdit->setMinimumWidth(100);
     auto* referenceRow = new QHBoxLayout;
-    referenceRow->addWidget(ReferenceEdit);
+    referenceRow->addWidget(ReferenceEdit, 1);
     GenerateCodesButton = new QPushButton(QStringLiteral("Generate all billing interface codes"), page);
     referenceRow->addWidget(GenerateCodesButton);
     CodesProgress = new QProgressBar(page);
@@ -465,6 +468,14 @@ void TItemMaster::CodeChosen(const QString& code)
     }
     if (!ShowItem(code))
         CodelistNotInList(code);
+}
+
+void TItemMaster::CodeListDropDown()
+{
+    // Choosing from the list abandons an item being added.
+    if (ICMaster.State() == TDataSetState::dsInsert)
+        ICMaster.Cancel();
+    CodeList->showPopup();
 }
 
 void TItemMaster::CodelistNotInList(const QString& code)
@@ -744,6 +755,12 @@ void TItemMaster::closeEvent(QCloseEvent* event)
 
 bool TItemMaster::eventFilter(QObject* watched, QEvent* event)
 {
+    if (VendorGrid != nullptr && watched == &VendorGrid->View() && VendorGrid->SelectedField() == QLatin1String("preferred")
+        && (event->type() == QEvent::MouseButtonRelease
+            || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space))) {
+        guarded([this] { PreferredClick(); });
+        return event->type() == QEvent::KeyPress;
+    }
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_F11) {
@@ -751,8 +768,15 @@ bool TItemMaster::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
         if (key == Qt::Key_F4 && watched == CodeList) {
-            CodeList->showPopup();
+            CodeListDropDown();
             return true;
+        }
+        if (key == Qt::Key_F4) {
+            for (TDBGrid* grid : { UnitGrid, PriceGrid, VendorGrid, ContractGrid, LocationGrid, ReorderGrid, AlternateGrid, SetGrid })
+                if (watched == &grid->View()) {
+                    guarded([grid] { grid->DropDownCurrentCell(); });
+                    return true;
+                }
         }
     } else if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3
         && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {

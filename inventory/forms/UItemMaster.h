@@ -44,6 +44,7 @@ public:
     // whether to add it.
     void CodeChosen(const QString& code);
     void CodelistNotInList(const QString& code);
+    void CodeListDropDown();
     void AddNewItemClick();
     // "&Accept": false when the item was not saved (the refusal was shown).
     bool AcceptClick();
@@ -65,6 +66,8 @@ public:
     void PreferredClick();
     void DeleteVendorClick();
     void DeleteRowClick(TDataSet& rows);
+    // The vendor picker's choice into a row's vendor field.
+    void PickVendorInto(TDataSet& rows, const char* field);
 
     TtbDatabase& Database;
     TtbTable ICMaster;
@@ -130,6 +133,7 @@ private:
     bool changingPage_ = false;
     bool prefillUsable_ = false;
     bool closing_ = false;
+    bool settingPreferred_ = false;
 };
 
 // Registers the item master for the Item commands and for editing a line's

@@ -13,6 +13,8 @@
 #include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/UKQAPDM.h"
+#include "data/host/forms/UVendorLookup.h"
+#include "platform/core/ScopedFlag.h"
 #include "inventory/ItemCompanionRules.h"
 #include "inventory/forms/UItemMaster.h"
 #include "platform/db/FieldAccess.h"
@@ -183,9 +185,9 @@ QWidget* TItemMaster::CreateVendorsPage()
         QStringLiteral("ItemMasterSupplierGrid"));
     VendorGrid->SetColumnEditor(QStringLiteral("supplier"), std::make_shared<ListColumnEditor>(VendorChoices, true));
     VendorGrid->SetControlType({ QStringLiteral("preferred;CheckBox;True;False") });
-    VendorGrid->OnColEnter = [this](const QString& field) {
-        if (field == QLatin1String("preferred"))
-            guarded([this] { PreferredClick(); });
+    VendorGrid->OnDblClick = [this] {
+        if (VendorGrid->SelectedField() == QLatin1String("supplier"))
+            guarded([this] { PickVendorInto(SupplierItems, "supplier"); });
     };
     QPushButton* deleteVendor = nullptr;
     QWidget* page = GridWithButtons(this, VendorGrid, DSVendors, deleteVendor);
@@ -222,6 +224,10 @@ void TItemMaster::CreateDetailGrids()
     for (TDBGrid* grid : { ContractGrid, LocationGrid, ReorderGrid })
         grid->SetColumnEditor(grid == ContractGrid ? QStringLiteral("LOCATION") : QStringLiteral("location"), locationChoices);
     ContractGrid->SetColumnEditor(QStringLiteral("SUPPLIER"), std::make_shared<ListColumnEditor>(VendorChoices, true));
+    ContractGrid->OnDblClick = [this] {
+        if (ContractGrid->SelectedField() == QLatin1String("SUPPLIER"))
+            guarded([this] { PickVendorInto(ICContract, "SUPPLIER"); });
+    };
     LocationGrid->SetColumnEditor(QStringLiteral("defaultvendor"), std::make_shared<ListColumnEditor>(VendorChoices, true));
     ICItmLocs.PrepareFields();
     for (const char* field : { "qtyonhand", "valueonhand", "reservedqty", "qtyonorder", "lastissueddate",
@@ -328,10 +334,26 @@ void TItemMaster::PurchasingUnitChanged()
     UnitsofMeasure.Refresh();
 }
 
+void TItemMaster::PickVendorInto(TDataSet& rows, const char* field)
+{
+    TVendorLookup picker(this);
+    if (RunDialog(picker) != QDialog::Accepted || LookupVendorCode.trimmed().isEmpty())
+        return;
+    if (rows.State() == TDataSetState::dsBrowse) {
+        if (rows.IsEmpty())
+            rows.Append();
+        else
+            rows.Edit();
+    }
+    rows.FieldByName(QLatin1String(field)).SetAsString(LookupVendorCode);
+}
+
 void TItemMaster::PreferredClick()
 {
-    if (SupplierItems.IsEmpty())
+    // A second click while the vendors are rewritten is ignored.
+    if (SupplierItems.IsEmpty() || settingPreferred_)
         return;
+    const ScopedFlag running(settingPreferred_);
     SupplierItems.CheckBrowseMode();
     const QString vendor = text(SupplierItems, "supplier").trimmed();
     SupplierItems.DisableControls();

@@ -23,6 +23,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
@@ -65,6 +66,8 @@ protected:
 TEST_F(ItemMasterWindowTest, TheAnchorWalkThrough)
 {
     TItemMaster& window = open();
+    window.resize(760, 460);
+    CaptureForReview(window, QStringLiteral("item-master"));
     EXPECT_EQ(window.CodeList->currentText(), shownAnchor);
     EXPECT_EQ(CompanionRows(window.UnitsofMeasure, "alternativeuom", "conversionfactor"),
         (QStringList { QStringLiteral("BOX 10"), QStringLiteral("EA 1") }));
