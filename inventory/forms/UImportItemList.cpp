@@ -8,10 +8,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/FolderSettings.h"
 #include "data/TableScope.h"
 #include "inventory/ItemListSheet.h"
 #include "inventory/ItemMasterRules.h"
+#include "inventory/forms/SheetExchange.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
@@ -22,17 +22,6 @@
 namespace {
 
 constexpr int ItemListHelp = 820;
-
-QString ChosenItemSheet(bool forWriting)
-{
-    FileRequest request;
-    request.startFolder = DataFolder;
-    request.filter = QStringLiteral("XLS|*.xls");
-    request.defaultExtension = QStringLiteral("xls");
-    const std::optional<QString> chosen
-        = forWriting ? dialogs().chooseSaveFile(request) : dialogs().chooseOpenFile(request);
-    return chosen.value_or(QString()).trimmed();
-}
 
 // Codes of a small file, with their descriptions as shown entries.
 void FillCodes(QComboBox& box, TtbDatabase& database, const char* file, const char* code, const char* description)
@@ -102,23 +91,12 @@ TImportItemList::TImportItemList(TtbDatabase& database, QWidget* parent)
     form->addRow(QString(), CbBin);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    G1 = new QProgressBar(this);
-    G1->setValue(0);
-    layout->addWidget(G1);
-    auto* buttons = new QHBoxLayout;
-    FinishButton = new QPushButton(QStringLiteral("&Finish"), this);
-    ExportButton = new QPushButton(QStringLiteral("&Export"), this);
-    ExportButton->setToolTip(QStringLiteral("Export to  *.XLS File"));
-    ImportButton = new QPushButton(QStringLiteral("&Import"), this);
-    ImportButton->setToolTip(QStringLiteral("Import from *.XLS File"));
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    for (QPushButton* button : { FinishButton, ExportButton, ImportButton, help })
-        buttons->addWidget(button);
-    layout->addLayout(buttons);
-    connect(FinishButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ExportButton, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(ImportButton, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(ItemListHelp); });
+    const SheetExchangeControls controls = AddSheetExchangeControls(
+        *this, *layout, ItemListHelp, [this] { Button1Click(); }, [this] { Button2Click(); });
+    G1 = controls.gauge;
+    FinishButton = controls.finish;
+    ExportButton = controls.exportButton;
+    ImportButton = controls.importButton;
     connect(location, &QComboBox::activated, this, [this] { locationClick(); });
     connect(RGClass, &QComboBox::activated, this, [this] { RGClassClick(); });
 }
@@ -142,7 +120,7 @@ void TImportItemList::RGClassClick()
 
 void TImportItemList::Button1Click()
 {
-    const QString path = ChosenItemSheet(true);
+    const QString path = ChooseSheetFile(true);
     if (path.isEmpty())
         return;
     const HourglassCursor busy;
@@ -156,7 +134,7 @@ void TImportItemList::Button1Click()
 
 void TImportItemList::Button2Click()
 {
-    const QString path = ChosenItemSheet(false);
+    const QString path = ChooseSheetFile(false);
     if (path.isEmpty())
         return;
     inventory::ItemListImportOptions options;

@@ -19,6 +19,7 @@
 #include "platform/db/Table.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -79,22 +80,7 @@ protected:
                         + rows.FieldByName(QLatin1String(second)).AsString().trimmed();
         return found;
     }
-    QStringList snapshot()
-    {
-        QStringList rows;
-        for (const char* file : { "itmmastr", "unitsofm", "itemlocs" }) {
-            TtbTable table(&QZDM->KQDATA);
-            table.SetTableName(QLatin1String(file));
-            table.Open();
-            for (table.First(); !table.Eof(); table.Next()) {
-                QStringList values;
-                for (int k = 0; k < table.FieldCount(); ++k)
-                    values << table.Fields(k).AsString();
-                rows << values.join(QLatin1Char('|'));
-            }
-        }
-        return rows;
-    }
+    QStringList snapshot() { return storedrows::storedFiles({ "itmmastr", "unitsofm", "itemlocs" }); }
 
     OrderEntryCompany company;
     QString folder = testsupport::freshDir(QStringLiteral("itemsheet"));

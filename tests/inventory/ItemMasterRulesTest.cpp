@@ -17,6 +17,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
 
 namespace {
 
@@ -137,23 +138,7 @@ protected:
                                                                : QStringLiteral("<none>");
     }
     // Every row of the item's files, for before-and-after comparisons.
-    QStringList snapshot()
-    {
-        QStringList rows;
-        for (const char* file : { "itmmastr", "itemlocs", "unitsofm", "icaltern", "icitmset", "icsuppitms", "iccontract",
-                 "icpricelist", "uom" }) {
-            TtbTable table(&db());
-            table.SetTableName(QLatin1String(file));
-            table.Open();
-            for (table.First(); !table.Eof(); table.Next()) {
-                QStringList values;
-                for (int k = 0; k < table.FieldCount(); ++k)
-                    values << table.Fields(k).AsString();
-                rows << QLatin1String(file) + QLatin1Char(':') + values.join(QLatin1Char('|'));
-            }
-        }
-        return rows;
-    }
+    QStringList snapshot() { return storedrows::storedFiles({ "itmmastr", "itemlocs", "unitsofm", "icaltern", "icitmset", "icsuppitms", "iccontract", "icpricelist", "uom" }); }
     int rowsOf(const char* file, const char* itemField, const QString& item)
     {
         TtbTable rows(&db());
