@@ -213,6 +213,8 @@ TItemMaster::TItemMaster(TtbDatabase& database, QWidget* parent)
     AttachCompanionEvents();
 
     installEventFilter(this);
+    if (qobject_cast<QDialog*>(parent) != nullptr)
+        parent->installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
         child->installEventFilter(this);
 
@@ -755,6 +757,13 @@ void TItemMaster::closeEvent(QCloseEvent* event)
 
 bool TItemMaster::eventFilter(QObject* watched, QEvent* event)
 {
+    // Shown modally inside a holder dialog: its close box closes this window,
+    // with the question about saving.
+    if (watched == parentWidget() && event->type() == QEvent::Close && !closing_) {
+        if (!close())
+            event->ignore();
+        return true;
+    }
     if (VendorGrid != nullptr && watched == &VendorGrid->View() && VendorGrid->SelectedField() == QLatin1String("preferred")
         && (event->type() == QEvent::MouseButtonRelease
             || (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space))) {

@@ -176,9 +176,11 @@ TEST_F(ItemMasterWindowTest, ButtonsOpenTheirDialogs)
     window.ImportExportClick();
     window.UnitsMaintenanceClick();
     window.EqCostCodeLookupClick();
+    window.CostCodeLookupClick();
     EXPECT_EQ(opened,
         (QStringList { QStringLiteral("Purge Expired Contracts"), QStringLiteral("Import/Export Item List"),
-            QStringLiteral("Units of Measure Maintenance"), QStringLiteral("Equipment Cost Code Lookup") }));
+            QStringLiteral("Units of Measure Maintenance"), QStringLiteral("Equipment Cost Code Lookup"),
+            QStringLiteral("Cost Code Lookup") }));
     // The units maintenance filled the empty standard list from the items.
     TtbTable standard(&QZDM->KQDATA);
     standard.SetTableName(QStringLiteral("uom"));
