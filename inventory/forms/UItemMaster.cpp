@@ -780,6 +780,14 @@ bool TItemMaster::eventFilter(QObject* watched, QEvent* event)
             CodeListDropDown();
             return true;
         }
+        if (key == Qt::Key_F1) {
+            for (TDBGrid* grid : { UnitGrid, PriceGrid, VendorGrid, ContractGrid, LocationGrid, ReorderGrid, AlternateGrid, SetGrid })
+                if (watched == &grid->View()) {
+                    const int topic = ColumnHelpTopic(grid, grid->SelectedField());
+                    ShowHelpContext(topic == 0 ? ItemMasterHelp : topic);
+                    return true;
+                }
+        }
         if (key == Qt::Key_F4) {
             for (TDBGrid* grid : { UnitGrid, PriceGrid, VendorGrid, ContractGrid, LocationGrid, ReorderGrid, AlternateGrid, SetGrid })
                 if (watched == &grid->View()) {

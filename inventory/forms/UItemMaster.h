@@ -66,6 +66,8 @@ public:
     void PreferredClick();
     void DeleteVendorClick();
     void DeleteRowClick(TDataSet& rows);
+    // The help topic of a page grid's column, 0 for none.
+    int ColumnHelpTopic(const TDBGrid* grid, const QString& field) const;
     // The vendor picker's choice into a row's vendor field.
     void PickVendorInto(TDataSet& rows, const char* field);
 

@@ -1,5 +1,7 @@
 // The item master's detail pages: units and prices, vendors, contracts,
 // locations and reorder levels, alternates and set members, order history.
+#include <map>
+
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -87,6 +89,39 @@ ListChoices VendorChoices()
     return choices;
 }
 
+}
+
+int TItemMaster::ColumnHelpTopic(const TDBGrid* grid, const QString& field) const
+{
+    using Topics = std::map<QString, int>;
+    static const Topics units { { QStringLiteral("alternativeuom"), 665 }, { QStringLiteral("conversionfactor"), 665 } };
+    static const Topics prices { { QStringLiteral("pricelistcode"), 671 }, { QStringLiteral("price"), 672 } };
+    static const Topics vendors { { QStringLiteral("supplier"), 681 }, { QStringLiteral("VNAME"), 682 },
+        { QStringLiteral("suppliersitemcode"), 683 }, { QStringLiteral("mostrecentprice"), 684 },
+        { QStringLiteral("preferred"), 685 } };
+    static const Topics contracts { { QStringLiteral("LOCATION"), 693 }, { QStringLiteral("SUPPLIER"), 694 },
+        { QStringLiteral("VNAME"), 695 }, { QStringLiteral("contractprice"), 696 }, { QStringLiteral("startdate"), 697 },
+        { QStringLiteral("enddate"), 698 }, { QStringLiteral("quoteno"), 699 } };
+    static const Topics locations { { QStringLiteral("location"), 711 }, { QStringLiteral("LocDescription"), 712 },
+        { QStringLiteral("binlocation"), 713 }, { QStringLiteral("qtyonhand"), 714 }, { QStringLiteral("reservedqty"), 715 },
+        { QStringLiteral("valueonhand"), 716 }, { QStringLiteral("AvgCost"), 717 },
+        { QStringLiteral("lastissueddate"), 718 }, { QStringLiteral("lastreceiveddate"), 719 },
+        { QStringLiteral("laststocktakedate"), 720 } };
+    static const Topics reorder { { QStringLiteral("location"), 731 }, { QStringLiteral("LocDescription"), 732 },
+        { QStringLiteral("maxquantity"), 733 }, { QStringLiteral("minquantity"), 734 },
+        { QStringLiteral("reorderquantity"), 735 } };
+    static const Topics alternates { { QStringLiteral("alternate"), 741 }, { QStringLiteral("description"), 742 } };
+    static const Topics members { { QStringLiteral("setitem"), 751 }, { QStringLiteral("description"), 752 },
+        { QStringLiteral("setqty"), 753 } };
+    const std::pair<const TDBGrid*, const Topics*> grids[] = { { UnitGrid, &units }, { PriceGrid, &prices },
+        { VendorGrid, &vendors }, { ContractGrid, &contracts }, { LocationGrid, &locations }, { ReorderGrid, &reorder },
+        { AlternateGrid, &alternates }, { SetGrid, &members } };
+    for (const auto& [shown, topics] : grids)
+        if (shown == grid) {
+            const auto found = topics->find(field);
+            return found == topics->end() ? 0 : found->second;
+        }
+    return 0;
 }
 
 void TItemMaster::AttachDetailCalculations()

@@ -132,12 +132,13 @@ TEST_F(ItemListSheetTest, DefaultsForBlankOrInvalidValues)
         { ItemRow("NEW-2", "4", "steel", "BOX", "PLT", "shop", "S-09"), "4", "STEEL", { "BOX 1", "PLT 42" }, { "SHOP S-09" } },
         // A stocking unit the standard list lacks gets no row; the default does.
         { ItemRow("NEW-3", "1", "", "KEG", "", "NOWHERE", "B-06"), "1", "FASTEN", { "EA 1" }, { "MAIN B-06" } },
+        { ItemRow("ANCHOR-5/8", "", "", "BOX", "", "MAIN", "B-06"), "2", "FASTEN", { "BOX 1", "EA 1" }, { "MAIN B-06" } },
     };
     std::vector<ItemSheetRow> rows;
     for (const Case& c : cases)
         rows.push_back(c.row);
     const auto counts = inventory::ImportItemList(QZDM->KQDATA, writeItems(rows), options());
-    EXPECT_EQ(counts.dataRows, 3);
+    EXPECT_EQ(counts.dataRows, 4);
     for (const Case& c : cases) {
         const QString code = c.row[0];
         EXPECT_EQ(item(code, "costingmethod"), QLatin1String(c.method)) << code.toStdString();

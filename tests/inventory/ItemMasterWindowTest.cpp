@@ -11,6 +11,8 @@
 #include <QDateEdit>
 #include <QMdiArea>
 #include <QProgressBar>
+#include <QTableView>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -23,6 +25,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/TaskWindows.h"
@@ -187,6 +190,40 @@ TEST_F(ItemMasterWindowTest, ButtonsOpenTheirDialogs)
     standard.Open();
     EXPECT_TRUE(standard.Locate(QStringLiteral("unit"), QStringLiteral("BOX")));
     EXPECT_EQ(standard.FieldByName(QStringLiteral("defconversion")).AsFloat(), 10.0);
+}
+
+// Space in the "preferred" column makes the row the only preferred vendor;
+// F1 there shows the column's topic.
+TEST_F(ItemMasterWindowTest, ThePreferredColumnKeepsOnePreferredVendor)
+{
+    TtbTable vendors(&QZDM->KQDATA);
+    vendors.SetTableName(QStringLiteral("icsuppitms"));
+    vendors.Open();
+    ASSERT_TRUE(vendors.Locate(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94")));
+    const QString otherVendor = vendors.FieldByName(QStringLiteral("supplier")).AsString();
+    vendors.Append();
+    vendors.FieldByName(QStringLiteral("itemcode")).SetAsString(shownAnchor);
+    vendors.FieldByName(QStringLiteral("supplier")).SetAsString(otherVendor);
+    vendors.Post();
+
+    TItemMaster& window = open();
+    window.Pages->setCurrentIndex(TItemMaster::Vendors);
+    window.SupplierItems.Refresh();
+    for (const QString& vendor : { QStringLiteral("ACME"), otherVendor }) {
+        ASSERT_TRUE(window.SupplierItems.Locate(QStringLiteral("supplier"), vendor));
+        window.VendorGrid->SetSelectedField(QStringLiteral("preferred"));
+        QTest::keyClick(&window.VendorGrid->View(), Qt::Key_Space);
+    }
+    QStringList preferred;
+    for (window.SupplierItems.First(); !window.SupplierItems.Eof(); window.SupplierItems.Next())
+        if (window.SupplierItems.FieldByName(QStringLiteral("preferred")).AsBoolean())
+            preferred << window.SupplierItems.FieldByName(QStringLiteral("supplier")).AsString();
+    EXPECT_EQ(preferred, QStringList { otherVendor });
+
+    int topic = 0;
+    const HelpViewerInstallation viewer([&topic](int context) { topic = context; });
+    QTest::keyClick(&window.VendorGrid->View(), Qt::Key_F1);
+    EXPECT_EQ(topic, 685);
 }
 
 TEST_F(ItemMasterWindowTest, EqCostCodeSearchFindsRightJustifiedCodes)
