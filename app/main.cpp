@@ -16,6 +16,7 @@
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
 #include "inventory/forms/UCategories.h"
+#include "inventory/forms/UItemMaster.h"
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
@@ -135,6 +136,7 @@ void RegisterTaskWindows()
         });
     });
     RegisterSetupWindows();
+    RegisterItemMaster();
     RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [](QWidget* owner) -> QWidget* {
         auto* main = qobject_cast<TMainForm*>(owner);
         return new TUpgradefiles([main] {

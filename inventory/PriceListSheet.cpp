@@ -1,7 +1,7 @@
 #include "inventory/PriceListSheet.h"
 
 #include "data/TableScope.h"
-#include "data/Uutils.h"
+#include "inventory/SheetCells.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
@@ -11,7 +11,9 @@ namespace inventory {
 
 namespace {
 
-enum class FieldKind { Text, Whole, Decimal };
+using sheetcells::CellText;
+using sheetcells::CellValue;
+using sheetcells::FieldKind;
 
 FieldKind KindOf(const QString& field)
 {
@@ -20,34 +22,6 @@ FieldKind KindOf(const QString& field)
     if (field == QLatin1String("breaktype") || field == QLatin1String("basepricefield"))
         return FieldKind::Whole;
     return FieldKind::Decimal;
-}
-
-// The value a cell's shown text stores: text as it stands; numbers trimmed
-// and without thousands separators, 0 when what is left is not a number.
-QVariant CellValue(FieldKind kind, const QString& shown)
-{
-    if (kind == FieldKind::Text)
-        return shown;
-    const QString bare = shown.trimmed().remove(QLatin1Char(','));
-    if (kind == FieldKind::Whole) {
-        bool ok = false;
-        const int value = bare.toInt(&ok);
-        return IsWholeNumber(bare) && ok ? value : 0;
-    }
-    return IsNumeric(bare) ? bare.toDouble() : 0.0;
-}
-
-QString CellText(const TField& field, FieldKind kind)
-{
-    switch (kind) {
-    case FieldKind::Text:
-        return field.AsString();
-    case FieldKind::Whole:
-        return QString::number(field.AsInteger());
-    case FieldKind::Decimal:
-        break;
-    }
-    return QString::number(field.AsFloat(), 'g', 15);
 }
 
 void SetFromRow(TDataSet& prices, const sheet::Worksheet& sheet, int row)

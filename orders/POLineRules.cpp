@@ -649,6 +649,18 @@ void POLineRules::PODetailorigqtyorderedChange(TField& field)
 
 void POLineRules::PODetailunitsinsumChange(TField&) { RepriceForQuantityBreaks(); }
 
+void POLineRules::RereadLineItem()
+{
+    for (TtbTable* table : { &module_.Items, &module_.UOM2 })
+        if (table->Active())
+            table->Refresh();
+    if (IsBlank(LineText("itemcode")) || header_.FieldByName(QStringLiteral("committed")).AsBoolean())
+        return;
+    if (lines_.State() == TDataSetState::dsBrowse)
+        lines_.Edit();
+    PODetailunitofmeasureChange(lines_.FieldByName(QStringLiteral("unitofmeasure")));
+}
+
 void POLineRules::PODetailunitofmeasureChange(TField& field)
 {
     if (!flags_.NormalMode())

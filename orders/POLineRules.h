@@ -82,6 +82,11 @@ public:
     // Installs the handlers below on the line data set and its fields.
     void Attach();
 
+    // After the item master edited the line's item: the shared item and
+    // unit tables are read again and the line of an uncommitted order takes
+    // the item's price and unit factor as they now stand.
+    void RereadLineItem();
+
     // Line events.
     void PODetailNewRecord(TDataSet& line);
     void PODetailBeforeInsert(TDataSet& line);

@@ -22,6 +22,12 @@ QHash<QString, TaskWindowFactory>& factories()
     return registered;
 }
 
+QHash<QString, RecordWindowFactory>& recordFactories()
+{
+    static QHash<QString, RecordWindowFactory> registered;
+    return registered;
+}
+
 }
 
 void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory)
@@ -50,6 +56,37 @@ void ShowTaskWindowModally(const QString& windowClass, const QString& capability
     QObject::connect(window, &QObject::destroyed, &untilClosed, &QEventLoop::quit);
     window->show();
     untilClosed.exec();
+}
+
+void RegisterRecordWindow(const QString& windowClass, RecordWindowFactory factory)
+{
+    if (factory)
+        recordFactories().insert(windowClass, std::move(factory));
+    else
+        recordFactories().remove(windowClass);
+}
+
+void EditRecordModally(const QString& windowClass, const QString& capability, const QString& subject, QWidget* owner,
+    const std::function<int(QDialog&)>& run)
+{
+    QDialog holder(owner);
+    holder.setWindowTitle(capability);
+    auto* layout = new QVBoxLayout(&holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const RecordWindowFactory factory = recordFactories().value(windowClass);
+    QWidget* window = factory ? factory(&holder, subject) : nullptr;
+    if (window == nullptr)
+        window = new TNotBuiltWindow(capability, windowClass, &holder);
+    if (auto* dialog = qobject_cast<QDialog*>(window)) {
+        run(*dialog);
+        return;
+    }
+    // The window is freed with its holder, not when it closes.
+    window->setAttribute(Qt::WA_DeleteOnClose, false);
+    window->setParent(&holder);
+    layout->addWidget(window);
+    holder.resize(window->size());
+    run(holder);
 }
 
 void OfferItemClasses(TAddIVItem& dialog)

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QWidget>
 
+class QDialog;
+
 // Creates the command's window with owner as the parent it may use (the
 // main window); the main window shows it as a child window, or modally when
 // the command is modal and the window is a QDialog. May throw: the
@@ -35,6 +37,19 @@ TaskWindowFactory FindTaskWindow(const QString& windowClass);
 // window of its own until it closes. Without a registration the stand-in
 // of capability opens instead.
 void ShowTaskWindowModally(const QString& windowClass, const QString& capability, QWidget* owner);
+
+// Windows that other windows open modally on one record (the item master on
+// an order or requisition line's item): the factory creates the window on
+// the record subject.
+using RecordWindowFactory = std::function<QWidget*(QWidget* owner, const QString& subject)>;
+void RegisterRecordWindow(const QString& windowClass, RecordWindowFactory factory);
+
+// Shows the record window of windowClass on subject modally over owner,
+// inside a holder dialog that run shows (tests replace it); a window that
+// is a dialog itself is run directly. Without a registration the stand-in
+// of capability shows instead. Returns when the window has closed.
+void EditRecordModally(const QString& windowClass, const QString& capability, const QString& subject, QWidget* owner,
+    const std::function<int(QDialog&)>& run);
 
 class TAddIVItem;
 // Lets the quick-add item dialog's class button open the item classes

@@ -7,27 +7,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "data/FolderSettings.h"
 #include "inventory/PriceListSheet.h"
+#include "inventory/forms/SheetExchange.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/GuardedStep.h"
-#include "platform/ui/Help.h"
 
 namespace {
 
 constexpr int ExchangeHelp = 2650;
-
-// The .xls chosen in the data folder, or empty when none was.
-QString ChosenSheet(bool forWriting)
-{
-    FileRequest request;
-    request.startFolder = DataFolder;
-    request.filter = QStringLiteral("XLS|*.xls");
-    request.defaultExtension = QStringLiteral("xls");
-    const std::optional<QString> chosen
-        = forWriting ? dialogs().chooseSaveFile(request) : dialogs().chooseOpenFile(request);
-    return chosen.value_or(QString()).trimmed();
-}
 
 }
 
@@ -46,29 +32,17 @@ TImportPriceList::TImportPriceList(TtbDatabase& database, const QString& current
     ImportMode->setCurrentIndex(0);
     modeRow->addWidget(ImportMode);
     layout->addLayout(modeRow);
-    G1 = new QProgressBar(this);
-    G1->setValue(0);
-    layout->addWidget(G1);
-
-    auto* buttons = new QHBoxLayout;
-    FinishButton = new QPushButton(QStringLiteral("&Finish"), this);
-    ExportButton = new QPushButton(QStringLiteral("&Export"), this);
-    ExportButton->setToolTip(QStringLiteral("Export to  *.XLS File"));
-    ImportButton = new QPushButton(QStringLiteral("&Import"), this);
-    ImportButton->setToolTip(QStringLiteral("Import from *.XLS File"));
-    auto* help = new QPushButton(QStringLiteral("&Help"), this);
-    for (QPushButton* button : { FinishButton, ExportButton, ImportButton, help })
-        buttons->addWidget(button);
-    layout->addLayout(buttons);
-    connect(FinishButton, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ExportButton, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(ImportButton, &QPushButton::clicked, this, [this] { guarded([this] { Button2Click(); }); });
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(ExchangeHelp); });
+    const SheetExchangeControls controls = AddSheetExchangeControls(
+        *this, *layout, ExchangeHelp, [this] { Button1Click(); }, [this] { Button2Click(); });
+    G1 = controls.gauge;
+    FinishButton = controls.finish;
+    ExportButton = controls.exportButton;
+    ImportButton = controls.importButton;
 }
 
 void TImportPriceList::Button1Click()
 {
-    const QString path = ChosenSheet(true);
+    const QString path = ChooseSheetFile(true);
     if (path.isEmpty())
         return;
     const int written = inventory::ExportPriceList(database_, currentList_, path, [this](int done, int total) {
@@ -84,7 +58,7 @@ void TImportPriceList::Button1Click()
 
 void TImportPriceList::Button2Click()
 {
-    const QString path = ChosenSheet(false);
+    const QString path = ChooseSheetFile(false);
     if (path.isEmpty())
         return;
     struct GaugeReset {

@@ -31,6 +31,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
+#include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -306,7 +307,17 @@ bool TPOEntry::EditItemsOffered() const
     return PODetailGrid->SelectedField() == QLatin1String("itemcode") && UserHasRight(itemEntryCommand);
 }
 
-void TPOEntry::EditItemsClick() { OpenNotBuilt(QStringLiteral("Item"), QStringLiteral("TItemMaster")); }
+void TPOEntry::EditItemsClick()
+{
+    TDataSet& lines = data_->PODetail;
+    if (!lines.Active() || (lines.IsEmpty() && lines.State() != TDataSetState::dsInsert))
+        return;
+    const QString item = lines.FieldByName(QStringLiteral("itemcode")).AsString().trimmed();
+    EditRecordModally(QStringLiteral("TItemMaster"), QStringLiteral("Item"), item, this, RunDialog);
+    // The line takes the item's figures as they now stand (its most recent
+    // cost, units and descriptions).
+    data_->LineRules->RereadLineItem();
+}
 
 void TPOEntry::DeleteLineClick()
 {

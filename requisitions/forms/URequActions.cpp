@@ -102,24 +102,10 @@ void TRequisition::EditItemClick()
     TDataSet& lines = dm_->ReqDetail;
     if (!lines.Active() || lines.IsEmpty())
         return;
-    // The item master opens as a window of its own, modally, through the
-    // task-window registry; until inventory control registers it, its
-    // stand-in says so.
-    QDialog holder(this);
-    holder.setWindowTitle(QStringLiteral("Item"));
-    auto* layout = new QVBoxLayout(&holder);
-    QWidget* master = nullptr;
-    if (const TaskWindowFactory factory = FindTaskWindow(QStringLiteral("TItemMaster")))
-        master = factory(&holder);
-    if (master == nullptr)
-        master = new TNotBuiltWindow(QStringLiteral("Item"), QStringLiteral("TItemMaster"), &holder);
-    if (auto* dialog = qobject_cast<QDialog*>(master)) {
-        RunDialog(*dialog);
-    } else {
-        master->setParent(&holder);
-        layout->addWidget(master);
-        RunDialog(holder);
-    }
+    // The item master opens modally on the line's item through the
+    // registry of record windows; the line reads its item again afterwards.
+    EditRecordModally(QStringLiteral("TItemMaster"), QStringLiteral("Item"),
+        lines.FieldByName(QStringLiteral("itemcode")).AsString().trimmed(), this, RunDialog);
     dm_->EnsureLineEdit();
     dm_->ResolveLineItem();
     dm_->CheckLineUOM();

@@ -404,8 +404,9 @@ TEST_F(RequisitionWindowTest, TheCategoryPickerTakesAQuoteInTheExtraAsText)
     EXPECT_EQ(window.DM().ReqDetail.FieldByName(QStringLiteral("category")).AsString(), QString());
 }
 
-// "Edit Item" opens the item master registered with the main window, then
-// resolves the line's item again (the line in edit state, to be stored).
+// "Edit Item" opens the item master registered with the main window on the
+// line's item, then resolves the line's item again (the line in edit state,
+// to be stored).
 TEST_F(RequisitionWindowTest, EditItemOpensTheItemMasterAndResolvesTheLineAgain)
 {
     TRequisition& window = open();
@@ -414,7 +415,9 @@ TEST_F(RequisitionWindowTest, EditItemOpensTheItemMasterAndResolvesTheLineAgain)
         { { "itemcode", QStringLiteral("STUD-2X4") }, { "location", QStringLiteral("MAIN") },
             { "origqtyordered", 10.0 } });
     window.DM().ReqDetail.Refresh();
-    RegisterTaskWindow(QStringLiteral("TItemMaster"), [](QWidget* owner) -> QWidget* {
+    QString subject;
+    RegisterRecordWindow(QStringLiteral("TItemMaster"), [&subject](QWidget* owner, const QString& item) -> QWidget* {
+        subject = item;
         auto* master = new QDialog(owner);
         master->setObjectName(QStringLiteral("ItemMaster"));
         return master;
@@ -425,8 +428,9 @@ TEST_F(RequisitionWindowTest, EditItemOpensTheItemMasterAndResolvesTheLineAgain)
         return int(QDialog::Accepted);
     };
     window.EditItemClick();
-    RegisterTaskWindow(QStringLiteral("TItemMaster"), {});
+    RegisterRecordWindow(QStringLiteral("TItemMaster"), {});
     EXPECT_EQ(opened, QStringLiteral("ItemMaster"));
+    EXPECT_EQ(subject, QStringLiteral("STUD-2X4"));
     TDataSet& lines = window.DM().ReqDetail;
     EXPECT_EQ(lines.State(), TDataSetState::dsEdit);
     EXPECT_EQ(lines.FieldByName(QStringLiteral("unitofmeasure")).AsString(), QStringLiteral("EA"));

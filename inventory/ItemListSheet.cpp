@@ -1,0 +1,362 @@
+#include "inventory/ItemListSheet.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "data/TableScope.h"
+#include "inventory/ItemMasterRules.h"
+#include "inventory/SheetCells.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::number;
+    using fieldaccess::text;
+    using sheetcells::FieldKind;
+
+    constexpr int ItemCodeLength = 20;
+    constexpr int LocationColumn = 10;
+    constexpr int BinColumn = 11;
+
+    FieldKind itemFieldKind(const QString& field)
+    {
+        if (field == QLatin1String("costingmethod"))
+            return FieldKind::Whole;
+        if (field == QLatin1String("markup") || field == QLatin1String("mostrecentcost"))
+            return FieldKind::Decimal;
+        return FieldKind::Text;
+    }
+
+    // Codes of a small file by their upper-case form, as the file spells them.
+    std::unordered_map<QString, QString> codesOf(TtbDatabase& database, const char* file, const char* field)
+    {
+        TtbTable rows(&database);
+        rows.SetReadOnly(true);
+        OpenTableOn(rows, file);
+        std::unordered_map<QString, QString> codes;
+        for (rows.First(); !rows.Eof(); rows.Next()) {
+            const QString code = text(rows, field).trimmed();
+            if (!code.isEmpty())
+                codes.emplace(code.toUpper(), code);
+        }
+        return codes;
+    }
+
+    QString spelled(const std::unordered_map<QString, QString>& codes, const QString& typed)
+    {
+        const auto found = codes.find(typed.trimmed().toUpper());
+        return found == codes.end() ? QString() : found->second;
+    }
+
+    // What the first pass decided for a row.
+    struct PlannedRow {
+        int sheetRow = 0;
+        QString storedCode; // the item to update; empty for a new item
+        QString newCode; // the code of a new item
+        bool skip = false;
+    };
+
+    class ItemListWriter final {
+    public:
+        ItemListWriter(TtbDatabase& database, const sheet::Worksheet& sheet, const ItemListImportOptions& options)
+            : sheet_(sheet)
+            , options_(options)
+            , classes_(codesOf(database, "icclass", "class"))
+            , units_(codesOf(database, "uom", "unit"))
+            , locations_(codesOf(database, "location", "location"))
+            , items_(&database)
+            , unitRows_(&database)
+            , itemLocations_(&database)
+            , standardUnits_(&database)
+        {
+            OpenTableOn(items_, "itmmastr", "itemcode");
+            OpenTableOn(unitRows_, "unitsofm", "itemcode;alternativeuom");
+            OpenTableOn(itemLocations_, "itemlocs", "itemcode;location");
+            standardUnits_.SetReadOnly(true);
+            OpenTableOn(standardUnits_, "uom", "unit");
+        }
+
+        int methodsKept = 0;
+
+        void write(const PlannedRow& row)
+        {
+            if (!row.storedCode.isEmpty()) {
+                if (!items_.FindKey({ row.storedCode }))
+                    throw Exception(QStringLiteral("Item ") + row.storedCode + QStringLiteral(" not found."));
+                const int storedMethod = items_.FieldByName(QStringLiteral("costingmethod")).AsInteger();
+                items_.Edit();
+                setFields(row.sheetRow, false);
+                applyDefaults();
+                // The item master's costing rules: a stocked item does not
+                // become LIFO or FIFO without its cost layers, nor the reverse.
+                TField& method = items_.FieldByName(QStringLiteral("costingmethod"));
+                if (CostingMethodRefusal(storedMethod, method.AsInteger(), false, HasBalance(items_),
+                        items_.FieldByName(QStringLiteral("nonstockitem")).AsBoolean())) {
+                    method.SetAsInteger(storedMethod);
+                    ++methodsKept;
+                }
+            } else {
+                items_.Append();
+                setFields(row.sheetRow, true);
+                items_.FieldByName(QStringLiteral("itemcode")).SetAsString(row.newCode);
+                applyDefaults();
+            }
+            items_.Post();
+            const QString code = text(items_, "itemcode").trimmed();
+            putUnitRows(code);
+            assignLocation(code, row.sheetRow);
+        }
+
+    private:
+        void setFields(int sheetRow, bool withCode)
+        {
+            const QStringList& headers = ItemListSheetHeaders();
+            for (int column = withCode ? 1 : 2; column <= headers.size(); ++column) {
+                const QString& field = headers[column - 1];
+                items_.FieldByName(field).SetValue(
+                    sheetcells::CellValue(itemFieldKind(field), sheet_.text(sheetRow, column)));
+            }
+        }
+
+        QString chosenCode(DefaultUse use, const std::unordered_map<QString, QString>& codes, const char* field,
+            const QString& fallback)
+        {
+            if (use == DefaultUse::Always)
+                return fallback;
+            const QString known = spelled(codes, text(items_, field));
+            return known.isEmpty() ? fallback : known;
+        }
+
+        void applyDefaults()
+        {
+            items_.FieldByName(QStringLiteral("class"))
+                .SetAsString(chosenCode(options_.classUse, classes_, "class", options_.defaultClass));
+            TField& method = items_.FieldByName(QStringLiteral("costingmethod"));
+            if (options_.methodUse == DefaultUse::Always || method.AsInteger() < AverageCostMethod
+                || method.AsInteger() > LastCostMethod)
+                method.SetAsInteger(options_.defaultMethod);
+            items_.FieldByName(QStringLiteral("stockinguom"))
+                .SetAsString(chosenCode(options_.stockingUse, units_, "stockinguom", options_.defaultStockingUnit));
+            items_.FieldByName(QStringLiteral("defaultpouom"))
+                .SetAsString(
+                    chosenCode(options_.purchasingUse, units_, "defaultpouom", options_.defaultPurchasingUnit));
+        }
+
+        void putUnitRows(const QString& code)
+        {
+            const QString stocking = spelled(units_, text(items_, "stockinguom"));
+            if (!stocking.isEmpty()) {
+                if (unitRows_.FindKey({ code, stocking }))
+                    unitRows_.Edit();
+                else {
+                    unitRows_.Append();
+                    unitRows_.FieldByName(QStringLiteral("itemcode")).SetAsString(code);
+                    unitRows_.FieldByName(QStringLiteral("alternativeuom")).SetAsString(stocking);
+                }
+                unitRows_.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(1);
+                unitRows_.Post();
+            }
+            const QString purchasing = spelled(units_, text(items_, "defaultpouom"));
+            if (!purchasing.isEmpty() && !unitRows_.FindKey({ code, purchasing })) {
+                const double factor = standardUnits_.FindKey({ purchasing })
+                    ? number(standardUnits_, "defconversion")
+                    : 1.0;
+                unitRows_.Append();
+                unitRows_.FieldByName(QStringLiteral("itemcode")).SetAsString(code);
+                unitRows_.FieldByName(QStringLiteral("alternativeuom")).SetAsString(purchasing);
+                unitRows_.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(factor);
+                unitRows_.Post();
+            }
+        }
+
+        void assignLocation(const QString& code, int sheetRow)
+        {
+            if (options_.locationUse == LocationUse::None)
+                return;
+            QString location = options_.defaultLocation.trimmed();
+            if (options_.locationUse == LocationUse::WhenBlankOrInvalid) {
+                const QString named = spelled(locations_, sheet_.text(sheetRow, LocationColumn));
+                if (!named.isEmpty())
+                    location = named;
+            }
+            if (location.isEmpty())
+                return;
+            const QString bin = sheet_.text(sheetRow, BinColumn);
+            if (itemLocations_.FindKey({ code, location })) {
+                if (!options_.importBins)
+                    return;
+                itemLocations_.Edit();
+            } else {
+                itemLocations_.Append();
+                itemLocations_.FieldByName(QStringLiteral("itemcode")).SetAsString(code);
+                itemLocations_.FieldByName(QStringLiteral("location")).SetAsString(location);
+            }
+            if (options_.importBins)
+                itemLocations_.FieldByName(QStringLiteral("binlocation")).SetAsString(bin);
+            itemLocations_.Post();
+        }
+
+        const sheet::Worksheet& sheet_;
+        const ItemListImportOptions& options_;
+        std::unordered_map<QString, QString> classes_;
+        std::unordered_map<QString, QString> units_;
+        std::unordered_map<QString, QString> locations_;
+        TtbTable items_;
+        TtbTable unitRows_;
+        TtbTable itemLocations_;
+        TtbTable standardUnits_;
+    };
+
+    void checkItemListHeaders(const sheet::Worksheet& in)
+    {
+        const QStringList& headers = ItemListSheetHeaders();
+        bool right = true;
+        for (int column = 1; column <= headers.size(); ++column)
+            right = right && in.text(1, column).trimmed().compare(headers[column - 1], Qt::CaseInsensitive) == 0;
+        const auto optional = [&in](int column, const char* name) {
+            const QString heading = in.text(1, column).trimmed();
+            return heading.isEmpty() || heading.compare(QLatin1String(name), Qt::CaseInsensitive) == 0;
+        };
+        if (!right || !optional(LocationColumn, "location") || !optional(BinColumn, "binlocation"))
+            throw Exception(QStringLiteral("headers are not in the correct order or a column is missing"));
+    }
+
+    // Asks until the answer is the sheet's code (skip), or a code of at most
+    // 20 characters that neither an item nor an earlier row has.
+    std::optional<QString> askNewItemCode(const ItemListImportOptions& options, const QString& sheetCode,
+        const std::unordered_set<QString>& taken)
+    {
+        if (!options.askNewCode)
+            return std::nullopt;
+        for (;;) {
+            const std::optional<QString> answer = options.askNewCode(sheetCode);
+            if (!answer || *answer == sheetCode)
+                return std::nullopt;
+            const QString code = answer->trimmed();
+            if (!code.isEmpty() && code.size() <= ItemCodeLength && !taken.contains(code.toUpper()))
+                return code;
+        }
+    }
+
+    std::vector<PlannedRow> planRows(TtbDatabase& database, const sheet::Worksheet& in,
+        const ItemListImportOptions& options, int dataRows)
+    {
+        // Every code in use read once; the questions come before the
+        // transaction, so that no workstation waits on an open box.
+        const std::unordered_map<QString, QString> stored = codesOf(database, "itmmastr", "itemcode");
+        std::unordered_set<QString> taken;
+        for (const auto& code : stored)
+            taken.insert(code.first);
+        std::vector<PlannedRow> plan;
+        plan.reserve(std::size_t(dataRows));
+        for (int row = 2; row < dataRows + 2; ++row) {
+            PlannedRow planned;
+            planned.sheetRow = row;
+            const QString code = in.text(row, 1);
+            const QString existing = spelled(stored, code);
+            if (existing.isEmpty()) {
+                planned.newCode = code;
+            } else if (options.existing == ExistingItems::Update) {
+                planned.storedCode = existing;
+            } else if (options.existing == ExistingItems::PromptForNewCode) {
+                const std::optional<QString> answer = askNewItemCode(options, code, taken);
+                planned.skip = !answer;
+                planned.newCode = answer.value_or(QString());
+            } else {
+                planned.skip = true;
+            }
+            if (!planned.newCode.isEmpty())
+                taken.insert(planned.newCode.trimmed().toUpper());
+            plan.push_back(planned);
+        }
+        return plan;
+    }
+
+}
+
+const QStringList& ItemListSheetHeaders()
+{
+    static const QStringList headers { QStringLiteral("itemcode"), QStringLiteral("barcode"),
+        QStringLiteral("itemdescription"), QStringLiteral("markup"), QStringLiteral("mostrecentcost"),
+        QStringLiteral("stockinguom"), QStringLiteral("defaultpouom"), QStringLiteral("costingmethod"),
+        QStringLiteral("class") };
+    return headers;
+}
+
+int ExportItemList(TtbDatabase& database, const QString& path, const std::function<void(int done, int total)>& step)
+{
+    TtbTable items(&database);
+    items.SetReadOnly(true);
+    OpenTableOn(items, "itmmastr", "itemcode");
+    sheet::Workbook book;
+    sheet::Worksheet& out = book.addSheet(QStringLiteral("Sheet1"));
+    const QStringList& headers = ItemListSheetHeaders();
+    for (int column = 1; column <= headers.size(); ++column) {
+        out.setText(1, column, headers[column - 1]);
+        out.setColumnWidth(column, headers[column - 1].size());
+    }
+    const int total = items.RecordCount();
+    int row = 1;
+    for (items.First(); !items.Eof(); items.Next()) {
+        ++row;
+        for (int column = 1; column <= headers.size(); ++column) {
+            const QString& field = headers[column - 1];
+            out.setNumberFormat(row, column, QStringLiteral("@"));
+            out.setHorizontalAlignment(row, column, sheet::HorizontalAlignment::Right);
+            out.setText(row, column, sheetcells::CellText(items.FieldByName(field), itemFieldKind(field)));
+        }
+        if (step)
+            step(row - 1, total);
+    }
+    book.saveAs(path, sheet::FileFormat::Xls);
+    return row - 1;
+}
+
+ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, const ItemListImportOptions& options,
+    const std::function<void(int sheetRow, int total)>& step)
+{
+    const sheet::Workbook book = sheet::Workbook::open(path);
+    const sheet::Worksheet& in = book.sheet(book.activeSheetIndex());
+    checkItemListHeaders(in);
+
+    ItemListImportCounts counts;
+    while (!in.text(counts.dataRows + 2, 1).isEmpty())
+        ++counts.dataRows;
+    const std::vector<PlannedRow> plan = planRows(database, in, options, counts.dataRows);
+
+    int row = 1;
+    try {
+        TransactionGuard transaction(database);
+        ItemListWriter writer(database, in, options);
+        for (const PlannedRow& planned : plan) {
+            row = planned.sheetRow;
+            if (step)
+                step(row, counts.dataRows);
+            if (!planned.skip)
+                writer.write(planned);
+        }
+        transaction.Commit();
+        counts.methodsKept = writer.methodsKept;
+    } catch (const std::exception&) {
+        throw Exception(QStringLiteral("There was an error importing your data on row number ") + QString::number(row));
+    }
+    return counts;
+}
+
+QString ItemListImportMessage(const ItemListImportCounts& counts)
+{
+    QString message = QString::number(counts.dataRows) + QStringLiteral(" items were imported");
+    if (counts.methodsKept > 0)
+        message += QLatin1Char('\n') + QString::number(counts.methodsKept)
+            + QStringLiteral(" items kept their costing method: they have stock or value on hand, or are non stock items.");
+    return message;
+}
+
+}

@@ -1,0 +1,237 @@
+// The item-list spreadsheet on the sample company: export and import back,
+// the defaults for class, method and units, unit rows, locations with bins,
+// the three modes with the questions asked before anything is written, the
+// costing rules on updated items, and files refused or failed without a
+// trace.
+
+#include "inventory/ItemListSheet.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "data/UQZDM.h"
+#include "inventory/ItemCompanionRules.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/orders/StoredRows.h"
+#include "tests/support/TestSupport.h"
+
+namespace {
+
+using ItemSheetRow = std::vector<QString>; // columns A to K as shown
+
+const QStringList LocationHeaders { QStringLiteral("location"), QStringLiteral("binlocation") };
+
+class ItemListSheetTest : public ::testing::Test {
+protected:
+    // The sample's standard units list starts empty, as the units
+    // maintenance finds it; it fills it from the items' units.
+    ItemListSheetTest() { inventory::FillStandardUnitsFromItems(QZDM->KQDATA); }
+
+    QString writeItems(const std::vector<ItemSheetRow>& rows, QStringList headers = {})
+    {
+        if (headers.isEmpty())
+            headers = inventory::ItemListSheetHeaders() + LocationHeaders;
+        sheet::Workbook book;
+        sheet::Worksheet& out = book.addSheet(QStringLiteral("Items"));
+        for (int column = 1; column <= headers.size(); ++column)
+            out.setText(1, column, headers[column - 1]);
+        for (std::size_t row = 0; row < rows.size(); ++row)
+            for (std::size_t column = 0; column < rows[row].size(); ++column)
+                out.setText(int(row) + 2, int(column) + 1, rows[row][column]);
+        const QString file = folder + QStringLiteral("/items.xls");
+        book.saveAs(file, sheet::FileFormat::Xls);
+        return file;
+    }
+    inventory::ItemListImportOptions options()
+    {
+        inventory::ItemListImportOptions chosen;
+        chosen.defaultClass = QStringLiteral("FASTEN");
+        chosen.defaultStockingUnit = QStringLiteral("EA");
+        chosen.defaultPurchasingUnit = QStringLiteral("EA");
+        chosen.defaultLocation = QStringLiteral("MAIN");
+        chosen.importBins = true;
+        return chosen;
+    }
+    QString item(const QString& code, const char* name)
+    {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        return items.Locate(QStringLiteral("itemcode"), code, loCaseInsensitive)
+            ? items.FieldByName(QLatin1String(name)).AsString().trimmed()
+            : QStringLiteral("<none>");
+    }
+    QStringList rowsOf(const char* file, const QString& code, const char* first, const char* second)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(file));
+        rows.Open();
+        QStringList found;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == code)
+                found << rows.FieldByName(QLatin1String(first)).AsString().trimmed() + QLatin1Char(' ')
+                        + rows.FieldByName(QLatin1String(second)).AsString().trimmed();
+        return found;
+    }
+    QStringList snapshot() { return storedrows::storedFiles({ "itmmastr", "unitsofm", "itemlocs" }); }
+
+    OrderEntryCompany company;
+    QString folder = testsupport::freshDir(QStringLiteral("itemsheet"));
+};
+
+ItemSheetRow ItemRow(const char* code, const char* method, const char* itemClass, const char* stocking = "EA",
+    const char* purchasing = "EA", const char* location = "", const char* bin = "")
+{
+    return { QLatin1String(code), QString(), QStringLiteral("Imported ") + QLatin1String(code), QStringLiteral("0"),
+        QStringLiteral("1,234.50"), QLatin1String(stocking), QLatin1String(purchasing), QLatin1String(method),
+        QLatin1String(itemClass), QLatin1String(location), QLatin1String(bin) };
+}
+
+TEST_F(ItemListSheetTest, ExportedItemsImportBackUnchanged)
+{
+    // The sample's items other than the anchor have no method yet, which
+    // an import would replace by the default.
+    TtbTable items(&QZDM->KQDATA);
+    items.SetTableName(QStringLiteral("itmmastr"));
+    items.Open();
+    for (items.First(); !items.Eof(); items.Next())
+        if (items.FieldByName(QStringLiteral("costingmethod")).AsInteger() == 0) {
+            items.Edit();
+            items.FieldByName(QStringLiteral("costingmethod")).SetAsInteger(1);
+            items.Post();
+        }
+    const QString file = folder + QStringLiteral("/export.xls");
+    EXPECT_EQ(inventory::ExportItemList(QZDM->KQDATA, file), 6);
+    const QStringList before = snapshot();
+    auto chosen = options();
+    chosen.existing = inventory::ExistingItems::Update;
+    chosen.locationUse = inventory::LocationUse::None;
+    const auto counts = inventory::ImportItemList(QZDM->KQDATA, file, chosen);
+    EXPECT_EQ(counts.dataRows, 6);
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(ItemListSheetTest, DefaultsForBlankOrInvalidValues)
+{
+    struct Case {
+        ItemSheetRow row;
+        const char* method;
+        const char* itemClass;
+        QStringList units; // unit rows
+        QStringList locations; // location and bin
+    };
+    const Case cases[] = {
+        { ItemRow("NEW-1", "7", "xyz"), "2", "FASTEN", { "EA 1" }, { "MAIN " } },
+        { ItemRow("NEW-2", "4", "steel", "BOX", "PLT", "shop", "S-09"), "4", "STEEL", { "BOX 1", "PLT 42" }, { "SHOP S-09" } },
+        // A stocking unit the standard list lacks gets no row; the default does.
+        { ItemRow("NEW-3", "1", "", "KEG", "", "NOWHERE", "B-06"), "1", "FASTEN", { "EA 1" }, { "MAIN B-06" } },
+        { ItemRow("ANCHOR-5/8", "", "", "BOX", "", "MAIN", "B-06"), "2", "FASTEN", { "BOX 1", "EA 1" }, { "MAIN B-06" } },
+    };
+    std::vector<ItemSheetRow> rows;
+    for (const Case& c : cases)
+        rows.push_back(c.row);
+    const auto counts = inventory::ImportItemList(QZDM->KQDATA, writeItems(rows), options());
+    EXPECT_EQ(counts.dataRows, 4);
+    for (const Case& c : cases) {
+        const QString code = c.row[0];
+        EXPECT_EQ(item(code, "costingmethod"), QLatin1String(c.method)) << code.toStdString();
+        EXPECT_EQ(item(code, "class"), QLatin1String(c.itemClass)) << code.toStdString();
+        EXPECT_EQ(item(code, "mostrecentcost"), QStringLiteral("1234.5")) << code.toStdString();
+        EXPECT_EQ(rowsOf("unitsofm", code, "alternativeuom", "conversionfactor"), c.units) << code.toStdString();
+        EXPECT_EQ(rowsOf("itemlocs", code, "location", "binlocation"), c.locations) << code.toStdString();
+    }
+}
+
+TEST_F(ItemListSheetTest, UpdatingKeepsTheMethodTheItemMasterWouldRefuse)
+{
+    // ANCHOR-1/2 is FIFO with stock; STUD-2X4 has stock and no method yet.
+    auto chosen = options();
+    chosen.existing = inventory::ExistingItems::Update;
+    chosen.locationUse = inventory::LocationUse::Default;
+    const auto counts = inventory::ImportItemList(QZDM->KQDATA,
+        writeItems({ ItemRow("anchor-1/2", "1", "FASTEN", "EA", "BOX", "", "B-05"), ItemRow("STUD-2X4", "4", "LUMBER"),
+            ItemRow("REBAR-4", "5", "STEEL") }),
+        chosen);
+    EXPECT_EQ(counts.methodsKept, 2);
+    EXPECT_EQ(item(QStringLiteral("ANCHOR-1/2"), "costingmethod"), QStringLiteral("4"));
+    EXPECT_EQ(item(QStringLiteral("STUD-2X4"), "costingmethod"), QStringLiteral("0"));
+    EXPECT_EQ(item(QStringLiteral("REBAR-4"), "costingmethod"), QStringLiteral("5"));
+    EXPECT_EQ(item(QStringLiteral("ANCHOR-1/2"), "itemdescription"), QStringLiteral("Imported anchor-1/2"));
+    // The code stays as stored; the existing MAIN row takes only the bin.
+    EXPECT_EQ(item(QStringLiteral("ANCHOR-1/2"), "itemcode"), QStringLiteral("ANCHOR-1/2"));
+    EXPECT_EQ(rowsOf("itemlocs", QStringLiteral("ANCHOR-1/2"), "location", "qtyonhand"),
+        (QStringList { QStringLiteral("MAIN 60"), QStringLiteral("SHOP 20") }));
+    EXPECT_EQ(rowsOf("itemlocs", QStringLiteral("ANCHOR-1/2"), "location", "binlocation").first(), QStringLiteral("MAIN B-05"));
+    EXPECT_TRUE(inventory::ItemListImportMessage(counts).startsWith(QStringLiteral("3 items were imported\n2 items kept")));
+}
+
+TEST_F(ItemListSheetTest, PromptsComeFirstAndAreAskedAgainWhenUnusable)
+{
+    auto chosen = options();
+    chosen.existing = inventory::ExistingItems::PromptForNewCode;
+    QStringList asked;
+    std::vector<std::optional<QString>> answers { QStringLiteral(""), QStringLiteral("X").repeated(21),
+        QStringLiteral("stud-2x4"), QStringLiteral("ANCHOR-COPY"), QStringLiteral("STUD-2X4"), std::nullopt };
+    std::size_t next = 0;
+    chosen.askNewCode = [&](const QString& sheetCode) {
+        asked << sheetCode;
+        return answers.at(next++);
+    };
+    const auto counts = inventory::ImportItemList(QZDM->KQDATA,
+        writeItems({ ItemRow("ANCHOR-1/2", "1", "FASTEN"), ItemRow("STUD-2X4", "1", "LUMBER"), ItemRow("REBAR-4", "1", "STEEL") }),
+        chosen);
+    // Empty, too long and taken answers are asked again; the sheet's own
+    // code and a cancelled box skip the row, which still counts.
+    EXPECT_EQ(asked, (QStringList { QStringLiteral("ANCHOR-1/2"), QStringLiteral("ANCHOR-1/2"), QStringLiteral("ANCHOR-1/2"),
+                         QStringLiteral("ANCHOR-1/2"), QStringLiteral("STUD-2X4"), QStringLiteral("REBAR-4") }));
+    EXPECT_EQ(counts.dataRows, 3);
+    EXPECT_EQ(item(QStringLiteral("ANCHOR-COPY"), "itemdescription"), QStringLiteral("Imported ANCHOR-1/2"));
+    EXPECT_EQ(item(QStringLiteral("STUD-2X4"), "itemdescription"), QStringLiteral("2x4x8 SPF Stud"));
+}
+
+TEST_F(ItemListSheetTest, RefusedOrFailedImportsWriteNothing)
+{
+    const QStringList before = snapshot();
+    QStringList wrongHeaders = inventory::ItemListSheetHeaders();
+    wrongHeaders.swapItemsAt(1, 2);
+    QStringList wrongExtra = inventory::ItemListSheetHeaders();
+    wrongExtra << QStringLiteral("warehouse");
+    for (const QStringList& headers : { wrongHeaders, wrongExtra }) {
+        try {
+            inventory::ImportItemList(QZDM->KQDATA, writeItems({ ItemRow("NEW-1", "1", "FASTEN") }, headers), options());
+            ADD_FAILURE() << "headers accepted";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(refusal.message(), QStringLiteral("headers are not in the correct order or a column is missing"));
+        }
+    }
+    const QString notASheet = folder + QStringLiteral("/notes.xls");
+    {
+        QFile text(notASheet);
+        ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+        text.write("just some text");
+    }
+    EXPECT_THROW(inventory::ImportItemList(QZDM->KQDATA, notASheet, options()), Exception);
+
+    // Rows 2 and 3 write an item, its unit row and its location each.
+    const QString file = writeItems({ ItemRow("NEW-1", "1", "FASTEN"), ItemRow("NEW-2", "1", "FASTEN") });
+    for (const auto& [write, row] : { std::pair { 2, 2 }, { 4, 3 }, { 6, 3 } }) {
+        FaultInjection::FailAtWrite(write);
+        try {
+            inventory::ImportItemList(QZDM->KQDATA, file, options());
+            ADD_FAILURE() << "write " << write << " did not fail";
+        } catch (const Exception& failure) {
+            EXPECT_EQ(failure.message(), QStringLiteral("There was an error importing your data on row number ") + QString::number(row));
+        }
+        FaultInjection::Clear();
+        EXPECT_EQ(snapshot(), before) << write;
+    }
+}
+
+}
