@@ -11,10 +11,7 @@
 
 namespace fieldaccess {
 
-inline TField& fieldOf(const TDataSet& table, const char* name)
-{
-    return table.FieldByName(QLatin1String(name));
-}
+inline TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByLatin1(name); }
 
 inline QString text(const TDataSet& table, const char* name) { return fieldOf(table, name).AsString(); }
 
