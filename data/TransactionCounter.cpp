@@ -23,14 +23,19 @@ qint64 TransactionCounter::Next()
     return last_;
 }
 
-qint64 TransactionCounter::drawStored()
+TField& TransactionCounter::editCounter()
 {
     openIfClosed(control_);
     // The table's only record: a table on it stays there (its edit re-reads it).
     if (control_.Eof())
         control_.First();
     control_.Edit();
-    TField& field = control_.FieldByName(field_);
+    return control_.FieldByName(field_);
+}
+
+qint64 TransactionCounter::drawStored()
+{
+    TField& field = editCounter();
     const qint64 number = field.AsLargeInt() + 1;
     field.SetAsInteger(number);
     control_.Post();
@@ -41,11 +46,7 @@ void TransactionCounter::store()
 {
     if (last_ == stored_)
         return;
-    openIfClosed(control_);
-    if (control_.Eof())
-        control_.First();
-    control_.Edit();
-    control_.FieldByName(field_).SetAsInteger(last_);
+    editCounter().SetAsInteger(last_);
     control_.Post();
     stored_ = last_;
 }

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 
+class TField;
 class TtbTable;
 
 class TransactionCounter final {
@@ -24,6 +25,8 @@ public:
     qint64 Next();
 
 private:
+    // The record in edit (claimed, as stored now); its counter field.
+    TField& editCounter();
     qint64 drawStored();
     void store();
 
