@@ -23,7 +23,7 @@ namespace {
 
 void reqIssueSet(TDataSet& set, const char* field, const QVariant& value)
 {
-    set.FieldByName(QLatin1String(field)).SetValue(value);
+    set.FieldByLatin1(field).SetValue(value);
 }
 
 // The batch description of a requisition without one: the number without
