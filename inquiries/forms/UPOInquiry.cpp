@@ -31,6 +31,7 @@
 #include "orders/POCardData.h"
 #include "orders/forms/UPODetail.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/GuardedStep.h"
@@ -52,12 +53,18 @@ constexpr int headerNoteLength = 32000;
 }
 
 TPOInquiry::TPOInquiry(QWidget* parent)
+    : TPOInquiry(OrderFiles::Live, parent)
+{
+}
+
+TPOInquiry::TPOInquiry(OrderFiles files, QWidget* parent)
     : QWidget(parent)
     , RunDialog([](QDialog& dialog) { return dialog.exec(); })
-    , data_(QZDM->KQDATA)
+    , data_(QZDM->KQDATA, files)
 {
-    setObjectName(QStringLiteral("POInquiry"));
-    setWindowTitle(QStringLiteral("Order Inquiry"));
+    const bool history = files == OrderFiles::History;
+    setObjectName(history ? QStringLiteral("POHistInquiry") : QStringLiteral("POInquiry"));
+    setWindowTitle(history ? QStringLiteral("Order History Inquiry") : QStringLiteral("Order Inquiry"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(670, 420);
     move(2, y());
@@ -73,11 +80,15 @@ TPOInquiry::TPOInquiry(QWidget* parent)
     action(QStringLiteral("Search"), QStringLiteral("Search for Record"), [this] { SearchClick(); });
     action(QStringLiteral("Filter"), QStringLiteral("Filter Records"), [this] { FilterClick(); });
     action(QStringLiteral("Notes"), QStringLiteral("Notes"), [this] { NotesClick(); });
-    action(QStringLiteral("First"), QStringLiteral("First"), [this] { data_.poh.First(); });
-    action(QStringLiteral("Prior"), QStringLiteral("Prior"), [this] { data_.poh.Prior(); });
-    action(QStringLiteral("Next"), QStringLiteral("Next"), [this] { data_.poh.Next(); });
-    action(QStringLiteral("Last"), QStringLiteral("Last"), [this] { data_.poh.Last(); });
-    action(QStringLiteral("Help"), QStringLiteral("Help"), [] { ShowHelpContext(1700); });
+    action(QStringLiteral("First"), history ? QStringLiteral("Go to the First Record") : QStringLiteral("First"),
+        [this] { data_.poh.First(); });
+    action(QStringLiteral("Prior"), history ? QStringLiteral("Previous Record") : QStringLiteral("Prior"),
+        [this] { data_.poh.Prior(); });
+    action(QStringLiteral("Next"), history ? QStringLiteral("Next Record") : QStringLiteral("Next"),
+        [this] { data_.poh.Next(); });
+    action(QStringLiteral("Last"), history ? QStringLiteral("Go to the Last Record") : QStringLiteral("Last"),
+        [this] { data_.poh.Last(); });
+    action(QStringLiteral("Help"), QStringLiteral("Help"), [history] { ShowHelpContext(history ? 1715 : 1700); });
     layout->addWidget(tools);
 
     TV1 = new TDBTreeView(this);
@@ -104,7 +115,10 @@ TPOInquiry::~TPOInquiry()
 
 void TPOInquiry::CreateGrids()
 {
-    pohgrid = NewInquiryGrid(this, data_.dspoh, QStringLiteral("POInquirypohgrid"));
+    const bool history = data_.Files() == OrderFiles::History;
+    // Both inquiries share one line layout; the history's orders keep their own.
+    pohgrid = NewInquiryGrid(
+        this, data_.dspoh, history ? QStringLiteral("POHistInquirypohgrid") : QStringLiteral("POInquirypohgrid"));
     podgrid = NewInquiryGrid(this, data_.dspod, QStringLiteral("POInquiryPODgrid"));
     COGrid = NewInquiryGrid(this, data_.dsPOVar, QStringLiteral("POInquiryCOGrid"));
     povardetgrid = NewInquiryGrid(this, data_.dspovd, QStringLiteral("poinquirypovdgrid"));
@@ -123,12 +137,16 @@ void TPOInquiry::CreateGrids()
         grid->TitleButtons = true;
         grid->OnTitleButtonClick = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
     }
-    pohgrid->OnDblClick = [this] { guarded([this] { OrderDoubleClick(); }); };
+    // History offers no order card: the card edits live orders only.
+    if (!history) {
+        pohgrid->OnDblClick = [this] { guarded([this] { OrderDoubleClick(); }); };
+        podgrid->SetColumnPicture(QStringLiteral("Notes"), [this](const GridRow& row) {
+            return row.Value(QStringLiteral("Notes")).toInt() == 1 ? style()->standardIcon(QStyle::SP_FileIcon)
+                                                                   : QIcon();
+        });
+    }
     for (TDBGrid* grid : { podgrid, RecGrid, APINGrid })
         SetCodeCellColors(*grid, grid != podgrid);
-    podgrid->SetColumnPicture(QStringLiteral("Notes"), [this](const GridRow& row) {
-        return row.Value(QStringLiteral("Notes")).toInt() == 1 ? style()->standardIcon(QStyle::SP_FileIcon) : QIcon();
-    });
     podgrid->SetColumnPicture(QStringLiteral("Attachments"), [](const GridRow&) { return QIcon(); });
     const auto tab = [this](Tab t) { return [this, t] { ShowTab(t); }; };
     InquiryPopup(*pohgrid,
@@ -153,12 +171,13 @@ void TPOInquiry::CreateGrids()
 
 void TPOInquiry::PrepareColumns()
 {
-    DescribeColumns(data_.poh, OrderColumns());
-    DescribeColumns(data_.pod, OrderLineColumns());
+    const OrderFiles files = data_.Files();
+    DescribeColumns(data_.poh, OrderColumns(files));
+    DescribeColumns(data_.pod, OrderLineColumns(files));
     DescribeColumns(data_.POVar, ChangeOrderColumns());
     DescribeColumns(data_.povd, ChangeOrderLineColumns());
     DescribeColumns(data_.rectrans, ReceiptLineColumns());
-    DescribeColumns(data_.apintrans, InvoiceLineColumns());
+    DescribeColumns(data_.apintrans, InvoiceLineColumns(files));
     WithdrawHostColumns(data_.poh, orderTaxFields, false);
     WithdrawHostColumns(data_.POVar, changeTaxFields, false);
     for (TDataSet* lines : { static_cast<TDataSet*>(&data_.pod), static_cast<TDataSet*>(&data_.rectrans),
@@ -168,11 +187,17 @@ void TPOInquiry::PrepareColumns()
     }
     if (TField* job = data_.poh.FindField(QStringLiteral("job")))
         job->SetEditMask(CodeMasks.JobEditMask);
-    // Notes and descriptions keep rich text: the grids show its plain text.
-    pohgrid->Model().SetRichTextColumn(QStringLiteral("pohnote"), true);
-    podgrid->Model().SetRichTextColumn(QStringLiteral("description"), true);
-    COGrid->Model().SetRichTextColumn(QStringLiteral("povarnote"), true);
-    const bool firstStart = !TRegistry().KeyExists(pohgrid->LayoutKey());
+    // Live notes and descriptions keep rich text: the grids show its plain
+    // text. History's are shown as stored.
+    if (files == OrderFiles::Live) {
+        pohgrid->Model().SetRichTextColumn(QStringLiteral("pohnote"), true);
+        podgrid->Model().SetRichTextColumn(QStringLiteral("description"), true);
+        COGrid->Model().SetRichTextColumn(QStringLiteral("povarnote"), true);
+    }
+    // The first use is the order inquiry's, whichever inquiry opens first:
+    // after it, history's order grid starts with its first column only.
+    const bool firstStart
+        = !TRegistry().KeyExists(GridLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("POInquirypohgrid")));
     if (firstStart)
         FirstUseColumns();
     else
@@ -231,11 +256,13 @@ void TPOInquiry::LineFirstUseColumns()
 void TPOInquiry::CreateTree()
 {
     TV1->Images = InquiryTreeImages();
-    TV1->OnCalcNodeAttributes = [](TreeNodeAttributes& node) {
+    const bool history = data_.Files() == OrderFiles::History;
+    TV1->OnCalcNodeAttributes = [history](TreeNodeAttributes& node) {
         const GridRow& row = node.values;
         const auto text = [&row](const char* field) { return row.Text(QLatin1String(field)); };
         if (node.level == 0) {
-            node.text = OrderNodeText(text("ponumber"), text("supname"), text("podate"));
+            node.text = history ? HistoryOrderNodeText(text("ponumber"), text("supname"))
+                                : OrderNodeText(text("ponumber"), text("supname"), text("podate"));
             node.imageIndex = 0;
             node.hasChildren = OrderNodeHasReceipts(row.Value(QStringLiteral("postatus")).toInt());
         } else if (node.level == 1) {
@@ -308,7 +335,7 @@ void TPOInquiry::NotesClick()
         HeaderNote();
         break;
     case TPOInqNoteSelect::OrderLineNote:
-        EditOrderLineNote(this, data_.dspod, RunDialog);
+        LineNote();
         break;
     case TPOInqNoteSelect::ChangeOrderNote:
         ChangeOrderNote();
@@ -327,6 +354,8 @@ void TPOInquiry::HeaderNote()
         { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"), headerNoteLength, false },
         RunDialog);
 }
+
+void TPOInquiry::LineNote() { EditOrderLineNote(this, data_.dspod, RunDialog); }
 
 void TPOInquiry::ChangeOrderNote()
 {
