@@ -2,9 +2,9 @@
 // TPOHistInquiry ("Order History Inquiry"): the order inquiry over the
 // history files, with the orders, their lines and change orders, and the
 // receipts and invoices moved to history under them. Several may be open at
-// once. Its own steps: the locate dialog instead of the order search, the
-// plain note dialogs whatever the rich-text setting, line notes without a
-// notes flag, no change-order line notes and no order card.
+// once. Its own steps: the locate dialog instead of the order search and no
+// order card; its notes (plain, without a notes flag, none on change-order
+// lines) follow from the files it reads.
 
 #include "inquiries/forms/UPOInquiry.h"
 
@@ -15,10 +15,4 @@ public:
 
     void SearchClick() override;
     void OrderDoubleClick() override { }
-
-protected:
-    void HeaderNote() override;
-    void LineNote() override;
-    void ChangeOrderNote() override;
-    void ChangeOrderLineNote() override { }
 };

@@ -49,6 +49,7 @@ const QStringList lineTaxFields
 const QStringList changeTaxFields = { QStringLiteral("taxtotal"), QStringLiteral("COTotal") };
 
 constexpr int headerNoteLength = 32000;
+constexpr int historyNoteLength = 2047;
 
 }
 
@@ -348,14 +349,27 @@ void TPOInquiry::NotesClick()
     }
 }
 
+bool TPOInquiry::History() const { return data_.Files() == OrderFiles::History; }
+
+// History keeps its notes as typed: always the plain dialog, within the
+// history note's length.
 void TPOInquiry::HeaderNote()
 {
     EditOrderHeaderNote(this, data_.poh,
-        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"), headerNoteLength, false },
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"),
+            History() ? historyNoteLength : headerNoteLength, false, History() },
         RunDialog);
 }
 
-void TPOInquiry::LineNote() { EditOrderLineNote(this, data_.dspod, RunDialog); }
+// History lines keep no notes flag to set.
+void TPOInquiry::LineNote()
+{
+    if (History())
+        ShowNotesAndFiles(data_.pod, data_.podetnt, data_.podtatch, QStringLiteral("POLineNote"),
+            QStringLiteral("Order Line Note"));
+    else
+        EditOrderLineNote(this, data_.dspod, RunDialog);
+}
 
 void TPOInquiry::ChangeOrderNote()
 {
@@ -363,7 +377,7 @@ void TPOInquiry::ChangeOrderNote()
     if (change.IsEmpty() || change.FieldByName(QStringLiteral("ponumber")).AsString().trimmed().isEmpty()
         || change.FieldByName(QStringLiteral("povarno")).AsString().trimmed().isEmpty())
         return;
-    TMemoDialog memo(QStringLiteral("Change Order Note (F2 to Close)"), UseRichText, 2047, this);
+    TMemoDialog memo(QStringLiteral("Change Order Note (F2 to Close)"), UseRichText && !History(), 2047, this);
     memo.SetText(change.FieldByName(QStringLiteral("povarnote")).AsString());
     if (RunDialog(memo) != QDialog::Accepted)
         return;
@@ -371,18 +385,27 @@ void TPOInquiry::ChangeOrderNote()
     change.FieldByName(QStringLiteral("povarnote")).SetAsString(memo.Text());
 }
 
+// History keeps no change-order line notes or files.
 void TPOInquiry::ChangeOrderLineNote()
 {
-    if (data_.povd.IsEmpty() || data_.povd.FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
+    if (!History())
+        ShowNotesAndFiles(data_.povd, data_.povdnt, data_.povdatch, QStringLiteral("POVDNote"),
+            QStringLiteral("Change Order Line Attachments"));
+}
+
+void TPOInquiry::ShowNotesAndFiles(
+    const TDataSet& line, TtbTable& notes, TtbTable& files, const QString& noteField, const QString& caption)
+{
+    if (line.IsEmpty() || line.FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
         return;
     TAttachments dialog(this);
-    dialog.SetNoteField(QStringLiteral("POVDNote"));
-    TDataSource notes(&data_.povdnt);
-    TDataSource files(&data_.povdatch);
-    dialog.NoteSource = &notes;
-    dialog.AttachmentSource = &files;
+    dialog.SetNoteField(noteField);
+    TDataSource noteSource(&notes);
+    TDataSource fileSource(&files);
+    dialog.NoteSource = &noteSource;
+    dialog.AttachmentSource = &fileSource;
     dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Change Order Line Attachments"));
+    dialog.setWindowTitle(caption);
     RunDialog(dialog);
 }
 

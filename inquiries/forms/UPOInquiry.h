@@ -64,11 +64,6 @@ public:
 protected:
     TPOInquiry(OrderFiles files, QWidget* parent);
 
-    virtual void HeaderNote();
-    virtual void LineNote();
-    virtual void ChangeOrderNote();
-    virtual void ChangeOrderLineNote();
-
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,6 +74,15 @@ private:
     // The line grid without a saved layout: the company's line columns.
     void LineFirstUseColumns();
     void CreateTree();
+    bool History() const;
+    void HeaderNote();
+    void LineNote();
+    void ChangeOrderNote();
+    void ChangeOrderLineNote();
+    // The notes and files of line (an order or change-order line) in the
+    // attachments dialog; nothing without a line.
+    void ShowNotesAndFiles(
+        const TDataSet& line, TtbTable& notes, TtbTable& files, const QString& noteField, const QString& caption);
 
     POInquiryData data_;
     bool closedDown_ = false;

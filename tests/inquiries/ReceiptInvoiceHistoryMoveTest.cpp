@@ -19,6 +19,7 @@
 #include "data/UQZDM.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Field.h"
+#include "tests/inquiries/HistoryRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
 #include "tests/support/TestSupport.h"
@@ -30,26 +31,8 @@ using storedrows::appendStored;
 const QDate cutoff(2026, 12, 15);
 constexpr int lastInvoiceSend = 5;
 
-using Record = QMap<QString, QVariant>;
-
-// Every record of file whose field holds value, as its fields by lower-case
-// name, in key order.
-std::vector<Record> recordsOf(const char* file, const char* field, const QVariant& value)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    const TableScope scope(table);
-    std::vector<Record> records;
-    for (table.First(); !table.Eof(); table.Next()) {
-        if (table.FieldByName(QLatin1String(field)).Value() != value)
-            continue;
-        Record record;
-        for (int i = 0; i < table.FieldCount(); ++i)
-            record.insert(table.Fields(i).FieldName().toLower(), table.Fields(i).Value());
-        records.push_back(record);
-    }
-    return records;
-}
+using historyrows::Record;
+using historyrows::recordsOf;
 
 QVariantMap with(QVariantMap values, const QVariantMap& changes)
 {
@@ -240,15 +223,7 @@ TEST_F(ReceiptInvoiceHistoryMoveTest, HistoryRecordsHoldTheLiveValuesFieldByFiel
         const Pair& p = pairs[i];
         SCOPED_TRACE(p.history);
         EXPECT_TRUE(recordsOf(p.live, p.field, p.value).empty());
-        const std::vector<Record> after = recordsOf(p.history, p.field, p.value);
-        ASSERT_EQ(after.size(), before[i].size());
-        ASSERT_FALSE(after.empty());
-        for (std::size_t r = 0; r < after.size(); ++r)
-            for (auto field = after[r].begin(); field != after[r].end(); ++field) {
-                SCOPED_TRACE(field.key().toStdString());
-                ASSERT_TRUE(before[i][r].contains(field.key()));
-                EXPECT_EQ(field.value(), before[i][r].value(field.key()));
-            }
+        historyrows::expectHistoryHoldsLive(before[i], recordsOf(p.history, p.field, p.value));
     }
     EXPECT_EQ(recordsOf("hstrech", "recnumber", "R-H1").at(0).value("recvalue").toDouble(), 1234.56);
     EXPECT_EQ(recordsOf("hstrecad", "receiptno", "R-H1").at(0).value("addchgamt").toDouble(), 45.67);

@@ -21,6 +21,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/inquiries/forms/MoveDialogTesting.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
 
@@ -28,13 +29,8 @@ namespace movereceiptswindowtest {
 
 using storedrows::appendStored;
 
-QByteArray journalBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-void tickBox(QCheckBox& box) { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2)); }
+using movedialogtesting::clickBox;
+using movedialogtesting::fileBytes;
 
 class MoveRecToHistoryWindowTest : public ::testing::Test {
 public:
@@ -86,7 +82,7 @@ TEST_F(MoveRecToHistoryWindowTest, TheJournalsOfTheTrialRunAndTheMoveOpenThrough
     script.answer(DialogButton::Yes,
         QStringLiteral("This process will simulate moving receipts and invoices to history to allow you to "
                        "print a preprocess journal.\nAre you sure you want to continue?"));
-    tickBox(*dialog.TrialRun);
+    clickBox(*dialog.TrialRun);
     QTest::mouseClick(dialog.Starttfr, Qt::LeftButton);
     EXPECT_EQ(script.messages().last(),
         QStringLiteral("1 Receipts and 1 Invoices meet the transfer to history criteria."));
@@ -94,7 +90,7 @@ TEST_F(MoveRecToHistoryWindowTest, TheJournalsOfTheTrialRunAndTheMoveOpenThrough
     const QString preProcess = QDir(DataFolder).filePath(QStringLiteral("PREINVHST.TXT"));
     const QString receiptLine
         = QStringLiteral("             R-1234    DKT-1         ACME         Acme Supply            12/02/2026\r\n");
-    EXPECT_EQ(QString::fromUtf8(journalBytes(preProcess)),
+    EXPECT_EQ(QString::fromUtf8(fileBytes(preProcess)),
         journalHead(QStringLiteral("PreprocessTransfer Receipts  &  Invoices  To History "))
             + QStringLiteral("ABCDEFG             Anchors                ACME           Acme Supply            "
                              "12/03/2026\r\n")
@@ -105,14 +101,14 @@ TEST_F(MoveRecToHistoryWindowTest, TheJournalsOfTheTrialRunAndTheMoveOpenThrough
     script.answer(DialogButton::Yes,
         QStringLiteral("This process will permanently move receipts and invoices to history.\n"
                        "Are you sure you want to continue?"));
-    tickBox(*dialog.TrialRun);
+    clickBox(*dialog.TrialRun);
     QTest::mouseClick(dialog.Starttfr, Qt::LeftButton);
     EXPECT_EQ(script.messages().last(), QStringLiteral("1 Receipts were transferred to history and 1 Invoices"));
     QTest::mouseClick(dialog.Printjnl, Qt::LeftButton);
     const QDate today = QDate::currentDate();
     const QString log = QDir(DataFolder).filePath(
         QStringLiteral("InvToHst%1%2%3.TXT").arg(today.month()).arg(today.day()).arg(today.year()));
-    EXPECT_EQ(QString::fromUtf8(journalBytes(log)),
+    EXPECT_EQ(QString::fromUtf8(fileBytes(log)),
         journalHead(QStringLiteral("Transfer Receipts  &  Invoices  To History "))
             + QStringLiteral("ABCDEFGHIJ             Anchors                ACME           Acme Supply            "
                              "12/03/2026 \r\n")
