@@ -2,7 +2,11 @@
 // The records of a live or history file as the move tests compare them:
 // each record's fields by lower-case name.
 
+#include <csignal>
+#include <functional>
 #include <vector>
+
+#include <sys/wait.h>
 
 #include <QMap>
 #include <QString>
@@ -12,8 +16,10 @@
 
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
+#include "tests/support/TestSupport.h"
 
 namespace historyrows {
 
@@ -49,6 +55,17 @@ inline void expectHistoryHoldsLive(const std::vector<Record>& live, const std::v
             ASSERT_TRUE(live[r].contains(field.key()));
             EXPECT_EQ(field.value(), live[r].value(field.key()));
         }
+}
+
+// Runs move in a child process on the same company, killed for real
+// (SIGKILL) just before its write number atWrite.
+inline void killMoveAtWrite(int atWrite, const std::function<void()>& move)
+{
+    const int status = testsupport::statusOfKilledChild([&] {
+        FaultInjection::CallAtWrite(atWrite, [] { raise(SIGKILL); });
+        move();
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
 }
 
 }

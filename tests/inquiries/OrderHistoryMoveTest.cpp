@@ -6,8 +6,6 @@
 
 #include "inquiries/OrderHistoryMove.h"
 
-#include <csignal>
-#include <sys/wait.h>
 
 #include <QDate>
 #include <QMap>
@@ -21,7 +19,6 @@
 #include "tests/inquiries/HistoryRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -273,14 +270,11 @@ TEST_F(OrderHistoryMoveTest, AKillInTheMiddleOfAnOrderLeavesItLiveWhole)
         for (int i = 1; i <= 3; ++i)
             line(order, base + i);
     }
-    const int status = testsupport::statusOfKilledChild([] {
-        OrderHistoryMove move(QZDM->KQDATA);
-        // K-1 takes eight writes (three lines copied and deleted, the
-        // header); the kill falls on the third of K-2.
-        FaultInjection::CallAtWrite(11, [] { raise(SIGKILL); });
-        move.TransferToHistory(moveCutoff);
-    });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    // K-1 takes eight writes (three lines copied and deleted, the header);
+    // the kill falls on the third of K-2.
+    historyrows::killMoveAtWrite(11, [] { OrderHistoryMove(QZDM->KQDATA).TransferToHistory(moveCutoff); });
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(inHistory(QStringLiteral("K-1")));
     EXPECT_EQ(recordsOf("histpod", "ponumber", "K-1").size(), 3u);
     EXPECT_TRUE(recordsOf("podetail", "ponumber", "K-1").empty());

@@ -7,8 +7,6 @@
 
 #include "inquiries/ReceiptInvoiceHistoryMove.h"
 
-#include <csignal>
-#include <sys/wait.h>
 
 #include <QDate>
 #include <QMap>
@@ -22,7 +20,6 @@
 #include "tests/inquiries/HistoryRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
-#include "tests/support/TestSupport.h"
 
 namespace receiptinvoicehistorytest {
 
@@ -355,14 +352,11 @@ TEST_F(ReceiptInvoiceHistoryMoveTest, AKillInTheMiddleOfAnInvoiceLeavesItLiveWho
         for (int i = 1; i <= 3; ++i)
             invoiceLine(number, base + i, QStringLiteral("R-X"));
     }
-    const int status = testsupport::statusOfKilledChild([] {
-        ReceiptInvoiceHistoryMove move(QZDM->KQDATA);
-        // I-K1 takes eight writes (three lines copied and deleted, the
-        // header); the kill falls on the third of I-K2.
-        FaultInjection::CallAtWrite(11, [] { raise(SIGKILL); });
-        move.TransferToHistory(cutoff);
-    });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    // I-K1 takes eight writes (three lines copied and deleted, the header);
+    // the kill falls on the third of I-K2.
+    historyrows::killMoveAtWrite(11, [] { ReceiptInvoiceHistoryMove(QZDM->KQDATA).TransferToHistory(cutoff); });
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(invoiceMoved(QStringLiteral("I-K1")));
     EXPECT_EQ(recordsOf("hstapitr", "invoiceno", "I-K1").size(), 3u);
     EXPECT_TRUE(recordsOf("apintrans", "invoiceno", "I-K1").empty());
