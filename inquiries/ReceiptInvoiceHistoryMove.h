@@ -64,7 +64,11 @@ public:
     const std::vector<LeftLive>& LeftLiveDocuments() const { return leftLive_; }
     bool MoveHasRun() const { return moveHasRun_; }
     bool TrialHasRun() const { return trialHasRun_; }
-    bool MovedAnything() const { return moveHasRun_ && (!invoices_.empty() || !receipts_.empty()); }
+    // Whether the last run was a move that moved at least one document.
+    bool MovedAnything() const
+    {
+        return moveHasRun_ && !trialHasRun_ && (!invoices_.empty() || !receipts_.empty());
+    }
 
     // The message closing the last move: the counts, then each document
     // left live with its reason.
