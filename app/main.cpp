@@ -10,7 +10,9 @@
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
 #include "inquiries/forms/UImportPo.h"
+#include "inquiries/forms/UPOHistInquiry.h"
 #include "inquiries/forms/UPOInquiry.h"
+#include "inquiries/forms/UMoveRecToHistory.h"
 #include "inquiries/forms/UPOToHist.h"
 #include "inquiries/forms/UPObyEquip.h"
 #include "inquiries/forms/UPObyJob.h"
@@ -70,12 +72,16 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPOInquiry"), [](QWidget* owner) { return new TPOInquiry(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TPOHistInquiry"), [](QWidget* owner) { return new TPOHistInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyJob"), [](QWidget* owner) { return new TPObyJob(owner); });
     RegisterTaskWindow(
         QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
     RegisterTaskWindow(
         QStringLiteral("TPOToHist"), [](QWidget* owner) { return new TPOToHist(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TMoveRecToHistory"),
+        [](QWidget* owner) { return new TMoveRecToHistory(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });
     // The import-only mode's main window holds the posting flag itself.
     RegisterOrderImport(QStringLiteral("csv"), [](const QString& importFile) {
