@@ -51,6 +51,10 @@ IssueBatchControl::IssueBatchControl(TQZDM& module)
     Batches.SetFilter(QStringLiteral("Status <> 1 and Status <> 2"));
     Batches.SetFiltered(true);
     GuardRecordErrors(Batches, QStringLiteral("icissuesbtch"), { { "icissuesbtch", "issue batch" } });
+    Batches.AddCalculatedField(QStringLiteral("StatusDesc"), TFieldType::ftString, 15);
+    Batches.OnCalcFields = [](TDataSet& batches) {
+        fieldOf(batches, "StatusDesc").SetAsString(IssueBatchStatusText(fieldOf(batches, "status").AsInteger()));
+    };
     Batches.Open();
     Batches.Last();
 }
