@@ -400,7 +400,12 @@ void IssueEntry::itemChosen()
 void IssueEntry::newLine(TDataSet&)
 {
     quietly([this] {
-        setLine("batch", control_.BatchNumber);
+        // The batch column is shown but never typed into.
+        TField& batch = Lines.FieldByName(QStringLiteral("batch"));
+        const bool fixed = batch.ReadOnly();
+        batch.SetReadOnly(false);
+        batch.SetAsInteger(control_.BatchNumber);
+        batch.SetReadOnly(fixed);
         if (!CarriedFields.contains(QStringLiteral("location")))
             setLine("location", CtlDefaultLocation);
         if (!CarriedFields.contains(QStringLiteral("issuedate")))
