@@ -109,14 +109,30 @@ QString IssueHeaderRejects(const QString& line, QString& dateFormat)
     return reasons;
 }
 
-QString IssueLineRejects(const QString& line, QString& dateFormat)
+bool IssueImportLookups::HasLocation(const QString& location)
+{
+    const QString key = location.toUpper();
+    if (const auto known = locations_.constFind(key); known != locations_.constEnd())
+        return *known;
+    return *locations_.insert(key, fileHolds("location", "location", { location }));
+}
+
+bool IssueImportLookups::HasItem(const QString& item)
+{
+    const QString key = item.toUpper();
+    if (const auto known = items_.constFind(key); known != items_.constEnd())
+        return *known;
+    return *items_.insert(key, fileHolds("itmmastr", "itemcode", { item }));
+}
+
+QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
 {
     QString reasons;
     const QString location = importField(line, 2).left(10);
-    if (location.isEmpty() || !fileHolds("location", "location", { location }))
+    if (location.isEmpty() || !lookups.HasLocation(location))
         reasons += QStringLiteral(", - Location does not exist ");
     const QString item = importField(line, 3).left(20);
-    if (item.isEmpty() || !fileHolds("itmmastr", "itemcode", { item }))
+    if (item.isEmpty() || !lookups.HasItem(item))
         reasons += QStringLiteral(", - Item code does not exist ");
     if (!isNumber(importField(line, 4)))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
@@ -181,6 +197,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
 
     bool headerAccepted = true;
     int done = 0;
+    IssueImportLookups lookups;
     for (const QString& line : kept) {
         Progress(done++, int(kept.size()));
         QString reasons;
@@ -188,7 +205,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
         } else {
-            reasons = IssueLineRejects(line, dateFormat_);
+            reasons = IssueLineRejects(line, dateFormat_, lookups);
         }
         if (reasons.isEmpty() && headerAccepted) {
             checked.keepers << line;
@@ -218,6 +235,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     batches.Open();
     lines.Open();
     IssueAccountMemo accounts;
+    QHash<QString, QString> debitAccounts;
     QList<int> created;
     const QDate today = QDate::currentDate();
     try {
@@ -272,10 +290,17 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 setIssue(lines, "category", category);
             }
             setIssue(lines, "requisitionno", importField(line, 14).left(10));
-            setIssue(lines, "debitac",
-                DefaultGLAccount(toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
-                    toJob ? category : QString(), toEquipment ? equipment : QString(),
-                    toEquipment ? equipCostCode : QString(), item, location, QString()));
+            // Lines of one charge share their account: the ledger is asked once a run.
+            const QStringList charge { toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
+                toJob ? category : QString(), toEquipment ? equipment : QString(),
+                toEquipment ? equipCostCode : QString(), item, location };
+            const QString chargeKey = charge.join(QChar(0x1f));
+            auto debit = debitAccounts.constFind(chargeKey);
+            if (debit == debitAccounts.constEnd())
+                debit = debitAccounts.insert(chargeKey,
+                    DefaultGLAccount(charge[0], charge[1], charge[2], charge[3], charge[4], charge[5], item, location,
+                        QString()));
+            setIssue(lines, "debitac", *debit);
             setIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
             if (TaxInUse) {
                 openIfClosed(QZDM->Items);

@@ -13,6 +13,7 @@
 
 #include <functional>
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,11 +36,21 @@ struct IssueImportCheck {
 // file is itself named IREJECTS.TXT (any case), else IREJECTS.TXT.
 QString IssueRejectFileName(const QString& importFile);
 
+// Which locations and items exist, each asked of the files once per run.
+class IssueImportLookups final {
+public:
+    bool HasLocation(const QString& location);
+    bool HasItem(const QString& item);
+
+private:
+    QHash<QString, bool> locations_, items_;
+};
+
 // The reasons an I or IL record is refused, in order (each begins ", - ");
 // empty when it passes. dateFormat is the run's date format (its separator
 // may switch for the rest of the run).
 QString IssueHeaderRejects(const QString& line, QString& dateFormat);
-QString IssueLineRejects(const QString& line, QString& dateFormat);
+QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups);
 
 class IssueImport final {
 public:

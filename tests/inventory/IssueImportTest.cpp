@@ -77,10 +77,11 @@ TEST_F(IssueImportTest, EachRecordIsRefusedForItsReasonsInOrder)
         // A quoted description keeps its comma.
         { "IL,MAIN,CEMENT-94,1,BAG,\"Bagged, dry\",,,,,,,,,", "" },
     };
+    inventory::IssueImportLookups lookups;
     for (const RejectCase& c : cases) {
         SCOPED_TRACE(c.line);
         QString format = FormatSettings::ShortDateFormat();
-        EXPECT_EQ(inventory::IssueLineRejects(QLatin1String(c.line), format), QLatin1String(c.reasons));
+        EXPECT_EQ(inventory::IssueLineRejects(QLatin1String(c.line), format, lookups), QLatin1String(c.reasons));
     }
     QString format = FormatSettings::ShortDateFormat();
     EXPECT_EQ(inventory::IssueHeaderRejects(QStringLiteral("I,Test,13/45/2026,"), format),
