@@ -1,11 +1,14 @@
 // The posting of a stock issue batch of n lines, half of them FIFO items
-// drawing on a layer of their own and half average-cost items, against the
+// drawing on a layer of their own and half average-cost items (every other
+// one to equipment on one of ten work orders), against the
 // raw SQLite writes it implies, with one transaction per line on both sides:
 // the stock transaction inserted from the line, for a FIFO line its layer
 // drawn and the draw recorded, the item's and the item location's figures
 // (and the FIFO line's pending quantity) taken down, the line deleted; the
-// batch marked posted at the end. Both sides must end with the same rows of
-// every file, column by column, else the benchmark stops with an error.
+// batch marked posted at the end, then the work orders' costs written in one
+// transaction of their store. Both sides must end with the same rows of the
+// files the posting touches, column by column, and the same work-order
+// costs, else the benchmark stops with an error.
 
 #include <benchmark/benchmark.h>
 
@@ -15,10 +18,13 @@
 #include <QDate>
 
 #include "bench/EndState.h"
+#include "bench/InvoiceWorkOrders.h"
 #include "bench/OrderFolders.h"
 #include "bench/RatioReporter.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UEMDATA.h"
 #include "inventory/IssuePosting.h"
 #include "platform/db/Alias.h"
 #include "platform/db/Sqlite.h"
@@ -32,7 +38,10 @@ const QDate kIssued { 2026, 12, 3 };
 const QDate kAccounting { 2026, 12, 2 };
 const QDate kLayerDate { 2026, 1, 1 };
 
+constexpr int kWorkOrders = 10;
+
 bool fifoLine(int i) { return i % 2 == 0; }
+bool workOrderLine(int i) { return i % 4 == 1; }
 
 // Batch 1 of n lines at MAIN, each on an item of its own with 10 on hand worth 20.00.
 const QString& issueFolder(int lines)
@@ -62,8 +71,8 @@ const QString& issueFolder(int lines)
             .arg(kLayerDate.toJulianDay()));
     db::SqlStatement& line = sql.cached(
         QStringLiteral("INSERT INTO %1 (counter, batch, itemcode, location, quantity, conversionfactor, unitcost, "
-                       "extendedcost, issuevalue, issuedate, description, debitac, creditac) VALUES (?1, 1, ?2, "
-                       "'MAIN', 4, 1, 2, 8, 8, %2, 'Bench issue', '   1400000', '   1400000')")
+                       "extendedcost, issuevalue, issuedate, description, debitac, creditac, equipment, emwoid) VALUES "
+                       "(?1, 1, ?2, 'MAIN', 4, 1, 2, 8, 8, %2, 'Bench issue', '   1400000', '   1400000', ?3, ?4)")
             .arg(tableOf(sql, "icissue"))
             .arg(kIssued.toJulianDay()));
     for (int i = 0; i < lines; ++i) {
@@ -90,17 +99,27 @@ const QString& issueFolder(int lines)
         db::StatementScope added(line);
         added->bindInt(1, i + 1);
         added->bindText(2, code);
+        const bool charged = workOrderLine(i);
+        added->bindText(3, charged ? QByteArray("TRK") : QByteArray());
+        added->bindText(4, charged ? bench::workOrderNumber(i % kWorkOrders).toUtf8() : QByteArray());
         added->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
     return known->second;
 }
 
-QString freshCopy(int lines) { return bench::freshCopyOf(issueFolder(lines)); }
+// A copy of the folder with its work orders below it (copies take the data files only).
+QString freshCopy(int lines)
+{
+    const QString folder = bench::freshCopyOf(issueFolder(lines));
+    bench::addWorkOrderFolder(folder, kWorkOrders);
+    return folder;
+}
 
 QString endState(const QString& folder)
 {
-    return bench::StoreRows(folder, { "icissuesbtch", "icissue", "ictrans", "icvtrans", "itmmastr", "itemlocs", "woowed" });
+    return bench::StoreRows(folder, { "icissuesbtch", "icissue", "ictrans", "icvtrans", "itmmastr", "itemlocs", "woowed" })
+        + QLatin1Char('\n') + bench::workOrderState(folder);
 }
 
 void postThroughLayer(benchmark::State& state, const QString& folder)
@@ -108,8 +127,11 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     WriteAlias(QStringLiteral("QZData"), folder);
     DataFolder = folder;
     UserID = QStringLiteral("BENCH");
+    EMPresent = true;
     QZDM = std::make_unique<TQZDM>();
     {
+        TEMDATA workOrders;
+        workOrders.ConnectEMData(bench::companyFolderOf(folder));
         inventory::IssuePosting posting(*QZDM, 1);
         state.ResumeTiming();
         const inventory::IssuePosting::Outcome outcome = posting.Post();
@@ -126,7 +148,8 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     const QString lines = tableOf(sql, "icissue");
     db::SqlStatement& read = sql.cached(
         QStringLiteral("SELECT _qz_rid, itemcode, quantity * (CASE WHEN conversionfactor = 0 THEN 1 ELSE "
-                       "conversionfactor END), issuevalue FROM %1 WHERE batch = 1 ORDER BY batch, counter")
+                       "conversionfactor END), issuevalue, trim(ifnull(emwoid, '')), description FROM %1 WHERE batch "
+                       "= 1 ORDER BY batch, counter")
             .arg(lines));
     db::SqlStatement& method
         = sql.cached(QStringLiteral("SELECT costingmethod FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
@@ -136,7 +159,8 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         "INSERT INTO %1 (counter, transactiontype, referenceno, date, itemcode, location, description, pricelist, "
         "job, extra, costcode, category, equipment, equipcostcode, emwoid, debitac, creditac, icdebitac, iccreditac, "
         "quantity, cost, issuevalue, markuprate, startpoint, endpoint, batch, datestamp, operator, accountingdate, "
-        "kqupdate) SELECT ?2, 4, requisitionno, issuedate, itemcode, location, description, pricelist, job, extra, "
+        "kqupdate) SELECT ?2, CASE WHEN trim(ifnull(job, '')) <> '' THEN 2 WHEN trim(ifnull(equipment, '')) <> '' "
+        "THEN 11 ELSE 4 END, requisitionno, issuedate, itemcode, location, description, pricelist, job, extra, "
         "costcode, category, equipment, equipcostcode, emwoid, debitac, creditac, icdebitac, iccreditac, -?3, ?4, "
         "-issuevalue, markeduprate, startvalue, endvalue, batch, ?5, 'BENCH', %3, 'F' FROM %2 WHERE _qz_rid = ?1")
                                                    .arg(tableOf(sql, "ictrans"), lines)
@@ -163,16 +187,29 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             .arg(kIssued.toJulianDay()));
     db::SqlStatement& remove = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(lines));
     const qint64 today = QDate::currentDate().toJulianDay();
+    bench::RawWorkOrderCosts workOrders(sql, folder);
     state.ResumeTiming();
     bench::RawCounter counter(sql, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(tableOf(sql, "ictrans")));
-    std::vector<std::tuple<qint64, QByteArray, double, double>> pending;
+    struct RawLine {
+        qint64 rid;
+        QByteArray code;
+        double quantity, issueValue;
+        QByteArray workOrder, description;
+    };
+    struct OwedCost {
+        QByteArray workOrder, description;
+        double units, amount;
+        qint64 counter;
+    };
+    std::vector<RawLine> pending;
+    std::vector<OwedCost> owed;
     {
         db::StatementScope rows(read);
         while (rows->step())
-            pending.emplace_back(rows->columnInt(0), bench::ColumnBytes(*rows, 1), rows->columnDouble(2),
-                rows->columnDouble(3));
+            pending.push_back({ rows->columnInt(0), bench::ColumnBytes(*rows, 1), rows->columnDouble(2),
+                rows->columnDouble(3), bench::ColumnBytes(*rows, 4), bench::ColumnBytes(*rows, 5) });
     }
-    for (const auto& [rid, code, quantity, issueValue] : pending) {
+    for (const auto& [rid, code, quantity, issueValue, workOrder, description] : pending) {
         sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
         const qint64 number = counter.take();
         bool fifo = false;
@@ -240,8 +277,14 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             removed->step();
         }
         sql.exec(QStringLiteral("COMMIT"));
+        if (!workOrder.isEmpty())
+            owed.push_back({ workOrder, description, quantity, -cost, number });
     }
     sql.exec(QStringLiteral("UPDATE %1 SET status = 1 WHERE batchno = 1").arg(tableOf(sql, "icissuesbtch")));
+    workOrders.Begin();
+    for (const OwedCost& cost : owed)
+        workOrders.Append(cost.workOrder, 2, cost.units, cost.amount, cost.description, QByteArray::number(cost.counter));
+    workOrders.Commit();
     state.PauseTiming();
 }
 
