@@ -33,12 +33,6 @@ namespace {
     constexpr int issueStandardCost = 2;
     constexpr int issueLastCost = 5;
 
-    void openIssueTable(TtbTable& table, const char* file, const char* index, const char* description)
-    {
-        OpenTableOn(table, file, index);
-        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
-    }
-
     // A factor of 0 counts as 1.
     double stockingQuantity(const TDataSet& line)
     {
@@ -117,11 +111,11 @@ namespace {
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
-            openIssueTable(batches_, "icissuesbtch", "batchno", "issue batch");
-            openIssueTable(lines_, "icissue", "batch;counter", "issue line");
-            openIssueTable(items_, "itmmastr", "itemcode", "item");
-            openIssueTable(locations_, "itemlocs", "itemcode;location", "item location");
-            openIssueTable(trans_, "ictrans", "counter", "item transaction");
+            OpenGuardedTable(batches_, "icissuesbtch", "batchno", "issue batch");
+            OpenGuardedTable(lines_, "icissue", "batch;counter", "issue line");
+            OpenGuardedTable(items_, "itmmastr", "itemcode", "item");
+            OpenGuardedTable(locations_, "itemlocs", "itemcode;location", "item location");
+            OpenGuardedTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }
@@ -312,10 +306,10 @@ void ReserveIssueLines(TQZDM& module, int batch, int sign)
 {
     JoinedIssueTransaction transaction(module.KQDATA);
     TtbTable batches(&module.KQDATA), lines(&module.KQDATA), items(&module.KQDATA), locations(&module.KQDATA);
-    openIssueTable(batches, "icissuesbtch", "batchno", "issue batch");
-    openIssueTable(lines, "icissue", "batch;counter", "issue line");
-    openIssueTable(items, "itmmastr", "itemcode", "item");
-    openIssueTable(locations, "itemlocs", "itemcode;location", "item location");
+    OpenGuardedTable(batches, "icissuesbtch", "batchno", "issue batch");
+    OpenGuardedTable(lines, "icissue", "batch;counter", "issue line");
+    OpenGuardedTable(items, "itmmastr", "itemcode", "item");
+    OpenGuardedTable(locations, "itemlocs", "itemcode;location", "item location");
     if (!batches.FindKey({ batch }))
         throw Exception(QStringLiteral("Batch ") + QString::number(batch) + QStringLiteral(" not found."));
     lines.SetRange({ batch }, { batch });

@@ -25,21 +25,11 @@ TIssuesPJL::TIssuesPJL(TIssuesCtrl& control, QWidget* parent)
     setWindowTitle(QStringLiteral("Stock Issues Posting Journal"));
     TCRPEDM& module = RequireReportModule();
     auto* layout = new QVBoxLayout(this);
-    auto* caption = new QLabel(QStringLiteral("Print Batch Listing"), this);
-    QFont bold = caption->font();
-    bold.setBold(true);
-    caption->setFont(bold);
-    layout->addWidget(caption);
-    auto* form = new QFormLayout;
-    PrinterName = new QLabel(this);
-    form->addRow(QStringLiteral("Printer"), PrinterName);
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    layout->addLayout(form);
-    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
-    PrintToFile = toFile.box;
-    FileFormat = toFile.types;
+    const JournalPrintHead head = AddJournalPrintHead(*layout, this, QStringLiteral("Print Batch Listing"));
+    PrinterName = head.printerName;
+    ReportDate = head.reportDate;
+    PrintToFile = head.toFile.box;
+    FileFormat = head.toFile.types;
 
     auto* buttons = new QHBoxLayout;
     const auto button = [this, buttons](const QString& caption, const char* name, auto handler) {
