@@ -38,6 +38,7 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/CaptionFit.h"
 #include "tests/support/TestSupport.h"
 
 using receipttests::appendRow;
@@ -123,6 +124,7 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
             const std::string refusal = testsupport::refusalOf([&] { lines.Post(); });
             EXPECT_NE(refusal.find("You can not proceed."), std::string::npos) << refusal;
             lines.Cancel();
+            EXPECT_EQ(CutCaptions(*entry), QStringList());
             CaptureForReview(*entry, QStringLiteral("stock-issues"));
             QTest::mouseClick(entry->FinishBtn, Qt::LeftButton);
             return int(QDialog::Accepted);
@@ -141,6 +143,8 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
     EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 3);
     EXPECT_FALSE(batch.value(QStringLiteral("locked")).toBool());
     EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
+    EXPECT_EQ(CutCaptions(*control), QStringList());
+    // The list's titles are the system's own, "StatusDesc" among them.
     CaptureForReview(*control, QStringLiteral("stock-issues-control"));
 
     // Post: a preview does not count as the print the posting waits for.
