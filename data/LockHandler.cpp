@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "platform/db/Database.h"
+#include "data/TableScope.h"
 #include "platform/ui/DialogService.h"
 
 int LockRetryCount = 0;
@@ -84,4 +85,10 @@ void GuardRecordErrors(
 void WaitForBusyStores(TtbDatabase& database)
 {
     database.OnStoreBusy = [](const EDatabaseError&) { return retryWhileInUse(QStringLiteral("data folder")); };
+}
+
+void OpenGuardedTable(TtbTable& table, const char* file, const char* index, const char* description)
+{
+    OpenTableOn(table, file, index);
+    GuardRecordErrors(table, QLatin1String(file), { { file, description } });
 }

@@ -85,3 +85,10 @@ template <typename Read> auto RetryBusyRead(TDataSet& table, const QString& desc
 // silently below kMaxSilentLockRetries, then asking "The data folder is
 // currently in use by another user ..."; Cancel lets the error travel on.
 void WaitForBusyStores(TtbDatabase& database);
+
+class TtbTable;
+
+// Opens table on the store file `file` (lower case) in the order of `index`
+// (semicolon-separated) with that file's handler (GuardRecordErrors), for
+// the tables a posting opens for its run.
+void OpenGuardedTable(TtbTable& table, const char* file, const char* index, const char* description);
