@@ -18,6 +18,8 @@
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
 #include "inventory/forms/UStkPrep.h"
+#include "inventory/forms/UIcReceiptsBtch.h"
+#include "inventory/forms/UTfrsBtch.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -87,6 +89,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TTfrsCtrl"), [](QWidget* owner) { return new TTfrsCtrl(owner); });
+    RegisterTaskWindow(QStringLiteral("TICRecptCtrl"), [](QWidget* owner) { return new TICRecptCtrl(owner); });
     RegisterTaskWindow(
         QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(

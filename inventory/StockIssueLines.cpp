@@ -161,12 +161,20 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
     if (IsBlank(issueText(issue, "creditac")))
         setAccount(
             "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
-    const QString credit = issueText(issue, "creditac");
+    SetIntercompanyAccounts(issue, known);
+}
+
+void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& known)
+{
+    const auto setAccount = [&line](const char* field, const QString& account) {
+        line.FieldByName(QLatin1String(field)).SetAsString(FormatGLAccount(account));
+    };
+    const QString credit = issueText(line, "creditac");
     if (!GLPresent || IsBlank(credit))
         return;
     const QString creditPrefix = known.PrefixOf(credit).prefix;
     // The intercompany accounts are those of the debit account's prefix.
-    const IssueAccountMemo::Facts debit = known.PrefixOf(issueText(issue, "debitac"));
+    const IssueAccountMemo::Facts debit = known.PrefixOf(issueText(line, "debitac"));
     if (creditPrefix == debit.prefix) {
         setAccount("icdebitac", QString());
         setAccount("iccreditac", QString());

@@ -64,6 +64,13 @@ void RecalcIssueValues(TDataSet& issue, AverageCostForm form);
 // memo, when given, keeps the accounts and prefixes met so far.
 void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo = nullptr);
 
+// The intercompany accounts of an issue, transfer or receipt line (fields
+// debitac, creditac, icdebitac, iccreditac): with GL prefixes and a credit
+// account given, empty when debit and credit share a balancing prefix, else
+// the credit prefix + the debit prefix's receivable account and the debit
+// prefix + its payable account (SuspenseAccount for a blank one).
+void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& memo);
+
 // Refuses (Exception naming what is missing) a line that posting could not
 // take: no item, no location, quantity 0, no debit or no credit account.
 void CheckIssueLineForPosting(TDataSet& issue);

@@ -1,0 +1,255 @@
+#include "inventory/TransferLines.h"
+
+#include "data/ControlSettings.h"
+#include "data/LockHandler.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostAccountRules.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockBatches.h"
+#include "inventory/StockLineAccounts.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/ui/DialogService.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::set;
+    using fieldaccess::setText;
+    using fieldaccess::text;
+
+    constexpr int standardCost = 2;
+    constexpr int lastCost = 5;
+
+    double factorOf(const TDataSet& line)
+    {
+        const double factor = number(line, "conversionfactor");
+        return factor == 0 ? 1 : factor;
+    }
+
+    // Adds sign x the line's stocking quantity to the pending quantity of
+    // its item at its shipping location, for LIFO and FIFO items with a row
+    // there. items and stock are tables on ITMMASTR and ITEMLOCS.
+    void movePending(TtbTable& items, TtbTable& stock, const TDataSet& line, int sign)
+    {
+        const QString item = text(line, "itemcode").trimmed();
+        if (item.isEmpty() || !items.FindKey({ item }) || !CostedByLayers(fieldOf(items, "costingmethod").AsInteger()))
+            return;
+        if (!stock.FindKey({ item, text(line, "location").trimmed() }))
+            return;
+        stock.Edit();
+        fieldaccess::add(stock, "lifofifopending", sign * number(line, "quantity") * factorOf(line));
+        stock.Post();
+    }
+
+}
+
+TransferLineRules::TransferLineRules(TQZDM& module, TtbTable& lines, const QDate& batchDate)
+    : module_(module)
+    , lines_(lines)
+    , batchDate_(batchDate)
+    , items_(&module.KQDATA)
+    , stock_(&module.KQDATA)
+    , units_(&module.KQDATA)
+    , prices_(&module.KQDATA)
+    , locations_(&module.KQDATA)
+{
+    OpenTableOn(items_, "itmmastr", "itemcode");
+    OpenTableOn(stock_, "itemlocs", "itemcode;location");
+    GuardRecordErrors(stock_, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
+    OpenTableOn(units_, "unitsofm", "itemcode;alternativeuom");
+    OpenTableOn(prices_, "icpricelist", "pricelistcode;itemcode");
+    OpenTableOn(locations_, "location", "location");
+    attach();
+}
+
+bool TransferLineRules::findItem(const QString& item)
+{
+    items_.Refresh();
+    return items_.FindKey({ item.trimmed() });
+}
+
+void TransferLineRules::attach()
+{
+    lines_.PrepareFields();
+    lines_.OnNewRecord = [this](TDataSet& line) {
+        if (CarriedReference.trimmed().isEmpty()) {
+            fieldOf(line, "TfrDate").SetAsDate(batchDate_);
+            setText(line, "location", CtlDefaultLocation);
+            return;
+        }
+        setText(line, "transferrefno", CarriedReference);
+        setText(line, "location", CarriedShipping);
+        fieldOf(line, "TfrDate").SetAsDate(CarriedDate);
+        setText(line, "reclocation", CarriedReceiving);
+        set(line, "quantity", 0);
+        set(line, "conversionfactor", 1);
+    };
+    fieldOf(lines_, "itemcode").OnValidate = [this](TField& item) {
+        if (!findItem(item.AsString()))
+            throw Exception(QStringLiteral("Item not found!"));
+    };
+    fieldOf(lines_, "itemcode").OnChange = [this](TField&) { ItemChosen(); };
+    for (const char* name : { "location", "reclocation" })
+        fieldOf(lines_, name).OnValidate = [this](TField& location) {
+            const QString code = location.AsString().trimmed();
+            if (!code.isEmpty() && !locations_.FindKey({ code }))
+                throw Exception(QStringLiteral("Invalid Location"));
+        };
+    fieldOf(lines_, "location").OnChange = [this](TField&) {
+        setText(lines_, "debitac", QString());
+        setText(lines_, "creditac", QString());
+        if (!IsBlank(text(lines_, "itemcode")))
+            ItemChosen();
+    };
+    fieldOf(lines_, "reclocation").OnChange = [this](TField&) {
+        setText(lines_, "debitac", QString());
+        setText(lines_, "creditac", QString());
+    };
+    fieldOf(lines_, "quantity").OnValidate
+        = [this](TField& quantity) { CheckQuantity(quantity.AsFloat(), number(lines_, "conversionfactor"), true); };
+    fieldOf(lines_, "conversionfactor").OnValidate
+        = [this](TField& factor) { CheckQuantity(number(lines_, "quantity"), factor.AsFloat(), false); };
+    fieldOf(lines_, "quantity").OnChange = [this](TField&) {
+        if (number(lines_, "conversionfactor") == 0)
+            set(lines_, "conversionfactor", 1);
+        recalcCost();
+    };
+    fieldOf(lines_, "conversionfactor").OnChange = [this](TField&) { recalcCost(); };
+    fieldOf(lines_, "unitcost").OnChange = [this](TField&) { recalcCost(); };
+    fieldOf(lines_, "uom").OnChange = [this](TField& unit) {
+        if (!units_.FindKey({ text(lines_, "itemcode").trimmed(), unit.AsString().trimmed() }))
+            return;
+        if (const double factor = number(units_, "conversionfactor"); factor != 0)
+            set(lines_, "conversionfactor", factor);
+    };
+    fieldOf(lines_, "pricelist").OnChange = [this](TField&) { CheckPrice(); };
+    AttachLineAccountRules(lines_, true);
+
+    lines_.BeforePost = [this](TDataSet&) { beforePost(); };
+    lines_.AfterPost = [this](TDataSet&) { adjustPending(1); };
+    lines_.BeforeEdit = [this](TDataSet&) { adjustPending(-1); };
+    lines_.BeforeDelete = [this](TDataSet& line) {
+        if (line.State() == TDataSetState::dsBrowse)
+            adjustPending(-1);
+    };
+    // A line whose edit is given up holds its stored quantity again.
+    lines_.BeforeCancel = [this](TDataSet& line) { cancellingEdit_ = line.State() == TDataSetState::dsEdit; };
+    lines_.AfterCancel = [this](TDataSet&) {
+        if (cancellingEdit_)
+            adjustPending(1);
+        cancellingEdit_ = false;
+    };
+}
+
+void TransferLineRules::adjustPending(int sign) { movePending(items_, stock_, lines_, sign); }
+
+void TransferLineRules::ItemChosen()
+{
+    const QString item = text(lines_, "itemcode").trimmed();
+    if (!findItem(item))
+        return;
+    const double average = LocationAverageCost(item, text(lines_, "location"), AverageCostForm::BothAboveZero);
+    const int method = fieldOf(items_, "costingmethod").AsInteger();
+    double cost = average != 0 ? average : number(items_, "mostrecentcost");
+    if (method == standardCost)
+        cost = number(items_, "standardcost");
+    else if (method == lastCost)
+        cost = number(items_, "mostrecentcost");
+    set(lines_, "unitcost", cost);
+    setText(lines_, "uom", text(items_, "stockinguom"));
+    set(lines_, "conversionfactor", 1);
+    setText(lines_, "debitac", QString());
+    setText(lines_, "creditac", QString());
+    CheckPrice();
+}
+
+void TransferLineRules::CheckPrice()
+{
+    const QString list = text(lines_, "pricelist").trimmed();
+    if (list.isEmpty())
+        return;
+    prices_.Refresh();
+    if (prices_.FindKey({ list, text(lines_, "itemcode").trimmed() }))
+        set(lines_, "markuprate", number(prices_, "price"));
+}
+
+void TransferLineRules::recalcCost()
+{
+    set(lines_, "extendedcost", number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost"));
+}
+
+void TransferLineRules::CheckQuantity(double quantity, double factor, bool quantityTyped)
+{
+    if (quantityTyped && quantity < 0)
+        throw Exception(QStringLiteral("Transfers can not be negative!\nTo reverse a transfer please swap the "
+                                       "Shipping and Receiving locations."));
+    const QString item = text(lines_, "itemcode").trimmed();
+    if (!findItem(item) || fieldOf(items_, "nonstockitem").AsBoolean())
+        return;
+    const double wanted = quantity * (factor == 0 ? 1 : factor);
+    stock_.Refresh();
+    const double available = stock_.FindKey({ item, text(lines_, "location").trimmed() })
+        ? number(stock_, "qtyonhand") - number(stock_, "lifofifopending")
+        : 0;
+    if (wanted <= available)
+        return;
+    const QString onHand = QStringLiteral("You are transfering more stock then you have on hand (")
+        + QString::number(available, 'g', 15) + QStringLiteral("). ");
+    // Layers cannot give what they do not hold: a LIFO or FIFO item never goes over.
+    if (CostedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
+        dialogs().ask(MessageKind::Warning, onHand + QStringLiteral("You can not proceed"),
+            DialogButton::Ok | DialogButton::Cancel);
+        throw EAbort();
+    }
+    if (dialogs().ask(MessageKind::Confirmation, onHand + QStringLiteral("Do you wish to Proceed?"),
+            DialogButton::Ok | DialogButton::Cancel)
+        != DialogButton::Ok)
+        throw EAbort();
+}
+
+void TransferLineRules::beforePost()
+{
+    CarriedReference = text(lines_, "transferrefno");
+    CarriedShipping = text(lines_, "location");
+    CarriedDate = fieldOf(lines_, "TfrDate").AsDate();
+    CarriedReceiving = text(lines_, "reclocation");
+    if (IsBlank(text(lines_, "itemcode")))
+        throw Exception(QStringLiteral("Item cannot be Blank"));
+    if (number(lines_, "quantity") == 0)
+        throw Exception(QStringLiteral("Quantity cannot be Zero"));
+    if (IsBlank(text(lines_, "location")))
+        throw Exception(QStringLiteral("Ship from location cannot be blank!"));
+    if (IsBlank(text(lines_, "reclocation")))
+        throw Exception(QStringLiteral("Ship to location cannot be blank!"));
+    const double cost = number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost");
+    set(lines_, "extendedcost", cost);
+    if (fieldOf(lines_, "extendedcost").AsFloat() == 0)
+        throw Exception(QStringLiteral("Cost cannot be Zero"));
+    const QString item = text(lines_, "itemcode");
+    if (IsBlank(text(lines_, "debitac")))
+        setText(lines_, "debitac",
+            PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, text(lines_, "reclocation"))));
+    if (IsBlank(text(lines_, "creditac")))
+        setText(
+            lines_, "creditac", PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, text(lines_, "location"))));
+    if (!IsBlank(text(lines_, "debitac")))
+        SetIntercompanyAccounts(lines_, accounts_);
+}
+
+void DeleteTransferBatch(TtbTable& batches)
+{
+    TtbDatabase& database = *batches.Database();
+    TtbTable items(&database), stock(&database);
+    OpenTableOn(items, "itmmastr", "itemcode");
+    OpenTableOn(stock, "itemlocs", "itemcode;location");
+    GuardRecordErrors(stock, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
+    DeleteStockBatch(batches, TransferBatchKind, [&](TDataSet& line) { movePending(items, stock, line, -1); });
+}
+
+}

@@ -1,0 +1,102 @@
+#include "inventory/forms/StockJournalDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "platform/core/Errors.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
+#include "reports/PrintToFileRow.h"
+#include "reports/UCRPEDM.h"
+
+namespace {
+
+TCRPEDM& journalReportModule()
+{
+    if (CRPEDM == nullptr)
+        throw Exception(QStringLiteral("The report module is not available."));
+    return *CRPEDM;
+}
+
+}
+
+StockJournalDialog::StockJournalDialog(const QString& title, int batch, QWidget* parent)
+    : QDialog(parent)
+    , module_(journalReportModule())
+    , batch_(batch)
+{
+    setWindowTitle(title);
+    auto* layout = new QVBoxLayout(this);
+    auto* buttons = new QHBoxLayout;
+    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
+    PrintBtn = new QPushButton(QStringLiteral("P&rint"), this);
+    PreviewBtn = new QPushButton(QStringLiteral("&Preview"), this);
+    PrinterSetupBtn = new QPushButton(QStringLiteral("Printer &Setup"), this);
+    PostBtn = new QPushButton(QStringLiteral("Pos&t"), this);
+    for (QPushButton* button : { CancelBtn, PrintBtn, PreviewBtn, PrinterSetupBtn, PostBtn })
+        buttons->addWidget(button);
+    layout->addLayout(buttons);
+    Body = new QVBoxLayout;
+    layout->addLayout(Body);
+    auto* form = new QFormLayout;
+    PName = new QLabel(this);
+    form->addRow(QStringLiteral("Printer"), PName);
+    ReportDate = new QDateEdit(QDate::currentDate(), this);
+    ReportDate->setCalendarPopup(true);
+    form->addRow(QStringLiteral("Report Date"), ReportDate);
+    layout->addLayout(form);
+    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
+    PrintToFile = toFile.box;
+    FileFormat = toFile.types;
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
+    connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
+    connect(PrinterSetupBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
+    connect(PostBtn, &QPushButton::clicked, this, [this] { guarded([this] { PostClick(); }); });
+}
+
+void StockJournalDialog::showEvent(QShowEvent* event)
+{
+    ReportDate->setDate(QDate::currentDate());
+    QDialog::showEvent(event);
+}
+
+void StockJournalDialog::RunJournal(int kind)
+{
+    module_.Crpe1.ReportName = module_.Settings.ReportFolder + module_.ReportDesignName;
+    module_.Crpe1.SetParameter(QStringLiteral("Batch"), QString::number(batch_));
+    module_.EmailTo.clear();
+    module_.RunReport(kind, FileFormat->currentIndex(), PrintToFile->isChecked(), true);
+    if (kind == 2)
+        Printed();
+}
+
+void StockJournalDialog::PrinterSetupClick() { PName->setText(module_.ReportPrinterSetup(module_.ReportDesignName)); }
+
+bool StockJournalDialog::stillPrinting()
+{
+    if (!module_.ReportRunning())
+        return false;
+    dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+    return true;
+}
+
+void StockJournalDialog::PostClick()
+{
+    if (stillPrinting())
+        return;
+    if (Post && Post())
+        accept();
+}
+
+void StockJournalDialog::CancelClick()
+{
+    if (!stillPrinting())
+        reject();
+}
