@@ -1,6 +1,5 @@
 #include "inventory/StockFigures.h"
 
-#include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
@@ -33,8 +32,6 @@ StockFigures::StockFigures(TQZDM& module)
 {
     OpenTableOn(items_, "itmmastr", "itemcode");
     OpenTableOn(locations_, "itemlocs", "itemcode;location");
-    GuardRecordErrors(items_, QStringLiteral("itmmastr"), { { "itmmastr", "item" } });
-    GuardRecordErrors(locations_, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
 }
 
 bool StockFigures::Move(const QString& item, const QString& location, double quantity, double value)
@@ -47,12 +44,6 @@ bool StockFigures::Move(const QString& item, const QString& location, double qua
     fieldaccess::add(items_, "quantityonhand", quantity);
     addValue(items_, "valueonhand", value);
     items_.Post();
-    MoveAtLocation(item, location, quantity, value);
-    return true;
-}
-
-void StockFigures::MoveAtLocation(const QString& item, const QString& location, double quantity, double value)
-{
     if (locations_.FindKey({ item.trimmed(), location.trimmed() })) {
         locations_.Edit();
     } else {
@@ -63,6 +54,7 @@ void StockFigures::MoveAtLocation(const QString& item, const QString& location, 
     fieldaccess::add(locations_, "qtyonhand", quantity);
     addValue(locations_, "valueonhand", value);
     locations_.Post();
+    return true;
 }
 
 }

@@ -29,10 +29,6 @@ public:
     // Throws Exception when the item is not in the item master.
     bool Move(const QString& item, const QString& location, double quantity, double value);
 
-    // The same for the item location alone (a transfer between two
-    // locations of one item), for an item the caller knows is stocked.
-    void MoveAtLocation(const QString& item, const QString& location, double quantity, double value);
-
 private:
     TtbTable items_;
     TtbTable locations_;

@@ -9,7 +9,6 @@
 #include "data/UQZDM.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockBatches.h"
-#include "inventory/StockFigures.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -37,18 +36,17 @@ namespace {
         TransferRun(TQZDM& module, int batch)
             : module_(module)
             , batch_(batch)
-            , figures_(module)
             , batches_(&module.KQDATA)
             , lines_(&module.KQDATA)
             , items_(&module.KQDATA)
-            , pending_(&module.KQDATA)
+            , stock_(&module.KQDATA)
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
             openTransferFile(batches_, "ictfrsbtch", "batchno", "transfer batch");
             openTransferFile(lines_, "ictfrs", "batch", "transfer line");
             openTransferFile(items_, "itmmastr", "itemcode", "item");
-            openTransferFile(pending_, "itemlocs", "itemcode;location", "item location");
+            openTransferFile(stock_, "itemlocs", "itemcode;location", "item location");
             openTransferFile(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
@@ -85,16 +83,16 @@ namespace {
             const bool stocked = !fieldOf(items_, "nonstockitem").AsBoolean();
 
             appendOut(item, shipping, receiving, quantity);
+            double cost = number(lines_, "extendedcost");
             if (stocked) {
                 if (CostedByLayers(method))
-                    layerCost(method, receiving, quantity);
-                const double cost = number(lines_, "extendedcost");
-                figures_.MoveAtLocation(item, shipping, -quantity, -cost);
-                figures_.MoveAtLocation(item, receiving, quantity, cost);
+                    cost = layerCost(method, receiving, quantity);
+                moveStock(item, shipping, -quantity, -cost, CostedByLayers(method) ? -quantity : 0);
+                moveStock(item, receiving, quantity, cost, 0);
+            } else if (CostedByLayers(method)) {
+                moveStock(item, shipping, 0, 0, -quantity);
             }
-            appendIn(item, shipping, receiving, quantity);
-            if (CostedByLayers(method))
-                takePending(item, shipping, quantity);
+            appendIn(item, shipping, receiving, quantity, cost);
             lines_.Delete();
         }
 
@@ -118,7 +116,8 @@ namespace {
             trans_.Post();
         }
 
-        void appendIn(const QString& item, const QString& shipping, const QString& receiving, double quantity)
+        void appendIn(
+            const QString& item, const QString& shipping, const QString& receiving, double quantity, double cost)
         {
             trans_.Append();
             fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::TransferIn));
@@ -129,7 +128,7 @@ namespace {
             fieldOf(trans_, "accountingdate").SetAsDate(transferDate);
             setText(trans_, "itemcode", item);
             set(trans_, "quantity", quantity);
-            set(trans_, "cost", number(lines_, "extendedcost"));
+            set(trans_, "cost", cost);
             setText(trans_, "location", receiving);
             setText(trans_, "receivinglocation", shipping);
             const QString note = text(lines_, "note");
@@ -149,37 +148,48 @@ namespace {
         // The out row just stored is costed from the layers taken; each one
         // opens again at the receiving location. Nothing to take, nothing
         // costed: a transfer never brings stock back to its shipping location.
-        void layerCost(int method, const QString& receiving, double quantity)
+        // The line's cost follows, but the line goes with the posting, so it
+        // is not stored.
+        double layerCost(int method, const QString& receiving, double quantity)
         {
-            double total = 0;
             if (quantity > 0)
-                total = ConsumeCostLayers(
-                    module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::Transfer(receiving))
-                            .valueDrawn;
-            else {
-                trans_.Edit();
-                set(trans_, "cost", 0);
-                trans_.Post();
-            }
-            lines_.Edit();
-            set(lines_, "extendedcost", RoundCurrency(total));
-            lines_.Post();
+                return RoundCurrency(ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method),
+                    CostLayerOptions::Transfer(receiving))
+                                         .valueDrawn);
+            trans_.Edit();
+            set(trans_, "cost", 0);
+            trans_.Post();
+            return 0;
         }
 
-        void takePending(const QString& item, const QString& shipping, double quantity)
+        // Quantity and value on hand of the item at location (a row made
+        // when there is none), and the pending quantity a LIFO or FIFO line
+        // held there, in one write.
+        void moveStock(const QString& item, const QString& location, double quantity, double value, double pending)
         {
-            if (!pending_.FindKey({ item, shipping }))
-                return;
-            pending_.Edit();
-            fieldaccess::add(pending_, "lifofifopending", -quantity);
-            pending_.Post();
+            if (stock_.FindKey({ item, location })) {
+                stock_.Edit();
+            } else {
+                // Pending quantity only ever stands on a row that exists.
+                if (quantity == 0 && value == 0)
+                    return;
+                stock_.Append();
+                setText(stock_, "itemcode", item);
+                setText(stock_, "location", location);
+            }
+            if (quantity != 0)
+                fieldaccess::add(stock_, "qtyonhand", quantity);
+            if (value != 0)
+                set(stock_, "valueonhand", RoundCurrency(number(stock_, "valueonhand") + value));
+            if (pending != 0)
+                fieldaccess::add(stock_, "lifofifopending", pending);
+            stock_.Post();
         }
 
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
-        StockFigures figures_;
-        TtbTable batches_, lines_, items_, pending_, trans_, layers_;
+        TtbTable batches_, lines_, items_, stock_, trans_, layers_;
     };
 
 }
