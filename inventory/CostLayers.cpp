@@ -77,19 +77,54 @@ double RoundLayerValue(LayerRounding rounding, double value)
 
 void OpenLayerTable(TtbTable& table) { OpenTableOn(table, "icvtrans", "itemcode;location;trantype;currqty"); }
 
-qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,
-    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding)
+namespace {
+
+    TtbTable& companyRecord(TQZDM& module)
+    {
+        TtbTable& control = module.Control;
+        openIfClosed(control);
+        // The company record is the table's only one: a table on it stays there
+        // (its edit re-reads it), which saves a new read per layer.
+        if (control.Eof())
+            control.First();
+        return control;
+    }
+
+}
+
+qint64 LayerNumbers::Next()
 {
-    TtbTable& control = module.Control;
-    openIfClosed(control);
-    // The company record is the table's only one: a table on it stays there
-    // (its edit re-reads it), which saves a new read per layer.
-    if (control.Eof())
-        control.First();
+    if (last_ < 0) {
+        TtbTable& control = companyRecord(module_);
+        control.Refresh();
+        last_ = fieldOf(control, "iccostseq").AsLargeInt();
+    }
+    return ++last_;
+}
+
+void LayerNumbers::Store()
+{
+    if (last_ < 0)
+        return;
+    TtbTable& control = companyRecord(module_);
     control.Edit();
-    const qint64 layer = fieldOf(control, "iccostseq").AsLargeInt() + 1;
-    fieldOf(control, "iccostseq").SetAsInteger(layer);
+    fieldOf(control, "iccostseq").SetAsInteger(last_);
     control.Post();
+}
+
+qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,
+    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding, LayerNumbers* numbers)
+{
+    qint64 layer = 0;
+    if (numbers != nullptr) {
+        layer = numbers->Next();
+    } else {
+        TtbTable& control = companyRecord(module);
+        control.Edit();
+        layer = fieldOf(control, "iccostseq").AsLargeInt() + 1;
+        fieldOf(control, "iccostseq").SetAsInteger(layer);
+        control.Post();
+    }
     const double held = RoundLayerValue(rounding, value);
     layers.Append();
     fieldOf(layers, "id").SetAsInteger(layer);
@@ -212,7 +247,7 @@ CostLayerResult ConsumeCostLayers(
     if (!options.emptyEveryLayer && -quantity <= 0) {
         result.openedLayer = OpenCostLayer(module, layers, item, location, counter,
             fieldOf(stockTran, "accountingdate").AsDate(), quantity, fieldOf(stockTran, "cost").AsFloat(),
-            LayerRounding::HalfEven);
+            LayerRounding::HalfEven, options.numbers);
         return result;
     }
 
@@ -234,7 +269,7 @@ CostLayerResult ConsumeCostLayers(
             -draw.roundedValue);
         if (!options.receivingLocation.trimmed().isEmpty())
             OpenCostLayer(module, layers, item, options.receivingLocation, counter, today, draw.quantity,
-                draw.roundedValue, LayerRounding::HalfEven);
+                draw.roundedValue, LayerRounding::HalfEven, options.numbers);
     }
     if (options.emptyEveryLayer)
         return result;

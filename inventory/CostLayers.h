@@ -55,15 +55,37 @@ inline LayerOrder LayerOrderOf(int costingMethod)
 
 double RoundLayerValue(LayerRounding rounding, double value);
 
+// The layer numbers of one posting run, taken from CONTROL.iccostseq: read
+// when the first is taken, stepped in memory and stored once by Store, so
+// that a run of many layers rewrites the company record once. Use it inside
+// the run's transaction after its first write (which keeps every other
+// workstation's numbering waiting) and call Store before the commit.
+class LayerNumbers final {
+public:
+    explicit LayerNumbers(TQZDM& module)
+        : module_(module)
+    {
+    }
+    qint64 Next();
+    // Writes the last number taken into CONTROL.iccostseq (nothing when none was).
+    void Store();
+
+private:
+    TQZDM& module_;
+    qint64 last_ = -1;
+};
+
 // Opens table on ICVTRANS in the order of the open layers of an item at a
 // location (item, location, kind, remaining quantity).
 void OpenLayerTable(TtbTable& table);
 
-// Appends a layer numbered from CONTROL.iccostseq (raised and saved) of item
-// at location to layers (any open ICVTRANS table), holding quantity and value
-// from date on and carrying the stock transaction counter. Returns its id.
+// Appends a layer numbered from CONTROL.iccostseq (raised and saved, or
+// taken from numbers when given) of item at location to layers (any open
+// ICVTRANS table), holding quantity and value from date on and carrying the
+// stock transaction counter. Returns its id.
 qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,
-    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding);
+    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding,
+    LayerNumbers* numbers = nullptr);
 
 // What one draw took from one layer: value as the layer's unit value gives
 // it, and that value rounded as the draw's row holds it.
@@ -103,6 +125,8 @@ struct CostLayerOptions {
     bool cutToDrawn = false;
     // Issue value follows the cost when the transaction has no mark-up.
     bool issueValueFollowsCost = false;
+    // Where the layers opened take their numbers; none: CONTROL.iccostseq each time.
+    LayerNumbers* numbers = nullptr;
 
     static CostLayerOptions IssuePosting();
     static CostLayerOptions PhysicalCount();

@@ -61,6 +61,7 @@ namespace {
             while (!lines_.Eof())
                 postLine();
             lines_.CancelRange();
+            layerNumbers_.Store();
             batches_.Edit();
             fieldOf(batches_, "status").SetAsInteger(BatchPosted);
             batches_.Post();
@@ -97,7 +98,7 @@ namespace {
             appendTransaction(item, location, quantity, amount, received);
             if (CostedByLayers(method))
                 OpenCostLayer(module_, layers_, item, location, fieldOf(trans_, "counter").AsLargeInt(), received,
-                    quantity, amount, LayerRounding::HalfEven);
+                    quantity, amount, LayerRounding::HalfEven, &layerNumbers_);
             lines_.Delete();
         }
 
@@ -146,6 +147,7 @@ namespace {
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
+        LayerNumbers layerNumbers_ { module_ };
         TtbTable batches_, lines_, items_, locations_, trans_, layers_;
     };
 

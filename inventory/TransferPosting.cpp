@@ -63,6 +63,7 @@ namespace {
             while (!lines_.Eof())
                 postLine();
             lines_.CancelRange();
+            layerNumbers_.Store();
             batches_.Edit();
             fieldOf(batches_, "status").SetAsInteger(BatchPosted);
             batches_.Post();
@@ -152,10 +153,12 @@ namespace {
         // is not stored.
         double layerCost(int method, const QString& receiving, double quantity)
         {
-            if (quantity > 0)
-                return RoundCurrency(ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method),
-                    CostLayerOptions::Transfer(receiving))
-                                         .valueDrawn);
+            if (quantity > 0) {
+                CostLayerOptions options = CostLayerOptions::Transfer(receiving);
+                options.numbers = &layerNumbers_;
+                return RoundCurrency(
+                    ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), options).valueDrawn);
+            }
             trans_.Edit();
             set(trans_, "cost", 0);
             trans_.Post();
@@ -189,6 +192,7 @@ namespace {
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
+        LayerNumbers layerNumbers_ { module_ };
         TtbTable batches_, lines_, items_, stock_, trans_, layers_;
     };
 

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStyle>
 #include <QToolBar>
 
 #include "data/UQZDM.h"
@@ -89,6 +90,11 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
                                                             : ListChoices();
                                }),
             CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
+    // A line with a note shows the note picture.
+    const QIcon withNote = style()->standardIcon(QStyle::SP_FileDialogContentsView);
+    Grid->SetColumnPicture(QStringLiteral("ShowNote"), [withNote](const GridRow& row) {
+        return row.Value(QStringLiteral("ShowNote")).toInt() != 0 ? withNote : QIcon();
+    });
     Grid->OnDblClick = [this] {
         if (Grid->SelectedField().compare(QStringLiteral("ShowNote"), Qt::CaseInsensitive) == 0)
             guarded([this] { NotesClick(); });
