@@ -12,6 +12,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQGLDM.h"
 #include "inventory/CostLayers.h"
+#include "inventory/PostingTables.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
@@ -33,11 +34,6 @@ namespace {
     // Remainders this small are what rounding left of nothing.
     double dropRemainder(double value) { return value > -0.0001 && value < 0.0001 ? 0 : value; }
 
-    void open(TtbTable& table, const char* file, const char* index, const char* description)
-    {
-        OpenTableOn(table, file, index);
-        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
-    }
 
     class Posting final {
     public:
@@ -51,11 +47,11 @@ namespace {
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
-            open(locations_, "location", "location", "location");
-            open(rows_, "itemlocs", "location;itemcode", "item location");
-            open(itemRows_, "itemlocs", "itemcode", "item location");
-            open(items_, "itmmastr", "itemcode", "item");
-            open(trans_, "ictrans", "counter", "item transaction");
+            OpenPostingTable(locations_, "location", "location", "location");
+            OpenPostingTable(rows_, "itemlocs", "location;itemcode", "item location");
+            OpenPostingTable(itemRows_, "itemlocs", "itemcode", "item location");
+            OpenPostingTable(items_, "itmmastr", "itemcode", "item");
+            OpenPostingTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }

@@ -9,7 +9,7 @@
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "inventory/PhysicalPosting.h"
-#include "inventory/StockLineAccounts.h"
+#include "inventory/StockLineFields.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 
@@ -42,23 +42,12 @@ ReceiptLineRules::ReceiptLineRules(TQZDM& module, TtbTable& lines, const QDate& 
     : lines_(lines)
     , batchDate_(batchDate)
     , carry_(carry)
-    , items_(&module.KQDATA)
-    , units_(&module.KQDATA)
-    , locations_(&module.KQDATA)
+    , lookups_(module.KQDATA)
 {
-    OpenTableOn(items_, "itmmastr", "itemcode");
-    OpenTableOn(units_, "unitsofm", "itemcode;alternativeuom");
-    OpenTableOn(locations_, "location", "location");
     TtbTable control(&module.KQDATA);
     OpenTableOn(control, "control");
     receiptsCredit_ = control.IsEmpty() ? QString() : text(control, "receiptscredit").trimmed();
     attach();
-}
-
-bool ReceiptLineRules::findItem(const QString& item)
-{
-    items_.Refresh();
-    return items_.FindKey({ item.trimmed() });
 }
 
 void ReceiptLineRules::attach()
@@ -78,41 +67,37 @@ void ReceiptLineRules::attach()
     };
     lines_.AfterEdit = [this](TDataSet& line) { carry_.wipMode = fieldOf(line, "inttransfer").AsInteger() == 1; };
     fieldOf(lines_, "itemcode").OnValidate = [this](TField& item) {
-        if (!findItem(item.AsString()))
+        if (!lookups_.FindItem(item.AsString()))
             throw Exception(QStringLiteral("Item code is not valid."));
     };
     fieldOf(lines_, "itemcode").OnChange = [this](TField& item) {
-        if (!findItem(item.AsString()))
+        if (!lookups_.FindItem(item.AsString()))
             return;
-        const QString unit = text(items_, "stockinguom");
-        const double lastCost = number(items_, "mostrecentcost");
+        const QString unit = text(lookups_.Items, "stockinguom");
+        const double lastCost = number(lookups_.Items, "mostrecentcost");
         setText(lines_, "receivingunit", IsBlank(unit) ? QStringLiteral("each") : unit);
         set(lines_, "unitprice", lastCost);
         DefaultAccounts(false);
     };
-    fieldOf(lines_, "location").OnValidate = [this](TField& location) {
-        const QString code = location.AsString().trimmed();
-        if (!code.isEmpty() && !locations_.FindKey({ code }))
-            throw Exception(QStringLiteral("Invalid Location"));
-    };
+    fieldOf(lines_, "location").OnValidate = [this](TField& location) { lookups_.CheckLocation(location.AsString()); };
     fieldOf(lines_, "location").OnChange = [this](TField&) {
         if (!IsBlank(text(lines_, "itemcode")))
             DefaultAccounts(false);
     };
     fieldOf(lines_, "receivingunit").OnValidate = [this](TField& unit) {
         const QString code = unit.AsString().trimmed();
-        if (!units_.FindKey({ text(lines_, "itemcode").trimmed(), code }))
+        if (!lookups_.Units.FindKey({ text(lines_, "itemcode").trimmed(), code }))
             throw Exception(QStringLiteral("Invalid unit of measure - ") + code);
     };
     fieldOf(lines_, "receivingunit").OnChange = [this](TField& unit) {
         const QString item = text(lines_, "itemcode").trimmed();
         const QString code = unit.AsString().trimmed();
-        units_.SetRange({ item, code }, { item, code });
-        if (units_.RecordCount() == 1) {
-            const double factor = number(units_, "conversionfactor");
+        lookups_.Units.SetRange({ item, code }, { item, code });
+        if (lookups_.Units.RecordCount() == 1) {
+            const double factor = number(lookups_.Units, "conversionfactor");
             set(lines_, "convfact", factor == 0 ? 1 : factor);
         }
-        units_.CancelRange();
+        lookups_.Units.CancelRange();
         set(lines_, "stockqty", number(lines_, "recqty") * number(lines_, "convfact"));
     };
     fieldOf(lines_, "recqty").OnValidate = [](TField& quantity) {
@@ -160,7 +145,7 @@ void ReceiptLineRules::DefaultAccounts(bool onlyBlank)
         setText(lines_, "debitac", PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, location)));
     if (onlyBlank && !IsBlank(text(lines_, "creditac")))
         return;
-    const QString prefix = locations_.FindKey({ location }) ? text(locations_, "prefix").trimmed() : QString();
+    const QString prefix = lookups_.Locations.FindKey({ location }) ? text(lookups_.Locations, "prefix").trimmed() : QString();
     const QString credit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + receiptsCredit_));
     setText(lines_, "creditac", HostGLAccountExists(credit) ? credit : SuspenseAccount);
 }

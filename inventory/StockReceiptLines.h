@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include "inventory/StockIssueLines.h"
+#include "inventory/StockLineFields.h"
 #include "platform/db/Table.h"
 
 class TQZDM;
@@ -50,13 +51,12 @@ private:
     void attach();
     void beforePost();
     void wipRate();
-    bool findItem(const QString& item);
 
     TtbTable& lines_;
     const QDate batchDate_;
     ReceiptCarryDown& carry_;
     QString receiptsCredit_;
-    TtbTable items_, units_, locations_;
+    StockLineLookups lookups_;
     IssueAccountMemo accounts_;
 };
 

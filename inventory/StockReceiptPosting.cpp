@@ -8,6 +8,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "inventory/CostLayers.h"
+#include "inventory/PostingTables.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
@@ -25,11 +26,6 @@ namespace {
     using fieldaccess::setText;
     using fieldaccess::text;
 
-    void openReceiptFile(TtbTable& table, const char* file, const char* index, const char* description)
-    {
-        OpenTableOn(table, file, index);
-        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
-    }
 
     class ReceiptRun final {
     public:
@@ -43,11 +39,11 @@ namespace {
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
-            openReceiptFile(batches_, "icreceiptsbtch", "batchno", "receipt batch");
-            openReceiptFile(lines_, "icrecpt", "batch", "receipt line");
-            openReceiptFile(items_, "itmmastr", "itemcode", "item");
-            openReceiptFile(locations_, "itemlocs", "itemcode;location", "item location");
-            openReceiptFile(trans_, "ictrans", "counter", "item transaction");
+            OpenPostingTable(batches_, "icreceiptsbtch", "batchno", "receipt batch");
+            OpenPostingTable(lines_, "icrecpt", "batch", "receipt line");
+            OpenPostingTable(items_, "itmmastr", "itemcode", "item");
+            OpenPostingTable(locations_, "itemlocs", "itemcode;location", "item location");
+            OpenPostingTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }

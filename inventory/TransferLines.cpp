@@ -8,7 +8,7 @@
 #include "data/host/HostAccountRules.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockBatches.h"
-#include "inventory/StockLineAccounts.h"
+#include "inventory/StockLineFields.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DialogService.h"
@@ -53,25 +53,14 @@ TransferLineRules::TransferLineRules(TQZDM& module, TtbTable& lines, const QDate
     : module_(module)
     , lines_(lines)
     , batchDate_(batchDate)
-    , items_(&module.KQDATA)
+    , lookups_(module.KQDATA)
     , stock_(&module.KQDATA)
-    , units_(&module.KQDATA)
     , prices_(&module.KQDATA)
-    , locations_(&module.KQDATA)
 {
-    OpenTableOn(items_, "itmmastr", "itemcode");
     OpenTableOn(stock_, "itemlocs", "itemcode;location");
     GuardRecordErrors(stock_, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
-    OpenTableOn(units_, "unitsofm", "itemcode;alternativeuom");
     OpenTableOn(prices_, "icpricelist", "pricelistcode;itemcode");
-    OpenTableOn(locations_, "location", "location");
     attach();
-}
-
-bool TransferLineRules::findItem(const QString& item)
-{
-    items_.Refresh();
-    return items_.FindKey({ item.trimmed() });
 }
 
 void TransferLineRules::attach()
@@ -91,16 +80,12 @@ void TransferLineRules::attach()
         set(line, "conversionfactor", 1);
     };
     fieldOf(lines_, "itemcode").OnValidate = [this](TField& item) {
-        if (!findItem(item.AsString()))
+        if (!lookups_.FindItem(item.AsString()))
             throw Exception(QStringLiteral("Item not found!"));
     };
     fieldOf(lines_, "itemcode").OnChange = [this](TField&) { ItemChosen(); };
     for (const char* name : { "location", "reclocation" })
-        fieldOf(lines_, name).OnValidate = [this](TField& location) {
-            const QString code = location.AsString().trimmed();
-            if (!code.isEmpty() && !locations_.FindKey({ code }))
-                throw Exception(QStringLiteral("Invalid Location"));
-        };
+        fieldOf(lines_, name).OnValidate = [this](TField& location) { lookups_.CheckLocation(location.AsString()); };
     fieldOf(lines_, "location").OnChange = [this](TField&) {
         setText(lines_, "debitac", QString());
         setText(lines_, "creditac", QString());
@@ -123,9 +108,9 @@ void TransferLineRules::attach()
     fieldOf(lines_, "conversionfactor").OnChange = [this](TField&) { recalcCost(); };
     fieldOf(lines_, "unitcost").OnChange = [this](TField&) { recalcCost(); };
     fieldOf(lines_, "uom").OnChange = [this](TField& unit) {
-        if (!units_.FindKey({ text(lines_, "itemcode").trimmed(), unit.AsString().trimmed() }))
+        if (!lookups_.Units.FindKey({ text(lines_, "itemcode").trimmed(), unit.AsString().trimmed() }))
             return;
-        if (const double factor = number(units_, "conversionfactor"); factor != 0)
+        if (const double factor = number(lookups_.Units, "conversionfactor"); factor != 0)
             set(lines_, "conversionfactor", factor);
     };
     fieldOf(lines_, "pricelist").OnChange = [this](TField&) { CheckPrice(); };
@@ -147,22 +132,22 @@ void TransferLineRules::attach()
     };
 }
 
-void TransferLineRules::adjustPending(int sign) { movePending(items_, stock_, lines_, sign); }
+void TransferLineRules::adjustPending(int sign) { movePending(lookups_.Items, stock_, lines_, sign); }
 
 void TransferLineRules::ItemChosen()
 {
     const QString item = text(lines_, "itemcode").trimmed();
-    if (!findItem(item))
+    if (!lookups_.FindItem(item))
         return;
     const double average = LocationAverageCost(item, text(lines_, "location"), AverageCostForm::BothAboveZero);
-    const int method = fieldOf(items_, "costingmethod").AsInteger();
-    double cost = average != 0 ? average : number(items_, "mostrecentcost");
+    const int method = fieldOf(lookups_.Items, "costingmethod").AsInteger();
+    double cost = average != 0 ? average : number(lookups_.Items, "mostrecentcost");
     if (method == standardCost)
-        cost = number(items_, "standardcost");
+        cost = number(lookups_.Items, "standardcost");
     else if (method == lastCost)
-        cost = number(items_, "mostrecentcost");
+        cost = number(lookups_.Items, "mostrecentcost");
     set(lines_, "unitcost", cost);
-    setText(lines_, "uom", text(items_, "stockinguom"));
+    setText(lines_, "uom", text(lookups_.Items, "stockinguom"));
     set(lines_, "conversionfactor", 1);
     setText(lines_, "debitac", QString());
     setText(lines_, "creditac", QString());
@@ -190,7 +175,7 @@ void TransferLineRules::CheckQuantity(double quantity, double factor, bool quant
         throw Exception(QStringLiteral("Transfers can not be negative!\nTo reverse a transfer please swap the "
                                        "Shipping and Receiving locations."));
     const QString item = text(lines_, "itemcode").trimmed();
-    if (!findItem(item) || fieldOf(items_, "nonstockitem").AsBoolean())
+    if (!lookups_.FindItem(item) || fieldOf(lookups_.Items, "nonstockitem").AsBoolean())
         return;
     const double wanted = quantity * (factor == 0 ? 1 : factor);
     stock_.Refresh();
@@ -202,7 +187,7 @@ void TransferLineRules::CheckQuantity(double quantity, double factor, bool quant
     const QString onHand = QStringLiteral("You are transfering more stock then you have on hand (")
         + QString::number(available, 'g', 15) + QStringLiteral("). ");
     // Layers cannot give what they do not hold: a LIFO or FIFO item never goes over.
-    if (CostedByLayers(fieldOf(items_, "costingmethod").AsInteger())) {
+    if (CostedByLayers(fieldOf(lookups_.Items, "costingmethod").AsInteger())) {
         dialogs().ask(MessageKind::Warning, onHand + QStringLiteral("You can not proceed"),
             DialogButton::Ok | DialogButton::Cancel);
         throw EAbort();

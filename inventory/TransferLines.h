@@ -14,6 +14,7 @@
 #include <QString>
 
 #include "inventory/StockIssueLines.h"
+#include "inventory/StockLineFields.h"
 #include "platform/db/Table.h"
 
 class TQZDM;
@@ -45,13 +46,13 @@ private:
     void attach();
     void beforePost();
     void adjustPending(int sign);
-    bool findItem(const QString& item);
     void recalcCost();
 
     TQZDM& module_;
     TtbTable& lines_;
     const QDate batchDate_;
-    TtbTable items_, stock_, units_, prices_, locations_;
+    StockLineLookups lookups_;
+    TtbTable stock_, prices_;
     IssueAccountMemo accounts_;
     bool cancellingEdit_ = false;
 };

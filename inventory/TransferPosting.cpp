@@ -8,6 +8,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "inventory/CostLayers.h"
+#include "inventory/PostingTables.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
@@ -25,11 +26,6 @@ namespace {
     using fieldaccess::setText;
     using fieldaccess::text;
 
-    void openTransferFile(TtbTable& table, const char* file, const char* index, const char* description)
-    {
-        OpenTableOn(table, file, index);
-        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
-    }
 
     class TransferRun final {
     public:
@@ -43,11 +39,11 @@ namespace {
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
-            openTransferFile(batches_, "ictfrsbtch", "batchno", "transfer batch");
-            openTransferFile(lines_, "ictfrs", "batch", "transfer line");
-            openTransferFile(items_, "itmmastr", "itemcode", "item");
-            openTransferFile(stock_, "itemlocs", "itemcode;location", "item location");
-            openTransferFile(trans_, "ictrans", "counter", "item transaction");
+            OpenPostingTable(batches_, "ictfrsbtch", "batchno", "transfer batch");
+            OpenPostingTable(lines_, "ictfrs", "batch", "transfer line");
+            OpenPostingTable(items_, "itmmastr", "itemcode", "item");
+            OpenPostingTable(stock_, "itemlocs", "itemcode;location", "item location");
+            OpenPostingTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }

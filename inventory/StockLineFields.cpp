@@ -1,5 +1,6 @@
-#include "inventory/StockLineAccounts.h"
+#include "inventory/StockLineFields.h"
 
+#include "data/TableScope.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "inventory/PhysicalPosting.h"
@@ -22,6 +23,29 @@ namespace {
             field.SetAsString(formatted);
     }
 
+}
+
+StockLineLookups::StockLineLookups(TtbDatabase& database)
+    : Items(&database)
+    , Units(&database)
+    , Locations(&database)
+{
+    OpenTableOn(Items, "itmmastr", "itemcode");
+    OpenTableOn(Units, "unitsofm", "itemcode;alternativeuom");
+    OpenTableOn(Locations, "location", "location");
+}
+
+bool StockLineLookups::FindItem(const QString& item)
+{
+    Items.Refresh();
+    return Items.FindKey({ item.trimmed() });
+}
+
+void StockLineLookups::CheckLocation(const QString& location)
+{
+    const QString code = location.trimmed();
+    if (!code.isEmpty() && !Locations.FindKey({ code }))
+        throw Exception(QStringLiteral("Invalid Location"));
 }
 
 void AttachLineAccountRules(TDataSet& lines, bool intercompanyKeyForm)
