@@ -4,10 +4,19 @@
 // a record another workstation holds is waited for and never fails the
 // posting at once.
 
-class TtbTable;
+#include "platform/db/Table.h"
 
 namespace inventory {
 
 void OpenPostingTable(TtbTable& table, const char* file, const char* index, const char* description);
+
+// The tables a batch posting (transfers, stock receipts) works through:
+// the batch file by number, its lines by batch, items, item locations by
+// item and location, stock transactions and cost layers (OpenLayerTable).
+struct BatchPostingTables {
+    BatchPostingTables(TtbDatabase& database, const char* batchFile, const char* lineFile);
+
+    TtbTable Batches, Lines, Items, Stock, Trans, Layers;
+};
 
 }

@@ -3,9 +3,7 @@
 #include <QDate>
 
 #include "data/FolderSettings.h"
-#include "data/LockHandler.h"
 #include "data/Money.h"
-#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "inventory/CostLayers.h"
 #include "inventory/PostingTables.h"
@@ -26,125 +24,112 @@ namespace {
     using fieldaccess::setText;
     using fieldaccess::text;
 
-
     class ReceiptRun final {
     public:
         ReceiptRun(TQZDM& module, int batch)
             : module_(module)
             , batch_(batch)
-            , batches_(&module.KQDATA)
-            , lines_(&module.KQDATA)
-            , items_(&module.KQDATA)
-            , locations_(&module.KQDATA)
-            , trans_(&module.KQDATA)
-            , layers_(&module.KQDATA)
+            , tables_(module.KQDATA, "icreceiptsbtch", "icrecpt")
         {
-            OpenPostingTable(batches_, "icreceiptsbtch", "batchno", "receipt batch");
-            OpenPostingTable(lines_, "icrecpt", "batch", "receipt line");
-            OpenPostingTable(items_, "itmmastr", "itemcode", "item");
-            OpenPostingTable(locations_, "itemlocs", "itemcode;location", "item location");
-            OpenPostingTable(trans_, "ictrans", "counter", "item transaction");
-            OpenLayerTable(layers_);
-            GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }
 
         void Run()
         {
-            if (!batches_.FindKey({ batch_ }))
+            if (!tables_.Batches.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Receipt batch %1 not found.").arg(batch_));
-            accountingDate_ = fieldOf(batches_, "AccountingDate").AsDate();
-            lines_.SetRange({ batch_ }, { batch_ });
-            while (!lines_.Eof())
+            accountingDate_ = fieldOf(tables_.Batches, "AccountingDate").AsDate();
+            tables_.Lines.SetRange({ batch_ }, { batch_ });
+            while (!tables_.Lines.Eof())
                 postLine();
-            lines_.CancelRange();
+            tables_.Lines.CancelRange();
             layerNumbers_.Store();
-            batches_.Edit();
-            fieldOf(batches_, "status").SetAsInteger(BatchPosted);
-            batches_.Post();
+            tables_.Batches.Edit();
+            fieldOf(tables_.Batches, "status").SetAsInteger(BatchPosted);
+            tables_.Batches.Post();
         }
 
     private:
         void postLine()
         {
-            const QString item = text(lines_, "itemcode").trimmed();
-            const QString location = text(lines_, "location").trimmed();
-            const QDate received = fieldOf(lines_, "date").AsDate();
-            const double quantity = number(lines_, "stockqty");
-            const double amount = number(lines_, "amount");
-            const bool found = items_.FindKey({ item });
-            const bool stocked = !found || !fieldOf(items_, "nonstockitem").AsBoolean();
+            const QString item = text(tables_.Lines, "itemcode").trimmed();
+            const QString location = text(tables_.Lines, "location").trimmed();
+            const QDate received = fieldOf(tables_.Lines, "date").AsDate();
+            const double quantity = number(tables_.Lines, "stockqty");
+            const double amount = number(tables_.Lines, "amount");
+            const bool found = tables_.Items.FindKey({ item });
+            const bool stocked = !found || !fieldOf(tables_.Items, "nonstockitem").AsBoolean();
             if (stocked && !found)
                 throw Exception(QStringLiteral("An invalid stock item exists.  Please contact support!"));
-            const int method = found ? fieldOf(items_, "costingmethod").AsInteger() : 0;
+            const int method = found ? fieldOf(tables_.Items, "costingmethod").AsInteger() : 0;
             if (found) {
-                items_.Edit();
+                tables_.Items.Edit();
                 // A line of no stock units gives no unit cost: the last one stands.
                 if (quantity != 0)
-                    set(items_, "mostrecentcost", amount / quantity);
-                fieldOf(items_, "lastreceiveddate").SetAsDate(received);
+                    set(tables_.Items, "mostrecentcost", amount / quantity);
+                fieldOf(tables_.Items, "lastreceiveddate").SetAsDate(received);
                 if (stocked) {
-                    fieldaccess::add(items_, "quantityonhand", quantity);
-                    fieldaccess::add(items_, "valueonhand", amount);
-                    fieldOf(items_, "datestamp").SetAsDate(QDate::currentDate());
+                    fieldaccess::add(tables_.Items, "quantityonhand", quantity);
+                    fieldaccess::add(tables_.Items, "valueonhand", amount);
+                    fieldOf(tables_.Items, "datestamp").SetAsDate(QDate::currentDate());
                 }
-                items_.Post();
+                tables_.Items.Post();
             }
             if (stocked)
                 raiseLocation(item, location, quantity, amount, received);
             appendTransaction(item, location, quantity, amount, received);
             if (CostedByLayers(method))
-                OpenCostLayer(module_, layers_, item, location, fieldOf(trans_, "counter").AsLargeInt(), received,
+                OpenCostLayer(module_, tables_.Layers, item, location, fieldOf(tables_.Trans, "counter").AsLargeInt(), received,
                     quantity, amount, LayerRounding::HalfEven, &layerNumbers_);
-            lines_.Delete();
+            tables_.Lines.Delete();
         }
 
         void raiseLocation(
             const QString& item, const QString& location, double quantity, double amount, const QDate& received)
         {
-            if (locations_.FindKey({ item, location })) {
-                locations_.Edit();
+            if (tables_.Stock.FindKey({ item, location })) {
+                tables_.Stock.Edit();
             } else {
-                locations_.Append();
-                setText(locations_, "itemcode", item);
-                setText(locations_, "location", location);
+                tables_.Stock.Append();
+                setText(tables_.Stock, "itemcode", item);
+                setText(tables_.Stock, "location", location);
             }
-            fieldaccess::add(locations_, "qtyonhand", quantity);
-            set(locations_, "valueonhand", RoundCurrency(number(locations_, "valueonhand") + amount));
-            fieldOf(locations_, "lastreceiveddate").SetAsDate(received);
-            locations_.Post();
+            fieldaccess::add(tables_.Stock, "qtyonhand", quantity);
+            set(tables_.Stock, "valueonhand", RoundCurrency(number(tables_.Stock, "valueonhand") + amount));
+            fieldOf(tables_.Stock, "lastreceiveddate").SetAsDate(received);
+            tables_.Stock.Post();
         }
 
         void appendTransaction(
             const QString& item, const QString& location, double quantity, double amount, const QDate& received)
         {
-            trans_.Append();
-            fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::StockReceipt));
-            setText(trans_, "referenceno", text(lines_, "deldoc"));
-            setText(trans_, "vendor", text(lines_, "vendor"));
-            fieldOf(trans_, "date").SetAsDate(received);
-            setText(trans_, "invoiceno", text(lines_, "invoiceno"));
-            setText(trans_, "itemcode", item);
-            set(trans_, "quantity", quantity);
-            set(trans_, "cost", RoundCurrency(amount));
-            setText(trans_, "location", location);
-            setText(trans_, "debitac", text(lines_, "debitac"));
-            setText(trans_, "creditac", text(lines_, "creditac"));
-            setText(trans_, "operator", UserID);
-            fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
-            fieldOf(trans_, "accountingdate").SetAsDate(accountingDate_);
-            fieldOf(trans_, "batch").SetAsInteger(batch_);
-            setText(trans_, "porderno", text(lines_, "porderno"));
-            fieldOf(trans_, "internaltransfer").SetAsBoolean(fieldOf(lines_, "inttransfer").AsInteger() == 1);
-            set(trans_, "markup", number(lines_, "markup"));
-            setText(trans_, "kqupdate", UnsentFlag());
-            trans_.Post();
+            tables_.Trans.Append();
+            fieldOf(tables_.Trans, "transactiontype").SetAsInteger(int(StockTransactionType::StockReceipt));
+            setText(tables_.Trans, "referenceno", text(tables_.Lines, "deldoc"));
+            setText(tables_.Trans, "vendor", text(tables_.Lines, "vendor"));
+            fieldOf(tables_.Trans, "date").SetAsDate(received);
+            setText(tables_.Trans, "invoiceno", text(tables_.Lines, "invoiceno"));
+            setText(tables_.Trans, "itemcode", item);
+            set(tables_.Trans, "quantity", quantity);
+            set(tables_.Trans, "cost", RoundCurrency(amount));
+            setText(tables_.Trans, "location", location);
+            setText(tables_.Trans, "debitac", text(tables_.Lines, "debitac"));
+            setText(tables_.Trans, "creditac", text(tables_.Lines, "creditac"));
+            setText(tables_.Trans, "operator", UserID);
+            fieldOf(tables_.Trans, "datestamp").SetAsDate(QDate::currentDate());
+            fieldOf(tables_.Trans, "accountingdate").SetAsDate(accountingDate_);
+            fieldOf(tables_.Trans, "batch").SetAsInteger(batch_);
+            setText(tables_.Trans, "porderno", text(tables_.Lines, "porderno"));
+            fieldOf(tables_.Trans, "internaltransfer").SetAsBoolean(fieldOf(tables_.Lines, "inttransfer").AsInteger() == 1);
+            set(tables_.Trans, "markup", number(tables_.Lines, "markup"));
+            setText(tables_.Trans, "kqupdate", UnsentFlag());
+            tables_.Trans.Post();
         }
 
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
         LayerNumbers layerNumbers_ { module_ };
-        TtbTable batches_, lines_, items_, locations_, trans_, layers_;
+        BatchPostingTables tables_;
     };
 
 }

@@ -3,9 +3,7 @@
 #include <QDate>
 
 #include "data/FolderSettings.h"
-#include "data/LockHandler.h"
 #include "data/Money.h"
-#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "inventory/CostLayers.h"
 #include "inventory/PostingTables.h"
@@ -26,61 +24,48 @@ namespace {
     using fieldaccess::setText;
     using fieldaccess::text;
 
-
     class TransferRun final {
     public:
         TransferRun(TQZDM& module, int batch)
             : module_(module)
             , batch_(batch)
-            , batches_(&module.KQDATA)
-            , lines_(&module.KQDATA)
-            , items_(&module.KQDATA)
-            , stock_(&module.KQDATA)
-            , trans_(&module.KQDATA)
-            , layers_(&module.KQDATA)
+            , tables_(module.KQDATA, "ictfrsbtch", "ictfrs")
         {
-            OpenPostingTable(batches_, "ictfrsbtch", "batchno", "transfer batch");
-            OpenPostingTable(lines_, "ictfrs", "batch", "transfer line");
-            OpenPostingTable(items_, "itmmastr", "itemcode", "item");
-            OpenPostingTable(stock_, "itemlocs", "itemcode;location", "item location");
-            OpenPostingTable(trans_, "ictrans", "counter", "item transaction");
-            OpenLayerTable(layers_);
-            GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }
 
         bool Run()
         {
-            if (!batches_.FindKey({ batch_ }))
+            if (!tables_.Batches.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Transfer batch %1 not found.").arg(batch_));
-            lines_.SetRange({ batch_ }, { batch_ });
-            if (lines_.Eof())
+            tables_.Lines.SetRange({ batch_ }, { batch_ });
+            if (tables_.Lines.Eof())
                 return false;
-            accountingDate_ = fieldOf(batches_, "AccountingDate").AsDate();
-            while (!lines_.Eof())
+            accountingDate_ = fieldOf(tables_.Batches, "AccountingDate").AsDate();
+            while (!tables_.Lines.Eof())
                 postLine();
-            lines_.CancelRange();
+            tables_.Lines.CancelRange();
             layerNumbers_.Store();
-            batches_.Edit();
-            fieldOf(batches_, "status").SetAsInteger(BatchPosted);
-            batches_.Post();
+            tables_.Batches.Edit();
+            fieldOf(tables_.Batches, "status").SetAsInteger(BatchPosted);
+            tables_.Batches.Post();
             return true;
         }
 
     private:
         void postLine()
         {
-            const QString item = text(lines_, "itemcode").trimmed();
-            const QString shipping = text(lines_, "location").trimmed();
-            const QString receiving = text(lines_, "reclocation").trimmed();
-            const double factor = number(lines_, "conversionfactor") == 0 ? 1 : number(lines_, "conversionfactor");
-            const double quantity = number(lines_, "quantity") * factor;
-            if (!items_.FindKey({ item }))
+            const QString item = text(tables_.Lines, "itemcode").trimmed();
+            const QString shipping = text(tables_.Lines, "location").trimmed();
+            const QString receiving = text(tables_.Lines, "reclocation").trimmed();
+            const double factor = number(tables_.Lines, "conversionfactor") == 0 ? 1 : number(tables_.Lines, "conversionfactor");
+            const double quantity = number(tables_.Lines, "quantity") * factor;
+            if (!tables_.Items.FindKey({ item }))
                 throw Exception(QStringLiteral("Item ") + item + QStringLiteral(" not found."));
-            const int method = fieldOf(items_, "costingmethod").AsInteger();
-            const bool stocked = !fieldOf(items_, "nonstockitem").AsBoolean();
+            const int method = fieldOf(tables_.Items, "costingmethod").AsInteger();
+            const bool stocked = !fieldOf(tables_.Items, "nonstockitem").AsBoolean();
 
             appendOut(item, shipping, receiving, quantity);
-            double cost = number(lines_, "extendedcost");
+            double cost = number(tables_.Lines, "extendedcost");
             if (stocked) {
                 if (CostedByLayers(method))
                     cost = layerCost(method, receiving, quantity);
@@ -90,56 +75,56 @@ namespace {
                 moveStock(item, shipping, 0, 0, -quantity);
             }
             appendIn(item, shipping, receiving, quantity, cost);
-            lines_.Delete();
+            tables_.Lines.Delete();
         }
 
         void appendOut(const QString& item, const QString& shipping, const QString& receiving, double quantity)
         {
-            trans_.Append();
-            fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::TransferOut));
-            setText(trans_, "referenceno", text(lines_, "transferrefno"));
-            fieldOf(trans_, "date").SetAsDate(fieldOf(lines_, "TfrDate").AsDate());
-            fieldOf(trans_, "accountingdate").SetAsDate(accountingDate_);
-            fieldOf(trans_, "batch").SetAsInteger(batch_);
-            setText(trans_, "itemcode", item);
-            set(trans_, "quantity", -quantity);
-            set(trans_, "cost", -number(lines_, "extendedcost"));
-            setText(trans_, "location", shipping);
-            setText(trans_, "receivinglocation", receiving);
+            tables_.Trans.Append();
+            fieldOf(tables_.Trans, "transactiontype").SetAsInteger(int(StockTransactionType::TransferOut));
+            setText(tables_.Trans, "referenceno", text(tables_.Lines, "transferrefno"));
+            fieldOf(tables_.Trans, "date").SetAsDate(fieldOf(tables_.Lines, "TfrDate").AsDate());
+            fieldOf(tables_.Trans, "accountingdate").SetAsDate(accountingDate_);
+            fieldOf(tables_.Trans, "batch").SetAsInteger(batch_);
+            setText(tables_.Trans, "itemcode", item);
+            set(tables_.Trans, "quantity", -quantity);
+            set(tables_.Trans, "cost", -number(tables_.Lines, "extendedcost"));
+            setText(tables_.Trans, "location", shipping);
+            setText(tables_.Trans, "receivinglocation", receiving);
             for (const char* account : { "debitac", "creditac", "icdebitac", "iccreditac" })
-                setText(trans_, account, text(lines_, account));
-            set(trans_, "markuprate", number(lines_, "markuprate"));
+                setText(tables_.Trans, account, text(tables_.Lines, account));
+            set(tables_.Trans, "markuprate", number(tables_.Lines, "markuprate"));
             stamp();
-            trans_.Post();
+            tables_.Trans.Post();
         }
 
         void appendIn(
             const QString& item, const QString& shipping, const QString& receiving, double quantity, double cost)
         {
-            trans_.Append();
-            fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::TransferIn));
-            setText(trans_, "referenceno", text(lines_, "transferrefno"));
-            const QDate transferDate = fieldOf(lines_, "TfrDate").AsDate();
-            fieldOf(trans_, "date").SetAsDate(transferDate);
+            tables_.Trans.Append();
+            fieldOf(tables_.Trans, "transactiontype").SetAsInteger(int(StockTransactionType::TransferIn));
+            setText(tables_.Trans, "referenceno", text(tables_.Lines, "transferrefno"));
+            const QDate transferDate = fieldOf(tables_.Lines, "TfrDate").AsDate();
+            fieldOf(tables_.Trans, "date").SetAsDate(transferDate);
             // The stock arrives on the day it was sent, whatever period the batch books.
-            fieldOf(trans_, "accountingdate").SetAsDate(transferDate);
-            setText(trans_, "itemcode", item);
-            set(trans_, "quantity", quantity);
-            set(trans_, "cost", cost);
-            setText(trans_, "location", receiving);
-            setText(trans_, "receivinglocation", shipping);
-            const QString note = text(lines_, "note");
+            fieldOf(tables_.Trans, "accountingdate").SetAsDate(transferDate);
+            setText(tables_.Trans, "itemcode", item);
+            set(tables_.Trans, "quantity", quantity);
+            set(tables_.Trans, "cost", cost);
+            setText(tables_.Trans, "location", receiving);
+            setText(tables_.Trans, "receivinglocation", shipping);
+            const QString note = text(tables_.Lines, "note");
             if (!note.trimmed().isEmpty())
-                setText(trans_, "ictrannote", note);
+                setText(tables_.Trans, "ictrannote", note);
             stamp();
-            trans_.Post();
+            tables_.Trans.Post();
         }
 
         void stamp()
         {
-            fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
-            setText(trans_, "operator", UserID);
-            setText(trans_, "kqupdate", UnsentFlag());
+            fieldOf(tables_.Trans, "datestamp").SetAsDate(QDate::currentDate());
+            setText(tables_.Trans, "operator", UserID);
+            setText(tables_.Trans, "kqupdate", UnsentFlag());
         }
 
         // The out row just stored is costed from the layers taken; each one
@@ -153,11 +138,11 @@ namespace {
                 CostLayerOptions options = CostLayerOptions::Transfer(receiving);
                 options.numbers = &layerNumbers_;
                 return RoundCurrency(
-                    ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), options).valueDrawn);
+                    ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options).valueDrawn);
             }
-            trans_.Edit();
-            set(trans_, "cost", 0);
-            trans_.Post();
+            tables_.Trans.Edit();
+            set(tables_.Trans, "cost", 0);
+            tables_.Trans.Post();
             return 0;
         }
 
@@ -166,30 +151,30 @@ namespace {
         // held there, in one write.
         void moveStock(const QString& item, const QString& location, double quantity, double value, double pending)
         {
-            if (stock_.FindKey({ item, location })) {
-                stock_.Edit();
+            if (tables_.Stock.FindKey({ item, location })) {
+                tables_.Stock.Edit();
             } else {
                 // Pending quantity only ever stands on a row that exists.
                 if (quantity == 0 && value == 0)
                     return;
-                stock_.Append();
-                setText(stock_, "itemcode", item);
-                setText(stock_, "location", location);
+                tables_.Stock.Append();
+                setText(tables_.Stock, "itemcode", item);
+                setText(tables_.Stock, "location", location);
             }
             if (quantity != 0)
-                fieldaccess::add(stock_, "qtyonhand", quantity);
+                fieldaccess::add(tables_.Stock, "qtyonhand", quantity);
             if (value != 0)
-                set(stock_, "valueonhand", RoundCurrency(number(stock_, "valueonhand") + value));
+                set(tables_.Stock, "valueonhand", RoundCurrency(number(tables_.Stock, "valueonhand") + value));
             if (pending != 0)
-                fieldaccess::add(stock_, "lifofifopending", pending);
-            stock_.Post();
+                fieldaccess::add(tables_.Stock, "lifofifopending", pending);
+            tables_.Stock.Post();
         }
 
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
         LayerNumbers layerNumbers_ { module_ };
-        TtbTable batches_, lines_, items_, stock_, trans_, layers_;
+        BatchPostingTables tables_;
     };
 
 }
