@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 
 #include <QCoreApplication>
 #include <QDate>
@@ -136,6 +137,51 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
     statement.bindInt(parameter, day.toJulianDay());
 }
 
+// What both raw sides share around their lines: the transaction, the
+// transaction and layer counters, the check that an item is a FIFO stock
+// item, and the batch marked Posted at the end.
+class RawBatchRun final {
+public:
+    RawBatchRun(db::SqlConnection& sql, benchmark::State& state, const char* batchFile)
+        : sql_(sql)
+        , state_(state)
+        , batchFile_(batchFile)
+        , method_(sql.cached(QStringLiteral("SELECT costingmethod, nonstockitem FROM %1 WHERE itemcode = ?1 COLLATE "
+                                            "NOCASE")
+                                 .arg(tableOf(sql, "itmmastr"))))
+    {
+        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        counters = std::make_unique<bench::RawCounter>(
+            sql, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(tableOf(sql, "ictrans")));
+        layerIds = std::make_unique<bench::RawCounter>(sql,
+            QStringLiteral("SELECT iccostseq + 1 FROM %1").arg(tableOf(sql, "control")),
+            QStringLiteral("UPDATE %1 SET iccostseq = ? - 1").arg(tableOf(sql, "control")));
+    }
+    void requireFifoStock(const QByteArray& item)
+    {
+        db::StatementScope costing(method_);
+        costing->bindText(1, item);
+        if (!costing->step() || costing->columnInt(0) != 4 || costing->columnInt(1) != 0)
+            state_.SkipWithError("the raw side posts FIFO stock items only");
+    }
+    void finish()
+    {
+        layerIds->store();
+        sql_.exec(QStringLiteral("UPDATE %1 SET status = 1 WHERE batchno = %2")
+                      .arg(tableOf(sql_, batchFile_))
+                      .arg(kBatch));
+        sql_.exec(QStringLiteral("COMMIT"));
+    }
+
+    std::unique_ptr<bench::RawCounter> counters, layerIds;
+
+private:
+    db::SqlConnection& sql_;
+    benchmark::State& state_;
+    const char* batchFile_;
+    db::SqlStatement& method_;
+};
+
 [[gnu::noinline]] void transferRaw(benchmark::State& state, const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
@@ -145,9 +191,6 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
                        "TfrDate, debitac, creditac, icdebitac, iccreditac, markuprate FROM %1 WHERE batch = ?1 "
                        "ORDER BY batch, counter")
             .arg(t("ictfrs")));
-    db::SqlStatement& method
-        = sql.cached(QStringLiteral("SELECT costingmethod, nonstockitem FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
-                         .arg(t("itmmastr")));
     db::SqlStatement& open = sql.cached(
         QStringLiteral("SELECT _qz_rid, id, currqty, currvalue FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND "
                        "location = ?2 COLLATE NOCASE AND trantype = 1 AND currqty > 0 ORDER BY trandate, currqty, id")
@@ -184,10 +227,9 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
     const QByteArray user = UserID.toUtf8();
     const QDate today = QDate::currentDate();
     state.ResumeTiming();
-    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    bench::RawCounter counters(sql, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(t("ictrans")));
-    bench::RawCounter layerIds(sql, QStringLiteral("SELECT iccostseq + 1 FROM %1").arg(t("control")),
-        QStringLiteral("UPDATE %1 SET iccostseq = ? - 1").arg(t("control")));
+    RawBatchRun run(sql, state, "ictfrsbtch");
+    bench::RawCounter& counters = *run.counters;
+    bench::RawCounter& layerIds = *run.layerIds;
     db::StatementScope line(lines);
     line->bindInt(1, kBatch);
     while (line->step()) {
@@ -195,12 +237,7 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
         const QByteArray from = bench::ColumnBytes(*line, 2);
         const QByteArray to = bench::ColumnBytes(*line, 3);
         const double units = line->columnDouble(4);
-        {
-            db::StatementScope costing(method);
-            costing->bindText(1, item);
-            if (!costing->step() || costing->columnInt(0) != 4 || costing->columnInt(1) != 0)
-                state.SkipWithError("the raw side posts FIFO stock items only");
-        }
+        run.requireFifoStock(item);
         const qint64 outCounter = counters.take();
         const qint64 inCounter = counters.take();
         double rest = units;
@@ -305,9 +342,7 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
         remove->bindInt(1, line->columnInt(0));
         remove->step();
     }
-    layerIds.store();
-    sql.exec(QStringLiteral("UPDATE %1 SET status = 1 WHERE batchno = %2").arg(t("ictfrsbtch")).arg(kBatch));
-    sql.exec(QStringLiteral("COMMIT"));
+    run.finish();
     state.PauseTiming();
 }
 
@@ -319,9 +354,6 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
         QStringLiteral("SELECT _qz_rid, itemcode, location, stockqty, amount, date, deldoc, vendor, invoiceno, "
                        "debitac, creditac, porderno, inttransfer, markup FROM %1 WHERE batch = ?1 ORDER BY batch, counter")
             .arg(t("icrecpt")));
-    db::SqlStatement& method
-        = sql.cached(QStringLiteral("SELECT costingmethod, nonstockitem FROM %1 WHERE itemcode = ?1 COLLATE NOCASE")
-                         .arg(t("itmmastr")));
     db::SqlStatement& item = sql.cached(QStringLiteral(
         "UPDATE %1 SET mostrecentcost = ?1, lastreceiveddate = ?2, quantityonhand = quantityonhand + ?3, "
         "valueonhand = valueonhand + ?4, datestamp = ?5 WHERE itemcode = ?6 COLLATE NOCASE")
@@ -343,10 +375,9 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
     const QByteArray user = UserID.toUtf8();
     const QDate today = QDate::currentDate();
     state.ResumeTiming();
-    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    bench::RawCounter counters(sql, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(t("ictrans")));
-    bench::RawCounter layerIds(sql, QStringLiteral("SELECT iccostseq + 1 FROM %1").arg(t("control")),
-        QStringLiteral("UPDATE %1 SET iccostseq = ? - 1").arg(t("control")));
+    RawBatchRun run(sql, state, "icreceiptsbtch");
+    bench::RawCounter& counters = *run.counters;
+    bench::RawCounter& layerIds = *run.layerIds;
     db::StatementScope line(lines);
     line->bindInt(1, kBatch);
     while (line->step()) {
@@ -355,12 +386,7 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
         const double units = line->columnDouble(3);
         const double amount = line->columnDouble(4);
         const qint64 day = line->columnInt(5);
-        {
-            db::StatementScope costing(method);
-            costing->bindText(1, code);
-            if (!costing->step() || costing->columnInt(0) != 4 || costing->columnInt(1) != 0)
-                state.SkipWithError("the raw side posts FIFO stock items only");
-        }
+        run.requireFifoStock(code);
         {
             db::StatementScope update(item);
             update->bindDouble(1, amount / units);
@@ -420,9 +446,7 @@ void bindDay(db::SqlStatement& statement, int parameter, const QDate& day)
         remove->bindInt(1, line->columnInt(0));
         remove->step();
     }
-    layerIds.store();
-    sql.exec(QStringLiteral("UPDATE %1 SET status = 1 WHERE batchno = %2").arg(t("icreceiptsbtch")).arg(kBatch));
-    sql.exec(QStringLiteral("COMMIT"));
+    run.finish();
     state.PauseTiming();
 }
 
