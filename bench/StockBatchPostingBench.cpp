@@ -55,11 +55,12 @@ const QString& batchFolder(BatchKind kind, int lines)
         count->step() && count->columnInt(0) == 0)
         sql.exec(QStringLiteral("INSERT INTO %1 (iccostseq) VALUES (0)").arg(t("control")));
     const bool transfer = kind == BatchKind::Transfer;
-    sql.exec(QStringLiteral("INSERT INTO %1 (batchno, status, batchdate, AccountingDate) VALUES (%2, 0, %3, %4)")
-                 .arg(t(transfer ? "ictfrsbtch" : "icreceiptsbtch"))
-                 .arg(kBatch)
-                 .arg(kMoved.toJulianDay())
-                 .arg(kBooked.toJulianDay()));
+    sql.exec(
+        QStringLiteral("INSERT INTO %1 (batchno, status, batchdate, AccountingDate) VALUES (%2, 0, %3, %4)")
+            .arg(t(transfer ? "ictfrsbtch" : "icreceiptsbtch"))
+            .arg(kBatch)
+            .arg(kMoved.toJulianDay())
+            .arg(kBooked.toJulianDay()));
     db::SqlStatement& item = sql.cached(QStringLiteral(
         "INSERT INTO %1 (itemcode, costingmethod, quantityonhand, valueonhand) VALUES (?, 4, 10, 25)")
                                             .arg(t("itmmastr")));
@@ -73,17 +74,19 @@ const QString& batchFolder(BatchKind kind, int lines)
                                              .arg(t("icvtrans"))
                                              .arg(QDate(2026, 3, 1).toJulianDay()));
     db::SqlStatement& line = sql.cached(transfer
-            ? QStringLiteral("INSERT INTO %1 (batch, transferrefno, itemcode, location, reclocation, quantity, "
-                             "uom, unitcost, extendedcost, conversionfactor, TfrDate, debitac, creditac, counter) "
-                             "VALUES (%2, 'T-1', ?1, 'MAIN', 'SHOP', 4, 'EA', 2.5, 10, 1, %3, '014000.00', "
-                             "'014000.00', ?2)")
+            ? QStringLiteral(
+                "INSERT INTO %1 (batch, transferrefno, itemcode, location, reclocation, quantity, "
+                "uom, unitcost, extendedcost, conversionfactor, TfrDate, debitac, creditac, counter) "
+                "VALUES (%2, 'T-1', ?1, 'MAIN', 'SHOP', 4, 'EA', 2.5, 10, 1, %3, '014000.00', "
+                "'014000.00', ?2)")
                   .arg(t("ictfrs"))
                   .arg(kBatch)
                   .arg(kMoved.toJulianDay())
-            : QStringLiteral("INSERT INTO %1 (batch, deldoc, vendor, date, invoiceno, itemcode, receivingunit, "
-                             "recqty, stockqty, trantype, amount, location, unitprice, convfact, porderno, debitac, "
-                             "creditac, counter) VALUES (%2, 'DD-1', 'ACME', %3, 'INV-1', ?1, 'EA', 12, 12, 1, 30, "
-                             "'MAIN', 2.5, 1, 'P-1', 'D', 'C', ?2)")
+            : QStringLiteral(
+                "INSERT INTO %1 (batch, deldoc, vendor, date, invoiceno, itemcode, receivingunit, "
+                "recqty, stockqty, trantype, amount, location, unitprice, convfact, porderno, debitac, "
+                "creditac, counter) VALUES (%2, 'DD-1', 'ACME', %3, 'INV-1', ?1, 'EA', 12, 12, 1, 30, "
+                "'MAIN', 2.5, 1, 'P-1', 'D', 'C', ?2)")
                   .arg(t("icrecpt"))
                   .arg(kBatch)
                   .arg(kMoved.toJulianDay()));
@@ -146,9 +149,10 @@ public:
         : sql_(sql)
         , state_(state)
         , batchFile_(batchFile)
-        , method_(sql.cached(QStringLiteral("SELECT costingmethod, nonstockitem FROM %1 WHERE itemcode = ?1 COLLATE "
-                                            "NOCASE")
-                                 .arg(tableOf(sql, "itmmastr"))))
+        , method_(sql.cached(
+              QStringLiteral("SELECT costingmethod, nonstockitem FROM %1 WHERE itemcode = ?1 COLLATE "
+                             "NOCASE")
+                  .arg(tableOf(sql, "itmmastr"))))
     {
         sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
         counters = std::make_unique<bench::RawCounter>(
@@ -186,40 +190,44 @@ private:
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const auto t = [&sql](const char* file) { return tableOf(sql, file); };
-    db::SqlStatement& lines = sql.cached(
-        QStringLiteral("SELECT _qz_rid, itemcode, location, reclocation, quantity * conversionfactor, transferrefno, "
-                       "TfrDate, debitac, creditac, icdebitac, iccreditac, markuprate FROM %1 WHERE batch = ?1 "
-                       "ORDER BY batch, counter")
-            .arg(t("ictfrs")));
-    db::SqlStatement& open = sql.cached(
-        QStringLiteral("SELECT _qz_rid, id, currqty, currvalue FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND "
-                       "location = ?2 COLLATE NOCASE AND trantype = 1 AND currqty > 0 ORDER BY trandate, currqty, id")
-            .arg(t("icvtrans")));
-    db::SqlStatement& drawn
-        = sql.cached(QStringLiteral("UPDATE %1 SET currqty = ?1, currvalue = ?2 WHERE _qz_rid = ?3").arg(t("icvtrans")));
-    db::SqlStatement& record = sql.cached(
-        QStringLiteral("INSERT INTO %1 (itemcode, location, trantype, trandate, ictranid, origqty, origvalue, id, "
-                       "currqty, currvalue) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
-            .arg(t("icvtrans")));
+    db::SqlStatement& lines = sql.cached(QStringLiteral(
+        "SELECT _qz_rid, itemcode, location, reclocation, quantity * conversionfactor, transferrefno, "
+        "TfrDate, debitac, creditac, icdebitac, iccreditac, markuprate FROM %1 WHERE batch = ?1 "
+        "ORDER BY batch, counter")
+                                             .arg(t("ictfrs")));
+    db::SqlStatement& open = sql.cached(QStringLiteral(
+        "SELECT _qz_rid, id, currqty, currvalue FROM %1 WHERE itemcode = ?1 COLLATE NOCASE AND "
+        "location = ?2 COLLATE NOCASE AND trantype = 1 AND currqty > 0 ORDER BY trandate, currqty, id")
+                                            .arg(t("icvtrans")));
+    db::SqlStatement& drawn = sql.cached(
+        QStringLiteral("UPDATE %1 SET currqty = ?1, currvalue = ?2 WHERE _qz_rid = ?3").arg(t("icvtrans")));
+    db::SqlStatement& record = sql.cached(QStringLiteral(
+        "INSERT INTO %1 (itemcode, location, trantype, trandate, ictranid, origqty, origvalue, id, "
+        "currqty, currvalue) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)")
+                                              .arg(t("icvtrans")));
     db::SqlStatement& out = sql.cached(QStringLiteral(
-        "INSERT INTO %1 (counter, transactiontype, referenceno, date, accountingdate, batch, itemcode, quantity, "
+        "INSERT INTO %1 (counter, transactiontype, referenceno, date, accountingdate, batch, itemcode, "
+        "quantity, "
         "cost, location, receivinglocation, debitac, creditac, icdebitac, iccreditac, markuprate, datestamp, "
-        "operator, kqupdate) VALUES (?1, 6, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, 'F')")
+        "operator, kqupdate) VALUES (?1, 6, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, "
+        "?16, ?17, 'F')")
                                            .arg(t("ictrans")));
-    db::SqlStatement& in = sql.cached(QStringLiteral(
-        "INSERT INTO %1 (counter, transactiontype, referenceno, date, accountingdate, itemcode, quantity, cost, "
-        "location, receivinglocation, datestamp, operator, kqupdate) VALUES (?1, 7, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, "
-        "?9, ?10, 'F')")
-                                          .arg(t("ictrans")));
-    db::SqlStatement& shipped = sql.cached(
-        QStringLiteral("UPDATE %1 SET qtyonhand = qtyonhand - ?1, valueonhand = valueonhand - ?2, "
-                       "lifofifopending = lifofifopending - ?1 WHERE itemcode = ?3 COLLATE NOCASE AND location = ?4 "
-                       "COLLATE NOCASE")
-            .arg(t("itemlocs")));
-    db::SqlStatement& received = sql.cached(
-        QStringLiteral("UPDATE %1 SET qtyonhand = qtyonhand + ?1, valueonhand = valueonhand + ?2 WHERE itemcode = ?3 "
-                       "COLLATE NOCASE AND location = ?4 COLLATE NOCASE")
-            .arg(t("itemlocs")));
+    db::SqlStatement& in
+        = sql.cached(QStringLiteral("INSERT INTO %1 (counter, transactiontype, referenceno, date, "
+                                    "accountingdate, itemcode, quantity, cost, "
+                                    "location, receivinglocation, datestamp, operator, kqupdate) VALUES (?1, "
+                                    "7, ?2, ?3, ?3, ?4, ?5, ?6, ?7, ?8, "
+                                    "?9, ?10, 'F')")
+                         .arg(t("ictrans")));
+    db::SqlStatement& shipped = sql.cached(QStringLiteral(
+        "UPDATE %1 SET qtyonhand = qtyonhand - ?1, valueonhand = valueonhand - ?2, "
+        "lifofifopending = lifofifopending - ?1 WHERE itemcode = ?3 COLLATE NOCASE AND location = ?4 "
+        "COLLATE NOCASE")
+                                               .arg(t("itemlocs")));
+    db::SqlStatement& received = sql.cached(QStringLiteral(
+        "UPDATE %1 SET qtyonhand = qtyonhand + ?1, valueonhand = valueonhand + ?2 WHERE itemcode = ?3 "
+        "COLLATE NOCASE AND location = ?4 COLLATE NOCASE")
+                                                .arg(t("itemlocs")));
     db::SqlStatement& receivedNew = sql.cached(
         QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand) VALUES (?3, ?4, ?1, ?2)")
             .arg(t("itemlocs")));
@@ -350,10 +358,10 @@ private:
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const auto t = [&sql](const char* file) { return tableOf(sql, file); };
-    db::SqlStatement& lines = sql.cached(
-        QStringLiteral("SELECT _qz_rid, itemcode, location, stockqty, amount, date, deldoc, vendor, invoiceno, "
-                       "debitac, creditac, porderno, inttransfer, markup FROM %1 WHERE batch = ?1 ORDER BY batch, counter")
-            .arg(t("icrecpt")));
+    db::SqlStatement& lines = sql.cached(QStringLiteral(
+        "SELECT _qz_rid, itemcode, location, stockqty, amount, date, deldoc, vendor, invoiceno, "
+        "debitac, creditac, porderno, inttransfer, markup FROM %1 WHERE batch = ?1 ORDER BY batch, counter")
+                                             .arg(t("icrecpt")));
     db::SqlStatement& item = sql.cached(QStringLiteral(
         "UPDATE %1 SET mostrecentcost = ?1, lastreceiveddate = ?2, quantityonhand = quantityonhand + ?3, "
         "valueonhand = valueonhand + ?4, datestamp = ?5 WHERE itemcode = ?6 COLLATE NOCASE")
@@ -362,16 +370,20 @@ private:
         "UPDATE %1 SET qtyonhand = qtyonhand + ?1, valueonhand = valueonhand + ?2, lastreceiveddate = ?3 "
         "WHERE itemcode = ?4 COLLATE NOCASE AND location = ?5 COLLATE NOCASE")
                                              .arg(t("itemlocs")));
-    db::SqlStatement& receipt = sql.cached(QStringLiteral(
-        "INSERT INTO %1 (counter, transactiontype, referenceno, vendor, date, invoiceno, itemcode, quantity, cost, "
-        "location, debitac, creditac, operator, datestamp, accountingdate, batch, porderno, internaltransfer, markup, "
-        "kqupdate) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, 'F')")
-                                               .arg(t("ictrans")));
+    db::SqlStatement& receipt
+        = sql.cached(QStringLiteral("INSERT INTO %1 (counter, transactiontype, referenceno, vendor, date, "
+                                    "invoiceno, itemcode, quantity, cost, "
+                                    "location, debitac, creditac, operator, datestamp, accountingdate, "
+                                    "batch, porderno, internaltransfer, markup, "
+                                    "kqupdate) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, "
+                                    "?13, ?14, ?15, ?16, ?17, ?18, 'F')")
+                         .arg(t("ictrans")));
     db::SqlStatement& layer = sql.cached(QStringLiteral(
         "INSERT INTO %1 (itemcode, location, trantype, trandate, id, origqty, currqty, origvalue, currvalue, "
         "ictranid) VALUES (?1, ?2, 1, ?3, ?4, ?5, ?5, ?6, ?6, ?7)")
                                              .arg(t("icvtrans")));
-    db::SqlStatement& done = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(t("icrecpt")));
+    db::SqlStatement& done
+        = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(t("icrecpt")));
     const QByteArray user = UserID.toUtf8();
     const QDate today = QDate::currentDate();
     state.ResumeTiming();
@@ -450,7 +462,10 @@ private:
     state.PauseTiming();
 }
 
-template <BatchKind kind> QString freshCopy(int lines) { return bench::freshCopyOf(batchFolder(kind, lines)); }
+template <BatchKind kind> QString freshCopy(int lines)
+{
+    return bench::freshCopyOf(batchFolder(kind, lines));
+}
 
 template <BatchKind kind> std::map<int, QString>& expectedStates()
 {
@@ -467,20 +482,20 @@ void batchSizes(benchmark::internal::Benchmark* benchmark)
 
 void TransferPost_Layer(benchmark::State& state)
 {
-    bench::runOnFreshCopies(state, freshCopy<BatchKind::Transfer>, postThroughLayer<BatchKind::Transfer>, storeState,
-        expectedStates<BatchKind::Transfer>());
+    bench::runOnFreshCopies(state, freshCopy<BatchKind::Transfer>, postThroughLayer<BatchKind::Transfer>,
+        storeState, expectedStates<BatchKind::Transfer>());
 }
 
 void TransferPost_Raw(benchmark::State& state)
 {
-    bench::runOnFreshCopies(
-        state, freshCopy<BatchKind::Transfer>, transferRaw, storeState, expectedStates<BatchKind::Transfer>());
+    bench::runOnFreshCopies(state, freshCopy<BatchKind::Transfer>, transferRaw, storeState,
+        expectedStates<BatchKind::Transfer>());
 }
 
 void StockReceiptPost_Layer(benchmark::State& state)
 {
-    bench::runOnFreshCopies(state, freshCopy<BatchKind::Receipt>, postThroughLayer<BatchKind::Receipt>, storeState,
-        expectedStates<BatchKind::Receipt>());
+    bench::runOnFreshCopies(state, freshCopy<BatchKind::Receipt>, postThroughLayer<BatchKind::Receipt>,
+        storeState, expectedStates<BatchKind::Receipt>());
 }
 
 void StockReceiptPost_Raw(benchmark::State& state)

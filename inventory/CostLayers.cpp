@@ -113,7 +113,8 @@ void LayerNumbers::Store()
 }
 
 qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,
-    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding, LayerNumbers* numbers)
+    qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding,
+    LayerNumbers* numbers)
 {
     qint64 layer = 0;
     if (numbers != nullptr) {

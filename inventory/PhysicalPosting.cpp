@@ -34,7 +34,6 @@ namespace {
     // Remainders this small are what rounding left of nothing.
     double dropRemainder(double value) { return value > -0.0001 && value < 0.0001 ? 0 : value; }
 
-
     class Posting final {
     public:
         Posting(TQZDM& module, const PhysicalPostingRun& run)

@@ -50,8 +50,8 @@ void StockLineLookups::CheckLocation(const QString& location)
 
 void AttachLineAccountRules(TDataSet& lines, bool intercompanyKeyForm)
 {
-    const std::pair<const char*, const char*> checked[] = { { "debitac", "Invalid Debit Account." },
-        { "creditac", "Invalid Credit Account." } };
+    const std::pair<const char*, const char*> checked[]
+        = { { "debitac", "Invalid Debit Account." }, { "creditac", "Invalid Credit Account." } };
     for (const auto& [name, refusal] : checked) {
         TField& field = lines.FieldByName(QLatin1String(name));
         field.OnValidate = [message = QString::fromLatin1(refusal)](TField& account) {

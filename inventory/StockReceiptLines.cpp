@@ -38,7 +38,8 @@ ReceiptCarryDown& ReceiptCarryDown::ForProgramRun()
     return carry;
 }
 
-ReceiptLineRules::ReceiptLineRules(TQZDM& module, TtbTable& lines, const QDate& batchDate, ReceiptCarryDown& carry)
+ReceiptLineRules::ReceiptLineRules(
+    TQZDM& module, TtbTable& lines, const QDate& batchDate, ReceiptCarryDown& carry)
     : lines_(lines)
     , batchDate_(batchDate)
     , carry_(carry)
@@ -65,7 +66,8 @@ void ReceiptLineRules::attach()
                 fieldOf(line, ReceiptCarryDown::FieldOf(ReceiptCarryDown::Column(column)))
                     .SetValue(carry_.values[column]);
     };
-    lines_.AfterEdit = [this](TDataSet& line) { carry_.wipMode = fieldOf(line, "inttransfer").AsInteger() == 1; };
+    lines_.AfterEdit
+        = [this](TDataSet& line) { carry_.wipMode = fieldOf(line, "inttransfer").AsInteger() == 1; };
     fieldOf(lines_, "itemcode").OnValidate = [this](TField& item) {
         if (!lookups_.FindItem(item.AsString()))
             throw Exception(QStringLiteral("Item code is not valid."));
@@ -79,7 +81,8 @@ void ReceiptLineRules::attach()
         set(lines_, "unitprice", lastCost);
         DefaultAccounts(false);
     };
-    fieldOf(lines_, "location").OnValidate = [this](TField& location) { lookups_.CheckLocation(location.AsString()); };
+    fieldOf(lines_, "location").OnValidate
+        = [this](TField& location) { lookups_.CheckLocation(location.AsString()); };
     fieldOf(lines_, "location").OnChange = [this](TField&) {
         if (!IsBlank(text(lines_, "itemcode")))
             DefaultAccounts(false);
@@ -111,7 +114,8 @@ void ReceiptLineRules::attach()
     };
     for (const char* name : { "stockqty", "unitprice" })
         fieldOf(lines_, name).OnChange = [this](TField&) {
-            set(lines_, "amount", number(lines_, "recqty") * number(lines_, "convfact") * number(lines_, "unitprice"));
+            set(lines_, "amount",
+                number(lines_, "recqty") * number(lines_, "convfact") * number(lines_, "unitprice"));
         };
     for (const char* name : { "unitcost", "markup" })
         fieldOf(lines_, name).OnChange = [this](TField&) { wipRate(); };
@@ -124,7 +128,8 @@ void ReceiptLineRules::attach()
         const QString typed = vendor.AsString();
         if (IsBlank(typed))
             return;
-        if (const std::optional<QString> found = HostVendorAsTypedOrFormatted(typed); found && *found != typed)
+        if (const std::optional<QString> found = HostVendorAsTypedOrFormatted(typed);
+            found && *found != typed)
             vendor.SetAsString(*found);
     };
     AttachLineAccountRules(lines_, false);
@@ -145,7 +150,8 @@ void ReceiptLineRules::DefaultAccounts(bool onlyBlank)
         setText(lines_, "debitac", PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, location)));
     if (onlyBlank && !IsBlank(text(lines_, "creditac")))
         return;
-    const QString prefix = lookups_.Locations.FindKey({ location }) ? text(lookups_.Locations, "prefix").trimmed() : QString();
+    const QString prefix
+        = lookups_.Locations.FindKey({ location }) ? text(lookups_.Locations, "prefix").trimmed() : QString();
     const QString credit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + receiptsCredit_));
     setText(lines_, "creditac", HostGLAccountExists(credit) ? credit : SuspenseAccount);
 }
@@ -166,7 +172,8 @@ void ReceiptLineRules::beforePost()
     if (!IsBlank(text(lines_, "debitac")))
         SetIntercompanyAccounts(lines_, accounts_);
     for (int column = 0; column < ReceiptCarryDown::ColumnCount; ++column)
-        carry_.values[column] = fieldOf(lines_, ReceiptCarryDown::FieldOf(ReceiptCarryDown::Column(column))).Value();
+        carry_.values[column]
+            = fieldOf(lines_, ReceiptCarryDown::FieldOf(ReceiptCarryDown::Column(column))).Value();
 }
 
 }

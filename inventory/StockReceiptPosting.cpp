@@ -78,13 +78,14 @@ namespace {
                 raiseLocation(item, location, quantity, amount, received);
             appendTransaction(item, location, quantity, amount, received);
             if (CostedByLayers(method))
-                OpenCostLayer(module_, tables_.Layers, item, location, fieldOf(tables_.Trans, "counter").AsLargeInt(), received,
-                    quantity, amount, LayerRounding::HalfEven, &layerNumbers_);
+                OpenCostLayer(module_, tables_.Layers, item, location,
+                    fieldOf(tables_.Trans, "counter").AsLargeInt(), received, quantity, amount,
+                    LayerRounding::HalfEven, &layerNumbers_);
             tables_.Lines.Delete();
         }
 
-        void raiseLocation(
-            const QString& item, const QString& location, double quantity, double amount, const QDate& received)
+        void raiseLocation(const QString& item, const QString& location, double quantity, double amount,
+            const QDate& received)
         {
             if (tables_.Stock.FindKey({ item, location })) {
                 tables_.Stock.Edit();
@@ -99,8 +100,8 @@ namespace {
             tables_.Stock.Post();
         }
 
-        void appendTransaction(
-            const QString& item, const QString& location, double quantity, double amount, const QDate& received)
+        void appendTransaction(const QString& item, const QString& location, double quantity, double amount,
+            const QDate& received)
         {
             tables_.Trans.Append();
             fieldOf(tables_.Trans, "transactiontype").SetAsInteger(int(StockTransactionType::StockReceipt));
@@ -119,7 +120,8 @@ namespace {
             fieldOf(tables_.Trans, "accountingdate").SetAsDate(accountingDate_);
             fieldOf(tables_.Trans, "batch").SetAsInteger(batch_);
             setText(tables_.Trans, "porderno", text(tables_.Lines, "porderno"));
-            fieldOf(tables_.Trans, "internaltransfer").SetAsBoolean(fieldOf(tables_.Lines, "inttransfer").AsInteger() == 1);
+            fieldOf(tables_.Trans, "internaltransfer")
+                .SetAsBoolean(fieldOf(tables_.Lines, "inttransfer").AsInteger() == 1);
             set(tables_.Trans, "markup", number(tables_.Lines, "markup"));
             setText(tables_.Trans, "kqupdate", UnsentFlag());
             tables_.Trans.Post();

@@ -38,7 +38,8 @@ namespace {
     void movePending(TtbTable& items, TtbTable& stock, const TDataSet& line, int sign)
     {
         const QString item = text(line, "itemcode").trimmed();
-        if (item.isEmpty() || !items.FindKey({ item }) || !CostedByLayers(fieldOf(items, "costingmethod").AsInteger()))
+        if (item.isEmpty() || !items.FindKey({ item })
+            || !CostedByLayers(fieldOf(items, "costingmethod").AsInteger()))
             return;
         if (!stock.FindKey({ item, text(line, "location").trimmed() }))
             return;
@@ -85,7 +86,8 @@ void TransferLineRules::attach()
     };
     fieldOf(lines_, "itemcode").OnChange = [this](TField&) { ItemChosen(); };
     for (const char* name : { "location", "reclocation" })
-        fieldOf(lines_, name).OnValidate = [this](TField& location) { lookups_.CheckLocation(location.AsString()); };
+        fieldOf(lines_, name).OnValidate
+            = [this](TField& location) { lookups_.CheckLocation(location.AsString()); };
     fieldOf(lines_, "location").OnChange = [this](TField&) {
         setText(lines_, "debitac", QString());
         setText(lines_, "creditac", QString());
@@ -96,8 +98,9 @@ void TransferLineRules::attach()
         setText(lines_, "debitac", QString());
         setText(lines_, "creditac", QString());
     };
-    fieldOf(lines_, "quantity").OnValidate
-        = [this](TField& quantity) { CheckQuantity(quantity.AsFloat(), number(lines_, "conversionfactor"), true); };
+    fieldOf(lines_, "quantity").OnValidate = [this](TField& quantity) {
+        CheckQuantity(quantity.AsFloat(), number(lines_, "conversionfactor"), true);
+    };
     fieldOf(lines_, "conversionfactor").OnValidate
         = [this](TField& factor) { CheckQuantity(number(lines_, "quantity"), factor.AsFloat(), false); };
     fieldOf(lines_, "quantity").OnChange = [this](TField&) {
@@ -139,7 +142,8 @@ void TransferLineRules::ItemChosen()
     const QString item = text(lines_, "itemcode").trimmed();
     if (!lookups_.FindItem(item))
         return;
-    const double average = LocationAverageCost(item, text(lines_, "location"), AverageCostForm::BothAboveZero);
+    const double average
+        = LocationAverageCost(item, text(lines_, "location"), AverageCostForm::BothAboveZero);
     const int method = fieldOf(lookups_.Items, "costingmethod").AsInteger();
     double cost = average != 0 ? average : number(lookups_.Items, "mostrecentcost");
     if (method == standardCost)
@@ -166,14 +170,16 @@ void TransferLineRules::CheckPrice()
 
 void TransferLineRules::recalcCost()
 {
-    set(lines_, "extendedcost", number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost"));
+    set(lines_, "extendedcost",
+        number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost"));
 }
 
 void TransferLineRules::CheckQuantity(double quantity, double factor, bool quantityTyped)
 {
     if (quantityTyped && quantity < 0)
-        throw Exception(QStringLiteral("Transfers can not be negative!\nTo reverse a transfer please swap the "
-                                       "Shipping and Receiving locations."));
+        throw Exception(
+            QStringLiteral("Transfers can not be negative!\nTo reverse a transfer please swap the "
+                           "Shipping and Receiving locations."));
     const QString item = text(lines_, "itemcode").trimmed();
     if (!lookups_.FindItem(item) || fieldOf(lookups_.Items, "nonstockitem").AsBoolean())
         return;
@@ -212,7 +218,8 @@ void TransferLineRules::beforePost()
         throw Exception(QStringLiteral("Ship from location cannot be blank!"));
     if (IsBlank(text(lines_, "reclocation")))
         throw Exception(QStringLiteral("Ship to location cannot be blank!"));
-    const double cost = number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost");
+    const double cost
+        = number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost");
     set(lines_, "extendedcost", cost);
     if (fieldOf(lines_, "extendedcost").AsFloat() == 0)
         throw Exception(QStringLiteral("Cost cannot be Zero"));
@@ -221,8 +228,8 @@ void TransferLineRules::beforePost()
         setText(lines_, "debitac",
             PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, text(lines_, "reclocation"))));
     if (IsBlank(text(lines_, "creditac")))
-        setText(
-            lines_, "creditac", PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, text(lines_, "location"))));
+        setText(lines_, "creditac",
+            PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, text(lines_, "location"))));
     if (!IsBlank(text(lines_, "debitac")))
         SetIntercompanyAccounts(lines_, accounts_);
 }
@@ -234,7 +241,8 @@ void DeleteTransferBatch(TtbTable& batches)
     OpenTableOn(items, "itmmastr", "itemcode");
     OpenTableOn(stock, "itemlocs", "itemcode;location");
     GuardRecordErrors(stock, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
-    DeleteStockBatch(batches, TransferBatchKind, [&](TDataSet& line) { movePending(items, stock, line, -1); });
+    DeleteStockBatch(
+        batches, TransferBatchKind, [&](TDataSet& line) { movePending(items, stock, line, -1); });
 }
 
 }

@@ -57,7 +57,9 @@ namespace {
             const QString item = text(tables_.Lines, "itemcode").trimmed();
             const QString shipping = text(tables_.Lines, "location").trimmed();
             const QString receiving = text(tables_.Lines, "reclocation").trimmed();
-            const double factor = number(tables_.Lines, "conversionfactor") == 0 ? 1 : number(tables_.Lines, "conversionfactor");
+            const double factor = number(tables_.Lines, "conversionfactor") == 0
+                ? 1
+                : number(tables_.Lines, "conversionfactor");
             const double quantity = number(tables_.Lines, "quantity") * factor;
             if (!tables_.Items.FindKey({ item }))
                 throw Exception(QStringLiteral("Item ") + item + QStringLiteral(" not found."));
@@ -78,7 +80,8 @@ namespace {
             tables_.Lines.Delete();
         }
 
-        void appendOut(const QString& item, const QString& shipping, const QString& receiving, double quantity)
+        void appendOut(
+            const QString& item, const QString& shipping, const QString& receiving, double quantity)
         {
             tables_.Trans.Append();
             fieldOf(tables_.Trans, "transactiontype").SetAsInteger(int(StockTransactionType::TransferOut));
@@ -98,8 +101,8 @@ namespace {
             tables_.Trans.Post();
         }
 
-        void appendIn(
-            const QString& item, const QString& shipping, const QString& receiving, double quantity, double cost)
+        void appendIn(const QString& item, const QString& shipping, const QString& receiving, double quantity,
+            double cost)
         {
             tables_.Trans.Append();
             fieldOf(tables_.Trans, "transactiontype").SetAsInteger(int(StockTransactionType::TransferIn));
@@ -138,7 +141,8 @@ namespace {
                 CostLayerOptions options = CostLayerOptions::Transfer(receiving);
                 options.numbers = &layerNumbers_;
                 return RoundCurrency(
-                    ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options).valueDrawn);
+                    ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options)
+                        .valueDrawn);
             }
             tables_.Trans.Edit();
             set(tables_.Trans, "cost", 0);
@@ -149,7 +153,8 @@ namespace {
         // Quantity and value on hand of the item at location (a row made
         // when there is none), and the pending quantity a LIFO or FIFO line
         // held there, in one write.
-        void moveStock(const QString& item, const QString& location, double quantity, double value, double pending)
+        void moveStock(
+            const QString& item, const QString& location, double quantity, double value, double pending)
         {
             if (tables_.Stock.FindKey({ item, location })) {
                 tables_.Stock.Edit();
@@ -164,7 +169,8 @@ namespace {
             if (quantity != 0)
                 fieldaccess::add(tables_.Stock, "qtyonhand", quantity);
             if (value != 0)
-                set(tables_.Stock, "valueonhand", RoundCurrency(number(tables_.Stock, "valueonhand") + value));
+                set(tables_.Stock, "valueonhand",
+                    RoundCurrency(number(tables_.Stock, "valueonhand") + value));
             if (pending != 0)
                 fieldaccess::add(tables_.Stock, "lifofifopending", pending);
             tables_.Stock.Post();

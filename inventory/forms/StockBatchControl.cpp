@@ -43,7 +43,8 @@ QString stockBatchStatusName(int status)
 
 }
 
-StockBatchControl::StockBatchControl(const char* batchFile, const inventory::StockBatchKind& kind, QWidget* parent)
+StockBatchControl::StockBatchControl(
+    const char* batchFile, const inventory::StockBatchKind& kind, QWidget* parent)
     : QWidget(parent)
     , Batches(&QZDM->KQDATA)
     , kind_(kind)
@@ -100,10 +101,11 @@ StockBatchControl::StockBatchControl(const char* batchFile, const inventory::Sto
 
     BtchGrid = new TDBGrid(this);
     BtchGrid->SetDataSource(&DSBatches);
-    BtchGrid->SetSelected({ QStringLiteral("batchno\t8\tBatch No"), QStringLiteral("description\t18\tDescription"),
-        QStringLiteral("operator\t12\tOperator"), QStringLiteral("batchdate\t10\tBatch Date"),
-        QStringLiteral("AccountingDate\t13\tAccounting Date"), QStringLiteral("batchvalue\t11\tBatch Value"),
-        QStringLiteral("noofentries\t10\tNo of Entries"), QStringLiteral("StatusDesc\t9\tStatus") });
+    BtchGrid->SetSelected({ QStringLiteral("batchno\t8\tBatch No"),
+        QStringLiteral("description\t18\tDescription"), QStringLiteral("operator\t12\tOperator"),
+        QStringLiteral("batchdate\t10\tBatch Date"), QStringLiteral("AccountingDate\t13\tAccounting Date"),
+        QStringLiteral("batchvalue\t11\tBatch Value"), QStringLiteral("noofentries\t10\tNo of Entries"),
+        QStringLiteral("StatusDesc\t9\tStatus") });
     BtchGrid->SetRowSelect(true);
     BtchGrid->OnDblClick = [this] { guarded([this] { OpenClick(); }); };
     auto* menu = new QMenu(this);
@@ -111,7 +113,9 @@ StockBatchControl::StockBatchControl(const char* batchFile, const inventory::Sto
     BtchGrid->SetPopupMenu(menu);
     layout->addWidget(BtchGrid);
 
-    (new KeyPreview(this))->bind(Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
+    (new KeyPreview(this))
+        ->bind(
+            Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     resize(760, 360);
 }
 
@@ -120,7 +124,10 @@ StockBatchControl::~StockBatchControl()
     guarded([this] { SaveFormPlacement(*this); });
 }
 
-int StockBatchControl::CurrentBatch() const { return Batches.IsEmpty() ? 0 : inventory::CurrentBatchNumber(Batches); }
+int StockBatchControl::CurrentBatch() const
+{
+    return Batches.IsEmpty() ? 0 : inventory::CurrentBatchNumber(Batches);
+}
 
 void StockBatchControl::RefreshBatches()
 {
@@ -161,7 +168,8 @@ void StockBatchControl::OpenClick()
         return;
     switch (fieldOf(Batches, "status").AsInteger()) {
     case inventory::BatchPosted:
-        dialogs().information(QStringLiteral("Batch has already been posted and therefore cannot be opened."));
+        dialogs().information(
+            QStringLiteral("Batch has already been posted and therefore cannot be opened."));
         return;
     case inventory::BatchDeleted:
         dialogs().information(QStringLiteral("Batch has been Deleted and therefore cannot be opened."));
@@ -211,11 +219,12 @@ void StockBatchControl::DeleteClick()
             "Batch may be in use by another operator and therefore should not be deleted. Continue?")))
         return;
     if (fieldOf(Batches, "status").AsInteger() == inventory::BatchPosted) {
-        dialogs().information(QStringLiteral("Batch has already been posted and therefore cannot be Deleted."));
+        dialogs().information(
+            QStringLiteral("Batch has already been posted and therefore cannot be Deleted."));
         return;
     }
-    if (!dialogs().confirmYesNo(
-            QStringLiteral("Are you sure you want to delete Batch ") + QString::number(CurrentBatch()) + QStringLiteral("?")))
+    if (!dialogs().confirmYesNo(QStringLiteral("Are you sure you want to delete Batch ")
+            + QString::number(CurrentBatch()) + QStringLiteral("?")))
         return;
     DeleteBatch();
     RefreshBatches();

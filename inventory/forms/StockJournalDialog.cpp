@@ -57,7 +57,8 @@ StockJournalDialog::StockJournalDialog(const QString& title, int batch, QWidget*
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
-    connect(PrinterSetupBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
+    connect(
+        PrinterSetupBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
     connect(PostBtn, &QPushButton::clicked, this, [this] { guarded([this] { PostClick(); }); });
 }
 
@@ -77,7 +78,10 @@ void StockJournalDialog::RunJournal(int kind)
         Printed();
 }
 
-void StockJournalDialog::PrinterSetupClick() { PName->setText(module_.ReportPrinterSetup(module_.ReportDesignName)); }
+void StockJournalDialog::PrinterSetupClick()
+{
+    PName->setText(module_.ReportPrinterSetup(module_.ReportDesignName));
+}
 
 bool StockJournalDialog::stillPrinting()
 {

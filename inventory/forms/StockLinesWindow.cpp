@@ -66,7 +66,8 @@ StockLinesWindow::~StockLinesWindow()
     });
 }
 
-void StockLinesWindow::OpenLines(const QStringList& columns, const QString& layoutSection, const QString& deleteQuestion)
+void StockLinesWindow::OpenLines(
+    const QStringList& columns, const QString& layoutSection, const QString& deleteQuestion)
 {
     deleteQuestion_ = deleteQuestion;
     Lines.Open();
@@ -77,7 +78,8 @@ void StockLinesWindow::OpenLines(const QStringList& columns, const QString& layo
     Grid->LoadLayout();
 
     GridMenu = new QMenu(this);
-    GridMenu->addAction(QStringLiteral("&Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
+    GridMenu->addAction(
+        QStringLiteral("&Delete Line"), this, [this] { guarded([this] { DeleteLineClick(); }); });
     connect(GridMenu, &QMenu::aboutToShow, GridMenu, [this] { AddGridPopupItems(*GridMenu); });
     Grid->SetPopupMenu(GridMenu);
 
@@ -89,7 +91,8 @@ void StockLinesWindow::OpenLines(const QStringList& columns, const QString& layo
     showDescription();
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
+    keys->bind(
+        Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     keys->bind(Qt::Key_F5, [this] {
         if (Grid->SelectedField().compare(QStringLiteral("itemcode"), Qt::CaseInsensitive) == 0)
             guarded([this] { PickTreeItem(); });

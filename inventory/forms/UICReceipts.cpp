@@ -37,8 +37,9 @@ const QStringList wipColumns { QStringLiteral("unitcost\t10\tInternal Cost"),
     QStringLiteral("markup\t8\tMarkup %") };
 
 // The plain title of each carry-down column.
-const QString carryTitles[Carry::ColumnCount] = { QStringLiteral("Location"), QStringLiteral("Invoice No"),
-    QStringLiteral("Date"), QStringLiteral("PO Number"), QStringLiteral("Del Doc"), QStringLiteral("Vendor") };
+const QString carryTitles[Carry::ColumnCount]
+    = { QStringLiteral("Location"), QStringLiteral("Invoice No"), QStringLiteral("Date"),
+          QStringLiteral("PO Number"), QStringLiteral("Del Doc"), QStringLiteral("Vendor") };
 
 bool sameField(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -51,9 +52,11 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
     setObjectName(QStringLiteral("ICReceipts"));
     setWindowTitle(QStringLiteral("Stock Receipts"));
     Lines.AddCalculatedField(QStringLiteral("Description"), TFieldType::ftString, 60);
-    Lines.OnCalcFields
-        = [this](TDataSet& line) { fieldOf(line, "Description").SetAsString(ItemDescription(text(line, "itemcode"))); };
-    Rules = std::make_unique<inventory::ReceiptLineRules>(*QZDM, Lines, fieldOf(Batch, "batchdate").AsDate(), carry_);
+    Lines.OnCalcFields = [this](TDataSet& line) {
+        fieldOf(line, "Description").SetAsString(ItemDescription(text(line, "itemcode")));
+    };
+    Rules = std::make_unique<inventory::ReceiptLineRules>(
+        *QZDM, Lines, fieldOf(Batch, "batchdate").AsDate(), carry_);
     for (const char* name : { "recqty", "stockqty", "unitprice", "amount", "unitcost" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
     fieldOf(Lines, "markup").SetDisplayFormat(QStringLiteral("0.00"));
@@ -84,7 +87,9 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
         return editor;
     };
     list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    list("vendor", [] { return KQAPDM != nullptr ? TableChoices(KQAPDM->KQSUPPLIERS, "VENDOR", "VNAME") : ListChoices(); });
+    list("vendor", [] {
+        return KQAPDM != nullptr ? TableChoices(KQAPDM->KQSUPPLIERS, "VENDOR", "VNAME") : ListChoices();
+    });
     list("receivingunit", [this] {
         const QString item = text(Lines, "itemcode").trimmed();
         return TableChoices(QZDM->UOM2, "alternativeuom", "conversionfactor",
@@ -93,11 +98,13 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
     for (const char* account : { "debitac", "creditac" })
         TypeRightJustified(*list(account,
                                [] {
-                                   return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
-                                                            : ListChoices();
+                                   return KQGLDM != nullptr
+                                       ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
+                                       : ListChoices();
                                }),
             CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
-    Grid->OnTitleButtonClick = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
+    Grid->OnTitleButtonClick
+        = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
     Grid->OnColEnter = [this](const QString& field) { guarded([this, field] { columnEntered(field); }); };
     Lines.AfterScroll = [this](TDataSet&) { armed_.fill(true); };
     Lines.AfterInsert = [this](TDataSet&) { armed_.fill(true); };
@@ -177,9 +184,10 @@ void TICReceipts::showWipColumns()
     // give way to Internal Cost and Markup %; each keeps its title meanwhile.
     static const QStringList modeFields { QStringLiteral("unitcost"), QStringLiteral("markup"),
         QStringLiteral("vendor"), QStringLiteral("invoiceno") };
-    std::vector<GridColumn> shownForMode = ParseGridColumns(carry_.wipMode
-            ? wipColumns
-            : QStringList { QStringLiteral("vendor\t10\tVendor"), QStringLiteral("invoiceno\t9\tInvoice No") });
+    std::vector<GridColumn> shownForMode
+        = ParseGridColumns(carry_.wipMode ? wipColumns
+                                          : QStringList { QStringLiteral("vendor\t10\tVendor"),
+                                              QStringLiteral("invoiceno\t9\tInvoice No") });
     std::vector<GridColumn> columns;
     for (const GridColumn& column : Grid->Columns()) {
         if (modeFields.contains(column.fieldName, Qt::CaseInsensitive)) {

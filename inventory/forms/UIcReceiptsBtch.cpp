@@ -78,7 +78,8 @@ bool TICRecptCtrl::PostReceiptBatch()
         HourglassCursor busy;
         inventory::PostReceiptBatch(*QZDM, CurrentBatch());
     } catch (const std::exception& failure) {
-        dialogs().error(QStringLiteral("An error occurred during posting.  Your database has been rolled back.\n")
+        dialogs().error(
+            QStringLiteral("An error occurred during posting.  Your database has been rolled back.\n")
             + QString::fromUtf8(failure.what()));
         return true;
     }

@@ -62,7 +62,8 @@ bool TTfrsCtrl::PostTransferBatch()
         HourglassCursor busy;
         posted = inventory::PostTransferBatch(*QZDM, CurrentBatch());
     } catch (const std::exception& failure) {
-        dialogs().error(QStringLiteral("An error occurred during posting. Your database has been rolled back.\n")
+        dialogs().error(
+            QStringLiteral("An error occurred during posting. Your database has been rolled back.\n")
             + QString::fromUtf8(failure.what()));
         return true;
     }

@@ -25,10 +25,11 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-const QStringList transferFirstColumns { QStringLiteral("batch\t5\tBatch"), QStringLiteral("ShowNote\t2\tNte"),
-    QStringLiteral("TfrDate\t10\tTransfer Date"), QStringLiteral("transferrefno\t11\tReference No"),
-    QStringLiteral("location\t11\tShipping Loc'n"), QStringLiteral("reclocation\t12\tReceiving Loc'n"),
-    QStringLiteral("itemcode\t12\tItem"), QStringLiteral("quantity\t8\tQuantity"), QStringLiteral("uom\t5\tUOM"),
+const QStringList transferFirstColumns { QStringLiteral("batch\t5\tBatch"),
+    QStringLiteral("ShowNote\t2\tNte"), QStringLiteral("TfrDate\t10\tTransfer Date"),
+    QStringLiteral("transferrefno\t11\tReference No"), QStringLiteral("location\t11\tShipping Loc'n"),
+    QStringLiteral("reclocation\t12\tReceiving Loc'n"), QStringLiteral("itemcode\t12\tItem"),
+    QStringLiteral("quantity\t8\tQuantity"), QStringLiteral("uom\t5\tUOM"),
     QStringLiteral("conversionfactor\t13\tConv"), QStringLiteral("unitcost\t10\tUnit Cost"),
     QStringLiteral("extendedcost\t10\tExt Cost"), QStringLiteral("TrfrValue\t11\tTransfer Value"),
     QStringLiteral("debitac\t25\tDebit Account"), QStringLiteral("creditac\t25\tCredit Account") };
@@ -50,8 +51,8 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
     Lines.AddCalculatedField(QStringLiteral("costingmethod"), TFieldType::ftInteger);
     Lines.AddCalculatedField(QStringLiteral("nonstock"), TFieldType::ftBoolean);
     Lines.OnCalcFields = [this](TDataSet& line) { calcFields(line); };
-    Rules = std::make_unique<inventory::TransferLineRules>(
-        *QZDM, Lines, fieldOf(Batch, "batchdate").AsDate());
+    Rules
+        = std::make_unique<inventory::TransferLineRules>(*QZDM, Lines, fieldOf(Batch, "batchdate").AsDate());
     for (const char* name : { "quantity", "conversionfactor", "unitcost" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
     const std::pair<const char*, int> groups[] = { { "ExtCost", 1 }, { "note", 1 }, { "debitac", 2 },
@@ -86,8 +87,9 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
     for (const char* account : { "debitac", "creditac" })
         TypeRightJustified(*list(account,
                                [] {
-                                   return KQGLDM != nullptr ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
-                                                            : ListChoices();
+                                   return KQGLDM != nullptr
+                                       ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
+                                       : ListChoices();
                                }),
             CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     // A line with a note shows the note picture.

@@ -61,9 +61,9 @@ bool TTransfersPJL::PostingJournalChosen() const { return PostingJournal->isChec
 
 void TTransfersPJL::DocumentChange()
 {
-    const QString design
-        = JournalDesign(GFDM->sysjrnls, PostingJournalChosen() ? postingJournalJournal : shippingDocumentsJournal)
-              .trimmed();
+    const QString design = JournalDesign(
+        GFDM->sysjrnls, PostingJournalChosen() ? postingJournalJournal : shippingDocumentsJournal)
+                               .trimmed();
     if (!design.isEmpty())
         module_.ReportDesignName = design;
     PName->setText(module_.LoadReportPrinterDefaults(module_.ReportDesignName));

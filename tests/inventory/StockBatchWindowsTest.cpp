@@ -76,7 +76,8 @@ protected:
 
 TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLocation)
 {
-    appendRow("location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
+    appendRow(
+        "location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
     auto* control = new TTfrsCtrl;
     control->show();
     control->NewClick();
@@ -101,7 +102,8 @@ TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLoca
     set(lines, "quantity", 2.0);
     lines.Post();
     EXPECT_FALSE(lines.FieldByName(QStringLiteral("icdebitac")).AsString().trimmed().isEmpty());
-    EXPECT_EQ(stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("lifofifopending").toDouble(), 9);
+    EXPECT_EQ(
+        stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("lifofifopending").toDouble(), 9);
     entry->MarkupClick();
     EXPECT_TRUE(entry->PriceColumnsShown());
     CaptureForReview(*entry, QStringLiteral("stock-transfers"));
@@ -126,18 +128,21 @@ TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLoca
         journal.PostBtn->click();
         return journal.result();
     };
-    script.answer(DialogButton::Yes, QStringLiteral("Post stock Transfers batch No ") + QString::number(batch));
+    script.answer(
+        DialogButton::Yes, QStringLiteral("Post stock Transfers batch No ") + QString::number(batch));
     control->PostAction->trigger();
     EXPECT_EQ(journals, 1);
     EXPECT_EQ(printers.jobs().size(), 2u);
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("You must print the posting journal before posting.")));
+    EXPECT_TRUE(
+        script.messages().contains(QStringLiteral("You must print the posting journal before posting.")));
     EXPECT_TRUE(script.messages().contains(QStringLiteral("Stock Transfers were posted successfully.")));
 
     // One layer at MAIN gave 7 and 2; SHOP and PROP each hold a layer of what came.
     QStringList layers;
     for (const QVariantMap& row : rowsWhere("icvtrans", "itemcode", QStringLiteral("ANCHOR-1/2")))
-        layers << QStringLiteral("%1 %2 %3").arg(row.value("trantype").toInt()).arg(
-                      row.value("location").toString().trimmed(), row.value("origqty").toString());
+        layers << QStringLiteral("%1 %2 %3")
+                      .arg(row.value("trantype").toInt())
+                      .arg(row.value("location").toString().trimmed(), row.value("origqty").toString());
     EXPECT_TRUE(layers.contains(QStringLiteral("1 SHOP 7"))) << layers.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(layers.contains(QStringLiteral("1 PROP 2"))) << layers.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(layers.contains(QStringLiteral("2 MAIN -7"))) << layers.join(QLatin1Char(',')).toStdString();
@@ -150,9 +155,12 @@ TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLoca
     }
     EXPECT_NE(in, 0);
     EXPECT_DOUBLE_EQ(out, -in);
-    EXPECT_EQ(stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("qtyonhand").toDouble(), 51);
-    EXPECT_EQ(stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("lifofifopending").toDouble(), 0);
-    EXPECT_EQ(stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("SHOP")).value("qtyonhand").toDouble(), 27);
+    EXPECT_EQ(
+        stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("qtyonhand").toDouble(), 51);
+    EXPECT_EQ(
+        stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("lifofifopending").toDouble(), 0);
+    EXPECT_EQ(
+        stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("SHOP")).value("qtyonhand").toDouble(), 27);
     EXPECT_TRUE(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("status").toInt() == 1);
     control->close();
 }
@@ -207,7 +215,8 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
         return journal.result();
     };
     control->PostClick();
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("You must print your batch listing before Posting")));
+    EXPECT_TRUE(
+        script.messages().contains(QStringLiteral("You must print your batch listing before Posting")));
     EXPECT_TRUE(script.messages().contains(QStringLiteral("Stock receipts were posted successfully.")));
     const QVariantMap after = rowsWhere("itmmastr", "itemcode", QStringLiteral("CEMENT-94")).at(0);
     EXPECT_EQ(after.value("quantityonhand").toDouble(), before.value("quantityonhand").toDouble() + 85);

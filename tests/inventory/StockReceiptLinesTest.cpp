@@ -29,7 +29,10 @@ protected:
         rules = std::make_unique<inventory::ReceiptLineRules>(*QZDM, lines, batchDate, carry);
         lines.Open();
     }
-    void set(const char* field, const QVariant& value) { lines.FieldByName(QLatin1String(field)).SetValue(value); }
+    void set(const char* field, const QVariant& value)
+    {
+        lines.FieldByName(QLatin1String(field)).SetValue(value);
+    }
     QVariant get(const char* field) const { return lines.FieldByName(QLatin1String(field)).Value(); }
     // A new line of 2 pallets of cement at 13.50 a bag.
     void cement()
@@ -63,15 +66,18 @@ TEST_F(StockReceiptLinesTest, UnitsGiveTheStockQuantityAndTheValue)
 
     // An item without a stocking unit comes in "each"; a negative rate is taken.
     appendRow("itmmastr", { { "itemcode", "R-LOOSE" }, { "mostrecentcost", 1.0 } });
-    appendRow("unitsofm", { { "itemcode", "R-LOOSE" }, { "alternativeuom", "each" }, { "conversionfactor", 1.0 } });
+    appendRow(
+        "unitsofm", { { "itemcode", "R-LOOSE" }, { "alternativeuom", "each" }, { "conversionfactor", 1.0 } });
     lines.Append();
     set("itemcode", "R-LOOSE");
     EXPECT_EQ(get("receivingunit").toString().trimmed(), QStringLiteral("each"));
     set("recqty", 3.0);
     set("unitprice", -2.0);
     EXPECT_EQ(get("amount").toDouble(), -6.0);
-    EXPECT_EQ(testsupport::refusalOf([this] { set("recqty", -1.0); }), "Receipt quantity can not be negative.");
-    EXPECT_EQ(testsupport::refusalOf([this] { set("receivingunit", "TON"); }), "Invalid unit of measure - TON");
+    EXPECT_EQ(
+        testsupport::refusalOf([this] { set("recqty", -1.0); }), "Receipt quantity can not be negative.");
+    EXPECT_EQ(
+        testsupport::refusalOf([this] { set("receivingunit", "TON"); }), "Invalid unit of measure - TON");
     lines.Cancel();
 }
 

@@ -42,16 +42,19 @@ protected:
     }
     static void line(const QString& code, double stockQuantity, double amount, const QVariantMap& more = {})
     {
-        QVariantMap values { { "batch", batch }, { "itemcode", code }, { "location", yard }, { "date", receivedOn },
-            { "recqty", stockQuantity }, { "convfact", 1.0 }, { "stockqty", stockQuantity }, { "amount", amount },
-            { "deldoc", "DD-7" }, { "vendor", "ACME" }, { "invoiceno", "INV-7" }, { "porderno", "P-7" },
-            { "debitac", "D" }, { "creditac", "C" } };
+        QVariantMap values { { "batch", batch }, { "itemcode", code }, { "location", yard },
+            { "date", receivedOn }, { "recqty", stockQuantity }, { "convfact", 1.0 },
+            { "stockqty", stockQuantity }, { "amount", amount }, { "deldoc", "DD-7" }, { "vendor", "ACME" },
+            { "invoiceno", "INV-7" }, { "porderno", "P-7" }, { "debitac", "D" }, { "creditac", "C" } };
         for (auto it = more.begin(); it != more.end(); ++it)
             values[it.key()] = it.value();
         appendRow("icrecpt", values);
     }
     static QVariantMap master(const QString& code) { return rowsWhere("itmmastr", "itemcode", code).at(0); }
-    static std::vector<QVariantMap> stockOf(const QString& code) { return rowsWhere("itemlocs", "itemcode", code); }
+    static std::vector<QVariantMap> stockOf(const QString& code)
+    {
+        return rowsWhere("itemlocs", "itemcode", code);
+    }
     static QString files()
     {
         return dumpFile("icreceiptsbtch") + dumpFile("icrecpt") + dumpFile("itemlocs") + dumpFile("itmmastr")

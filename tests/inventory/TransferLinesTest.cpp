@@ -27,18 +27,23 @@ protected:
         lines.SetIndexFieldNames(QStringLiteral("batch"));
         rules = std::make_unique<inventory::TransferLineRules>(*QZDM, lines, batchDate);
         lines.Open();
-        appendRow("location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
+        appendRow(
+            "location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
     }
     // An item of costing method with quantity on hand at MAIN.
     static void item(const QString& code, int method, double onHand, double value = 10.0)
     {
         appendRow("itmmastr",
-            { { "itemcode", code }, { "costingmethod", method }, { "standardcost", 3.0 }, { "mostrecentcost", 4.0 },
-                { "stockinguom", "EA" }, { "class", "FASTEN" } });
-        appendRow("itemlocs", { { "itemcode", code }, { "location", "MAIN" }, { "qtyonhand", onHand },
-                                  { "valueonhand", value } });
+            { { "itemcode", code }, { "costingmethod", method }, { "standardcost", 3.0 },
+                { "mostrecentcost", 4.0 }, { "stockinguom", "EA" }, { "class", "FASTEN" } });
+        appendRow("itemlocs",
+            { { "itemcode", code }, { "location", "MAIN" }, { "qtyonhand", onHand },
+                { "valueonhand", value } });
     }
-    void set(const char* field, const QVariant& value) { lines.FieldByName(QLatin1String(field)).SetValue(value); }
+    void set(const char* field, const QVariant& value)
+    {
+        lines.FieldByName(QLatin1String(field)).SetValue(value);
+    }
     QVariant get(const char* field) const { return lines.FieldByName(QLatin1String(field)).Value(); }
     // A new line of quantity of item from MAIN to SHOP, stored.
     void store(const QString& code, double quantity, const QString& reference = QStringLiteral("R-1"),
@@ -136,7 +141,8 @@ TEST_F(TransferLinesTest, MoreThanIsAvailableIsRefusedForLayersAndAskedOtherwise
         lines.Append();
         set("location", "MAIN");
         set("itemcode", QLatin1String(c.item));
-        dialogs.answer(c.answer, QStringLiteral("You are transfering more stock then you have on hand (2.3). "));
+        dialogs.answer(
+            c.answer, QStringLiteral("You are transfering more stock then you have on hand (2.3). "));
         try {
             set("quantity", 2.4);
         } catch (const EAbort&) {
@@ -148,7 +154,8 @@ TEST_F(TransferLinesTest, MoreThanIsAvailableIsRefusedForLayersAndAskedOtherwise
         lines.Append();
         set("quantity", -1.0);
     }),
-        "Transfers can not be negative!\nTo reverse a transfer please swap the Shipping and Receiving locations.");
+        "Transfers can not be negative!\nTo reverse a transfer please swap the Shipping and Receiving "
+        "locations.");
     lines.Cancel();
 }
 
@@ -164,7 +171,8 @@ TEST_F(TransferLinesTest, AStoredLineIsCheckedAndGetsItsAccounts)
         { "no quantity", { { "itemcode", "T-AVG" } }, "Quantity cannot be Zero" },
         { "no receiving location", { { "itemcode", "T-AVG" }, { "quantity", 1.0 } },
             "Ship to location cannot be blank!" },
-        { "no cost", { { "itemcode", "T-AVG" }, { "quantity", 1.0 }, { "reclocation", "SHOP" }, { "unitcost", 0.0 } },
+        { "no cost",
+            { { "itemcode", "T-AVG" }, { "quantity", 1.0 }, { "reclocation", "SHOP" }, { "unitcost", 0.0 } },
             "Cost cannot be Zero" },
     };
     for (const Case& c : cases) {

@@ -47,8 +47,8 @@ protected:
             { { "itemcode", code }, { "costingmethod", method }, { "nonstockitem", nonStock },
                 { "quantityonhand", quantity }, { "valueonhand", value } });
         appendRow("itemlocs",
-            { { "itemcode", code }, { "location", shipping }, { "qtyonhand", quantity }, { "valueonhand", value },
-                { "lifofifopending", pending } });
+            { { "itemcode", code }, { "location", shipping }, { "qtyonhand", quantity },
+                { "valueonhand", value }, { "lifofifopending", pending } });
         int id = 900;
         for (const TransferLayer& l : layers)
             appendRow("icvtrans",
