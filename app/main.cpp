@@ -14,6 +14,8 @@
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
 #include "inventory/forms/UCategories.h"
+#include "inventory/forms/UImportIssues.h"
+#include "inventory/forms/UIssuesCtrl.h"
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
@@ -92,6 +94,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TTfrsCtrl"), [](QWidget* owner) { return new TTfrsCtrl(owner); });
     RegisterTaskWindow(
         QStringLiteral("TICRecptCtrl"), [](QWidget* owner) { return new TICRecptCtrl(owner); });
+    RegisterTaskWindow(QStringLiteral("TIssuesCtrl"), [](QWidget* owner) { return new TIssuesCtrl(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TImportIssues"), [](QWidget* owner) { return new TImportIssues(*QZDM, owner); });
     RegisterTaskWindow(
         QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(

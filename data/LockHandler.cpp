@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "data/TableScope.h"
 #include "platform/ui/DialogService.h"
 
 int LockRetryCount = 0;
@@ -66,4 +67,10 @@ void GuardRecordErrors(
         return;
     }
     throw Exception(QStringLiteral("No description is set for the records of ") + file + QLatin1Char('.'));
+}
+
+void OpenGuardedTable(TtbTable& table, const char* file, const char* index, const char* description)
+{
+    OpenTableOn(table, file, index);
+    GuardRecordErrors(table, QLatin1String(file), { { file, description } });
 }

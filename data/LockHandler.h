@@ -77,3 +77,10 @@ template <typename Read> auto RetryBusyRead(TDataSet& table, const QString& desc
         }
     }
 }
+
+class TtbTable;
+
+// Opens table on the store file `file` (lower case) in the order of `index`
+// (semicolon-separated) with that file's handler (GuardRecordErrors), for
+// the tables a posting opens for its run.
+void OpenGuardedTable(TtbTable& table, const char* file, const char* index, const char* description);

@@ -46,11 +46,11 @@ namespace {
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
-            OpenPostingTable(locations_, "location", "location", "location");
-            OpenPostingTable(rows_, "itemlocs", "location;itemcode", "item location");
-            OpenPostingTable(itemRows_, "itemlocs", "itemcode", "item location");
-            OpenPostingTable(items_, "itmmastr", "itemcode", "item");
-            OpenPostingTable(trans_, "ictrans", "counter", "item transaction");
+            OpenGuardedTable(locations_, "location", "location", "location");
+            OpenGuardedTable(rows_, "itemlocs", "location;itemcode", "item location");
+            OpenGuardedTable(itemRows_, "itemlocs", "itemcode", "item location");
+            OpenGuardedTable(items_, "itmmastr", "itemcode", "item");
+            OpenGuardedTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }

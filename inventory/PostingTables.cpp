@@ -1,17 +1,10 @@
 #include "inventory/PostingTables.h"
 
 #include "data/LockHandler.h"
-#include "data/TableScope.h"
 #include "inventory/CostLayers.h"
 #include "platform/db/Table.h"
 
 namespace inventory {
-
-void OpenPostingTable(TtbTable& table, const char* file, const char* index, const char* description)
-{
-    OpenTableOn(table, file, index);
-    GuardRecordErrors(table, QLatin1String(file), { { file, description } });
-}
 
 BatchPostingTables::BatchPostingTables(TtbDatabase& database, const char* batchFile, const char* lineFile)
     : Batches(&database)
@@ -21,11 +14,11 @@ BatchPostingTables::BatchPostingTables(TtbDatabase& database, const char* batchF
     , Trans(&database)
     , Layers(&database)
 {
-    OpenPostingTable(Batches, batchFile, "batchno", "batch");
-    OpenPostingTable(Lines, lineFile, "batch", "batch line");
-    OpenPostingTable(Items, "itmmastr", "itemcode", "item");
-    OpenPostingTable(Stock, "itemlocs", "itemcode;location", "item location");
-    OpenPostingTable(Trans, "ictrans", "counter", "item transaction");
+    OpenGuardedTable(Batches, batchFile, "batchno", "batch");
+    OpenGuardedTable(Lines, lineFile, "batch", "batch line");
+    OpenGuardedTable(Items, "itmmastr", "itemcode", "item");
+    OpenGuardedTable(Stock, "itemlocs", "itemcode;location", "item location");
+    OpenGuardedTable(Trans, "ictrans", "counter", "item transaction");
     OpenLayerTable(Layers);
     GuardRecordErrors(Layers, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
 }

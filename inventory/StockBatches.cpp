@@ -18,8 +18,7 @@ namespace {
     // caller's line view (filtered, linked or in edit) stays as it is.
     void openBatchLines(TtbTable& lines, const StockBatchKind& kind, int batch)
     {
-        OpenTableOn(lines, kind.lineTable, "batch");
-        GuardRecordErrors(lines, QLatin1String(kind.lineTable), { { kind.lineTable, "batch line" } });
+        OpenGuardedTable(lines, kind.lineTable, "batch", "batch line");
         lines.SetRange({ batch }, { batch });
     }
 

@@ -142,10 +142,13 @@ const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QStri
     return *stockAccounts_.insert(key, ItemStockAccount(item, location));
 }
 
-void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
+void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm form)
 {
-    const auto setAccount = [&issue](const char* field, const QString& account) {
-        issue.FieldByName(QLatin1String(field)).SetAsString(FormatGLAccount(account));
+    const auto setAccount = [&issue, form](const char* field, const QString& account) {
+        issue.FieldByName(QLatin1String(field))
+            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                    ? PrefixBalanceSheetAccount(account)
+                    : FormatGLAccount(account));
     };
     const QString job = issueText(issue, "job");
     const QString equipment = issueText(issue, "equipment");
@@ -161,13 +164,16 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
     if (IsBlank(issueText(issue, "creditac")))
         setAccount(
             "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
-    SetIntercompanyAccounts(issue, known);
+    SetIntercompanyAccounts(issue, known, form);
 }
 
-void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& known)
+void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& known, IssueAccountForm form)
 {
-    const auto setAccount = [&line](const char* field, const QString& account) {
-        line.FieldByName(QLatin1String(field)).SetAsString(FormatGLAccount(account));
+    const auto setAccount = [&line, form](const char* field, const QString& account) {
+        line.FieldByName(QLatin1String(field))
+            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                    ? PrefixBalanceSheetAccount(account)
+                    : FormatGLAccount(account));
     };
     const QString credit = issueText(line, "creditac");
     if (!GLPresent || IsBlank(credit))
@@ -202,6 +208,19 @@ void CheckIssueLineForPosting(TDataSet& issue)
             QStringLiteral("Credit account cannot be blank.\nSome of the setup information for this "
                            "item may be incorrect.\nPlease rectify before attempting to enter further "
                            "issues."));
+}
+
+double IssuePriceListRate(const QString& priceList, const QString& item)
+{
+    if (IsBlank(priceList) || IsBlank(item))
+        return 0;
+    TtbTable prices(&QZDM->KQDATA);
+    prices.SetTableName(QStringLiteral("icpricelist"));
+    prices.SetIndexFieldNames(QStringLiteral("pricelistcode;itemcode"));
+    prices.Open();
+    if (!prices.FindKey({ priceList.trimmed(), item.trimmed() }))
+        return 0;
+    return prices.FieldByName(QStringLiteral("price")).AsFloat();
 }
 
 void AdjustLifoFifoPending(TDataSet& issue, int sign)

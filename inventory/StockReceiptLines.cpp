@@ -170,7 +170,7 @@ void ReceiptLineRules::beforePost()
     fieldOf(lines_, "inttransfer").SetAsInteger(internal ? 1 : 0);
     DefaultAccounts(true);
     if (!IsBlank(text(lines_, "debitac")))
-        SetIntercompanyAccounts(lines_, accounts_);
+        SetIntercompanyAccounts(lines_, accounts_, IssueAccountForm::BalanceSheetPrefixed);
     for (int column = 0; column < ReceiptCarryDown::ColumnCount; ++column)
         carry_.values[column]
             = fieldOf(lines_, ReceiptCarryDown::FieldOf(ReceiptCarryDown::Column(column))).Value();

@@ -56,11 +56,8 @@ TransferLineRules::TransferLineRules(TQZDM& module, TtbTable& lines, const QDate
     , batchDate_(batchDate)
     , lookups_(module.KQDATA)
     , stock_(&module.KQDATA)
-    , prices_(&module.KQDATA)
 {
-    OpenTableOn(stock_, "itemlocs", "itemcode;location");
-    GuardRecordErrors(stock_, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
-    OpenTableOn(prices_, "icpricelist", "pricelistcode;itemcode");
+    OpenGuardedTable(stock_, "itemlocs", "itemcode;location", "item location");
     attach();
 }
 
@@ -160,12 +157,9 @@ void TransferLineRules::ItemChosen()
 
 void TransferLineRules::CheckPrice()
 {
-    const QString list = text(lines_, "pricelist").trimmed();
-    if (list.isEmpty())
-        return;
-    prices_.Refresh();
-    if (prices_.FindKey({ list, text(lines_, "itemcode").trimmed() }))
-        set(lines_, "markuprate", number(prices_, "price"));
+    // A line keeps its price when its list has none for the item.
+    if (const double price = IssuePriceListRate(text(lines_, "pricelist"), text(lines_, "itemcode")); price != 0)
+        set(lines_, "markuprate", price);
 }
 
 void TransferLineRules::recalcCost()
@@ -231,7 +225,7 @@ void TransferLineRules::beforePost()
         setText(lines_, "creditac",
             PrefixBalanceSheetAccount(accounts_.StockAccountOf(item, text(lines_, "location"))));
     if (!IsBlank(text(lines_, "debitac")))
-        SetIntercompanyAccounts(lines_, accounts_);
+        SetIntercompanyAccounts(lines_, accounts_, IssueAccountForm::BalanceSheetPrefixed);
 }
 
 void DeleteTransferBatch(TtbTable& batches)
@@ -239,8 +233,7 @@ void DeleteTransferBatch(TtbTable& batches)
     TtbDatabase& database = *batches.Database();
     TtbTable items(&database), stock(&database);
     OpenTableOn(items, "itmmastr", "itemcode");
-    OpenTableOn(stock, "itemlocs", "itemcode;location");
-    GuardRecordErrors(stock, QStringLiteral("itemlocs"), { { "itemlocs", "item location" } });
+    OpenGuardedTable(stock, "itemlocs", "itemcode;location", "item location");
     DeleteStockBatch(
         batches, TransferBatchKind, [&](TDataSet& line) { movePending(items, stock, line, -1); });
 }

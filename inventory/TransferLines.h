@@ -52,7 +52,7 @@ private:
     TtbTable& lines_;
     const QDate batchDate_;
     StockLineLookups lookups_;
-    TtbTable stock_, prices_;
+    TtbTable stock_;
     IssueAccountMemo accounts_;
     bool cancellingEdit_ = false;
 };
