@@ -158,7 +158,8 @@ void TransferLineRules::ItemChosen()
 void TransferLineRules::CheckPrice()
 {
     // A line keeps its price when its list has none for the item.
-    if (const double price = IssuePriceListRate(text(lines_, "pricelist"), text(lines_, "itemcode")); price != 0)
+    if (const double price = IssuePriceListRate(text(lines_, "pricelist"), text(lines_, "itemcode"));
+        price != 0)
         set(lines_, "markuprate", price);
 }
 

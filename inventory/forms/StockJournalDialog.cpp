@@ -3,9 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -26,7 +24,8 @@ TCRPEDM& journalReportModule()
 
 }
 
-StockJournalDialog::StockJournalDialog(const QString& title, int batch, QWidget* parent)
+StockJournalDialog::StockJournalDialog(
+    const QString& title, const QString& caption, int batch, QWidget* parent)
     : QDialog(parent)
     , module_(journalReportModule())
     , batch_(batch)
@@ -44,16 +43,11 @@ StockJournalDialog::StockJournalDialog(const QString& title, int batch, QWidget*
     layout->addLayout(buttons);
     Body = new QVBoxLayout;
     layout->addLayout(Body);
-    auto* form = new QFormLayout;
-    PName = new QLabel(this);
-    form->addRow(QStringLiteral("Printer"), PName);
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    layout->addLayout(form);
-    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
-    PrintToFile = toFile.box;
-    FileFormat = toFile.types;
+    const JournalPrintHead head = AddJournalPrintHead(*layout, this, caption);
+    PName = head.printerName;
+    ReportDate = head.reportDate;
+    PrintToFile = head.toFile.box;
+    FileFormat = head.toFile.types;
     connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });

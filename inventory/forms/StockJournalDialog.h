@@ -20,8 +20,8 @@ class TCRPEDM;
 class StockJournalDialog : public QDialog {
     Q_OBJECT
 public:
-    // Throws Exception without the report module.
-    StockJournalDialog(const QString& title, int batch, QWidget* parent);
+    // caption: the line above the printer. Throws Exception without the report module.
+    StockJournalDialog(const QString& title, const QString& caption, int batch, QWidget* parent);
 
     // "P&rint" (kind 2) and "&Preview" (kind 1).
     void RunJournal(int kind);
@@ -48,7 +48,7 @@ protected:
     // A run of kind 2 (to the printer or a file) ended.
     virtual void Printed() { }
     void showEvent(QShowEvent* event) override;
-    // Where a subclass adds its own controls, above the printer.
+    // Where a subclass adds its own controls, above the caption and the printer.
     QVBoxLayout* Body = nullptr;
     TCRPEDM& module_;
 

@@ -35,7 +35,7 @@ bool postingJournalIsDefault()
 }
 
 TTransfersPJL::TTransfersPJL(TTfrsCtrl& control, int batch, QWidget* parent)
-    : StockJournalDialog(QStringLiteral("Stock Transfers Posting Journal"), batch, parent)
+    : StockJournalDialog(QStringLiteral("Stock Transfers Posting Journal"), QString(), batch, parent)
     , control_(control)
 {
     setObjectName(QStringLiteral("TransfersPJL"));
