@@ -66,6 +66,17 @@ double LocationAverageCost(const QString& item, const QString& location, Average
     return fits ? value / quantity : 0;
 }
 
+double UnitCostByMethod(const TDataSet& item, double average)
+{
+    const int method = item.FieldByName(QStringLiteral("costingmethod")).AsInteger();
+    const double lastCost = item.FieldByName(QStringLiteral("mostrecentcost")).AsFloat();
+    if (method == standardCostMethod)
+        return item.FieldByName(QStringLiteral("standardcost")).AsFloat();
+    if (method == lastCostMethod)
+        return lastCost;
+    return average != 0 ? average : lastCost;
+}
+
 void IssueItemChosen(TDataSet& issue)
 {
     const QString item = issueText(issue, "itemcode");
@@ -77,12 +88,7 @@ void IssueItemChosen(TDataSet& issue)
     if (findIssueItem(item)) {
         issue.FieldByName(QStringLiteral("description"))
             .SetAsString(QZDM->Items.FieldByName(QStringLiteral("itemdescription")).AsString());
-        double cost = average != 0 ? average : itemNumber("mostrecentcost");
-        if (itemCostingMethod() == standardCostMethod)
-            cost = itemNumber("standardcost");
-        else if (itemCostingMethod() == lastCostMethod)
-            cost = itemNumber("mostrecentcost");
-        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(cost);
+        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(UnitCostByMethod(QZDM->Items, average));
         const QString unit = QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString();
         issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(unit) ? QStringLiteral("each") : unit);
     } else {

@@ -45,6 +45,11 @@ enum class AverageCostForm { BothAboveZero, BothNonZero };
 double LocationAverageCost(
     const QString& item, const QString& location, AverageCostForm form = AverageCostForm::BothAboveZero);
 
+// The unit cost a line of item (an ITMMASTR record) takes: the standard
+// cost for costing method 2, the most recent cost for 5, else average when it
+// is not 0, else the most recent cost.
+double UnitCostByMethod(const TDataSet& item, double average);
+
 // A non-blank item was chosen: unit cost by the item's costing method
 // (standard cost for 2, most recent cost for 5, else the location average or,
 // when that is 0, the most recent cost), the item's description, its

@@ -23,41 +23,15 @@ namespace {
     using fieldaccess::setText;
     using fieldaccess::text;
 
-    constexpr int standardCost = 2;
-    constexpr int lastCost = 5;
-
-    double factorOf(const TDataSet& line)
-    {
-        const double factor = number(line, "conversionfactor");
-        return factor == 0 ? 1 : factor;
-    }
-
-    // Adds sign x the line's stocking quantity to the pending quantity of
-    // its item at its shipping location, for LIFO and FIFO items with a row
-    // there. items and stock are tables on ITMMASTR and ITEMLOCS.
-    void movePending(TtbTable& items, TtbTable& stock, const TDataSet& line, int sign)
-    {
-        const QString item = text(line, "itemcode").trimmed();
-        if (item.isEmpty() || !items.FindKey({ item })
-            || !CostedByLayers(fieldOf(items, "costingmethod").AsInteger()))
-            return;
-        if (!stock.FindKey({ item, text(line, "location").trimmed() }))
-            return;
-        stock.Edit();
-        fieldaccess::add(stock, "lifofifopending", sign * number(line, "quantity") * factorOf(line));
-        stock.Post();
-    }
-
 }
 
 TransferLineRules::TransferLineRules(TQZDM& module, TtbTable& lines, const QDate& batchDate)
-    : module_(module)
-    , lines_(lines)
+    : lines_(lines)
     , batchDate_(batchDate)
     , lookups_(module.KQDATA)
     , stock_(&module.KQDATA)
 {
-    OpenGuardedTable(stock_, "itemlocs", "itemcode;location", "item location");
+    OpenTableOn(stock_, "itemlocs", "itemcode;location");
     attach();
 }
 
@@ -132,7 +106,7 @@ void TransferLineRules::attach()
     };
 }
 
-void TransferLineRules::adjustPending(int sign) { movePending(lookups_.Items, stock_, lines_, sign); }
+void TransferLineRules::adjustPending(int sign) { AdjustLifoFifoPending(lines_, sign); }
 
 void TransferLineRules::ItemChosen()
 {
@@ -141,13 +115,7 @@ void TransferLineRules::ItemChosen()
         return;
     const double average
         = LocationAverageCost(item, text(lines_, "location"), AverageCostForm::BothAboveZero);
-    const int method = fieldOf(lookups_.Items, "costingmethod").AsInteger();
-    double cost = average != 0 ? average : number(lookups_.Items, "mostrecentcost");
-    if (method == standardCost)
-        cost = number(lookups_.Items, "standardcost");
-    else if (method == lastCost)
-        cost = number(lookups_.Items, "mostrecentcost");
-    set(lines_, "unitcost", cost);
+    set(lines_, "unitcost", UnitCostByMethod(lookups_.Items, average));
     setText(lines_, "uom", text(lookups_.Items, "stockinguom"));
     set(lines_, "conversionfactor", 1);
     setText(lines_, "debitac", QString());
@@ -231,12 +199,7 @@ void TransferLineRules::beforePost()
 
 void DeleteTransferBatch(TtbTable& batches)
 {
-    TtbDatabase& database = *batches.Database();
-    TtbTable items(&database), stock(&database);
-    OpenTableOn(items, "itmmastr", "itemcode");
-    OpenGuardedTable(stock, "itemlocs", "itemcode;location", "item location");
-    DeleteStockBatch(
-        batches, TransferBatchKind, [&](TDataSet& line) { movePending(items, stock, line, -1); });
+    DeleteStockBatch(batches, TransferBatchKind, [](TDataSet& line) { AdjustLifoFifoPending(line, -1); });
 }
 
 }

@@ -48,10 +48,10 @@ private:
     void adjustPending(int sign);
     void recalcCost();
 
-    TQZDM& module_;
     TtbTable& lines_;
     const QDate batchDate_;
     StockLineLookups lookups_;
+    // Item locations, for the quantity available.
     TtbTable stock_;
     IssueAccountMemo accounts_;
     bool cancellingEdit_ = false;
