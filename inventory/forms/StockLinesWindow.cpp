@@ -11,6 +11,10 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridChoices.h"
+#include "data/host/HostCodeFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQGLDM.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/UItemLookup.h"
 #include "data/forms/UItemTreeLookup.h"
@@ -98,6 +102,34 @@ void StockLinesWindow::OpenLines(
             guarded([this] { PickTreeItem(); });
     });
     resize(980, 420);
+}
+
+std::shared_ptr<ListColumnEditor> StockLinesWindow::AddList(
+    const char* field, std::function<ListChoices()> source)
+{
+    auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
+    Grid->SetColumnEditor(QLatin1String(field), editor);
+    return editor;
+}
+
+void StockLinesWindow::AddSharedLists(
+    std::initializer_list<const char*> locationFields, const char* unitField)
+{
+    for (const char* location : locationFields)
+        AddList(location, [] { return TableChoices(QZDM->Locations, "location", "description"); });
+    AddList(unitField, [this] {
+        const QString item = fieldaccess::text(Lines, "itemcode").trimmed();
+        return TableChoices(QZDM->UOM2, "alternativeuom", "conversionfactor",
+            [&item](const TDataSet& unit) { return fieldaccess::text(unit, "itemcode").trimmed() == item; });
+    });
+    for (const char* account : { "debitac", "creditac" })
+        TypeRightJustified(*AddList(account,
+                               [] {
+                                   return KQGLDM != nullptr
+                                       ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
+                                       : ListChoices();
+                               }),
+            CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
 }
 
 QString StockLinesWindow::ItemDescription(const QString& item)

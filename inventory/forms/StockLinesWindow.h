@@ -7,6 +7,8 @@
 // control window's list. The line rules are the subclass's.
 
 #include <functional>
+#include <initializer_list>
+#include <memory>
 
 #include <QDialog>
 #include <QWidget>
@@ -14,6 +16,7 @@
 #include "inventory/StockBatches.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
+#include "platform/ui/GridDelegate.h"
 
 class QAction;
 class QLineEdit;
@@ -58,6 +61,12 @@ protected:
     // grid with columns (when the user keeps no layout under layoutSection),
     // then the pop-up, keys and tool bar items the two windows share.
     void OpenLines(const QStringList& columns, const QString& layoutSection, const QString& deleteQuestion);
+    // The drop-down list of field's cells, read from source when it opens.
+    std::shared_ptr<ListColumnEditor> AddList(const char* field, std::function<ListChoices()> source);
+    // The lists both line grids share: the stock locations of the location
+    // fields, the line item's units of unitField, the host GL accounts of
+    // debitac and creditac (typed from the right, as the host keeps them).
+    void AddSharedLists(std::initializer_list<const char*> locationFields, const char* unitField);
     // Puts the line into edit (a new one when there is none) so that a picker can fill it.
     void EditLine();
     QString ItemDescription(const QString& item);

@@ -7,10 +7,8 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridChoices.h"
-#include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
-#include "data/host/UKQGLDM.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridDelegate.h"
@@ -81,28 +79,10 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
         WipClick();
     }
 
-    const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
-        Grid->SetColumnEditor(QLatin1String(field), editor);
-        return editor;
-    };
-    list("location", [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    list("vendor", [] {
+    AddSharedLists({ "location" }, "receivingunit");
+    AddList("vendor", [] {
         return KQAPDM != nullptr ? TableChoices(KQAPDM->KQSUPPLIERS, "VENDOR", "VNAME") : ListChoices();
     });
-    list("receivingunit", [this] {
-        const QString item = text(Lines, "itemcode").trimmed();
-        return TableChoices(QZDM->UOM2, "alternativeuom", "conversionfactor",
-            [&item](const TDataSet& unit) { return text(unit, "itemcode").trimmed() == item; });
-    });
-    for (const char* account : { "debitac", "creditac" })
-        TypeRightJustified(*list(account,
-                               [] {
-                                   return KQGLDM != nullptr
-                                       ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
-                                       : ListChoices();
-                               }),
-            CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
     Grid->OnTitleButtonClick
         = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
     Grid->OnColEnter = [this](const QString& field) { guarded([this, field] { columnEntered(field); }); };

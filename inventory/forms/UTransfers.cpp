@@ -8,9 +8,7 @@
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
 #include "data/forms/GridChoices.h"
-#include "data/host/HostCodeFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/UKQGLDM.h"
 #include "inventory/StockBatches.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
@@ -71,27 +69,8 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
         QStringLiteral("Are you sure you want to delete this line ?"));
     GridMenu->addAction(QStringLiteral("&Edit Notes"), this, [this] { guarded([this] { NotesClick(); }); });
 
-    const auto list = [this](const char* field, std::function<ListChoices()> source) {
-        auto editor = std::make_shared<ListColumnEditor>(std::move(source), true);
-        Grid->SetColumnEditor(QLatin1String(field), editor);
-        return editor;
-    };
-    for (const char* location : { "location", "reclocation" })
-        list(location, [] { return TableChoices(QZDM->Locations, "location", "description"); });
-    list("uom", [this] {
-        const QString item = text(Lines, "itemcode").trimmed();
-        return TableChoices(QZDM->UOM2, "alternativeuom", "conversionfactor",
-            [&item](const TDataSet& unit) { return text(unit, "itemcode").trimmed() == item; });
-    });
-    list("pricelist", [] { return TableChoices(QZDM->Pricelists, "pricelistcode", "pricelistdesc"); });
-    for (const char* account : { "debitac", "creditac" })
-        TypeRightJustified(*list(account,
-                               [] {
-                                   return KQGLDM != nullptr
-                                       ? TableChoices(KQGLDM->GLACCOUNTS, "AACCT", "ATITLE")
-                                       : ListChoices();
-                               }),
-            CodeMasks.GLAccountLength, GLAccountKeyWidth, false);
+    AddSharedLists({ "location", "reclocation" }, "uom");
+    AddList("pricelist", [] { return TableChoices(QZDM->Pricelists, "pricelistcode", "pricelistdesc"); });
     // A line with a note shows the note picture.
     const QIcon withNote = style()->standardIcon(QStyle::SP_FileDialogContentsView);
     Grid->SetColumnPicture(QStringLiteral("ShowNote"), [withNote](const GridRow& row) {
