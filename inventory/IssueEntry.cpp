@@ -31,14 +31,14 @@ namespace {
 
     QString generalFigure(double value) { return QString::number(value, 'g', 15); }
 
-    bool locatedIn(TtbTable& table, const QString& keys, const QVariant& values)
+    bool entryLocated(TtbTable& table, const QString& keys, const QVariant& values)
     {
         openIfClosed(table);
         return table.Locate(keys, values, loCaseInsensitive);
     }
 
     // Whether file holds a record of key (in the order of the fields index names).
-    bool fileHas(const char* file, const char* index, const QVariantList& key)
+    bool entryFileHas(const char* file, const char* index, const QVariantList& key)
     {
         TtbTable table(&QZDM->KQDATA);
         table.SetTableName(QLatin1String(file));
@@ -154,7 +154,7 @@ void IssueEntry::Open()
 void IssueEntry::bindFields()
 {
     validate("itemcode", [](TField& f) {
-        if (!locatedIn(QZDM->Items, QStringLiteral("itemcode"), f.AsString().trimmed()))
+        if (!entryLocated(QZDM->Items, QStringLiteral("itemcode"), f.AsString().trimmed()))
             throw Exception(QStringLiteral("Item not found!"));
     });
     change("itemcode", [this](TField& f) {
@@ -162,7 +162,7 @@ void IssueEntry::bindFields()
             itemChosen();
     });
     validate("location", [](TField& f) {
-        if (!fileHas("location", "location", { f.AsString().trimmed() }))
+        if (!entryFileHas("location", "location", { f.AsString().trimmed() }))
             throw Exception(QStringLiteral("Invalid Location"));
     });
     change("location", [this](TField& f) {
@@ -170,7 +170,7 @@ void IssueEntry::bindFields()
             itemChosen();
     });
     validate("uom", [this](TField& f) {
-        if (!fileHas("unitsofm", "itemcode;alternativeuom", { line("itemcode").trimmed(), f.AsString().trimmed() }))
+        if (!entryFileHas("unitsofm", "itemcode;alternativeuom", { line("itemcode").trimmed(), f.AsString().trimmed() }))
             throw Exception(QStringLiteral("Invalid unit of measure - ") + f.AsString());
     });
     change("uom", [this](TField& f) {
@@ -215,12 +215,12 @@ void IssueEntry::bindFields()
                 setLine("extra", QString());
             for (const char* cleared : { "costcode", "debitac", "equipment" })
                 setLine(cleared, QString());
-            if (locatedIn(QZDM->Items, QStringLiteral("itemcode"), line("itemcode").trimmed())) {
+            if (entryLocated(QZDM->Items, QStringLiteral("itemcode"), line("itemcode").trimmed())) {
                 const QString code = QZDM->Items.FieldByName(QStringLiteral("defaultcostcode")).AsString();
                 if (!IsBlank(code))
                     setLine("costcode", code);
             }
-            if (locatedIn(QZDM->jobpricelist, QStringLiteral("job"), job)) {
+            if (entryLocated(QZDM->jobpricelist, QStringLiteral("job"), job)) {
                 setLine("pricelist", QZDM->jobpricelist.FieldByName(QStringLiteral("pricelist")).AsString());
                 setLine("markeduprate", IssuePriceListRate(line("pricelist"), line("itemcode")));
             }
@@ -342,19 +342,19 @@ void IssueEntry::bindFields()
             });
         });
     validate("pricelist", [](TField& f) {
-        if (!fileHas("icpricecode", "pricelistcode", { f.AsString().trimmed() }))
+        if (!entryFileHas("icpricecode", "pricelistcode", { f.AsString().trimmed() }))
             throw Exception(QStringLiteral("Invalid Pricelist"));
     });
     change("pricelist", [this](TField& f) { setLine("markeduprate", IssuePriceListRate(f.AsString(), line("itemcode"))); });
     validate("emwoid", [this](TField& f) {
         if (!IsBlank(line("job")))
             throw Exception(QStringLiteral("This is a Job line and therefore cannot be used for equipment."));
-        if (EMDATA == nullptr || !locatedIn(EMDATA->WoHeader, QStringLiteral("wonumber"), f.AsString().trimmed()))
+        if (EMDATA == nullptr || !entryLocated(EMDATA->WoHeader, QStringLiteral("wonumber"), f.AsString().trimmed()))
             throw Exception(QStringLiteral("This is not a valid Work Order ID number"));
     });
     change("emwoid", [this](TField& f) {
         if (IsBlank(f.AsString()) || EMDATA == nullptr
-            || !locatedIn(EMDATA->WoHeader, QStringLiteral("wonumber"), f.AsString().trimmed()))
+            || !entryLocated(EMDATA->WoHeader, QStringLiteral("wonumber"), f.AsString().trimmed()))
             return;
         quietly([this] {
             setLine("equipment", EMDATA->WoHeader.FieldByName(QStringLiteral("equipment")).AsString());
@@ -545,7 +545,7 @@ void IssueEntry::offerSet()
         component.quantity = quantity == 0 ? 1 : quantity;
         component.costCode = kept.value(QStringLiteral("costcode")).toString();
         if (!IsBlank(job) && KQJCDM != nullptr) {
-            if (locatedIn(QZDM->Items, QStringLiteral("itemcode"), component.item)
+            if (entryLocated(QZDM->Items, QStringLiteral("itemcode"), component.item)
                 && !IsBlank(QZDM->Items.FieldByName(QStringLiteral("defaultcostcode")).AsString()))
                 component.costCode = QZDM->Items.FieldByName(QStringLiteral("defaultcostcode")).AsString();
             try {

@@ -28,19 +28,19 @@ namespace inventory {
 
 namespace {
 
-    QString importField(const QString& line, int field) { return SplitCsvField(line, field).trimmed(); }
+    QString issueImportField(const QString& line, int field) { return SplitCsvField(line, field).trimmed(); }
 
-    QString recordType(const QString& line) { return importField(line, 1); }
+    QString issueRecordType(const QString& line) { return issueImportField(line, 1); }
 
     // A date field: valid when its text compares above "0" and reads with the run's format.
-    QDate importDate(const QString& text, QString& format)
+    QDate issueImportDate(const QString& text, QString& format)
     {
         if (!(text > QStringLiteral("0")))
             return {};
         return ReadImportDateSwitching(text, format);
     }
 
-    bool isNumber(const QString& text, double* value = nullptr)
+    bool issueNumberText(const QString& text, double* value = nullptr)
     {
         bool ok = false;
         const double read = text.toDouble(&ok);
@@ -49,7 +49,7 @@ namespace {
         return ok;
     }
 
-    bool fileHolds(const char* file, const char* index, const QVariantList& key)
+    bool issueFileHolds(const char* file, const char* index, const QVariantList& key)
     {
         TtbTable table(&QZDM->KQDATA);
         table.SetTableName(QLatin1String(file));
@@ -58,7 +58,7 @@ namespace {
         return table.FindKey(key);
     }
 
-    void writeLines(const QString& path, const QStringList& lines)
+    void writeIssueFile(const QString& path, const QStringList& lines)
     {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
@@ -71,7 +71,7 @@ namespace {
             throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
     }
 
-    QStringList readLines(const QString& path)
+    QStringList readIssueFile(const QString& path)
     {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -83,7 +83,7 @@ namespace {
         return lines;
     }
 
-    void setIssue(TDataSet& issue, const char* field, const QVariant& value)
+    void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
     {
         issue.FieldByName(QLatin1String(field)).SetValue(value);
     }
@@ -100,11 +100,11 @@ QString IssueRejectFileName(const QString& importFile)
 QString IssueHeaderRejects(const QString& line, QString& dateFormat)
 {
     QString reasons;
-    const QString batchDate = importField(line, 3);
-    if (!batchDate.isEmpty() && !importDate(batchDate, dateFormat).isValid())
+    const QString batchDate = issueImportField(line, 3);
+    if (!batchDate.isEmpty() && !issueImportDate(batchDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Batch Date is not in a valid format or is not a valid date ");
-    const QString accountingDate = importField(line, 4);
-    if (!accountingDate.isEmpty() && !importDate(accountingDate, dateFormat).isValid())
+    const QString accountingDate = issueImportField(line, 4);
+    if (!accountingDate.isEmpty() && !issueImportDate(accountingDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Accounting Date is not in a valid format or is not a valid date ");
     return reasons;
 }
@@ -114,7 +114,7 @@ bool IssueImportLookups::HasLocation(const QString& location)
     const QString key = location.toUpper();
     if (const auto known = locations_.constFind(key); known != locations_.constEnd())
         return *known;
-    return *locations_.insert(key, fileHolds("location", "location", { location }));
+    return *locations_.insert(key, issueFileHolds("location", "location", { location }));
 }
 
 bool IssueImportLookups::HasItem(const QString& item)
@@ -122,35 +122,35 @@ bool IssueImportLookups::HasItem(const QString& item)
     const QString key = item.toUpper();
     if (const auto known = items_.constFind(key); known != items_.constEnd())
         return *known;
-    return *items_.insert(key, fileHolds("itmmastr", "itemcode", { item }));
+    return *items_.insert(key, issueFileHolds("itmmastr", "itemcode", { item }));
 }
 
 QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
 {
     QString reasons;
-    const QString location = importField(line, 2).left(10);
+    const QString location = issueImportField(line, 2).left(10);
     if (location.isEmpty() || !lookups.HasLocation(location))
         reasons += QStringLiteral(", - Location does not exist ");
-    const QString item = importField(line, 3).left(20);
+    const QString item = issueImportField(line, 3).left(20);
     if (item.isEmpty() || !lookups.HasItem(item))
         reasons += QStringLiteral(", - Item code does not exist ");
-    if (!isNumber(importField(line, 4)))
+    if (!issueNumberText(issueImportField(line, 4)))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
-    const QString factor = importField(line, 7);
-    if (!factor.isEmpty() && !isNumber(factor))
+    const QString factor = issueImportField(line, 7);
+    if (!factor.isEmpty() && !issueNumberText(factor))
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
-    const QString equipment = FormatEquipment(importField(line, 8));
+    const QString equipment = FormatEquipment(issueImportField(line, 8));
     if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
         reasons += QStringLiteral(", - Equipment Code does not exist ");
-    const QString equipCostCode = FormatEquipCostCode(importField(line, 9));
+    const QString equipCostCode = FormatEquipCostCode(issueImportField(line, 9));
     if (!IsBlank(equipment) && !IsBlank(equipCostCode)
         && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, QString())))
         reasons += QStringLiteral(", - Equipment CostCode does not exist ");
-    const QString job = FormatJob(importField(line, 10));
+    const QString job = FormatJob(issueImportField(line, 10));
     if (!IsBlank(job)) {
-        const QString extra = FormatExtra(importField(line, 11));
-        const QString costCode = FormatCostCode(importField(line, 12));
-        const QString category = FormatCategory(importField(line, 13));
+        const QString extra = FormatExtra(issueImportField(line, 11));
+        const QString costCode = FormatCostCode(issueImportField(line, 12));
+        const QString category = FormatCategory(issueImportField(line, 13));
         if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1)
             reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
         if (!IsBlank(extra) && (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) != 1))
@@ -164,8 +164,8 @@ QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLo
             || (!IsBlank(category) && (KQJCDM == nullptr || !LineHostCodeExists(QStringLiteral("category"), category, job))))
             reasons += QStringLiteral(", - Category not valid");
     }
-    const QString issueDate = importField(line, 15);
-    if (!issueDate.isEmpty() && !importDate(issueDate, dateFormat).isValid())
+    const QString issueDate = issueImportField(line, 15);
+    if (!issueDate.isEmpty() && !issueImportDate(issueDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Issue date is not a valid date");
     return reasons;
 }
@@ -178,7 +178,7 @@ IssueImport::IssueImport(TQZDM& module)
 
 IssueImportCheck IssueImport::Check(const QString& path)
 {
-    const QStringList lines = readLines(path);
+    const QStringList lines = readIssueFile(path);
     if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("I,")))
         throw Exception(QStringLiteral("File is not the correct format"));
     IssueImportCheck checked;
@@ -186,14 +186,14 @@ IssueImportCheck IssueImport::Check(const QString& path)
     checked.rejectFile = QDir(checked.folder).filePath(IssueRejectFileName(path));
     QStringList skipped, kept;
     for (const QString& line : lines) {
-        const QString type = recordType(line);
+        const QString type = issueRecordType(line);
         if (type == QLatin1String("I") || type == QLatin1String("IL"))
             kept << line;
         else
             skipped << line + QStringLiteral(" Record is not of Issue type");
     }
     checked.skipped = int(skipped.size());
-    writeLines(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped);
+    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped);
 
     bool headerAccepted = true;
     int done = 0;
@@ -201,7 +201,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
     for (const QString& line : kept) {
         Progress(done++, int(kept.size()));
         QString reasons;
-        if (recordType(line) == QLatin1String("I")) {
+        if (issueRecordType(line) == QLatin1String("I")) {
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
         } else {
@@ -216,15 +216,15 @@ IssueImportCheck IssueImport::Check(const QString& path)
         }
     }
     QFile::remove(checked.rejectFile);
-    writeLines(checked.rejectFile, checked.rejects);
-    writeLines(QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers);
+    writeIssueFile(checked.rejectFile, checked.rejects);
+    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers);
     return checked;
 }
 
 QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& checked)
 {
     const QString keepersPath = QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT"));
-    const QStringList keepers = readLines(keepersPath);
+    const QStringList keepers = readIssueFile(keepersPath);
     TtbDatabase& database = module_.KQDATA;
     TtbTable batches(&database), lines(&database);
     batches.SetTableName(QStringLiteral("icissuesbtch"));
@@ -244,9 +244,9 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         int done = 0;
         for (const QString& line : keepers) {
             Progress(done++, int(keepers.size()));
-            if (recordType(line) == QLatin1String("I")) {
-                const QDate batchDate = importDate(importField(line, 3), dateFormat_);
-                const QDate accountingDate = importDate(importField(line, 4), dateFormat_);
+            if (issueRecordType(line) == QLatin1String("I")) {
+                const QDate batchDate = issueImportDate(issueImportField(line, 3), dateFormat_);
+                const QDate accountingDate = issueImportDate(issueImportField(line, 4), dateFormat_);
                 batch = CreateStockBatch(batches,
                     { SplitCsvField(line, 2).left(30), SessionUserName, batchDate.isValid() ? batchDate : today,
                         accountingDate.isValid() ? accountingDate : today });
@@ -256,40 +256,40 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             if (batch == 0)
                 continue;
             lines.Append();
-            setIssue(lines, "batch", batch);
-            const QString item = importField(line, 3).left(20);
-            const QString location = importField(line, 2).left(10);
-            setIssue(lines, "location", location);
-            setIssue(lines, "itemcode", item);
+            setImportedIssue(lines, "batch", batch);
+            const QString item = issueImportField(line, 3).left(20);
+            const QString location = issueImportField(line, 2).left(10);
+            setImportedIssue(lines, "location", location);
+            setImportedIssue(lines, "itemcode", item);
             IssueItemChosen(lines);
             double quantity = 0;
-            isNumber(importField(line, 4), &quantity);
-            setIssue(lines, "quantity", quantity);
-            setIssue(lines, "uom", SplitCsvField(line, 5));
-            setIssue(lines, "description", SplitCsvField(line, 6).left(30));
+            issueNumberText(issueImportField(line, 4), &quantity);
+            setImportedIssue(lines, "quantity", quantity);
+            setImportedIssue(lines, "uom", SplitCsvField(line, 5));
+            setImportedIssue(lines, "description", SplitCsvField(line, 6).left(30));
             double factor = 1;
-            if (double given = 0; isNumber(importField(line, 7), &given) && given != 0)
+            if (double given = 0; issueNumberText(issueImportField(line, 7), &given) && given != 0)
                 factor = given;
-            setIssue(lines, "conversionfactor", factor);
-            const QString equipment = FormatEquipment(importField(line, 8));
-            const QString equipCostCode = FormatEquipCostCode(importField(line, 9));
-            const QString job = FormatJob(importField(line, 10));
-            const QString extra = FormatExtra(importField(line, 11));
-            const QString costCode = FormatCostCode(importField(line, 12));
-            const QString category = FormatCategory(importField(line, 13));
+            setImportedIssue(lines, "conversionfactor", factor);
+            const QString equipment = FormatEquipment(issueImportField(line, 8));
+            const QString equipCostCode = FormatEquipCostCode(issueImportField(line, 9));
+            const QString job = FormatJob(issueImportField(line, 10));
+            const QString extra = FormatExtra(issueImportField(line, 11));
+            const QString costCode = FormatCostCode(issueImportField(line, 12));
+            const QString category = FormatCategory(issueImportField(line, 13));
             const bool toEquipment = EQPresent && !IsBlank(equipment) && IsBlank(job);
             if (toEquipment) {
-                setIssue(lines, "equipment", equipment);
-                setIssue(lines, "equipcostcode", equipCostCode);
+                setImportedIssue(lines, "equipment", equipment);
+                setImportedIssue(lines, "equipcostcode", equipCostCode);
             }
             const bool toJob = JCPresent && !IsBlank(job) && !IsBlank(costCode) && (!IsBlank(category) || !StdCategoriesExist);
             if (toJob) {
-                setIssue(lines, "job", job);
-                setIssue(lines, "extra", extra);
-                setIssue(lines, "costcode", costCode);
-                setIssue(lines, "category", category);
+                setImportedIssue(lines, "job", job);
+                setImportedIssue(lines, "extra", extra);
+                setImportedIssue(lines, "costcode", costCode);
+                setImportedIssue(lines, "category", category);
             }
-            setIssue(lines, "requisitionno", importField(line, 14).left(10));
+            setImportedIssue(lines, "requisitionno", issueImportField(line, 14).left(10));
             // Lines of one charge share their account: the ledger is asked once a run.
             const QStringList charge { toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
                 toJob ? category : QString(), toEquipment ? equipment : QString(),
@@ -300,19 +300,19 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 debit = debitAccounts.insert(chargeKey,
                     DefaultGLAccount(charge[0], charge[1], charge[2], charge[3], charge[4], charge[5], item, location,
                         QString()));
-            setIssue(lines, "debitac", *debit);
-            setIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
+            setImportedIssue(lines, "debitac", *debit);
+            setImportedIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
             if (TaxInUse) {
                 openIfClosed(QZDM->Items);
                 QZDM->Items.Locate(QStringLiteral("itemcode"), item);
-                setIssue(lines, "taxgroup",
+                setImportedIssue(lines, "taxgroup",
                     DefaultTaxGroup(job, extra, costCode, category, item, QString(), QString(), QString()));
             }
-            const QDate issueDate = importDate(importField(line, 15), dateFormat_);
-            setIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
+            const QDate issueDate = issueImportDate(issueImportField(line, 15), dateFormat_);
+            setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
             RecalcIssueValues(lines, AverageCostForm::BothAboveZero);
             // The import's issue value is the unit cost's, unrounded.
-            setIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
+            setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
             SetIssueAccounts(lines, &accounts);
             lines.Post();
             AdjustLifoFifoPending(lines, 1);

@@ -22,6 +22,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/FormulaText.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedButton.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
@@ -44,19 +45,13 @@ TImportIssues::TImportIssues(TQZDM& module, QWidget* parent)
     setMinimumWidth(520);
     auto* layout = new QVBoxLayout(this);
     auto* tools = new QHBoxLayout;
-    const auto button = [this, tools](const QString& caption, const char* name) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        tools->addWidget(b);
-        return b;
-    };
-    FinishBtn = button(QStringLiteral("&Finish"), "Finish");
-    ImportBtn = button(QStringLiteral("&Import"), "Import");
-    RejectsBtn = button(QStringLiteral("&Rejects"), "Rejects");
-    PrintBtn = button(QStringLiteral("&Print"), "Print");
-    FormatBtn = button(QStringLiteral("File Format"), "FileFormat");
-    auto* help = button(QStringLiteral("?"), "Help");
+    FinishBtn = AddGuardedButton(*tools, this, QStringLiteral("&Finish"), "Finish", [this] { accept(); });
+    ImportBtn = AddGuardedButton(*tools, this, QStringLiteral("&Import"), "Import", [this] { ImportClick(); });
+    RejectsBtn = AddGuardedButton(*tools, this, QStringLiteral("&Rejects"), "Rejects", [this] { RejectsClick(); });
+    PrintBtn = AddGuardedButton(*tools, this, QStringLiteral("&Print"), "Print", [this] { PrintClick(); });
+    FormatBtn
+        = AddGuardedButton(*tools, this, QStringLiteral("File Format"), "FileFormat", [this] { FileFormatClick(); });
+    AddGuardedButton(*tools, this, QStringLiteral("?"), "Help", [] { ShowHelpContext(6400); });
     tools->addStretch();
     layout->addLayout(tools);
     PrintBtn->setEnabled(false);
@@ -73,13 +68,7 @@ TImportIssues::TImportIssues(TQZDM& module, QWidget* parent)
     Progress = new QProgressBar(this);
     layout->addWidget(Progress);
 
-    connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
-    connect(ImportBtn, &QPushButton::clicked, this, [this] { guarded([this] { ImportClick(); }); });
-    connect(RejectsBtn, &QPushButton::clicked, this, [this] { guarded([this] { RejectsClick(); }); });
-    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
-    connect(FormatBtn, &QPushButton::clicked, this, [this] { guarded([this] { FileFormatClick(); }); });
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
-    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(6400); });
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F3, [this] { accept(); }, KeyMoment::Release);
     keys->bind(Qt::Key_F1, [] { ShowHelpContext(6401); });

@@ -27,6 +27,7 @@
 #include "inventory/forms/UIssuesZoom.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedButton.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
@@ -100,13 +101,8 @@ TIssues::TIssues(inventory::IssueBatchControl& control, QWidget* parent)
     layout->addWidget(IssuesGrid);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const QString& caption, const char* name, auto handler) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [handler] { guarded(handler); });
-        buttons->addWidget(b);
-        return b;
+    const auto button = [this, buttons](const QString& caption, const char* name, std::function<void()> step) {
+        return AddGuardedButton(*buttons, this, caption, name, std::move(step));
     };
     FinishBtn = button(QStringLiteral("&Finish"), "Finish", [this] { FinishClick(); });
     button(QStringLiteral("&Delete Line"), "DeleteLine", [this] { DeleteLineClick(); });

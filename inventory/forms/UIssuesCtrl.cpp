@@ -18,6 +18,7 @@
 #include "inventory/forms/UIssues.h"
 #include "inventory/forms/UIssuesPJL.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GuardedButton.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
@@ -97,12 +98,8 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     layout->addWidget(NewBatchPanel);
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const QString& caption, const char* name, auto handler) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        connect(b, &QPushButton::clicked, this, [handler] { guarded(handler); });
-        buttons->addWidget(b);
-        return b;
+    const auto button = [this, buttons](const QString& caption, const char* name, std::function<void()> step) {
+        return AddGuardedButton(*buttons, this, caption, name, std::move(step));
     };
     button(QStringLiteral("&Finish"), "Finish", [this] { close(); });
     button(QStringLiteral("&New"), "New", [this] { NewClick(); });

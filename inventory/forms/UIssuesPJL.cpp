@@ -13,6 +13,7 @@
 #include "inventory/StockBatches.h"
 #include "inventory/forms/UIssuesCtrl.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedButton.h"
 #include "platform/ui/GuardedStep.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
@@ -32,13 +33,8 @@ TIssuesPJL::TIssuesPJL(TIssuesCtrl& control, QWidget* parent)
     FileFormat = head.toFile.types;
 
     auto* buttons = new QHBoxLayout;
-    const auto button = [this, buttons](const QString& caption, const char* name, auto handler) {
-        auto* b = new QPushButton(caption, this);
-        b->setObjectName(QLatin1String(name));
-        b->setAutoDefault(false);
-        connect(b, &QPushButton::clicked, this, [handler] { guarded(handler); });
-        buttons->addWidget(b);
-        return b;
+    const auto button = [this, buttons](const QString& caption, const char* name, std::function<void()> step) {
+        return AddGuardedButton(*buttons, this, caption, name, std::move(step));
     };
     CancelBtn = button(QStringLiteral("&Cancel"), "Cancel", [this] { CancelClick(); });
     PrintBtn = button(QStringLiteral("P&rint"), "Print", [this] { PrintClick(); });

@@ -403,4 +403,55 @@ TEST_F(IssuePostingTest, AReservedBatchIsReleasedWhenPostedOrDeleted)
     EXPECT_DOUBLE_EQ(figure("itmmastr", QStringLiteral("ITEM"), "reservedqty"), 0);
 }
 
+// Open and Post by the batch's status and claim.
+struct BatchStatusCase {
+    int status;
+    bool locked;
+    const char* openMessage; // "" when Open goes on
+};
+
+TEST_F(IssuePostingTest, OpenAndPostFollowTheBatchStatus)
+{
+    const BatchStatusCase cases[] = {
+        { 0, false, "" },
+        { 4, false, "" },
+        { 3, false, "Batch has been Reserved and therefore cannot be opened until it is unreserved." },
+        { 0, true, "" },
+    };
+    for (const BatchStatusCase& c : cases) {
+        SCOPED_TRACE(c.status);
+        control->Refresh();
+        ASSERT_TRUE(control->Batches.Locate(QStringLiteral("batchno"), batch));
+        control->Batches.Edit();
+        control->Batches.FieldByName(QStringLiteral("status")).SetAsInteger(c.status);
+        control->Batches.FieldByName(QStringLiteral("locked")).SetAsBoolean(c.locked);
+        control->Batches.Post();
+        if (c.locked)
+            script.answer(DialogButton::Yes, QStringLiteral("may be in use by another operator"));
+        const bool opened = control->OpenBatch();
+        EXPECT_EQ(opened, QLatin1String(c.openMessage).isEmpty());
+        if (!opened) {
+            EXPECT_EQ(script.messages().last(), QLatin1String(c.openMessage));
+        } else {
+            EXPECT_TRUE(rowsWhere("icissuesbtch", "batchno", batch).at(0).value("locked").toBool());
+        }
+        // The entry window's close releases the claim, stale or not.
+        control->CloseBatch();
+        EXPECT_FALSE(rowsWhere("icissuesbtch", "batchno", batch).at(0).value("locked").toBool());
+        // Open, Reserved and Partially Posted batches all ask before the journal.
+        script.answer(DialogButton::No, QStringLiteral("Post stock issues batch No "));
+        EXPECT_FALSE(control->ConfirmPost());
+        EXPECT_EQ(script.pendingSteps(), 0);
+    }
+    // A batch claimed elsewhere is deleted only after its question; No leaves it.
+    control->Batches.Edit();
+    control->Batches.FieldByName(QStringLiteral("status")).SetAsInteger(0);
+    control->Batches.FieldByName(QStringLiteral("locked")).SetAsBoolean(true);
+    control->Batches.Post();
+    script.answer(DialogButton::No, QStringLiteral("should not be deleted. Continue?"));
+    control->DeleteBatch();
+    EXPECT_EQ(status(), inventory::BatchOpen);
 }
+
+}
+

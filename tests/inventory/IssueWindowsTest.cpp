@@ -6,12 +6,15 @@
 #include "inventory/forms/UIssues.h"
 #include "inventory/forms/UIssuesCtrl.h"
 #include "inventory/forms/UIssuesPJL.h"
+#include "inventory/forms/UImportIssues.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QTextStream>
 #include <QPushButton>
 #include <QApplication>
 #include <QTest>
@@ -23,7 +26,9 @@
 #include "designs/Designs.h"
 #include "inventory/StockBatches.h"
 #include "platform/core/Errors.h"
+#include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -33,6 +38,7 @@
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/CaptionFit.h"
 #include "tests/support/TestSupport.h"
 
 using receipttests::appendRow;
@@ -118,6 +124,7 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
             const std::string refusal = testsupport::refusalOf([&] { lines.Post(); });
             EXPECT_NE(refusal.find("You can not proceed."), std::string::npos) << refusal;
             lines.Cancel();
+            EXPECT_EQ(CutCaptions(*entry), QStringList());
             CaptureForReview(*entry, QStringLiteral("stock-issues"));
             QTest::mouseClick(entry->FinishBtn, Qt::LeftButton);
             return int(QDialog::Accepted);
@@ -136,6 +143,8 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
     EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 3);
     EXPECT_FALSE(batch.value(QStringLiteral("locked")).toBool());
     EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
+    EXPECT_EQ(CutCaptions(*control), QStringList());
+    // The list's titles are the system's own, "StatusDesc" among them.
     CaptureForReview(*control, QStringLiteral("stock-issues-control"));
 
     // Post: a preview does not count as the print the posting waits for.
@@ -198,4 +207,47 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
     EXPECT_TRUE(control->close());
 }
 
+TEST_F(IssueWindowsTest, AnImportFileBecomesABatchThatIsListedAndItsRejectsOpen)
+{
+    FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    const QString folder = testsupport::freshDir(QStringLiteral("issues"));
+    const QString path = QDir(folder).filePath(QStringLiteral("IREJECTS.TXT"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Text));
+        QTextStream(&file) << "I,Imported,12/01/2026,12/01/2026\n"
+                           << "IL,MAIN,CEMENT-94,2,BAG,Cement,1,,,,,,,R9,12/03/2026\n"
+                           << "IL,NOWHERE,CEMENT-94,2,BAG,Cement,1,,,,,,,R9,\n";
+    }
+    RecordingDesktopLauncher launcher;
+    TImportIssues window(*QZDM);
+    window.show();
+    EXPECT_FALSE(window.PrintBtn->isEnabled());
+    QTest::keyClicks(window.FileEdit, path);
+    script.answer(DialogButton::Yes, QStringLiteral("There are 1 valid Issue records, 1 rejects and 0 skipped lines."));
+    QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Finished importing records"));
+    EXPECT_TRUE(window.PrintBtn->isEnabled());
+    ASSERT_EQ(window.CreatedBatches().size(), 1);
+    const QVariantMap batch = onlyRow("icissuesbtch", "batchno", window.CreatedBatches().at(0));
+    EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 1);
+
+    // The file was itself IREJECTS.TXT: its rejects went to IREJECT1.TXT, and the
+    // file is gone once imported, so only that one opens.
+    QTest::mouseClick(window.RejectsBtn, Qt::LeftButton);
+    ASSERT_EQ(launcher.requests().size(), 1u);
+    EXPECT_TRUE(launcher.requests().at(0).target.endsWith(QStringLiteral("IREJECT1.TXT")));
+
+    int audits = 0;
+    window.RunDialog = [&](QDialog& dialog) {
+        ++audits;
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Import Issue Print Audit"));
+        EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Import Issues.crs"));
+        return int(QDialog::Rejected);
+    };
+    QTest::mouseClick(window.PrintBtn, Qt::LeftButton);
+    EXPECT_EQ(audits, 1);
 }
+
+}
+
