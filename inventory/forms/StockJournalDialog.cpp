@@ -9,7 +9,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
-#include "platform/ui/GuardedStep.h"
+#include "platform/ui/GuardedButton.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
@@ -33,13 +33,15 @@ StockJournalDialog::StockJournalDialog(
     setWindowTitle(title);
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
-    PrintBtn = new QPushButton(QStringLiteral("P&rint"), this);
-    PreviewBtn = new QPushButton(QStringLiteral("&Preview"), this);
-    PrinterSetupBtn = new QPushButton(QStringLiteral("Printer &Setup"), this);
-    PostBtn = new QPushButton(QStringLiteral("Pos&t"), this);
-    for (QPushButton* button : { CancelBtn, PrintBtn, PreviewBtn, PrinterSetupBtn, PostBtn })
-        buttons->addWidget(button);
+    CancelBtn
+        = AddGuardedButton(*buttons, this, QStringLiteral("&Cancel"), "CancelBtn", [this] { CancelClick(); });
+    PrintBtn
+        = AddGuardedButton(*buttons, this, QStringLiteral("P&rint"), "PrintBtn", [this] { RunJournal(2); });
+    PreviewBtn = AddGuardedButton(
+        *buttons, this, QStringLiteral("&Preview"), "PreviewBtn", [this] { RunJournal(1); });
+    PrinterSetupBtn = AddGuardedButton(
+        *buttons, this, QStringLiteral("Printer &Setup"), "PrinterSetupBtn", [this] { PrinterSetupClick(); });
+    PostBtn = AddGuardedButton(*buttons, this, QStringLiteral("Pos&t"), "PostBtn", [this] { PostClick(); });
     layout->addLayout(buttons);
     Body = new QVBoxLayout;
     layout->addLayout(Body);
@@ -48,12 +50,6 @@ StockJournalDialog::StockJournalDialog(
     ReportDate = head.reportDate;
     PrintToFile = head.toFile.box;
     FileFormat = head.toFile.types;
-    connect(CancelBtn, &QPushButton::clicked, this, [this] { guarded([this] { CancelClick(); }); });
-    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
-    connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
-    connect(
-        PrinterSetupBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
-    connect(PostBtn, &QPushButton::clicked, this, [this] { guarded([this] { PostClick(); }); });
 }
 
 void StockJournalDialog::showEvent(QShowEvent* event)
