@@ -12,7 +12,6 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQGLDM.h"
 #include "inventory/CostLayers.h"
-#include "inventory/PostingTables.h"
 #include "inventory/StockTransactions.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
