@@ -26,6 +26,8 @@
 #include "inventory/forms/UPostST.h"
 #include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
+#include "inventory/forms/UIcReceiptsBtch.h"
+#include "inventory/forms/UTfrsBtch.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -102,6 +104,9 @@ void RegisterTaskWindows()
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TTfrsCtrl"), [](QWidget* owner) { return new TTfrsCtrl(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TICRecptCtrl"), [](QWidget* owner) { return new TICRecptCtrl(owner); });
     RegisterTaskWindow(QStringLiteral("TIssuesCtrl"), [](QWidget* owner) { return new TIssuesCtrl(*QZDM, owner); });
     RegisterTaskWindow(QStringLiteral("TImportIssues"), [](QWidget* owner) { return new TImportIssues(*QZDM, owner); });
     RegisterTaskWindow(

@@ -45,6 +45,11 @@ enum class AverageCostForm { BothAboveZero, BothNonZero };
 double LocationAverageCost(
     const QString& item, const QString& location, AverageCostForm form = AverageCostForm::BothAboveZero);
 
+// The unit cost a line of item (an ITMMASTR record) takes: the standard
+// cost for costing method 2, the most recent cost for 5, else average when it
+// is not 0, else the most recent cost.
+double UnitCostByMethod(const TDataSet& item, double average);
+
 // A non-blank item was chosen: unit cost by the item's costing method
 // (standard cost for 2, most recent cost for 5, else the location average or,
 // when that is 0, the most recent cost), the item's description, its
@@ -71,6 +76,13 @@ void SetIssueAccounts(
 // The issue price of item on price list (ICPRICELIST); 0 when either is blank
 // or the list has no price for the item.
 double IssuePriceListRate(const QString& priceList, const QString& item);
+
+// The intercompany accounts of an issue, transfer or receipt line (fields
+// debitac, creditac, icdebitac, iccreditac): with GL prefixes and a credit
+// account given, empty when debit and credit share a balancing prefix, else
+// the credit prefix + the debit prefix's receivable account and the debit
+// prefix + its payable account (SuspenseAccount for a blank one), in form.
+void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& memo, IssueAccountForm form);
 
 // Refuses (Exception naming what is missing) a line that posting could not
 // take: no item, no location, quantity 0, no debit or no credit account.
