@@ -17,6 +17,7 @@
 #include "bench/RatioReporter.h"
 #include "data/UQZDM.h"
 #include "inquiries/CsvOrderImport.h"
+#include "inquiries/XmlOrderFile.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/Sqlite.h"
@@ -175,8 +176,113 @@ void Import_Raw(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
+constexpr int kXmlLinesPerOrder = 4;
+
+QString writeXmlFile(int orders)
+{
+    const QString path = benchCompany().folder.filePath(QStringLiteral("x%1.xml").arg(++benchCompany().files));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw Exception(QStringLiteral("The order file cannot be written."));
+    file.write("<?xml version=\"1.0\" standalone=\"yes\"?>\n<QzExport>\n");
+    for (int order = 0; order < orders; ++order) {
+        file.write("<order><Hsupplier>ACME</Hsupplier><Hpodesc>Bench order</Hpodesc>");
+        for (int line = 0; line < kXmlLinesPerOrder; ++line)
+            file.write(QStringLiteral("<orderdetail><Ddescription>Item %1</Ddescription><Dorigqtyordered>3"
+                                      "</Dorigqtyordered><Dunitrate>2.5</Dunitrate><Dunitofmeasure>EA"
+                                      "</Dunitofmeasure></orderdetail>")
+                           .arg(order * kXmlLinesPerOrder + line)
+                           .toUtf8());
+        file.write("</order>\n");
+    }
+    file.write("</QzExport>\n");
+    return path;
+}
+
+// The XML import as the dialog runs it: the check, one transaction per
+// order, the orders' totals, the written orders taken out of the file.
+QStringList importXmlLayer(int orders, benchmark::State* state = nullptr)
+{
+    if (state)
+        state->PauseTiming();
+    const QString path = writeXmlFile(orders);
+    if (state)
+        state->ResumeTiming();
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    const QStringList written = import.Write();
+    RecalcImportedOrderTotals(QZDM->KQDATA, written);
+    import.RemoveWrittenOrders();
+    return written;
+}
+
+void XmlImport_Layer(benchmark::State& state)
+{
+    benchCompany();
+    for (auto _ : state)
+        importXmlLayer(int(state.range(0)), &state);
+    state.counters["orders"] = double(state.range(0));
+}
+
+// One transaction per order: its header, its lines and the line counter;
+// then the file written again without the orders.
+void XmlImport_Raw(benchmark::State& state)
+{
+    const int orders = int(state.range(0));
+    static const QString pattern = importXmlLayer(1).first();
+    for (auto _ : state) {
+        db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
+        const QString headers = tableOf(sql, "POHEADER");
+        const QString details = tableOf(sql, "PODETAIL");
+        const QString control = tableOf(sql, "POCTRL");
+        StoredRow header = storedRow(sql, headers, pattern);
+        StoredRow line = storedRow(sql, details, pattern);
+        const int orderAt = header.at("ponumber");
+        const int lineOrderAt = line.at("ponumber");
+        const int lineNoAt = line.at("polineno");
+        const int descriptionAt = line.at("description");
+        db::SqlStatement& insertHeader = insertOf(sql, headers, header);
+        db::SqlStatement& insertLine = insertOf(sql, details, line);
+        db::SqlStatement& counter
+            = sql.cached(QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + ?").arg(control));
+        qint64 lineNo = -2000000000LL - benchCompany().rawOrders * kXmlLinesPerOrder;
+        for (int o = 0; o < orders; ++o) {
+            sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            header.values[orderAt] = QStringLiteral("X%1").arg(++benchCompany().rawOrders);
+            {
+                db::StatementScope row(insertHeader);
+                for (int c = 0; c < header.values.size(); ++c)
+                    row->bind(c + 1, header.values[c]);
+                row->step();
+            }
+            {
+                db::StatementScope raised(counter);
+                raised->bindInt(1, kXmlLinesPerOrder);
+                raised->step();
+            }
+            for (int l = 0; l < kXmlLinesPerOrder; ++l) {
+                line.values[lineOrderAt] = header.values[orderAt];
+                line.values[lineNoAt] = --lineNo;
+                line.values[descriptionAt] = QStringLiteral("Item %1 ").arg(o * kXmlLinesPerOrder + l);
+                db::StatementScope row(insertLine);
+                for (int c = 0; c < line.values.size(); ++c)
+                    row->bind(c + 1, line.values[c]);
+                row->step();
+            }
+            sql.exec(QStringLiteral("COMMIT"));
+        }
+        QFile file(benchCompany().folder.filePath(QStringLiteral("raw.xml")));
+        if (!file.open(QIODevice::WriteOnly))
+            throw Exception(QStringLiteral("The order file cannot be written."));
+        file.write("<?xml version=\"1.0\" standalone=\"yes\"?>\n<QzExport/>\n");
+    }
+    state.counters["orders"] = double(orders);
+}
+
 BENCHMARK(Import_Layer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(Import_Raw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(XmlImport_Layer)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(XmlImport_Raw)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }
 

@@ -147,3 +147,10 @@ QDate ReadImportDateSwitching(const QString& text, QString& format)
         format = switched;
     return other;
 }
+
+std::optional<double> ReadImportNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
+}

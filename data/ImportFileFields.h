@@ -3,6 +3,8 @@
 // orders): one splitter and one date reading for every import, so that a
 // line or a date reads the same whichever import meets it.
 
+#include <optional>
+
 #include <QDate>
 #include <QString>
 
@@ -30,6 +32,9 @@ QString ReplaceCsvField(const QString& line, int field, const QString& value);
 // a longer code keeps its last 10 (12) characters.
 QString RightJustifyKey10(const QString& text);
 QString RightJustifyKey12(const QString& text);
+
+// The trimmed text read as a number; nothing when it is not one.
+std::optional<double> ReadImportNumber(const QString& text);
 
 // The date format with its separator switched between "/" and "-" (any
 // other separator becomes "/").

@@ -5,15 +5,12 @@
 #include <QSet>
 #include <QVariantList>
 
-#include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
 #include "data/ControlSettings.h"
 #include "data/ImportFileFields.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
-#include "data/OrderNumbering.h"
 #include "data/TableScope.h"
-#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
@@ -21,8 +18,8 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
-#include "orders/OrderTypeSelection.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
@@ -53,12 +50,6 @@ QStringList readLines(const QString& path, qsizetype limit = -1)
     return lines;
 }
 
-std::optional<double> numberOf(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
 
 void setField(TDataSet& table, const char* name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
 
@@ -95,17 +86,7 @@ CsvOrderImport::CsvOrderImport(TQZDM& module)
 
 bool CsvOrderImport::readDate(const QString& text) { return ReadImportDateSwitching(text, dateFormat_).isValid(); }
 
-bool CsvOrderImport::orderNumberTaken(const QString& number)
-{
-    // A number kept in the order history is as taken as a live one.
-    for (const char* file : { "poheader", "HistPOH" }) {
-        TtbTable orders(&module_.KQDATA);
-        OpenTableOn(orders, file, "ponumber");
-        if (orders.Locate(QStringLiteral("ponumber"), number, {}))
-            return true;
-    }
-    return false;
-}
+bool CsvOrderImport::orderNumberTaken(const QString& number) { return ImportedOrderNumberTaken(module_.KQDATA, number); }
 
 void CsvOrderImport::Check(const QString& path)
 {
@@ -193,7 +174,7 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     QString reasons;
     const auto field = [&line](int n) { return CsvField(line, n).trimmed(); };
     const auto numeric = [&](int n, const char* reason) {
-        if (!field(n).isEmpty() && !numberOf(field(n)))
+        if (!field(n).isEmpty() && !ReadImportNumber(field(n)))
             reasons += QLatin1String(reason);
     };
     if (field(1) != QLatin1String("CI"))
@@ -262,44 +243,6 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     return reasons;
 }
 
-namespace {
-
-// A new order header inserted into orders and numbered by the order type's
-// method, unless number is given.
-QString newImportedOrderHeader(TtbTable& orders, const QString& number, int type)
-{
-    QString drawn = number;
-    if (drawn.isEmpty()) {
-        switch (orders::NumberingMethodOf(type)) {
-        case orders::NumberingMethod::FromLocation:
-            drawn = NextLocationOrderNumber(CtlDefaultLocation, true);
-            break;
-        case orders::NumberingMethod::FromUser:
-            drawn = NextUserOrderNumber(true);
-            break;
-        case orders::NumberingMethod::JobSequence:
-            drawn = NextOrderNumber(type == 4 ? 4 : 1, true);
-            break;
-        case orders::NumberingMethod::TypeSequence:
-            drawn = NextOrderNumber(4, true);
-            break;
-        default:
-            drawn = NextOrderNumber(1, true);
-        }
-    }
-    if (drawn.isEmpty())
-        drawn = NextOrderNumber(1, true);
-    orders.Insert();
-    setField(orders, "ponumber", drawn.left(12));
-    setField(orders, "committed", false);
-    setField(orders, "postatus", 1);
-    setField(orders, "potype", QString::number(type));
-    setField(orders, "stocklocation", CtlDefaultLocation);
-    return drawn.left(12);
-}
-
-}
-
 QStringList CsvOrderImport::Write()
 {
     TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
@@ -308,12 +251,7 @@ QStringList CsvOrderImport::Write()
     const QDate today = QDate::currentDate();
     const auto dateOf = [this](const QString& text) { return ReadImportDate(text.trimmed(), dateFormat_); };
     QStringList written;
-    QStringList drawn;
-    const auto releaseClaims = [&drawn] {
-        if (GFDM != nullptr)
-            for (const QString& number : std::as_const(drawn))
-                GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
-    };
+    ImportedOrderNumbers numbers;
     try {
         TransactionGuard transaction(module_.KQDATA);
         QString orderNumber, vendor;
@@ -349,9 +287,7 @@ QStringList CsvOrderImport::Write()
                 nextLine = ReservePOLineNumbers(module_, qint64(std::max<qsizetype>(count, 1)));
                 lineEnd = nextLine + count;
                 const int type = field(3).trimmed() == QLatin1String("1") ? 4 : 1;
-                orderNumber = newImportedOrderHeader(orders, FileNumbers ? fileNumber : QString(), type);
-                if (!FileNumbers)
-                    drawn << orderNumber;
+                orderNumber = numbers.NewHeader(orders, FileNumbers ? fileNumber : QString(), type);
                 vendor = FormatVendor(field(5).trimmed()).left(10);
                 setField(orders, "srcecurrratedate", today);
                 setField(orders, "srcecurrrate", 1.0);
@@ -362,27 +298,15 @@ QStringList CsvOrderImport::Write()
                 setField(orders, "supplier", vendor);
                 const QDate orderDate = field(6).trimmed().isEmpty() ? today : dateOf(field(6));
                 setField(orders, "podate", orderDate.isValid() ? orderDate : today);
-                if (const auto retainage = numberOf(field(7)))
+                if (const auto retainage = ReadImportNumber(field(7)))
                     setField(orders, "postdretention", *retainage);
-                if (KQAPDM != nullptr && HostVendorExists(vendor)) {
-                    setField(orders, "supname", HostVendorName(vendor).left(30));
-                }
+                PutImportedVendor(orders, vendor, field(11).isEmpty());
                 if (!field(11).isEmpty()) {
                     setField(orders, "supadd1", field(11).left(30));
                     setField(orders, "supadd2", field(12).left(30));
                     setField(orders, "supadd3", field(13).left(30));
                     setField(orders, "supaddstate", field(14).left(4));
                     setField(orders, "supaddzip", field(15).left(10));
-                } else if (KQAPDM != nullptr) {
-                    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-                    openIfClosed(vendors);
-                    if (vendors.Locate(QStringLiteral("VENDOR"), vendor, {})) {
-                        const auto v = [&vendors](const char* name) { return fieldOf(vendors, name).AsString().trimmed(); };
-                        setField(orders, "supadd1", v("VADDR1").left(30));
-                        setField(orders, "supadd2", v("VADDR2").left(30));
-                        setField(orders, "supadd3",
-                            QString(v("VCITY") + u' ' + v("VSTATE") + u' ' + v("VZIP")).left(30));
-                    }
                 }
                 setField(orders, "jobadd1", field(16).left(30));
                 setField(orders, "jobadd2", field(17).left(30));
@@ -427,8 +351,8 @@ QStringList CsvOrderImport::Write()
                 setField(lines, "itemcode", item);
                 setField(lines, "location", CtlDefaultLocation);
             }
-            const double quantity = numberOf(field(14)).value_or(0);
-            const double rate = numberOf(field(15)).value_or(0);
+            const double quantity = ReadImportNumber(field(14)).value_or(0);
+            const double rate = ReadImportNumber(field(15)).value_or(0);
             setField(lines, "origqtyordered", quantity);
             setField(lines, "revqtyordered", quantity);
             setField(lines, "unitrate", rate);
@@ -437,18 +361,18 @@ QStringList CsvOrderImport::Write()
             setField(lines, "unitsinsum", quantity);
             setField(lines, "glaccount",
                 DefaultGLAccount(job, extra, costCode, category, {}, {}, item, CtlDefaultLocation, vendor));
-            const auto amount = numberOf(field(17));
+            const auto amount = ReadImportNumber(field(17));
             const double extended
                 = amount && field(17).trimmed() > QLatin1String("0") ? *amount : quantity * rate;
             setField(lines, "origextendedvalue", extended);
             setField(lines, "revextendedvalue", extended);
             bool completed = false;
-            if (const auto received = numberOf(field(19))) {
+            if (const auto received = ReadImportNumber(field(19))) {
                 setField(lines, "qtyrecd", *received);
                 setField(lines, "unitsrecinsum", *received);
                 completed = *received != 0 && *received == quantity;
             }
-            if (const auto invoiced = numberOf(field(20))) {
+            if (const auto invoiced = ReadImportNumber(field(20))) {
                 setField(lines, "valuereceived", *invoiced);
                 completed = completed || extended == *invoiced;
             }
@@ -464,7 +388,7 @@ QStringList CsvOrderImport::Write()
                 setField(lines, "taxgroup", group);
                 double taxRate = 0;
                 if (!group.trimmed().isEmpty()) {
-                    if (const auto given = numberOf(field(13)); given && *given != 0) {
+                    if (const auto given = ReadImportNumber(field(13)); given && *given != 0) {
                         lineTax = *given;
                         // A given tax on a line of no value has no rate.
                         taxRate = extended != 0 ? *given / extended : 0;
@@ -487,10 +411,9 @@ QStringList CsvOrderImport::Write()
         for (TtbTable* table : { &orders, &lines })
             if (table->Active())
                 table->Cancel();
-        releaseClaims();
         throw;
     }
-    releaseClaims();
+    numbers.Settle();
     return written;
 }
 

@@ -22,13 +22,16 @@
 #include "data/Uutils.h"
 #include "inquiries/CsvOrderImport.h"
 #include "inquiries/ImportedOrderCommit.h"
+#include "inquiries/forms/UImportPOPrintJnl.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("Import CSV Orders");
+constexpr int kImportPoHelp = 930;
 
 // A file of folder named name in any letter case; empty when none.
 QString fileInFolder(const QString& folder, const QString& name)
@@ -67,7 +70,11 @@ TImportPo::TImportPo(TQZDM& module, QWidget* parent, bool claimFlag)
     ImportBtn->setToolTip(QStringLiteral("Start Import of Orders"));
     RejectsBtn = new QPushButton(QStringLiteral("&Rejects"), this);
     RejectsBtn->setToolTip(QStringLiteral("View/Edit Reject File"));
-    for (QPushButton* button : { FinishBtn, ImportBtn, RejectsBtn })
+    PrintBtn = new QPushButton(QStringLiteral("&Print"), this);
+    PrintBtn->setToolTip(QStringLiteral("Print Import Journal"));
+    PrintBtn->setEnabled(false);
+    HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
+    for (QPushButton* button : { FinishBtn, ImportBtn, RejectsBtn, PrintBtn, HelpBtn })
         tools->addWidget(button);
     tools->addStretch();
     layout->addLayout(tools);
@@ -101,6 +108,8 @@ TImportPo::TImportPo(TQZDM& module, QWidget* parent, bool claimFlag)
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
     connect(ImportBtn, &QPushButton::clicked, this, [this] { guarded([this] { ImportClick(); }); });
     connect(RejectsBtn, &QPushButton::clicked, this, [this] { guarded([this] { RejectsClick(); }); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(kImportPoHelp); });
     connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     if (claimFlag && GFDM != nullptr) {
@@ -200,6 +209,13 @@ void TImportPo::ImportClick()
     // The orders are in: the file has served.
     QFile::remove(path);
     FileEdit->clear();
+    PrintBtn->setEnabled(!written_.isEmpty());
+}
+
+void TImportPo::PrintClick()
+{
+    TImportPOPrintJnl journal(written_, this);
+    journal.exec();
 }
 
 void TImportPo::RejectsClick()

@@ -29,6 +29,8 @@ public:
     void ImportClick();
     // "&Rejects": the reject files of the folder last imported from.
     void RejectsClick();
+    // "&Print": the audit list of the orders written since the dialog opened.
+    void PrintClick();
 
     QLineEdit* FileEdit = nullptr;
     QPushButton* BrowseBtn = nullptr;
@@ -39,6 +41,8 @@ public:
     QPushButton* FinishBtn = nullptr;
     QPushButton* ImportBtn = nullptr;
     QPushButton* RejectsBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
+    QPushButton* HelpBtn = nullptr;
 
     // Every order written since the dialog opened.
     const QStringList& WrittenOrders() const { return written_; }
