@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // The value of 1-based field `field` of a line: fields are separated by
 // commas; a double quote at the start of the line or right after a comma
@@ -20,6 +21,18 @@ QString SplitCsvField(const QString& line, int field);
 // a double quote loses both, after that one that begins and ends with a
 // single quote loses both.
 QString CsvField(const QString& line, int field);
+
+// Every field of a line as CsvField reads it, the line split once (for
+// readers that take many fields of one line).
+class CsvFields final {
+public:
+    explicit CsvFields(const QString& line);
+    // CsvField(line, field).
+    QString operator()(int field) const;
+
+private:
+    QStringList fields_;
+};
 
 // The line with 1-based field `field` replaced by value; the other fields
 // keep their text as it stands (quotes included). The value is enclosed in

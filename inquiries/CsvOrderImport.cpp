@@ -10,6 +10,7 @@
 #include "data/ImportFileFields.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
+#include "data/OrderNumbering.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
@@ -18,6 +19,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/ImportHostLookups.h"
 #include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -172,7 +174,8 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
 QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber)
 {
     QString reasons;
-    const auto field = [&line](int n) { return CsvField(line, n).trimmed(); };
+    const CsvFields fields(line);
+    const auto field = [&fields](int n) { return fields(n).trimmed(); };
     const auto numeric = [&](int n, const char* reason) {
         if (!field(n).isEmpty() && !ReadImportNumber(field(n)))
             reasons += QLatin1String(reason);
@@ -251,6 +254,8 @@ QStringList CsvOrderImport::Write()
     const QDate today = QDate::currentDate();
     const auto dateOf = [this](const QString& text) { return ReadImportDate(text.trimmed(), dateFormat_); };
     QStringList written;
+    ImportHostLookups lookups(module_);
+    const OrderNumberingRun numbering;
     ImportedOrderNumbers numbers;
     try {
         TransactionGuard transaction(module_.KQDATA);
@@ -261,7 +266,7 @@ QStringList CsvOrderImport::Write()
         const auto finishHeader = [&] {
             if (orderNumber.isEmpty())
                 return;
-            orders.Locate(QStringLiteral("ponumber"), orderNumber, {});
+            orders.FindKey({ orderNumber });
             orders.Edit();
             setField(orders, "poorigamount", value);
             setField(orders, "porevisedamt", value);
@@ -271,7 +276,7 @@ QStringList CsvOrderImport::Write()
         };
         for (qsizetype i = 0; i < accepted_.size(); ++i) {
             const QString& line = accepted_.at(i);
-            const auto field = [&line](int n) { return CsvField(line, n); };
+            const CsvFields field(line);
             if (field(1).trimmed() == QLatin1String("C")) {
                 finishHeader();
                 orderNumber.clear();
@@ -360,7 +365,7 @@ QStringList CsvOrderImport::Write()
             setField(lines, "conversionfactor", 1.0);
             setField(lines, "unitsinsum", quantity);
             setField(lines, "glaccount",
-                DefaultGLAccount(job, extra, costCode, category, {}, {}, item, CtlDefaultLocation, vendor));
+                lookups.GLAccount(job, extra, costCode, category, item, CtlDefaultLocation, vendor));
             const auto amount = ReadImportNumber(field(17));
             const double extended
                 = amount && field(17).trimmed() > QLatin1String("0") ? *amount : quantity * rate;
@@ -380,11 +385,8 @@ QStringList CsvOrderImport::Write()
             double lineTax = 0;
             if (TaxInUse) {
                 QString group = field(12).trimmed().isEmpty() ? QString() : FormatTaxGroup(field(12));
-                if (group.isEmpty()) {
-                    if (!item.isEmpty())
-                        module_.Items.Locate(QStringLiteral("itemcode"), item, {});
-                    group = DefaultTaxGroup(job, extra, costCode, category, item, {}, vendor, CtlDefaultLocation);
-                }
+                if (group.isEmpty())
+                    group = lookups.TaxGroup(job, extra, costCode, category, item, vendor, CtlDefaultLocation);
                 setField(lines, "taxgroup", group);
                 double taxRate = 0;
                 if (!group.trimmed().isEmpty()) {
@@ -392,7 +394,7 @@ QStringList CsvOrderImport::Write()
                         lineTax = *given;
                         // A given tax on a line of no value has no rate.
                         taxRate = extended != 0 ? *given / extended : 0;
-                    } else if (const auto groupRate = HostTaxGroupRate(group)) {
+                    } else if (const auto groupRate = lookups.TaxRate(group)) {
                         lineTax = RoundCurrency(extended * *groupRate / 100);
                         taxRate = *groupRate;
                     }

@@ -11,6 +11,7 @@
 #include "data/ImportFileFields.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
+#include "data/OrderNumbering.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
@@ -18,6 +19,7 @@
 #include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/ImportHostLookups.h"
 #include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
@@ -193,6 +195,7 @@ void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers
 
 XmlOrderImport::XmlOrderImport(TQZDM& module)
     : module_(module)
+    , lookups_(module)
     , dateFormat_(FormatSettings::ShortDateFormat())
 {
 }
@@ -325,6 +328,7 @@ QStringList XmlOrderImport::Write()
 {
     failedOrders_ = 0;
     QStringList written;
+    const OrderNumberingRun numbering;
     for (int o = 0; o < orders_.size(); ++o) {
         Order& order = orders_[o];
         if (order.rejected)
@@ -491,7 +495,7 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         set("glaccount",
             !account.isEmpty() && GLPresent && LineHostCodeExists(QStringLiteral("glaccount"), account, {})
                 ? account
-                : DefaultGLAccount(job, extra, costCode, category, {}, {}, {}, {}, vendor));
+                : lookups_.GLAccount(job, extra, costCode, category, {}, {}, vendor));
         const double original = trimmed("origextendedvalue") > QLatin1String("0")
             ? ReadImportNumber(value("origextendedvalue")).value_or(0)
             : ordered * rate;
@@ -515,13 +519,13 @@ void XmlOrderImport::writeLine(TtbTable& lines,
         if (TaxInUse) {
             QString group = CtlDefaultTaxGroup;
             if (xmlGiven(value("taxgroup")))
-                group = HostTaxGroupRate(value("taxgroup"))
+                group = lookups_.TaxRate(value("taxgroup"))
                     ? FormatTaxGroup(value("taxgroup"))
-                    : DefaultTaxGroup(job, extra, costCode, category, {}, {}, vendor, location);
+                    : lookups_.TaxGroup(job, extra, costCode, category, {}, vendor, location);
             set("taxgroup", group);
             double tax = 0, taxRate = 0;
             if (!group.trimmed().isEmpty())
-                if (const auto groupRate = HostTaxGroupRate(group)) {
+                if (const auto groupRate = lookups_.TaxRate(group)) {
                     tax = RoundCurrency(original * *groupRate / 100);
                     taxRate = *groupRate;
                 }

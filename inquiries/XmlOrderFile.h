@@ -23,6 +23,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "inquiries/ImportHostLookups.h"
+
 class TQZDM;
 class TtbDatabase;
 class TtbTable;
@@ -95,6 +97,7 @@ private:
         qint64 lineNo);
 
     TQZDM& module_;
+    ImportHostLookups lookups_;
     QString path_;
     QString dateFormat_;
     QDomDocument document_;
