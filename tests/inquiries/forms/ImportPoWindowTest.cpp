@@ -40,6 +40,7 @@ TEST(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(dialog.FileEdit->text().isEmpty());
         ASSERT_EQ(dialog.WrittenOrders().size(), 1);
+        EXPECT_TRUE(dialog.PrintBtn->isEnabled());
         QFile rejects(folder.filePath(QStringLiteral("Rejects.txt")));
         ASSERT_TRUE(rejects.open(QIODevice::ReadOnly));
         const QByteArray rejected = rejects.readAll();
