@@ -1,5 +1,7 @@
 #include "inquiries/CsvOrderImport.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QFile>
 #include <QSet>
@@ -15,7 +17,6 @@
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
-#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -82,6 +83,7 @@ QString CsvOrderFileRefusal(const QString& path)
 
 CsvOrderImport::CsvOrderImport(TQZDM& module)
     : module_(module)
+    , lookups_(module)
     , dateFormat_(FormatSettings::ShortDateFormat())
 {
 }
@@ -147,7 +149,7 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
             reasons += QStringLiteral(", - PO Number already exists");
     }
     const QString vendor = FormatVendor(CsvField(line, 5).trimmed());
-    if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !HostVendorExists(vendor)) {
+    if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !lookups_.VendorExists(vendor)) {
         const QString companyId
             = vendor.left(9).toUpper() == QLatin1String("CONTACTID") ? vendor.mid(10).trimmed() : vendor.trimmed();
         const QString found = vendorForCompany(companyId);
@@ -254,7 +256,6 @@ QStringList CsvOrderImport::Write()
     const QDate today = QDate::currentDate();
     const auto dateOf = [this](const QString& text) { return ReadImportDate(text.trimmed(), dateFormat_); };
     QStringList written;
-    ImportHostLookups lookups(module_);
     const OrderNumberingRun numbering;
     ImportedOrderNumbers numbers;
     try {
@@ -262,7 +263,10 @@ QStringList CsvOrderImport::Write()
         QString orderNumber, vendor;
         bool skipping = false;
         double value = 0, tax = 0;
-        qint64 nextLine = 0, lineEnd = 0;
+        // The run's line ids in one store of the counter.
+        const qsizetype lineCount = std::count_if(accepted_.cbegin(), accepted_.cend(),
+            [](const QString& line) { return !isHeader(line); });
+        qint64 nextLine = ReservePOLineNumbers(module_, qint64(std::max<qsizetype>(lineCount, 1)));
         const auto finishHeader = [&] {
             if (orderNumber.isEmpty())
                 return;
@@ -285,12 +289,6 @@ QStringList CsvOrderImport::Write()
                 skipping = FileNumbers && orderNumberTaken(fileNumber);
                 if (skipping)
                     continue;
-                // The group's line numbers in one store of the counter.
-                qsizetype count = 0;
-                for (qsizetype j = i + 1; j < accepted_.size() && !isHeader(accepted_.at(j)); ++j)
-                    ++count;
-                nextLine = ReservePOLineNumbers(module_, qint64(std::max<qsizetype>(count, 1)));
-                lineEnd = nextLine + count;
                 const int type = field(3).trimmed() == QLatin1String("1") ? 4 : 1;
                 orderNumber = numbers.NewHeader(orders, FileNumbers ? fileNumber : QString(), type);
                 vendor = FormatVendor(field(5).trimmed()).left(10);
@@ -305,7 +303,7 @@ QStringList CsvOrderImport::Write()
                 setField(orders, "podate", orderDate.isValid() ? orderDate : today);
                 if (const auto retainage = ReadImportNumber(field(7)))
                     setField(orders, "postdretention", *retainage);
-                PutImportedVendor(orders, vendor, field(11).isEmpty());
+                lookups_.PutVendor(orders, vendor, field(11).isEmpty());
                 if (!field(11).isEmpty()) {
                     setField(orders, "supadd1", field(11).left(30));
                     setField(orders, "supadd2", field(12).left(30));
@@ -331,9 +329,6 @@ QStringList CsvOrderImport::Write()
                 continue;
             if (BeforeLineWritten)
                 BeforeLineWritten(int(i));
-            if (nextLine >= lineEnd)
-                throw Exception(QStringLiteral("The order line numbers of order ") + orderNumber
-                    + QStringLiteral(" ran out."));
             lines.Append();
             setField(lines, "polineno", nextLine++);
             setField(lines, "ponumber", orderNumber);
@@ -365,7 +360,7 @@ QStringList CsvOrderImport::Write()
             setField(lines, "conversionfactor", 1.0);
             setField(lines, "unitsinsum", quantity);
             setField(lines, "glaccount",
-                lookups.GLAccount(job, extra, costCode, category, item, CtlDefaultLocation, vendor));
+                lookups_.GLAccount(job, extra, costCode, category, item, CtlDefaultLocation, vendor));
             const auto amount = ReadImportNumber(field(17));
             const double extended
                 = amount && field(17).trimmed() > QLatin1String("0") ? *amount : quantity * rate;
@@ -386,7 +381,7 @@ QStringList CsvOrderImport::Write()
             if (TaxInUse) {
                 QString group = field(12).trimmed().isEmpty() ? QString() : FormatTaxGroup(field(12));
                 if (group.isEmpty())
-                    group = lookups.TaxGroup(job, extra, costCode, category, item, vendor, CtlDefaultLocation);
+                    group = lookups_.TaxGroup(job, extra, costCode, category, item, vendor, CtlDefaultLocation);
                 setField(lines, "taxgroup", group);
                 double taxRate = 0;
                 if (!group.trimmed().isEmpty()) {
@@ -394,7 +389,7 @@ QStringList CsvOrderImport::Write()
                         lineTax = *given;
                         // A given tax on a line of no value has no rate.
                         taxRate = extended != 0 ? *given / extended : 0;
-                    } else if (const auto groupRate = lookups.TaxRate(group)) {
+                    } else if (const auto groupRate = lookups_.TaxRate(group)) {
                         lineTax = RoundCurrency(extended * *groupRate / 100);
                         taxRate = *groupRate;
                     }

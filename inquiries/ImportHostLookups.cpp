@@ -4,7 +4,10 @@
 
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
+#include "data/host/HostVendors.h"
+#include "data/host/UKQAPDM.h"
 #include "orders/LineHostCodes.h"
+#include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
@@ -17,6 +20,41 @@ QString lookupKey(const QStringList& parts) { return parts.join(QChar(0x1f)); }
 ImportHostLookups::ImportHostLookups(TQZDM& module)
     : module_(module)
 {
+}
+
+const ImportHostLookups::Vendor& ImportHostLookups::vendor(const QString& code)
+{
+    if (const auto found = vendors_.constFind(code); found != vendors_.constEnd())
+        return *found;
+    Vendor facts;
+    facts.exists = KQAPDM != nullptr && HostVendorExists(code);
+    if (facts.exists) {
+        facts.name = HostVendorName(code).left(30);
+        TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+        openIfClosed(vendors);
+        if (vendors.Locate(QStringLiteral("VENDOR"), code, {})) {
+            const auto v = [&vendors](const char* name) { return fieldaccess::text(vendors, name).trimmed(); };
+            facts.address1 = v("VADDR1").left(30);
+            facts.address2 = v("VADDR2").left(30);
+            facts.address3 = QString(v("VCITY") + u' ' + v("VSTATE") + u' ' + v("VZIP")).left(30);
+        }
+    }
+    return vendors_[code] = facts;
+}
+
+bool ImportHostLookups::VendorExists(const QString& code) { return vendor(code).exists; }
+
+void ImportHostLookups::PutVendor(TtbTable& orders, const QString& code, bool withAddress)
+{
+    const Vendor& facts = vendor(code);
+    if (!facts.exists)
+        return;
+    fieldaccess::fieldOf(orders, "supname").SetValue(facts.name);
+    if (!withAddress)
+        return;
+    fieldaccess::fieldOf(orders, "supadd1").SetValue(facts.address1);
+    fieldaccess::fieldOf(orders, "supadd2").SetValue(facts.address2);
+    fieldaccess::fieldOf(orders, "supadd3").SetValue(facts.address3);
 }
 
 QString ImportHostLookups::GLAccount(const QString& job, const QString& extra, const QString& costCode,

@@ -5,12 +5,9 @@
 #include "data/OrderNumbering.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
-#include "data/host/HostVendors.h"
-#include "data/host/UKQAPDM.h"
 #include "orders/OrderTypeSelection.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
-#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
 bool ImportedOrderNumberTaken(TtbDatabase& database, const QString& number)
@@ -47,6 +44,8 @@ QString ImportedOrderNumbers::draw(int type)
         drawn = NextLocationOrderNumber(CtlDefaultLocation, true);
         break;
     case orders::NumberingMethod::FromUser:
+        // The user's counter lives in the workstation store.
+        userCounterMoved_ = true;
         drawn = NextUserOrderNumber(true);
         break;
     case orders::NumberingMethod::JobSequence:
@@ -81,24 +80,16 @@ void ImportedOrderNumbers::Settle()
 {
     if (!started_)
         return;
-    for (const QString& number : std::as_const(claimed_))
-        GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+    if (userCounterMoved_) {
+        for (const QString& number : std::as_const(claimed_))
+            GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+        GFDM->GFDATA.Commit();
+    } else {
+        // The claims were the transaction's only change and are released
+        // anyway: undoing them leaves the same records without a write.
+        GFDM->GFDATA.Rollback();
+    }
     claimed_.clear();
-    GFDM->GFDATA.Commit();
     started_ = false;
 }
 
-void PutImportedVendor(TtbTable& orders, const QString& vendor, bool withAddress)
-{
-    if (KQAPDM == nullptr || !HostVendorExists(vendor))
-        return;
-    fieldaccess::fieldOf(orders, "supname").SetValue(HostVendorName(vendor).left(30));
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    openIfClosed(vendors);
-    if (!withAddress || !vendors.Locate(QStringLiteral("VENDOR"), vendor, {}))
-        return;
-    const auto v = [&vendors](const char* name) { return fieldaccess::text(vendors, name).trimmed(); };
-    fieldaccess::fieldOf(orders, "supadd1").SetValue(v("VADDR1").left(30));
-    fieldaccess::fieldOf(orders, "supadd2").SetValue(v("VADDR2").left(30));
-    fieldaccess::fieldOf(orders, "supadd3").SetValue(QString(v("VCITY") + u' ' + v("VSTATE") + u' ' + v("VZIP")).left(30));
-}

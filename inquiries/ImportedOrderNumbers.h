@@ -8,8 +8,9 @@
 // the claims of one import transaction are made inside a transaction of the
 // workstation store: from the first claim on it holds that store's write lock,
 // so no other session can claim any number until the orders are committed;
-// the orders are committed first, then the claims are released and that
-// transaction committed. A failure rolls both back: no order and no claim.
+// the orders are committed first, then the claims are released by rolling
+// that transaction back (committed instead when the user's order counter,
+// kept in that store, moved). A failure rolls both back: no order, no claim.
 
 #include <QString>
 #include <QStringList>
@@ -41,7 +42,7 @@ public:
     QString NewHeader(TtbTable& orders, const QString& number, int type);
 
     // After the caller's transaction has committed: the run's claims
-    // released, the workstation store's transaction committed. Throws
+    // released, the workstation store's transaction ended. Throws
     // EDatabaseError when that store cannot be written (the orders stand).
     void Settle();
 
@@ -50,11 +51,7 @@ private:
 
     JobMethod jobMethod_;
     bool started_ = false;
+    bool userCounterMoved_ = false;
     QStringList claimed_;
 };
 
-// The vendor's name (30) into supname and, unless withAddress is false, its
-// address from the host vendor record into supadd1-3 (city, state and zip in
-// the third, each cut to 30), on the header being written. Nothing when the
-// vendor is not on file.
-void PutImportedVendor(TtbTable& orders, const QString& vendor, bool withAddress);

@@ -16,7 +16,6 @@
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
-#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "inquiries/ImportHostLookups.h"
@@ -263,7 +262,7 @@ bool XmlOrderImport::headerPasses(const Values& header)
         && (value("ponumber").trimmed().isEmpty()
             || ImportedOrderNumberTaken(module_.KQDATA, value("ponumber").trimmed().left(12))))
         return false;
-    if (!HostVendorExists(FormatVendor(value("supplier").trimmed())))
+    if (!lookups_.VendorExists(FormatVendor(value("supplier").trimmed())))
         return false;
     const QString orderDate = value("podate").trimmed();
     if (!dateReads(orderDate.isEmpty() ? QDate::currentDate().toString(dateFormat_) : orderDate))
@@ -380,7 +379,7 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
         const QString status = trimmed("status");
         set("postatus", !status.isEmpty() && status.at(0) >= u'1' && status.at(0) <= u'6' ? status.left(1).toInt() : 1);
         const QString city = xmlGiven(value("tocity")) ? value("tocity") : value("supadd3");
-        PutImportedVendor(orders, vendor, !xmlGiven(value("supadd1")));
+        lookups_.PutVendor(orders, vendor, !xmlGiven(value("supadd1")));
         if (xmlGiven(value("supadd1"))) {
             set("supadd1", trimmed("supadd1").left(30));
             set("supadd2", trimmed("supadd2").left(30));
