@@ -5,8 +5,11 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/ImportedOrderCommit.h"
 #include "platform/core/Errors.h"
@@ -155,6 +158,18 @@ TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
     EXPECT_EQ(again.RejectedOrders(), 1);
 }
 
+// The order-number claims of this session: an import leaves none behind.
+int orderClaims()
+{
+    TtbTable claims(&GFDM->GFDATA);
+    claims.SetTableName(QStringLiteral("userlocks"));
+    claims.Open();
+    int n = 0;
+    for (claims.First(); !claims.Eof(); claims.Next())
+        n += fieldOf(claims, "doctype").AsInteger() == 1;
+    return n;
+}
+
 TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
 {
     const int before = count("poheader");
@@ -168,6 +183,44 @@ TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
     };
     EXPECT_THROW(import.Write(), Exception);
     EXPECT_EQ(count("poheader"), before);
+    EXPECT_EQ(orderClaims(), 0);
+    EXPECT_FALSE(GFDM->GFDATA.InTransaction());
+    // The same orders written: two new numbers, no claim left either.
+    import.BeforeLineWritten = {};
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_NE(written.first(), written.last());
+    EXPECT_EQ(count("poheader"), before + 2);
+    EXPECT_EQ(orderClaims(), 0);
+    EXPECT_FALSE(GFDM->GFDATA.InTransaction());
+}
+
+// Another workstation drawing a number while an import is writing never
+// receives one of the import's numbers: the import's claims keep it waiting
+// until the orders stand.
+TEST_F(CsvOrderImportTest, AnotherWorkstationDrawingMeanwhileGetsANumberOfItsOwn)
+{
+    CsvOrderImport import(*QZDM);
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "1", "1", ""), QStringLiteral("C,IMP2,0,Second,ACME,"),
+        line("IMP2", "", "", "", "1", "1", "") }));
+    ASSERT_EQ(import.AcceptedOrders(), 2);
+    QProcess peer;
+    import.BeforeLineWritten = [&](int index) {
+        if (index != 1)
+            return;
+        peer.start(QStringLiteral(ORDER_NUMBERING_PEER), { company.dataFolder, QStringLiteral("WS9"),
+                                                           QStringLiteral("1"), QStringLiteral("1") });
+        ASSERT_TRUE(peer.waitForStarted());
+        // Long enough for the peer to reach its claim.
+        QThread::msleep(1500);
+    };
+    const QStringList written = import.Write();
+    ASSERT_TRUE(peer.waitForFinished(120000));
+    const QString output = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(peer.exitCode(), 0) << output.toStdString();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_FALSE(output.isEmpty());
+    EXPECT_FALSE(written.contains(output)) << output.toStdString();
 }
 
 }
