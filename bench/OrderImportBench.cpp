@@ -1,11 +1,14 @@
-// The CSV order import against the raw SQLite writes it implies, on the
+// The CSV and XML order imports against the raw SQLite writes they imply, on the
 // sample company. Import/N: a file of N/10 orders of 10 lines each checked
 // and written in one transaction (layer); against one transaction of
 // prepared INSERTs of the same N/10 header rows and N line rows, every
 // column as the layer stores it (a header and a line the layer wrote, read
 // once, written again with their own numbers), and the line counter stored
-// once per order as the layer does (raw). Ten times the lines should cost
-// about ten times the time on each side.
+// once (raw). XmlImport/N: an XML order file of N orders of four
+// lines checked, written one transaction per order, totalled and taken out
+// of the file (layer); against one transaction per order of the same rows
+// and the emptied file written (raw). Ten times the lines should cost about
+// ten times the time on each side.
 
 #include <benchmark/benchmark.h>
 
@@ -159,9 +162,6 @@ void Import_Raw(benchmark::State& state)
                 for (int c = 0; c < header.values.size(); ++c)
                     row->bind(c + 1, header.values[c]);
                 row->step();
-                db::StatementScope raised(counter);
-                raised->bindInt(1, kLinesPerOrder);
-                raised->step();
             }
             line.values[lineOrderAt] = header.values[orderAt];
             line.values[lineNoAt] = --lineNo;
@@ -170,6 +170,11 @@ void Import_Raw(benchmark::State& state)
             for (int c = 0; c < line.values.size(); ++c)
                 row->bind(c + 1, line.values[c]);
             row->step();
+        }
+        {
+            db::StatementScope raised(counter);
+            raised->bindInt(1, lines);
+            raised->step();
         }
         sql.exec(QStringLiteral("COMMIT"));
     }
