@@ -12,10 +12,12 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/ImportedOrderCommit.h"
+#include "data/PostingFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -221,6 +223,49 @@ TEST_F(CsvOrderImportTest, AnotherWorkstationDrawingMeanwhileGetsANumberOfItsOwn
     ASSERT_EQ(written.size(), 2);
     EXPECT_FALSE(output.isEmpty());
     EXPECT_FALSE(written.contains(output)) << output.toStdString();
+}
+
+TEST_F(CsvOrderImportTest, CommittingImportedOrders)
+{
+    const auto onOrder = [] {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        return items.Locate(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"), {})
+            ? fieldOf(items, "quantityonorder").AsFloat()
+            : -1.0;
+    };
+    // IMP1: a stock line of 10 and a job line of the same item; IMP2 a plain line.
+    CsvOrderImport import(*QZDM);
+    import.FileNumbers = true;
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "10", "2", "", "", "CEMENT-94"),
+        line("IMP1", "24-1002", "06-10-100", "MAT", "3", "2", "", "", "CEMENT-94"),
+        QStringLiteral("C,IMP2,0,Second,ACME,"), line("IMP2", "", "", "", "1", "1", "") }));
+    ASSERT_EQ(import.AcceptedOrders(), 2) << import.RejectLines().join(u'\n').toStdString();
+    const QStringList written = import.Write();
+    const double before = onOrder();
+
+    // While orders are sent to the host, nothing is committed.
+    ScriptedDialogService script;
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendOrders));
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    ReleasePostingFlag(*GFDM, PostingFlag::SendOrders);
+    EXPECT_EQ(script.messages(), QStringList { ImportCommitRefusal(QStringLiteral("Import CSV Orders")) });
+    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 1);
+
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    for (const QString& order : written) {
+        EXPECT_EQ(headerValue(order, "postatus").toInt(), 2) << order.toStdString();
+        EXPECT_TRUE(headerValue(order, "committed").toBool()) << order.toStdString();
+    }
+    // Only the stock line counts as on order; the header takes its first line's job.
+    EXPECT_DOUBLE_EQ(onOrder(), before + 10);
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.Open();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber;poline"), QVariantList { "IMP1", 2 }, {}));
+    EXPECT_FALSE(fieldOf(lines, "job").AsString().trimmed().isEmpty());
+    EXPECT_EQ(headerValue("IMP1", "job").toString(), fieldOf(lines, "job").AsString());
 }
 
 }
