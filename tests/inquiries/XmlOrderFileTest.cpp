@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/ControlSettings.h"
 #include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/KQGlobals.h"
 #include "inquiries/CsvOrderImport.h"
 #include "inquiries/ImportedOrderCommit.h"
 #include "platform/core/Errors.h"
@@ -252,6 +255,29 @@ TEST_F(XmlOrderFileTest, AFailedOrderStaysInTheFileAndTheDateFormatStays)
     const QByteArray left = read(path);
     EXPECT_EQ(left.count("<order>"), 1);
     EXPECT_TRUE(left.contains("<Dorigqtyordered>3</Dorigqtyordered>"));
+}
+
+// A tax group the host lacks: the line takes the default tax group of its
+// codes, the header the setup's default.
+TEST_F(XmlOrderFileTest, TaxGroupsTheHostLacksTakeTheDefaults)
+{
+    if (!TaxInUse)
+        GTEST_SKIP() << "the sample company keeps no tax groups";
+    const QString path = write("<QzExport><order><Hsupplier>ACME</Hsupplier><Htaxgroup>NOPE</Htaxgroup>"
+                               "<orderdetail><Dtaxgroup>NOPE</Dtaxgroup><Dorigqtyordered>1</Dorigqtyordered>"
+                               "<Dunitrate>10</Dunitrate></orderdetail></order></QzExport>");
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(headerValue(written.first(), "taxgroup").toString(), CtlDefaultTaxGroup);
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.Open();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber"), written.first(), {}));
+    EXPECT_EQ(fieldOf(lines, "taxgroup").AsString(),
+        DefaultTaxGroup({}, {}, {}, {}, {}, {}, QStringLiteral("ACME"), CtlDefaultLocation));
+    EXPECT_NE(fieldOf(lines, "taxgroup").AsString().trimmed(), QStringLiteral("NOPE"));
 }
 
 }
