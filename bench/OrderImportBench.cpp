@@ -134,48 +134,78 @@ db::SqlStatement& insertOf(db::SqlConnection& sql, const QString& table, const S
                               QStringLiteral(",?").repeated(row.columns.size() - 1)));
 }
 
+// The raw side's statements: a header and a line the layer wrote, read once
+// and written again under their own order number, line id and description.
+class RawOrderWriter final {
+public:
+    RawOrderWriter(db::SqlConnection& sql, const QString& pattern)
+        : header_(storedRow(sql, tableOf(sql, "POHEADER"), pattern))
+        , line_(storedRow(sql, tableOf(sql, "PODETAIL"), pattern))
+        , orderAt_(header_.at("ponumber"))
+        , lineOrderAt_(line_.at("ponumber"))
+        , lineNoAt_(line_.at("polineno"))
+        , descriptionAt_(line_.at("description"))
+        , insertHeader_(insertOf(sql, tableOf(sql, "POHEADER"), header_))
+        , insertLine_(insertOf(sql, tableOf(sql, "PODETAIL"), line_))
+        , counter_(sql.cached(
+              QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + ?").arg(tableOf(sql, "POCTRL"))))
+    {
+    }
+
+    void header(const QString& number)
+    {
+        header_.values[orderAt_] = number;
+        insert(insertHeader_, header_);
+    }
+    void line(const QString& number, qint64 lineNo, const QString& description)
+    {
+        line_.values[lineOrderAt_] = number;
+        line_.values[lineNoAt_] = lineNo;
+        line_.values[descriptionAt_] = description;
+        insert(insertLine_, line_);
+    }
+    void raiseLineCounter(int by)
+    {
+        db::StatementScope raised(counter_);
+        raised->bindInt(1, by);
+        raised->step();
+    }
+
+private:
+    static void insert(db::SqlStatement& statement, const StoredRow& row)
+    {
+        db::StatementScope scope(statement);
+        for (int c = 0; c < row.values.size(); ++c)
+            scope->bind(c + 1, row.values[c]);
+        scope->step();
+    }
+
+    StoredRow header_;
+    StoredRow line_;
+    int orderAt_, lineOrderAt_, lineNoAt_, descriptionAt_;
+    db::SqlStatement& insertHeader_;
+    db::SqlStatement& insertLine_;
+    db::SqlStatement& counter_;
+};
+
 void Import_Raw(benchmark::State& state)
 {
     const int lines = int(state.range(0));
     static const QString pattern = importLayer(kLinesPerOrder).first();
     for (auto _ : state) {
         db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
-        const QString headers = tableOf(sql, "POHEADER");
-        const QString details = tableOf(sql, "PODETAIL");
-        const QString control = tableOf(sql, "POCTRL");
-        StoredRow header = storedRow(sql, headers, pattern);
-        StoredRow line = storedRow(sql, details, pattern);
-        const int orderAt = header.at("ponumber");
-        const int lineOrderAt = line.at("ponumber");
-        const int lineNoAt = line.at("polineno");
-        const int descriptionAt = line.at("description");
-        db::SqlStatement& insertHeader = insertOf(sql, headers, header);
-        db::SqlStatement& insertLine = insertOf(sql, details, line);
-        db::SqlStatement& counter
-            = sql.cached(QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + ?").arg(control));
+        RawOrderWriter writer(sql, pattern);
         sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
         qint64 lineNo = -1000000000LL - benchCompany().rawOrders * kLinesPerOrder;
+        QString order;
         for (int l = 0; l < lines; ++l) {
             if (l % kLinesPerOrder == 0) {
-                header.values[orderAt] = QStringLiteral("R%1").arg(++benchCompany().rawOrders);
-                db::StatementScope row(insertHeader);
-                for (int c = 0; c < header.values.size(); ++c)
-                    row->bind(c + 1, header.values[c]);
-                row->step();
+                order = QStringLiteral("R%1").arg(++benchCompany().rawOrders);
+                writer.header(order);
             }
-            line.values[lineOrderAt] = header.values[orderAt];
-            line.values[lineNoAt] = --lineNo;
-            line.values[descriptionAt] = QStringLiteral("Item %1 text").arg(l);
-            db::StatementScope row(insertLine);
-            for (int c = 0; c < line.values.size(); ++c)
-                row->bind(c + 1, line.values[c]);
-            row->step();
+            writer.line(order, --lineNo, QStringLiteral("Item %1 text").arg(l));
         }
-        {
-            db::StatementScope raised(counter);
-            raised->bindInt(1, lines);
-            raised->step();
-        }
+        writer.raiseLineCounter(lines);
         sql.exec(QStringLiteral("COMMIT"));
     }
     state.counters["lines"] = double(lines);
@@ -237,43 +267,15 @@ void XmlImport_Raw(benchmark::State& state)
     static const QString pattern = importXmlLayer(1).first();
     for (auto _ : state) {
         db::SqlConnection sql(documentsStore(), db::SqlConnection::Mode::OpenExisting, 3000);
-        const QString headers = tableOf(sql, "POHEADER");
-        const QString details = tableOf(sql, "PODETAIL");
-        const QString control = tableOf(sql, "POCTRL");
-        StoredRow header = storedRow(sql, headers, pattern);
-        StoredRow line = storedRow(sql, details, pattern);
-        const int orderAt = header.at("ponumber");
-        const int lineOrderAt = line.at("ponumber");
-        const int lineNoAt = line.at("polineno");
-        const int descriptionAt = line.at("description");
-        db::SqlStatement& insertHeader = insertOf(sql, headers, header);
-        db::SqlStatement& insertLine = insertOf(sql, details, line);
-        db::SqlStatement& counter
-            = sql.cached(QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + ?").arg(control));
+        RawOrderWriter writer(sql, pattern);
         qint64 lineNo = -2000000000LL - benchCompany().rawOrders * kXmlLinesPerOrder;
         for (int o = 0; o < orders; ++o) {
             sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-            header.values[orderAt] = QStringLiteral("X%1").arg(++benchCompany().rawOrders);
-            {
-                db::StatementScope row(insertHeader);
-                for (int c = 0; c < header.values.size(); ++c)
-                    row->bind(c + 1, header.values[c]);
-                row->step();
-            }
-            {
-                db::StatementScope raised(counter);
-                raised->bindInt(1, kXmlLinesPerOrder);
-                raised->step();
-            }
-            for (int l = 0; l < kXmlLinesPerOrder; ++l) {
-                line.values[lineOrderAt] = header.values[orderAt];
-                line.values[lineNoAt] = --lineNo;
-                line.values[descriptionAt] = QStringLiteral("Item %1 ").arg(o * kXmlLinesPerOrder + l);
-                db::StatementScope row(insertLine);
-                for (int c = 0; c < line.values.size(); ++c)
-                    row->bind(c + 1, line.values[c]);
-                row->step();
-            }
+            const QString order = QStringLiteral("X%1").arg(++benchCompany().rawOrders);
+            writer.header(order);
+            writer.raiseLineCounter(kXmlLinesPerOrder);
+            for (int l = 0; l < kXmlLinesPerOrder; ++l)
+                writer.line(order, --lineNo, QStringLiteral("Item %1 ").arg(o * kXmlLinesPerOrder + l));
             sql.exec(QStringLiteral("COMMIT"));
         }
         QFile file(benchCompany().folder.filePath(QStringLiteral("raw.xml")));

@@ -1,21 +1,16 @@
 #include "inquiries/forms/UBuyout.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QVBoxLayout>
 
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
 #include "inquiries/ImportedOrderCommit.h"
+#include "inquiries/forms/OrderImportControls.h"
 #include "inquiries/XmlOrderFile.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
@@ -45,39 +40,8 @@ TBuyout::TBuyout(TQZDM& module, QWidget* parent)
     setWindowTitle(kBuyoutCaption);
     setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumWidth(520);
-    auto* layout = new QVBoxLayout(this);
-    auto* tools = new QHBoxLayout;
-    FinishBtn = new QPushButton(QStringLiteral("&Finish"), this);
-    ImportBtn = new QPushButton(QStringLiteral("&Import"), this);
-    RejectsBtn = new QPushButton(QStringLiteral("&Rejects"), this);
-    HelpBtn = new QPushButton(QStringLiteral("&Help"), this);
-    for (QPushButton* button : { FinishBtn, ImportBtn, RejectsBtn, HelpBtn })
-        tools->addWidget(button);
-    tools->addStretch();
-    layout->addLayout(tools);
-
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("Import File"), this));
-    FileEdit = new QLineEdit(this);
-    FileEdit->setObjectName(QStringLiteral("FileEdit"));
-    fileRow->addWidget(FileEdit, 1);
-    BrowseBtn = new QPushButton(QStringLiteral("..."), this);
-    fileRow->addWidget(BrowseBtn);
-    layout->addLayout(fileRow);
-
-    auto* numbering = new QGroupBox(QStringLiteral("PO &Number Assignment"), this);
-    auto* numberingLayout = new QVBoxLayout(numbering);
-    AssignNewNumbers = new QRadioButton(QStringLiteral("Assign new order number."), numbering);
-    FileNumbers = new QRadioButton(QStringLiteral("Use order number from import file. "), numbering);
-    AssignNewNumbers->setChecked(true);
-    numberingLayout->addWidget(AssignNewNumbers);
-    numberingLayout->addWidget(FileNumbers);
-    layout->addWidget(numbering);
-    AutoCommit = new QCheckBox(QStringLiteral("Automatically commit"), this);
-    layout->addWidget(AutoCommit);
-    Progress = new QProgressBar(this);
-    Progress->setVisible(false);
-    layout->addWidget(Progress);
+    static_cast<OrderImportControls&>(*this) = AddOrderImportControls(
+        *this, QStringLiteral("Assign new order number."), QStringLiteral("Use order number from import file. "));
 
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
     connect(ImportBtn, &QPushButton::clicked, this, [this] { guarded([this] { importClick(); }); });

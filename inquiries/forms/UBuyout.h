@@ -7,14 +7,11 @@
 #include <QDialog>
 #include <QStringList>
 
-class QCheckBox;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
+#include "inquiries/forms/OrderImportControls.h"
+
 class TQZDM;
 
-class TBuyout final : public QDialog {
+class TBuyout final : public QDialog, public OrderImportControls {
     Q_OBJECT
 public:
     explicit TBuyout(TQZDM& module, QWidget* parent = nullptr);
@@ -24,17 +21,6 @@ public:
     void importClick();
     // "&Rejects": the import file in the text editor.
     void rejectClick();
-
-    QLineEdit* FileEdit = nullptr;
-    QPushButton* BrowseBtn = nullptr;
-    QRadioButton* AssignNewNumbers = nullptr;
-    QRadioButton* FileNumbers = nullptr;
-    QCheckBox* AutoCommit = nullptr;
-    QProgressBar* Progress = nullptr;
-    QPushButton* FinishBtn = nullptr;
-    QPushButton* ImportBtn = nullptr;
-    QPushButton* RejectsBtn = nullptr;
-    QPushButton* HelpBtn = nullptr;
 
     // Every order written since the dialog opened.
     const QStringList& WrittenOrders() const { return written_; }

@@ -18,6 +18,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/inquiries/ImportedOrderRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -55,24 +56,7 @@ protected:
         return path;
     }
 
-    int count(const char* table, const QString& order = {})
-    {
-        TtbTable rows(&QZDM->KQDATA);
-        rows.SetTableName(QLatin1String(table));
-        rows.Open();
-        int n = 0;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            n += order.isEmpty() || fieldOf(rows, "ponumber").AsString().trimmed() == order;
-        return n;
-    }
 
-    QVariant headerValue(const QString& order, const char* field)
-    {
-        TtbTable rows(&QZDM->KQDATA);
-        rows.SetTableName(QStringLiteral("poheader"));
-        rows.Open();
-        return rows.Locate(QStringLiteral("ponumber"), order, {}) ? fieldOf(rows, field).Value() : QVariant();
-    }
 
     OrderEntryCompany company;
     QTemporaryDir folder;
@@ -144,15 +128,15 @@ TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
     EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
     const QStringList written = import.Write();
     ASSERT_EQ(written, QStringList { QStringLiteral("IMP1") });
-    EXPECT_EQ(count("podetail", "IMP1"), 2);
-    EXPECT_EQ(headerValue("IMP1", "supplier").toString().trimmed(), QStringLiteral("ACME"));
-    EXPECT_EQ(headerValue("IMP1", "podate").toDate(), QDate::currentDate());
-    EXPECT_DOUBLE_EQ(headerValue("IMP1", "poorigamount").toDouble(), 25 + 50);
+    EXPECT_EQ(importtest::RowCount("podetail", "IMP1"), 2);
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "supplier").toString().trimmed(), QStringLiteral("ACME"));
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "podate").toDate(), QDate::currentDate());
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue("IMP1", "poorigamount").toDouble(), 25 + 50);
     import.MarkCompletedOrders(written);
-    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 5);
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 5);
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
-    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 2);
-    EXPECT_TRUE(headerValue("IMP1", "committed").toBool());
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 2);
+    EXPECT_TRUE(importtest::HeaderValue("IMP1", "committed").toBool());
     // The number now stands: a second import of it is refused.
     CsvOrderImport again(*QZDM);
     again.FileNumbers = true;
@@ -174,7 +158,7 @@ int orderClaims()
 
 TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
 {
-    const int before = count("poheader");
+    const int before = importtest::RowCount("poheader");
     CsvOrderImport import(*QZDM);
     import.Check(write({ kHeader, line("IMP1", "", "", "", "1", "1", ""),
         QStringLiteral("C,IMP2,0,Second,ACME,"), line("IMP2", "", "", "", "1", "1", "") }));
@@ -184,7 +168,7 @@ TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
             throw Exception(QStringLiteral("injected"));
     };
     EXPECT_THROW(import.Write(), Exception);
-    EXPECT_EQ(count("poheader"), before);
+    EXPECT_EQ(importtest::RowCount("poheader"), before);
     EXPECT_EQ(orderClaims(), 0);
     EXPECT_FALSE(GFDM->GFDATA.InTransaction());
     // The same orders written: two new numbers, no claim left either.
@@ -192,7 +176,7 @@ TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
     const QStringList written = import.Write();
     ASSERT_EQ(written.size(), 2);
     EXPECT_NE(written.first(), written.last());
-    EXPECT_EQ(count("poheader"), before + 2);
+    EXPECT_EQ(importtest::RowCount("poheader"), before + 2);
     EXPECT_EQ(orderClaims(), 0);
     EXPECT_FALSE(GFDM->GFDATA.InTransaction());
 }
@@ -251,12 +235,12 @@ TEST_F(CsvOrderImportTest, CommittingImportedOrders)
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
     ReleasePostingFlag(*GFDM, PostingFlag::SendOrders);
     EXPECT_EQ(script.messages(), QStringList { ImportCommitRefusal(QStringLiteral("Import CSV Orders")) });
-    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 1);
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 1);
 
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
     for (const QString& order : written) {
-        EXPECT_EQ(headerValue(order, "postatus").toInt(), 2) << order.toStdString();
-        EXPECT_TRUE(headerValue(order, "committed").toBool()) << order.toStdString();
+        EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2) << order.toStdString();
+        EXPECT_TRUE(importtest::HeaderValue(order, "committed").toBool()) << order.toStdString();
     }
     // Only the stock line counts as on order; the header takes its first line's job.
     EXPECT_DOUBLE_EQ(onOrder(), before + 10);
@@ -265,7 +249,7 @@ TEST_F(CsvOrderImportTest, CommittingImportedOrders)
     lines.Open();
     ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber;poline"), QVariantList { "IMP1", 2 }, {}));
     EXPECT_FALSE(fieldOf(lines, "job").AsString().trimmed().isEmpty());
-    EXPECT_EQ(headerValue("IMP1", "job").toString(), fieldOf(lines, "job").AsString());
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "job").toString(), fieldOf(lines, "job").AsString());
 }
 
 }

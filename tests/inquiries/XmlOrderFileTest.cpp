@@ -17,6 +17,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "tests/inquiries/ImportedOrderRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -66,13 +67,6 @@ protected:
         ASSERT_EQ(import.Write(), QStringList { number });
     }
 
-    QVariant headerValue(const QString& order, const char* field)
-    {
-        TtbTable rows(&QZDM->KQDATA);
-        rows.SetTableName(QStringLiteral("poheader"));
-        rows.Open();
-        return rows.Locate(QStringLiteral("ponumber"), order, {}) ? fieldOf(rows, field).Value() : QVariant();
-    }
 
     void setOnOrder(const QString& order, const char* table, const char* field, const QVariant& value)
     {
@@ -89,16 +83,6 @@ protected:
         transaction.Commit();
     }
 
-    int count(const char* table, const QString& order = {})
-    {
-        TtbTable rows(&QZDM->KQDATA);
-        rows.SetTableName(QLatin1String(table));
-        rows.Open();
-        int n = 0;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            n += order.isEmpty() || fieldOf(rows, "ponumber").AsString().trimmed() == order;
-        return n;
-    }
 
     OrderEntryCompany company;
     QTemporaryDir folder;
@@ -126,12 +110,12 @@ TEST_F(XmlOrderFileTest, ExportedOrderComesBackAsANewPendingOrder)
     const QString order = written.first();
     EXPECT_NE(order, QStringLiteral("XR1"));
     RecalcImportedOrderTotals(QZDM->KQDATA, written);
-    EXPECT_EQ(count("podetail", order), 2);
-    EXPECT_EQ(headerValue(order, "postatus").toInt(), 1);
-    EXPECT_EQ(headerValue(order, "supplier").toString().trimmed(), QStringLiteral("ACME"));
-    EXPECT_DOUBLE_EQ(headerValue(order, "porevisedamt").toDouble(), 25 + 12);
+    EXPECT_EQ(importtest::RowCount("podetail", order), 2);
+    EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 1);
+    EXPECT_EQ(importtest::HeaderValue(order, "supplier").toString().trimmed(), QStringLiteral("ACME"));
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "porevisedamt").toDouble(), 25 + 12);
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
-    EXPECT_EQ(headerValue(order, "postatus").toInt(), 2);
+    EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2);
     import.RemoveWrittenOrders();
     EXPECT_FALSE(read(path).contains("<order>"));
 }
@@ -176,8 +160,8 @@ TEST_F(XmlOrderFileTest, EachOrderIsCheckedAndWrittenOnItsOwn)
         import.RemoveWrittenOrders();
         EXPECT_EQ(read(path).contains("<order>"), !c.written) << c.label;
         if (c.written) {
-            EXPECT_EQ(headerValue(written.first(), "postatus").toInt(), c.status) << c.label;
-            EXPECT_EQ(headerValue(written.first(), "supplier").toString().trimmed(), QStringLiteral("ACME")) << c.label;
+            EXPECT_EQ(importtest::HeaderValue(written.first(), "postatus").toInt(), c.status) << c.label;
+            EXPECT_EQ(importtest::HeaderValue(written.first(), "supplier").toString().trimmed(), QStringLiteral("ACME")) << c.label;
         }
         if (c.valid && !c.written) {
             EXPECT_EQ(import.FailedOrders(), 1) << c.label;
@@ -209,14 +193,14 @@ TEST_F(XmlOrderFileTest, DamagedOrHostileFilesWriteNothing)
         "<QzExport><order><Hsupplier>&x;</Hsupplier></order></QzExport>",
         "<QzExport><order><Hsupplier>&undeclared;</Hsupplier></order></QzExport>",
     };
-    const int before = count("poheader");
+    const int before = importtest::RowCount("poheader");
     for (const QByteArray& content : files) {
         const QString path = write(content);
         XmlOrderImport import(*QZDM);
         EXPECT_THROW(import.Check(path), Exception) << content.toStdString();
         EXPECT_EQ(read(path), content);
     }
-    EXPECT_EQ(count("poheader"), before);
+    EXPECT_EQ(importtest::RowCount("poheader"), before);
     XmlOrderImport missing(*QZDM);
     try {
         missing.Check(folder.filePath(QStringLiteral("none.xml")));
@@ -237,7 +221,7 @@ TEST_F(XmlOrderFileTest, AFailedOrderStaysInTheFileAndTheDateFormatStays)
                                "<order><Hsupplier>ACME</Hsupplier>"
                                "<orderdetail><Dorigqtyordered>3</Dorigqtyordered></orderdetail></order>"
                                "</QzExport>");
-    const int before = count("poheader");
+    const int before = importtest::RowCount("poheader");
     XmlOrderImport import(*QZDM);
     import.Check(path);
     ASSERT_EQ(import.ValidOrders(), 2);
@@ -248,8 +232,8 @@ TEST_F(XmlOrderFileTest, AFailedOrderStaysInTheFileAndTheDateFormatStays)
     const QStringList written = import.Write();
     ASSERT_EQ(written.size(), 1);
     EXPECT_EQ(import.FailedOrders(), 1);
-    EXPECT_EQ(count("poheader"), before + 1);
-    EXPECT_EQ(headerValue(written.first(), "podate").toDate(), QDate(2004, 12, 31));
+    EXPECT_EQ(importtest::RowCount("poheader"), before + 1);
+    EXPECT_EQ(importtest::HeaderValue(written.first(), "podate").toDate(), QDate(2004, 12, 31));
     EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
     import.RemoveWrittenOrders();
     const QByteArray left = read(path);
@@ -270,7 +254,7 @@ TEST_F(XmlOrderFileTest, TaxGroupsTheHostLacksTakeTheDefaults)
     import.Check(path);
     const QStringList written = import.Write();
     ASSERT_EQ(written.size(), 1);
-    EXPECT_EQ(headerValue(written.first(), "taxgroup").toString(), CtlDefaultTaxGroup);
+    EXPECT_EQ(importtest::HeaderValue(written.first(), "taxgroup").toString(), CtlDefaultTaxGroup);
     TtbTable lines(&QZDM->KQDATA);
     lines.SetTableName(QStringLiteral("podetail"));
     lines.Open();
