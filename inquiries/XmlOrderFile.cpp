@@ -396,8 +396,6 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
             set("taxgroup",
                 xmlGiven(value("taxgroup")) && HostTaxGroupRate(value("taxgroup")) ? FormatTaxGroup(value("taxgroup"))
                                                                                  : CtlDefaultTaxGroup);
-        setGiven("requisitionno", "requisitionno", 10);
-        setGiven("requestedby", "requestedby", 20);
         if (xmlGiven(value("job")) && KQJCDM != nullptr) {
             const QString job = RightJustifyKey10(trimmed("job"));
             if (KQJCDM->JobExists(job) == 1)
@@ -417,23 +415,22 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
         for (const char* user : { "pouser3", "pouser4" })
             if (const auto amount = ReadImportNumber(value(user)))
                 set(user, *amount);
-        setGiven("shipvia", "shipvia", 20);
-        setGiven("paymentterms", "paymentterms", 6);
-        setGiven("fob", "fob", 20);
-        setGiven("pouser1", "pouser1", 20);
-        setGiven("pouser2", "pouser2", 20);
-        setGiven("supphone", "supphone", 13);
-        setGiven("supemail", "supemail", 100);
-        setGiven("operator", "operator", 10);
         if (trimmed("datestamp") > QLatin1String("0"))
             if (const QDate stamp = dateOf(value("datestamp")); stamp.isValid())
                 set("datestamp", stamp);
-        setGiven("approvedby", "approvedby", 10);
-        setGiven("approvalID", "approvalid", 10);
-        setGiven("supaddstate", "supaddstate", 4);
-        setGiven("supaddzip", "supaddzip", 10);
-        setGiven("jobstate", "jobstate", 4);
-        setGiven("jobzip", "jobzip", 10);
+        // Texts taken as given, cut to their fields.
+        const struct {
+            const char* field;
+            const char* name;
+            int length;
+        } texts[] = { { "requisitionno", "requisitionno", 10 }, { "requestedby", "requestedby", 20 },
+            { "shipvia", "shipvia", 20 }, { "paymentterms", "paymentterms", 6 }, { "fob", "fob", 20 },
+            { "pouser1", "pouser1", 20 }, { "pouser2", "pouser2", 20 }, { "supphone", "supphone", 13 },
+            { "supemail", "supemail", 100 }, { "operator", "operator", 10 }, { "approvedby", "approvedby", 10 },
+            { "approvalID", "approvalid", 10 }, { "supaddstate", "supaddstate", 4 }, { "supaddzip", "supaddzip", 10 },
+            { "jobstate", "jobstate", 4 }, { "jobzip", "jobzip", 10 } };
+        for (const auto& t : texts)
+            setGiven(t.field, t.name, t.length);
         const QString location = fieldaccess::text(orders, "stocklocation");
         orders.Post();
         for (const Values& line : std::as_const(order.lines))
