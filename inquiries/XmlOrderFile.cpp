@@ -326,6 +326,7 @@ bool XmlOrderImport::linePasses(const Values& line)
 QStringList XmlOrderImport::Write()
 {
     failedOrders_ = 0;
+    failures_.clear();
     QStringList written;
     const OrderNumberingRun numbering;
     for (int o = 0; o < orders_.size(); ++o) {
@@ -341,8 +342,11 @@ QStringList XmlOrderImport::Write()
                 BeforeOrderWritten(o);
             writeOrder(order, FileNumbers ? fileNumber : QString());
             written << order.number;
-        } catch (const std::exception&) {
+        } catch (const std::exception& error) {
             ++failedOrders_;
+            const auto* known = dynamic_cast<const Exception*>(&error);
+            failures_ << order.header.value(QStringLiteral("ponumber")) + QStringLiteral(": ")
+                    + (known != nullptr ? known->message() : QString::fromUtf8(error.what()));
         }
     }
     return written;

@@ -67,6 +67,8 @@ public:
     // is rolled back alone, counted in FailedOrders and stays in the file.
     QStringList Write();
     int FailedOrders() const { return failedOrders_; }
+    // Why each failed order failed: its number from the file, ": ", the error.
+    const QStringList& Failures() const { return failures_; }
 
     // Takes the written orders out of the document and saves it whole under
     // the import file's name. Throws Exception ("Error writing reject file ")
@@ -104,5 +106,6 @@ private:
     QList<Order> orders_;
     int validOrders_ = 0;
     int failedOrders_ = 0;
+    QStringList failures_;
     QString rejectList_;
 };

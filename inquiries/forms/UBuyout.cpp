@@ -93,7 +93,8 @@ void TBuyout::importClick()
     QString finished = QStringLiteral("Finished Importing Orders");
     if (import.FailedOrders() > 0)
         finished += QStringLiteral("\nAn error ocoured while writing ") + QString::number(import.FailedOrders())
-            + QStringLiteral(" order(s) to the datadase.\nThese orders will not been deleted from the import file.");
+            + QStringLiteral(" order(s) to the datadase.\nThese orders will not been deleted from the import file.\n")
+            + import.Failures().join(u'\n');
     dialogs().showMessage(finished);
     RecalcImportedOrderTotals(module_.KQDATA, written_);
     if (AutoCommit->isChecked())

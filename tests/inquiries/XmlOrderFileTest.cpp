@@ -18,6 +18,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "tests/inquiries/ImportedOrderRows.h"
+#include "tests/inquiries/InquiryRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -262,6 +263,27 @@ TEST_F(XmlOrderFileTest, TaxGroupsTheHostLacksTakeTheDefaults)
     EXPECT_EQ(fieldOf(lines, "taxgroup").AsString(),
         DefaultTaxGroup({}, {}, {}, {}, {}, {}, QStringLiteral("ACME"), CtlDefaultLocation));
     EXPECT_NE(fieldOf(lines, "taxgroup").AsString().trimmed(), QStringLiteral("NOPE"));
+}
+
+// The README order (a stock, a job, an equipment and an account line) comes
+// back under a new number with its four lines, committed.
+TEST_F(XmlOrderFileTest, TheSampleOrderRoundTrips)
+{
+    inquirytest::storeReceivedAndInvoicedOrder(company);
+    // The stored lines took ids 1 to 4 without the counter.
+    company.setOrderControl({ { "ponextlineno", 100 } });
+    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("000001") }, path);
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1) << import.Failures().join(u'\n').toStdString();
+    RecalcImportedOrderTotals(QZDM->KQDATA, written);
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
+    EXPECT_EQ(importtest::RowCount("podetail", written.first()), 4);
+    EXPECT_EQ(importtest::HeaderValue(written.first(), "postatus").toInt(), 2);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(written.first(), "porevisedamt").toDouble(), 1316);
 }
 
 }
