@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,7 +13,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/FormulaText.h"
 #include "platform/ui/GuardedStep.h"
-#include "reports/PrintToFileRow.h"
+#include "reports/JournalPrintControls.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -43,28 +42,10 @@ TImportPOPrintJnl::TImportPOPrintJnl(const QStringList& orders, QWidget* parent)
     bold.setBold(true);
     title->setFont(bold);
     layout->addWidget(title);
-    auto* form = new QFormLayout;
-    PrinterName = new QLabel(this);
-    form->addRow(QStringLiteral("Printer"), PrinterName);
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    layout->addLayout(form);
-    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
-    PrintToFile = toFile.box;
-    FileFormat = toFile.types;
-    auto* buttons = new QHBoxLayout;
-    PreviewBtn = new QPushButton(QStringLiteral("&Preview"), this);
-    PrintBtn = new QPushButton(QStringLiteral("P&rint"), this);
-    PrinterSetupBtn = new QPushButton(QStringLiteral("Printer &Setup"), this);
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
-    for (QPushButton* button : { PreviewBtn, PrintBtn, PrinterSetupBtn, CancelBtn })
-        buttons->addWidget(button);
-    layout->addLayout(buttons);
+    static_cast<JournalPrintControls&>(*this) = AddJournalPrintControls(*this, *layout, *new QFormLayout);
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
     connect(PrinterSetupBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 
     const QString design = GFDM != nullptr ? JournalDesign(GFDM->sysjrnls, kImportJournalKind).trimmed() : QString();
     if (!design.isEmpty())

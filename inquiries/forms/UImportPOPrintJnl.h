@@ -6,13 +6,9 @@
 #include <QDialog>
 #include <QStringList>
 
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
+#include "reports/JournalPrintControls.h"
 
-class TImportPOPrintJnl final : public QDialog {
+class TImportPOPrintJnl final : public QDialog, public JournalPrintControls {
     Q_OBJECT
 public:
     // Throws Exception without the report module.
@@ -25,15 +21,6 @@ public:
 
     // The report's selection: the orders, each quoted.
     static QString SelectionOf(const QStringList& orders);
-
-    QLabel* PrinterName = nullptr;
-    QDateEdit* ReportDate = nullptr;
-    QCheckBox* PrintToFile = nullptr;
-    QComboBox* FileFormat = nullptr;
-    QPushButton* PreviewBtn = nullptr;
-    QPushButton* PrintBtn = nullptr;
-    QPushButton* PrinterSetupBtn = nullptr;
-    QPushButton* CancelBtn = nullptr;
 
 private:
     // kind 1 preview, 2 printer or file.

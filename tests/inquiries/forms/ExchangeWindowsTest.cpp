@@ -3,6 +3,7 @@
 #include "inquiries/forms/UBuyout.h"
 #include "inquiries/forms/UExportXml.h"
 #include "inquiries/forms/UImportCOs.h"
+#include "inquiries/forms/UImportPOPrintJnl.h"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,21 @@ TEST_F(ExchangeWindows, ChangeOrderImportWritesItsLog)
     QTest::mouseClick(dialog.StartBtn, Qt::LeftButton);
     EXPECT_EQ(contentOf(folder.filePath(QStringLiteral("ImportCOLog.txt"))), QByteArray("Line 1 ADDED.\r\n"));
     EXPECT_EQ(script.failures(), QStringList());
+}
+
+// The audit list selects the written orders; a number read from a file is
+// quoted, so it cannot widen the selection.
+TEST(ImportAuditList, SelectionQuotesEachOrder)
+{
+    const struct {
+        QStringList orders;
+        QString selection;
+    } cases[] = {
+        { { "000001", "000002" }, R"({poheader.ponumber} in ["000001","000002"])" },
+        { { R"(X"] or true or ["Y)" }, R"({poheader.ponumber} in ["X""] or true or [""Y"])" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TImportPOPrintJnl::SelectionOf(c.orders), c.selection);
 }
 
 }
