@@ -9,6 +9,9 @@
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
+#include "inquiries/forms/UBuyout.h"
+#include "inquiries/forms/UExportXml.h"
+#include "inquiries/forms/UImportCOs.h"
 #include "inquiries/forms/UImportPo.h"
 #include "inquiries/forms/UPOHistInquiry.h"
 #include "inquiries/forms/UPOInquiry.h"
@@ -94,6 +97,16 @@ void RegisterTaskWindows()
             dialog.FileEdit->setText(importFile);
         dialog.exec();
     });
+    RegisterTaskWindow(QStringLiteral("TBuyout"), [](QWidget* owner) { return new TBuyout(*QZDM, owner); });
+    RegisterOrderImport(QStringLiteral("xml"), [](const QString& importFile) {
+        TBuyout dialog(*QZDM);
+        if (!importFile.trimmed().isEmpty())
+            dialog.FileEdit->setText(importFile);
+        dialog.exec();
+    });
+    RegisterTaskWindow(
+        QStringLiteral("TExportXml"), [](QWidget* owner) { return new TExportXml(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TImportCOs"), [](QWidget* owner) { return new TImportCOs(*QZDM, owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TPostAPIF"), CreatePostAPIF);
