@@ -1,10 +1,12 @@
 #include "inquiries/forms/UBuyout.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
