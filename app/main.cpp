@@ -20,6 +20,8 @@
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
+#include "inventory/forms/USMSync.h"
+#include "data/host/UKQSMDM.h"
 #include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
 #include "maintenance/UBackup.h"
@@ -94,6 +96,11 @@ void RegisterTaskWindows()
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TSMSync"), [](QWidget* owner) -> QWidget* {
+        if (KQSMDM == nullptr)
+            throw Exception(QStringLiteral("The host's service management is not installed."));
+        return new TSMSync(*QZDM, *KQSMDM, owner);
+    });
     RegisterTaskWindow(
         QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(
