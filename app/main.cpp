@@ -6,6 +6,9 @@
 #include "data/UQZDM.h"
 #include "hostexchange/forms/UPostAPIF.h"
 #include "hostexchange/forms/UPostIC.h"
+#include "hostexchange/forms/USendItems.h"
+#include "data/host/KDDM.h"
+#include "data/host/UKQBLDM.h"
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
@@ -90,6 +93,11 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TPostAPIF"), CreatePostAPIF);
     RegisterTaskWindow(QStringLiteral("TPostIC"), CreatePostIC);
+    RegisterTaskWindow(QStringLiteral("Tsenditems"), [](QWidget* owner) -> QWidget* {
+        if (KQBLDM == nullptr || KQ == nullptr)
+            throw Exception(QStringLiteral("The host's billing is not installed."));
+        return new Tsenditems(QZDM->KQDATA, *KQBLDM, KQ->Session(), owner);
+    });
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
