@@ -7,6 +7,7 @@
 #include "hostexchange/forms/UPostAPIF.h"
 #include "hostexchange/forms/UPostIC.h"
 #include "hostexchange/forms/USendItems.h"
+#include "hostexchange/forms/USNInterface.h"
 #include "data/host/KDDM.h"
 #include "data/host/UKQBLDM.h"
 #include "hostexchange/forms/UPostPo.h"
@@ -97,6 +98,11 @@ void RegisterTaskWindows()
         if (KQBLDM == nullptr || KQ == nullptr)
             throw Exception(QStringLiteral("The host's billing is not installed."));
         return new Tsenditems(QZDM->KQDATA, *KQBLDM, KQ->Session(), owner);
+    });
+    RegisterTaskWindow(QStringLiteral("TSNInterface"), [](QWidget* owner) -> QWidget* {
+        if (KQBLDM == nullptr || KQ == nullptr)
+            throw Exception(QStringLiteral("The host's billing is not installed."));
+        return new TSNInterface(*QZDM, *KQBLDM, KQ->Session(), owner);
     });
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
