@@ -35,6 +35,14 @@ protected:
     SMSyncTest()
     {
         setControl(true, QStringLiteral("1400"));
+        // Only the test's own items take part.
+        TtbTable classes(&QZDM->KQDATA);
+        OpenTableOn(classes, "icclass");
+        for (; !classes.Eof(); classes.Next()) {
+            classes.Edit();
+            classes.FieldByName(QStringLiteral("syncsm")).SetAsBoolean(false);
+            classes.Post();
+        }
         appendRow("icclass", { { "class", QStringLiteral("SMC") }, { "syncsm", true } });
         appendRow("icclass", { { "class", QStringLiteral("NOSM") }, { "syncsm", false } });
         appendRow("location", { { "location", van }, { "smsync", true }, { "smlocation", 2 } });
@@ -230,6 +238,48 @@ TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
         std::exception);
     FaultInjection::Clear();
     EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-A added to SM Masterfile")));
+}
+
+}
+
+namespace {
+
+// The README's walk-through: the service side uses 4 studs from its main
+// warehouse, which the sample matches with the main yard.
+TEST(SMSyncWalkThrough, UsageAtTheServiceWarehouseIsBookedAtTheMainYard)
+{
+    OrderEntryCompany company;
+    const QString stud = QStringLiteral("STUD-2X4");
+    TKQSMDM& sm = *KQSMDM;
+    openIfClosed(sm.SMItems);
+    openIfClosed(sm.SMItemLocs);
+    ASSERT_TRUE(sm.SMItems.Locate(QStringLiteral("PARTNBR"), stud));
+    ASSERT_TRUE(sm.SMItemLocs.Locate(QStringLiteral("STOCKLOC"), 1));
+    sm.SMItemLocs.Edit();
+    sm.SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).SetAsFloat(236);
+    sm.SMItemLocs.Post();
+
+    TSMSyncDm dm(*QZDM, sm);
+    QStringList failures;
+    dm.postingFailed = [&failures](const QString& m) { failures << m; };
+    dm.Synchronise(SMSyncChoice {});
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dm.LogLines().join(QLatin1Char('|')).contains(QStringLiteral("IV updated for STUD-2X4 at MAIN for -4.00")))
+        << dm.LogLines().join(QLatin1Char('|')).toStdString();
+
+    TtbTable trans(&QZDM->KQDATA);
+    OpenTableOn(trans, "ictrans");
+    QStringList usage;
+    for (; !trans.Eof(); trans.Next())
+        if (trans.FieldByName(QStringLiteral("transactiontype")).AsInteger() == 13)
+            usage << trans.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() + QLatin1Char('@')
+                    + trans.FieldByName(QStringLiteral("location")).AsString().trimmed() + QLatin1Char(' ')
+                    + QString::number(trans.FieldByName(QStringLiteral("quantity")).AsFloat());
+    EXPECT_EQ(usage, QStringList { QStringLiteral("STUD-2X4@MAIN -4") });
+    ASSERT_TRUE(sm.SMItems.Locate(QStringLiteral("PARTNBR"), stud));
+    ASSERT_TRUE(sm.SMItemLocs.Locate(QStringLiteral("STOCKLOC"), 1));
+    EXPECT_DOUBLE_EQ(sm.SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).AsFloat(), 236);
+    EXPECT_DOUBLE_EQ(sm.SMItems.FieldByName(QStringLiteral("TOTALQTY")).AsFloat(), 256);
 }
 
 }
