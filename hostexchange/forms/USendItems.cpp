@@ -13,6 +13,7 @@
 #include "hostexchange/BillingItems.h"
 #include "inventory/ItemMasterRules.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
 
 Tsenditems::Tsenditems(TtbDatabase& database, TKQBLDM& billing, VendorSession& session, QWidget* parent)
     : QDialog(parent)
@@ -49,7 +50,7 @@ Tsenditems::Tsenditems(TtbDatabase& database, TKQBLDM& billing, VendorSession& s
     layout->addWidget(options);
     layout->addWidget(Progress);
     layout->addLayout(buttons);
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { BitBtn1Click(); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { guarded([this] { BitBtn1Click(); }); });
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
 }
 
@@ -59,7 +60,7 @@ void Tsenditems::showEvent(QShowEvent* event)
     if (missingCodes_) {
         missingCodes_ = false;
         // Once the dialog is on screen, as its message speaks over it.
-        QTimer::singleShot(0, this, [this] { FormActivate(); });
+        QTimer::singleShot(0, this, [this] { guarded([this] { FormActivate(); }); });
     }
 }
 

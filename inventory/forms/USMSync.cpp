@@ -23,6 +23,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
 
 namespace {
 
@@ -129,9 +130,9 @@ TSMSync::TSMSync(TQZDM& module, TKQSMDM& serviceParts, QWidget* parent)
     layout->addLayout(buttons);
 
     connect(SellPrice, &QButtonGroup::idClicked, this, [this] { SellPriceClick(); });
-    connect(StartBtn, &QPushButton::clicked, this, [this] { StartBtnClick(); });
+    connect(StartBtn, &QPushButton::clicked, this, [this] { guarded([this] { StartBtnClick(); }); });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
-    connect(SpeedButton1, &QPushButton::clicked, this, [this] { SpeedButton1Click(); });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     dm_->progress = [this](int done, int total) {
         PB1->setMaximum(total);
         PB1->setValue(done);
