@@ -54,6 +54,28 @@ namespace {
 
 }
 
+BillingUnitValues BillingCostingRule(const BillingStockFigures& figures)
+{
+    double d = 0;
+    if (figures.locationQuantity != 0)
+        d = figures.locationValue / figures.locationQuantity;
+    if (d == 0 && figures.itemQuantity != 0)
+        d = figures.itemValue / figures.itemQuantity;
+    double b = d;
+    if (d == 0)
+        d = figures.mostRecentCost;
+    if (figures.costingMethod == 2) {
+        b = figures.standardCost;
+        if (d == 0)
+            d = b;
+    } else if (figures.costingMethod == 5) {
+        b = figures.mostRecentCost;
+        if (d == 0)
+            d = b;
+    }
+    return { d, b };
+}
+
 QString BillingLineKey(const BillingLine& line)
 {
     return QStringLiteral("%1|%2|%3|%4|%5")
@@ -205,28 +227,21 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
                 ? line.units * number(units, "conversionfactor")
                 : line.units;
 
-            // The costing rule: the location's average, else the item's, else
-            // the most recent cost; standard and most-recent methods mark up
-            // at their own cost.
             const bool rowExists = rows.FindKey({ item, location });
-            double d = 0;
-            if (rowExists && number(rows, "qtyonhand") != 0)
-                d = number(rows, "valueonhand") / number(rows, "qtyonhand");
-            if (d == 0 && number(items, "quantityonhand") != 0)
-                d = number(items, "valueonhand") / number(items, "quantityonhand");
-            double b = d;
-            if (d == 0)
-                d = number(items, "mostrecentcost");
             const int method = fieldOf(items, "costingmethod").AsInteger();
-            if (method == 2) {
-                b = number(items, "standardcost");
-                if (d == 0)
-                    d = b;
-            } else if (method == 5) {
-                b = number(items, "mostrecentcost");
-                if (d == 0)
-                    d = b;
+            BillingStockFigures figures;
+            figures.costingMethod = method;
+            if (rowExists) {
+                figures.locationQuantity = number(rows, "qtyonhand");
+                figures.locationValue = number(rows, "valueonhand");
             }
+            figures.itemQuantity = number(items, "quantityonhand");
+            figures.itemValue = number(items, "valueonhand");
+            figures.mostRecentCost = number(items, "mostrecentcost");
+            figures.standardCost = number(items, "standardcost");
+            const BillingUnitValues unit = BillingCostingRule(figures);
+            const double d = unit.cost;
+            const double b = unit.markup;
 
             // Accounts of the location and the item's class.
             locations.FindKey({ location });

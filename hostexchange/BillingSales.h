@@ -38,6 +38,25 @@ struct BillingLine {
     bool taken = false;
 };
 
+// The unit values of a billing line's stock row: cost (d) and the value the
+// cost send books for the sale or job (B).
+struct BillingUnitValues {
+    double cost = 0;
+    double markup = 0;
+};
+
+// What a line's item holds at the line's location and in all.
+struct BillingStockFigures {
+    int costingMethod = 0;
+    double locationQuantity = 0, locationValue = 0;
+    double itemQuantity = 0, itemValue = 0;
+    double mostRecentCost = 0, standardCost = 0;
+};
+
+// The location's average, else the item's, else the most recent cost;
+// standard-cost (2) and most-recent-cost (5) items mark up at that cost.
+BillingUnitValues BillingCostingRule(const BillingStockFigures& figures);
+
 // The line's identity in the host, as its stock row carries it.
 QString BillingLineKey(const BillingLine& line);
 

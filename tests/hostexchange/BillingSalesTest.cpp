@@ -155,3 +155,31 @@ TEST_F(BillingSalesTest, AFailureAtAnyWriteNeverBooksALineTwice)
 }
 
 }
+
+namespace {
+
+TEST(BillingCostingRule, TheLocationAverageFirstThenTheItemsThenTheMostRecentCost)
+{
+    struct Case {
+        const char* name;
+        BillingStockFigures figures;
+        double cost, markup;
+    };
+    // method, location qty/value, item qty/value, most recent, standard.
+    const Case cases[] = {
+        { "location average", { 1, 10, 25, 20, 80, 9, 7 }, 2.5, 2.5 },
+        { "item average when the location holds nothing", { 1, 0, 0, 20, 80, 9, 7 }, 4, 4 },
+        { "most recent cost when nothing is held", { 1, 0, 0, 0, 0, 9, 7 }, 9, 0 },
+        { "standard cost marks up at standard", { 2, 10, 25, 20, 80, 9, 7 }, 2.5, 7 },
+        { "standard cost item holding nothing", { 2, 0, 0, 0, 0, 0, 7 }, 7, 7 },
+        { "most recent cost marks up at it", { 5, 10, 25, 20, 80, 9, 7 }, 2.5, 9 },
+        { "a negative location is still its own average", { 4, -2, -6, 20, 80, 9, 7 }, 3, 3 },
+    };
+    for (const Case& c : cases) {
+        const BillingUnitValues unit = BillingCostingRule(c.figures);
+        EXPECT_DOUBLE_EQ(unit.cost, c.cost) << c.name;
+        EXPECT_DOUBLE_EQ(unit.markup, c.markup) << c.name;
+    }
+}
+
+}
