@@ -6,6 +6,10 @@
 #include "data/UQZDM.h"
 #include "hostexchange/forms/UPostAPIF.h"
 #include "hostexchange/forms/UPostIC.h"
+#include "hostexchange/forms/USendItems.h"
+#include "hostexchange/forms/USNInterface.h"
+#include "data/host/KDDM.h"
+#include "data/host/UKQBLDM.h"
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
@@ -27,6 +31,8 @@
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
+#include "inventory/forms/USMSync.h"
+#include "data/host/UKQSMDM.h"
 #include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
 #include "inventory/forms/UIcReceiptsBtch.h"
@@ -111,6 +117,16 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TPostAPIF"), CreatePostAPIF);
     RegisterTaskWindow(QStringLiteral("TPostIC"), CreatePostIC);
+    RegisterTaskWindow(QStringLiteral("Tsenditems"), [](QWidget* owner) -> QWidget* {
+        if (KQBLDM == nullptr || KQ == nullptr)
+            throw Exception(QStringLiteral("The host's billing is not installed."));
+        return new Tsenditems(QZDM->KQDATA, *KQBLDM, KQ->Session(), owner);
+    });
+    RegisterTaskWindow(QStringLiteral("TSNInterface"), [](QWidget* owner) -> QWidget* {
+        if (KQBLDM == nullptr || KQ == nullptr)
+            throw Exception(QStringLiteral("The host's billing is not installed."));
+        return new TSNInterface(*QZDM, *KQBLDM, KQ->Session(), owner);
+    });
     RegisterTaskWindow(QStringLiteral("TAddCharges"), [](QWidget* owner) { return new TAddCharges(owner); });
     RegisterTaskWindow(
         QStringLiteral("TCategories"), [](QWidget* owner) { return new TCategories(QZDM->KQDATA, owner); });
@@ -122,6 +138,11 @@ void RegisterTaskWindows()
         QStringLiteral("TICRecptCtrl"), [](QWidget* owner) { return new TICRecptCtrl(owner); });
     RegisterTaskWindow(QStringLiteral("TIssuesCtrl"), [](QWidget* owner) { return new TIssuesCtrl(*QZDM, owner); });
     RegisterTaskWindow(QStringLiteral("TImportIssues"), [](QWidget* owner) { return new TImportIssues(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TSMSync"), [](QWidget* owner) -> QWidget* {
+        if (KQSMDM == nullptr)
+            throw Exception(QStringLiteral("The host's service management is not installed."));
+        return new TSMSync(*QZDM, *KQSMDM, owner);
+    });
     RegisterTaskWindow(
         QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(

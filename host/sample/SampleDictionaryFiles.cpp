@@ -121,8 +121,9 @@ key 1 duplicates wonumber
             parts.push_back(record({ { "SYSPARTNBR", p.id }, { "PARTNBR", QString::fromLatin1(p.number) },
                 { "DESCRIPTION", QString::fromLatin1(p.description) }, { "STANDARDCOST", p.standard },
                 { "AVERAGECOST", p.average }, { "LEVEL1PRICE", p.price },
-                { "QTYONHAND", p.warehouse + p.van }, { "QTYONORDER", 0.0 },
-                { "TOTALQTY", p.warehouse + p.van }, { "LASTPRICE", p.standard },
+                // The part record's own quantity lies outside the service
+                // locations; the total counts it once with theirs.
+                { "QTYONHAND", 0.0 }, { "QTYONORDER", 0.0 }, { "TOTALQTY", p.warehouse + p.van }, { "LASTPRICE", p.standard },
                 { "LASTACTDATE", lastActivity } }));
             for (const auto& [location, quantity] : { std::pair { 1, p.warehouse }, { 2, p.van } })
                 locationItems.push_back(record({ { "STOCKLOC", location }, { "SYSPARTNBR", p.id },

@@ -391,6 +391,7 @@ namespace {
         { "11500.00", "Intercompany Receivable", 1 },
         { "14000.00", "Inventory - Materials", 1 },
         { "14100.00", "Inventory - Stock Receipts", 1 },
+        { "14200.00", "Service Parts Clearing", 1 },
         { "20000.00", "Accounts Payable", 3 },
         { "21500.00", "Intercompany Payable", 3 },
         { "40000.00", "Contract Revenue", 7 },

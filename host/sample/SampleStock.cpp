@@ -143,6 +143,8 @@ namespace {
         return total;
     }
 
+    bool isMain(const char* location) { return text(location) == QLatin1String("MAIN"); }
+
     std::vector<SampleRecord> locations()
     {
         std::vector<SampleRecord> rows;
@@ -152,7 +154,9 @@ namespace {
                 { "prefix", HostKeys::rightJustify(text(l.prefix), 20) }, { "address1", text(l.address) },
                 { "city", QStringLiteral("Springdale") }, { "state", QStringLiteral("OR") },
                 { "zip", QStringLiteral("97477") }, { "phone", text(l.phone) },
-                { "taxgroup", QStringLiteral("ORT") } }));
+                { "taxgroup", QStringLiteral("ORT") },
+                // The main yard is the service side's main warehouse.
+                { "smsync", isMain(l.code) }, { "smlocation", isMain(l.code) ? 1 : 0 } }));
         return rows;
     }
 
@@ -165,7 +169,9 @@ namespace {
         for (const ClassDef& c : Classes)
             rows.push_back(record({ { "class", text(c.code) }, { "description", text(c.description) },
                 { "revaccount", baseAccount("40000.00") }, { "costaccount", baseAccount(c.costAccount) },
-                { "stockaccount", baseAccount("14000.00") }, { "taxgroup", QStringLiteral("ORT") } }));
+                { "stockaccount", baseAccount("14000.00") }, { "taxgroup", QStringLiteral("ORT") },
+                // Studs and sheet goods are also the service side's parts.
+                { "syncsm", text(c.code) == QLatin1String("LUMBER") } }));
         return rows;
     }
 
@@ -256,7 +262,10 @@ namespace {
             rows.push_back(record({ { "itemcode", text(s.item) }, { "location", text(s.location) },
                 { "binlocation", text(s.bin) }, { "qtyonhand", s.onHand }, { "valueonhand", s.onHand * cost },
                 { "minquantity", s.minimum }, { "maxquantity", s.maximum }, { "reorderquantity", s.reorder },
-                { "unitrate", cost }, { "qtyonorder", 0.0 }, { "lastreceiveddate", Received } }));
+                { "unitrate", cost }, { "qtyonorder", 0.0 }, { "lastreceiveddate", Received },
+                // The service warehouse held what the main yard holds at the
+                // last synchronisation.
+                { "lastsmqoh", isMain(s.location) ? s.onHand : 0.0 } }));
         }
         return rows;
     }

@@ -1,0 +1,366 @@
+#include "hostexchange/BillingSales.h"
+
+#include <QVariantList>
+
+#include "data/FolderSettings.h"
+#include "data/LockHandler.h"
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/OwnerNameWrite.h"
+#include "data/host/UKQBLDM.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockTransactions.h"
+#include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/db/Table.h"
+
+namespace hostexchange {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::set;
+    using fieldaccess::text;
+
+    // The owner-name record type of the billing lines.
+    constexpr int billingLineRecordType = 8;
+    const QString notStockItem = QStringLiteral("Not a stock item. Will not be updated");
+    // The stock row's note that names the billing line it books.
+    const QString lineNoteTag = QStringLiteral("Billing line ");
+
+    QString trimmed(const TtbTable& table, const char* field) { return text(table, field).trimmed(); }
+
+    void openGuarded(TtbTable& table, const char* file, const char* index, const char* description)
+    {
+        OpenTableOn(table, file, index);
+        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
+    }
+
+    // Whether the host line under table is the line.
+    bool locateLine(TtbTable& lines, const BillingLine& line)
+    {
+        return lines.Locate(QStringLiteral("IICUST;IICONT;IIGDATE;IIGSEQ;IISEQ"),
+            QVariantList { line.customer, line.contract, line.generated, line.generation, line.sequence },
+            loCaseInsensitive);
+    }
+
+}
+
+BillingUnitValues BillingCostingRule(const BillingStockFigures& figures)
+{
+    double d = 0;
+    if (figures.locationQuantity != 0)
+        d = figures.locationValue / figures.locationQuantity;
+    if (d == 0 && figures.itemQuantity != 0)
+        d = figures.itemValue / figures.itemQuantity;
+    double b = d;
+    if (d == 0)
+        d = figures.mostRecentCost;
+    if (figures.costingMethod == 2) {
+        b = figures.standardCost;
+        if (d == 0)
+            d = b;
+    } else if (figures.costingMethod == 5) {
+        b = figures.mostRecentCost;
+        if (d == 0)
+            d = b;
+    }
+    return { d, b };
+}
+
+QString BillingLineKey(const BillingLine& line)
+{
+    return QStringLiteral("%1|%2|%3|%4|%5")
+        .arg(line.customer.trimmed().toUpper(), line.contract.trimmed().toUpper(),
+            line.generated.toString(Qt::ISODate))
+        .arg(line.generation)
+        .arg(line.sequence);
+}
+
+BillingSalesUpdate::BillingSalesUpdate(TQZDM& module, TKQBLDM& billing, VendorSession& session)
+    : module_(module)
+    , billing_(billing)
+    , session_(session)
+{
+    TtbTable items(&module.KQDATA);
+    OpenTableOn(items, "itmmastr");
+    for (; !items.Eof(); items.Next()) {
+        const QString reference = trimmed(items, "reference");
+        if (reference.isEmpty()) {
+            itemsWithoutReference_ = true;
+            continue;
+        }
+        const QString item = trimmed(items, "itemcode");
+        itemByReference_.insert(reference.toUpper(), item);
+        defaultCostCodes_.insert(item, trimmed(items, "defaultcostcode"));
+    }
+    TtbTable control(&module.KQDATA);
+    OpenTableOn(control, "control");
+    useReference2_ = fieldOf(control, "usesnref1").AsBoolean();
+    jobItems_ = fieldOf(control, "snjobitems").AsBoolean();
+    jobIssues_ = fieldOf(control, "snjiissues").AsBoolean();
+    defaultCostCode_ = text(control, "sndefaultjcc");
+    defaultCategory_ = text(control, "sndefaultcat");
+    stockAccount_ = trimmed(control, "glstockac");
+    costAccount_ = trimmed(control, "wipmaterials");
+}
+
+void BillingSalesUpdate::Load()
+{
+    Lines.clear();
+    TtbTable& lines = billing_.BILLINGITEM;
+    openIfClosed(lines);
+    lines.Refresh();
+    TtbTable locations(&module_.KQDATA);
+    OpenTableOn(locations, "location", "location");
+    TtbTable& headers = billing_.BILLINGHEADER;
+    if (useReference2_)
+        openIfClosed(headers);
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        BillingLine line;
+        line.standardItem = trimmed(lines, "IISITEM");
+        line.job = text(lines, "IIJOB");
+        if (line.standardItem.isEmpty() || fieldOf(lines, "IIMISC").AsInteger() != 0
+            || (!jobItems_ && !line.job.trimmed().isEmpty()))
+            continue;
+        line.customer = text(lines, "IICUST");
+        line.contract = text(lines, "IICONT");
+        line.generated = fieldOf(lines, "IIGDATE").AsDate();
+        line.generation = fieldOf(lines, "IIGSEQ").AsInteger();
+        line.sequence = fieldOf(lines, "IISEQ").AsInteger();
+        line.extra = text(lines, "IIEXTRA");
+        line.costCode = text(lines, "IICCODE");
+        line.units = number(lines, "IIUNITS");
+        line.unit = trimmed(lines, "IIUOM");
+        line.amount = number(lines, "IIAMT");
+        if (useReference2_
+            && headers.Locate(QStringLiteral("ICUST;ICNTRCT;IGDATE;IGSEQ"),
+                QVariantList { line.customer, line.contract, line.generated, line.generation }, loCaseInsensitive)) {
+            const QString reference2 = trimmed(headers, "IREF2");
+            if (!reference2.isEmpty() && locations.Locate(QStringLiteral("location"), reference2, loCaseInsensitive))
+                line.location = reference2.toUpper();
+        }
+        if (jobIssues_ && !line.job.trimmed().isEmpty()) {
+            const QString item = itemByReference_.value(line.standardItem.toUpper());
+            const QString costCode = defaultCostCodes_.value(item);
+            line.costCode = costCode.isEmpty() ? defaultCostCode_ : costCode;
+            line.category = defaultCategory_;
+        }
+        Lines.push_back(line);
+    }
+}
+
+QString BillingSalesUpdate::Status(const BillingLine& line) const
+{
+    if (!itemByReference_.contains(line.standardItem.trimmed().toUpper()))
+        return notStockItem;
+    QString status;
+    if (jobIssues_ && !line.job.trimmed().isEmpty()) {
+        if (line.costCode.trimmed().isEmpty())
+            status = QStringLiteral("Missing Cost Code. Will not be updated.");
+        if (StdCategoriesExist && line.category.trimmed().isEmpty())
+            status = QStringLiteral("Missing Category. Will not be updated.");
+    }
+    return status;
+}
+
+QSet<QString> BillingSalesUpdate::bookedLineKeys() const
+{
+    TtbTable trans(&module_.KQDATA);
+    OpenTableOn(trans, "ictrans");
+    QSet<QString> keys;
+    const TField& type = fieldOf(trans, "transactiontype");
+    const TField& note = fieldOf(trans, "ictrannote");
+    for (; !trans.Eof(); trans.Next()) {
+        const int kind = type.AsInteger();
+        if (kind != int(inventory::StockTransactionType::BillingSale)
+            && kind != int(inventory::StockTransactionType::BillingJobIssue))
+            continue;
+        const QString text = note.AsString();
+        if (text.startsWith(lineNoteTag))
+            keys.insert(text.mid(lineNoteTag.size()));
+    }
+    return keys;
+}
+
+QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
+{
+    QList<qint64> counters;
+    try {
+        const QSet<QString> booked = bookedLineKeys();
+        TransactionGuard transaction(module_.KQDATA);
+        TtbTable items(&module_.KQDATA), units(&module_.KQDATA), rows(&module_.KQDATA), trans(&module_.KQDATA),
+            locations(&module_.KQDATA), classes(&module_.KQDATA), layers(&module_.KQDATA);
+        openGuarded(items, "itmmastr", "itemcode", "item");
+        OpenTableOn(units, "unitsofm");
+        openGuarded(rows, "itemlocs", "itemcode;location", "item location");
+        openGuarded(trans, "ictrans", "counter", "item transaction");
+        OpenTableOn(locations, "location", "location");
+        OpenTableOn(classes, "icclass", "class");
+        inventory::OpenLayerTable(layers);
+        GuardRecordErrors(layers, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+
+        for (BillingLine& line : Lines) {
+            if (line.taken || line.location.trimmed().isEmpty() || Status(line).startsWith(QStringLiteral("Missing")))
+                continue;
+            const QString item = itemByReference_.value(line.standardItem.trimmed().toUpper());
+            if (item.isEmpty() || !items.FindKey({ item }))
+                continue;
+            const QString key = BillingLineKey(line);
+            if (booked.contains(key)) {
+                line.taken = true;
+                continue;
+            }
+            const QString location = line.location.trimmed().toUpper();
+            const bool jobIssue = jobIssues_ && !line.job.trimmed().isEmpty();
+            const double quantity
+                = units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, line.unit },
+                      loCaseInsensitive)
+                ? line.units * number(units, "conversionfactor")
+                : line.units;
+
+            const bool rowExists = rows.FindKey({ item, location });
+            const int method = fieldOf(items, "costingmethod").AsInteger();
+            BillingStockFigures figures;
+            figures.costingMethod = method;
+            if (rowExists) {
+                figures.locationQuantity = number(rows, "qtyonhand");
+                figures.locationValue = number(rows, "valueonhand");
+            }
+            figures.itemQuantity = number(items, "quantityonhand");
+            figures.itemValue = number(items, "valueonhand");
+            figures.mostRecentCost = number(items, "mostrecentcost");
+            figures.standardCost = number(items, "standardcost");
+            const BillingUnitValues unit = BillingCostingRule(figures);
+            const double d = unit.cost;
+            const double b = unit.markup;
+
+            // Accounts of the location and the item's class.
+            locations.FindKey({ location });
+            const QString prefix = trimmed(locations, "prefix");
+            const QString itemClass = trimmed(items, "class");
+            const bool hasClass = !itemClass.isEmpty() && classes.FindKey({ itemClass });
+            const QString classStock = hasClass ? trimmed(classes, "stockaccount") : QString();
+            const QString classCost = hasClass ? trimmed(classes, "costaccount") : QString();
+            const QString stock = classStock.isEmpty() ? stockAccount_ : classStock;
+            const QString cost = classCost.isEmpty() ? costAccount_ : classCost;
+            const QString credit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + stock));
+            QString debit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + cost));
+            if (jobIssue && cost.isEmpty()) {
+                // A job issue is posted with the accounts worked out so far
+                // when the job's account cannot be found.
+                try {
+                    debit = FormatGLAccount(PrefixBalanceSheetAccount(DefaultGLAccount(line.job, line.extra,
+                        line.costCode, line.category, QString(), QString(), item, location, QString())));
+                } catch (const Exception&) {
+                }
+            }
+
+            trans.Append();
+            fieldOf(trans, "location").SetAsString(location);
+            fieldOf(trans, "itemcode").SetAsString(item);
+            fieldOf(trans, "description").SetAsString(QString(QStringLiteral("Sales Invoice to ") + line.customer.trimmed()).left(30));
+            set(trans, "quantity", -quantity);
+            set(trans, "cost", RoundCurrency(-(d * quantity)));
+            set(trans, "markup", RoundCurrency(-(b * quantity)));
+            fieldOf(trans, "date").SetAsDate(line.generated);
+            fieldOf(trans, "accountingdate").SetAsDate(accountingDate);
+            set(trans, "issuevalue", jobIssue ? -line.amount : line.amount);
+            if (jobIssue) {
+                fieldOf(trans, "job").SetAsString(line.job.trimmed());
+                fieldOf(trans, "extra").SetAsString(line.extra.trimmed());
+                fieldOf(trans, "costcode").SetAsString(line.costCode.trimmed());
+                fieldOf(trans, "category").SetAsString(line.category.trimmed());
+            }
+            fieldOf(trans, "transactiontype")
+                .SetAsInteger(int(jobIssue ? inventory::StockTransactionType::BillingJobIssue
+                                           : inventory::StockTransactionType::BillingSale));
+            fieldOf(trans, "debitac").SetAsString(debit);
+            fieldOf(trans, "creditac").SetAsString(credit);
+            fieldOf(trans, "datestamp").SetAsDate(QDate::currentDate());
+            fieldOf(trans, "operator").SetAsString(UserID);
+            fieldOf(trans, "kqupdate").SetAsString(inventory::UnsentFlag());
+            fieldOf(trans, "ictrannote").SetAsString(lineNoteTag + key);
+            trans.Post();
+            if (inventory::CostedByLayers(method)) {
+                inventory::ConsumeCostLayers(module_, layers, trans, inventory::LayerOrderOf(method),
+                    inventory::CostLayerOptions::BillingSale());
+                if (fieldaccess::editing(trans))
+                    trans.Post();
+            }
+            const double booked = number(trans, "cost");
+            counters << fieldOf(trans, "counter").AsLargeInt();
+
+            if (rows.FindKey({ item, location })) {
+                rows.Edit();
+                set(rows, "qtyonhand", number(rows, "qtyonhand") - quantity);
+                set(rows, "valueonhand", number(rows, "valueonhand") + booked);
+            } else {
+                rows.Append();
+                fieldOf(rows, "itemcode").SetAsString(item);
+                fieldOf(rows, "location").SetAsString(location);
+                set(rows, "qtyonhand", -quantity);
+                set(rows, "valueonhand", booked);
+            }
+            rows.Post();
+            items.Edit();
+            set(items, "quantityonhand", number(items, "quantityonhand") - quantity);
+            set(items, "valueonhand", number(items, "valueonhand") + booked);
+            items.Post();
+            line.taken = true;
+        }
+        transaction.Commit();
+    } catch (const std::exception&) {
+        for (BillingLine& line : Lines)
+            line.taken = false;
+        throw Exception(
+            QStringLiteral("An error occurred processing your sales tranactions. Your Database has been rolled back."));
+    }
+    markTaken(QStringLiteral("There were errors on updating from Billing\n and your data has been rolled back"));
+    return counters;
+}
+
+void BillingSalesUpdate::Clear()
+{
+    for (BillingLine& line : Lines)
+        if (Status(line) == notStockItem)
+            line.taken = true;
+    markTaken(QStringLiteral("There were errors  on updating from  Billing\n and your data has been rolled back"));
+}
+
+void BillingSalesUpdate::markTaken(const QString& failure)
+{
+    bool pending = false;
+    for (const BillingLine& line : Lines)
+        pending = pending || line.taken;
+    if (!pending)
+        return;
+    TtbTable& lines = billing_.BILLINGITEM;
+    try {
+        const ScopedFlag ownerNameInUse(BillingOwnerNameInUse);
+        const OwnerNameWrite write(
+            session_, billing_.HostBLIFolder + QStringLiteral("Billed.bli"), lines, billingLineRecordType);
+        TransactionGuard transaction(*lines.Database());
+        for (const BillingLine& line : Lines) {
+            if (!line.taken || !locateLine(lines, line))
+                continue;
+            lines.Edit();
+            fieldOf(lines, "IIMISC").SetAsInteger(1);
+            lines.Post();
+        }
+        transaction.Commit();
+    } catch (const std::exception&) {
+        throw Exception(failure);
+    }
+    Load();
+}
+
+}

@@ -1,0 +1,424 @@
+#include "inventory/SMSync.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <QVariantList>
+
+#include "data/FolderSettings.h"
+#include "data/LockHandler.h"
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQSMDM.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockTransactions.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/os/DesktopLauncher.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::set;
+    using fieldaccess::text;
+
+    // The service file's number of the part record itself.
+    constexpr int partRecordStockLocation = 999;
+
+    void openGuarded(TtbTable& table, const char* file, const char* index, const char* description)
+    {
+        OpenTableOn(table, file, index);
+        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
+    }
+
+    QString fixed2(double value) { return QString::number(value, 'f', 2); }
+
+    double hostNumber(const TtbTable& table, const char* field) { return fieldOf(table, field).AsFloat(); }
+
+}
+
+void CheckSMSyncChoice(SMSellPrice option, const QString& markupText, const QString& priceList)
+{
+    if (option == SMSellPrice::MarkupOnRecentCost && markupText.trimmed().isEmpty())
+        throw Exception(QStringLiteral("You must enter a markup amount."));
+    if (option == SMSellPrice::PriceList && priceList.trimmed().isEmpty())
+        throw Exception(QStringLiteral("You must select a pricelist."));
+}
+
+TSMSyncDm::TSMSyncDm(TQZDM& module, TKQSMDM& serviceParts)
+    : module_(module)
+    , sm_(serviceParts)
+    , items_(&module.KQDATA)
+    , rows_(&module.KQDATA)
+    , classes_(&module.KQDATA)
+    , locations_(&module.KQDATA)
+    , trans_(&module.KQDATA)
+    , prices_(&module.KQDATA)
+    , layers_(&module.KQDATA)
+    , control_(&module.KQDATA)
+{
+    OpenTableOn(control_, "control");
+    syncLocations_ = fieldOf(control_, "syncsmlocs").AsBoolean();
+    clearingAccount_ = text(control_, "smclearing").trimmed();
+    control_.Close();
+    QFile file(LogFile());
+    if (file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        QTextStream in(&file);
+        while (!in.atEnd())
+            log_ << in.readLine();
+    }
+}
+
+QString TSMSyncDm::LogFile() { return QDir(DataFolder).filePath(QStringLiteral("SMSync.txt")); }
+
+void TSMSyncDm::ShowLog()
+{
+    try {
+        desktopLauncher().openDocument(LogFile());
+    } catch (const Exception&) {
+        throw Exception(QStringLiteral("Could not open the SM Synchronization log file \"SMSync.txt\""));
+    }
+}
+
+void TSMSyncDm::AddLogLine(const QString& text)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    log_ << now.date().toString(FormatSettings::ShortDateFormat()) + QStringLiteral("  ")
+            + now.time().toString(QStringLiteral("hh:mm:ss")) + QStringLiteral("   ") + SessionUserName
+            + QStringLiteral("   ") + text;
+}
+
+void TSMSyncDm::saveLog() const
+{
+    QFile file(LogFile());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+        throw Exception(QStringLiteral("Could not write the log file ") + LogFile());
+    QTextStream out(&file);
+    for (const QString& line : log_)
+        out << line << '\n';
+}
+
+void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
+{
+    if (syncLocations_ && clearingAccount_.isEmpty())
+        throw Exception(QStringLiteral("The SM Clearing Account in data folder settings has not been setup.  "
+                                       "Synchronization cannot proceed."));
+    choice_ = choice;
+    // The log is saved however the run ends: host records written before an
+    // error stay, and the log is the only account of them.
+    try {
+        run();
+    } catch (...) {
+        try {
+            saveLog();
+        } catch (const Exception&) {
+            // The run's own error is the one to show.
+        }
+        throw;
+    }
+    saveLog();
+}
+
+void TSMSyncDm::run()
+{
+    openGuarded(items_, "itmmastr", "itemcode", "item");
+    openGuarded(rows_, "itemlocs", "itemcode;location", "item location");
+    OpenTableOn(classes_, "icclass", "class");
+    OpenTableOn(locations_, "location", "location");
+    openGuarded(trans_, "ictrans", "counter", "item transaction");
+    OpenTableOn(prices_, "icpricelist", "pricelistcode;itemcode");
+    OpenLayerTable(layers_);
+    GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+    openIfClosed(sm_.SMItems);
+    openIfClosed(sm_.SMItemLocs);
+
+    partRecordLocation_.clear();
+    for (locations_.First(); !locations_.Eof(); locations_.Next())
+        if (fieldOf(locations_, "smsync").AsBoolean()
+            && fieldOf(locations_, "smlocation").AsInteger() == partRecordStockLocation)
+            partRecordLocation_ = text(locations_, "location").trimmed();
+
+    const int total = items_.RecordCount();
+    int done = 0;
+    for (items_.First(); !items_.Eof(); items_.Next()) {
+        if (progress)
+            progress(done++, total);
+        const QString itemClass = text(items_, "class").trimmed();
+        if (itemClass.isEmpty() || !classes_.FindKey({ itemClass }) || !fieldOf(classes_, "syncsm").AsBoolean())
+            continue;
+        syncItem();
+    }
+}
+
+bool TSMSyncDm::findPart(const QString& item)
+{
+    return sm_.SMItems.Locate(QStringLiteral("PARTNBR"), item, loCaseInsensitive);
+}
+
+void TSMSyncDm::syncItem()
+{
+    const QString item = text(items_, "itemcode").trimmed();
+    SyncPart(item);
+    if (!syncLocations_)
+        return;
+    AddMissingItemLocations(item);
+
+    bool partRecordMet = false;
+    rows_.SetRange({ item }, { item });
+    for (; !rows_.Eof(); rows_.Next()) {
+        const QString location = text(rows_, "location").trimmed();
+        bool answered = true;
+        if (locations_.FindKey({ location }) && fieldOf(locations_, "smsync").AsBoolean()) {
+            const int stockLocation = fieldOf(locations_, "smlocation").AsInteger();
+            answered = stockLocation == partRecordStockLocation ? SyncPartQuantity(item)
+                                                                : SyncStockLocation(item, stockLocation);
+        }
+        partRecordMet = partRecordMet || location.compare(partRecordLocation_, Qt::CaseInsensitive) == 0;
+        // A row whose usage could not be booked keeps its last service
+        // quantity, so the next run books that usage again.
+        if (answered) {
+            rows_.Edit();
+            set(rows_, "lastsmqoh", number(rows_, "qtyonhand"));
+            rows_.Post();
+        }
+    }
+    rows_.CancelRange();
+
+    if (!partRecordMet && !partRecordLocation_.isEmpty()) {
+        rows_.Append();
+        fieldOf(rows_, "itemcode").SetAsString(item);
+        fieldOf(rows_, "location").SetAsString(partRecordLocation_);
+        set(rows_, "lastsmqoh", 0);
+        rows_.Post();
+        if (!rows_.FindKey({ item, partRecordLocation_ }))
+            throw Exception(QStringLiteral("Item location ") + item + QStringLiteral(" at ") + partRecordLocation_
+                + QStringLiteral(" is missing."));
+        locations_.FindKey({ partRecordLocation_ });
+        if (SyncPartQuantity(item)) {
+            rows_.Edit();
+            set(rows_, "lastsmqoh", number(rows_, "qtyonhand"));
+            rows_.Post();
+        }
+    }
+
+    if (findPart(item)) {
+        double total = hostNumber(sm_.SMItems, "QTYONHAND");
+        for (sm_.SMItemLocs.First(); !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
+            total += hostNumber(sm_.SMItemLocs, "QTYONHAND");
+        sm_.SMItems.Edit();
+        set(sm_.SMItems, "TOTALQTY", total);
+        sm_.SMItems.Post();
+    }
+}
+
+void TSMSyncDm::SyncPart(const QString& item)
+{
+    TtbTable& parts = sm_.SMItems;
+    if (findPart(item)) {
+        parts.Edit();
+    } else {
+        parts.Append();
+        fieldOf(parts, "PARTNBR").SetAsString(item);
+        AddLogLine(QStringLiteral("Item ") + item + QStringLiteral(" added to SM Masterfile"));
+    }
+    fieldOf(parts, "DESCRIPTION").SetAsString(text(items_, "itemdescription").left(40));
+    if (choice_.sellPrice) {
+        switch (*choice_.sellPrice) {
+        case SMSellPrice::User3:
+            set(parts, "LEVEL1PRICE", number(items_, "m1"));
+            break;
+        case SMSellPrice::User4:
+            set(parts, "LEVEL1PRICE", number(items_, "m2"));
+            break;
+        case SMSellPrice::User5:
+            set(parts, "LEVEL1PRICE", number(items_, "d1"));
+            break;
+        case SMSellPrice::User6:
+            set(parts, "LEVEL1PRICE", number(items_, "d2"));
+            break;
+        case SMSellPrice::MarkupOnRecentCost:
+            set(parts, "LEVEL1PRICE", number(items_, "mostrecentcost") * (1 + choice_.markup / 100));
+            break;
+        case SMSellPrice::PriceList:
+            if (prices_.Locate(QStringLiteral("pricelistcode;itemcode"),
+                    QVariantList { choice_.priceList.trimmed(), item }, loCaseInsensitive))
+                set(parts, "LEVEL1PRICE", number(prices_, "price"));
+            break;
+        case SMSellPrice::NoSellPrice:
+            break;
+        }
+    }
+    if (syncLocations_) {
+        const double quantity = number(items_, "quantityonhand");
+        set(parts, "AVERAGECOST",
+            quantity != 0 ? number(items_, "valueonhand") / quantity : number(items_, "mostrecentcost"));
+        set(parts, "STANDARDCOST", number(items_, "standardcost"));
+        set(parts, "LASTPRICE", number(items_, "mostrecentcost"));
+    }
+    parts.Post();
+}
+
+void TSMSyncDm::AddMissingItemLocations(const QString& item)
+{
+    if (!findPart(item))
+        return;
+    QList<int> stockLocations;
+    for (sm_.SMItemLocs.First(); !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
+        stockLocations << fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
+    for (const int stockLocation : stockLocations) {
+        for (locations_.First(); !locations_.Eof(); locations_.Next()) {
+            if (fieldOf(locations_, "smlocation").AsInteger() != stockLocation
+                || !fieldOf(locations_, "smsync").AsBoolean())
+                continue;
+            const QString location = text(locations_, "location").trimmed();
+            if (rows_.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location }, loCaseInsensitive))
+                continue;
+            rows_.Append();
+            fieldOf(rows_, "itemcode").SetAsString(item);
+            fieldOf(rows_, "location").SetAsString(location);
+            set(rows_, "lastsmqoh", 0);
+            rows_.Post();
+        }
+    }
+}
+
+bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
+{
+    if (!findPart(item))
+        return true;
+    TtbTable& partRows = sm_.SMItemLocs;
+    const qint64 partNumber = fieldOf(sm_.SMItems, "SYSPARTNBR").AsLargeInt();
+    const QDate date = choice_.transactionDate;
+    if (partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation)) {
+        const double serviceQuantity = hostNumber(partRows, "QTYONHAND");
+        const double last = number(rows_, "lastsmqoh");
+        const bool changed = serviceQuantity != last;
+        if (changed && !PostSMUsage(item, serviceQuantity - last, serviceQuantity))
+            return false;
+        // The usage may have moved the part's rows: find this one again.
+        findPart(item);
+        if (!partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation))
+            throw Exception(QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
+        partRows.Edit();
+        fieldOf(partRows, "SYSPARTNBR").SetAsInteger(partNumber);
+        if (changed || number(rows_, "qtyonhand") != hostNumber(partRows, "QTYONHAND"))
+            fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
+        set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
+        set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
+        partRows.Post();
+        return true;
+    }
+    partRows.Append();
+    fieldOf(partRows, "STOCKLOC").SetAsInteger(stockLocation);
+    fieldOf(partRows, "SYSPARTNBR").SetAsInteger(partNumber);
+    set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
+    set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
+    fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
+    partRows.Post();
+    AddLogLine(QStringLiteral("Item ") + item + QStringLiteral(" added to SM Location ")
+        + QString::number(stockLocation));
+    return true;
+}
+
+bool TSMSyncDm::SyncPartQuantity(const QString& item)
+{
+    if (!findPart(item))
+        return true;
+    TtbTable& parts = sm_.SMItems;
+    const double serviceQuantity = hostNumber(parts, "QTYONHAND");
+    const double last = number(rows_, "lastsmqoh");
+    const bool changed = serviceQuantity != last;
+    if (changed && !PostSMUsage(item, serviceQuantity - last, serviceQuantity))
+        return false;
+    findPart(item);
+    parts.Edit();
+    if (changed || number(rows_, "qtyonhand") != hostNumber(parts, "QTYONHAND"))
+        fieldOf(parts, "LASTACTDATE").SetAsDate(choice_.transactionDate);
+    set(parts, "QTYONHAND", number(rows_, "qtyonhand"));
+    set(parts, "QTYONORDER", number(rows_, "qtyonorder"));
+    parts.Post();
+    return true;
+}
+
+bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQuantity)
+{
+    const QString location = text(rows_, "location").trimmed();
+    QString logLine;
+    try {
+        TransactionGuard transaction(module_.KQDATA);
+        const double rowQuantity = number(rows_, "qtyonhand");
+        const double cost = RoundCurrency(rowQuantity != 0 ? number(rows_, "valueonhand") / rowQuantity * change
+                                                           : number(items_, "mostrecentcost") * change);
+        locations_.FindKey({ location });
+        const QString clearing = GLPresent ? text(locations_, "prefix").trimmed() + clearingAccount_ : clearingAccount_;
+        trans_.Append();
+        fieldOf(trans_, "itemcode").SetAsString(item);
+        fieldOf(trans_, "location").SetAsString(location);
+        set(trans_, "quantity", change);
+        set(trans_, "cost", cost);
+        set(trans_, "issuevalue", cost);
+        fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::ServiceUsage));
+        fieldOf(trans_, "debitac").SetAsString(FormatGLAccount(PrefixBalanceSheetAccount(clearing)));
+        fieldOf(trans_, "creditac")
+            .SetAsString(FormatGLAccount(PrefixBalanceSheetAccount(ItemStockAccount(item, location))));
+        fieldOf(trans_, "description").SetAsString(QString(QStringLiteral("SM Issue - ") + item).left(30));
+        fieldOf(trans_, "date").SetAsDate(choice_.transactionDate);
+        fieldOf(trans_, "accountingdate").SetAsDate(choice_.accountingDate);
+        fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
+        fieldOf(trans_, "operator").SetAsString(UserID);
+        fieldOf(trans_, "kqupdate").SetAsString(UnsentFlag());
+        trans_.Post();
+
+        const int method = fieldOf(items_, "costingmethod").AsInteger();
+        if (CostedByLayers(method)) {
+            ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::ServiceUsage());
+            if (fieldaccess::editing(trans_))
+                trans_.Post();
+        }
+        const double booked = number(trans_, "quantity");
+        const double bookedCost = number(trans_, "cost");
+        logLine = QStringLiteral("IV updated for ") + item + QStringLiteral(" at ") + location
+            + QStringLiteral(" for ") + fixed2(booked) + QStringLiteral(" units at a cost of ") + fixed2(bookedCost);
+        if (CostedByLayers(method) && booked != change && bookedCost != cost)
+            logLine += QStringLiteral(" Lifo/Fifo quantity not updated ") + fixed2(change - booked)
+                + QStringLiteral(" and value not updated ") + fixed2(cost - bookedCost);
+
+        rows_.Edit();
+        set(rows_, "qtyonhand", rowQuantity + booked);
+        set(rows_, "valueonhand", number(rows_, "valueonhand") + bookedCost);
+        // The service quantity this usage answers is kept with it, so a run
+        // that ends before the service row is written does not book it twice.
+        set(rows_, "lastsmqoh", serviceQuantity);
+        rows_.Post();
+        items_.Edit();
+        set(items_, "quantityonhand", number(items_, "quantityonhand") + booked);
+        set(items_, "valueonhand", number(items_, "valueonhand") + bookedCost);
+        items_.Post();
+        transaction.Commit();
+    } catch (const std::exception&) {
+        for (TtbTable* table : { &rows_, &items_, &trans_ })
+            if (fieldaccess::editing(*table))
+                table->Cancel();
+        rows_.Refresh();
+        items_.Refresh();
+        if (postingFailed)
+            postingFailed(QStringLiteral("An error occurred processing ") + item
+                + QStringLiteral(" and your database has been rolled back."));
+        return false;
+    }
+    AddLogLine(logLine);
+    return true;
+}
+
+}

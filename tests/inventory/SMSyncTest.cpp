@@ -1,0 +1,285 @@
+// The service-management synchronisation against the host stand-in's
+// service files on the sample company: parts and service locations added,
+// usage and additions booked as type-13 transactions (with and without cost
+// layers), the part-record location, TOTALQTY, a failing usage posting and
+// the log.
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include "data/FolderSettings.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/UKQSMDM.h"
+#include "inventory/SMSync.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FaultInjection.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/db/Table.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/receiving/ReceiptTestRows.h"
+#include "tests/support/TestSupport.h"
+
+using receipttests::appendRow;
+using inventory::SMSyncChoice;
+using inventory::TSMSyncDm;
+
+namespace {
+
+const QString van = QStringLiteral("SMVAN");
+const QString store = QStringLiteral("SMSTORE");
+
+class SMSyncTest : public ::testing::Test {
+protected:
+    SMSyncTest()
+    {
+        setControl(true, QStringLiteral("1400"));
+        // Only the test's own items take part.
+        TtbTable classes(&QZDM->KQDATA);
+        OpenTableOn(classes, "icclass");
+        for (; !classes.Eof(); classes.Next()) {
+            classes.Edit();
+            classes.FieldByName(QStringLiteral("syncsm")).SetAsBoolean(false);
+            classes.Post();
+        }
+        appendRow("icclass", { { "class", QStringLiteral("SMC") }, { "syncsm", true } });
+        appendRow("icclass", { { "class", QStringLiteral("NOSM") }, { "syncsm", false } });
+        appendRow("location", { { "location", van }, { "smsync", true }, { "smlocation", 2 } });
+        appendRow("location", { { "location", store }, { "smsync", true }, { "smlocation", 999 } });
+        QFile::remove(TSMSyncDm::LogFile());
+    }
+
+    static void setControl(bool syncLocations, const QString& clearing)
+    {
+        TtbTable control(&QZDM->KQDATA);
+        OpenTableOn(control, "control");
+        control.Edit();
+        control.FieldByName(QStringLiteral("syncsmlocs")).SetAsBoolean(syncLocations);
+        control.FieldByName(QStringLiteral("smclearing")).SetAsString(clearing);
+        control.Post();
+    }
+    static void item(const QString& code, const QString& itemClass, int method, double quantity, double value)
+    {
+        appendRow("itmmastr",
+            { { "itemcode", code }, { "class", itemClass }, { "itemdescription", QString(QStringLiteral("Synced ") + code) },
+                { "costingmethod", method }, { "mostrecentcost", 9.0 }, { "quantityonhand", quantity },
+                { "valueonhand", value } });
+        appendRow("itemlocs",
+            { { "itemcode", code }, { "location", van }, { "qtyonhand", quantity }, { "valueonhand", value },
+                { "lastsmqoh", quantity } });
+    }
+    static double row(const QString& code, const QString& location, const char* field)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        OpenTableOn(rows, "itemlocs");
+        if (!rows.Locate(QStringLiteral("itemcode;location"), QVariantList { code, location }))
+            return -999;
+        return rows.FieldByName(QLatin1String(field)).AsFloat();
+    }
+    // quantity|cost of each type-13 transaction of the item.
+    static QStringList usage(const QString& code)
+    {
+        TtbTable trans(&QZDM->KQDATA);
+        OpenTableOn(trans, "ictrans");
+        QStringList found;
+        for (; !trans.Eof(); trans.Next())
+            if (trans.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == code
+                && trans.FieldByName(QStringLiteral("transactiontype")).AsInteger() == 13)
+                found << QStringLiteral("%1|%2")
+                             .arg(trans.FieldByName(QStringLiteral("quantity")).AsFloat())
+                             .arg(trans.FieldByName(QStringLiteral("cost")).AsFloat());
+        return found;
+    }
+    static bool part(const QString& code)
+    {
+        TtbTable& parts = KQSMDM->SMItems;
+        openIfClosed(parts);
+        openIfClosed(KQSMDM->SMItemLocs);
+        parts.Refresh();
+        return parts.Locate(QStringLiteral("PARTNBR"), code, loCaseInsensitive);
+    }
+    static double partField(const QString& code, const char* field)
+    {
+        return part(code) ? KQSMDM->SMItems.FieldByName(QLatin1String(field)).AsFloat() : -999;
+    }
+    // The service quantity of the part at a service location (-999 none).
+    static double serviceQuantity(const QString& code, int stockLocation)
+    {
+        if (!part(code) || !KQSMDM->SMItemLocs.Locate(QStringLiteral("STOCKLOC"), stockLocation))
+            return -999;
+        return KQSMDM->SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).AsFloat();
+    }
+    static void setServiceQuantity(const QString& code, int stockLocation, double quantity)
+    {
+        ASSERT_TRUE(part(code));
+        ASSERT_TRUE(KQSMDM->SMItemLocs.Locate(QStringLiteral("STOCKLOC"), stockLocation));
+        KQSMDM->SMItemLocs.Edit();
+        KQSMDM->SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).SetAsFloat(quantity);
+        KQSMDM->SMItemLocs.Post();
+    }
+    static QString log()
+    {
+        QFile file(TSMSyncDm::LogFile());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+    QStringList sync(const std::function<void(int)>& beforeItem = {})
+    {
+        TSMSyncDm dm(*QZDM, *KQSMDM);
+        QStringList failures;
+        dm.postingFailed = [&failures](const QString& m) { failures << m; };
+        dm.progress = [&beforeItem](int done, int) {
+            if (beforeItem)
+                beforeItem(done);
+        };
+        SMSyncChoice choice;
+        choice.sellPrice = inventory::SMSellPrice::MarkupOnRecentCost;
+        choice.markup = 50;
+        dm.Synchronise(choice);
+        return failures;
+    }
+
+    OrderEntryCompany company;
+};
+
+TEST_F(SMSyncTest, NewPartsAndLocationsThenUsageIsBookedAndTheServiceSideFollowsInventory)
+{
+    item(QStringLiteral("SYNC-A"), QStringLiteral("SMC"), 1, 10, 50);
+    item(QStringLiteral("SYNC-OFF"), QStringLiteral("NOSM"), 1, 10, 50);
+    EXPECT_TRUE(sync().isEmpty());
+
+    // Part, service location and part-record row are created; nothing booked.
+    EXPECT_FALSE(part(QStringLiteral("SYNC-OFF")));
+    EXPECT_DOUBLE_EQ(partField(QStringLiteral("SYNC-A"), "LEVEL1PRICE"), 13.5);
+    EXPECT_DOUBLE_EQ(partField(QStringLiteral("SYNC-A"), "AVERAGECOST"), 5);
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 10);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), store, "lastsmqoh"), 0);
+    EXPECT_DOUBLE_EQ(partField(QStringLiteral("SYNC-A"), "TOTALQTY"), 10);
+    EXPECT_TRUE(usage(QStringLiteral("SYNC-A")).isEmpty());
+    EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-A added to SM Masterfile")));
+    EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-A added to SM Location 2")));
+
+    // The service side used 4 at the van and holds 3 in the part record.
+    setServiceQuantity(QStringLiteral("SYNC-A"), 2, 6);
+    ASSERT_TRUE(part(QStringLiteral("SYNC-A")));
+    KQSMDM->SMItems.Edit();
+    KQSMDM->SMItems.FieldByName(QStringLiteral("QTYONHAND")).SetAsFloat(3);
+    KQSMDM->SMItems.Post();
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(QStringLiteral("SYNC-A")), (QStringList { QStringLiteral("3|27"), QStringLiteral("-4|-20") }));
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), van, "qtyonhand"), 6);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), van, "valueonhand"), 30);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), store, "qtyonhand"), 3);
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 6);
+    EXPECT_DOUBLE_EQ(partField(QStringLiteral("SYNC-A"), "TOTALQTY"), 9);
+    EXPECT_TRUE(log().contains(QStringLiteral("IV updated for SYNC-A at SMVAN for -4.00 units at a cost of -20.00")));
+
+    // A run without service-side changes books nothing more.
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(QStringLiteral("SYNC-A")).size(), 2);
+}
+
+TEST_F(SMSyncTest, LayeredUsageBooksOnlyWhatTheLayersHold)
+{
+    item(QStringLiteral("SYNC-F"), QStringLiteral("SMC"), 4, 3, 12);
+    appendRow("icvtrans",
+        { { "itemcode", QStringLiteral("SYNC-F") }, { "location", van }, { "trantype", 1 }, { "id", 1 },
+            { "trandate", QDate(2026, 1, 5) }, { "origqty", 3.0 }, { "origvalue", 12.0 }, { "currqty", 3.0 },
+            { "currvalue", 12.0 } });
+    sync();
+    setServiceQuantity(QStringLiteral("SYNC-F"), 2, -2);
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(QStringLiteral("SYNC-F")), QStringList { QStringLiteral("-3|-12") });
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-F"), van, "qtyonhand"), 0);
+    EXPECT_TRUE(log().contains(QStringLiteral(
+        "for -3.00 units at a cost of -12.00 Lifo/Fifo quantity not updated -2.00 and value not updated -8.00")));
+}
+
+TEST_F(SMSyncTest, AFailedUsageKeepsItsServiceQuantityForTheNextRunAndTheRunGoesOn)
+{
+    item(QStringLiteral("SYNC-A"), QStringLiteral("SMC"), 1, 10, 50);
+    item(QStringLiteral("SYNC-B"), QStringLiteral("SMC"), 1, 10, 50);
+    sync();
+    setServiceQuantity(QStringLiteral("SYNC-A"), 2, 6);
+    setServiceQuantity(QStringLiteral("SYNC-B"), 2, 7);
+    // The sample's items come first and write nothing; SYNC-A writes its
+    // part, the part record's quantity and row, then its usage at the van.
+    const QStringList failures = sync([](int done) {
+        if (done == 0)
+            FaultInjection::FailAtWrite(4);
+    });
+    FaultInjection::Clear();
+    EXPECT_EQ(failures,
+        QStringList { QStringLiteral("An error occurred processing SYNC-A and your database has been rolled back.") });
+    EXPECT_TRUE(usage(QStringLiteral("SYNC-A")).isEmpty());
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 6);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), van, "lastsmqoh"), 10);
+    EXPECT_EQ(usage(QStringLiteral("SYNC-B")), QStringList { QStringLiteral("-3|-15") });
+    EXPECT_TRUE(log().contains(QStringLiteral("IV updated for SYNC-B")));
+
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(QStringLiteral("SYNC-A")), QStringList { QStringLiteral("-4|-20") });
+}
+
+TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
+{
+    item(QStringLiteral("SYNC-A"), QStringLiteral("SMC"), 1, 10, 50);
+    setControl(true, QStringLiteral("  "));
+    EXPECT_THROW(sync(), Exception);
+    EXPECT_FALSE(part(QStringLiteral("SYNC-A")));
+
+    setControl(true, QStringLiteral("1400"));
+    // SYNC-A's part and service row are written, then its item location
+    // fails, outside any usage posting.
+    EXPECT_THROW(sync([](int done) {
+        if (done == 0)
+            FaultInjection::FailAtWrite(3);
+    }),
+        std::exception);
+    FaultInjection::Clear();
+    EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-A added to SM Masterfile")));
+}
+
+}
+
+namespace {
+
+// The README's walk-through: the service side uses 4 studs from its main
+// warehouse, which the sample matches with the main yard.
+TEST(SMSyncWalkThrough, UsageAtTheServiceWarehouseIsBookedAtTheMainYard)
+{
+    OrderEntryCompany company;
+    const QString stud = QStringLiteral("STUD-2X4");
+    TKQSMDM& sm = *KQSMDM;
+    openIfClosed(sm.SMItems);
+    openIfClosed(sm.SMItemLocs);
+    ASSERT_TRUE(sm.SMItems.Locate(QStringLiteral("PARTNBR"), stud));
+    ASSERT_TRUE(sm.SMItemLocs.Locate(QStringLiteral("STOCKLOC"), 1));
+    sm.SMItemLocs.Edit();
+    sm.SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).SetAsFloat(236);
+    sm.SMItemLocs.Post();
+
+    TSMSyncDm dm(*QZDM, sm);
+    QStringList failures;
+    dm.postingFailed = [&failures](const QString& m) { failures << m; };
+    dm.Synchronise(SMSyncChoice {});
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(dm.LogLines().join(QLatin1Char('|')).contains(QStringLiteral("IV updated for STUD-2X4 at MAIN for -4.00")))
+        << dm.LogLines().join(QLatin1Char('|')).toStdString();
+
+    TtbTable trans(&QZDM->KQDATA);
+    OpenTableOn(trans, "ictrans");
+    QStringList usage;
+    for (; !trans.Eof(); trans.Next())
+        if (trans.FieldByName(QStringLiteral("transactiontype")).AsInteger() == 13)
+            usage << trans.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() + QLatin1Char('@')
+                    + trans.FieldByName(QStringLiteral("location")).AsString().trimmed() + QLatin1Char(' ')
+                    + QString::number(trans.FieldByName(QStringLiteral("quantity")).AsFloat());
+    EXPECT_EQ(usage, QStringList { QStringLiteral("STUD-2X4@MAIN -4") });
+    ASSERT_TRUE(sm.SMItems.Locate(QStringLiteral("PARTNBR"), stud));
+    ASSERT_TRUE(sm.SMItemLocs.Locate(QStringLiteral("STOCKLOC"), 1));
+    EXPECT_DOUBLE_EQ(sm.SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).AsFloat(), 236);
+    EXPECT_DOUBLE_EQ(sm.SMItems.FieldByName(QStringLiteral("TOTALQTY")).AsFloat(), 256);
+}
+
+}
