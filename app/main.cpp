@@ -16,6 +16,9 @@
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
 #include "inventory/forms/UCategories.h"
+#include "inventory/forms/UICArchive.h"
+#include "inventory/forms/UICInqIssuesbyJob.h"
+#include "inventory/forms/UIssuesbyEquip.h"
 #include "inventory/forms/UItemMaster.h"
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
@@ -76,6 +79,12 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
     RegisterTaskWindow(
         QStringLiteral("TPOToHist"), [](QWidget* owner) { return new TPOToHist(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TICArchive"), [](QWidget* owner) { return TICArchive::Create(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TICIssuesbyJob"), [](QWidget* owner) { return new TICIssuesbyJob(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TIssuesbyEquip"), [](QWidget* owner) { return new TIssuesbyEquip(owner); });
     RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });
     // The import-only mode's main window holds the posting flag itself.
     RegisterOrderImport(QStringLiteral("csv"), [](const QString& importFile) {

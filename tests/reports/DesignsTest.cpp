@@ -24,8 +24,8 @@ namespace {
 
 // Every file the shipped designs read.
 const QStringList kTables = { "POHEADER", "PODETAIL", "POVAR", "POVARDET", "RECHEADER", "RECTRANS",
-    "APINHEAD", "APINTRANS", "ICTRANS", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH", "ICTFRS",
-    "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL", "RAHEADER", "RADETAIL" };
+    "APINHEAD", "APINTRANS", "ICTRANS", "MASTER_JCM_R1", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH",
+    "ICTFRS", "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL", "RAHEADER", "RADETAIL" };
 
 QString dataFolder()
 {
@@ -152,7 +152,7 @@ TEST(Designs, InstallKeepsTheCompanysOwnDesigns)
              "IV Transfers Posting Journal.crs", "IV Transfers Shipping Docs.crs",
              "IV Item Physical Count Variation.crs", "IV Post Physical.crs", "IV Post to JC.crs",
              "IV Repost to JC.crs", "IV Import Issues.crs", "IV Billing Posting Journal.crs",
-             "IV Requisition Report.crs", "IV Requisition Picking.crs" })
+             "IV Requisition Report.crs", "IV Requisition Picking.crs", "IV Transfer to History.crs" })
         EXPECT_TRUE(names.contains(expected)) << expected;
 
     const QString folder = testsupport::freshDir("Report") + "/sub";
