@@ -18,6 +18,7 @@
 #include "inventory/forms/UCategories.h"
 #include "inventory/forms/UICArchive.h"
 #include "inventory/forms/UICInqIssuesbyJob.h"
+#include "inventory/forms/UICInquiry.h"
 #include "inventory/forms/UIssuesbyEquip.h"
 #include "inventory/forms/UItemMaster.h"
 #include "inventory/forms/ULocMaint.h"
@@ -81,6 +82,7 @@ void RegisterTaskWindows()
         QStringLiteral("TPOToHist"), [](QWidget* owner) { return new TPOToHist(QZDM->KQDATA, owner); });
     RegisterTaskWindow(
         QStringLiteral("TICArchive"), [](QWidget* owner) { return TICArchive::Create(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TICInquiry"), [](QWidget* owner) { return new TICInquiry(owner); });
     RegisterTaskWindow(
         QStringLiteral("TICIssuesbyJob"), [](QWidget* owner) { return new TICIssuesbyJob(owner); });
     RegisterTaskWindow(

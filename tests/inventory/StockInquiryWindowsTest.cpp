@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QTest>
 
@@ -10,8 +11,10 @@
 #include "data/host/UKQJCDM.h"
 #include "inventory/forms/UICArchive.h"
 #include "inventory/forms/UICInqIssuesbyJob.h"
+#include "inventory/forms/UICInquiry.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -103,6 +106,69 @@ TEST_F(StockInquiryWindowsTest, TheArchiveTakesTheChosenJobsAndMovesTheirIssues)
     history.SetTableName(QStringLiteral("ictranhist"));
     history.Open();
     EXPECT_EQ(history.RecordCount(), 1);
+}
+
+TEST_F(StockInquiryWindowsTest, ItemInquiryWorksOutValuesAndNamesAsTheRowsAsk)
+{
+    appendRow("itmmastr",
+        { { "itemcode", QStringLiteral("ZZINQ-EMPTY") }, { "quantityonhand", 0.0 }, { "valueonhand", 5.0 } });
+    appendRow("itmmastr",
+        { { "itemcode", QStringLiteral("ZZINQ-HELD") }, { "quantityonhand", 4.0 }, { "valueonhand", 10.0 } });
+    appendRow("itemlocs",
+        { { "itemcode", QStringLiteral("ZZINQ-HELD") }, { "location", QStringLiteral("MAIN") }, { "qtyonhand", 4.0 },
+            { "valueonhand", 0.0 } });
+    for (const auto& [type, quantity, cost] : { std::tuple { 1, 2.0, 7.0 }, std::tuple { 5, 0.0, 3.0 }, std::tuple { 13, -1.0, -2.5 } })
+        appendRow("ictrans",
+            { { "itemcode", QStringLiteral("ZZINQ-HELD") }, { "location", QStringLiteral("MAIN") },
+                { "transactiontype", type }, { "quantity", quantity }, { "cost", cost } });
+    appendRow("ictranhist", { { "itemcode", QStringLiteral("ZZINQ-HELD") }, { "transactiontype", 13 } });
+    appendRow("ictranhist", { { "itemcode", QStringLiteral("ZZINQ-HELD") }, { "transactiontype", 5 } });
+    const bool extras = ExtrasInUse;
+    const bool maintenance = EMPresent;
+    ExtrasInUse = false;
+    EMPresent = false;
+    TICInquiry inquiry;
+    ExtrasInUse = extras;
+    EMPresent = maintenance;
+    inventory::ItemInquiryData& data = inquiry.Data();
+    const auto text = [](TDataSet& rows, const char* field) { return rows.FieldByName(QLatin1String(field)).AsString(); };
+
+    inquiry.fcDBTreeView1->setFocus();
+    QTest::keyClicks(inquiry.fcDBTreeView1, QStringLiteral("zz"));
+    EXPECT_EQ(text(data.ICMaster, "itemcode").trimmed(), QStringLiteral("ZZINQ-EMPTY")) << "the first item beginning with the letters";
+    EXPECT_TRUE(text(data.ICMaster, "AverageCost").isEmpty()) << "quantity 0 leaves the average empty";
+    QTest::keyClick(inquiry.fcDBTreeView1, Qt::Key_Backspace);
+    EXPECT_TRUE(data.SearchText().isEmpty()) << "Backspace clears the whole text";
+
+    ASSERT_TRUE(data.LocateItem(QStringLiteral("itemcode"), QStringLiteral("ZZINQ-HELD")));
+    EXPECT_DOUBLE_EQ(data.ICMaster.FieldByName(QStringLiteral("AverageCost")).AsFloat(), 2.5);
+    ASSERT_EQ(data.ICLocs.RecordCount(), 1);
+    EXPECT_TRUE(text(data.ICLocs, "AvgCost").isEmpty()) << "no value on hand, no average, even with stock";
+    QStringList transactions;
+    for (data.ICTrans.First(); !data.ICTrans.Eof(); data.ICTrans.Next())
+        transactions << text(data.ICTrans, "TType") + u'|' + QString::number(data.ICTrans.FieldByName(QStringLiteral("UnitRate")).AsFloat());
+    EXPECT_EQ(transactions,
+        QStringList({ QStringLiteral("Stock Receipt|3.5"), QStringLiteral("Stock Receipt|0"),
+            QStringLiteral("SM Inventory Useage|2.5") }));
+    QStringList history;
+    for (data.ICHistTrans.First(); !data.ICHistTrans.Eof(); data.ICHistTrans.Next())
+        history << text(data.ICHistTrans, "TransType");
+    history.sort();
+    EXPECT_EQ(history, QStringList({ QString(), QStringLiteral("Stock Receipt") })) << "archived type 13 has no name";
+
+    const TField& extra = data.ICTrans.FieldByName(QStringLiteral("extra"));
+    EXPECT_EQ(extra.Tag(), 0) << "extras off: not offered";
+    EXPECT_FALSE(extra.Visible());
+    EXPECT_EQ(data.ICTrans.FieldByName(QStringLiteral("emwoid")).Tag(), 0) << "no work orders: not offered";
+    EXPECT_EQ(data.ICTrans.FieldByName(QStringLiteral("UnitRate")).DisplayLabel(), QStringLiteral("Unit Rate"));
+    EXPECT_EQ(data.ICHistTrans.FieldByName(QStringLiteral("TransType")).DisplayLabel(), QStringLiteral("Transaction Type"));
+    EXPECT_EQ(inquiry.TabSet1->count(), 7);
+    inquiry.TreeChange(1);
+    EXPECT_EQ(inquiry.CurrentTab(), TICInquiry::Locations);
+    inquiry.TitleClick(QStringLiteral("itemdescription"));
+    EXPECT_EQ(data.SortField(), QStringLiteral("itemdescription"));
+    inquiry.TitleClick(QStringLiteral("barcode"));
+    EXPECT_EQ(data.SortField(), QStringLiteral("itemdescription")) << "other titles do not sort";
 }
 
 }
