@@ -3,8 +3,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QSplitter>
-#include <QStackedWidget>
-#include <QTabBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -97,15 +96,9 @@ TICInquiry::TICInquiry(QWidget* parent)
     layout->addWidget(tools);
 
     fcDBTreeView1 = new TDBTreeView(this);
-    auto* body = new QWidget(this);
-    auto* bodyLayout = new QVBoxLayout(body);
-    bodyLayout->setContentsMargins(0, 0, 0, 0);
-    Pages = new QStackedWidget(body);
-    TabSet1 = new QTabBar(body);
-    TabSet1->setShape(QTabBar::RoundedSouth);
-    bodyLayout->addWidget(Pages, 1);
-    bodyLayout->addWidget(TabSet1);
-    AddTreeAndGrids(*this, *layout, fcDBTreeView1, body, [this] { FinishClick(); });
+    TabSet1 = new QTabWidget(this);
+    TabSet1->setTabPosition(QTabWidget::South);
+    AddTreeAndGrids(*this, *layout, fcDBTreeView1, TabSet1, [this] { FinishClick(); });
 
     data_.Open();
     CreateGrids();
@@ -118,7 +111,6 @@ TICInquiry::TICInquiry(QWidget* parent)
         { &data_.dsICLocs, { QStringLiteral("location") } }, { &data_.dsICTrans, { QStringLiteral("TType") } } });
     fcDBTreeView1->OnChange = [this](int level) { guarded([this, level] { TreeChange(level); }); };
     fcDBTreeView1->installEventFilter(this);
-    connect(TabSet1, &QTabBar::currentChanged, this, [this](int tab) { Pages->setCurrentIndex(tab); });
     data_.ICMaster.AfterScroll = [this](TDataSet&) { ShowCurrentItem(); };
     ShowCurrentItem();
     if (QMdiArea* area = MdiAreaOf(parent))
@@ -150,10 +142,8 @@ void TICInquiry::CreateGrids()
     const std::pair<QWidget*, const char*> pages[] = { { ItemGrid, "Items" },
         { alternates, "Alternates/Set Components" }, { LocGrid, "Locations" }, { TransGrid, "Transactions" },
         { HistTrans, "History Transactions" }, { podgrid, "Order Detail" }, { vendordetail, "Vendor Detail" } };
-    for (const auto& [page, caption] : pages) {
-        Pages->addWidget(page);
-        TabSet1->addTab(QLatin1String(caption));
-    }
+    for (const auto& [page, caption] : pages)
+        TabSet1->addTab(page, QLatin1String(caption));
     for (TDBGrid* grid : { ItemGrid, LocGrid, TransGrid, HistTrans, podgrid, vendordetail })
         InquiryPopup(*grid, {});
     SetCodeCellColors(*podgrid, false);
@@ -214,11 +204,7 @@ void TICInquiry::PrepareColumns()
     }
 }
 
-void TICInquiry::ShowTab(int tab)
-{
-    TabSet1->setCurrentIndex(tab);
-    Pages->setCurrentIndex(tab);
-}
+void TICInquiry::ShowTab(int tab) { TabSet1->setCurrentIndex(tab); }
 
 int TICInquiry::CurrentTab() const { return TabSet1->currentIndex(); }
 

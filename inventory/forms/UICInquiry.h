@@ -14,8 +14,7 @@
 
 class QDialog;
 class QLabel;
-class QStackedWidget;
-class QTabBar;
+class QTabWidget;
 class TDBGrid;
 class TDBTreeView;
 
@@ -43,8 +42,7 @@ public:
     std::function<int(QDialog&)> RunDialog;
 
     TDBTreeView* fcDBTreeView1 = nullptr;
-    QTabBar* TabSet1 = nullptr;
-    QStackedWidget* Pages = nullptr;
+    QTabWidget* TabSet1 = nullptr;
     QLabel* CurrentItem = nullptr;
     TDBGrid* ItemGrid = nullptr;
     TDBGrid* AltGrid = nullptr;

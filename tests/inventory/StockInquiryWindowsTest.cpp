@@ -1,5 +1,5 @@
 #include <QLabel>
-#include <QTabBar>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
 
@@ -17,6 +17,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "platform/ui/Screenshot.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
@@ -74,7 +75,7 @@ TEST_F(StockInquiryWindowsTest, IssuesByJobListTheJobsTransactionsAndSearchTheRi
 TEST_F(StockInquiryWindowsTest, TheArchiveTakesTheChosenJobsAndMovesTheirIssues)
 {
     appendRow("ictrans",
-        { { "itemcode", QStringLiteral("CEMENT-T") }, { "job", job }, { "transactiontype", 2 },
+        { { "itemcode", QStringLiteral("CEMENT-94") }, { "job", job }, { "transactiontype", 2 },
             { "kqupdate", QStringLiteral("T") }, { "date", QDate::currentDate() } });
     std::unique_ptr<TICArchive> archive(TICArchive::Create(QZDM->KQDATA, nullptr));
     archive->RunJournal(1);
@@ -106,6 +107,12 @@ TEST_F(StockInquiryWindowsTest, TheArchiveTakesTheChosenJobsAndMovesTheirIssues)
     history.SetTableName(QStringLiteral("ictranhist"));
     history.Open();
     EXPECT_EQ(history.RecordCount(), 1);
+
+    TICInquiry inquiry;
+    ASSERT_TRUE(inquiry.Data().LocateItem(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94")));
+    EXPECT_EQ(inquiry.Data().ICHistTrans.RecordCount(), 1) << "the history tab shows the moved issue";
+    inquiry.ShowTab(TICInquiry::History);
+    CaptureForReview(inquiry, QStringLiteral("item-inquiry"));
 }
 
 TEST_F(StockInquiryWindowsTest, ItemInquiryWorksOutValuesAndNamesAsTheRowsAsk)
@@ -163,6 +170,8 @@ TEST_F(StockInquiryWindowsTest, ItemInquiryWorksOutValuesAndNamesAsTheRowsAsk)
     EXPECT_EQ(data.ICTrans.FieldByName(QStringLiteral("UnitRate")).DisplayLabel(), QStringLiteral("Unit Rate"));
     EXPECT_EQ(data.ICHistTrans.FieldByName(QStringLiteral("TransType")).DisplayLabel(), QStringLiteral("Transaction Type"));
     EXPECT_EQ(inquiry.TabSet1->count(), 7);
+    inquiry.TreeChange(2);
+    EXPECT_EQ(inquiry.CurrentTab(), TICInquiry::Transactions);
     inquiry.TreeChange(1);
     EXPECT_EQ(inquiry.CurrentTab(), TICInquiry::Locations);
     inquiry.TitleClick(QStringLiteral("itemdescription"));
