@@ -87,18 +87,10 @@ bool IssuesByMasterData::LocateMaster(const QString& field, const QString& text)
 
 void IssuesByMasterData::FilterMaster(const QString& field, const QString& text)
 {
-    Master.SetFiltered(false);
-    Master.SetFilter(MatchAnywhereFilter(field, text));
-    Master.SetFiltered(!text.isEmpty());
+    FilterAnywhere(Master, field, text);
 }
 
-void IssuesByMasterData::RemoveMasterFilter()
-{
-    if (!Master.Filtered() && Master.Filter().isEmpty())
-        return;
-    Master.SetFiltered(false);
-    Master.SetFilter(QString());
-}
+void IssuesByMasterData::RemoveMasterFilter() { RemoveFilter(Master); }
 
 std::vector<InquiryColumn> IssuesColumns(IssuesByMaster window)
 {

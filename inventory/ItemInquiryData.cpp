@@ -138,9 +138,7 @@ bool ItemInquiryData::LocateItem(const QString& field, const QString& text)
 
 void ItemInquiryData::FilterItems(const QString& field, const QString& text)
 {
-    ICMaster.SetFiltered(false);
-    ICMaster.SetFilter(MatchAnywhereFilter(field, text));
-    ICMaster.SetFiltered(!text.isEmpty());
+    FilterAnywhere(ICMaster, field, text);
 }
 
 std::vector<InquiryColumn> ItemInquiryItemColumns()

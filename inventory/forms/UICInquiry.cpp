@@ -19,7 +19,6 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/GuardedStep.h"
-#include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
 
 namespace {
@@ -78,22 +77,10 @@ TICInquiry::TICInquiry(QWidget* parent)
     resize(760, 460);
 
     auto* layout = new QVBoxLayout(this);
-    auto* tools = new QToolBar(this);
-    const auto action = [this, tools](const QString& text, const QString& hint, auto step) {
-        QAction* a = tools->addAction(text);
-        a->setToolTip(hint);
-        connect(a, &QAction::triggered, this, [step] { guarded(step); });
-    };
-    action(QStringLiteral("Search"), QStringLiteral("Search for Record"), [this] { SearchClick(); });
-    action(QStringLiteral("Filter"), QStringLiteral("Filter Records"), [this] { FilterClick(); });
-    action(QStringLiteral("First"), QStringLiteral("First"), [this] { data_.ICMaster.First(); });
-    action(QStringLiteral("Prior"), QStringLiteral("Prior"), [this] { data_.ICMaster.Prior(); });
-    action(QStringLiteral("Next"), QStringLiteral("Next"), [this] { data_.ICMaster.Next(); });
-    action(QStringLiteral("Last"), QStringLiteral("Last"), [this] { data_.ICMaster.Last(); });
-    action(QStringLiteral("Help"), QStringLiteral("Help"), [] { ShowHelpContext(2700); });
+    QToolBar* tools = AddListToolBar(
+        *this, *layout, data_.ICMaster, [this] { SearchClick(); }, [this] { FilterClick(); }, 2700);
     CurrentItem = new QLabel(tools);
     tools->addWidget(CurrentItem);
-    layout->addWidget(tools);
 
     fcDBTreeView1 = new TDBTreeView(this);
     TabSet1 = new QTabWidget(this);
@@ -261,13 +248,9 @@ void TICInquiry::FinishClick() { CloseMdiChild(*this); }
 
 bool TICInquiry::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FeedSearchKey(
-            *event, [this] { data_.ClearSearch(); },
-            [this](QChar key) {
-                const QString before = data_.SearchText();
-                TypeSearchKey(key);
-                return data_.SearchText() != before;
-            }))
+    if (FeedTextSearchKey(
+            *event, [this] { data_.ClearSearch(); }, [this](QChar key) { TypeSearchKey(key); },
+            [this] { return data_.SearchText(); }))
         return true;
     return QWidget::eventFilter(watched, event);
 }
