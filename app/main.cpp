@@ -9,8 +9,13 @@
 #include "hostexchange/forms/UPostPo.h"
 #include "invoices/forms/UAddCharges.h"
 #include "invoices/forms/UApInvoice.h"
+#include "inquiries/forms/UBuyout.h"
+#include "inquiries/forms/UExportXml.h"
+#include "inquiries/forms/UImportCOs.h"
 #include "inquiries/forms/UImportPo.h"
+#include "inquiries/forms/UPOHistInquiry.h"
 #include "inquiries/forms/UPOInquiry.h"
+#include "inquiries/forms/UMoveRecToHistory.h"
 #include "inquiries/forms/UPOToHist.h"
 #include "inquiries/forms/UPObyEquip.h"
 #include "inquiries/forms/UPObyJob.h"
@@ -21,11 +26,15 @@
 #include "inventory/forms/UICInquiry.h"
 #include "inventory/forms/UIssuesbyEquip.h"
 #include "inventory/forms/UItemMaster.h"
+#include "inventory/forms/UImportIssues.h"
+#include "inventory/forms/UIssuesCtrl.h"
 #include "inventory/forms/ULocMaint.h"
 #include "inventory/forms/UPriceList.h"
 #include "inventory/forms/UPostST.h"
 #include "inventory/forms/UStkCount.h"
 #include "inventory/forms/UStkPrep.h"
+#include "inventory/forms/UIcReceiptsBtch.h"
+#include "inventory/forms/UTfrsBtch.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
 #include "maintenance/Usp.h"
@@ -74,6 +83,8 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TRACodes"), [](QWidget* owner) { return new TRACodes(owner); });
     RegisterTaskWindow(QStringLiteral("TRAInquiry"), [](QWidget* owner) { return new TRAInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPOInquiry"), [](QWidget* owner) { return new TPOInquiry(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TPOHistInquiry"), [](QWidget* owner) { return new TPOHistInquiry(owner); });
     RegisterTaskWindow(QStringLiteral("TPObyJob"), [](QWidget* owner) { return new TPObyJob(owner); });
     RegisterTaskWindow(
         QStringLiteral("TPObySupplier"), [](QWidget* owner) { return new TPObySupplier(owner); });
@@ -87,6 +98,8 @@ void RegisterTaskWindows()
         QStringLiteral("TICIssuesbyJob"), [](QWidget* owner) { return new TICIssuesbyJob(owner); });
     RegisterTaskWindow(
         QStringLiteral("TIssuesbyEquip"), [](QWidget* owner) { return new TIssuesbyEquip(owner); });
+    RegisterTaskWindow(QStringLiteral("TMoveRecToHistory"),
+        [](QWidget* owner) { return new TMoveRecToHistory(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });
     // The import-only mode's main window holds the posting flag itself.
     RegisterOrderImport(QStringLiteral("csv"), [](const QString& importFile) {
@@ -95,6 +108,16 @@ void RegisterTaskWindows()
             dialog.FileEdit->setText(importFile);
         dialog.exec();
     });
+    RegisterTaskWindow(QStringLiteral("TBuyout"), [](QWidget* owner) { return new TBuyout(*QZDM, owner); });
+    RegisterOrderImport(QStringLiteral("xml"), [](const QString& importFile) {
+        TBuyout dialog(*QZDM);
+        if (!importFile.trimmed().isEmpty())
+            dialog.FileEdit->setText(importFile);
+        dialog.exec();
+    });
+    RegisterTaskWindow(
+        QStringLiteral("TExportXml"), [](QWidget* owner) { return new TExportXml(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TImportCOs"), [](QWidget* owner) { return new TImportCOs(*QZDM, owner); });
     RegisterTaskWindow(QStringLiteral("TAPInv"), [](QWidget* owner) { return new TAPInv(owner); });
     RegisterTaskWindow(QStringLiteral("TPostPO"), CreatePostPO);
     RegisterTaskWindow(QStringLiteral("TPostAPIF"), CreatePostAPIF);
@@ -105,6 +128,11 @@ void RegisterTaskWindows()
     RegisterTaskWindow(
         QStringLiteral("TLocMaint"), [](QWidget* owner) { return new TLocMaint(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TPostSt"), [](QWidget* owner) { return new TPostSt(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TTfrsCtrl"), [](QWidget* owner) { return new TTfrsCtrl(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TICRecptCtrl"), [](QWidget* owner) { return new TICRecptCtrl(owner); });
+    RegisterTaskWindow(QStringLiteral("TIssuesCtrl"), [](QWidget* owner) { return new TIssuesCtrl(*QZDM, owner); });
+    RegisterTaskWindow(QStringLiteral("TImportIssues"), [](QWidget* owner) { return new TImportIssues(*QZDM, owner); });
     RegisterTaskWindow(
         QStringLiteral("TStockPrepare"), [](QWidget* owner) { return new TStockPrepare(*QZDM, owner); });
     RegisterTaskWindow(

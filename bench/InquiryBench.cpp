@@ -12,7 +12,9 @@
 //           title clicked
 // Each pair's ratio is printed at the end (bench/RatioReporter.h): the
 // inquiry reads only what it shows, so the large company should cost about
-// what the small one does.
+// what the small one does. The History pairs run the same over the history
+// files, as the history inquiry reads the orders, receipts and invoices moved
+// there.
 
 #include <benchmark/benchmark.h>
 
@@ -39,8 +41,10 @@ QString orderNumber(int n) { return QStringLiteral("%1").arg(n, 6, 10, QLatin1Ch
 // Raw inserts of the orders, lines, receipts and invoices, the file's
 // indexes dropped meanwhile and made again at the end (far quicker than
 // keeping eight indexes of a million lines up to date row by row).
-void fillOrders(const QString& folder, int orders)
+void fillOrders(const QString& folder, int orders, OrderFiles files)
 {
+    const bool history = files == OrderFiles::History;
+    const auto fileOf = [history](const char* live, const char* moved) { return history ? moved : live; };
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     sql.exec(QStringLiteral("PRAGMA synchronous = OFF"));
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
@@ -53,8 +57,8 @@ void fillOrders(const QString& folder, int orders)
     }
     for (const QString& index : indexes)
         sql.exec(QStringLiteral("DROP INDEX ") + db::quoteIdentifier(index.section(u'\n', 0, 0)));
-    const QString headers = bench::tableOf(sql, "poheader");
-    const QString lines = bench::tableOf(sql, "podetail");
+    const QString headers = bench::tableOf(sql, fileOf("poheader", "histpoh"));
+    const QString lines = bench::tableOf(sql, fileOf("podetail", "histpod"));
     db::SqlStatement& header = sql.cached(QStringLiteral("INSERT INTO %1 (ponumber, supplier, supname, postatus, "
                                                          "porevisedamt, potype) VALUES (?, 'ACME', ?, ?, ?, '1')")
                                               .arg(headers));
@@ -63,15 +67,15 @@ void fillOrders(const QString& folder, int orders)
                                             .arg(lines));
     db::SqlStatement& receipt = sql.cached(
         QStringLiteral("INSERT INTO %1 (recnumber, type, reference, posted) VALUES (?, 3, ?, 1)")
-            .arg(bench::tableOf(sql, "recheader")));
+            .arg(bench::tableOf(sql, fileOf("recheader", "hstrech"))));
     db::SqlStatement& document = sql.cached(QStringLiteral("INSERT INTO %1 (recnumber, ponumber) VALUES (?, ?)")
-                                                .arg(bench::tableOf(sql, "recdetail")));
+                                                .arg(bench::tableOf(sql, fileOf("recdetail", "hstrecd"))));
     db::SqlStatement& received = sql.cached(QStringLiteral("INSERT INTO %1 (receiptlineno, recnumber, ponumber, "
                                                            "valuereceived) VALUES (?, ?, ?, ?)")
-                                                .arg(bench::tableOf(sql, "rectrans")));
+                                                .arg(bench::tableOf(sql, fileOf("rectrans", "hstrectr"))));
     db::SqlStatement& invoice = sql.cached(QStringLiteral("INSERT INTO %1 (invoiceno, receiptno, supplier) "
                                                           "VALUES (?, ?, 'ACME')")
-                                               .arg(bench::tableOf(sql, "apindetail")));
+                                               .arg(bench::tableOf(sql, fileOf("apindetail", "hstapid"))));
     int lineNumber = 0;
     for (int n = 1; n <= orders; ++n) {
         const QByteArray number = orderNumber(n).toUtf8();
@@ -118,24 +122,28 @@ void fillOrders(const QString& folder, int orders)
     sql.exec(QStringLiteral("COMMIT"));
 }
 
-const QString& folderOf(int orders)
+const QString& folderOf(int orders, OrderFiles files)
 {
-    static std::map<int, QString> folders;
-    QString& folder = folders[orders];
+    static std::map<std::pair<int, OrderFiles>, QString> folders;
+    QString& folder = folders[{ orders, files }];
     if (folder.isEmpty()) {
         folder = bench::emptyFolderCopy();
-        fillOrders(folder, orders);
+        fillOrders(folder, orders, files);
     }
     return folder;
 }
 
 struct Inquiry {
     TtbDatabase database;
-    POInquiryData data { database };
+    POInquiryData data;
     std::unique_ptr<TDBTreeView> tree;
     std::unique_ptr<TDBGrid> orders, lines, receipts;
 
-    explicit Inquiry(int count) { database.SetDirectory(folderOf(count)); }
+    Inquiry(int count, OrderFiles files)
+        : data(database, files)
+    {
+        database.SetDirectory(folderOf(count, files));
+    }
 
     void open()
     {
@@ -173,10 +181,10 @@ struct Inquiry {
     }
 };
 
-void openInquiry(benchmark::State& state, int count)
+void openInquiry(benchmark::State& state, int count, OrderFiles files = OrderFiles::Live)
 {
     for (auto _ : state) {
-        auto inquiry = std::make_unique<Inquiry>(count);
+        auto inquiry = std::make_unique<Inquiry>(count, files);
         inquiry->open();
         inquiry->repaint();
         state.PauseTiming();
@@ -187,9 +195,9 @@ void openInquiry(benchmark::State& state, int count)
     }
 }
 
-void searchInquiry(benchmark::State& state, int count)
+void searchInquiry(benchmark::State& state, int count, OrderFiles files = OrderFiles::Live)
 {
-    Inquiry inquiry(count);
+    Inquiry inquiry(count, files);
     inquiry.open();
     const QString wanted = orderNumber(count / 2);
     for (auto _ : state) {
@@ -203,9 +211,9 @@ void searchInquiry(benchmark::State& state, int count)
     }
 }
 
-void moveInquiry(benchmark::State& state, int count)
+void moveInquiry(benchmark::State& state, int count, OrderFiles files = OrderFiles::Live)
 {
-    Inquiry inquiry(count);
+    Inquiry inquiry(count, files);
     inquiry.open();
     for (auto _ : state) {
         inquiry.data.poh.First();
@@ -230,9 +238,9 @@ void moveInquiry(benchmark::State& state, int count)
 
 // The status title clicked (an order without a key: every read sorts the
 // headers), twenty moves down the list, and the order-number title clicked.
-void sortInquiry(benchmark::State& state, int count)
+void sortInquiry(benchmark::State& state, int count, OrderFiles files = OrderFiles::Live)
 {
-    Inquiry inquiry(count);
+    Inquiry inquiry(count, files);
     inquiry.open();
     for (auto _ : state) {
         inquiry.data.SortByTitle(QStringLiteral("Status"));
@@ -257,6 +265,15 @@ void Move_Orders100(benchmark::State& state) { moveInquiry(state, 100); }
 void Sort_Orders100000(benchmark::State& state) { sortInquiry(state, 100000); }
 void Sort_Orders100(benchmark::State& state) { sortInquiry(state, 100); }
 
+void HistoryOpen_Orders100000(benchmark::State& state) { openInquiry(state, 100000, OrderFiles::History); }
+void HistoryOpen_Orders100(benchmark::State& state) { openInquiry(state, 100, OrderFiles::History); }
+void HistorySearch_Orders100000(benchmark::State& state) { searchInquiry(state, 100000, OrderFiles::History); }
+void HistorySearch_Orders100(benchmark::State& state) { searchInquiry(state, 100, OrderFiles::History); }
+void HistoryMove_Orders100000(benchmark::State& state) { moveInquiry(state, 100000, OrderFiles::History); }
+void HistoryMove_Orders100(benchmark::State& state) { moveInquiry(state, 100, OrderFiles::History); }
+void HistorySort_Orders100000(benchmark::State& state) { sortInquiry(state, 100000, OrderFiles::History); }
+void HistorySort_Orders100(benchmark::State& state) { sortInquiry(state, 100, OrderFiles::History); }
+
 BENCHMARK(Open_Orders100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Open_Orders100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Search_Orders100000)->Unit(benchmark::kMillisecond);
@@ -265,6 +282,14 @@ BENCHMARK(Move_Orders100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Move_Orders100)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_Orders100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(Sort_Orders100)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryOpen_Orders100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryOpen_Orders100)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistorySearch_Orders100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistorySearch_Orders100)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryMove_Orders100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistoryMove_Orders100)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistorySort_Orders100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HistorySort_Orders100)->Unit(benchmark::kMillisecond);
 
 }
 
@@ -273,7 +298,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    folderOf(100);
-    folderOf(100000);
+    for (const OrderFiles files : { OrderFiles::Live, OrderFiles::History }) {
+        folderOf(100, files);
+        folderOf(100000, files);
+    }
     return bench::runWithRatios(argc, argv, { { "_Orders100000", "_Orders100" } });
 }

@@ -105,7 +105,7 @@ struct RawWorkOrderCosts::Statements {
     db::SqlConnection workOrders;
     db::SqlStatement *lines = nullptr, *existing = nullptr, *nextLine = nullptr, *lineRead = nullptr,
                      *append = nullptr, *remove = nullptr, *status = nullptr, *rollUp = nullptr,
-                     *schedule = nullptr;
+                     *schedule = nullptr, *appendKind = nullptr;
 };
 
 RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& folder)
@@ -131,6 +131,10 @@ RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& fold
         "INSERT INTO %1 (wonumber, trantype, units, amount, description, reference, ponumber, invoiceno, "
         "opstamp, dtstamp, tmstamp, TransLineNo) VALUES (?1, 1, ?2, ?3, ?4, ?5, ?6, ?7, '', ?8, ?9, ?10)")
                               .arg(e("emwotran")));
+    s.appendKind = &em.cached(QStringLiteral(
+        "INSERT INTO %1 (wonumber, trantype, units, amount, description, reference, ponumber, invoiceno, "
+        "opstamp, dtstamp, tmstamp, TransLineNo) VALUES (?1, ?2, ?3, ?4, ?5, ?6, '', '', '', ?7, ?8, ?9)")
+                                  .arg(e("emwotran")));
     s.remove = &em.cached(QStringLiteral("DELETE FROM %1 WHERE TransLineNo = ?").arg(e("emwotran")));
     s.status = &em.cached(QStringLiteral("SELECT wostatus FROM %1 WHERE wonumber = ?").arg(e("emwork")));
     s.rollUp = &em.cached(QStringLiteral(
@@ -235,5 +239,37 @@ void RawWorkOrderCosts::Settle(const QByteArray& vendor, const QByteArray& invoi
     }
     s.workOrders.exec(QStringLiteral("COMMIT"));
 }
+
+void RawWorkOrderCosts::Begin() { statements_->workOrders.exec(QStringLiteral("BEGIN IMMEDIATE")); }
+
+void RawWorkOrderCosts::Append(const QByteArray& workOrder, int kind, double units, double amount,
+    const QByteArray& description, const QByteArray& reference)
+{
+    Statements& s = *statements_;
+    qint64 number = 0;
+    {
+        db::StatementScope next(*s.nextLine);
+        next->step();
+        db::StatementScope read(*s.lineRead);
+        read->step();
+        number = read->columnInt(0);
+    }
+    {
+        db::StatementScope append(*s.appendKind);
+        append->bindText(1, workOrder);
+        append->bindInt(2, kind);
+        append->bindDouble(3, units);
+        append->bindDouble(4, amount);
+        append->bindText(5, description.left(30));
+        append->bindText(6, reference);
+        append->bindInt(7, QDate::currentDate().toJulianDay());
+        append->bindInt(8, QTime::currentTime().msecsSinceStartOfDay());
+        append->bindInt(9, number);
+        append->step();
+    }
+    RollUp(workOrder);
+}
+
+void RawWorkOrderCosts::Commit() { statements_->workOrders.exec(QStringLiteral("COMMIT")); }
 
 }

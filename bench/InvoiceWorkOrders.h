@@ -46,6 +46,14 @@ public:
     // it: one per line with a work order when posted, none otherwise.
     void Settle(const QByteArray& vendor, const QByteArray& invoice, bool posted);
 
+    // What settling owed costs of other postings writes (a stock issue's,
+    // kind 2): inside one transaction of the work-order store, each cost
+    // numbered from the control record, its work order's costs rolled up.
+    void Begin();
+    void Append(const QByteArray& workOrder, int kind, double units, double amount, const QByteArray& description,
+        const QByteArray& reference);
+    void Commit();
+
 private:
     void RollUp(const QByteArray& workOrder);
 

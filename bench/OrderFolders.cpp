@@ -309,4 +309,20 @@ void postingSizes(benchmark::internal::Benchmark* benchmark)
         benchmark->Arg(lines);
 }
 
+QString HistoryCopyStatement(db::SqlConnection& sql, const char* live, const char* history, const QString& where)
+{
+    const QString liveTable = tableOf(sql, live);
+    const QString historyTable = tableOf(sql, history);
+    QStringList liveColumns;
+    for (const QString& column : StoreColumns(sql, liveTable))
+        liveColumns << column.toLower();
+    QStringList shared;
+    for (const QString& column : StoreColumns(sql, historyTable))
+        if (liveColumns.contains(column.toLower()))
+            shared << db::quoteIdentifier(column);
+    const QString columns = shared.join(QStringLiteral(", "));
+    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4")
+        .arg(historyTable, columns, liveTable, where);
+}
+
 }

@@ -54,6 +54,10 @@ QString freshChangeOrderCopy(int lines);
 // The store table of a file (quoted for SQL).
 QString tableOf(db::SqlConnection& sql, const char* file);
 
+// The raw side of a move to history: "INSERT INTO history (shared) SELECT
+// shared FROM live WHERE <where>", shared being the columns both files have.
+QString HistoryCopyStatement(db::SqlConnection& sql, const char* live, const char* history, const QString& where);
+
 // The raw writes of the quantities on order: the item's, and the item's at
 // its location (appended when missing), with statements prepared once.
 class RawQuantitiesOnOrder final {

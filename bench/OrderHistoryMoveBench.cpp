@@ -106,23 +106,6 @@ void moveThroughRules(benchmark::State& state, const QString& folder)
         state.SkipWithError("not every order was moved");
 }
 
-// "INSERT INTO history (shared) SELECT shared FROM live WHERE <where>".
-QString copyStatement(db::SqlConnection& sql, const char* live, const char* history, const QString& where)
-{
-    const QString liveTable = tableOf(sql, live);
-    const QString historyTable = tableOf(sql, history);
-    QStringList liveColumns;
-    for (const QString& column : bench::StoreColumns(sql, liveTable))
-        liveColumns << column.toLower();
-    QStringList shared;
-    for (const QString& column : bench::StoreColumns(sql, historyTable))
-        if (liveColumns.contains(column.toLower()))
-            shared << db::quoteIdentifier(column);
-    const QString columns = shared.join(QStringLiteral(", "));
-    return QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM %3 WHERE %4")
-        .arg(historyTable, columns, liveTable, where);
-}
-
 void moveRawWrites(benchmark::State& state, const QString& folder)
 {
     db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
@@ -136,12 +119,12 @@ void moveRawWrites(benchmark::State& state, const QString& folder)
         = { { "podtatch", "hstpodat" }, { "podetnt", "hstpodnt" } };
     std::vector<db::SqlStatement*> steps;
     for (const auto& [live, history] : byLineFiles) {
-        steps.push_back(&sql.cached(copyStatement(sql, live, history, byOrderLines)));
+        steps.push_back(&sql.cached(bench::HistoryCopyStatement(sql, live, history, byOrderLines)));
         steps.push_back(
             &sql.cached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(sql, live), byOrderLines)));
     }
     for (const auto& [live, history] : byOrderFiles) {
-        steps.push_back(&sql.cached(copyStatement(sql, live, history, byOrder)));
+        steps.push_back(&sql.cached(bench::HistoryCopyStatement(sql, live, history, byOrder)));
         steps.push_back(
             &sql.cached(QStringLiteral("DELETE FROM %1 WHERE %2").arg(tableOf(sql, live), byOrder)));
     }

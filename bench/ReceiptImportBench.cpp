@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <map>
 
 #include <QCoreApplication>
@@ -21,6 +23,7 @@
 #include "bench/RatioReporter.h"
 #include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
+#include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/DatabaseFolder.h"
@@ -35,7 +38,6 @@ namespace {
 
 constexpr int kLinesPerReceipt = 10;
 const QByteArray kImportVendor = QByteArrayLiteral("ACME");
-const QByteArray kImportDate = QByteArrayLiteral("2026-03-02");
 const qint64 kImportDay = QDate(2026, 3, 2).toJulianDay();
 
 struct ImportCompany {
@@ -87,10 +89,17 @@ void freshImport(int lines)
     sql.exec(QStringLiteral("DELETE FROM %1 WHERE ponumber LIKE 'B%'").arg(table("podetail")));
     for (const char* file : { "itmmastr", "itemlocs", "icsuppitms", "ictrans", "icvtrans" })
         sql.exec(QStringLiteral("DELETE FROM %1 WHERE itemcode LIKE 'BX%'").arg(table(file)));
-    sql.exec(QStringLiteral("UPDATE %1 SET nextreceiptno = 1").arg(table("control")));
+    // The company's counters as the sample leaves them, so that each run numbers alike.
+    static const qint64 costSequence = [&sql] {
+        db::StatementScope read(sql.cached(QStringLiteral("SELECT iccostseq FROM %1").arg(table("control"))));
+        read->step();
+        return read->columnInt(0);
+    }();
+    sql.exec(QStringLiteral("UPDATE %1 SET nextreceiptno = 1, iccostseq = %2").arg(table("control")).arg(costSequence));
     // The sample company has no line counters yet: the first number drawn makes them.
     sql.exec(QStringLiteral("INSERT INTO %1 (nextreclineno) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM %1)")
                  .arg(table("apctl")));
+    sql.exec(QStringLiteral("UPDATE %1 SET nextreclineno = 1").arg(table("apctl")));
     db::SqlStatement& order = sql.cached(QStringLiteral(
         "INSERT INTO %1 (ponumber, supplier, supname, potype, postatus, committed, porevisedamt, "
         "stocklocation) VALUES (?, 'ACME', 'Acme Lumber & Supply', '1', 2, 1, 250, 'MAIN')")
@@ -140,38 +149,12 @@ void freshImport(int lines)
     out.write(text);
 }
 
-// What the import changes, summed up, to compare the two sides.
+// What the import writes, every column of every row of the files it touches.
 QString importEndState()
 {
-    const QString query = QStringLiteral(
-        "SELECT (SELECT count(*) || ':' || total(recvalue) || ':' || total(posted) FROM %1), "
-        "(SELECT count(*) || ':' || total(valuereceived) || ':' || total(recqtyinsum) || ':' || "
-        "total(complete) || "
-        "':' || count(nullif(ictranid, 0)) FROM %2), "
-        "(SELECT total(postatus) || ':' || total(poreceivedamount) || ':' || total(claimid) FROM %3 WHERE "
-        "ponumber "
-        "LIKE 'B%'), "
-        "(SELECT total(qtyrecd) || ':' || total(valuereceived) || ':' || total(completed) || ':' || "
-        "total(unitsrecinsum) FROM %4 WHERE ponumber LIKE 'B%'), "
-        "(SELECT total(quantityonhand) || ':' || total(valueonhand) || ':' || total(quantityonorder) || ':' "
-        "|| "
-        "total(mostrecentcost) FROM %5 WHERE itemcode LIKE 'BX%'), "
-        "(SELECT count(*) || ':' || total(qtyonhand) || ':' || total(qtyonorder) FROM %6 WHERE itemcode LIKE "
-        "'BX%'), "
-        "(SELECT count(*) || ':' || total(cost) FROM %7 WHERE itemcode LIKE 'BX%'), "
-        "(SELECT count(*) || ':' || total(currvalue) FROM %8 WHERE itemcode LIKE 'BX%'), "
-        "(SELECT count(*) FROM %9)");
-    db::StatementScope statement(importSql().cached(
-        query.arg(table("recheader"), table("rectrans"), table("poheader"), table("podetail"),
-            table("itmmastr"), table("itemlocs"), table("ictrans"), table("icvtrans"), table("recdetail"))));
-    statement->step();
-    QStringList parts;
-    for (int column = 0; column < 9; ++column) {
-        int bytes = 0;
-        const char* text = statement->columnText(column, &bytes);
-        parts << QString::fromUtf8(text, bytes);
-    }
-    return parts.join(QLatin1Char('|'));
+    return bench::StoreRows(importCompany().company.dataFolder,
+        { "recheader", "rectrans", "poheader", "podetail", "itmmastr", "itemlocs", "ictrans", "icvtrans",
+            "recdetail", "icsuppitms", "control", "apctl" });
 }
 
 void importThroughLayer(benchmark::State& state, int lines)
@@ -216,7 +199,7 @@ void importThroughLayer(benchmark::State& state, int lines)
                                           .arg(table("recheader"))));
         insert->bindText(1, receipt);
         insert->bindText(2, reference);
-        insert->bindText(3, kImportDate);
+        insert->bindInt(3, kImportDay);
         insert->step();
         db::StatementScope document(
             run(QStringLiteral("INSERT INTO %1 (recnumber, ponumber, potype) VALUES (?, ?, 1)")
@@ -227,12 +210,16 @@ void importThroughLayer(benchmark::State& state, int lines)
     }
     double value = 0;
     std::vector<std::pair<qint64, QByteArray>> received;
-    for (int i = first; i < first + kLinesPerReceipt; ++i) {
-        db::StatementScope header(
-            run(QStringLiteral("SELECT supplier, postatus FROM %1 WHERE ponumber = ? COLLATE NOCASE")
-                    .arg(table("poheader"))));
-        header->bindText(1, order);
-        header->step();
+    bench::RawCounter lineNumbers(sql, QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl")),
+        QStringLiteral("UPDATE %1 SET nextreclineno = ?").arg(table("apctl")));
+    // The import takes a receipt's lines in the order of their order line
+    // numbers as the file writes them (text: 1, 10, 2, ...).
+    std::vector<int> lineOrder;
+    for (int i = first; i < first + kLinesPerReceipt; ++i)
+        lineOrder.push_back(i);
+    std::sort(lineOrder.begin(), lineOrder.end(),
+        [](int a, int b) { return QByteArray::number(polineOf(a)) < QByteArray::number(polineOf(b)); });
+    for (const int i : lineOrder) {
         db::StatementScope line(
             run(QStringLiteral("SELECT _qz_rid, polineno, revextendedvalue, valuereceived, "
                                "unitsinsum FROM %1 WHERE ponumber = ? COLLATE NOCASE AND poline = ?")
@@ -242,13 +229,7 @@ void importThroughLayer(benchmark::State& state, int lines)
         line->step();
         const qint64 rowId = line->columnInt(0);
         const qint64 polineno = line->columnInt(1);
-        db::StatementScope counter(
-            run(QStringLiteral("SELECT max(nextreclineno, 1) FROM %1").arg(table("apctl"))));
-        counter->step();
-        const qint64 lineNumber = counter->columnInt(0);
-        db::StatementScope raise(run(
-            QStringLiteral("UPDATE %1 SET nextreclineno = max(nextreclineno, 1) + 1").arg(table("apctl"))));
-        raise->step();
+        const qint64 lineNumber = lineNumbers.take();
         db::StatementScope update(run(QStringLiteral(
             "UPDATE %1 SET qtyrecd = qtyrecd + 10, qtythistran = 10, thistranunitrate = 2.5, "
             "unitsrecinsum = unitsrecinsum + 10, valuethistran = 25, valuereceived = valuereceived + "
@@ -298,9 +279,12 @@ void importThroughLayer(benchmark::State& state, int lines)
         totals->bindText(2, receipt);
         totals->step();
     }
+    // Posting takes the stock lines in the order's line order.
+    std::sort(received.begin(), received.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     for (const auto& [rowId, item] : received) {
         const qint64 counter = stock.Post({ item, QByteArrayLiteral("MAIN"), receipt, kImportVendor,
-            kImportDay, order, reference, QByteArray(), QByteArrayLiteral("14000"), 10, 25, 2.5 });
+                                              kImportDay, order, reference, QByteArray(), QByteArrayLiteral("14000"), 10, 25, 2.5 },
+            { true, QDate::currentDate().toJulianDay() });
         db::StatementScope update(
             run(QStringLiteral("UPDATE %1 SET ictranid = ? WHERE _qz_rid = ?").arg(table("rectrans"))));
         update->bindInt(1, counter);
@@ -312,6 +296,7 @@ void importThroughLayer(benchmark::State& state, int lines)
                 .arg(table("recheader"))));
     posted->bindText(1, receipt);
     posted->step();
+    lineNumbers.store();
     stock.Finish();
     sql.exec(QStringLiteral("COMMIT"));
 }
@@ -362,5 +347,7 @@ int main(int argc, char** argv)
     importCompany();
     FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
     TaxInUse = false;
+    // The raw side writes no operator on the stock transactions.
+    UserID.clear();
     return bench::runWithRatios(argc, argv);
 }

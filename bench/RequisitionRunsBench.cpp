@@ -22,6 +22,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -30,7 +32,9 @@
 #include <QDate>
 #include <QHash>
 #include <QSet>
+#include <QStringList>
 
+#include "bench/EndState.h"
 #include "bench/RatioReporter.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
@@ -182,8 +186,6 @@ void ordersRaw(int lines)
         "poheader");
     db::SqlStatement& totals = prepared(
         QStringLiteral("UPDATE %1 SET poorigamount = ?, porevisedamt = ? WHERE ponumber = ?"), "poheader");
-    db::SqlStatement& counter = prepared(
-        QStringLiteral("UPDATE %1 SET ponextlineno = ponextlineno + 1 RETURNING ponextlineno"), "poctrl");
     db::SqlStatement& line = prepared(
         QStringLiteral(
             "INSERT INTO %1 (ponumber, polineno, itemcode, description, shortdescription, "
@@ -196,6 +198,8 @@ void ordersRaw(int lines)
             "UPDATE %1 SET ponumber = ?, linestatus = 2, Source = 5, completed = 1 WHERE _qz_rid = ?"),
         "reqdetail");
     execute(QStringLiteral("BEGIN IMMEDIATE"));
+    bench::RawCounter lineNumbers(sql(), QStringLiteral("SELECT ponextlineno + 1 FROM %1").arg(tableOf("poctrl")),
+        QStringLiteral("UPDATE %1 SET ponextlineno = ? - 1").arg(tableOf("poctrl")));
     struct Line {
         qint64 rid;
         QByteArray item, description, location;
@@ -232,12 +236,7 @@ void ordersRaw(int lines)
         }
         double value = 0;
         for (const Line& member : members) {
-            qint64 lineNo = 0;
-            {
-                db::StatementScope step(counter);
-                step->step();
-                lineNo = step->columnInt(0);
-            }
+            const qint64 lineNo = lineNumbers.take();
             {
                 db::StatementScope insert(line);
                 insert->bindText(1, order);
@@ -266,6 +265,7 @@ void ordersRaw(int lines)
         total->bindText(3, order);
         total->step();
     }
+    lineNumbers.store();
     execute(QStringLiteral("COMMIT"));
     (void)lines;
 }
@@ -302,15 +302,18 @@ void issuesRaw(int)
         "icissuesbtch");
     db::SqlStatement& issue = prepared(
         QStringLiteral(
-            "INSERT INTO %1 (counter, batch, itemcode, location, quantity, uom, conversionfactor, unitcost, "
-            "extendedcost, issuevalue, description, requisitionno, debitac, creditac) VALUES ((SELECT "
-            "coalesce(max(counter), 0) + 1 FROM %1), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'B1', ?, ?)"),
+            "INSERT INTO %1 (batch, itemcode, location, quantity, uom, conversionfactor, unitcost, "
+            "extendedcost, issuevalue, description, requisitionno, debitac, creditac, counter) VALUES (?, ?, ?, "
+            "?, ?, ?, ?, ?, ?, ?, 'B1', ?, ?, ?)"),
         "icissue");
     db::SqlStatement& mark = prepared(
         QStringLiteral(
             "UPDATE %1 SET ponumber = ?, linestatus = 3, Source = 5, completed = 1 WHERE _qz_rid = ?"),
         "reqdetail");
     execute(QStringLiteral("BEGIN IMMEDIATE"));
+    // Nothing keeps the issue counter but the issues that take it.
+    bench::RawCounter counters(
+        sql(), QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(tableOf("icissue")));
     qint64 batchNo = 0;
     int entries = 0;
     double total = 0;
@@ -360,6 +363,7 @@ void issuesRaw(int)
                 insert->bindText(10, text(rows, 2).left(30));
                 insert->bindText(11, text(rows, 5));
                 insert->bindText(12, text(rows, 5));
+                insert->bindInt(13, counters.take());
                 insert->step();
             }
             db::StatementScope marked(mark);
@@ -455,45 +459,19 @@ void freshReorderRequisition(int locations)
     execute(QStringLiteral("COMMIT"));
 }
 
-// Every column but the record id of the requisition's header, lines and
-// line counter, in key order: what a reorder leaves, for the two sides to
-// compare.
-QString reorderEndState()
-{
-    QString state;
-    for (const auto& [file, order] : { std::pair { "reqheader", "requisitionno" },
-             std::pair { "reqdetail", "Reqlineno" }, std::pair { "reqctrl", "NextLineNo" } }) {
-        QStringList columns;
-        {
-            db::StatementScope names(sql().cached(
-                QStringLiteral("SELECT name FROM pragma_table_info(?) WHERE name <> ? ORDER BY cid")));
-            names->bindText(1, tableOf(file).mid(1).chopped(1).toUtf8());
-            names->bindText(2, QByteArray(db::kRecordIdColumn));
-            while (names->step())
-                columns << db::quoteIdentifier(names->column(0).toString());
-        }
-        db::StatementScope rows(
-            sql().cached(QStringLiteral("SELECT %1 FROM %2 ORDER BY %3")
-                             .arg(columns.join(QLatin1Char(',')), tableOf(file), QLatin1String(order))));
-        while (rows->step()) {
-            for (int column = 0; column < columns.size(); ++column)
-                state += rows->column(column).toString() + QLatin1Char('|');
-            state += QLatin1Char('\n');
-        }
-    }
-    return state;
-}
-
-// The first side to run a size keeps its end state; the other must reach the
-// same, so both sides write the same lines.
-void checkReorderEndState(int locations)
+// The files a run writes, every column of every row, for the two sides to
+// compare: the first side to run a size keeps its end state, the other must
+// reach the same.
+template <const char* const* Files, std::size_t Count> bool sameEndState(benchmark::State& state, int size)
 {
     static std::map<int, QString> reached;
-    const QString state = reorderEndState();
-    const auto [known, first] = reached.emplace(locations, state);
-    if (!first && known->second != state)
-        throw std::runtime_error("the reorder's two sides wrote different lines");
+    QStringList rows;
+    for (std::size_t file = 0; file < Count; ++file)
+        rows << bench::StoreRows(company().company.dataFolder, { Files[file] });
+    return bench::SameEndState(state, reached, size, rows.join(QLatin1Char('\n')));
 }
+
+constexpr const char* kReorderFiles[] = { "reqheader", "reqdetail", "reqctrl" };
 
 void reorderThroughLayer(int)
 {
@@ -700,7 +678,9 @@ void reorderRaw(int locations)
 
 // --- the pairs ---------------------------------------------------------------------
 
-template <void (*Prepare)(int), void (*Run)(int), bool Layer, void (*Check)(int) = nullptr>
+// Same: the end-state check of the pair, where its raw side reaches the
+// layer's end state.
+template <void (*Prepare)(int), void (*Run)(int), bool Layer, bool (*Same)(benchmark::State&, int) = nullptr>
 void measure(benchmark::State& state)
 {
     const int size = int(state.range(0));
@@ -711,9 +691,10 @@ void measure(benchmark::State& state)
             showRequisition();
         state.ResumeTiming();
         Run(size);
-        if (Check != nullptr) {
+        if constexpr (Same != nullptr) {
             state.PauseTiming();
-            Check(size);
+            if (!Same(state, size))
+                break;
             state.ResumeTiming();
         }
     }
@@ -728,18 +709,20 @@ void prepareReorderRun(int locations)
     freshReorderRequisition(locations);
 }
 
+constexpr auto reorderEndState = sameEndState<kReorderFiles, std::size(kReorderFiles)>;
+
+// The orders' and issues' raw sides write fewer columns than the runs (no
+// header defaults, vendor details, accounts or dates): their end states are
+// not compared yet.
 void Orders_Layer(benchmark::State& state) { measure<prepareOrders, ordersThroughLayer, true>(state); }
 void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false>(state); }
 void Issues_Layer(benchmark::State& state) { measure<prepareIssues, issuesThroughLayer, true>(state); }
 void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false>(state); }
 void Reorder_Layer(benchmark::State& state)
 {
-    measure<prepareReorderRun, reorderThroughLayer, true, checkReorderEndState>(state);
+    measure<prepareReorderRun, reorderThroughLayer, true, reorderEndState>(state);
 }
-void Reorder_Raw(benchmark::State& state)
-{
-    measure<prepareReorderRun, reorderRaw, false, checkReorderEndState>(state);
-}
+void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRaw, false, reorderEndState>(state); }
 
 void lineSizes(benchmark::internal::Benchmark* benchmark)
 {

@@ -65,12 +65,10 @@ bool enclosedIn(const QString& value, QChar quote)
 
 }
 
-QString SplitCsvField(const QString& line, int field)
+namespace {
+
+QString splitValue(const QString& line, const FieldSpan& span)
 {
-    const std::vector<FieldSpan> spans = fieldSpans(line);
-    if (field < 1 || std::size_t(field) > spans.size())
-        return {};
-    const FieldSpan& span = spans[std::size_t(field) - 1];
     QString value = line.mid(span.start, span.end - span.start);
     // A quoted field loses its opening quote, and its closing one: a quote
     // that ends a field opened by one always closes it.
@@ -82,14 +80,36 @@ QString SplitCsvField(const QString& line, int field)
     return value;
 }
 
-QString CsvField(const QString& line, int field)
+QString unquotedValue(QString value)
 {
-    QString value = SplitCsvField(line, field);
     if (enclosedIn(value, QLatin1Char('"')))
         value = value.mid(1, value.size() - 2);
     if (enclosedIn(value, QLatin1Char('\'')))
         value = value.mid(1, value.size() - 2);
     return value;
+}
+
+}
+
+QString SplitCsvField(const QString& line, int field)
+{
+    const std::vector<FieldSpan> spans = fieldSpans(line);
+    if (field < 1 || std::size_t(field) > spans.size())
+        return {};
+    return splitValue(line, spans[std::size_t(field) - 1]);
+}
+
+QString CsvField(const QString& line, int field) { return unquotedValue(SplitCsvField(line, field)); }
+
+CsvFields::CsvFields(const QString& line)
+{
+    for (const FieldSpan& span : fieldSpans(line))
+        fields_ << unquotedValue(splitValue(line, span));
+}
+
+QString CsvFields::operator()(int field) const
+{
+    return field < 1 || field > fields_.size() ? QString() : fields_.at(field - 1);
 }
 
 QString ReplaceCsvField(const QString& line, int field, const QString& value)
@@ -146,4 +166,11 @@ QDate ReadImportDateSwitching(const QString& text, QString& format)
     if (other.isValid())
         format = switched;
     return other;
+}
+
+std::optional<double> ReadImportNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(value) : std::nullopt;
 }

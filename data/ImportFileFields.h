@@ -3,8 +3,11 @@
 // orders): one splitter and one date reading for every import, so that a
 // line or a date reads the same whichever import meets it.
 
+#include <optional>
+
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 // The value of 1-based field `field` of a line: fields are separated by
 // commas; a double quote at the start of the line or right after a comma
@@ -19,6 +22,18 @@ QString SplitCsvField(const QString& line, int field);
 // single quote loses both.
 QString CsvField(const QString& line, int field);
 
+// Every field of a line as CsvField reads it, the line split once (for
+// readers that take many fields of one line).
+class CsvFields final {
+public:
+    explicit CsvFields(const QString& line);
+    // CsvField(line, field).
+    QString operator()(int field) const;
+
+private:
+    QStringList fields_;
+};
+
 // The line with 1-based field `field` replaced by value; the other fields
 // keep their text as it stands (quotes included). The value is enclosed in
 // double quotes, inner double quotes doubled, when it holds a blank, a
@@ -30,6 +45,9 @@ QString ReplaceCsvField(const QString& line, int field, const QString& value);
 // a longer code keeps its last 10 (12) characters.
 QString RightJustifyKey10(const QString& text);
 QString RightJustifyKey12(const QString& text);
+
+// The trimmed text read as a number; nothing when it is not one.
+std::optional<double> ReadImportNumber(const QString& text);
 
 // The date format with its separator switched between "/" and "-" (any
 // other separator becomes "/").

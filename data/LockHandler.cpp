@@ -3,36 +3,50 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/db/Database.h"
+#include "data/TableScope.h"
 #include "platform/ui/DialogService.h"
 
 int LockRetryCount = 0;
+
+namespace {
+
+// The wait for what another workstation holds for a moment (a record, the
+// store): true to try again, after a silent retry or the user's OK.
+bool retryWhileInUse(const QString& description)
+{
+    if (LockRetryCount < kMaxSilentLockRetries) {
+        ++LockRetryCount;
+        // Another workstation holds the record for the length of one
+        // post; on a busy machine it may not run again for a while, so
+        // after a quick burst the retries pause and the silent wait
+        // lasts about the same time on any machine, not a few spins.
+        if (LockRetryCount > kQuickLockRetries)
+            std::this_thread::sleep_for(kLockRetryPause);
+        return true;
+    }
+    const DialogButton answer = dialogs().ask(MessageKind::Confirmation,
+        QStringLiteral("The ") + description
+            + QStringLiteral(" is currently in use by another user do you wish to retry\n"
+                             "If there are no other users logged on then you should log off and restart purchasing"),
+        DialogButton::Ok | DialogButton::Cancel);
+    LockRetryCount = 0;
+    return answer == DialogButton::Ok;
+}
+
+}
 
 TDataAction HandleLockedRecord(
     const EDatabaseError& error, TDataSet& table, const QString& description, bool showError, bool refresh)
 {
     // The engine's status, not the text: "1845" in a message is no lock.
     if (error.status() == BtrieveStatus::RecordInUse) {
-        if (LockRetryCount < kMaxSilentLockRetries) {
-            ++LockRetryCount;
-            // Another workstation holds the record for the length of one
-            // post; on a busy machine it may not run again for a while, so
-            // after a quick burst the retries pause and the silent wait
-            // lasts about the same time on any machine, not a few spins.
-            if (LockRetryCount > kQuickLockRetries)
-                std::this_thread::sleep_for(kLockRetryPause);
-            // A failed post keeps the user's changes; only a browsing table is re-read.
-            if (refresh && table.State() == TDataSetState::dsBrowse)
-                table.Refresh();
-            return TDataAction::daRetry;
-        }
-        const DialogButton answer = dialogs().ask(MessageKind::Confirmation,
-            QStringLiteral("The ") + description
-                + QStringLiteral(
-                    " is currently in use by another user do you wish to retry\n"
-                    "If there are no other users logged on then you should log off and restart purchasing"),
-            DialogButton::Ok | DialogButton::Cancel);
-        LockRetryCount = 0;
-        return answer == DialogButton::Ok ? TDataAction::daRetry : TDataAction::daAbort;
+        if (!retryWhileInUse(description))
+            return TDataAction::daAbort;
+        // A failed post keeps the user's changes; only a browsing table is re-read.
+        if (refresh && table.State() == TDataSetState::dsBrowse)
+            table.Refresh();
+        return TDataAction::daRetry;
     }
     if (!showError)
         return TDataAction::daFail;
@@ -66,4 +80,15 @@ void GuardRecordErrors(
         return;
     }
     throw Exception(QStringLiteral("No description is set for the records of ") + file + QLatin1Char('.'));
+}
+
+void WaitForBusyStores(TtbDatabase& database)
+{
+    database.OnStoreBusy = [](const EDatabaseError&) { return retryWhileInUse(QStringLiteral("data folder")); };
+}
+
+void OpenGuardedTable(TtbTable& table, const char* file, const char* index, const char* description)
+{
+    OpenTableOn(table, file, index);
+    GuardRecordErrors(table, QLatin1String(file), { { file, description } });
 }

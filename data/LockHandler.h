@@ -13,6 +13,8 @@
 #include "platform/core/Errors.h"
 #include "platform/db/DataSet.h"
 
+class TtbDatabase;
+
 // Silent retries since the last reset, one count for the whole program. Reset
 // by the central data module (start, control-record posts) and order entry.
 extern int LockRetryCount;
@@ -77,3 +79,16 @@ template <typename Read> auto RetryBusyRead(TDataSet& table, const QString& desc
         }
     }
 }
+
+// Sets database's OnStoreBusy: opening a file while another workstation keeps
+// the store busy is tried again as HandleLockedRecord retries a held record,
+// silently below kMaxSilentLockRetries, then asking "The data folder is
+// currently in use by another user ..."; Cancel lets the error travel on.
+void WaitForBusyStores(TtbDatabase& database);
+
+class TtbTable;
+
+// Opens table on the store file `file` (lower case) in the order of `index`
+// (semicolon-separated) with that file's handler (GuardRecordErrors), for
+// the tables a posting opens for its run.
+void OpenGuardedTable(TtbTable& table, const char* file, const char* index, const char* description);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
@@ -28,21 +30,55 @@ void requireModules()
         throw Exception(QStringLiteral("Order numbers cannot be drawn before the company data are open."));
 }
 
+// The tables an OrderNumberingRun keeps open, by database and name.
+struct RunTables {
+    int depth = 0;
+    std::map<std::pair<TtbDatabase*, QString>, std::unique_ptr<TtbTable>> tables;
+};
+RunTables runTables;
+
+std::unique_ptr<TtbTable> openNumberingTable(TtbDatabase& database, const char* tableName)
+{
+    auto table = std::make_unique<TtbTable>(&database);
+    table->SetTableName(QLatin1String(tableName));
+    table->Open();
+    return table;
+}
+
+TtbTable& runTable(TtbDatabase& database, const char* tableName)
+{
+    std::unique_ptr<TtbTable>& table = runTables.tables[{ &database, QLatin1String(tableName) }];
+    if (!table)
+        table = openNumberingTable(database, tableName);
+    // A draw that failed half way may have left it editing.
+    if (table->State() == TDataSetState::dsEdit || table->State() == TDataSetState::dsInsert)
+        table->Cancel();
+    return *table;
+}
+
 // A table of its own for one generator call, so that the data module's shared
-// tables keep their position, index and range.
+// tables keep their position, index and range; during an OrderNumberingRun
+// the run's table of that name.
 class OwnTable final {
 public:
     OwnTable(TtbDatabase& database, const char* tableName)
-        : table(&database)
+        : own_(runTables.depth > 0 ? nullptr : openNumberingTable(database, tableName))
+        , table(own_ ? *own_ : runTable(database, tableName))
     {
-        table.SetTableName(QLatin1String(tableName));
-        table.Open();
     }
-    ~OwnTable() { table.Close(); }
+    ~OwnTable()
+    {
+        if (own_)
+            own_->Close();
+    }
     OwnTable(const OwnTable&) = delete;
     OwnTable& operator=(const OwnTable&) = delete;
 
-    TtbTable table;
+private:
+    std::unique_ptr<TtbTable> own_;
+
+public:
+    TtbTable& table;
 };
 
 // The value of the digits of text alone (none: 0).
@@ -201,6 +237,14 @@ QString drawFromRecord(TtbDatabase& database, const char* tableName, const QStri
         });
 }
 
+}
+
+OrderNumberingRun::OrderNumberingRun() { ++runTables.depth; }
+
+OrderNumberingRun::~OrderNumberingRun()
+{
+    if (--runTables.depth == 0)
+        runTables.tables.clear();
 }
 
 QString FormatOrderSequence(qint64 number)

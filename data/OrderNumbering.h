@@ -20,6 +20,18 @@
 
 #include <QString>
 
+// While one lives, the generators keep the tables they read open from one
+// draw to the next instead of opening them for every number: for callers that
+// draw many numbers in a row (the order imports). What they read and write is
+// the same. Runs may nest; the tables close when the outermost one ends.
+class OrderNumberingRun final {
+public:
+    OrderNumberingRun();
+    ~OrderNumberingRun();
+    OrderNumberingRun(const OrderNumberingRun&) = delete;
+    OrderNumberingRun& operator=(const OrderNumberingRun&) = delete;
+};
+
 // The job last given to NextJobOrderNumber; read by the builders of order headers.
 extern QString NumberingJob;
 

@@ -22,6 +22,7 @@ TGFDM::TGFDM(const QString& dataFolder)
 {
     GFDATA.DatabaseName = QStringLiteral("GFDATA");
     GFDATA.SetDirectory(dataFolder);
+    WaitForBusyStores(GFDATA);
     GFDATA.Open();
 
     setUp(UserLocks, "UserLocks", "userlocks");

@@ -104,6 +104,7 @@ TQZDM::TQZDM()
 {
     KQDATA.DatabaseName = QStringLiteral("KQData");
     KQDATA.SetAliasName(QStringLiteral("QZData"));
+    WaitForBusyStores(KQDATA);
     SetUpTables();
     SetUpHandlers();
     // A folder of an earlier layout gets the file of owed work-order costs,

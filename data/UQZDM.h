@@ -26,6 +26,7 @@
 
 #include <QString>
 
+#include "data/TransactionCounter.h"
 #include "platform/db/Database.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
@@ -65,6 +66,8 @@ public:
     TtbTable CurrRateType { &KQDATA };
     TtbTable currrates { &KQDATA };
     TtbTable Control { &KQDATA };
+    // The cost layers' numbers (CONTROL iccostseq), stored once per transaction.
+    TransactionCounter CostLayerNumbers { Control, "iccostseq" };
     TtbTable ICContract { &KQDATA };
     TtbTable SupplierItems { &KQDATA };
     TtbTable StdText { &KQDATA };

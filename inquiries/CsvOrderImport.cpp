@@ -1,11 +1,12 @@
 #include "inquiries/CsvOrderImport.h"
 
+#include <algorithm>
+
 #include <QDate>
 #include <QFile>
 #include <QSet>
 #include <QVariantList>
 
-#include "data/DocumentLocks.h"
 #include "data/FolderSettings.h"
 #include "data/ControlSettings.h"
 #include "data/ImportFileFields.h"
@@ -13,16 +14,15 @@
 #include "data/Money.h"
 #include "data/OrderNumbering.h"
 #include "data/TableScope.h"
-#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
-#include "data/host/HostVendors.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/ImportHostLookups.h"
+#include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
-#include "orders/OrderTypeSelection.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
@@ -53,12 +53,6 @@ QStringList readLines(const QString& path, qsizetype limit = -1)
     return lines;
 }
 
-std::optional<double> numberOf(const QString& text)
-{
-    bool ok = false;
-    const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
-}
 
 void setField(TDataSet& table, const char* name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
 
@@ -89,23 +83,14 @@ QString CsvOrderFileRefusal(const QString& path)
 
 CsvOrderImport::CsvOrderImport(TQZDM& module)
     : module_(module)
+    , lookups_(module)
     , dateFormat_(FormatSettings::ShortDateFormat())
 {
 }
 
 bool CsvOrderImport::readDate(const QString& text) { return ReadImportDateSwitching(text, dateFormat_).isValid(); }
 
-bool CsvOrderImport::orderNumberTaken(const QString& number)
-{
-    // A number kept in the order history is as taken as a live one.
-    for (const char* file : { "poheader", "HistPOH" }) {
-        TtbTable orders(&module_.KQDATA);
-        OpenTableOn(orders, file, "ponumber");
-        if (orders.Locate(QStringLiteral("ponumber"), number, {}))
-            return true;
-    }
-    return false;
-}
+bool CsvOrderImport::orderNumberTaken(const QString& number) { return ImportedOrderNumberTaken(module_.KQDATA, number); }
 
 void CsvOrderImport::Check(const QString& path)
 {
@@ -164,7 +149,7 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
             reasons += QStringLiteral(", - PO Number already exists");
     }
     const QString vendor = FormatVendor(CsvField(line, 5).trimmed());
-    if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !HostVendorExists(vendor)) {
+    if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !lookups_.VendorExists(vendor)) {
         const QString companyId
             = vendor.left(9).toUpper() == QLatin1String("CONTACTID") ? vendor.mid(10).trimmed() : vendor.trimmed();
         const QString found = vendorForCompany(companyId);
@@ -191,9 +176,10 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
 QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber)
 {
     QString reasons;
-    const auto field = [&line](int n) { return CsvField(line, n).trimmed(); };
+    const CsvFields fields(line);
+    const auto field = [&fields](int n) { return fields(n).trimmed(); };
     const auto numeric = [&](int n, const char* reason) {
-        if (!field(n).isEmpty() && !numberOf(field(n)))
+        if (!field(n).isEmpty() && !ReadImportNumber(field(n)))
             reasons += QLatin1String(reason);
     };
     if (field(1) != QLatin1String("CI"))
@@ -262,44 +248,6 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     return reasons;
 }
 
-namespace {
-
-// A new order header inserted into orders and numbered by the order type's
-// method, unless number is given.
-QString newImportedOrderHeader(TtbTable& orders, const QString& number, int type)
-{
-    QString drawn = number;
-    if (drawn.isEmpty()) {
-        switch (orders::NumberingMethodOf(type)) {
-        case orders::NumberingMethod::FromLocation:
-            drawn = NextLocationOrderNumber(CtlDefaultLocation, true);
-            break;
-        case orders::NumberingMethod::FromUser:
-            drawn = NextUserOrderNumber(true);
-            break;
-        case orders::NumberingMethod::JobSequence:
-            drawn = NextOrderNumber(type == 4 ? 4 : 1, true);
-            break;
-        case orders::NumberingMethod::TypeSequence:
-            drawn = NextOrderNumber(4, true);
-            break;
-        default:
-            drawn = NextOrderNumber(1, true);
-        }
-    }
-    if (drawn.isEmpty())
-        drawn = NextOrderNumber(1, true);
-    orders.Insert();
-    setField(orders, "ponumber", drawn.left(12));
-    setField(orders, "committed", false);
-    setField(orders, "postatus", 1);
-    setField(orders, "potype", QString::number(type));
-    setField(orders, "stocklocation", CtlDefaultLocation);
-    return drawn.left(12);
-}
-
-}
-
 QStringList CsvOrderImport::Write()
 {
     TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
@@ -308,22 +256,21 @@ QStringList CsvOrderImport::Write()
     const QDate today = QDate::currentDate();
     const auto dateOf = [this](const QString& text) { return ReadImportDate(text.trimmed(), dateFormat_); };
     QStringList written;
-    QStringList drawn;
-    const auto releaseClaims = [&drawn] {
-        if (GFDM != nullptr)
-            for (const QString& number : std::as_const(drawn))
-                GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
-    };
+    const OrderNumberingRun numbering;
+    ImportedOrderNumbers numbers;
     try {
         TransactionGuard transaction(module_.KQDATA);
         QString orderNumber, vendor;
         bool skipping = false;
         double value = 0, tax = 0;
-        qint64 nextLine = 0, lineEnd = 0;
+        // The run's line ids in one store of the counter.
+        const qsizetype lineCount = std::count_if(accepted_.cbegin(), accepted_.cend(),
+            [](const QString& line) { return !isHeader(line); });
+        qint64 nextLine = ReservePOLineNumbers(module_, qint64(std::max<qsizetype>(lineCount, 1)));
         const auto finishHeader = [&] {
             if (orderNumber.isEmpty())
                 return;
-            orders.Locate(QStringLiteral("ponumber"), orderNumber, {});
+            orders.FindKey({ orderNumber });
             orders.Edit();
             setField(orders, "poorigamount", value);
             setField(orders, "porevisedamt", value);
@@ -333,7 +280,7 @@ QStringList CsvOrderImport::Write()
         };
         for (qsizetype i = 0; i < accepted_.size(); ++i) {
             const QString& line = accepted_.at(i);
-            const auto field = [&line](int n) { return CsvField(line, n); };
+            const CsvFields field(line);
             if (field(1).trimmed() == QLatin1String("C")) {
                 finishHeader();
                 orderNumber.clear();
@@ -342,16 +289,8 @@ QStringList CsvOrderImport::Write()
                 skipping = FileNumbers && orderNumberTaken(fileNumber);
                 if (skipping)
                     continue;
-                // The group's line numbers in one store of the counter.
-                qsizetype count = 0;
-                for (qsizetype j = i + 1; j < accepted_.size() && !isHeader(accepted_.at(j)); ++j)
-                    ++count;
-                nextLine = ReservePOLineNumbers(module_, qint64(std::max<qsizetype>(count, 1)));
-                lineEnd = nextLine + count;
                 const int type = field(3).trimmed() == QLatin1String("1") ? 4 : 1;
-                orderNumber = newImportedOrderHeader(orders, FileNumbers ? fileNumber : QString(), type);
-                if (!FileNumbers)
-                    drawn << orderNumber;
+                orderNumber = numbers.NewHeader(orders, FileNumbers ? fileNumber : QString(), type);
                 vendor = FormatVendor(field(5).trimmed()).left(10);
                 setField(orders, "srcecurrratedate", today);
                 setField(orders, "srcecurrrate", 1.0);
@@ -362,27 +301,15 @@ QStringList CsvOrderImport::Write()
                 setField(orders, "supplier", vendor);
                 const QDate orderDate = field(6).trimmed().isEmpty() ? today : dateOf(field(6));
                 setField(orders, "podate", orderDate.isValid() ? orderDate : today);
-                if (const auto retainage = numberOf(field(7)))
+                if (const auto retainage = ReadImportNumber(field(7)))
                     setField(orders, "postdretention", *retainage);
-                if (KQAPDM != nullptr && HostVendorExists(vendor)) {
-                    setField(orders, "supname", HostVendorName(vendor).left(30));
-                }
+                lookups_.PutVendor(orders, vendor, field(11).isEmpty());
                 if (!field(11).isEmpty()) {
                     setField(orders, "supadd1", field(11).left(30));
                     setField(orders, "supadd2", field(12).left(30));
                     setField(orders, "supadd3", field(13).left(30));
                     setField(orders, "supaddstate", field(14).left(4));
                     setField(orders, "supaddzip", field(15).left(10));
-                } else if (KQAPDM != nullptr) {
-                    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-                    openIfClosed(vendors);
-                    if (vendors.Locate(QStringLiteral("VENDOR"), vendor, {})) {
-                        const auto v = [&vendors](const char* name) { return fieldOf(vendors, name).AsString().trimmed(); };
-                        setField(orders, "supadd1", v("VADDR1").left(30));
-                        setField(orders, "supadd2", v("VADDR2").left(30));
-                        setField(orders, "supadd3",
-                            QString(v("VCITY") + u' ' + v("VSTATE") + u' ' + v("VZIP")).left(30));
-                    }
                 }
                 setField(orders, "jobadd1", field(16).left(30));
                 setField(orders, "jobadd2", field(17).left(30));
@@ -402,9 +329,6 @@ QStringList CsvOrderImport::Write()
                 continue;
             if (BeforeLineWritten)
                 BeforeLineWritten(int(i));
-            if (nextLine >= lineEnd)
-                throw Exception(QStringLiteral("The order line numbers of order ") + orderNumber
-                    + QStringLiteral(" ran out."));
             lines.Append();
             setField(lines, "polineno", nextLine++);
             setField(lines, "ponumber", orderNumber);
@@ -427,8 +351,8 @@ QStringList CsvOrderImport::Write()
                 setField(lines, "itemcode", item);
                 setField(lines, "location", CtlDefaultLocation);
             }
-            const double quantity = numberOf(field(14)).value_or(0);
-            const double rate = numberOf(field(15)).value_or(0);
+            const double quantity = ReadImportNumber(field(14)).value_or(0);
+            const double rate = ReadImportNumber(field(15)).value_or(0);
             setField(lines, "origqtyordered", quantity);
             setField(lines, "revqtyordered", quantity);
             setField(lines, "unitrate", rate);
@@ -436,19 +360,19 @@ QStringList CsvOrderImport::Write()
             setField(lines, "conversionfactor", 1.0);
             setField(lines, "unitsinsum", quantity);
             setField(lines, "glaccount",
-                DefaultGLAccount(job, extra, costCode, category, {}, {}, item, CtlDefaultLocation, vendor));
-            const auto amount = numberOf(field(17));
+                lookups_.GLAccount(job, extra, costCode, category, item, CtlDefaultLocation, vendor));
+            const auto amount = ReadImportNumber(field(17));
             const double extended
                 = amount && field(17).trimmed() > QLatin1String("0") ? *amount : quantity * rate;
             setField(lines, "origextendedvalue", extended);
             setField(lines, "revextendedvalue", extended);
             bool completed = false;
-            if (const auto received = numberOf(field(19))) {
+            if (const auto received = ReadImportNumber(field(19))) {
                 setField(lines, "qtyrecd", *received);
                 setField(lines, "unitsrecinsum", *received);
                 completed = *received != 0 && *received == quantity;
             }
-            if (const auto invoiced = numberOf(field(20))) {
+            if (const auto invoiced = ReadImportNumber(field(20))) {
                 setField(lines, "valuereceived", *invoiced);
                 completed = completed || extended == *invoiced;
             }
@@ -456,19 +380,16 @@ QStringList CsvOrderImport::Write()
             double lineTax = 0;
             if (TaxInUse) {
                 QString group = field(12).trimmed().isEmpty() ? QString() : FormatTaxGroup(field(12));
-                if (group.isEmpty()) {
-                    if (!item.isEmpty())
-                        module_.Items.Locate(QStringLiteral("itemcode"), item, {});
-                    group = DefaultTaxGroup(job, extra, costCode, category, item, {}, vendor, CtlDefaultLocation);
-                }
+                if (group.isEmpty())
+                    group = lookups_.TaxGroup(job, extra, costCode, category, item, vendor, CtlDefaultLocation);
                 setField(lines, "taxgroup", group);
                 double taxRate = 0;
                 if (!group.trimmed().isEmpty()) {
-                    if (const auto given = numberOf(field(13)); given && *given != 0) {
+                    if (const auto given = ReadImportNumber(field(13)); given && *given != 0) {
                         lineTax = *given;
                         // A given tax on a line of no value has no rate.
                         taxRate = extended != 0 ? *given / extended : 0;
-                    } else if (const auto groupRate = HostTaxGroupRate(group)) {
+                    } else if (const auto groupRate = lookups_.TaxRate(group)) {
                         lineTax = RoundCurrency(extended * *groupRate / 100);
                         taxRate = *groupRate;
                     }
@@ -487,10 +408,9 @@ QStringList CsvOrderImport::Write()
         for (TtbTable* table : { &orders, &lines })
             if (table->Active())
                 table->Cancel();
-        releaseClaims();
         throw;
     }
-    releaseClaims();
+    numbers.Settle();
     return written;
 }
 

@@ -15,6 +15,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "inquiries/ImportHostLookups.h"
+
 class TQZDM;
 
 // The file chosen with "...": its first 30 lines are read. Empty when the
@@ -58,6 +60,7 @@ private:
     bool orderNumberTaken(const QString& number);
 
     TQZDM& module_;
+    ImportHostLookups lookups_;
     QString dateFormat_;
     QStringList accepted_;
     QStringList rejects_;

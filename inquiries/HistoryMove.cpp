@@ -9,6 +9,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Field.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
 
 HistoryRecordCopier::HistoryRecordCopier(const TDataSet& live, TDataSet& history)
     : history_(history)
@@ -46,6 +47,22 @@ std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<v
         return failure.message();
     }
     return std::nullopt;
+}
+
+void RangeOn(TtbTable& table, const QVariantList& key)
+{
+    table.SetRange(key, key);
+    table.First();
+}
+
+int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key)
+{
+    int moved = 0;
+    for (RangeOn(live, key); !live.Eof(); ++moved) {
+        copier.AppendCopy();
+        live.Delete();
+    }
+    return moved;
 }
 
 QString SingleUserRefusal()

@@ -32,10 +32,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <QVariantList>
+
 class TDataSet;
 class TField;
 class TGFDM;
 class TtbDatabase;
+class TtbTable;
 
 // Pairs the fields of a history data set with the live fields of the same
 // name once, then copies the live data set's current record into a new
@@ -68,6 +71,14 @@ struct LeftLive {
 // rolled back and its message returned. EAbort and other errors pass on,
 // rolled back.
 std::optional<QString> MoveDocument(TtbDatabase& database, const std::function<void()>& move);
+
+// Limits table to the records whose index fields hold key and goes to the
+// first of them; a mover deletes from the front until the range is empty.
+void RangeOn(TtbTable& table, const QVariantList& key);
+
+// Moves every record of live in the range key into history through copier
+// (copy, then delete the live one); returns how many moved.
+int MoveRange(TtbTable& live, HistoryRecordCopier& copier, const QVariantList& key);
 
 // "There appears to be more than 1 user in Purchasing." and the line after.
 QString SingleUserRefusal();

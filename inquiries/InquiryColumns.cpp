@@ -83,8 +83,17 @@ QStringList OfferedFields(const TDataSet& table)
     return names;
 }
 
-std::vector<InquiryColumn> OrderColumns()
+std::vector<InquiryColumn> OrderColumns(OrderFiles files)
 {
+    if (files == OrderFiles::History) {
+        std::vector<InquiryColumn> columns;
+        for (InquiryColumn& column : OrderColumns(OrderFiles::Live))
+            if (column.field == QLatin1String("pohnote"))
+                columns.push_back({ column.field, QStringLiteral("Note"), 1, 30 });
+            else if (!column.field.startsWith(QLatin1String("pouser")))
+                columns.push_back(std::move(column));
+        return columns;
+    }
     return {
         { "ponumber", "PO Number^", 0, 10 },
         { "Status", "Status", 1, 20 },
@@ -118,8 +127,20 @@ std::vector<InquiryColumn> OrderColumns()
     };
 }
 
-std::vector<InquiryColumn> OrderLineColumns()
+std::vector<InquiryColumn> OrderLineColumns(OrderFiles files)
 {
+    if (files == OrderFiles::History) {
+        std::vector<InquiryColumn> columns;
+        for (InquiryColumn& column : OrderLineColumns(OrderFiles::Live)) {
+            if (column.field == QLatin1String("requisitionno") || column.field == QLatin1String("unitsinsum")
+                || column.field == QLatin1String("Notes"))
+                continue;
+            if (column.field == QLatin1String("unitrate"))
+                column.format.clear();
+            columns.push_back(std::move(column));
+        }
+        return columns;
+    }
     const GridLabelTerms terms = LineLabelTerms();
     return {
         { "revextendedvalue", "Revised Value^", 0, 12 },
@@ -269,7 +290,7 @@ std::vector<InquiryColumn> ReceiptLineColumns()
     return columns;
 }
 
-std::vector<InquiryColumn> InvoiceLineColumns()
+std::vector<InquiryColumn> InvoiceLineColumns(OrderFiles files)
 {
     std::vector<InquiryColumn> columns = {
         { "valuereceived", "Value Received^", 0, 12 },
@@ -280,7 +301,7 @@ std::vector<InquiryColumn> InvoiceLineColumns()
         { "supplier", "Vendor" },
         { "taxgroup", "Tax Group" },
         { "tax", "Tax" },
-        { "invoicelineno", "Invoice Line Number" },
+        { "invoicelineno", files == OrderFiles::History ? "Invoice" : "Invoice Line Number" },
         { "invoiceno", "Invoice No", 1, 15 },
         { "receiptno", "Receipt No" },
         { "ponumber", "PO Number" },

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "inquiries/OrderFiles.h"
+
 class TDataSet;
 
 struct InquiryColumn {
@@ -49,13 +51,16 @@ QStringList ColumnLines(const TDataSet& table, const QStringList& fields);
 // Every field of table that is offered (group above 0), in field order.
 QStringList OfferedFields(const TDataSet& table);
 
-// The order inquiry's grids.
-std::vector<InquiryColumn> OrderColumns();
-std::vector<InquiryColumn> OrderLineColumns();
+// The order inquiry's grids. Over the history files the order grid has no
+// user fields and offers the header note as an ordinary column, the line
+// grid has no requisition, units in SUM or notes flag and shows the unit
+// rate unformatted, and the invoice line number reads "Invoice".
+std::vector<InquiryColumn> OrderColumns(OrderFiles files = OrderFiles::Live);
+std::vector<InquiryColumn> OrderLineColumns(OrderFiles files = OrderFiles::Live);
 std::vector<InquiryColumn> ChangeOrderColumns();
 std::vector<InquiryColumn> ChangeOrderLineColumns();
 std::vector<InquiryColumn> ReceiptLineColumns();
-std::vector<InquiryColumn> InvoiceLineColumns();
+std::vector<InquiryColumn> InvoiceLineColumns(OrderFiles files = OrderFiles::Live);
 
 // The line grids of the windows by job, vendor and equipment.
 enum class OrdersByMaster { Job, Vendor, Equipment };

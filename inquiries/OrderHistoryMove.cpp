@@ -14,12 +14,6 @@ const QString journalHeading
     = QStringLiteral("PO Number    PO Date    Amount       Vendor       Vendor Name");
 const QString columnGap = QStringLiteral("   ");
 
-void rangeOn(TtbTable& table, const QVariantList& key)
-{
-    table.SetRange(key, key);
-    table.First();
-}
-
 }
 
 struct OrderHistoryMove::Copiers {
@@ -82,7 +76,7 @@ bool OrderHistoryMove::HeaderQualifies(int postSequence, const QDate& cutoff) co
 bool OrderHistoryMove::ChangeOrdersAllow(const QString& order, int postSequence)
 {
     int lastSequence = 0;
-    for (rangeOn(changeOrders_, { order }); !changeOrders_.Eof(); changeOrders_.Next()) {
+    for (RangeOn(changeOrders_, { order }); !changeOrders_.Eof(); changeOrders_.Next()) {
         if (!fieldOf(changeOrders_, "postedtokq").AsBoolean()
             && !fieldOf(changeOrders_, "voided").AsBoolean())
             return false;
@@ -164,25 +158,15 @@ void OrderHistoryMove::MoveOrder(const QString& order, Copiers& copiers, int& ch
 {
     if (!header_.FindKey({ order }))
         return;
-    for (rangeOn(lines_, { order }); !lines_.Eof();) {
+    for (RangeOn(lines_, { order }); !lines_.Eof();) {
         const QVariantList line { fieldOf(lines_, "polineno").Value() };
-        for (rangeOn(attachments_, line); !attachments_.Eof();) {
-            copiers.attachment.AppendCopy();
-            attachments_.Delete();
-        }
-        for (rangeOn(notes_, line); !notes_.Eof();) {
-            copiers.note.AppendCopy();
-            notes_.Delete();
-        }
+        MoveRange(attachments_, copiers.attachment, line);
+        MoveRange(notes_, copiers.note, line);
         copiers.line.AppendCopy();
         lines_.Delete();
     }
-    for (rangeOn(changeOrders_, { order }); !changeOrders_.Eof();) {
-        for (rangeOn(changeLines_, { order, fieldOf(changeOrders_, "povarno").Value() });
-             !changeLines_.Eof();) {
-            copiers.changeLine.AppendCopy();
-            changeLines_.Delete();
-        }
+    for (RangeOn(changeOrders_, { order }); !changeOrders_.Eof();) {
+        MoveRange(changeLines_, copiers.changeLine, { order, fieldOf(changeOrders_, "povarno").Value() });
         copiers.changeOrder.AppendCopy();
         ++changeOrders;
         changeOrders_.Delete();
@@ -224,7 +208,7 @@ QString OrderHistoryMove::OrderLine(const TDataSet& header, bool preProcess) con
 QStringList OrderHistoryMove::ChangeOrderLines(TtbTable& changeOrders, const QString& order) const
 {
     QStringList lines;
-    for (rangeOn(changeOrders, { order }); !changeOrders.Eof(); changeOrders.Next())
+    for (RangeOn(changeOrders, { order }); !changeOrders.Eof(); changeOrders.Next())
         lines << JournalColumn(QString::number(text(changeOrders, "povarno").trimmed().toInt()), 6, 7)
                 + columnGap + JournalColumn(JournalDate(fieldOf(changeOrders, "povardate").AsDate()), 8, 11)
                 + columnGap + JournalMoney(number(changeOrders, "povaramount"));

@@ -4,8 +4,12 @@
 
 QString OrderNodeText(const QString& ponumber, const QString& supname, const QString& podate)
 {
-    return QStringLiteral("PO ") + ponumber.trimmed() + QStringLiteral(" - ") + supname.trimmed()
-        + QStringLiteral(" - ") + podate.trimmed();
+    return HistoryOrderNodeText(ponumber, supname) + QStringLiteral(" - ") + podate.trimmed();
+}
+
+QString HistoryOrderNodeText(const QString& ponumber, const QString& supname)
+{
+    return QStringLiteral("PO ") + ponumber.trimmed() + QStringLiteral(" - ") + supname.trimmed();
 }
 
 bool OrderNodeHasReceipts(int postatus) { return postatus >= orders::OrderStatus::ReceiptInProgress; }

@@ -8,6 +8,9 @@
 // "PO <number> - <vendor name> - <date>" (each trimmed).
 QString OrderNodeText(const QString& ponumber, const QString& supname, const QString& podate);
 
+// "PO <number> - <vendor name>": the history inquiry's order level.
+QString HistoryOrderNodeText(const QString& ponumber, const QString& supname);
+
 // Receipts hang under an order from "Receipt in Progress" (3) on: a pending
 // or committed order has none.
 bool OrderNodeHasReceipts(int postatus);

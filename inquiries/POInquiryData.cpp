@@ -22,37 +22,65 @@ void LinkInquiryDetail(TtbTable& detail, TDataSource& master, const char* fields
     detail.SetMasterFields(QLatin1String(fields));
 }
 
+// The files of one set, by the component that reads them.
+struct InquiryFileNames {
+    const char* orders;
+    const char* lines;
+    const char* lineIndex;
+    const char* lineNotes;
+    const char* lineFiles;
+    const char* changeOrders;
+    const char* changeLines;
+    const char* changeLineNotes;
+    const char* changeLineFiles;
+    const char* receiptLinks;
+    const char* receiptLines;
+    const char* receipts;
+    const char* invoiceLinks;
+    const char* invoiceLines;
+};
+
+const InquiryFileNames liveInquiryFiles { "poheader", "podetail", "ponumber;polineno", "podetnt", "podtatch", "povar",
+    "povardet", "povardnt", "povdatch", "recdetail", "rectrans", "recheader", "apindetail", "apintrans" };
+const InquiryFileNames historyInquiryFiles { "histpoh", "histpod", "ponumber", "hstpodnt", "hstpodat", "hstpovar",
+    "hstpovd", nullptr, nullptr, "hstrecd", "hstrectr", "hstrech", "hstapid", "hstapitr" };
+
 }
 
-POInquiryData::POInquiryData(TtbDatabase& database)
+POInquiryData::POInquiryData(TtbDatabase& database, OrderFiles files)
+    : files_(files)
 {
-    NameInquiryTable(poh, database, "poheader", "ponumber", false);
+    const bool history = files == OrderFiles::History;
+    const InquiryFileNames& names = history ? historyInquiryFiles : liveInquiryFiles;
+    NameInquiryTable(poh, database, names.orders, "ponumber", false);
     // The order file has no key on the status or the approval code, and the
     // order list is sorted by them all the same: a key added now would be
     // missing from every data folder made before it.
     poh.SetUnkeyedOrders(true);
-    NameInquiryTable(pod, database, "podetail", "ponumber;polineno", false);
+    NameInquiryTable(pod, database, names.lines, names.lineIndex, history);
     LinkInquiryDetail(pod, dspoh, "ponumber");
-    NameInquiryTable(podetnt, database, "podetnt", "polineno", false);
+    NameInquiryTable(podetnt, database, names.lineNotes, "polineno", false);
     LinkInquiryDetail(podetnt, dspod, "polineno");
-    NameInquiryTable(podtatch, database, "podtatch", "polineno", false);
+    NameInquiryTable(podtatch, database, names.lineFiles, "polineno", false);
     LinkInquiryDetail(podtatch, dspod, "polineno");
-    NameInquiryTable(POVar, database, "povar", "ponumber;povarno", false);
+    NameInquiryTable(POVar, database, names.changeOrders, "ponumber;povarno", false);
     LinkInquiryDetail(POVar, dspoh, "ponumber");
-    NameInquiryTable(povd, database, "povardet", "ponumber;povarno;polineno", true);
+    NameInquiryTable(povd, database, names.changeLines, "ponumber;povarno;polineno", true);
     LinkInquiryDetail(povd, dsPOVar, "ponumber;povarno");
-    NameInquiryTable(povdnt, database, "povardnt", "ponumber;povarno;polineno", false);
-    LinkInquiryDetail(povdnt, dspovd, "ponumber;povarno;polineno");
-    NameInquiryTable(povdatch, database, "povdatch", "ponumber;povarno;polineno", false);
-    LinkInquiryDetail(povdatch, dspovd, "ponumber;povarno;polineno");
-    NameInquiryTable(recdet, database, "recdetail", "ponumber", true);
+    if (!history) {
+        NameInquiryTable(povdnt, database, names.changeLineNotes, "ponumber;povarno;polineno", false);
+        LinkInquiryDetail(povdnt, dspovd, "ponumber;povarno;polineno");
+        NameInquiryTable(povdatch, database, names.changeLineFiles, "ponumber;povarno;polineno", false);
+        LinkInquiryDetail(povdatch, dspovd, "ponumber;povarno;polineno");
+    }
+    NameInquiryTable(recdet, database, names.receiptLinks, "ponumber", true);
     LinkInquiryDetail(recdet, dspoh, "ponumber");
-    NameInquiryTable(rectrans, database, "rectrans", "recnumber;ponumber", true);
+    NameInquiryTable(rectrans, database, names.receiptLines, "recnumber;ponumber", true);
     LinkInquiryDetail(rectrans, dsrecdet, "recnumber;ponumber");
-    NameInquiryTable(recheader, database, "recheader", "recnumber", true);
-    NameInquiryTable(apidet, database, "apindetail", "receiptno", true);
+    NameInquiryTable(recheader, database, names.receipts, "recnumber", true);
+    NameInquiryTable(apidet, database, names.invoiceLinks, "receiptno", true);
     LinkInquiryDetail(apidet, dsrecdet, "recnumber");
-    NameInquiryTable(apintrans, database, "apintrans", "invoiceno;receiptno", true);
+    NameInquiryTable(apintrans, database, names.invoiceLines, "invoiceno;receiptno", true);
     LinkInquiryDetail(apintrans, dsapidet, "invoiceno;receiptno");
     AddCalculatedFields();
 }
@@ -77,9 +105,12 @@ void POInquiryData::AddCalculatedFields()
                                                           : QStringLiteral("Pending"));
         fieldaccess::fieldOf(change, "COTotal").SetAsFloat(fieldaccess::fieldOf(change, "povaramount").AsFloat() + fieldaccess::fieldOf(change, "taxtotal").AsFloat());
     };
-    pod.AddCalculatedField(QStringLiteral("Notes"), TFieldType::ftInteger);
+    // History lines keep no notes flag: their picture column stays empty.
+    if (files_ == OrderFiles::Live) {
+        pod.AddCalculatedField(QStringLiteral("Notes"), TFieldType::ftInteger);
+        pod.OnCalcFields = [](TDataSet& line) { fieldaccess::fieldOf(line, "Notes").SetAsInteger(fieldaccess::fieldOf(line, "notesflag").AsBoolean() ? 1 : 0); };
+    }
     pod.AddCalculatedField(QStringLiteral("Attachments"), TFieldType::ftInteger);
-    pod.OnCalcFields = [](TDataSet& line) { fieldaccess::fieldOf(line, "Notes").SetAsInteger(fieldaccess::fieldOf(line, "notesflag").AsBoolean() ? 1 : 0); };
     recdet.AddCalculatedField(QStringLiteral("DeliveryInvoiceId"), TFieldType::ftString, 30);
     recdet.AddCalculatedField(QStringLiteral("type"), TFieldType::ftInteger);
     recdet.OnCalcFields = [this](TDataSet& receipt) {
@@ -117,6 +148,11 @@ void POInquiryData::FilterOrders(const QString& field, const QString& text)
     poh.SetFiltered(false);
     poh.SetFilter(MatchAnywhereFilter(field, text));
     poh.SetFiltered(!text.isEmpty());
+}
+
+bool POInquiryData::LocateOrder(const QString& field, const QString& text)
+{
+    return !text.isEmpty() && LocatePrefix(poh, field, text);
 }
 
 bool POInquiryData::TypeSearchKey(QChar key)

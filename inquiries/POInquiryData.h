@@ -1,14 +1,19 @@
 #pragma once
-// The order inquiry's data, without a window: every live order (POHEADER)
-// with its lines and their notes and file links, its change orders with their
+// The order inquiry's data, without a window: every order (POHEADER, or
+// HISTPOH for the history inquiry) with its lines and their notes and file links, its change orders with their
 // lines, the receipts posted against it with their lines, and the supplier
 // invoices of those receipts with their lines, each a detail of the one
 // above. Everything is read-only but the notes: the header note, the
 // change-order note and the line's notes flag may be edited, and Finish posts
 // what is still being edited.
+//
+// The history inquiry reads the same over the files the moves to history
+// fill; history keeps no change-order line notes or files, and no notes flag
+// on the lines, and its lines are never edited.
 
 #include <QString>
 
+#include "inquiries/OrderFiles.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
 
@@ -18,7 +23,9 @@ class POInquiryData final {
 public:
     // Names the tables on database (the central data module's KQDATA) and
     // links them; nothing is opened.
-    explicit POInquiryData(TtbDatabase& database);
+    explicit POInquiryData(TtbDatabase& database, OrderFiles files = OrderFiles::Live);
+
+    OrderFiles Files() const { return files_; }
     ~POInquiryData();
     POInquiryData(const POInquiryData&) = delete;
     POInquiryData& operator=(const POInquiryData&) = delete;
@@ -37,6 +44,9 @@ public:
     // The filter dialog: the orders whose field holds text anywhere ("%" a
     // wildcard); an empty text removes the filter.
     void FilterOrders(const QString& field, const QString& text);
+    // The locate dialog: the first order in the list's current order whose
+    // field begins with text; false (the list stays) when none does.
+    bool LocateOrder(const QString& field, const QString& text);
 
     // The hidden incremental search on the order list: key extends the text
     // (when the list takes it) and the list moves to the first order whose
@@ -64,5 +74,6 @@ public:
 private:
     void AddCalculatedFields();
 
+    OrderFiles files_;
     QString searchText_;
 };

@@ -80,16 +80,7 @@ void OpenLayerTable(TtbTable& table) { OpenTableOn(table, "icvtrans", "itemcode;
 qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,
     qint64 counter, const QDate& date, double quantity, double value, LayerRounding rounding)
 {
-    TtbTable& control = module.Control;
-    openIfClosed(control);
-    // The company record is the table's only one: a table on it stays there
-    // (its edit re-reads it), which saves a new read per layer.
-    if (control.Eof())
-        control.First();
-    control.Edit();
-    const qint64 layer = fieldOf(control, "iccostseq").AsLargeInt() + 1;
-    fieldOf(control, "iccostseq").SetAsInteger(layer);
-    control.Post();
+    const qint64 layer = module.CostLayerNumbers.Next();
     const double held = RoundLayerValue(rounding, value);
     layers.Append();
     fieldOf(layers, "id").SetAsInteger(layer);

@@ -59,7 +59,7 @@ double RoundLayerValue(LayerRounding rounding, double value);
 // location (item, location, kind, remaining quantity).
 void OpenLayerTable(TtbTable& table);
 
-// Appends a layer numbered from CONTROL.iccostseq (raised and saved) of item
+// Appends a layer numbered from CONTROL.iccostseq (module.CostLayerNumbers) of item
 // at location to layers (any open ICVTRANS table), holding quantity and value
 // from date on and carrying the stock transaction counter. Returns its id.
 qint64 OpenCostLayer(TQZDM& module, TtbTable& layers, const QString& item, const QString& location,

@@ -34,12 +34,6 @@ namespace {
     // Remainders this small are what rounding left of nothing.
     double dropRemainder(double value) { return value > -0.0001 && value < 0.0001 ? 0 : value; }
 
-    void open(TtbTable& table, const char* file, const char* index, const char* description)
-    {
-        OpenTableOn(table, file, index);
-        GuardRecordErrors(table, QLatin1String(file), { { file, description } });
-    }
-
     // The fields of an item-location row the posting reads and writes for
     // every row, looked up by name once.
     struct RowFields {
@@ -93,11 +87,11 @@ namespace {
             , trans_(&module.KQDATA)
             , layers_(&module.KQDATA)
         {
-            open(locations_, "location", "location", "location");
-            open(rows_, "itemlocs", "location;itemcode", "item location");
-            open(itemRows_, "itemlocs", "itemcode", "item location");
-            open(items_, "itmmastr", "itemcode", "item");
-            open(trans_, "ictrans", "counter", "item transaction");
+            OpenGuardedTable(locations_, "location", "location", "location");
+            OpenGuardedTable(rows_, "itemlocs", "location;itemcode", "item location");
+            OpenGuardedTable(itemRows_, "itemlocs", "itemcode", "item location");
+            OpenGuardedTable(items_, "itmmastr", "itemcode", "item");
+            OpenGuardedTable(trans_, "ictrans", "counter", "item transaction");
             OpenLayerTable(layers_);
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
             row_.emplace(rows_);

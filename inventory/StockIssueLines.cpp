@@ -66,6 +66,17 @@ double LocationAverageCost(const QString& item, const QString& location, Average
     return fits ? value / quantity : 0;
 }
 
+double UnitCostByMethod(const TDataSet& item, double average)
+{
+    const int method = item.FieldByName(QStringLiteral("costingmethod")).AsInteger();
+    const double lastCost = item.FieldByName(QStringLiteral("mostrecentcost")).AsFloat();
+    if (method == standardCostMethod)
+        return item.FieldByName(QStringLiteral("standardcost")).AsFloat();
+    if (method == lastCostMethod)
+        return lastCost;
+    return average != 0 ? average : lastCost;
+}
+
 void IssueItemChosen(TDataSet& issue)
 {
     const QString item = issueText(issue, "itemcode");
@@ -77,12 +88,7 @@ void IssueItemChosen(TDataSet& issue)
     if (findIssueItem(item)) {
         issue.FieldByName(QStringLiteral("description"))
             .SetAsString(QZDM->Items.FieldByName(QStringLiteral("itemdescription")).AsString());
-        double cost = average != 0 ? average : itemNumber("mostrecentcost");
-        if (itemCostingMethod() == standardCostMethod)
-            cost = itemNumber("standardcost");
-        else if (itemCostingMethod() == lastCostMethod)
-            cost = itemNumber("mostrecentcost");
-        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(cost);
+        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(UnitCostByMethod(QZDM->Items, average));
         const QString unit = QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString();
         issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(unit) ? QStringLiteral("each") : unit);
     } else {
@@ -142,10 +148,13 @@ const QString& IssueAccountMemo::StockAccountOf(const QString& item, const QStri
     return *stockAccounts_.insert(key, ItemStockAccount(item, location));
 }
 
-void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
+void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo, IssueAccountForm form)
 {
-    const auto setAccount = [&issue](const char* field, const QString& account) {
-        issue.FieldByName(QLatin1String(field)).SetAsString(FormatGLAccount(account));
+    const auto setAccount = [&issue, form](const char* field, const QString& account) {
+        issue.FieldByName(QLatin1String(field))
+            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                    ? PrefixBalanceSheetAccount(account)
+                    : FormatGLAccount(account));
     };
     const QString job = issueText(issue, "job");
     const QString equipment = issueText(issue, "equipment");
@@ -161,12 +170,23 @@ void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo)
     if (IsBlank(issueText(issue, "creditac")))
         setAccount(
             "creditac", known.StockAccountOf(issueText(issue, "itemcode"), issueText(issue, "location")));
-    const QString credit = issueText(issue, "creditac");
+    SetIntercompanyAccounts(issue, known, form);
+}
+
+void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& known, IssueAccountForm form)
+{
+    const auto setAccount = [&line, form](const char* field, const QString& account) {
+        line.FieldByName(QLatin1String(field))
+            .SetAsString(form == IssueAccountForm::BalanceSheetPrefixed && !IsBlank(account)
+                    ? PrefixBalanceSheetAccount(account)
+                    : FormatGLAccount(account));
+    };
+    const QString credit = issueText(line, "creditac");
     if (!GLPresent || IsBlank(credit))
         return;
     const QString creditPrefix = known.PrefixOf(credit).prefix;
     // The intercompany accounts are those of the debit account's prefix.
-    const IssueAccountMemo::Facts debit = known.PrefixOf(issueText(issue, "debitac"));
+    const IssueAccountMemo::Facts debit = known.PrefixOf(issueText(line, "debitac"));
     if (creditPrefix == debit.prefix) {
         setAccount("icdebitac", QString());
         setAccount("iccreditac", QString());
@@ -194,6 +214,19 @@ void CheckIssueLineForPosting(TDataSet& issue)
             QStringLiteral("Credit account cannot be blank.\nSome of the setup information for this "
                            "item may be incorrect.\nPlease rectify before attempting to enter further "
                            "issues."));
+}
+
+double IssuePriceListRate(const QString& priceList, const QString& item)
+{
+    if (IsBlank(priceList) || IsBlank(item))
+        return 0;
+    TtbTable prices(&QZDM->KQDATA);
+    prices.SetTableName(QStringLiteral("icpricelist"));
+    prices.SetIndexFieldNames(QStringLiteral("pricelistcode;itemcode"));
+    prices.Open();
+    if (!prices.FindKey({ priceList.trimmed(), item.trimmed() }))
+        return 0;
+    return prices.FieldByName(QStringLiteral("price")).AsFloat();
 }
 
 void AdjustLifoFifoPending(TDataSet& issue, int sign)

@@ -45,6 +45,11 @@ enum class AverageCostForm { BothAboveZero, BothNonZero };
 double LocationAverageCost(
     const QString& item, const QString& location, AverageCostForm form = AverageCostForm::BothAboveZero);
 
+// The unit cost a line of item (an ITMMASTR record) takes: the standard
+// cost for costing method 2, the most recent cost for 5, else average when it
+// is not 0, else the most recent cost.
+double UnitCostByMethod(const TDataSet& item, double average);
+
 // A non-blank item was chosen: unit cost by the item's costing method
 // (standard cost for 2, most recent cost for 5, else the location average or,
 // when that is 0, the most recent cost), the item's description, its
@@ -62,7 +67,22 @@ void RecalcIssueValues(TDataSet& issue, AverageCostForm form);
 // the item's stock account at the location) and the intercompany accounts
 // when debit and credit belong to different balancing prefixes.
 // memo, when given, keeps the accounts and prefixes met so far.
-void SetIssueAccounts(TDataSet& issue, IssueAccountMemo* memo = nullptr);
+// The entry window puts the balancing-level prefix in front of balance-sheet
+// accounts it fills; the requisitions' run and the import take them as formatted.
+enum class IssueAccountForm { Formatted, BalanceSheetPrefixed };
+void SetIssueAccounts(
+    TDataSet& issue, IssueAccountMemo* memo = nullptr, IssueAccountForm form = IssueAccountForm::Formatted);
+
+// The issue price of item on price list (ICPRICELIST); 0 when either is blank
+// or the list has no price for the item.
+double IssuePriceListRate(const QString& priceList, const QString& item);
+
+// The intercompany accounts of an issue, transfer or receipt line (fields
+// debitac, creditac, icdebitac, iccreditac): with GL prefixes and a credit
+// account given, empty when debit and credit share a balancing prefix, else
+// the credit prefix + the debit prefix's receivable account and the debit
+// prefix + its payable account (SuspenseAccount for a blank one), in form.
+void SetIntercompanyAccounts(TDataSet& line, IssueAccountMemo& memo, IssueAccountForm form);
 
 // Refuses (Exception naming what is missing) a line that posting could not
 // take: no item, no location, quantity 0, no debit or no credit account.

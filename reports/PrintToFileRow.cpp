@@ -3,6 +3,9 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QLabel>
 
 #include "platform/report/ReportExport.h"
 
@@ -29,4 +32,23 @@ PrintToFileRow AddPrintToFileRow(QBoxLayout& layout, QWidget* owner, PrintToFile
     line->addWidget(row.types);
     layout.addLayout(line);
     return row;
+}
+
+JournalPrintHead AddJournalPrintHead(QBoxLayout& layout, QWidget* owner, const QString& caption)
+{
+    auto* title = new QLabel(caption, owner);
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout.addWidget(title);
+    JournalPrintHead head;
+    auto* form = new QFormLayout;
+    head.printerName = new QLabel(owner);
+    form->addRow(QStringLiteral("Printer"), head.printerName);
+    head.reportDate = new QDateEdit(QDate::currentDate(), owner);
+    head.reportDate->setCalendarPopup(true);
+    form->addRow(QStringLiteral("Report Date"), head.reportDate);
+    layout.addLayout(form);
+    head.toFile = AddPrintToFileRow(layout, owner, PrintToFileEntries::ExportTypesOnly);
+    return head;
 }

@@ -4,6 +4,8 @@
 // is the export file type), for the order documents an empty tenth entry,
 // "CSV Text" shown, the list enabled only while the box is ticked.
 
+#include <QString>
+
 class QBoxLayout;
 class QCheckBox;
 class QComboBox;
@@ -19,3 +21,17 @@ enum class PrintToFileEntries { WithEmptyEntry, ExportTypesOnly };
 // Adds the row to layout; owner becomes the controls' parent.
 PrintToFileRow AddPrintToFileRow(
     QBoxLayout& layout, QWidget* owner, PrintToFileEntries entries = PrintToFileEntries::WithEmptyEntry);
+
+class QDateEdit;
+class QLabel;
+
+// The head of a journal's print dialog: its bold caption, the printer's
+// name, "Report Date" (today) and the "Print to f&ile" row without the
+// empty entry.
+struct JournalPrintHead {
+    QLabel* printerName = nullptr;
+    QDateEdit* reportDate = nullptr;
+    PrintToFileRow toFile;
+};
+
+JournalPrintHead AddJournalPrintHead(QBoxLayout& layout, QWidget* owner, const QString& caption);

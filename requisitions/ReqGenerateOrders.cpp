@@ -34,12 +34,12 @@ namespace {
 
 QString reqGenText(const TDataSet& set, const char* field)
 {
-    return set.FieldByName(QLatin1String(field)).AsString();
+    return set.FieldByLatin1(field).AsString();
 }
 
 void reqGenSet(TDataSet& set, const char* field, const QVariant& value)
 {
-    set.FieldByName(QLatin1String(field)).SetValue(value);
+    set.FieldByLatin1(field).SetValue(value);
 }
 
 QString wbsField(int index) { return QStringLiteral("WBS") + QString::number(index + 1); }
@@ -227,7 +227,7 @@ void TRequDM::FillOrderLineFromRequisition()
     for (const char* field : { "itemcode", "supplieritemcode", "description", "job", "extra", "costcode",
              "category", "glaccount", "equipment", "equipcostcode", "emwoid", "location", "unitofmeasure",
              "unitrate", "origqtyordered", "origextendedvalue", "requisitionno", "unitsinsum" })
-        reqGenSet(POD, field, ReqDetail.FieldByName(QLatin1String(field)).Value());
+        reqGenSet(POD, field, ReqDetail.FieldByLatin1(field).Value());
     reqGenSet(POD, "revextendedvalue", LineNumber("origextendedvalue"));
     if (const double factor = LineNumber("conversionfactor"); factor != 0)
         reqGenSet(POD, "conversionfactor", factor);

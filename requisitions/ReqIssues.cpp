@@ -8,9 +8,9 @@
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
-#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
+#include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "orders/OrderRows.h"
 #include "platform/core/Errors.h"
@@ -23,7 +23,7 @@ namespace {
 
 void reqIssueSet(TDataSet& set, const char* field, const QVariant& value)
 {
-    set.FieldByName(QLatin1String(field)).SetValue(value);
+    set.FieldByLatin1(field).SetValue(value);
 }
 
 // The batch description of a requisition without one: the number without
@@ -81,30 +81,6 @@ void TRequDM::IssueAfterPost(TDataSet& issue)
 
 void TRequDM::IssueBeforeEdit(TDataSet& issue) { inventory::AdjustLifoFifoPending(issue, -1); }
 
-void TRequDM::CloseIssueBatch()
-{
-    if (Issue.State() != TDataSetState::dsBrowse) {
-        if (IsBlank(Issue.FieldByName(QStringLiteral("itemcode")).AsString()))
-            Issue.Cancel();
-        else
-            Issue.Post();
-    }
-    const int batch = IssuesBatch.FieldByName(QStringLiteral("batchno")).AsInteger();
-    Issue.SetRange({ batch }, { batch });
-    int entries = 0;
-    double value = 0;
-    for (Issue.First(); !Issue.Eof(); Issue.Next()) {
-        ++entries;
-        value += Issue.FieldByName(QStringLiteral("issuevalue")).AsFloat();
-    }
-    Issue.CancelRange();
-    IssuesBatch.Edit();
-    reqIssueSet(IssuesBatch, "noofentries", entries);
-    reqIssueSet(IssuesBatch, "batchvalue", RoundCurrency(value));
-    reqIssueSet(IssuesBatch, "locked", false);
-    IssuesBatch.Post();
-}
-
 int TRequDM::GenerateIssues()
 {
     LockRequisition();
@@ -134,15 +110,9 @@ int TRequDM::GenerateIssues()
                     continue;
                 if (batchNumber.isEmpty()) {
                     const QDate today = QDate::currentDate();
-                    IssuesBatch.Append();
-                    reqIssueSet(IssuesBatch, "description",
-                        issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")));
-                    reqIssueSet(IssuesBatch, "operator", HeaderText("operator"));
-                    reqIssueSet(IssuesBatch, "batchdate", today);
-                    reqIssueSet(IssuesBatch, "accountingdate", today);
-                    reqIssueSet(IssuesBatch, "status", 0);
-                    IssuesBatch.Post();
-                    batchNumber = IssuesBatch.FieldByName(QStringLiteral("batchno")).AsString();
+                    batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
+                        { issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")),
+                            HeaderText("operator"), today, today }));
                 }
                 issueLineLocation_ = LineText("location");
                 Issue.Append();
@@ -177,7 +147,7 @@ int TRequDM::GenerateIssues()
                 ReqDetail.Post();
             }
             if (written > 0)
-                CloseIssueBatch();
+                inventory::CountAndValueStockBatch(IssuesBatch, inventory::IssueBatchKind);
             transaction.Commit();
         } catch (const std::exception& error) {
             failed = true;

@@ -21,12 +21,12 @@ namespace {
 
 QString reqOrderText(const TDataSet& set, const char* field)
 {
-    return set.FieldByName(QLatin1String(field)).AsString();
+    return set.FieldByLatin1(field).AsString();
 }
 
 void reqOrderSet(TDataSet& set, const char* field, const QVariant& value)
 {
-    set.FieldByName(QLatin1String(field)).SetValue(value);
+    set.FieldByLatin1(field).SetValue(value);
 }
 
 }

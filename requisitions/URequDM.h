@@ -388,7 +388,6 @@ public:
     // issue lines written (0 after a failure).
     int GenerateIssues();
     // Totals the batch and releases it.
-    void CloseIssueBatch();
     void IssueNewRecord(TDataSet& issue);
     void IssueitemcodeChange(TField& field);
     void RecalcValues(TField& field);

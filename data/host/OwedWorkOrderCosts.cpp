@@ -157,6 +157,10 @@ void settleMark(const OwedMark& mark, QList<int>& written, WorkOrderSettlement& 
 
 QString failureOf(const OwedMark& mark, const QString& reason)
 {
+    // A stock issue's cost has no invoice: its reference is the stock transaction.
+    if (mark.cost.document.trimmed().isEmpty())
+        return QStringLiteral("Work order %1 (stock transaction %2): %3")
+            .arg(mark.cost.workOrder.trimmed(), mark.cost.reference.trimmed(), reason);
     return QStringLiteral("Work order %1 (invoice %2, line %3): %4")
         .arg(mark.cost.workOrder.trimmed(), mark.cost.document.trimmed(), mark.cost.reference.trimmed(), reason);
 }

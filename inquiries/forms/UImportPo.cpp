@@ -5,16 +5,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSaveFile>
-#include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
 #include "data/PostingFlags.h"
@@ -22,13 +18,17 @@
 #include "data/Uutils.h"
 #include "inquiries/CsvOrderImport.h"
 #include "inquiries/ImportedOrderCommit.h"
+#include "inquiries/forms/OrderImportControls.h"
+#include "inquiries/forms/UImportPOPrintJnl.h"
 #include "platform/core/Errors.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 
 namespace {
 
 const QString kCaption = QStringLiteral("Import CSV Orders");
+constexpr int kImportPoHelp = 930;
 
 // A file of folder named name in any letter case; empty when none.
 QString fileInFolder(const QString& folder, const QString& name)
@@ -59,48 +59,19 @@ TImportPo::TImportPo(TQZDM& module, QWidget* parent, bool claimFlag)
     setObjectName(QStringLiteral("ImportPo"));
     setWindowTitle(kCaption);
     setMinimumWidth(520);
-    auto* layout = new QVBoxLayout(this);
-
-    auto* tools = new QHBoxLayout;
-    FinishBtn = new QPushButton(QStringLiteral("&Finish"), this);
-    ImportBtn = new QPushButton(QStringLiteral("&Import"), this);
-    ImportBtn->setToolTip(QStringLiteral("Start Import of Orders"));
-    RejectsBtn = new QPushButton(QStringLiteral("&Rejects"), this);
-    RejectsBtn->setToolTip(QStringLiteral("View/Edit Reject File"));
-    for (QPushButton* button : { FinishBtn, ImportBtn, RejectsBtn })
-        tools->addWidget(button);
-    tools->addStretch();
-    layout->addLayout(tools);
-
-    auto* fileRow = new QHBoxLayout;
-    fileRow->addWidget(new QLabel(QStringLiteral("Import File"), this));
-    FileEdit = new QLineEdit(this);
-    FileEdit->setObjectName(QStringLiteral("FileEdit"));
+    PrintBtn = new QPushButton(QStringLiteral("&Print"), this);
+    PrintBtn->setToolTip(QStringLiteral("Print Import Journal"));
+    PrintBtn->setEnabled(false);
+    static_cast<OrderImportControls&>(*this) = AddOrderImportControls(*this,
+        QStringLiteral("Assign new purchase order numbers"), QStringLiteral("Use purchase order numbers from import file"),
+        { PrintBtn });
     FileEdit->installEventFilter(this);
-    fileRow->addWidget(FileEdit, 1);
-    BrowseBtn = new QPushButton(QStringLiteral("..."), this);
-    fileRow->addWidget(BrowseBtn);
-    layout->addLayout(fileRow);
-
-    auto* numbering = new QGroupBox(QStringLiteral("PO &Number Assignment"), this);
-    auto* numberingLayout = new QVBoxLayout(numbering);
-    AssignNewNumbers = new QRadioButton(QStringLiteral("Assign new purchase order numbers"), numbering);
-    FileNumbers = new QRadioButton(QStringLiteral("Use purchase order numbers from import file"), numbering);
-    AssignNewNumbers->setChecked(true);
-    numberingLayout->addWidget(AssignNewNumbers);
-    numberingLayout->addWidget(FileNumbers);
-    layout->addWidget(numbering);
-
-    AutoCommit = new QCheckBox(QStringLiteral("Automatically commit"), this);
-    AutoCommit->setToolTip(QStringLiteral("Imported orders will be committed automatically"));
-    layout->addWidget(AutoCommit);
-    Progress = new QProgressBar(this);
-    Progress->setVisible(false);
-    layout->addWidget(Progress);
 
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
     connect(ImportBtn, &QPushButton::clicked, this, [this] { guarded([this] { ImportClick(); }); });
     connect(RejectsBtn, &QPushButton::clicked, this, [this] { guarded([this] { RejectsClick(); }); });
+    connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
+    connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(kImportPoHelp); });
     connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
 
     if (claimFlag && GFDM != nullptr) {
@@ -200,6 +171,13 @@ void TImportPo::ImportClick()
     // The orders are in: the file has served.
     QFile::remove(path);
     FileEdit->clear();
+    PrintBtn->setEnabled(!written_.isEmpty());
+}
+
+void TImportPo::PrintClick()
+{
+    TImportPOPrintJnl journal(written_, this);
+    journal.exec();
 }
 
 void TImportPo::RejectsClick()

@@ -8,14 +8,12 @@
 #include <QDialog>
 #include <QStringList>
 
-class QCheckBox;
-class QLineEdit;
-class QProgressBar;
+#include "inquiries/forms/OrderImportControls.h"
+
 class QPushButton;
-class QRadioButton;
 class TQZDM;
 
-class TImportPo final : public QDialog {
+class TImportPo final : public QDialog, public OrderImportControls {
     Q_OBJECT
 public:
     // Claims the posting flag unless claimFlag is false (the import-only
@@ -29,16 +27,10 @@ public:
     void ImportClick();
     // "&Rejects": the reject files of the folder last imported from.
     void RejectsClick();
+    // "&Print": the audit list of the orders written since the dialog opened.
+    void PrintClick();
 
-    QLineEdit* FileEdit = nullptr;
-    QPushButton* BrowseBtn = nullptr;
-    QRadioButton* AssignNewNumbers = nullptr;
-    QRadioButton* FileNumbers = nullptr;
-    QCheckBox* AutoCommit = nullptr;
-    QProgressBar* Progress = nullptr;
-    QPushButton* FinishBtn = nullptr;
-    QPushButton* ImportBtn = nullptr;
-    QPushButton* RejectsBtn = nullptr;
+    QPushButton* PrintBtn = nullptr;
 
     // Every order written since the dialog opened.
     const QStringList& WrittenOrders() const { return written_; }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/FolderSettings.h"
 #include "data/UGFDM.h"
 #include "data/forms/FormUtils.h"
 #include "inquiries/HistoryMove.h"
@@ -20,6 +22,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/HourglassCursor.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -104,6 +107,35 @@ bool TMoveToHistoryFrame::SingleUser() const
         return true;
     dialogs().warning(SingleUserRefusal());
     return false;
+}
+
+void TMoveToHistoryFrame::RunAsked(const QString& question, bool move, const std::function<QString()>& run)
+{
+    if (!dialogs().confirmYesNo(question, MessageKind::Warning) || (move && !SingleUser()))
+        return;
+    QString message;
+    {
+        const HourglassCursor hourglass;
+        message = run();
+    }
+    ResetProgress();
+    dialogs().information(message);
+}
+
+QString TMoveToHistoryFrame::WriteRunJournal(bool listedNothing, bool hasRun, const QString& nothingText,
+    const QString& fileName, const std::function<QStringList()>& lines)
+{
+    if (listedNothing) {
+        dialogs().showMessage(nothingText);
+        throw EAbort();
+    }
+    if (!hasRun) {
+        dialogs().showMessage(QStringLiteral("You must move the records to history before printing"));
+        throw EAbort();
+    }
+    const QString path = QDir(DataFolder).filePath(fileName);
+    WriteJournalFile(path, lines());
+    return path;
 }
 
 void TMoveToHistoryFrame::StarttfrClick()

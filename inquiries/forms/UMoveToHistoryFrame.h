@@ -22,7 +22,10 @@
 // The rules of a move itself (copy by name, one transaction per document,
 // the journal's columns) are inquiries/HistoryMove.h.
 
+#include <functional>
+
 #include <QDialog>
+#include <QStringList>
 
 class QCheckBox;
 class QComboBox;
@@ -75,6 +78,17 @@ protected:
 
     // False, after the single-user warning, while other workstations are in.
     bool SingleUser() const;
+    // A trial run or a move of the subclass's: asks question (warning,
+    // Yes/No); on Yes, and for a move only while this workstation is alone,
+    // runs run under the hourglass, empties the progress bar and shows the
+    // message it returns.
+    void RunAsked(const QString& question, bool move, const std::function<QString()>& run);
+    // The journal of the last run: refused with nothingText when the run
+    // listed nothing and with "You must move the records to history before
+    // printing" when none has run (both end in EAbort); else lines() written
+    // to fileName in the data folder, whose path is returned.
+    QString WriteRunJournal(bool listedNothing, bool hasRun, const QString& nothingText, const QString& fileName,
+        const std::function<QStringList()>& lines);
     // The progress bar: steps of a run, one step, back to empty.
     void StartProgress(int steps);
     void StepProgress();

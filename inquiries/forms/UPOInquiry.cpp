@@ -31,6 +31,7 @@
 #include "orders/POCardData.h"
 #include "orders/forms/UPODetail.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/GuardedStep.h"
@@ -48,16 +49,23 @@ const QStringList lineTaxFields
 const QStringList changeTaxFields = { QStringLiteral("taxtotal"), QStringLiteral("COTotal") };
 
 constexpr int headerNoteLength = 32000;
+constexpr int historyNoteLength = 2047;
 
 }
 
 TPOInquiry::TPOInquiry(QWidget* parent)
+    : TPOInquiry(OrderFiles::Live, parent)
+{
+}
+
+TPOInquiry::TPOInquiry(OrderFiles files, QWidget* parent)
     : QWidget(parent)
     , RunDialog([](QDialog& dialog) { return dialog.exec(); })
-    , data_(QZDM->KQDATA)
+    , data_(QZDM->KQDATA, files)
 {
-    setObjectName(QStringLiteral("POInquiry"));
-    setWindowTitle(QStringLiteral("Order Inquiry"));
+    const bool history = files == OrderFiles::History;
+    setObjectName(history ? QStringLiteral("POHistInquiry") : QStringLiteral("POInquiry"));
+    setWindowTitle(history ? QStringLiteral("Order History Inquiry") : QStringLiteral("Order Inquiry"));
     setAttribute(Qt::WA_DeleteOnClose);
     resize(670, 420);
     move(2, y());
@@ -73,11 +81,15 @@ TPOInquiry::TPOInquiry(QWidget* parent)
     action(QStringLiteral("Search"), QStringLiteral("Search for Record"), [this] { SearchClick(); });
     action(QStringLiteral("Filter"), QStringLiteral("Filter Records"), [this] { FilterClick(); });
     action(QStringLiteral("Notes"), QStringLiteral("Notes"), [this] { NotesClick(); });
-    action(QStringLiteral("First"), QStringLiteral("First"), [this] { data_.poh.First(); });
-    action(QStringLiteral("Prior"), QStringLiteral("Prior"), [this] { data_.poh.Prior(); });
-    action(QStringLiteral("Next"), QStringLiteral("Next"), [this] { data_.poh.Next(); });
-    action(QStringLiteral("Last"), QStringLiteral("Last"), [this] { data_.poh.Last(); });
-    action(QStringLiteral("Help"), QStringLiteral("Help"), [] { ShowHelpContext(1700); });
+    action(QStringLiteral("First"), history ? QStringLiteral("Go to the First Record") : QStringLiteral("First"),
+        [this] { data_.poh.First(); });
+    action(QStringLiteral("Prior"), history ? QStringLiteral("Previous Record") : QStringLiteral("Prior"),
+        [this] { data_.poh.Prior(); });
+    action(QStringLiteral("Next"), history ? QStringLiteral("Next Record") : QStringLiteral("Next"),
+        [this] { data_.poh.Next(); });
+    action(QStringLiteral("Last"), history ? QStringLiteral("Go to the Last Record") : QStringLiteral("Last"),
+        [this] { data_.poh.Last(); });
+    action(QStringLiteral("Help"), QStringLiteral("Help"), [history] { ShowHelpContext(history ? 1715 : 1700); });
     layout->addWidget(tools);
 
     TV1 = new TDBTreeView(this);
@@ -104,7 +116,10 @@ TPOInquiry::~TPOInquiry()
 
 void TPOInquiry::CreateGrids()
 {
-    pohgrid = NewInquiryGrid(this, data_.dspoh, QStringLiteral("POInquirypohgrid"));
+    const bool history = data_.Files() == OrderFiles::History;
+    // Both inquiries share one line layout; the history's orders keep their own.
+    pohgrid = NewInquiryGrid(
+        this, data_.dspoh, history ? QStringLiteral("POHistInquirypohgrid") : QStringLiteral("POInquirypohgrid"));
     podgrid = NewInquiryGrid(this, data_.dspod, QStringLiteral("POInquiryPODgrid"));
     COGrid = NewInquiryGrid(this, data_.dsPOVar, QStringLiteral("POInquiryCOGrid"));
     povardetgrid = NewInquiryGrid(this, data_.dspovd, QStringLiteral("poinquirypovdgrid"));
@@ -123,12 +138,16 @@ void TPOInquiry::CreateGrids()
         grid->TitleButtons = true;
         grid->OnTitleButtonClick = [this](const QString& field) { guarded([this, field] { TitleClick(field); }); };
     }
-    pohgrid->OnDblClick = [this] { guarded([this] { OrderDoubleClick(); }); };
+    // History offers no order card: the card edits live orders only.
+    if (!history) {
+        pohgrid->OnDblClick = [this] { guarded([this] { OrderDoubleClick(); }); };
+        podgrid->SetColumnPicture(QStringLiteral("Notes"), [this](const GridRow& row) {
+            return row.Value(QStringLiteral("Notes")).toInt() == 1 ? style()->standardIcon(QStyle::SP_FileIcon)
+                                                                   : QIcon();
+        });
+    }
     for (TDBGrid* grid : { podgrid, RecGrid, APINGrid })
         SetCodeCellColors(*grid, grid != podgrid);
-    podgrid->SetColumnPicture(QStringLiteral("Notes"), [this](const GridRow& row) {
-        return row.Value(QStringLiteral("Notes")).toInt() == 1 ? style()->standardIcon(QStyle::SP_FileIcon) : QIcon();
-    });
     podgrid->SetColumnPicture(QStringLiteral("Attachments"), [](const GridRow&) { return QIcon(); });
     const auto tab = [this](Tab t) { return [this, t] { ShowTab(t); }; };
     InquiryPopup(*pohgrid,
@@ -153,12 +172,13 @@ void TPOInquiry::CreateGrids()
 
 void TPOInquiry::PrepareColumns()
 {
-    DescribeColumns(data_.poh, OrderColumns());
-    DescribeColumns(data_.pod, OrderLineColumns());
+    const OrderFiles files = data_.Files();
+    DescribeColumns(data_.poh, OrderColumns(files));
+    DescribeColumns(data_.pod, OrderLineColumns(files));
     DescribeColumns(data_.POVar, ChangeOrderColumns());
     DescribeColumns(data_.povd, ChangeOrderLineColumns());
     DescribeColumns(data_.rectrans, ReceiptLineColumns());
-    DescribeColumns(data_.apintrans, InvoiceLineColumns());
+    DescribeColumns(data_.apintrans, InvoiceLineColumns(files));
     WithdrawHostColumns(data_.poh, orderTaxFields, false);
     WithdrawHostColumns(data_.POVar, changeTaxFields, false);
     for (TDataSet* lines : { static_cast<TDataSet*>(&data_.pod), static_cast<TDataSet*>(&data_.rectrans),
@@ -168,11 +188,17 @@ void TPOInquiry::PrepareColumns()
     }
     if (TField* job = data_.poh.FindField(QStringLiteral("job")))
         job->SetEditMask(CodeMasks.JobEditMask);
-    // Notes and descriptions keep rich text: the grids show its plain text.
-    pohgrid->Model().SetRichTextColumn(QStringLiteral("pohnote"), true);
-    podgrid->Model().SetRichTextColumn(QStringLiteral("description"), true);
-    COGrid->Model().SetRichTextColumn(QStringLiteral("povarnote"), true);
-    const bool firstStart = !TRegistry().KeyExists(pohgrid->LayoutKey());
+    // Live notes and descriptions keep rich text: the grids show its plain
+    // text. History's are shown as stored.
+    if (files == OrderFiles::Live) {
+        pohgrid->Model().SetRichTextColumn(QStringLiteral("pohnote"), true);
+        podgrid->Model().SetRichTextColumn(QStringLiteral("description"), true);
+        COGrid->Model().SetRichTextColumn(QStringLiteral("povarnote"), true);
+    }
+    // The first use is the order inquiry's, whichever inquiry opens first:
+    // after it, history's order grid starts with its first column only.
+    const bool firstStart
+        = !TRegistry().KeyExists(GridLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("POInquirypohgrid")));
     if (firstStart)
         FirstUseColumns();
     else
@@ -231,11 +257,13 @@ void TPOInquiry::LineFirstUseColumns()
 void TPOInquiry::CreateTree()
 {
     TV1->Images = InquiryTreeImages();
-    TV1->OnCalcNodeAttributes = [](TreeNodeAttributes& node) {
+    const bool history = data_.Files() == OrderFiles::History;
+    TV1->OnCalcNodeAttributes = [history](TreeNodeAttributes& node) {
         const GridRow& row = node.values;
         const auto text = [&row](const char* field) { return row.Text(QLatin1String(field)); };
         if (node.level == 0) {
-            node.text = OrderNodeText(text("ponumber"), text("supname"), text("podate"));
+            node.text = history ? HistoryOrderNodeText(text("ponumber"), text("supname"))
+                                : OrderNodeText(text("ponumber"), text("supname"), text("podate"));
             node.imageIndex = 0;
             node.hasChildren = OrderNodeHasReceipts(row.Value(QStringLiteral("postatus")).toInt());
         } else if (node.level == 1) {
@@ -308,7 +336,7 @@ void TPOInquiry::NotesClick()
         HeaderNote();
         break;
     case TPOInqNoteSelect::OrderLineNote:
-        EditOrderLineNote(this, data_.dspod, RunDialog);
+        LineNote();
         break;
     case TPOInqNoteSelect::ChangeOrderNote:
         ChangeOrderNote();
@@ -321,11 +349,26 @@ void TPOInquiry::NotesClick()
     }
 }
 
+bool TPOInquiry::History() const { return data_.Files() == OrderFiles::History; }
+
+// History keeps its notes as typed: always the plain dialog, within the
+// history note's length.
 void TPOInquiry::HeaderNote()
 {
     EditOrderHeaderNote(this, data_.poh,
-        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"), headerNoteLength, false },
+        { QStringLiteral("Order Note (F2 to Close)"), QStringLiteral("Order Note"),
+            History() ? historyNoteLength : headerNoteLength, false, History() },
         RunDialog);
+}
+
+// History lines keep no notes flag to set.
+void TPOInquiry::LineNote()
+{
+    if (History())
+        ShowNotesAndFiles(data_.pod, data_.podetnt, data_.podtatch, QStringLiteral("POLineNote"),
+            QStringLiteral("Order Line Note"));
+    else
+        EditOrderLineNote(this, data_.dspod, RunDialog);
 }
 
 void TPOInquiry::ChangeOrderNote()
@@ -334,7 +377,7 @@ void TPOInquiry::ChangeOrderNote()
     if (change.IsEmpty() || change.FieldByName(QStringLiteral("ponumber")).AsString().trimmed().isEmpty()
         || change.FieldByName(QStringLiteral("povarno")).AsString().trimmed().isEmpty())
         return;
-    TMemoDialog memo(QStringLiteral("Change Order Note (F2 to Close)"), UseRichText, 2047, this);
+    TMemoDialog memo(QStringLiteral("Change Order Note (F2 to Close)"), UseRichText && !History(), 2047, this);
     memo.SetText(change.FieldByName(QStringLiteral("povarnote")).AsString());
     if (RunDialog(memo) != QDialog::Accepted)
         return;
@@ -342,18 +385,27 @@ void TPOInquiry::ChangeOrderNote()
     change.FieldByName(QStringLiteral("povarnote")).SetAsString(memo.Text());
 }
 
+// History keeps no change-order line notes or files.
 void TPOInquiry::ChangeOrderLineNote()
 {
-    if (data_.povd.IsEmpty() || data_.povd.FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
+    if (!History())
+        ShowNotesAndFiles(data_.povd, data_.povdnt, data_.povdatch, QStringLiteral("POVDNote"),
+            QStringLiteral("Change Order Line Attachments"));
+}
+
+void TPOInquiry::ShowNotesAndFiles(
+    const TDataSet& line, TtbTable& notes, TtbTable& files, const QString& noteField, const QString& caption)
+{
+    if (line.IsEmpty() || line.FieldByName(QStringLiteral("polineno")).AsInteger() <= 0)
         return;
     TAttachments dialog(this);
-    dialog.SetNoteField(QStringLiteral("POVDNote"));
-    TDataSource notes(&data_.povdnt);
-    TDataSource files(&data_.povdatch);
-    dialog.NoteSource = &notes;
-    dialog.AttachmentSource = &files;
+    dialog.SetNoteField(noteField);
+    TDataSource noteSource(&notes);
+    TDataSource fileSource(&files);
+    dialog.NoteSource = &noteSource;
+    dialog.AttachmentSource = &fileSource;
     dialog.OpenSources();
-    dialog.setWindowTitle(QStringLiteral("Change Order Line Attachments"));
+    dialog.setWindowTitle(caption);
     RunDialog(dialog);
 }
 

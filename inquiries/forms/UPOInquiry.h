@@ -5,6 +5,9 @@
 // receipts, invoices) on the left, five tabs of grids on the right. Read-only
 // but for the notes; every way of closing posts a note still being edited, as
 // Finish does. One window at a time (the main window's POInquiryOpen).
+// The history inquiry (TPOHistInquiry) is this window over the history
+// files: its differences are chosen by the files at creation and by the
+// note and search steps it replaces.
 
 #include <functional>
 #include <memory>
@@ -18,7 +21,7 @@ class QTabWidget;
 class TDBGrid;
 class TDBTreeView;
 
-class TPOInquiry final : public QWidget {
+class TPOInquiry : public QWidget {
     Q_OBJECT
 public:
     // Opens the data on the central data module's database. Throws what
@@ -31,7 +34,7 @@ public:
     Tab CurrentTab() const;
 
     // Buttons, keys and menu items, callable without clicking.
-    void SearchClick();
+    virtual void SearchClick();
     void FilterClick();
     void NotesClick();
     void FinishClick();
@@ -39,7 +42,7 @@ public:
     // A title click of the order or line grid.
     void TitleClick(const QString& fieldName);
     // A double click on the order grid: the order's card, read-only.
-    void OrderDoubleClick();
+    virtual void OrderDoubleClick();
     // A typed key for the hidden incremental search on the order list.
     bool TypeSearchKey(QChar key);
     // A tree node was selected (level 0 order, 1 receipt, 2 invoice).
@@ -59,6 +62,8 @@ public:
     TDBGrid* APINGrid = nullptr;
 
 protected:
+    TPOInquiry(OrderFiles files, QWidget* parent);
+
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -69,9 +74,15 @@ private:
     // The line grid without a saved layout: the company's line columns.
     void LineFirstUseColumns();
     void CreateTree();
+    bool History() const;
     void HeaderNote();
+    void LineNote();
     void ChangeOrderNote();
     void ChangeOrderLineNote();
+    // The notes and files of line (an order or change-order line) in the
+    // attachments dialog; nothing without a line.
+    void ShowNotesAndFiles(
+        const TDataSet& line, TtbTable& notes, TtbTable& files, const QString& noteField, const QString& caption);
 
     POInquiryData data_;
     bool closedDown_ = false;

@@ -1,12 +1,8 @@
 #include "inquiries/forms/UPOToHist.h"
 
 #include <QDateEdit>
-#include <QDir>
 
 #include "data/FolderSettings.h"
-#include "platform/core/Errors.h"
-#include "platform/ui/DialogService.h"
-#include "platform/ui/HourglassCursor.h"
 
 TPOToHist::TPOToHist(TtbDatabase& database, QWidget* parent)
     : TMoveToHistoryFrame(QStringLiteral("Move PO's & CO's To History"),
@@ -20,51 +16,31 @@ TPOToHist::TPOToHist(TtbDatabase& database, QWidget* parent)
 
 void TPOToHist::PreProcess()
 {
-    if (!dialogs().confirmYesNo(
-            QStringLiteral("This process will simulate move orders and change orders to history "
-                           "to allow you to print a preprocess journal.\n"
-                           "Are you sure you want to continue?"),
-            MessageKind::Warning))
-        return;
-    {
-        const HourglassCursor hourglass;
-        move_.PreProcess(CutoffDate->date());
-    }
-    ResetProgress();
-    dialogs().information(move_.PreProcessMessage());
+    RunAsked(QStringLiteral("This process will simulate move orders and change orders to history "
+                            "to allow you to print a preprocess journal.\n"
+                            "Are you sure you want to continue?"),
+        false, [this] {
+            move_.PreProcess(CutoffDate->date());
+            return move_.PreProcessMessage();
+        });
 }
 
 void TPOToHist::TransferToHistory()
 {
-    if (!dialogs().confirmYesNo(
-            QStringLiteral("This process will permanently move orders and change orders to "
-                           "history.\nAre you sure you want to continue?"),
-            MessageKind::Warning))
-        return;
-    if (!SingleUser())
-        return;
-    {
-        const HourglassCursor hourglass;
-        move_.TransferToHistory(CutoffDate->date());
-    }
-    dialogs().information(move_.TransferMessage());
-    ResetProgress();
+    RunAsked(QStringLiteral("This process will permanently move orders and change orders to "
+                            "history.\nAre you sure you want to continue?"),
+        true, [this] {
+            move_.TransferToHistory(CutoffDate->date());
+            return move_.TransferMessage();
+        });
 }
 
 QString TPOToHist::WriteJournal()
 {
-    if (move_.Orders().isEmpty() && move_.LeftLiveOrders().empty()) {
-        dialogs().showMessage(QStringLiteral("Nothing to Print"));
-        throw EAbort();
-    }
-    if (!move_.MoveHasRun() && !move_.TrialHasRun()) {
-        dialogs().showMessage(QStringLiteral("You must move the records to history before printing"));
-        throw EAbort();
-    }
     const QDate today = QDate::currentDate();
-    const QString path = QDir(DataFolder).filePath(move_.JournalFileName(today));
-    WriteJournalFile(path, move_.JournalLines(today, DataFolder));
-    return path;
+    return WriteRunJournal(move_.Orders().isEmpty() && move_.LeftLiveOrders().empty(),
+        move_.MoveHasRun() || move_.TrialHasRun(), QStringLiteral("Nothing to Print"),
+        move_.JournalFileName(today), [this, today] { return move_.JournalLines(today, DataFolder); });
 }
 
 QString TPOToHist::OpenFailureText() const

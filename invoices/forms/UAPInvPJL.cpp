@@ -17,7 +17,7 @@
 #include "platform/core/Errors.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/GuardedStep.h"
-#include "reports/PrintToFileRow.h"
+#include "reports/JournalPrintControls.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -72,24 +72,7 @@ TAPInvPJL::TAPInvPJL(APInvData& data, QWidget* parent)
     DocumentSelection = new QComboBox(this);
     DocumentSelection->addItems({ QStringLiteral("Invoice Journal"), ownInvoiceReportName() });
     form->addRow(QStringLiteral("Document Selection"), DocumentSelection);
-    PrinterName = new QLabel(this);
-    form->addRow(QStringLiteral("Printer"), PrinterName);
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
-    ReportDate->setCalendarPopup(true);
-    form->addRow(QStringLiteral("Report Date"), ReportDate);
-    layout->addLayout(form);
-    const PrintToFileRow toFile = AddPrintToFileRow(*layout, this, PrintToFileEntries::ExportTypesOnly);
-    PrintToFile = toFile.box;
-    FileFormat = toFile.types;
-    auto* buttons = new QHBoxLayout;
-    CancelBtn = new QPushButton(QStringLiteral("&Cancel"), this);
-    PrintBtn = new QPushButton(QStringLiteral("P&rint"), this);
-    PreviewBtn = new QPushButton(QStringLiteral("&Preview"), this);
-    PrinterSetupBtn = new QPushButton(QStringLiteral("Printer &Setup"), this);
-    for (QPushButton* button : { CancelBtn, PrintBtn, PreviewBtn, PrinterSetupBtn })
-        buttons->addWidget(button);
-    layout->addLayout(buttons);
-    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    static_cast<JournalPrintControls&>(*this) = AddJournalPrintControls(*this, *layout, *form);
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
     connect(

@@ -7,14 +7,12 @@
 
 #include <QDialog>
 
-class APInvData;
-class QCheckBox;
-class QComboBox;
-class QDateEdit;
-class QLabel;
-class QPushButton;
+#include "reports/JournalPrintControls.h"
 
-class TAPInvPJL final : public QDialog {
+class APInvData;
+class QComboBox;
+
+class TAPInvPJL final : public QDialog, public JournalPrintControls {
     Q_OBJECT
 public:
     // Loads the remembered document's design and its printer. Throws
@@ -31,14 +29,6 @@ public:
     void PrinterSetupClick();
 
     QComboBox* DocumentSelection = nullptr;
-    QLabel* PrinterName = nullptr;
-    QDateEdit* ReportDate = nullptr;
-    QCheckBox* PrintToFile = nullptr;
-    QComboBox* FileFormat = nullptr;
-    QPushButton* CancelBtn = nullptr;
-    QPushButton* PrintBtn = nullptr;
-    QPushButton* PreviewBtn = nullptr;
-    QPushButton* PrinterSetupBtn = nullptr;
 
 protected:
     void showEvent(QShowEvent* event) override;

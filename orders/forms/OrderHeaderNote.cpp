@@ -18,12 +18,12 @@ void EditOrderHeaderNote(QWidget* parent, TDataSet& header, const OrderHeaderNot
     if (note.AsString().isEmpty())
         note.SetAsString(QStringLiteral(" "));
     QString text = note.AsString();
+    const bool rich = UseRichText && !options.alwaysPlain;
     // Each sitting is stamped, so that the note reads as a log.
-    if (!UseRichText)
+    if (!rich)
         text = StampedNote(text, QDateTime::currentDateTime());
-    TMemoDialog editor(
-        UseRichText ? options.richCaption : options.plainCaption, UseRichText, options.maxLength, parent);
+    TMemoDialog editor(rich ? options.richCaption : options.plainCaption, rich, options.maxLength, parent);
     editor.SetText(text);
-    if (runDialog(editor) == QDialog::Accepted && !(UseRichText && options.richReadOnly))
+    if (runDialog(editor) == QDialog::Accepted && !(rich && options.richReadOnly))
         note.SetAsString(editor.Text());
 }

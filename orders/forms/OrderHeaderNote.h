@@ -17,6 +17,9 @@ struct OrderHeaderNoteOptions {
     int maxLength = 0;
     // A rich-text note is shown but not changed.
     bool richReadOnly = false;
+    // The plain dialog whatever the company's rich-text setting (history's
+    // notes are kept as typed).
+    bool alwaysPlain = false;
 };
 
 // Nothing for an order without a number or a vendor. Otherwise the header

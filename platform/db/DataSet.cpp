@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/db/Dictionary.h"
 #include "platform/db/FieldCodec.h"
@@ -101,10 +102,24 @@ TField* TDataSet::FindField(const QString& name) const
     return found->second;
 }
 
+TField& TDataSet::FieldByLatin1(const char* name) const
+{
+    const auto place = reinterpret_cast<quintptr>(name);
+    FoundLatin1& slot = foundByLatin1_[((place >> 1) * 0x9E3779B97F4A7C15ull) >> 58];
+    // The characters are compared too: a name built in a buffer that is
+    // used again for another name is not taken for the first.
+    if (slot.field && slot.place == name && std::strcmp(slot.name.constData(), name) == 0)
+        return *slot.field;
+    TField& field = FieldByName(QLatin1String(name));
+    slot = { name, QByteArray(name), &field };
+    return field;
+}
+
 void TDataSet::nameField(const QString& name, TField* field)
 {
     fieldsByName_[name] = field;
     foundByPlace_.fill({});
+    foundByLatin1_.fill({});
 }
 
 TField& TDataSet::FieldByName(const QString& name) const

@@ -37,6 +37,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QByteArray>
 #include <QFlags>
 #include <QString>
 #include <QStringList>
@@ -104,6 +105,9 @@ public:
     int FieldCount() const { return int(fields_.size()); }
     TField& Fields(int index) const { return *fields_.at(std::size_t(index)); }
     TField& FieldByName(const QString& name) const;
+    // The same for a Latin-1 name (a literal), without building a string
+    // once the name was found.
+    TField& FieldByLatin1(const char* name) const;
     TField* FindField(const QString& name) const;
     QStringList FieldNames() const;
     // Calculated and lookup fields, added while closed.
@@ -466,6 +470,15 @@ private:
         TField* field = nullptr;
     };
     mutable std::array<FoundField, 64> foundByPlace_;
+    // The same for names given as Latin-1 characters (rules name fields by
+    // literals): found by where the characters are and what they say, with
+    // no string built.
+    struct FoundLatin1 {
+        const char* place = nullptr;
+        QByteArray name;
+        TField* field = nullptr;
+    };
+    mutable std::array<FoundLatin1, 64> foundByLatin1_;
     void nameField(const QString& name, TField* field);
     std::vector<TField*> stored_;     // layout fields, by stored index
     std::vector<TField*> calculated_; // calculated and lookup fields

@@ -94,6 +94,19 @@ void TtbDatabase::SetBusyTimeout(int milliseconds)
     }
 }
 
+void TtbDatabase::WhileStoreBusy(const std::function<void()>& opening)
+{
+    for (;;) {
+        try {
+            opening();
+            return;
+        } catch (const EDatabaseError& error) {
+            if (error.status() != BtrieveStatus::RecordInUse || !OnStoreBusy || !OnStoreBusy(error))
+                throw;
+        }
+    }
+}
+
 db::FolderStores& TtbDatabase::folder(const QString& path)
 {
     const QFileInfo info(path);
@@ -202,19 +215,44 @@ ReadGuard::~ReadGuard()
     }
 }
 
-void TtbDatabase::StartTransaction() { beginScope(*this, transaction_, &db::TransactionState::active); }
+void TtbDatabase::StartTransaction()
+{
+    beginScope(*this, transaction_, &db::TransactionState::active);
+    ++transactionSerial_;
+    beforeCommit_.clear();
+}
+
+namespace {
+
+[[noreturn]] void failWithoutTransaction(const QString& database)
+{
+    throw EDatabaseError(
+        QStringLiteral("%1: no transaction is active").arg(database), BtrieveStatus::TransactionError);
+}
+
+}
+
+void TtbDatabase::BeforeCommit(std::function<void()> step)
+{
+    if (!transaction_.active)
+        failWithoutTransaction(DatabaseName);
+    beforeCommit_.push_back(std::move(step));
+}
 
 void TtbDatabase::Commit()
 {
     if (!transaction_.active)
-        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName),
-            BtrieveStatus::TransactionError);
+        failWithoutTransaction(DatabaseName);
+    // Indexed: a step may add another.
+    for (std::size_t step = 0; step < beforeCommit_.size(); ++step)
+        beforeCommit_[step]();
     for (auto& [path, folder] : folders_) {
         if (folder->workstation)
             folder->workstation->commit();
         folder->documents->commit();
     }
     transaction_.active = false;
+    beforeCommit_.clear();
     for (auto& [path, folder] : folders_)
         folder->locks->unlockAll(transactionOwner());
 }
@@ -222,13 +260,13 @@ void TtbDatabase::Commit()
 void TtbDatabase::Rollback()
 {
     if (!transaction_.active)
-        throw EDatabaseError(QStringLiteral("%1: no transaction is active").arg(DatabaseName),
-            BtrieveStatus::TransactionError);
+        failWithoutTransaction(DatabaseName);
     endTransaction();
 }
 
 void TtbDatabase::endTransaction()
 {
+    beforeCommit_.clear();
     // The first failure is reported after every store rolled back.
     const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::rollback);
     transaction_.active = false;

@@ -12,12 +12,14 @@
 // crash between the two commits of one transaction that wrote both keeps the
 // first). Records written in a transaction stay locked until it ends.
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
 
 #include <QString>
 
+#include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/LockFile.h"
 #include "platform/db/Store.h"
@@ -72,6 +74,18 @@ public:
     // without a transaction.
     void Rollback();
     bool InTransaction() const { return transaction_.active; }
+    // Runs step inside the current transaction just before its stores commit
+    // (steps in the order given), for what a run keeps in memory while it
+    // writes many records and stores once: written inside the transaction,
+    // it is all or nothing with the rest. Every Commit of the transaction
+    // runs the steps (one that failed may be tried again, so a step must be
+    // safe to run twice); a failing step fails the Commit, the transaction
+    // staying active for a Rollback; the transaction's end drops them.
+    // Throws status 37 without a transaction.
+    void BeforeCommit(std::function<void()> step);
+    // Changes with every transaction started: what a caller keeps for one
+    // transaction is stale when the number moved.
+    quint64 TransactionSerial() const { return transactionSerial_; }
     // Reads as of one moment: from the first read on, each store read keeps
     // its shared lock until EndReading (other workstations' commits wait
     // for it, as for a transaction), so many small reads take and drop no
@@ -85,6 +99,14 @@ public:
     // failing with status 84 (default 3000 ms).
     int BusyTimeout() const { return busyTimeoutMs_; }
     void SetBusyTimeout(int milliseconds);
+    // Decides about a store another workstation keeps busy beyond that bound
+    // (status 84) while a table opens a file: the folder's connection, the
+    // dictionary read. Returns whether to try again; unset, the error travels
+    // on. A busy store while opening is a passing state, as a held record is.
+    std::function<bool(const EDatabaseError&)> OnStoreBusy;
+    // Runs opening (a step of opening a file) again while it fails with
+    // status 84 and OnStoreBusy says to try again.
+    void WhileStoreBusy(const std::function<void()>& opening);
 
     // Internal: the stores of a folder, opened on first use. Throws
     // EDatabaseError status 12 when the folder holds no data files.
@@ -104,6 +126,8 @@ private:
     bool connected_ = false;
     int busyTimeoutMs_ = 3000;
     db::TransactionState transaction_;
+    quint64 transactionSerial_ = 0;
+    std::vector<std::function<void()>> beforeCommit_;
     std::map<QString, std::unique_ptr<db::FolderStores>> folders_;
     std::vector<TtbTable*> tables_;
 };

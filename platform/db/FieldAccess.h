@@ -11,10 +11,7 @@
 
 namespace fieldaccess {
 
-inline TField& fieldOf(const TDataSet& table, const char* name)
-{
-    return table.FieldByName(QLatin1String(name));
-}
+inline TField& fieldOf(const TDataSet& table, const char* name) { return table.FieldByLatin1(name); }
 
 // By a name whose text stays where it is (a u"..."_s literal): the data set
 // finds such a name by its place before hashing it, which a rule that reads

@@ -90,10 +90,14 @@ TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
 {
     const db::TableNameParts parts = db::parseTableName(tableName_);
     const Target where = target();
-    db::FolderStores& folder = database_->folder(where.folder);
-    const std::shared_ptr<const db::StoredFile> file = parts.definition.isEmpty()
-        ? folder.dictionary->find(where.file)
-        : folder.dictionary->findByLocation(where.file);
+    db::FolderStores* stores = nullptr;
+    std::shared_ptr<const db::StoredFile> file;
+    database_->WhileStoreBusy([&] {
+        stores = &database_->folder(where.folder);
+        file = parts.definition.isEmpty() ? stores->dictionary->find(where.file)
+                                          : stores->dictionary->findByLocation(where.file);
+    });
+    db::FolderStores& folder = *stores;
     if (!file)
         fail(QStringLiteral("The file %1 does not exist in %2").arg(where.file, where.folder),
             BtrieveStatus::FileNotFound);
@@ -116,7 +120,7 @@ TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
         }
         binding.layout = *def;
     }
-    binding.store = &database_->storeOf(folder, *file);
+    database_->WhileStoreBusy([&] { binding.store = &database_->storeOf(folder, *file); });
     if (prepareOnly)
         return binding;
 

@@ -22,8 +22,11 @@ TEST(CsvField, UnquotesAfterSplitting)
         { "C," + longText + ",tail", 2, longText },
         { "C," + longText + ",tail", 3, "tail" },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(CsvField(c.line, c.field), c.value) << c.line.left(30).toStdString() << " #" << c.field;
+        // The reader that splits a line once agrees field by field.
+        EXPECT_EQ(CsvFields(c.line)(c.field), c.value) << c.line.left(30).toStdString() << " #" << c.field;
+    }
 }
 
 TEST(CsvField, RightJustifiedKeysAndReplacedFields)

@@ -5,14 +5,20 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QThread>
 #include <QTemporaryDir>
 
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/ImportedOrderCommit.h"
+#include "data/PostingFlags.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/inquiries/ImportedOrderRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -50,24 +56,7 @@ protected:
         return path;
     }
 
-    int count(const char* table, const QString& order = {})
-    {
-        TtbTable rows(&QZDM->KQDATA);
-        rows.SetTableName(QLatin1String(table));
-        rows.Open();
-        int n = 0;
-        for (rows.First(); !rows.Eof(); rows.Next())
-            n += order.isEmpty() || fieldOf(rows, "ponumber").AsString().trimmed() == order;
-        return n;
-    }
 
-    QVariant headerValue(const QString& order, const char* field)
-    {
-        TtbTable rows(&QZDM->KQDATA);
-        rows.SetTableName(QStringLiteral("poheader"));
-        rows.Open();
-        return rows.Locate(QStringLiteral("ponumber"), order, {}) ? fieldOf(rows, field).Value() : QVariant();
-    }
 
     OrderEntryCompany company;
     QTemporaryDir folder;
@@ -139,15 +128,15 @@ TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
     EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
     const QStringList written = import.Write();
     ASSERT_EQ(written, QStringList { QStringLiteral("IMP1") });
-    EXPECT_EQ(count("podetail", "IMP1"), 2);
-    EXPECT_EQ(headerValue("IMP1", "supplier").toString().trimmed(), QStringLiteral("ACME"));
-    EXPECT_EQ(headerValue("IMP1", "podate").toDate(), QDate::currentDate());
-    EXPECT_DOUBLE_EQ(headerValue("IMP1", "poorigamount").toDouble(), 25 + 50);
+    EXPECT_EQ(importtest::RowCount("podetail", "IMP1"), 2);
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "supplier").toString().trimmed(), QStringLiteral("ACME"));
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "podate").toDate(), QDate::currentDate());
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue("IMP1", "poorigamount").toDouble(), 25 + 50);
     import.MarkCompletedOrders(written);
-    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 5);
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 5);
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
-    EXPECT_EQ(headerValue("IMP1", "postatus").toInt(), 2);
-    EXPECT_TRUE(headerValue("IMP1", "committed").toBool());
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 2);
+    EXPECT_TRUE(importtest::HeaderValue("IMP1", "committed").toBool());
     // The number now stands: a second import of it is refused.
     CsvOrderImport again(*QZDM);
     again.FileNumbers = true;
@@ -155,9 +144,21 @@ TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
     EXPECT_EQ(again.RejectedOrders(), 1);
 }
 
+// The order-number claims of this session: an import leaves none behind.
+int orderClaims()
+{
+    TtbTable claims(&GFDM->GFDATA);
+    claims.SetTableName(QStringLiteral("userlocks"));
+    claims.Open();
+    int n = 0;
+    for (claims.First(); !claims.Eof(); claims.Next())
+        n += fieldOf(claims, "doctype").AsInteger() == 1;
+    return n;
+}
+
 TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
 {
-    const int before = count("poheader");
+    const int before = importtest::RowCount("poheader");
     CsvOrderImport import(*QZDM);
     import.Check(write({ kHeader, line("IMP1", "", "", "", "1", "1", ""),
         QStringLiteral("C,IMP2,0,Second,ACME,"), line("IMP2", "", "", "", "1", "1", "") }));
@@ -167,7 +168,88 @@ TEST_F(CsvOrderImportTest, AFailedWriteLeavesNoOrder)
             throw Exception(QStringLiteral("injected"));
     };
     EXPECT_THROW(import.Write(), Exception);
-    EXPECT_EQ(count("poheader"), before);
+    EXPECT_EQ(importtest::RowCount("poheader"), before);
+    EXPECT_EQ(orderClaims(), 0);
+    EXPECT_FALSE(GFDM->GFDATA.InTransaction());
+    // The same orders written: two new numbers, no claim left either.
+    import.BeforeLineWritten = {};
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_NE(written.first(), written.last());
+    EXPECT_EQ(importtest::RowCount("poheader"), before + 2);
+    EXPECT_EQ(orderClaims(), 0);
+    EXPECT_FALSE(GFDM->GFDATA.InTransaction());
+}
+
+// Another workstation drawing a number while an import is writing never
+// receives one of the import's numbers: the import's claims keep it waiting
+// until the orders stand.
+TEST_F(CsvOrderImportTest, AnotherWorkstationDrawingMeanwhileGetsANumberOfItsOwn)
+{
+    CsvOrderImport import(*QZDM);
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "1", "1", ""), QStringLiteral("C,IMP2,0,Second,ACME,"),
+        line("IMP2", "", "", "", "1", "1", "") }));
+    ASSERT_EQ(import.AcceptedOrders(), 2);
+    QProcess peer;
+    import.BeforeLineWritten = [&](int index) {
+        if (index != 1)
+            return;
+        peer.start(QStringLiteral(ORDER_NUMBERING_PEER), { company.dataFolder, QStringLiteral("WS9"),
+                                                           QStringLiteral("1"), QStringLiteral("1") });
+        ASSERT_TRUE(peer.waitForStarted());
+        // Long enough for the peer to reach its claim.
+        QThread::msleep(1500);
+    };
+    const QStringList written = import.Write();
+    ASSERT_TRUE(peer.waitForFinished(120000));
+    const QString output = QString::fromUtf8(peer.readAllStandardOutput()).trimmed();
+    EXPECT_EQ(peer.exitCode(), 0) << output.toStdString();
+    ASSERT_EQ(written.size(), 2);
+    EXPECT_FALSE(output.isEmpty());
+    EXPECT_FALSE(written.contains(output)) << output.toStdString();
+}
+
+TEST_F(CsvOrderImportTest, CommittingImportedOrders)
+{
+    const auto onOrder = [] {
+        TtbTable items(&QZDM->KQDATA);
+        items.SetTableName(QStringLiteral("itmmastr"));
+        items.Open();
+        return items.Locate(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"), {})
+            ? fieldOf(items, "quantityonorder").AsFloat()
+            : -1.0;
+    };
+    // IMP1: a stock line of 10 and a job line of the same item; IMP2 a plain line.
+    CsvOrderImport import(*QZDM);
+    import.FileNumbers = true;
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "10", "2", "", "", "CEMENT-94"),
+        line("IMP1", "24-1002", "06-10-100", "MAT", "3", "2", "", "", "CEMENT-94"),
+        QStringLiteral("C,IMP2,0,Second,ACME,"), line("IMP2", "", "", "", "1", "1", "") }));
+    ASSERT_EQ(import.AcceptedOrders(), 2) << import.RejectLines().join(u'\n').toStdString();
+    const QStringList written = import.Write();
+    const double before = onOrder();
+
+    // While orders are sent to the host, nothing is committed.
+    ScriptedDialogService script;
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendOrders));
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    ReleasePostingFlag(*GFDM, PostingFlag::SendOrders);
+    EXPECT_EQ(script.messages(), QStringList { ImportCommitRefusal(QStringLiteral("Import CSV Orders")) });
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 1);
+
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    for (const QString& order : written) {
+        EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2) << order.toStdString();
+        EXPECT_TRUE(importtest::HeaderValue(order, "committed").toBool()) << order.toStdString();
+    }
+    // Only the stock line counts as on order; the header takes its first line's job.
+    EXPECT_DOUBLE_EQ(onOrder(), before + 10);
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.Open();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber;poline"), QVariantList { "IMP1", 2 }, {}));
+    EXPECT_FALSE(fieldOf(lines, "job").AsString().trimmed().isEmpty());
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "job").toString(), fieldOf(lines, "job").AsString());
 }
 
 }

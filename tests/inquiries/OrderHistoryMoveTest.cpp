@@ -6,8 +6,6 @@
 
 #include "inquiries/OrderHistoryMove.h"
 
-#include <csignal>
-#include <sys/wait.h>
 
 #include <QDate>
 #include <QMap>
@@ -18,9 +16,9 @@
 #include "data/UQZDM.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Field.h"
+#include "tests/inquiries/HistoryRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
-#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -29,26 +27,8 @@ using storedrows::appendStored;
 const QDate moveCutoff(2026, 12, 15);
 constexpr int lastSendRun = 5;
 
-using Record = QMap<QString, QVariant>;
-
-// Every record of file with `field` equal to value, each as its fields by
-// lower-case name, in key order.
-std::vector<Record> recordsOf(const char* file, const char* field, const QVariant& value)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    const TableScope scope(table);
-    std::vector<Record> records;
-    for (table.First(); !table.Eof(); table.Next()) {
-        if (table.FieldByName(QLatin1String(field)).Value() != value)
-            continue;
-        Record record;
-        for (int i = 0; i < table.FieldCount(); ++i)
-            record.insert(table.Fields(i).FieldName().toLower(), table.Fields(i).Value());
-        records.push_back(record);
-    }
-    return records;
-}
+using historyrows::Record;
+using historyrows::recordsOf;
 
 class OrderHistoryMoveTest : public ::testing::Test {
 public:
@@ -193,15 +173,7 @@ TEST_F(OrderHistoryMoveTest, HistoryRecordsHoldTheLiveValuesFieldByField)
         const Pair& p = pairs[i];
         SCOPED_TRACE(p.history);
         EXPECT_TRUE(recordsOf(p.live, p.field, p.value).empty());
-        const std::vector<Record> after = recordsOf(p.history, p.field, p.value);
-        ASSERT_EQ(after.size(), before[i].size());
-        ASSERT_FALSE(after.empty());
-        for (std::size_t r = 0; r < after.size(); ++r)
-            for (auto field = after[r].begin(); field != after[r].end(); ++field) {
-                SCOPED_TRACE(field.key().toStdString());
-                ASSERT_TRUE(before[i][r].contains(field.key()));
-                EXPECT_EQ(field.value(), before[i][r].value(field.key()));
-            }
+        historyrows::expectHistoryHoldsLive(before[i], recordsOf(p.history, p.field, p.value));
     }
     const std::vector<Record> header = recordsOf("histpoh", "ponumber", "H-1");
     EXPECT_EQ(header.at(0).value("poorigamount").toDouble(), 1234.56);
@@ -298,14 +270,11 @@ TEST_F(OrderHistoryMoveTest, AKillInTheMiddleOfAnOrderLeavesItLiveWhole)
         for (int i = 1; i <= 3; ++i)
             line(order, base + i);
     }
-    const int status = testsupport::statusOfKilledChild([] {
-        OrderHistoryMove move(QZDM->KQDATA);
-        // K-1 takes eight writes (three lines copied and deleted, the
-        // header); the kill falls on the third of K-2.
-        FaultInjection::CallAtWrite(11, [] { raise(SIGKILL); });
-        move.TransferToHistory(moveCutoff);
-    });
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    // K-1 takes eight writes (three lines copied and deleted, the header);
+    // the kill falls on the third of K-2.
+    historyrows::killMoveAtWrite(11, [] { OrderHistoryMove(QZDM->KQDATA).TransferToHistory(moveCutoff); });
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(inHistory(QStringLiteral("K-1")));
     EXPECT_EQ(recordsOf("histpod", "ponumber", "K-1").size(), 3u);
     EXPECT_TRUE(recordsOf("podetail", "ponumber", "K-1").empty());

@@ -40,6 +40,7 @@ TEST(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(dialog.FileEdit->text().isEmpty());
         ASSERT_EQ(dialog.WrittenOrders().size(), 1);
+        EXPECT_TRUE(dialog.PrintBtn->isEnabled());
         QFile rejects(folder.filePath(QStringLiteral("Rejects.txt")));
         ASSERT_TRUE(rejects.open(QIODevice::ReadOnly));
         const QByteArray rejected = rejects.readAll();
@@ -50,6 +51,38 @@ TEST(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
     }
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
     EXPECT_EQ(script.failures(), QStringList());
+}
+
+// An amount that reads as a number but no money field holds fails the write:
+// no order is written, the file stays for another try, the rejects are kept.
+TEST(ImportPoWindow, AFailedWriteKeepsTheFileAndTheRejects)
+{
+    ScriptedDialogService script;
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("JCCommit.TXT"));
+    const QByteArray content = "C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n"
+                               "C,W3,0,Huge,ACME,\r\nCI,W3,,Line,,,x,,,,,,,1,1,EA,1e300\r\n"
+                               "C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    script.answer(DialogButton::Yes, QStringLiteral("There are 2 valid Purchase Orders, 1 rejects."));
+    TImportPo dialog(*QZDM);
+    dialog.show();
+    QTest::keyClicks(dialog.FileEdit, path);
+    QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+    EXPECT_TRUE(dialog.WrittenOrders().isEmpty());
+    EXPECT_FALSE(dialog.PrintBtn->isEnabled());
+    QFile kept(path);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), content);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Rejects.txt"))));
+    ASSERT_FALSE(script.messages().isEmpty());
+    EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("There was an error occurred while adding orders.")))
+        << script.messages().last().toStdString();
 }
 
 }

@@ -21,6 +21,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/inquiries/forms/MoveDialogTesting.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/orders/StoredRows.h"
 
@@ -31,15 +32,8 @@ using storedrows::appendStored;
 const QString moveQuestion = QStringLiteral("This process will permanently move orders and change orders to "
                                             "history.\nAre you sure you want to continue?");
 
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
-// A click on the box itself, which a click at the middle of a wide check
-// box misses.
-void clickBox(QCheckBox& box) { QTest::mouseClick(&box, Qt::LeftButton, {}, QPoint(6, box.height() / 2)); }
+using movedialogtesting::clickBox;
+using movedialogtesting::fileBytes;
 
 class POToHistWindowTest : public ::testing::Test {
 public:

@@ -7,6 +7,8 @@
 // db_test_peer <folder> increment <ponumber> <times>
 // db_test_peer <folder> hold-transaction <ponumber>
 // db_test_peer <folder> hold-all (every record edited in one transaction)
+// db_test_peer <folder> hold-store (the documents store's exclusive lock, as a
+//                                   commit holds it, until "commit")
 // db_test_peer <folder> try-edit (then a ponumber a line: answers OK when it
 //                                 could edit it, else the status)
 
@@ -16,7 +18,9 @@
 #include <thread>
 
 #include <QCoreApplication>
+#include <QDir>
 
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
 namespace {
@@ -34,6 +38,16 @@ int run(const QStringList& args)
 {
     const QString folder = args.value(1);
     const QString command = args.value(2);
+    if (command == QLatin1String("hold-store")) {
+        db::SqlConnection store(
+            QDir(folder).filePath(QStringLiteral("documents.qzdb")), db::SqlConnection::Mode::OpenExisting, 1000);
+        store.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+        say("READY");
+        waitForLine();
+        store.exec(QStringLiteral("COMMIT"));
+        say("DONE");
+        return 0;
+    }
     TtbDatabase database;
     database.SetDirectory(folder);
     TtbTable table(&database);

@@ -2,6 +2,8 @@
 // that die with their process, no lost updates, exclusive opens, bounded
 // waits, and a transaction killed half way.
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -355,6 +357,39 @@ TEST_F(LockTest, AWriteWaitingForAnotherTransactionFailsWithinTheBound)
     orders.Refresh();
     EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), -1.0);
     EXPECT_EQ(editStatus(), 0);
+}
+
+TEST_F(LockTest, OpeningAFileWhileTheStoreIsBusyElsewhereWaitsWhileTheDatabaseSaysSo)
+{
+    Peer peer(folder, { QStringLiteral("hold-store") });
+    ASSERT_EQ(peer.readLine(), QStringLiteral("READY"));
+    // Another workstation's program starting: its first table opens the
+    // folder's connection and reads the dictionary.
+    const auto openElsewhere = [this](const std::function<bool(const EDatabaseError&)>& onBusy) {
+        TtbDatabase starting;
+        starting.SetDirectory(folder);
+        starting.SetBusyTimeout(100);
+        starting.OnStoreBusy = onBusy;
+        TtbTable table(&starting);
+        table.SetTableName(QStringLiteral("ORDERS"));
+        table.Open();
+        return table.RecordCount();
+    };
+    try {
+        openElsewhere(nullptr);
+        FAIL() << "opened past another workstation's exclusive lock";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse) << e.what();
+    }
+    int asked = 0;
+    const int count = openElsewhere([&](const EDatabaseError& e) {
+        EXPECT_EQ(e.status(), BtrieveStatus::RecordInUse);
+        if (++asked == 2)
+            peer.tell("commit");
+        return true;
+    });
+    EXPECT_EQ(count, 2);
+    EXPECT_GE(asked, 2);
 }
 
 TEST_F(LockTest, ATransactionKilledHalfWayLeavesTheFilesAsTheyWere)

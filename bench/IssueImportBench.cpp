@@ -1,0 +1,184 @@
+// The issue import of a file of one batch of n lines (average-cost items at
+// MAIN, ten items in turn) against the raw SQLite writes it implies: the
+// batch, each line priced from its item location's average cost with its
+// extended cost and unrounded issue value, the batch's count and value, in
+// one transaction. Both sides read the file; both must end with the same
+// rows of the batch and line files, column by column.
+
+#include <benchmark/benchmark.h>
+
+#include <map>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+#include "bench/EndState.h"
+#include "bench/OrderFolders.h"
+#include "bench/RatioReporter.h"
+#include "data/FolderSettings.h"
+#include "data/Money.h"
+#include "data/UQZDM.h"
+#include "inventory/IssueImport.h"
+#include "platform/db/Alias.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Sqlite.h"
+
+namespace {
+
+using bench::storeOf;
+using bench::tableOf;
+
+constexpr int kItems = 10;
+const QDate kIssued { 2026, 12, 3 };
+
+QByteArray importItem(int i) { return QByteArray("IT") + QByteArray::number(100 + i % kItems); }
+
+// Ten items at MAIN with 10 on hand worth 20.00, and the import file beside the store.
+const QString& importFolder(int lines)
+{
+    static std::map<int, QString> folders;
+    auto [known, added] = folders.emplace(lines, QString());
+    if (!added)
+        return known->second;
+    known->second = bench::emptyFolderCopy();
+    db::SqlConnection sql(storeOf(known->second), db::SqlConnection::Mode::OpenExisting, 3000);
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    sql.exec(QStringLiteral("INSERT INTO %1 (location) VALUES ('MAIN')").arg(tableOf(sql, "location")));
+    for (int i = 0; i < kItems; ++i) {
+        sql.exec(QStringLiteral("INSERT INTO %1 (itemcode, itemdescription, costingmethod, mostrecentcost, stockinguom) "
+                                "VALUES ('%2', 'Bench item', 1, 2.5, 'EA')")
+                     .arg(tableOf(sql, "itmmastr"), QString::fromLatin1(importItem(i))));
+        sql.exec(QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand) VALUES ('%2', 'MAIN', 10, 20)")
+                     .arg(tableOf(sql, "itemlocs"), QString::fromLatin1(importItem(i))));
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+    QFile file(QDir(known->second).filePath(QStringLiteral("issues.txt")));
+    file.open(QIODevice::WriteOnly | QIODevice::Text);
+    QTextStream out(&file);
+    out << "I,Bench batch,12/01/2026,12/02/2026\n";
+    for (int i = 0; i < lines; ++i)
+        out << "IL,MAIN," << importItem(i) << ",4,EA,Issue,1,,,,,,,R1,12/03/2026\n";
+    return known->second;
+}
+
+QString freshCopy(int lines) { return bench::freshCopyOf(importFolder(lines)); }
+
+QString endState(const QString& folder) { return bench::StoreRows(folder, { "icissuesbtch", "icissue", "itemlocs" }); }
+
+QString importPath(const QString& folder) { return QDir(folder).filePath(QStringLiteral("issues.txt")); }
+
+void importThroughLayer(benchmark::State& state, const QString& folder)
+{
+    WriteAlias(QStringLiteral("QZData"), folder);
+    DataFolder = folder;
+    SessionUserName = QStringLiteral("BENCH");
+    FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    QZDM = std::make_unique<TQZDM>();
+    {
+        inventory::IssueImport import(*QZDM);
+        state.ResumeTiming();
+        import.Write(importPath(folder), import.Check(importPath(folder)));
+        state.PauseTiming();
+    }
+    QZDM.reset();
+}
+
+[[gnu::noinline]] void importRaw(benchmark::State& state, const QString& folder)
+{
+    db::SqlConnection sql(storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    db::SqlStatement& batch = sql.cached(
+        QStringLiteral("INSERT INTO %1 (batchno, description, operator, batchdate, accountingdate, status, locked, "
+                       "noofentries, batchvalue) VALUES (1, 'Bench batch', 'BENCH', %2, %3, 0, 0, ?1, ?2)")
+            .arg(tableOf(sql, "icissuesbtch"))
+            .arg(QDate(2026, 12, 1).toJulianDay())
+            .arg(QDate(2026, 12, 2).toJulianDay()));
+    db::SqlStatement& cost = sql.cached(
+        QStringLiteral("SELECT CASE WHEN l.qtyonhand > 0 AND l.valueonhand > 0 THEN l.valueonhand / l.qtyonhand ELSE "
+                       "i.mostrecentcost END FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode WHERE i.itemcode = ?1 "
+                       "AND l.location = 'MAIN'")
+            .arg(tableOf(sql, "itmmastr"), tableOf(sql, "itemlocs")));
+    db::SqlStatement& line = sql.cached(
+        QStringLiteral("INSERT INTO %1 (counter, batch, location, itemcode, quantity, uom, description, conversionfactor, "
+                       "unitcost, extendedcost, issuevalue, requisitionno, issuedate, markeduprate) VALUES (?1, 1, "
+                       "'MAIN', ?2, ?3, 'EA', 'Issue', 1, ?4, ?5, ?6, 'R1', %2, 0)")
+            .arg(tableOf(sql, "icissue"))
+            .arg(kIssued.toJulianDay()));
+    state.ResumeTiming();
+    QFile file(importPath(folder));
+    file.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream in(&file);
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    std::map<QByteArray, double> costs;
+    qint64 counter = 0;
+    double value = 0;
+    while (!in.atEnd()) {
+        const QStringList fields = in.readLine().split(QLatin1Char(','));
+        if (fields.value(0) != QLatin1String("IL"))
+            continue;
+        const QByteArray item = fields.value(2).toUtf8();
+        const double quantity = fields.value(3).toDouble();
+        auto known = costs.find(item);
+        if (known == costs.end()) {
+            db::StatementScope read(cost);
+            read->bindText(1, item);
+            read->step();
+            known = costs.emplace(item, read->columnDouble(0)).first;
+        }
+        const double unitCost = known->second;
+        const double issueValue = quantity * unitCost;
+        value += issueValue;
+        db::StatementScope insert(line);
+        insert->bindInt(1, ++counter);
+        insert->bindText(2, item);
+        insert->bindDouble(3, quantity);
+        insert->bindDouble(4, unitCost);
+        insert->bindDouble(5, RoundCurrency(quantity * unitCost));
+        insert->bindDouble(6, issueValue);
+        insert->step();
+    }
+    {
+        db::StatementScope insert(batch);
+        insert->bindInt(1, counter);
+        insert->bindDouble(2, RoundCurrency(value));
+        insert->step();
+    }
+    sql.exec(QStringLiteral("COMMIT"));
+    state.PauseTiming();
+}
+
+std::map<int, QString>& expectedStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+void IssueImport_Layer(benchmark::State& state)
+{
+    bench::runOnFreshCopies(state, freshCopy, importThroughLayer, endState, expectedStates());
+}
+
+void IssueImport_Raw(benchmark::State& state)
+{
+    bench::runOnFreshCopies(state, freshCopy, importRaw, endState, expectedStates());
+}
+
+void importSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 1000, 10000 })
+        benchmark->Arg(lines);
+}
+
+BENCHMARK(IssueImport_Layer)->Apply(importSizes);
+BENCHMARK(IssueImport_Raw)->Apply(importSizes);
+
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    return bench::runWithRatios(argc, argv);
+}

@@ -1,0 +1,95 @@
+#include "inquiries/ImportedOrderNumbers.h"
+
+#include "data/ControlSettings.h"
+#include "data/DocumentLocks.h"
+#include "data/OrderNumbering.h"
+#include "data/TableScope.h"
+#include "data/UGFDM.h"
+#include "orders/OrderTypeSelection.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+
+bool ImportedOrderNumberTaken(TtbDatabase& database, const QString& number)
+{
+    for (const char* file : { "poheader", "HistPOH" }) {
+        TtbTable orders(&database);
+        OpenTableOn(orders, file, "ponumber");
+        if (orders.FindKey({ number }))
+            return true;
+    }
+    return false;
+}
+
+ImportedOrderNumbers::ImportedOrderNumbers(JobMethod jobMethod)
+    : jobMethod_(jobMethod)
+{
+}
+
+ImportedOrderNumbers::~ImportedOrderNumbers()
+{
+    if (started_ && GFDM != nullptr && GFDM->GFDATA.InTransaction())
+        GFDM->GFDATA.Rollback();
+}
+
+QString ImportedOrderNumbers::draw(int type)
+{
+    if (!started_ && GFDM != nullptr) {
+        GFDM->GFDATA.StartTransaction();
+        started_ = true;
+    }
+    QString drawn;
+    switch (orders::NumberingMethodOf(type)) {
+    case orders::NumberingMethod::FromLocation:
+        drawn = NextLocationOrderNumber(CtlDefaultLocation, true);
+        break;
+    case orders::NumberingMethod::FromUser:
+        // The user's counter lives in the workstation store.
+        userCounterMoved_ = true;
+        drawn = NextUserOrderNumber(true);
+        break;
+    case orders::NumberingMethod::JobSequence:
+        drawn = jobMethod_ == JobMethod::EmptyJob ? NextJobOrderNumber({}, true)
+                                                  : NextOrderNumber(type == 4 ? 4 : 1, true);
+        break;
+    case orders::NumberingMethod::TypeSequence:
+        drawn = NextOrderNumber(4, true);
+        break;
+    default:
+        drawn = NextOrderNumber(1, true);
+    }
+    if (drawn.isEmpty())
+        drawn = NextOrderNumber(1, true);
+    claimed_ << drawn;
+    return drawn;
+}
+
+QString ImportedOrderNumbers::NewHeader(TtbTable& orders, const QString& number, int type)
+{
+    const QString drawn = (number.isEmpty() ? draw(type) : number).left(12);
+    orders.Insert();
+    fieldaccess::fieldOf(orders, "ponumber").SetValue(drawn);
+    fieldaccess::fieldOf(orders, "committed").SetValue(false);
+    fieldaccess::fieldOf(orders, "postatus").SetValue(1);
+    fieldaccess::fieldOf(orders, "potype").SetValue(QString::number(type));
+    fieldaccess::fieldOf(orders, "stocklocation").SetValue(CtlDefaultLocation);
+    return drawn;
+}
+
+void ImportedOrderNumbers::Settle()
+{
+    if (!started_)
+        return;
+    if (userCounterMoved_) {
+        for (const QString& number : std::as_const(claimed_))
+            GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+        GFDM->GFDATA.Commit();
+    } else {
+        // The claims were the transaction's only change and are released
+        // anyway: undoing them leaves the same records without a write.
+        GFDM->GFDATA.Rollback();
+    }
+    claimed_.clear();
+    started_ = false;
+}
+

@@ -1,0 +1,586 @@
+#include "inquiries/XmlOrderFile.h"
+
+#include <optional>
+
+#include <QDate>
+#include <QFile>
+#include <QVariantList>
+
+#include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
+#include "data/ImportFileFields.h"
+#include "data/ItemPricing.h"
+#include "data/Money.h"
+#include "data/OrderNumbering.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "inquiries/ImportHostLookups.h"
+#include "inquiries/ImportedOrderNumbers.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/db/Table.h"
+#include "platform/xml/XmlDocument.h"
+
+using fieldaccess::fieldOf;
+
+namespace {
+
+const QString kXmlRoot = QStringLiteral("QzExport");
+const QString kXmlOrder = QStringLiteral("order");
+const QString kXmlLine = QStringLiteral("orderdetail");
+
+// The text of a field as the file carries it: dates in the short date
+// format, numbers as the data layer writes them.
+QString xmlText(const TField& field)
+{
+    const QVariant value = field.Value();
+    if (value.typeId() == QMetaType::QDate)
+        return value.toDate().isValid() ? value.toDate().toString(FormatSettings::ShortDateFormat()) : QString();
+    return field.AsString().trimmed();
+}
+
+void appendXmlValues(QDomDocument& document, QDomElement& parent, const TDataSet& table, const QStringList& fields,
+    QChar prefix)
+{
+    for (const QString& name : fields) {
+        QDomElement element = document.createElement(prefix + name);
+        if (const TField* field = table.FindField(name); field != nullptr && !field->IsNull())
+            element.appendChild(document.createTextNode(xmlText(*field)));
+        parent.appendChild(element);
+    }
+}
+
+
+bool xmlGiven(const QString& text) { return !text.trimmed().isEmpty(); }
+
+// Digits with $ ( ) - among them, at least one digit.
+bool xmlDigitsOnly(const QString& text)
+{
+    bool digit = false;
+    for (const QChar c : text) {
+        if (c.isDigit())
+            digit = true;
+        else if (c != u'$' && c != u'(' && c != u')' && c != u'-')
+            return false;
+    }
+    return digit;
+}
+
+bool xmlRecordExists(TtbDatabase& database, const char* file, const char* field, const QString& value)
+{
+    TtbTable table(&database);
+    OpenTableOn(table, file);
+    return table.Locate(QLatin1String(field), value, loCaseInsensitive);
+}
+
+// The value of one element of an order without its first character, lower
+// case; one name given twice keeps the last.
+void collectXmlValue(XmlOrderImport::Values& values, const QDomElement& element)
+{
+    values.insert(element.tagName().mid(1).toLower(), element.text());
+}
+
+// The order elements among parent's descendants, in document order (an
+// order's own children are not searched).
+void collectXmlOrders(const QDomElement& parent, QList<QDomElement>& found)
+{
+    for (QDomElement child = parent.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+        if (child.tagName() == kXmlOrder)
+            found << child;
+        else
+            collectXmlOrders(child, found);
+    }
+}
+
+XmlOrderImport::Values formatXmlLine(XmlOrderImport::Values line)
+{
+    // The line's codes in the host's key forms, as the checks and the write see them.
+    line.insert(QStringLiteral("job"), RightJustifyKey10(line.value(QStringLiteral("job")).trimmed()));
+    line.insert(QStringLiteral("extra"), FormatExtra(line.value(QStringLiteral("extra")).trimmed()));
+    line.insert(QStringLiteral("costcode"), RightJustifyKey12(line.value(QStringLiteral("costcode")).trimmed()));
+    line.insert(QStringLiteral("category"), FormatCategory(line.value(QStringLiteral("category")).trimmed()));
+    return line;
+}
+
+}
+
+const QStringList& XmlOrderHeaderFields()
+{
+    static const QStringList fields = QStringLiteral(
+        "ponumber requisitionno requestedby podate deliverydate supplier supname supadd1 supadd2 supadd3 "
+        "supaddstate supaddzip supfaxno jobadd1 jobadd2 jobadd3 jobstate jobzip podesc job postatus "
+        "poorigamount porevisedamt poreceivedamount retrule stocklocation lastvarno shipvia paymentterms fob "
+        "pouser1 pouser2 pouser3 pouser4 taxtotal taxgroup supphone supemail revtaxtotal operator datestamp "
+        "approvedby approvalID approvalsent pohnote blanketamt potype claimid")
+                                          .split(u' ');
+    return fields;
+}
+
+const QStringList& XmlOrderLineFields()
+{
+    static const QStringList fields = QStringLiteral(
+        "ponumber poline origqtyordered revqtyordered qtyrecd unitofmeasure conversionfactor unitrate "
+        "origextendedvalue revextendedvalue valuereceived retentioncode job extra costcode category glaccount "
+        "equipment equipcostcode itemcode standardtextcode requisitionno deliverydate shortdescription taxgroup "
+        "taxrate taxamount revtaxamount unitsinsum s1 s2 m1 m2 i1 location supplieritemcode description")
+                                          .split(u' ');
+    return fields;
+}
+
+void ExportOrdersXml(TtbDatabase& database, const QStringList& numbers, const QString& path)
+{
+    QDomDocument document;
+    QDomElement root = document.createElement(kXmlRoot);
+    document.appendChild(root);
+    TtbTable headers(&database), lines(&database);
+    OpenTableOn(headers, "poheader", "ponumber");
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    for (const QString& number : numbers) {
+        if (!headers.FindKey({ number }))
+            continue;
+        QDomElement order = document.createElement(kXmlOrder);
+        root.appendChild(order);
+        appendXmlValues(document, order, headers, XmlOrderHeaderFields(), u'H');
+        lines.SetRange({ number }, { number });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            QDomElement line = document.createElement(kXmlLine);
+            order.appendChild(line);
+            appendXmlValues(document, line, lines, XmlOrderLineFields(), u'D');
+        }
+        lines.CancelRange();
+    }
+    try {
+        xml::saveDocument(document, path);
+    } catch (const Exception&) {
+        throw Exception(QStringLiteral("An Error occoured while writing to the Export file"));
+    }
+}
+
+void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers)
+{
+    if (numbers.isEmpty())
+        return;
+    TtbTable headers(&database), lines(&database);
+    OpenTableOn(headers, "poheader", "ponumber");
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    TransactionGuard transaction(database);
+    for (const QString& number : numbers) {
+        if (!headers.FindKey({ number }))
+            continue;
+        double value = 0, tax = 0;
+        lines.SetRange({ number }, { number });
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            value += fieldaccess::number(lines, "origextendedvalue");
+            tax += fieldaccess::number(lines, "taxamount");
+        }
+        lines.CancelRange();
+        headers.Edit();
+        fieldOf(headers, "poorigamount").SetAsFloat(RoundCurrency(value));
+        fieldOf(headers, "porevisedamt").SetAsFloat(RoundCurrency(value));
+        if (TaxInUse)
+            fieldOf(headers, "taxtotal").SetAsFloat(RoundCurrency(tax));
+        headers.Post();
+    }
+    transaction.Commit();
+}
+
+XmlOrderImport::XmlOrderImport(TQZDM& module)
+    : module_(module)
+    , lookups_(module)
+    , dateFormat_(FormatSettings::ShortDateFormat())
+{
+}
+
+bool XmlOrderImport::dateReads(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed <= QLatin1String("0") || ReadImportDateSwitching(trimmed, dateFormat_).isValid();
+}
+
+QDate XmlOrderImport::dateOf(const QString& text) const
+{
+    const QDate date = ReadImportDate(text.trimmed(), dateFormat_);
+    return date.isValid() ? date : ReadImportDate(text.trimmed(), SwitchedDateSeparator(dateFormat_));
+}
+
+void XmlOrderImport::Check(const QString& path)
+{
+    if (!QFile::exists(path))
+        throw Exception(QStringLiteral("The file \"") + path
+            + QStringLiteral("\"\nDoes not exist, please check the file name and try again"));
+    document_ = xml::loadDocument(path);
+    path_ = path;
+    orders_.clear();
+    validOrders_ = failedOrders_ = 0;
+    rejectList_.clear();
+    // Every order element under the root, in document order.
+    QList<QDomElement> found;
+    collectXmlOrders(document_.documentElement(), found);
+    for (const QDomElement& element : std::as_const(found)) {
+        Order order;
+        order.element = element;
+        bool linesPass = true;
+        for (QDomElement child = element.firstChildElement(); !child.isNull(); child = child.nextSiblingElement()) {
+            const QString name = child.tagName();
+            if (name.startsWith(u'H')) {
+                collectXmlValue(order.header, child);
+            } else if (name.startsWith(u'o')) {
+                Values line;
+                for (QDomElement value = child.firstChildElement(); !value.isNull();
+                     value = value.nextSiblingElement())
+                    collectXmlValue(line, value);
+                line = formatXmlLine(line);
+                linesPass = linePasses(line) && linesPass;
+                order.lines << line;
+            }
+        }
+        const bool headerPassed = headerPasses(order.header);
+        order.rejected = !headerPassed || !linesPass;
+        if (order.rejected)
+            rejectList_ += QStringLiteral(", ") + order.header.value(QStringLiteral("ponumber"))
+                + (!headerPassed && !linesPass ? QStringLiteral("- Header and Detail line error")
+                        : !headerPassed        ? QStringLiteral("- Header error")
+                                               : QStringLiteral("- Detail line error"));
+        else
+            ++validOrders_;
+        orders_ << order;
+    }
+}
+
+bool XmlOrderImport::headerPasses(const Values& header)
+{
+    const auto value = [&header](const char* name) { return header.value(QLatin1String(name)); };
+    if (FileNumbers
+        && (value("ponumber").trimmed().isEmpty()
+            || ImportedOrderNumberTaken(module_.KQDATA, value("ponumber").trimmed().left(12))))
+        return false;
+    if (!lookups_.VendorExists(FormatVendor(value("supplier").trimmed())))
+        return false;
+    const QString orderDate = value("podate").trimmed();
+    if (!dateReads(orderDate.isEmpty() ? QDate::currentDate().toString(dateFormat_) : orderDate))
+        return false;
+    if (!dateReads(value("deliverydate")))
+        return false;
+    return !xmlGiven(value("retainage")) || ReadImportNumber(value("retainage"));
+}
+
+bool XmlOrderImport::linePasses(const Values& line)
+{
+    const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
+    const auto numeric = [&value](const char* name) { return !xmlGiven(value(name)) || ReadImportNumber(value(name)); };
+    if (!dateReads(value("deliverydate")))
+        return false;
+    for (const char* name : { "origextendedvalue", "revextvalue", "origqtyordered", "revqtyordered", "unitrate",
+             "boughtout", "valuereceived", "conversionfactor" })
+        if (!numeric(name))
+            return false;
+    const QString job = value("job"), extra = value("extra"), costCode = value("costcode");
+    const bool hasJob = xmlGiven(job);
+    if (KQJCDM != nullptr) {
+        if (hasJob && KQJCDM->JobExists(job) != 1)
+            return false;
+        // Only an extra that begins with a lower-case letter is looked up.
+        if (hasJob && extra > QLatin1String("a") && !LineHostCodeExists(QStringLiteral("extra"), extra, job))
+            return false;
+        if (xmlGiven(costCode)) {
+            TtbTable& jobCodes = KQJCDM->costcodes;
+            openIfClosed(jobCodes);
+            const QString typed = FormatCostCode(costCode);
+            if (!jobCodes.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"), QVariantList { FormatJob(job), extra, typed },
+                    loCaseInsensitive)
+                && !LineHostCodeExists(QStringLiteral("costcode"), typed, job))
+                return false;
+        }
+        if (xmlGiven(value("category")) && !LineHostCodeExists(QStringLiteral("category"), value("category"), job))
+            return false;
+    }
+    if (xmlGiven(value("itemcode"))) {
+        TtbTable& items = module_.Items;
+        openIfClosed(items);
+        if (!items.Locate(QStringLiteral("itemcode"), value("itemcode").trimmed(), {}))
+            return false;
+    }
+    if (xmlGiven(value("location")) && !xmlRecordExists(module_.KQDATA, "location", "location", value("location").trimmed()))
+        return false;
+    if (xmlGiven(value("retentioncode"))
+        && !xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", value("retentioncode").trimmed()))
+        return false;
+    if (EQPresent && xmlGiven(value("equipment"))) {
+        if (!LineHostCodeExists(QStringLiteral("equipment"), FormatEquipment(value("equipment")), {}))
+            return false;
+        if (xmlGiven(value("equipcostcode"))
+            && !LineHostCodeExists(QStringLiteral("equipcostcode"), FormatEquipCostCode(value("equipcostcode")), {}))
+            return false;
+    }
+    return true;
+}
+
+QStringList XmlOrderImport::Write()
+{
+    failedOrders_ = 0;
+    failures_.clear();
+    QStringList written;
+    const OrderNumberingRun numbering;
+    for (int o = 0; o < orders_.size(); ++o) {
+        Order& order = orders_[o];
+        if (order.rejected)
+            continue;
+        const QString fileNumber = order.header.value(QStringLiteral("ponumber")).trimmed().left(12);
+        // A number stored elsewhere since the check writes nothing.
+        if (FileNumbers && ImportedOrderNumberTaken(module_.KQDATA, fileNumber))
+            continue;
+        try {
+            if (BeforeOrderWritten)
+                BeforeOrderWritten(o);
+            writeOrder(order, FileNumbers ? fileNumber : QString());
+            written << order.number;
+        } catch (const std::exception& error) {
+            ++failedOrders_;
+            const auto* known = dynamic_cast<const Exception*>(&error);
+            failures_ << order.header.value(QStringLiteral("ponumber")) + QStringLiteral(": ")
+                    + (known != nullptr ? known->message() : QString::fromUtf8(error.what()));
+        }
+    }
+    return written;
+}
+
+void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
+{
+    const Values& header = order.header;
+    const auto value = [&header](const char* name) { return header.value(QLatin1String(name)); };
+    const auto trimmed = [&value](const char* name) { return value(name).trimmed(); };
+    TtbTable orders(&module_.KQDATA), lines(&module_.KQDATA);
+    OpenTableOn(orders, "poheader", "ponumber");
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    const auto set = [&orders](const char* name, const QVariant& v) { fieldOf(orders, name).SetValue(v); };
+    const auto setGiven = [&](const char* name, const char* source, int length) {
+        if (xmlGiven(value(source)))
+            set(name, value(source).left(length));
+    };
+    ImportedOrderNumbers numbers(ImportedOrderNumbers::JobMethod::EmptyJob);
+    try {
+        TransactionGuard transaction(module_.KQDATA);
+        qint64 lineNo = ReservePOLineNumbers(module_, std::max<qint64>(order.lines.size(), 1));
+        const QString number = numbers.NewHeader(orders, fileNumber, 1);
+        const QDate today = QDate::currentDate();
+        const QString vendor = FormatVendor(trimmed("supplier")).left(10);
+        if (xmlGiven(value("podesc")))
+            set("podesc", value("podesc"));
+        set("supplier", vendor);
+        const QDate orderDate = trimmed("podate").isEmpty() ? today : dateOf(value("podate"));
+        set("podate", orderDate.isValid() ? orderDate : today);
+        set("deliverydate", orderDate.isValid() ? orderDate : today);
+        if (const auto retainage = ReadImportNumber(value("retainage")))
+            set("postdretention", *retainage);
+        const QString status = trimmed("status");
+        set("postatus", !status.isEmpty() && status.at(0) >= u'1' && status.at(0) <= u'6' ? status.left(1).toInt() : 1);
+        const QString city = xmlGiven(value("tocity")) ? value("tocity") : value("supadd3");
+        lookups_.PutVendor(orders, vendor, !xmlGiven(value("supadd1")));
+        if (xmlGiven(value("supadd1"))) {
+            set("supadd1", trimmed("supadd1").left(30));
+            set("supadd2", trimmed("supadd2").left(30));
+            set("supadd3", QString(city.trimmed() + u' ' + trimmed("supaddstate") + u' ' + trimmed("supaddzip")).left(30));
+        }
+        const QString shipCity = xmlGiven(value("shiptocity")) ? value("shiptocity") : value("jobadd3");
+        set("jobadd1", trimmed("jobadd1").left(30));
+        set("jobadd2", trimmed("jobadd2").left(30));
+        set("jobadd3", QString(shipCity.trimmed() + u' ' + trimmed("jobstate") + u' ' + trimmed("jobzip")).left(30));
+        if (trimmed("deliverydate") > QLatin1String("0"))
+            if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
+                set("deliverydate", delivery);
+        if (TaxInUse)
+            set("taxgroup",
+                xmlGiven(value("taxgroup")) && HostTaxGroupRate(value("taxgroup")) ? FormatTaxGroup(value("taxgroup"))
+                                                                                 : CtlDefaultTaxGroup);
+        if (xmlGiven(value("job")) && KQJCDM != nullptr) {
+            const QString job = RightJustifyKey10(trimmed("job"));
+            if (KQJCDM->JobExists(job) == 1)
+                set("job", job.left(10));
+        }
+        for (const auto& [field, source] : { std::pair { "poorigamount", "pooriginalamount" },
+                 std::pair { "porevisedamt", "porevisedamount" }, std::pair { "poreceivedamount", "poreceivedamount" } })
+            if (const auto amount = ReadImportNumber(value(source)))
+                set(field, *amount);
+        if (xmlGiven(value("retrule")) && xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", trimmed("retrule")))
+            set("retrule", trimmed("retrule"));
+        if (xmlGiven(value("stocklocation"))
+            && xmlRecordExists(module_.KQDATA, "location", "location", trimmed("stocklocation")))
+            set("stocklocation", trimmed("stocklocation"));
+        if (xmlDigitsOnly(trimmed("lastvarno")))
+            set("lastvarno", trimmed("lastvarno").remove(u'$').remove(u'(').remove(u')').toInt());
+        for (const char* user : { "pouser3", "pouser4" })
+            if (const auto amount = ReadImportNumber(value(user)))
+                set(user, *amount);
+        if (trimmed("datestamp") > QLatin1String("0"))
+            if (const QDate stamp = dateOf(value("datestamp")); stamp.isValid())
+                set("datestamp", stamp);
+        // Texts taken as given, cut to their fields.
+        const struct {
+            const char* field;
+            const char* name;
+            int length;
+        } texts[] = { { "requisitionno", "requisitionno", 10 }, { "requestedby", "requestedby", 20 },
+            { "shipvia", "shipvia", 20 }, { "paymentterms", "paymentterms", 6 }, { "fob", "fob", 20 },
+            { "pouser1", "pouser1", 20 }, { "pouser2", "pouser2", 20 }, { "supphone", "supphone", 13 },
+            { "supemail", "supemail", 100 }, { "operator", "operator", 10 }, { "approvedby", "approvedby", 10 },
+            { "approvalID", "approvalid", 10 }, { "supaddstate", "supaddstate", 4 }, { "supaddzip", "supaddzip", 10 },
+            { "jobstate", "jobstate", 4 }, { "jobzip", "jobzip", 10 } };
+        for (const auto& t : texts)
+            setGiven(t.field, t.name, t.length);
+        const QString location = fieldaccess::text(orders, "stocklocation");
+        orders.Post();
+        for (const Values& line : std::as_const(order.lines))
+            writeLine(lines, line, number, vendor, location, lineNo++);
+        transaction.Commit();
+        order.number = number;
+    } catch (...) {
+        for (TtbTable* table : { &orders, &lines })
+            if (table->Active())
+                table->Cancel();
+        throw;
+    }
+    numbers.Settle();
+    order.written = true;
+}
+
+void XmlOrderImport::writeLine(TtbTable& lines,
+    const Values& line, const QString& number, const QString& vendor, const QString& location, qint64 lineNo)
+{
+    const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
+    const auto trimmed = [&value](const char* name) { return value(name).trimmed(); };
+    const auto origQuantity = ReadImportNumber(value("origqtyordered"));
+    const auto revQuantity = xmlGiven(value("revqtyordered")) ? ReadImportNumber(value("revqtyordered")) : origQuantity;
+    if (!origQuantity && !revQuantity)
+        throw Exception(QStringLiteral("An order line gives no quantity."));
+    const auto set = [&lines](const char* name, const QVariant& v) { fieldOf(lines, name).SetValue(v); };
+    const auto setGiven = [&](const char* name, const char* source, int length) {
+        if (xmlGiven(value(source)))
+            set(name, trimmed(source).left(length));
+    };
+    try {
+        lines.Append();
+        set("polineno", lineNo);
+        set("ponumber", number);
+        const QString item = trimmed("itemcode").left(20);
+        if (!item.isEmpty())
+            set("itemcode", item);
+        const QString description = value("description") + u' ' + value("scopeofwork");
+        set("description", description);
+        set("shortdescription", description.left(29));
+        if (trimmed("deliverydate") > QLatin1String("0"))
+            if (const QDate delivery = dateOf(value("deliverydate")); delivery.isValid())
+                set("deliverydate", delivery);
+        const QString job = xmlGiven(value("job")) ? FormatJob(value("job")).left(10) : QString();
+        const QString extra = value("extra").left(10), category = value("category").left(3);
+        const QString costCode = xmlGiven(value("costcode")) ? FormatCostCode(value("costcode")).left(12) : QString();
+        set("job", job);
+        set("extra", extra);
+        set("costcode", costCode);
+        set("category", category);
+        const double rate = ReadImportNumber(value("unitrate")).value_or(0);
+        const double ordered = origQuantity.value_or(0), revised = revQuantity.value_or(0);
+        set("origqtyordered", ordered);
+        set("revqtyordered", revised);
+        set("unitrate", rate);
+        set("unitofmeasure", value("unitofmeasure").left(10));
+        const QString account = xmlGiven(value("glaccount")) ? FormatGLAccount(trimmed("glaccount")) : QString();
+        set("glaccount",
+            !account.isEmpty() && GLPresent && LineHostCodeExists(QStringLiteral("glaccount"), account, {})
+                ? account
+                : lookups_.GLAccount(job, extra, costCode, category, {}, {}, vendor));
+        const double original = trimmed("origextendedvalue") > QLatin1String("0")
+            ? ReadImportNumber(value("origextendedvalue")).value_or(0)
+            : ordered * rate;
+        double revisedValue
+            = trimmed("revextvalue") > QLatin1String("0") ? ReadImportNumber(value("revextvalue")).value_or(0) : revised * rate;
+        if (revisedValue == 0)
+            revisedValue = original;
+        set("origextendedvalue", original);
+        set("revextendedvalue", revisedValue);
+        bool completed = false;
+        if (const auto received = ReadImportNumber(value("boughtout"))) {
+            set("qtyrecd", *received);
+            set("unitsrecinsum", *received);
+            completed = *received != 0 && *received == revised;
+        }
+        if (const auto invoiced = ReadImportNumber(value("valuereceived"))) {
+            set("valuereceived", *invoiced);
+            completed = completed || revisedValue == *invoiced;
+        }
+        set("completed", completed);
+        if (TaxInUse) {
+            QString group = CtlDefaultTaxGroup;
+            if (xmlGiven(value("taxgroup")))
+                group = lookups_.TaxRate(value("taxgroup"))
+                    ? FormatTaxGroup(value("taxgroup"))
+                    : lookups_.TaxGroup(job, extra, costCode, category, {}, vendor, location);
+            set("taxgroup", group);
+            double tax = 0, taxRate = 0;
+            if (!group.trimmed().isEmpty())
+                if (const auto groupRate = lookups_.TaxRate(group)) {
+                    tax = RoundCurrency(original * *groupRate / 100);
+                    taxRate = *groupRate;
+                }
+            set("taxamount", tax);
+            set("revtaxamount", tax);
+            set("taxrate", taxRate);
+        }
+        setGiven("supplieritemcode", "supplieritemcode", 15);
+        setGiven("s1", "s1", 20);
+        setGiven("s2", "s2", 20);
+        for (const char* money : { "m1", "m2" })
+            if (const auto amount = ReadImportNumber(value(money)))
+                set(money, *amount);
+        setGiven("retentioncode", "retentioncode", 6);
+        for (const char* whole : { "i1", "i2" })
+            if (xmlDigitsOnly(trimmed(whole)))
+                set(whole, QString(trimmed(whole)).remove(u'$').remove(u'(').remove(u')').toInt());
+        if (xmlGiven(value("location")) && xmlRecordExists(module_.KQDATA, "location", "location", trimmed("location")))
+            set("location", trimmed("location").left(10));
+        if (EQPresent && xmlGiven(value("equipment"))) {
+            const QString equipment = FormatEquipment(value("equipment"));
+            if (LineHostCodeExists(QStringLiteral("equipment"), equipment, {}))
+                set("equipment", equipment);
+            const QString equipCostCode = FormatEquipCostCode(value("equipcostcode"));
+            if (xmlGiven(value("equipcostcode")) && LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, {}))
+                set("equipcostcode", equipCostCode);
+        }
+        if (xmlGiven(value("standardtextcode"))
+            && xmlRecordExists(module_.KQDATA, "arinvstd", "stdtextcode", trimmed("standardtextcode")))
+            set("standardtextcode", trimmed("standardtextcode"));
+        setGiven("requisitionno", "requisitiono", 10);
+        const double factor = ReadImportNumber(value("conversionfactor")).value_or(1);
+        set("conversionfactor", factor);
+        set("unitsinsum", ordered * factor);
+        lines.Post();
+    } catch (...) {
+        if (lines.Active())
+            lines.Cancel();
+        throw;
+    }
+}
+
+void XmlOrderImport::RemoveWrittenOrders()
+{
+    bool any = false;
+    for (auto it = orders_.rbegin(); it != orders_.rend(); ++it)
+        if (it->written) {
+            it->element.parentNode().removeChild(it->element);
+            any = true;
+        }
+    if (!any)
+        return;
+    try {
+        xml::saveDocument(document_, path_);
+    } catch (const Exception&) {
+        throw Exception(QStringLiteral("Error writing reject file "));
+    }
+}

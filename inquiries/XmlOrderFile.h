@@ -1,0 +1,111 @@
+#pragma once
+// The XML order file (no display): orders exported as one `order` element
+// each under the root `QzExport`, the header fields as "H" + name, every line
+// an `orderdetail` element of "D" + name fields; and the import of such a
+// file (TBuyout's work): every order checked whole, the good ones written as
+// pending orders, one transaction per order, and the orders written taken out
+// of the file, so that it keeps only the rejected and failed ones.
+//
+// The file comes from outside: it is read through platform/xml (no document
+// type, no entities beyond the predefined, a bounded size and depth); a
+// damaged file stops the import before anything is written. The shortened
+// file is written whole under a temporary name and renamed over the old one.
+//
+// Dates are read with the program's short date format, else with its
+// separator switched, for this run only: the program's format is never
+// changed.
+
+#include <functional>
+
+#include <QDomDocument>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include "inquiries/ImportHostLookups.h"
+
+class TQZDM;
+class TtbDatabase;
+class TtbTable;
+
+// The header and line fields the export writes, in their order.
+const QStringList& XmlOrderHeaderFields();
+const QStringList& XmlOrderLineFields();
+
+// The orders of numbers (in that order; a number not on file is skipped)
+// written as an order file at path, replacing it. Throws Exception ("An
+// Error occoured while writing to the Export file") when it cannot be
+// written; the old file then stays as it was.
+void ExportOrdersXml(TtbDatabase& database, const QStringList& numbers, const QString& path);
+
+// Every order of numbers (not found: skipped): the original and revised
+// amounts the sum of its lines' original values, with the tax interface
+// the tax total the sum of their tax; posted, in one transaction.
+void RecalcImportedOrderTotals(TtbDatabase& database, const QStringList& numbers);
+
+class XmlOrderImport final {
+public:
+    explicit XmlOrderImport(TQZDM& module);
+
+    // "Use order number from import file. ".
+    bool FileNumbers = false;
+
+    // Loads and checks the file. Throws Exception for a missing file ("The
+    // file "name"" + line break + "Does not exist, please check the file name
+    // and try again") or a damaged one; nothing is written.
+    void Check(const QString& path);
+    int OrderCount() const { return int(orders_.size()); }
+    int ValidOrders() const { return validOrders_; }
+    int RejectedOrders() const { return int(orders_.size()) - validOrders_; }
+    // ", " + order number + "- Header error" (or "- Detail line error",
+    // "- Header and Detail line error") for every rejected order.
+    const QString& RejectList() const { return rejectList_; }
+
+    // Writes every order that passed, each in a transaction of its own, and
+    // returns the numbers written in file order. An order whose write fails
+    // is rolled back alone, counted in FailedOrders and stays in the file.
+    QStringList Write();
+    int FailedOrders() const { return failedOrders_; }
+    // Why each failed order failed: its number from the file, ": ", the error.
+    const QStringList& Failures() const { return failures_; }
+
+    // Takes the written orders out of the document and saves it whole under
+    // the import file's name. Throws Exception ("Error writing reject file ")
+    // when it cannot be saved; the file then stays as it was.
+    void RemoveWrittenOrders();
+
+    // Called before each order is written, with its position in the file
+    // (the tests fail a write with it).
+    std::function<void(int order)> BeforeOrderWritten;
+
+    using Values = QHash<QString, QString>;
+    struct Order {
+        QDomElement element;
+        Values header;
+        QList<Values> lines;
+        bool rejected = false;
+        bool written = false;
+        QString number; // as written
+    };
+
+private:
+    bool headerPasses(const Values& header);
+    bool linePasses(const Values& line);
+    bool dateReads(const QString& text);
+    QDate dateOf(const QString& text) const;
+    void writeOrder(Order& order, const QString& number);
+    void writeLine(TtbTable& lines, const Values& line, const QString& number, const QString& vendor, const QString& location,
+        qint64 lineNo);
+
+    TQZDM& module_;
+    ImportHostLookups lookups_;
+    QString path_;
+    QString dateFormat_;
+    QDomDocument document_;
+    QList<Order> orders_;
+    int validOrders_ = 0;
+    int failedOrders_ = 0;
+    QStringList failures_;
+    QString rejectList_;
+};

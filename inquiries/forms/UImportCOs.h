@@ -1,0 +1,35 @@
+#pragma once
+// TImportCOs ("Import Change Orders"): the spreadsheet named in the edit is
+// read by its data module TImportCOsDM on "Start"; every row's outcome goes
+// to ImportCOLog.txt beside it. No message at the end.
+
+#include <QDialog>
+#include <memory>
+
+class QCheckBox;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class TImportCOsDM;
+class TQZDM;
+
+class TImportCOs final : public QDialog {
+    Q_OBJECT
+public:
+    explicit TImportCOs(TQZDM& module, QWidget* parent = nullptr);
+    ~TImportCOs() override;
+
+    void BrowseClick();
+    // "Start": opens the sheet and imports it.
+    void StartClick();
+
+    QLineEdit* FileEdit = nullptr;
+    QPushButton* BrowseBtn = nullptr;
+    QCheckBox* AsCommitted = nullptr;
+    QPushButton* StartBtn = nullptr;
+    QPushButton* CloseBtn = nullptr;
+    QProgressBar* Progress = nullptr;
+
+private:
+    std::unique_ptr<TImportCOsDM> data_;
+};

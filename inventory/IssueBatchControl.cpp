@@ -1,0 +1,246 @@
+#include "inventory/IssueBatchControl.h"
+
+#include "data/FolderSettings.h"
+#include "data/JournalDesigns.h"
+#include "data/LockHandler.h"
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "data/UQZDM.h"
+#include "inventory/IssuePosting.h"
+#include "inventory/StockBatches.h"
+#include "inventory/StockIssueLines.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/ui/DialogService.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+
+    constexpr int issueJournalKind = 14;
+
+}
+
+QString IssueBatchStatusText(int status)
+{
+    switch (status) {
+    case BatchOpen:
+        return QStringLiteral("Open");
+    case BatchPosted:
+        return QStringLiteral("Posted");
+    case BatchDeleted:
+        return QStringLiteral("Deleted");
+    case BatchReserved:
+        return QStringLiteral("Reserved");
+    case BatchPartiallyPosted:
+        return QStringLiteral("Partially Posted");
+    default:
+        return QString();
+    }
+}
+
+IssueBatchControl::IssueBatchControl(TQZDM& module)
+    : Batches(&module.KQDATA)
+    , module_(module)
+{
+    Batches.SetTableName(QStringLiteral("icissuesbtch"));
+    Batches.SetIndexFieldNames(QStringLiteral("batchno"));
+    Batches.SetFilter(QStringLiteral("Status <> 1 and Status <> 2"));
+    Batches.SetFiltered(true);
+    GuardRecordErrors(Batches, QStringLiteral("icissuesbtch"), { { "icissuesbtch", "issue batch" } });
+    Batches.AddCalculatedField(QStringLiteral("StatusDesc"), TFieldType::ftString, 15);
+    Batches.OnCalcFields = [](TDataSet& batches) {
+        fieldOf(batches, "StatusDesc").SetAsString(IssueBatchStatusText(fieldOf(batches, "status").AsInteger()));
+    };
+    Batches.Open();
+    Batches.Last();
+}
+
+int IssueBatchControl::Status() const { return fieldOf(Batches, "status").AsInteger(); }
+
+int IssueBatchControl::CurrentNumber() const { return Batches.IsEmpty() ? 0 : CurrentBatchNumber(Batches); }
+
+void IssueBatchControl::Refresh()
+{
+    const int current = CurrentNumber();
+    Batches.Refresh();
+    if (current != 0)
+        locateBatch(current);
+}
+
+void IssueBatchControl::locateBatch(int batch)
+{
+    if (!Batches.Locate(QStringLiteral("batchno"), batch))
+        Batches.Last();
+}
+
+int IssueBatchControl::CreateBatch(
+    const QString& description, const QDate& transactionDate, const QDate& accountingDate)
+{
+    BatchNumber = CreateStockBatch(Batches, { description, UserID, transactionDate, accountingDate });
+    return BatchNumber;
+}
+
+bool IssueBatchControl::OpenBatch()
+{
+    Refresh();
+    if (Batches.IsEmpty())
+        return false;
+    switch (Status()) {
+    case BatchPosted:
+        dialogs().showMessage(QStringLiteral("Batch has already been posted and therefore cannot be opened."));
+        return false;
+    case BatchDeleted:
+        dialogs().showMessage(QStringLiteral("Batch has been Deleted and therefore cannot be opened."));
+        return false;
+    case BatchReserved:
+        dialogs().showMessage(
+            QStringLiteral("Batch has been Reserved and therefore cannot be opened until it is unreserved."));
+        return false;
+    default:
+        break;
+    }
+    if (fieldOf(Batches, "locked").AsBoolean()
+        && !dialogs().confirmYesNo(QStringLiteral(
+            "Batch may be in use by another operator and therefore should not be opened. Continue?")))
+        return false;
+    Batches.Edit();
+    fieldOf(Batches, "locked").SetAsBoolean(true);
+    Batches.Post();
+    BatchNumber = CurrentBatchNumber(Batches);
+    return true;
+}
+
+void IssueBatchControl::CloseBatch()
+{
+    Batches.Refresh();
+    if (!Batches.Locate(QStringLiteral("batchno"), BatchNumber))
+        return;
+    CountAndValueStockBatch(Batches, IssueBatchKind);
+}
+
+bool IssueBatchControl::ConfirmPost()
+{
+    if (Batches.IsEmpty())
+        return false;
+    const int status = Status();
+    if (status == BatchPosted) {
+        dialogs().showMessage(
+            QStringLiteral("Batch has already been posted and therefore cannot be posted again."));
+        return false;
+    }
+    if (status == BatchDeleted) {
+        dialogs().showMessage(QStringLiteral("Batch has been Deleted and therefore cannot be Posted."));
+        return false;
+    }
+    if (status != BatchOpen && status != BatchReserved && status != BatchPartiallyPosted)
+        return false;
+    if (!dialogs().confirmYesNo(QStringLiteral("Post stock issues batch No ")
+            + QString::number(CurrentBatchNumber(Batches)) + QStringLiteral(" ?")))
+        return false;
+    BatchNumber = CurrentBatchNumber(Batches);
+    JournalDesignName = JournalDesign(GFDM->sysjrnls, issueJournalKind).trimmed();
+    return true;
+}
+
+void IssueBatchControl::DeleteBatch()
+{
+    if (Batches.IsEmpty())
+        return;
+    if (fieldOf(Batches, "locked").AsBoolean()
+        && !dialogs().confirmYesNo(QStringLiteral(
+            "Batch may be in use by another operator and therefore should not be deleted. Continue?")))
+        return;
+    if (Status() == BatchPosted) {
+        dialogs().showMessage(QStringLiteral("Batch has already been posted and therefore cannot be Deleted."));
+        return;
+    }
+    const int batch = CurrentBatchNumber(Batches);
+    const bool confirmed = dialogs().confirmYesNo(
+        QStringLiteral("Are you sure you want to delete Batch ") + QString::number(batch) + QStringLiteral("?"));
+    if (confirmed) {
+        TtbDatabase& database = module_.KQDATA;
+        TransactionGuard transaction(database);
+        try {
+            // Reserved quantities go back with the lines that held them.
+            if (Status() == BatchReserved) {
+                ReserveIssueLines(module_, batch, -1);
+                Batches.Refresh();
+                locateBatch(batch);
+            }
+            DeleteStockBatch(Batches, IssueBatchKind, [](TDataSet& line) { AdjustLifoFifoPending(line, -1); });
+            transaction.Commit();
+        } catch (...) {
+            for (TtbTable* table : { &module_.ItemLocations, &Batches })
+                if (table->Active()) {
+                    if (table->State() != TDataSetState::dsBrowse)
+                        table->Cancel();
+                    table->Refresh();
+                }
+            throw;
+        }
+    }
+    Refresh();
+}
+
+void IssueBatchControl::refuseWhileSending() const
+{
+    RefuseWhilePosting(*GFDM, { PostingFlag::SendInventoryCosts }, PostingInProgressMessage());
+}
+
+void IssueBatchControl::PostIssueBatch()
+{
+    locateBatch(BatchNumber);
+    if (Status() == BatchReserved) {
+        if (!dialogs().confirmOkCancel(QStringLiteral("This batch has been posted as Reserved and will be "
+                                                      "unreserved before posting as Issued. Continue?")))
+            return;
+        UnreserveIssueBatch();
+    }
+    if (!JournalPrinted) {
+        dialogs().showMessage(QStringLiteral("Batch must be printed before posting."));
+        return;
+    }
+    refuseWhileSending();
+    IssuePosting posting(module_, BatchNumber);
+    posting.LogError = LogError;
+    posting.LineWritten = LineWritten;
+    IssuePosting::Outcome outcome;
+    try {
+        outcome = posting.Post();
+    } catch (...) {
+        JournalPrinted = false;
+        Refresh();
+        throw;
+    }
+    JournalPrinted = false;
+    Refresh();
+    if (outcome.posted == 0 && outcome.remaining == 0)
+        return;
+    if (outcome.remaining > 0)
+        dialogs().warning(QStringLiteral("Stock issues were only partially posted successfully.\nSome entries "
+                                         "may have been rejected due to not enough stock on hand."));
+    else
+        dialogs().information(QStringLiteral("Stock issues were posted successfully."));
+}
+
+void IssueBatchControl::ReserveIssueBatch()
+{
+    refuseWhileSending();
+    ReserveIssueLines(module_, BatchNumber, 1);
+    Refresh();
+    dialogs().information(QStringLiteral("Stock reserves were posted successfully."));
+}
+
+void IssueBatchControl::UnreserveIssueBatch()
+{
+    refuseWhileSending();
+    ReserveIssueLines(module_, BatchNumber, -1);
+    Refresh();
+    dialogs().information(QStringLiteral("Stock issues were unreserved successfully."));
+}
+
+}

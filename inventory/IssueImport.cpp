@@ -1,0 +1,339 @@
+#include "inventory/IssueImport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTextStream>
+
+#include "data/FolderSettings.h"
+#include "data/ImportFileFields.h"
+#include "data/LockHandler.h"
+#include "data/UQZDM.h"
+#include "data/Uutils.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
+#include "data/host/UKQJCDM.h"
+#include "inventory/StockBatches.h"
+#include "inventory/StockIssueLines.h"
+#include "orders/LineHostCodes.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/OpenIfClosed.h"
+#include "platform/db/Table.h"
+
+namespace inventory {
+
+namespace {
+
+    QString issueImportField(const QString& line, int field) { return SplitCsvField(line, field).trimmed(); }
+
+    QString issueRecordType(const QString& line) { return issueImportField(line, 1); }
+
+    // A date field: valid when its text compares above "0" and reads with the run's format.
+    QDate issueImportDate(const QString& text, QString& format)
+    {
+        if (!(text > QStringLiteral("0")))
+            return {};
+        return ReadImportDateSwitching(text, format);
+    }
+
+    bool issueNumberText(const QString& text, double* value = nullptr)
+    {
+        bool ok = false;
+        const double read = text.toDouble(&ok);
+        if (ok && value != nullptr)
+            *value = read;
+        return ok;
+    }
+
+    bool issueFileHolds(const char* file, const char* index, const QVariantList& key)
+    {
+        TtbTable table(&QZDM->KQDATA);
+        table.SetTableName(QLatin1String(file));
+        table.SetIndexFieldNames(QLatin1String(index));
+        table.Open();
+        return table.FindKey(key);
+    }
+
+    void writeIssueFile(const QString& path, const QStringList& lines)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
+        QTextStream out(&file);
+        for (const QString& line : lines)
+            out << line << '\n';
+        out.flush();
+        if (!file.commit())
+            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
+    }
+
+    QStringList readIssueFile(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+            throw Exception(QStringLiteral("Cannot read the selected file"));
+        QStringList lines;
+        QTextStream in(&file);
+        while (!in.atEnd())
+            lines << in.readLine();
+        return lines;
+    }
+
+    void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
+    {
+        issue.FieldByName(QLatin1String(field)).SetValue(value);
+    }
+
+}
+
+QString IssueRejectFileName(const QString& importFile)
+{
+    return QFileInfo(importFile).fileName().compare(QStringLiteral("IREJECTS.TXT"), Qt::CaseInsensitive) == 0
+        ? QStringLiteral("IREJECT1.TXT")
+        : QStringLiteral("IREJECTS.TXT");
+}
+
+QString IssueHeaderRejects(const QString& line, QString& dateFormat)
+{
+    QString reasons;
+    const QString batchDate = issueImportField(line, 3);
+    if (!batchDate.isEmpty() && !issueImportDate(batchDate, dateFormat).isValid())
+        reasons += QStringLiteral(", - Batch Date is not in a valid format or is not a valid date ");
+    const QString accountingDate = issueImportField(line, 4);
+    if (!accountingDate.isEmpty() && !issueImportDate(accountingDate, dateFormat).isValid())
+        reasons += QStringLiteral(", - Accounting Date is not in a valid format or is not a valid date ");
+    return reasons;
+}
+
+bool IssueImportLookups::HasLocation(const QString& location)
+{
+    const QString key = location.toUpper();
+    if (const auto known = locations_.constFind(key); known != locations_.constEnd())
+        return *known;
+    return *locations_.insert(key, issueFileHolds("location", "location", { location }));
+}
+
+bool IssueImportLookups::HasItem(const QString& item)
+{
+    const QString key = item.toUpper();
+    if (const auto known = items_.constFind(key); known != items_.constEnd())
+        return *known;
+    return *items_.insert(key, issueFileHolds("itmmastr", "itemcode", { item }));
+}
+
+QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
+{
+    QString reasons;
+    const QString location = issueImportField(line, 2).left(10);
+    if (location.isEmpty() || !lookups.HasLocation(location))
+        reasons += QStringLiteral(", - Location does not exist ");
+    const QString item = issueImportField(line, 3).left(20);
+    if (item.isEmpty() || !lookups.HasItem(item))
+        reasons += QStringLiteral(", - Item code does not exist ");
+    if (!issueNumberText(issueImportField(line, 4)))
+        reasons += QStringLiteral(", - Quantity is not in numeric format ");
+    const QString factor = issueImportField(line, 7);
+    if (!factor.isEmpty() && !issueNumberText(factor))
+        reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
+    const QString equipment = FormatEquipment(issueImportField(line, 8));
+    if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
+        reasons += QStringLiteral(", - Equipment Code does not exist ");
+    const QString equipCostCode = FormatEquipCostCode(issueImportField(line, 9));
+    if (!IsBlank(equipment) && !IsBlank(equipCostCode)
+        && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, QString())))
+        reasons += QStringLiteral(", - Equipment CostCode does not exist ");
+    const QString job = FormatJob(issueImportField(line, 10));
+    if (!IsBlank(job)) {
+        const QString extra = FormatExtra(issueImportField(line, 11));
+        const QString costCode = FormatCostCode(issueImportField(line, 12));
+        const QString category = FormatCategory(issueImportField(line, 13));
+        if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1)
+            reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
+        if (!IsBlank(extra) && (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) != 1))
+            reasons += QStringLiteral(", - Job/Extra ") + job.trimmed() + QLatin1Char('/') + extra.trimmed()
+                + QStringLiteral(" combination not valid");
+        if (KQJCDM == nullptr
+            || (KQJCDM->CostCodeExists(job, extra, costCode) != 1
+                && !LineHostCodeExists(QStringLiteral("costcode"), costCode, job)))
+            reasons += QStringLiteral(", - Costcode not valid");
+        if ((StdCategoriesExist && IsBlank(category))
+            || (!IsBlank(category) && (KQJCDM == nullptr || !LineHostCodeExists(QStringLiteral("category"), category, job))))
+            reasons += QStringLiteral(", - Category not valid");
+    }
+    const QString issueDate = issueImportField(line, 15);
+    if (!issueDate.isEmpty() && !issueImportDate(issueDate, dateFormat).isValid())
+        reasons += QStringLiteral(", - Issue date is not a valid date");
+    return reasons;
+}
+
+IssueImport::IssueImport(TQZDM& module)
+    : module_(module)
+    , dateFormat_(FormatSettings::ShortDateFormat())
+{
+}
+
+IssueImportCheck IssueImport::Check(const QString& path)
+{
+    const QStringList lines = readIssueFile(path);
+    if (lines.isEmpty() || !lines.first().startsWith(QStringLiteral("I,")))
+        throw Exception(QStringLiteral("File is not the correct format"));
+    IssueImportCheck checked;
+    checked.folder = QFileInfo(path).absolutePath();
+    checked.rejectFile = QDir(checked.folder).filePath(IssueRejectFileName(path));
+    QStringList skipped, kept;
+    for (const QString& line : lines) {
+        const QString type = issueRecordType(line);
+        if (type == QLatin1String("I") || type == QLatin1String("IL"))
+            kept << line;
+        else
+            skipped << line + QStringLiteral(" Record is not of Issue type");
+    }
+    checked.skipped = int(skipped.size());
+    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped);
+
+    bool headerAccepted = true;
+    int done = 0;
+    IssueImportLookups lookups;
+    for (const QString& line : kept) {
+        Progress(done++, int(kept.size()));
+        QString reasons;
+        if (issueRecordType(line) == QLatin1String("I")) {
+            reasons = IssueHeaderRejects(line, dateFormat_);
+            headerAccepted = reasons.isEmpty();
+        } else {
+            reasons = IssueLineRejects(line, dateFormat_, lookups);
+        }
+        if (reasons.isEmpty() && headerAccepted) {
+            checked.keepers << line;
+            ++checked.accepted;
+        } else {
+            checked.rejects << line + reasons;
+            ++checked.rejected;
+        }
+    }
+    QFile::remove(checked.rejectFile);
+    writeIssueFile(checked.rejectFile, checked.rejects);
+    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers);
+    return checked;
+}
+
+QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& checked)
+{
+    const QString keepersPath = QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT"));
+    const QStringList keepers = readIssueFile(keepersPath);
+    TtbDatabase& database = module_.KQDATA;
+    TtbTable batches(&database), lines(&database);
+    batches.SetTableName(QStringLiteral("icissuesbtch"));
+    batches.SetIndexFieldNames(QStringLiteral("batchno"));
+    GuardRecordErrors(batches, QStringLiteral("icissuesbtch"), { { "icissuesbtch", "issue batch" } });
+    lines.SetTableName(QStringLiteral("icissue"));
+    GuardRecordErrors(lines, QStringLiteral("icissue"), { { "icissue", "issue line" } });
+    batches.Open();
+    lines.Open();
+    IssueAccountMemo accounts;
+    QHash<QString, QString> debitAccounts;
+    QList<int> created;
+    const QDate today = QDate::currentDate();
+    try {
+        TransactionGuard transaction(database);
+        int batch = 0;
+        int done = 0;
+        for (const QString& line : keepers) {
+            Progress(done++, int(keepers.size()));
+            if (issueRecordType(line) == QLatin1String("I")) {
+                const QDate batchDate = issueImportDate(issueImportField(line, 3), dateFormat_);
+                const QDate accountingDate = issueImportDate(issueImportField(line, 4), dateFormat_);
+                batch = CreateStockBatch(batches,
+                    { SplitCsvField(line, 2).left(30), SessionUserName, batchDate.isValid() ? batchDate : today,
+                        accountingDate.isValid() ? accountingDate : today });
+                created << batch;
+                continue;
+            }
+            if (batch == 0)
+                continue;
+            lines.Append();
+            setImportedIssue(lines, "batch", batch);
+            const QString item = issueImportField(line, 3).left(20);
+            const QString location = issueImportField(line, 2).left(10);
+            setImportedIssue(lines, "location", location);
+            setImportedIssue(lines, "itemcode", item);
+            IssueItemChosen(lines);
+            double quantity = 0;
+            issueNumberText(issueImportField(line, 4), &quantity);
+            setImportedIssue(lines, "quantity", quantity);
+            setImportedIssue(lines, "uom", SplitCsvField(line, 5));
+            setImportedIssue(lines, "description", SplitCsvField(line, 6).left(30));
+            double factor = 1;
+            if (double given = 0; issueNumberText(issueImportField(line, 7), &given) && given != 0)
+                factor = given;
+            setImportedIssue(lines, "conversionfactor", factor);
+            const QString equipment = FormatEquipment(issueImportField(line, 8));
+            const QString equipCostCode = FormatEquipCostCode(issueImportField(line, 9));
+            const QString job = FormatJob(issueImportField(line, 10));
+            const QString extra = FormatExtra(issueImportField(line, 11));
+            const QString costCode = FormatCostCode(issueImportField(line, 12));
+            const QString category = FormatCategory(issueImportField(line, 13));
+            const bool toEquipment = EQPresent && !IsBlank(equipment) && IsBlank(job);
+            if (toEquipment) {
+                setImportedIssue(lines, "equipment", equipment);
+                setImportedIssue(lines, "equipcostcode", equipCostCode);
+            }
+            const bool toJob = JCPresent && !IsBlank(job) && !IsBlank(costCode) && (!IsBlank(category) || !StdCategoriesExist);
+            if (toJob) {
+                setImportedIssue(lines, "job", job);
+                setImportedIssue(lines, "extra", extra);
+                setImportedIssue(lines, "costcode", costCode);
+                setImportedIssue(lines, "category", category);
+            }
+            setImportedIssue(lines, "requisitionno", issueImportField(line, 14).left(10));
+            // Lines of one charge share their account: the ledger is asked once a run.
+            const QStringList charge { toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
+                toJob ? category : QString(), toEquipment ? equipment : QString(),
+                toEquipment ? equipCostCode : QString(), item, location };
+            const QString chargeKey = charge.join(QChar(0x1f));
+            auto debit = debitAccounts.constFind(chargeKey);
+            if (debit == debitAccounts.constEnd())
+                debit = debitAccounts.insert(chargeKey,
+                    DefaultGLAccount(charge[0], charge[1], charge[2], charge[3], charge[4], charge[5], item, location,
+                        QString()));
+            setImportedIssue(lines, "debitac", *debit);
+            setImportedIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
+            if (TaxInUse) {
+                openIfClosed(QZDM->Items);
+                QZDM->Items.Locate(QStringLiteral("itemcode"), item);
+                setImportedIssue(lines, "taxgroup",
+                    DefaultTaxGroup(job, extra, costCode, category, item, QString(), QString(), QString()));
+            }
+            const QDate issueDate = issueImportDate(issueImportField(line, 15), dateFormat_);
+            setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
+            RecalcIssueValues(lines, AverageCostForm::BothAboveZero);
+            // The import's issue value is the unit cost's, unrounded.
+            setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
+            SetIssueAccounts(lines, &accounts);
+            lines.Post();
+            AdjustLifoFifoPending(lines, 1);
+        }
+        for (const int number : created) {
+            if (batches.FindKey({ number }))
+                CountAndValueStockBatch(batches, IssueBatchKind);
+        }
+        transaction.Commit();
+    } catch (...) {
+        if (lines.State() != TDataSetState::dsBrowse)
+            lines.Cancel();
+        if (QZDM->ItemLocations.Active())
+            QZDM->ItemLocations.Refresh();
+        throw;
+    }
+    // Only once the batches are in have the files served.
+    QFile::remove(keepersPath);
+    QFile::remove(path);
+    CreatedBatches << created;
+    return created;
+}
+
+}

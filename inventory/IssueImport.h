@@ -1,0 +1,81 @@
+#pragma once
+// The issue import: a comma-separated text file of batch headers (I) and
+// issue lines (IL) checked against the stock, location and host-ledger data;
+// the records that pass become open issue batches with their lines, the
+// others go to a reject file with their reasons. Beside the import file it
+// writes SKIPISSU.TXT (lines of other types), IREJECTS.TXT (IREJECT1.TXT
+// when the file itself is named IREJECTS.TXT) and IKEEPERS.TXT (the accepted
+// lines, read back for the write).
+//
+// The write is one transaction: every batch of the run gets its count and
+// value in it, and IKEEPERS.TXT and the import file are removed only once
+// it has committed, so a failed write keeps both.
+
+#include <functional>
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class TQZDM;
+
+namespace inventory {
+
+struct IssueImportCheck {
+    QString folder;
+    QString rejectFile;
+    int accepted = 0; // accepted lines, headers included
+    int rejected = 0;
+    int skipped = 0;
+    QStringList keepers;
+    QStringList rejects;
+};
+
+// The name of the reject file for an import file: IREJECT1.TXT when the
+// file is itself named IREJECTS.TXT (any case), else IREJECTS.TXT.
+QString IssueRejectFileName(const QString& importFile);
+
+// Which locations and items exist, each asked of the files once per run.
+class IssueImportLookups final {
+public:
+    bool HasLocation(const QString& location);
+    bool HasItem(const QString& item);
+
+private:
+    QHash<QString, bool> locations_, items_;
+};
+
+// The reasons an I or IL record is refused, in order (each begins ", - ");
+// empty when it passes. dateFormat is the run's date format (its separator
+// may switch for the rest of the run).
+QString IssueHeaderRejects(const QString& line, QString& dateFormat);
+QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups);
+
+class IssueImport final {
+public:
+    explicit IssueImport(TQZDM& module);
+
+    // Called with (done, total) while lines are checked or written.
+    std::function<void(int, int)> Progress = [](int, int) {};
+
+    // Reads and checks the file, writes SKIPISSU.TXT, the reject file and
+    // IKEEPERS.TXT. Throws Exception "Cannot read the selected file" or
+    // "File is not the correct format" before writing anything.
+    IssueImportCheck Check(const QString& path);
+
+    // Writes the batches and lines of IKEEPERS.TXT in one transaction and
+    // then removes IKEEPERS.TXT and the import file. Returns the numbers of
+    // the batches it created (also added to CreatedBatches). Throws what
+    // failed; nothing is then written and both files stay.
+    QList<int> Write(const QString& path, const IssueImportCheck& checked);
+
+    // The batches created by the imports of this run, for the audit list.
+    QList<int> CreatedBatches;
+
+private:
+    TQZDM& module_;
+    QString dateFormat_;
+};
+
+}

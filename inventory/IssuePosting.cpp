@@ -1,0 +1,344 @@
+#include "inventory/IssuePosting.h"
+
+#include <vector>
+
+#include <QDateTime>
+
+#include "data/FolderSettings.h"
+#include "data/LockHandler.h"
+#include "data/Money.h"
+#include "data/TableScope.h"
+#include "data/UQZDM.h"
+#include "data/host/OwedWorkOrderCosts.h"
+#include "inventory/CostLayers.h"
+#include "inventory/StockBatches.h"
+#include "inventory/StockTransactions.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DialogService.h"
+
+namespace inventory {
+
+namespace {
+
+    using fieldaccess::fieldOf;
+    using fieldaccess::number;
+    using fieldaccess::set;
+    using fieldaccess::setText;
+    using fieldaccess::text;
+
+    constexpr int issueStandardCost = 2;
+    constexpr int issueLastCost = 5;
+
+    // A factor of 0 counts as 1.
+    double stockingQuantity(const TDataSet& line)
+    {
+        const double factor = number(line, "conversionfactor");
+        return number(line, "quantity") * (factor == 0 ? 1 : factor);
+    }
+
+    // Cancels what a rolled-back transaction left in edit and reads again.
+    void rereadIssueTable(TtbTable& table)
+    {
+        if (table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert)
+            table.Cancel();
+        table.Refresh();
+    }
+
+    QString generalNumber(double value) { return QString::number(value, 'g', 15); }
+
+    StockTransactionType issueTransactionType(const TDataSet& line)
+    {
+        if (!text(line, "job").trimmed().isEmpty())
+            return StockTransactionType::JobIssue;
+        if (!text(line, "equipment").trimmed().isEmpty())
+            return StockTransactionType::EquipmentIssue;
+        return StockTransactionType::IssueToAccount;
+    }
+
+    // A transaction of its own, or the caller's when one is running (a
+    // deletion releasing a batch's reservations).
+    class JoinedIssueTransaction final {
+    public:
+        explicit JoinedIssueTransaction(TtbDatabase& database)
+            : database_(database)
+            , own_(!database.InTransaction())
+        {
+            if (own_)
+                database_.StartTransaction();
+        }
+        ~JoinedIssueTransaction()
+        {
+            if (own_ && !done_ && database_.InTransaction())
+                database_.Rollback();
+        }
+        JoinedIssueTransaction(const JoinedIssueTransaction&) = delete;
+        JoinedIssueTransaction& operator=(const JoinedIssueTransaction&) = delete;
+        void Commit()
+        {
+            if (own_)
+                database_.Commit();
+            done_ = true;
+        }
+
+    private:
+        TtbDatabase& database_;
+        bool own_ = false;
+        bool done_ = false;
+    };
+
+    class MissingIssueItem final : public Exception {
+    public:
+        MissingIssueItem()
+            : Exception(MissingIssueItemMessage())
+        {
+        }
+    };
+
+    class BatchPosting final {
+    public:
+        BatchPosting(TQZDM& module, int batch, const IssuePosting& hooks)
+            : module_(module)
+            , batch_(batch)
+            , hooks_(hooks)
+            , batches_(&module.KQDATA)
+            , lines_(&module.KQDATA)
+            , items_(&module.KQDATA)
+            , locations_(&module.KQDATA)
+            , trans_(&module.KQDATA)
+            , layers_(&module.KQDATA)
+        {
+            OpenGuardedTable(batches_, "icissuesbtch", "batchno", "issue batch");
+            OpenGuardedTable(lines_, "icissue", "batch;counter", "issue line");
+            OpenGuardedTable(items_, "itmmastr", "itemcode", "item");
+            OpenGuardedTable(locations_, "itemlocs", "itemcode;location", "item location");
+            OpenGuardedTable(trans_, "ictrans", "counter", "item transaction");
+            OpenLayerTable(layers_);
+            GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+        }
+
+        IssuePosting::Outcome Run()
+        {
+            IssuePosting::Outcome outcome;
+            if (!batches_.FindKey({ batch_ }))
+                throw Exception(QStringLiteral("Batch ") + QString::number(batch_) + QStringLiteral(" not found."));
+            accountingDate_ = fieldOf(batches_, "accountingdate").AsDate();
+            std::vector<qint64> counters;
+            lines_.SetRange({ batch_ }, { batch_ });
+            for (lines_.First(); !lines_.Eof(); lines_.Next())
+                counters.push_back(fieldOf(lines_, "counter").AsLargeInt());
+            if (counters.empty())
+                return outcome;
+            TtbDatabase& database = module_.KQDATA;
+            for (const qint64 counter : counters) {
+                if (!lines_.FindKey({ batch_, counter }))
+                    continue;
+                try {
+                    TransactionGuard transaction(database);
+                    postLine();
+                    hooks_.LineWritten();
+                    transaction.Commit();
+                    ++outcome.posted;
+                } catch (const std::exception& error) {
+                    for (TtbTable* table : { &lines_, &items_, &locations_, &trans_, &layers_ })
+                        rereadIssueTable(*table);
+                    const auto* known = dynamic_cast<const Exception*>(&error);
+                    hooks_.LogError(QStringLiteral("Stock issue batch %1, line %2 not posted: %3")
+                                        .arg(batch_)
+                                        .arg(counter)
+                                        .arg(known != nullptr ? known->message() : QString::fromUtf8(error.what())));
+                    noteFailure(counter);
+                    ++outcome.remaining;
+                    if (dynamic_cast<const MissingIssueItem*>(&error) != nullptr) {
+                        // What earlier lines owe is written before the user is kept waiting.
+                        SettleOwedWorkOrderCosts(database);
+                        dialogs().error(MissingIssueItemMessage());
+                    }
+                }
+            }
+            batches_.Edit();
+            fieldOf(batches_, "status").SetAsInteger(outcome.remaining > 0 ? BatchPartiallyPosted : BatchPosted);
+            batches_.Post();
+            return outcome;
+        }
+
+    private:
+        void postLine()
+        {
+            const QString item = text(lines_, "itemcode").trimmed();
+            if (!items_.FindKey({ item }))
+                throw MissingIssueItem();
+            const int method = fieldOf(items_, "costingmethod").AsInteger();
+            const double quantity = stockingQuantity(lines_);
+            const bool marked = number(lines_, "markeduprate") != 0;
+            const bool costFromExtended = method == issueStandardCost || method == issueLastCost || marked;
+            const double extended = number(lines_, "extendedcost");
+            const double issueValue = number(lines_, "issuevalue");
+
+            trans_.Append();
+            fieldOf(trans_, "transactiontype").SetAsInteger(int(issueTransactionType(lines_)));
+            setText(trans_, "referenceno", text(lines_, "requisitionno"));
+            fieldOf(trans_, "date").SetValue(fieldOf(lines_, "issuedate").Value());
+            for (const char* field : { "itemcode", "location", "description", "pricelist", "job", "extra",
+                     "costcode", "category", "equipment", "equipcostcode", "emwoid", "debitac", "creditac",
+                     "icdebitac", "iccreditac" })
+                setText(trans_, field, text(lines_, field));
+            set(trans_, "quantity", -quantity);
+            set(trans_, "cost", -RoundCurrency(costFromExtended ? extended : issueValue));
+            set(trans_, "issuevalue", -RoundCurrency(issueValue));
+            set(trans_, "markuprate", RoundCurrency(number(lines_, "markeduprate")));
+            set(trans_, "startpoint", number(lines_, "startvalue"));
+            set(trans_, "endpoint", number(lines_, "endvalue"));
+            fieldOf(trans_, "batch").SetAsInteger(batch_);
+            fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
+            setText(trans_, "operator", UserID);
+            if (accountingDate_.isValid())
+                fieldOf(trans_, "accountingdate").SetAsDate(accountingDate_);
+            setText(trans_, "kqupdate", UnsentFlag());
+            const QString note = text(lines_, "notes");
+            if (!note.isEmpty())
+                setText(trans_, "ictrannote", note);
+            else if (!costFromExtended && RoundCurrency(issueValue) != RoundCurrency(extended))
+                setText(trans_, "ictrannote",
+                    QStringLiteral("Cost over ride by operator. Original Cost = ") + generalNumber(extended)
+                        + QStringLiteral(" New Cost = ") + generalNumber(issueValue));
+            trans_.Post();
+
+            if (CostedByLayers(method))
+                ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::IssuePosting());
+            const WorkOrderCost owed = IssueWorkOrderCost(trans_);
+            if (WorkOrderCostsInUse() && !owed.workOrder.isEmpty())
+                OweWorkOrderCost(module_.KQDATA, owed);
+
+            const double cost = number(trans_, "cost");
+            const QString location = text(lines_, "location").trimmed();
+            const bool hadLocation = locations_.FindKey({ item, location });
+            if (!fieldOf(items_, "nonstockitem").AsBoolean()) {
+                items_.Edit();
+                fieldaccess::add(items_, "quantityonhand", -quantity);
+                set(items_, "valueonhand", RoundCurrency(number(items_, "valueonhand") + cost));
+                fieldOf(items_, "datestamp").SetAsDate(QDate::currentDate());
+                items_.Post();
+                if (hadLocation) {
+                    locations_.Edit();
+                } else {
+                    locations_.Append();
+                    setText(locations_, "itemcode", item);
+                    setText(locations_, "location", location);
+                }
+                fieldaccess::add(locations_, "qtyonhand", -quantity);
+                set(locations_, "valueonhand", RoundCurrency(number(locations_, "valueonhand") + cost));
+                fieldOf(locations_, "lastissueddate").SetValue(fieldOf(lines_, "issuedate").Value());
+                if (hadLocation && CostedByLayers(method))
+                    fieldaccess::add(locations_, "lifofifopending", -quantity);
+                locations_.Post();
+            } else if (hadLocation && CostedByLayers(method)) {
+                locations_.Edit();
+                fieldaccess::add(locations_, "lifofifopending", -quantity);
+                locations_.Post();
+            }
+            lines_.Delete();
+        }
+
+        // Outside any transaction: the line keeps a dated note of the attempt.
+        void noteFailure(qint64 counter)
+        {
+            if (!lines_.FindKey({ batch_, counter }))
+                return;
+            QString note = text(lines_, "notes");
+            if (!note.isEmpty())
+                note += QLatin1Char('\n');
+            note += QDateTime::currentDateTime().toString(
+                        FormatSettings::ShortDateFormat() + QLatin1Char(' ') + FormatSettings::LongTimeFormat())
+                + QLatin1Char('\n') + IssueNotPostedNote();
+            lines_.Edit();
+            setText(lines_, "notes", note.left(2048));
+            lines_.Post();
+        }
+
+        TQZDM& module_;
+        int batch_ = 0;
+        const IssuePosting& hooks_;
+        QDate accountingDate_;
+        TtbTable batches_, lines_, items_, locations_, trans_, layers_;
+    };
+
+}
+
+QString IssueNotPostedNote() { return QStringLiteral("Issue not posted, possibly due to insufficient stock."); }
+
+QString MissingIssueItemMessage()
+{
+    return QStringLiteral(
+        "One of the stock items does not exist. This may indicate a serious error.  Contact Support");
+}
+
+WorkOrderCost IssueWorkOrderCost(const TDataSet& stockTran)
+{
+    WorkOrderCost cost;
+    cost.workOrder = text(stockTran, "emwoid").trimmed();
+    cost.kind = 2;
+    cost.units = -number(stockTran, "quantity");
+    cost.amount = -number(stockTran, "cost");
+    cost.description = text(stockTran, "description").left(30);
+    cost.reference = QString::number(fieldOf(stockTran, "counter").AsLargeInt());
+    return cost;
+}
+
+IssuePosting::IssuePosting(TQZDM& module, int batch)
+    : module_(module)
+    , batch_(batch)
+{
+}
+
+IssuePosting::Outcome IssuePosting::Post()
+{
+    const Outcome outcome = BatchPosting(module_, batch_, *this).Run();
+    if (outcome.posted > 0)
+        SettleOwedWorkOrderCostsOrThrow(module_.KQDATA);
+    return outcome;
+}
+
+void ReserveIssueLines(TQZDM& module, int batch, int sign)
+{
+    JoinedIssueTransaction transaction(module.KQDATA);
+    TtbTable batches(&module.KQDATA), lines(&module.KQDATA), items(&module.KQDATA), locations(&module.KQDATA);
+    OpenGuardedTable(batches, "icissuesbtch", "batchno", "issue batch");
+    OpenGuardedTable(lines, "icissue", "batch;counter", "issue line");
+    OpenGuardedTable(items, "itmmastr", "itemcode", "item");
+    OpenGuardedTable(locations, "itemlocs", "itemcode;location", "item location");
+    if (!batches.FindKey({ batch }))
+        throw Exception(QStringLiteral("Batch ") + QString::number(batch) + QStringLiteral(" not found."));
+    lines.SetRange({ batch }, { batch });
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        const QString item = text(lines, "itemcode").trimmed();
+        if (!items.FindKey({ item }))
+            throw Exception(MissingIssueItemMessage() + QStringLiteral("\nItem ") + item + QStringLiteral(" (line ")
+                + QString::number(fieldOf(lines, "counter").AsLargeInt()) + QStringLiteral(")"));
+        if (fieldOf(items, "nonstockitem").AsBoolean())
+            continue;
+        const double quantity = sign * stockingQuantity(lines);
+        items.Edit();
+        fieldaccess::add(items, "reservedqty", quantity);
+        items.Post();
+        const QString location = text(lines, "location").trimmed();
+        if (locations.FindKey({ item, location })) {
+            locations.Edit();
+        } else {
+            locations.Append();
+            setText(locations, "itemcode", item);
+            setText(locations, "location", location);
+        }
+        fieldaccess::add(locations, "reservedqty", quantity);
+        locations.Post();
+    }
+    batches.Edit();
+    fieldOf(batches, "status").SetAsInteger(sign > 0 ? BatchReserved : BatchOpen);
+    batches.Post();
+    transaction.Commit();
+}
+
+}

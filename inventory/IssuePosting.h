@@ -1,0 +1,75 @@
+#pragma once
+// The posting of a stock issue batch and its reservation.
+//
+// Posting turns each line of the batch into a stock transaction (ICTRANS,
+// type 2 to a job, 11 to equipment, 4 to a ledger account), draws the cost
+// layers of LIFO and FIFO items, takes the stock off the item and its
+// location and deletes the line, each line in a transaction of its own: a
+// line that fails is rolled back alone, stays in the batch with a note on it,
+// and the others go on. A line on a work order owes its cost inside its
+// transaction (data/host/OwedWorkOrderCosts, kind 2, the transaction's counter
+// as reference); the owed costs are settled once the lines are done, so a
+// failure or a kill never charges a work order twice or loses its cost.
+//
+// Reserving adds the batch's quantities (stocking units) to the reserved
+// quantities of its items and item locations, unreserving takes them off,
+// each in one transaction: an item that is missing changes nothing.
+//
+// The batch record is read and written through a table of these rules; the
+// window around them refreshes its list afterwards.
+
+#include <functional>
+
+#include <QString>
+
+class TDataSet;
+class TQZDM;
+struct WorkOrderCost;
+
+namespace inventory {
+
+// The note a failed line gains (after a line break when the note has text).
+QString IssueNotPostedNote();
+
+// The refusal of a line whose item is not in the item master.
+QString MissingIssueItemMessage();
+
+// The inventory cost (kind 2) a posted issue transaction (ICTRANS) owes its
+// work order: minus its quantity and cost, its description, its counter as
+// reference. An empty workOrder when it names none.
+WorkOrderCost IssueWorkOrderCost(const TDataSet& stockTran);
+
+class IssuePosting final {
+public:
+    IssuePosting(TQZDM& module, int batch);
+
+    // A failed line's own message, with batch and line, for the error log.
+    std::function<void(const QString& message)> LogError = [](const QString&) {};
+    // Inside a line's transaction, after its last write.
+    std::function<void()> LineWritten = [] {};
+
+    struct Outcome {
+        int posted = 0;
+        int remaining = 0;
+    };
+
+    // Posts every line in the order of the batch and sets the batch Posted
+    // (1) or Partially Posted (4); a batch without lines is left alone. Owed
+    // work-order costs are settled before it returns: a cost that cannot be
+    // written stays owed and is thrown as an Exception naming its work order
+    // (after the batch's status is stored).
+    Outcome Post();
+
+private:
+    TQZDM& module_;
+    int batch_ = 0;
+};
+
+// Adds sign x quantity x factor of each line of the batch to the reserved
+// quantities of its items and item locations (a missing item location is
+// made), non-stock items left out, and sets the batch's status to Reserved
+// (sign 1) or Open (sign -1): one transaction. Throws Exception naming the
+// first line whose item is missing; nothing is then changed.
+void ReserveIssueLines(TQZDM& module, int batch, int sign);
+
+}

@@ -1,0 +1,119 @@
+#include "inventory/forms/UIssuesPJL.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFont>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "inventory/StockBatches.h"
+#include "inventory/forms/UIssuesCtrl.h"
+#include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedButton.h"
+#include "platform/ui/GuardedStep.h"
+#include "reports/PrintToFileRow.h"
+#include "reports/UCRPEDM.h"
+
+TIssuesPJL::TIssuesPJL(TIssuesCtrl& control, QWidget* parent)
+    : QDialog(parent != nullptr ? parent : &control)
+    , control_(control)
+{
+    setObjectName(QStringLiteral("IssuesPJL"));
+    setWindowTitle(QStringLiteral("Stock Issues Posting Journal"));
+    TCRPEDM& module = RequireReportModule();
+    auto* layout = new QVBoxLayout(this);
+    const JournalPrintHead head = AddJournalPrintHead(*layout, this, QStringLiteral("Print Batch Listing"));
+    PrinterName = head.printerName;
+    ReportDate = head.reportDate;
+    PrintToFile = head.toFile.box;
+    FileFormat = head.toFile.types;
+
+    auto* buttons = new QHBoxLayout;
+    const auto button = [this, buttons](const QString& caption, const char* name, std::function<void()> step) {
+        return AddGuardedButton(*buttons, this, caption, name, std::move(step));
+    };
+    CancelBtn = button(QStringLiteral("&Cancel"), "Cancel", [this] { CancelClick(); });
+    PrintBtn = button(QStringLiteral("P&rint"), "Print", [this] { PrintClick(); });
+    PreviewBtn = button(QStringLiteral("&Preview"), "Preview", [this] { PreviewClick(); });
+    PrinterSetupBtn = button(QStringLiteral("Printer &Setup"), "PrinterSetup", [this] { PrinterSetupClick(); });
+    PostBtn = button(QStringLiteral("Pos&t"), "Post", [this] { PostClick(); });
+    ReserveBtn = button(control_.Control().Status() == inventory::BatchReserved ? QStringLiteral("UnReserve")
+                                                                                 : QStringLiteral("Reserve"),
+        "Reserve", [this] { ReserveClick(); });
+    layout->addLayout(buttons);
+
+    module.ReportDesignName = control_.Control().JournalDesignName;
+    PrinterName->setText(module.LoadReportPrinterDefaults(module.ReportDesignName));
+}
+
+bool TIssuesPJL::Printing() const
+{
+    if (CRPEDM == nullptr || !CRPEDM->ReportRunning())
+        return false;
+    dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+    return true;
+}
+
+void TIssuesPJL::RunJournal(int kind)
+{
+    TCRPEDM& module = RequireReportModule();
+    module.ReportDesignName = control_.Control().JournalDesignName;
+    module.Crpe1.ReportName = module.Settings.ReportFolder + module.ReportDesignName;
+    module.Crpe1.SetParameter(QStringLiteral("Batch"), QString::number(control_.Control().BatchNumber));
+    module.EmailTo.clear();
+    module.RunReport(kind, FileFormat->currentIndex(), kind == 2 && PrintToFile->isChecked(), true);
+    if (kind == 2)
+        control_.Control().JournalPrinted = true;
+}
+
+void TIssuesPJL::PrintClick() { RunJournal(2); }
+
+void TIssuesPJL::PreviewClick() { RunJournal(1); }
+
+void TIssuesPJL::PrinterSetupClick()
+{
+    TCRPEDM& module = RequireReportModule();
+    PrinterName->setText(module.ReportPrinterSetup(control_.Control().JournalDesignName));
+}
+
+void TIssuesPJL::CancelClick()
+{
+    if (!Printing())
+        reject();
+}
+
+void TIssuesPJL::PostClick()
+{
+    if (Printing())
+        return;
+    closeAfter([this] { control_.PostIssueBatch(); });
+}
+
+void TIssuesPJL::ReserveClick()
+{
+    if (Printing())
+        return;
+    closeAfter([this] {
+        const int status = control_.Control().Status();
+        if (status == inventory::BatchOpen)
+            control_.ReserveIssueBatch();
+        else if (status == inventory::BatchReserved)
+            control_.UnreserveIssueBatch();
+    });
+}
+
+void TIssuesPJL::closeAfter(const std::function<void()>& step)
+{
+    // The dialog closes whatever the step's outcome; a failure still reaches the handler.
+    try {
+        step();
+    } catch (...) {
+        accept();
+        throw;
+    }
+    accept();
+}

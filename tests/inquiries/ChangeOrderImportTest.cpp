@@ -1,0 +1,164 @@
+#include "inquiries/ChangeOrderImport.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/UQZDM.h"
+#include "inquiries/CsvOrderImport.h"
+#include "inquiries/ImportedOrderCommit.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
+#include "platform/sheet/Workbook.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+const QStringList kColumns { "OrderNum", "CO", "CommitItem Number", "ItemDesc", "OrderQty", "OrderPrice", "OrderAmt" };
+
+struct SheetRow {
+    QString order;
+    QString changeOrder;
+    int line;
+    double amount;
+};
+
+class ChangeOrderImportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFormat = FormatSettings::ShortDateFormat();
+        FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+        // A committed order CO1 of two lines (10 x 2.5 and 4 x 3), numbered 1 and 2.
+        const QString path = folder.filePath(QStringLiteral("orders.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("C,CO1,0,Change me,ACME,02/03/2026\r\nCI,CO1,,First,,,text,,,,,,,10,2.5,EA,0\r\n"
+                   "CI,CO1,,Second,,,text,,,,,,,4,3,EA,0\r\n");
+        file.close();
+        CsvOrderImport import(*QZDM);
+        import.FileNumbers = true;
+        import.Check(path);
+        CommitImportedOrders(*QZDM, import.Write(), QStringLiteral("Import CSV Orders"));
+    }
+    void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }
+
+    QString sheet(const std::vector<SheetRow>& rows, const QString& sheetName = QStringLiteral("Sheet1"))
+    {
+        sheet::Workbook workbook;
+        sheet::Worksheet& sheet = workbook.addSheet(sheetName);
+        for (int c = 0; c < kColumns.size(); ++c)
+            sheet.setText(1, c + 1, kColumns[c]);
+        for (int r = 0; r < int(rows.size()); ++r) {
+            sheet.setText(r + 2, 1, rows[r].order);
+            sheet.setText(r + 2, 2, rows[r].changeOrder);
+            sheet.setNumber(r + 2, 3, rows[r].line);
+            sheet.setText(r + 2, 4, QStringLiteral("Added %1").arg(rows[r].line));
+            sheet.setText(r + 2, 5, QStringLiteral("2"));
+            sheet.setText(r + 2, 6, QString::number(rows[r].amount / 2));
+            sheet.setNumber(r + 2, 7, rows[r].amount);
+        }
+        const QString path = folder.filePath(QStringLiteral("changes.xls"));
+        workbook.saveAs(path);
+        return path;
+    }
+
+    QStringList run(const QString& path, bool committed)
+    {
+        TImportCOsDM data(*QZDM);
+        data.Committed = committed;
+        data.OpenSourceFile(path);
+        return data.ImportChangeOrders();
+    }
+
+    QVariant value(const char* table, const char* field, const QVariantList& key, const char* keyFields)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(table));
+        rows.Open();
+        return rows.Locate(QLatin1String(keyFields), key, {}) ? fieldOf(rows, field).Value() : QVariant();
+    }
+
+    int count(const char* table)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(table));
+        rows.Open();
+        int n = 0;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            n += fieldOf(rows, "ponumber").AsString().trimmed() == QLatin1String("CO1");
+        return n;
+    }
+
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+    QString savedFormat;
+};
+
+TEST_F(ChangeOrderImportTest, RowsOfOneChangeOrderFormOneAndEveryRowIsLogged)
+{
+    const QString path = sheet({ { "CO1", "1", 5, 20 }, { "CO1", "1", 6, 30 }, { "CO1", "1", 1, 40 },
+        { "NONE", "1", 7, 1 }, { "CO1", "0", 8, 1 }, { "CO1", "X", 9, 1 } });
+    const QStringList log = run(path, true);
+    EXPECT_EQ(log,
+        QStringList({ "Line 1 ADDED.", "Line 2 ADDED.", "Line 3 rejected.  Order line already exists.",
+            "Line 4 rejected.  Order does not exist.", "Line 5 rejected.  Change Order ID = 0.",
+            "Line 6 rejected due to some processing error." }));
+    QFile file(folder.filePath(QStringLiteral("ImportCOLog.txt")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), log.join(QStringLiteral("\r\n")).toUtf8() + "\r\n");
+    EXPECT_EQ(count("povar"), 1);
+    EXPECT_EQ(count("povardet"), 2);
+    EXPECT_EQ(count("podetail"), 4);
+    EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "1" }, "ponumber;povarno").toDouble(), 50);
+    EXPECT_EQ(value("povar", "postatus", { "CO1", "1" }, "ponumber;povarno").toInt(), 2);
+    EXPECT_EQ(value("poheader", "lastvarno", { "CO1" }, "ponumber").toInt(), 1);
+}
+
+TEST_F(ChangeOrderImportTest, OnlyACommittedImportRaisesTheRevisedValue)
+{
+    const struct {
+        bool committed;
+        double revised;
+    } cases[] = { { false, 37 }, { true, 37 + 20 } };
+    int line = 5;
+    for (const auto& c : cases) {
+        const double before = value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble();
+        run(sheet({ { "CO1", QString::number(line), line, 20 } }), c.committed);
+        const double after = value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble();
+        EXPECT_DOUBLE_EQ(after - before, c.committed ? 20 : 0) << c.committed;
+        EXPECT_DOUBLE_EQ(value("podetail", "revextendedvalue", { "CO1", line }, "ponumber;poline").toDouble(),
+            c.committed ? 20 : 0);
+        ++line;
+    }
+}
+
+TEST_F(ChangeOrderImportTest, OpeningRefusals)
+{
+    const struct {
+        QString path;
+        QString message;
+    } cases[] = {
+        { "", "The source file name cannot be blank" },
+        { folder.filePath("none.xls"), "Source File does not Exist!" },
+        { sheet({}, QStringLiteral("Other")),
+            "Your source file could not be opened.  Please make sure it is an excel file and that the first sheet "
+            "is named \"Sheet1\"" },
+    };
+    for (const auto& c : cases) {
+        TImportCOsDM data(*QZDM);
+        try {
+            data.OpenSourceFile(c.path);
+            ADD_FAILURE() << c.message.toStdString();
+        } catch (const Exception& error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+    }
+}
+
+}

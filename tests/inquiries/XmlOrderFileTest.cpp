@@ -1,0 +1,289 @@
+#include "inquiries/XmlOrderFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QDate>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "data/ControlSettings.h"
+#include "data/UQZDM.h"
+#include "data/host/HostAccountRules.h"
+#include "data/host/KQGlobals.h"
+#include "inquiries/CsvOrderImport.h"
+#include "inquiries/ImportedOrderCommit.h"
+#include "platform/core/Errors.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
+#include "tests/inquiries/ImportedOrderRows.h"
+#include "tests/inquiries/InquiryRows.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+class XmlOrderFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        savedFormat = FormatSettings::ShortDateFormat();
+        FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+    }
+    void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }
+
+    QString write(const QByteArray& content, const QString& name = QStringLiteral("orders.xml"))
+    {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(content);
+        return path;
+    }
+
+    QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+
+    // An order with file number `number` of two lines (10 x 2.5 and 4 x 3).
+    void csvOrder(const QString& number)
+    {
+        const QString path = folder.filePath(QStringLiteral("orders.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QStringLiteral("C,%1,0,Round trip,ACME,02/03/2026\r\n"
+                                  "CI,%1,,First,,,text,,,,,,,10,2.5,EA,0\r\n"
+                                  "CI,%1,,Second,,,text,,,,,,,4,3,EA,0\r\n")
+                       .arg(number)
+                       .toUtf8());
+        file.close();
+        CsvOrderImport import(*QZDM);
+        import.FileNumbers = true;
+        import.Check(path);
+        ASSERT_EQ(import.Write(), QStringList { number });
+    }
+
+
+    void setOnOrder(const QString& order, const char* table, const char* field, const QVariant& value)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(table));
+        rows.Open();
+        TransactionGuard transaction(QZDM->KQDATA);
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (fieldOf(rows, "ponumber").AsString().trimmed() == order) {
+                rows.Edit();
+                fieldOf(rows, field).SetValue(value);
+                rows.Post();
+            }
+        transaction.Commit();
+    }
+
+
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+    QString savedFormat;
+};
+
+TEST_F(XmlOrderFileTest, ExportedOrderComesBackAsANewPendingOrder)
+{
+    csvOrder(QStringLiteral("XR1"));
+    // What the round trip does not carry: status, received quantity, revised amount.
+    setOnOrder(QStringLiteral("XR1"), "poheader", "postatus", 3);
+    setOnOrder(QStringLiteral("XR1"), "poheader", "porevisedamt", 999.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "qtyrecd", 1.0);
+    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("XR1") }, path);
+    const QByteArray exported = read(path);
+    EXPECT_TRUE(exported.contains("<QzExport>")) << exported.toStdString();
+    EXPECT_TRUE(exported.contains("<Hpostatus>3</Hpostatus>"));
+
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1);
+    const QString order = written.first();
+    EXPECT_NE(order, QStringLiteral("XR1"));
+    RecalcImportedOrderTotals(QZDM->KQDATA, written);
+    EXPECT_EQ(importtest::RowCount("podetail", order), 2);
+    EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 1);
+    EXPECT_EQ(importtest::HeaderValue(order, "supplier").toString().trimmed(), QStringLiteral("ACME"));
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "porevisedamt").toDouble(), 25 + 12);
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
+    EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2);
+    import.RemoveWrittenOrders();
+    EXPECT_FALSE(read(path).contains("<order>"));
+}
+
+TEST_F(XmlOrderFileTest, EachOrderIsCheckedAndWrittenOnItsOwn)
+{
+    const struct {
+        const char* label;
+        QByteArray order;
+        bool valid;
+        bool written;
+        int status;
+    } cases[] = {
+        { "header values after the first line are used",
+            "<order><orderdetail><Ddescription>a</Ddescription><Dorigqtyordered>1</Dorigqtyordered>"
+            "<Dunitrate>2</Dunitrate></orderdetail><Hsupplier>ACME</Hsupplier><Hstatus>3</Hstatus></order>",
+            true, true, 3 },
+        { "a status of 7 gives 1",
+            "<order><Hsupplier>ACME</Hsupplier><Hstatus>7</Hstatus><orderdetail><Drevqtyordered>1</Drevqtyordered>"
+            "</orderdetail></order>",
+            true, true, 1 },
+        { "an extra beginning with a capital is not looked up",
+            "<order><Hsupplier>ACME</Hsupplier><orderdetail><Djob>24-1002</Djob><Dextra>ZZ</Dextra>"
+            "<Dcostcode>06-10-100</Dcostcode><Dorigqtyordered>1</Dorigqtyordered></orderdetail></order>",
+            true, true, 1 },
+        { "a line without quantities fails its order",
+            "<order><Hsupplier>ACME</Hsupplier><orderdetail><Ddescription>none</Ddescription></orderdetail></order>",
+            true, false, 0 },
+        { "an unknown vendor",
+            "<order><Hponumber>BAD</Hponumber><Hsupplier>NOBODY</Hsupplier></order>", false, false, 0 },
+        { "a bad line number",
+            "<order><Hsupplier>ACME</Hsupplier><orderdetail><Dunitrate>x</Dunitrate></orderdetail></order>", false,
+            false, 0 },
+    };
+    for (const auto& c : cases) {
+        const QString path = write("<?xml version=\"1.0\" standalone=\"yes\"?><QzExport>" + c.order + "</QzExport>");
+        XmlOrderImport import(*QZDM);
+        import.Check(path);
+        EXPECT_EQ(import.ValidOrders(), c.valid ? 1 : 0) << c.label;
+        const QStringList written = import.Write();
+        ASSERT_EQ(written.size(), c.written ? 1 : 0) << c.label;
+        import.RemoveWrittenOrders();
+        EXPECT_EQ(read(path).contains("<order>"), !c.written) << c.label;
+        if (c.written) {
+            EXPECT_EQ(importtest::HeaderValue(written.first(), "postatus").toInt(), c.status) << c.label;
+            EXPECT_EQ(importtest::HeaderValue(written.first(), "supplier").toString().trimmed(), QStringLiteral("ACME")) << c.label;
+        }
+        if (c.valid && !c.written) {
+            EXPECT_EQ(import.FailedOrders(), 1) << c.label;
+        }
+    }
+}
+
+TEST_F(XmlOrderFileTest, RejectListNamesTheOrdersAndWhatFailed)
+{
+    const QString path = write("<QzExport>"
+                               "<order><Hponumber>A1</Hponumber><Hsupplier>NOBODY</Hsupplier></order>"
+                               "<order><Hponumber>A2</Hponumber><Hsupplier>ACME</Hsupplier>"
+                               "<orderdetail><Djob>99-9999</Djob></orderdetail></order>"
+                               "<order><Hponumber>A3</Hponumber><Hsupplier>NOBODY</Hsupplier>"
+                               "<orderdetail><Dunitrate>x</Dunitrate></orderdetail></order>"
+                               "</QzExport>");
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    EXPECT_EQ(import.RejectedOrders(), 3);
+    EXPECT_EQ(import.RejectList(),
+        QStringLiteral(", A1- Header error, A2- Detail line error, A3- Header and Detail line error"));
+}
+
+TEST_F(XmlOrderFileTest, DamagedOrHostileFilesWriteNothing)
+{
+    const QByteArray files[] = {
+        "<QzExport><order><Hsupplier>ACME</Hsupplier></order>",
+        "<?xml version=\"1.0\"?><!DOCTYPE QzExport [<!ENTITY x \"ACME\">]>"
+        "<QzExport><order><Hsupplier>&x;</Hsupplier></order></QzExport>",
+        "<QzExport><order><Hsupplier>&undeclared;</Hsupplier></order></QzExport>",
+    };
+    const int before = importtest::RowCount("poheader");
+    for (const QByteArray& content : files) {
+        const QString path = write(content);
+        XmlOrderImport import(*QZDM);
+        EXPECT_THROW(import.Check(path), Exception) << content.toStdString();
+        EXPECT_EQ(read(path), content);
+    }
+    EXPECT_EQ(importtest::RowCount("poheader"), before);
+    XmlOrderImport missing(*QZDM);
+    try {
+        missing.Check(folder.filePath(QStringLiteral("none.xml")));
+        ADD_FAILURE();
+    } catch (const Exception& error) {
+        EXPECT_TRUE(error.message().endsWith(
+            QStringLiteral("\"\nDoes not exist, please check the file name and try again")));
+    }
+}
+
+TEST_F(XmlOrderFileTest, AFailedOrderStaysInTheFileAndTheDateFormatStays)
+{
+    // A day-first date under a month-first format reads with the other
+    // separator for this run only.
+    const QString path = write("<QzExport>"
+                               "<order><Hsupplier>ACME</Hsupplier><Hpodate>12-31-2004</Hpodate>"
+                               "<orderdetail><Dorigqtyordered>2</Dorigqtyordered></orderdetail></order>"
+                               "<order><Hsupplier>ACME</Hsupplier>"
+                               "<orderdetail><Dorigqtyordered>3</Dorigqtyordered></orderdetail></order>"
+                               "</QzExport>");
+    const int before = importtest::RowCount("poheader");
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    ASSERT_EQ(import.ValidOrders(), 2);
+    import.BeforeOrderWritten = [](int order) {
+        if (order == 1)
+            throw Exception(QStringLiteral("injected"));
+    };
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(import.FailedOrders(), 1);
+    EXPECT_EQ(importtest::RowCount("poheader"), before + 1);
+    EXPECT_EQ(importtest::HeaderValue(written.first(), "podate").toDate(), QDate(2004, 12, 31));
+    EXPECT_EQ(FormatSettings::ShortDateFormat(), QStringLiteral("MM/dd/yyyy"));
+    import.RemoveWrittenOrders();
+    const QByteArray left = read(path);
+    EXPECT_EQ(left.count("<order>"), 1);
+    EXPECT_TRUE(left.contains("<Dorigqtyordered>3</Dorigqtyordered>"));
+}
+
+// A tax group the host lacks: the line takes the default tax group of its
+// codes, the header the setup's default.
+TEST_F(XmlOrderFileTest, TaxGroupsTheHostLacksTakeTheDefaults)
+{
+    if (!TaxInUse)
+        GTEST_SKIP() << "the sample company keeps no tax groups";
+    const QString path = write("<QzExport><order><Hsupplier>ACME</Hsupplier><Htaxgroup>NOPE</Htaxgroup>"
+                               "<orderdetail><Dtaxgroup>NOPE</Dtaxgroup><Dorigqtyordered>1</Dorigqtyordered>"
+                               "<Dunitrate>10</Dunitrate></orderdetail></order></QzExport>");
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1);
+    EXPECT_EQ(importtest::HeaderValue(written.first(), "taxgroup").toString(), CtlDefaultTaxGroup);
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("podetail"));
+    lines.Open();
+    ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber"), written.first(), {}));
+    EXPECT_EQ(fieldOf(lines, "taxgroup").AsString(),
+        DefaultTaxGroup({}, {}, {}, {}, {}, {}, QStringLiteral("ACME"), CtlDefaultLocation));
+    EXPECT_NE(fieldOf(lines, "taxgroup").AsString().trimmed(), QStringLiteral("NOPE"));
+}
+
+// The README order (a stock, a job, an equipment and an account line) comes
+// back under a new number with its four lines, committed.
+TEST_F(XmlOrderFileTest, TheSampleOrderRoundTrips)
+{
+    inquirytest::storeReceivedAndInvoicedOrder(company);
+    // The stored lines took ids 1 to 4 without the counter.
+    company.setOrderControl({ { "ponextlineno", 100 } });
+    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+    ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("000001") }, path);
+    XmlOrderImport import(*QZDM);
+    import.Check(path);
+    ASSERT_EQ(import.ValidOrders(), 1) << import.RejectList().toStdString();
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 1) << import.Failures().join(u'\n').toStdString();
+    RecalcImportedOrderTotals(QZDM->KQDATA, written);
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
+    EXPECT_EQ(importtest::RowCount("podetail", written.first()), 4);
+    EXPECT_EQ(importtest::HeaderValue(written.first(), "postatus").toInt(), 2);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(written.first(), "porevisedamt").toDouble(), 1316);
+}
+
+}

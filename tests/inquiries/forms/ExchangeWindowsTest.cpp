@@ -1,0 +1,121 @@
+// The order exchange windows driven offscreen on the sample company: the XML
+// import and export and the change-order import.
+#include "inquiries/forms/UBuyout.h"
+#include "inquiries/forms/UExportXml.h"
+#include "inquiries/forms/UImportCOs.h"
+#include "inquiries/forms/UImportPOPrintJnl.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "data/UQZDM.h"
+#include "inquiries/CsvOrderImport.h"
+#include "platform/sheet/Workbook.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+QByteArray contentOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ExchangeWindows : public ::testing::Test {
+protected:
+    // An order EX1 of one line, as the CSV import writes it.
+    void SetUp() override
+    {
+        const QString path = folder.filePath(QStringLiteral("orders.txt"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("C,EX1,0,Exchanged,ACME,\r\nCI,EX1,,Line,,,x,,,,,,,2,5,EA,0\r\n");
+        file.close();
+        CsvOrderImport import(*QZDM);
+        import.FileNumbers = true;
+        import.Check(path);
+        import.Write();
+    }
+
+    ScriptedDialogService script;
+    OrderEntryCompany company;
+    QTemporaryDir folder;
+};
+
+TEST_F(ExchangeWindows, ExportedOrderLeavesTheListAndImportsBackCommitted)
+{
+    const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
+    TExportXml exporter(QZDM->KQDATA);
+    exporter.show();
+    // Twice on the title: descending, so EX1 stands before the sample's 0000nn orders.
+    exporter.POHeaderGridTitleButtonClick(0);
+    exporter.POHeaderGridTitleButtonClick(0);
+    ASSERT_GT(exporter.POHeaderGrid->rowCount(), 0);
+    ASSERT_EQ(exporter.POHeaderGrid->item(0, 0)->text(), QStringLiteral("EX1"));
+    const int rows = exporter.POHeaderGrid->rowCount();
+    exporter.POHeaderGrid->selectRow(0);
+    exporter.FileEdit->setText(path);
+    QTest::mouseClick(exporter.ExportBtn, Qt::LeftButton);
+    EXPECT_EQ(exporter.POHeaderGrid->rowCount(), rows - 1);
+    EXPECT_TRUE(contentOf(path).contains("<Hponumber>EX1</Hponumber>"));
+
+    script.answer(DialogButton::Yes, QStringLiteral("There are 1 valid Purchase Orders."));
+    TBuyout importer(*QZDM);
+    importer.show();
+    QTest::keyClicks(importer.FileEdit, path);
+    importer.AutoCommit->setChecked(true);
+    QTest::mouseClick(importer.ImportBtn, Qt::LeftButton);
+    ASSERT_EQ(importer.WrittenOrders().size(), 1);
+    EXPECT_FALSE(contentOf(path).contains("<order>"));
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("Finished Importing Orders")));
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("Imported orders will now be removed from the import file ")));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+TEST_F(ExchangeWindows, ChangeOrderImportWritesItsLog)
+{
+    sheet::Workbook workbook;
+    sheet::Worksheet& sheet = workbook.addSheet(QStringLiteral("Sheet1"));
+    const QStringList columns { "OrderNum", "CO", "CommitItem Number", "OrderAmt" };
+    for (int c = 0; c < columns.size(); ++c)
+        sheet.setText(1, c + 1, columns[c]);
+    sheet.setText(2, 1, QStringLiteral("EX1"));
+    sheet.setText(2, 2, QStringLiteral("1"));
+    sheet.setNumber(2, 3, 7);
+    sheet.setNumber(2, 4, 12.5);
+    const QString path = folder.filePath(QStringLiteral("changes.xls"));
+    workbook.saveAs(path);
+
+    TImportCOs dialog(*QZDM);
+    dialog.show();
+    QTest::keyClicks(dialog.FileEdit, path);
+    QTest::mouseClick(dialog.StartBtn, Qt::LeftButton);
+    EXPECT_EQ(contentOf(folder.filePath(QStringLiteral("ImportCOLog.txt"))), QByteArray("Line 1 ADDED.\r\n"));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+// The audit list selects the written orders; a number read from a file is
+// quoted, so it cannot widen the selection.
+TEST(ImportAuditList, SelectionQuotesEachOrder)
+{
+    const struct {
+        QStringList orders;
+        QString selection;
+    } cases[] = {
+        { { "000001", "000002" }, R"({poheader.ponumber} in ["000001","000002"])" },
+        { { R"(X"] or true or ["Y)" }, R"({poheader.ponumber} in ["X""] or true or [""Y"])" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TImportPOPrintJnl::SelectionOf(c.orders), c.selection);
+}
+
+}
