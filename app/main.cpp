@@ -25,6 +25,10 @@
 #include "inquiries/forms/UPObyJob.h"
 #include "inquiries/forms/UPObySupplier.h"
 #include "inventory/forms/UCategories.h"
+#include "inventory/forms/UICArchive.h"
+#include "inventory/forms/UICInqIssuesbyJob.h"
+#include "inventory/forms/UICInquiry.h"
+#include "inventory/forms/UIssuesbyEquip.h"
 #include "inventory/forms/UItemMaster.h"
 #include "inventory/forms/UImportIssues.h"
 #include "inventory/forms/UIssuesCtrl.h"
@@ -93,6 +97,13 @@ void RegisterTaskWindows()
     RegisterTaskWindow(QStringLiteral("TPObyEquip"), [](QWidget* owner) { return new TPObyEquip(owner); });
     RegisterTaskWindow(
         QStringLiteral("TPOToHist"), [](QWidget* owner) { return new TPOToHist(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TICArchive"), [](QWidget* owner) { return TICArchive::Create(QZDM->KQDATA, owner); });
+    RegisterTaskWindow(QStringLiteral("TICInquiry"), [](QWidget* owner) { return new TICInquiry(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TICIssuesbyJob"), [](QWidget* owner) { return new TICIssuesbyJob(owner); });
+    RegisterTaskWindow(
+        QStringLiteral("TIssuesbyEquip"), [](QWidget* owner) { return new TIssuesbyEquip(owner); });
     RegisterTaskWindow(QStringLiteral("TMoveRecToHistory"),
         [](QWidget* owner) { return new TMoveRecToHistory(QZDM->KQDATA, owner); });
     RegisterTaskWindow(QStringLiteral("TImportPo"), [](QWidget* owner) { return new TImportPo(*QZDM, owner); });

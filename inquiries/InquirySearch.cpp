@@ -51,6 +51,21 @@ QString MatchAnywhereFilter(const QString& field, const QString& text)
     return QLatin1Char('[') + field + QStringLiteral("] like ") + QuotedStr(u'%' + text + u'%');
 }
 
+void FilterAnywhere(TDataSet& dataSet, const QString& field, const QString& text)
+{
+    dataSet.SetFiltered(false);
+    dataSet.SetFilter(MatchAnywhereFilter(field, text));
+    dataSet.SetFiltered(!text.isEmpty());
+}
+
+void RemoveFilter(TDataSet& dataSet)
+{
+    if (!dataSet.Filtered() && dataSet.Filter().isEmpty())
+        return;
+    dataSet.SetFiltered(false);
+    dataSet.SetFilter(QString());
+}
+
 bool LocatePrefix(TDataSet& dataSet, const QString& field, const QString& text)
 {
     if (text.isEmpty()) {

@@ -40,6 +40,11 @@ QString VendorSearchText(const QString& typed);
 // anywhere ("%" in the text stands for any characters, nothing else is
 // special); empty for an empty text.
 QString MatchAnywhereFilter(const QString& field, const QString& text);
+// Keeps the records of data set whose field holds text anywhere
+// (MatchAnywhereFilter); an empty text shows every record again.
+void FilterAnywhere(TDataSet& dataSet, const QString& field, const QString& text);
+// Takes a filter off data set, when one is set.
+void RemoveFilter(TDataSet& dataSet);
 
 // Moves data set to the first record whose field begins with text (letter
 // case ignored); true when it found one. An empty text goes to the first

@@ -161,9 +161,7 @@ bool OrdersByMasterData::LocateMaster(const QString& field, const QString& text)
 
 void OrdersByMasterData::FilterMaster(const QString& field, const QString& text)
 {
-    Master.SetFiltered(false);
-    Master.SetFilter(MatchAnywhereFilter(field, text));
-    Master.SetFiltered(!text.isEmpty());
+    FilterAnywhere(Master, field, text);
     if (window_ != OrdersByMaster::Equipment)
         return;
     if (Master.IsEmpty())
@@ -172,10 +170,4 @@ void OrdersByMasterData::FilterMaster(const QString& field, const QString& text)
         PODetail.Open();
 }
 
-void OrdersByMasterData::RemoveMasterFilter()
-{
-    if (!Master.Filtered() && Master.Filter().isEmpty())
-        return;
-    Master.SetFiltered(false);
-    Master.SetFilter(QString());
-}
+void OrdersByMasterData::RemoveMasterFilter() { RemoveFilter(Master); }

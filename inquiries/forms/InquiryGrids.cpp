@@ -7,11 +7,14 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QStyle>
+#include <QToolBar>
 
 #include "data/forms/GridHelpers.h"
 #include "inquiries/InquiryColumns.h"
+#include "platform/db/DataSet.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 
 TDBGrid* NewInquiryGrid(QWidget* parent, TDataSource& source, const QString& section)
@@ -78,6 +81,36 @@ bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std:
     bool taken = false;
     guarded([&] { taken = type(key.text()[0]); });
     return taken;
+}
+
+bool FeedTextSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<void(QChar)>& type,
+    const std::function<QString()>& text)
+{
+    return FeedSearchKey(event, clear, [&](QChar key) {
+        const QString before = text();
+        type(key);
+        return text() != before;
+    });
+}
+
+QToolBar* AddListToolBar(QWidget& window, QBoxLayout& layout, TDataSet& list, const std::function<void()>& search,
+    const std::function<void()>& filter, int helpContext)
+{
+    auto* tools = new QToolBar(&window);
+    const auto action = [&window, tools](const QString& text, const QString& hint, std::function<void()> step) {
+        QAction* a = tools->addAction(text);
+        a->setToolTip(hint);
+        QObject::connect(a, &QAction::triggered, &window, [step = std::move(step)] { guarded(step); });
+    };
+    action(QStringLiteral("Search"), QStringLiteral("Search for Record"), search);
+    action(QStringLiteral("Filter"), QStringLiteral("Filter Records"), filter);
+    action(QStringLiteral("First"), QStringLiteral("First"), [&list] { list.First(); });
+    action(QStringLiteral("Prior"), QStringLiteral("Prior"), [&list] { list.Prior(); });
+    action(QStringLiteral("Next"), QStringLiteral("Next"), [&list] { list.Next(); });
+    action(QStringLiteral("Last"), QStringLiteral("Last"), [&list] { list.Last(); });
+    action(QStringLiteral("Help"), QStringLiteral("Help"), [helpContext] { ShowHelpContext(helpContext); });
+    layout.addWidget(tools);
+    return tools;
 }
 
 KeyPreview* AddTreeAndGrids(

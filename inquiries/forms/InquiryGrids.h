@@ -18,6 +18,7 @@ class KeyPreview;
 class QBoxLayout;
 class QEvent;
 class QMenu;
+class QToolBar;
 class QWidget;
 class TDataSet;
 class TDataSource;
@@ -44,6 +45,16 @@ bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& field
 // a printable key without Ctrl or Alt goes to type, and is kept from the
 // control when type took it. Returns whether the key was kept.
 bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<bool(QChar)>& type);
+// FeedSearchKey for a search that keeps its text: a key is kept from the
+// control when typing it changed text.
+bool FeedTextSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<void(QChar)>& type,
+    const std::function<QString()>& text);
+
+// The tool bar of a list window, added to layout: "Search" and "Filter"
+// (search, filter), First, Prior, Next and Last over list, Help on
+// helpContext, each step run guarded.
+QToolBar* AddListToolBar(QWidget& window, QBoxLayout& layout, TDataSet& list, const std::function<void()>& search,
+    const std::function<void()>& filter, int helpContext);
 
 // The body of an inquiry window below its tool bar: tree on the left, grids on
 // the right, "Finish" (and F3 on release) running finish. Returns the

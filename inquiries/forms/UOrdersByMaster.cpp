@@ -17,7 +17,6 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/GuardedStep.h"
-#include "platform/ui/Help.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/RecordView.h"
 
@@ -39,20 +38,8 @@ TOrdersByMaster::TOrdersByMaster(OrdersByMaster window, TDataSet& master, const 
     resize(670, 420);
 
     auto* layout = new QVBoxLayout(this);
-    Tools = new QToolBar(this);
-    const auto action = [this](const QString& text, const QString& hint, auto step) {
-        QAction* a = Tools->addAction(text);
-        a->setToolTip(hint);
-        connect(a, &QAction::triggered, this, [step] { guarded(step); });
-    };
-    action(QStringLiteral("Search"), QStringLiteral("Search for Record"), [this] { SearchClick(); });
-    action(QStringLiteral("Filter"), QStringLiteral("Filter Records"), [this] { FilterClick(); });
-    action(QStringLiteral("First"), QStringLiteral("First"), [this] { data_.Master.First(); });
-    action(QStringLiteral("Prior"), QStringLiteral("Prior"), [this] { data_.Master.Prior(); });
-    action(QStringLiteral("Next"), QStringLiteral("Next"), [this] { data_.Master.Next(); });
-    action(QStringLiteral("Last"), QStringLiteral("Last"), [this] { data_.Master.Last(); });
-    action(QStringLiteral("Help"), QStringLiteral("Help"), [helpContext] { ShowHelpContext(helpContext); });
-    layout->addWidget(Tools);
+    Tools = AddListToolBar(
+        *this, *layout, data_.Master, [this] { SearchClick(); }, [this] { FilterClick(); }, helpContext);
 
     Tree = new TDBTreeView(this);
     Grids = new QStackedWidget(this);
@@ -202,13 +189,9 @@ void TOrdersByMaster::closeEvent(QCloseEvent* event)
 
 bool TOrdersByMaster::eventFilter(QObject* watched, QEvent* event)
 {
-    if (FeedSearchKey(
-            *event, [this] { data_.ClearSearch(); },
-            [this](QChar key) {
-                const QString before = data_.SearchText();
-                TypeSearchKey(key);
-                return data_.SearchText() != before;
-            }))
+    if (FeedTextSearchKey(
+            *event, [this] { data_.ClearSearch(); }, [this](QChar key) { TypeSearchKey(key); },
+            [this] { return data_.SearchText(); }))
         return true;
     return QWidget::eventFilter(watched, event);
 }

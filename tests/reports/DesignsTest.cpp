@@ -24,8 +24,8 @@ namespace {
 
 // Every file the shipped designs read.
 const QStringList kTables = { "POHEADER", "PODETAIL", "POVAR", "POVARDET", "RECHEADER", "RECTRANS",
-    "APINHEAD", "APINTRANS", "ICTRANS", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH", "ICTFRS",
-    "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL", "RAHEADER", "RADETAIL" };
+    "APINHEAD", "APINTRANS", "ICTRANS", "MASTER_JCM_R1", "ICISSUE", "ICISSUESBTCH", "ICRECPT", "ICRECEIPTSBTCH",
+    "ICTFRS", "ICTFRSBTCH", "ITEMLOCS", "ITMMASTR", "LOCATION", "REQHEADER", "REQDETAIL", "RAHEADER", "RADETAIL" };
 
 QString dataFolder()
 {
@@ -120,11 +120,13 @@ protected:
     }
 
     // Prints a design to PDF through the module, as a print dialog does.
-    QString printToPdf(const QString& design, const QHash<QString, QString>& parameters)
+    QString printToPdf(
+        const QString& design, const QHash<QString, QString>& parameters, const QString& selection = {})
     {
         module_->ReportDesignName = design;
         module_->LoadReportPrinterDefaults(design);
         module_->Crpe1.ReportName = reportFolder_ + design;
+        module_->Crpe1.SelectionFormula = selection;
         for (auto it = parameters.cbegin(); it != parameters.cend(); ++it)
             module_->Crpe1.SetParameter(it.key(), it.value());
         const QString path = reportFolder_ + QString("out%1.pdf").arg(++outputs_);
@@ -152,7 +154,7 @@ TEST(Designs, InstallKeepsTheCompanysOwnDesigns)
              "IV Transfers Posting Journal.crs", "IV Transfers Shipping Docs.crs",
              "IV Item Physical Count Variation.crs", "IV Post Physical.crs", "IV Post to JC.crs",
              "IV Repost to JC.crs", "IV Import Issues.crs", "IV Billing Posting Journal.crs",
-             "IV Requisition Report.crs", "IV Requisition Picking.crs" })
+             "IV Requisition Report.crs", "IV Requisition Picking.crs", "IV Transfer to History.crs" })
         EXPECT_TRUE(names.contains(expected)) << expected;
 
     const QString folder = testsupport::freshDir("Report") + "/sub";
@@ -189,6 +191,34 @@ TEST_F(ShippedDesigns, EveryDesignRunsAgainstTheProgramsFiles)
             ADD_FAILURE() << error.message().toStdString();
         }
     }
+}
+
+TEST_F(ShippedDesigns, ArchiveJournalKeepsTheChosenClosedJobsIssuesAndTheChosenKinds)
+{
+    {
+        TtbDatabase database;
+        database.SetDirectory(data_);
+        append(database, "MASTER_JCM_R1", { { "JOB", "   24-1002" }, { "JSTATUS", 3 } });
+        append(database, "MASTER_JCM_R1", { { "JOB", "   24-1003" }, { "JSTATUS", 2 } });
+        const auto row = [&](const char* item, int type, const char* job, const QDate& date) {
+            append(database, "ICTRANS",
+                { { "itemcode", item }, { "transactiontype", type }, { "job", job }, { "date", date },
+                    { "kqupdate", "T" }, { "quantity", -1.0 }, { "cost", -5.0 } });
+        };
+        row("CLOSED-JOB", 2, "   24-1002", QDate(2026, 3, 1));
+        row("OPEN-JOB", 2, "   24-1003", QDate(2026, 3, 1));
+        row("TO-ACCOUNT", 4, "", QDate(2026, 3, 1));
+        row("LATE", 4, "", QDate(2026, 3, 10));
+        row("SERVICE", 13, "", QDate(2026, 3, 1));
+    }
+    const QString text = printToPdf("IV Transfer to History.crs", {},
+        "({ictrans.date} <= Date(2026,3,9)) and ((({ictrans.transactiontype} = 2.00) and {ictrans.job} in "
+        "[\"   24-1002\",\"   24-1003\"] and ({MASTER_JCM_R1.JStatus} = 3.00)) or "
+        "{ictrans.transactiontype} = 4.00  or {ictrans.transactiontype} = 11.00)");
+    for (const char* listed : { "CLOSED-JOB", "TO-ACCOUNT" })
+        EXPECT_TRUE(text.contains(listed)) << listed;
+    for (const char* left : { "OPEN-JOB", "LATE", "SERVICE" })
+        EXPECT_FALSE(text.contains(left)) << left;
 }
 
 TEST_F(ShippedDesigns, PurchaseOrderPrintsNumberVendorLinesAndTotals)
