@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "inventory/PriceListRules.h"
+#include "platform/db/DataSet.h"
 #include "platform/db/DataSource.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/GuardedStep.h"
