@@ -311,8 +311,7 @@ QStringList CsvOrderImport::Write()
     QStringList drawn;
     const auto releaseClaims = [&drawn] {
         if (GFDM != nullptr)
-            for (const QString& number : std::as_const(drawn))
-                GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+            GFDM->UnlockDocuments(DocumentType::PurchaseOrder, drawn);
     };
     try {
         TransactionGuard transaction(module_.KQDATA);
