@@ -70,6 +70,7 @@ const QByteArray kRequisition = QByteArrayLiteral("B1");
 const QString kReorderOrder = QStringLiteral("BENCH");
 // The order counter each run starts from: the first order's number.
 constexpr int kFirstOrder = 1000;
+constexpr int kLineSizes[] = { 5000, 10000 };
 
 struct Company {
     ScriptedDialogService script;
@@ -430,7 +431,7 @@ QString reorderLocation(int locations) { return QStringLiteral("R%1").arg(locati
 
 // Items RI<n>-<i> at location R<n>, each with 5 open order lines of 2
 // outstanding units there; every fifth below its minimum; each with one
-// vendor item of a host vendor. Made once per size.
+// vendor item of a host vendor. Made once per size, before any run.
 void prepareReorder(int locations)
 {
     static std::set<int> made;
@@ -777,7 +778,9 @@ void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRa
 
 void lineSizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(10000);
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int size : kLineSizes)
+        benchmark->Arg(size);
 }
 
 BENCHMARK(Orders_Layer)->Apply(lineSizes);
@@ -794,5 +797,9 @@ int main(int argc, char** argv)
     testsupport::pinEnvironment();
     QCoreApplication app(argc, argv);
     company();
+    // The reorder's items are made before any side runs, so that the item
+    // files the issues' end states hold are the same for both sides.
+    for (const int locations : kLineSizes)
+        prepareReorder(locations);
     return bench::runWithRatios(argc, argv);
 }
