@@ -3,11 +3,17 @@
 //
 // Orders/N: a requisition of N lines for N / 100 vendors becomes one pending
 // order per vendor through TRequDM::GenerateOrders (Layer); Raw reads the
-// same lines and writes the same order headers, order lines, line counter
-// steps and requisition marks with prepared statements in one transaction.
+// same lines and writes the same order headers (dates, currency of the
+// company record), order lines, order and line counters (each stepped in
+// memory and stored once) and requisition marks with prepared statements in
+// one transaction.
 // Issues/N: N lines flagged for issue become one batch through
 // TRequDM::GenerateIssues; Raw reads each line's item and item location and
-// writes the same batch, issue lines and marks in one transaction.
+// writes the same batch (dated today, described and signed as the
+// requisition), issue lines (crediting the stock account of their item and
+// location, worked out once for each through the run's rule) and marks in
+// one transaction.
+// Each pair's end states are compared column by column (bench/EndState).
 // Reorder/N: N item locations at one location, 5 open order lines each,
 // every fifth location below its minimum, through TRequDM::MinMaxReorder;
 // Raw reads the same ranges (the location's items, each candidate's order
@@ -62,6 +68,9 @@ constexpr int kBelowMinimumEvery = 5;
 const QByteArray kRequisition = QByteArrayLiteral("B1");
 // The order whose open lines the reorder counts.
 const QString kReorderOrder = QStringLiteral("BENCH");
+// The order counter each run starts from: the first order's number.
+constexpr int kFirstOrder = 1000;
+constexpr int kLineSizes[] = { 5000, 10000 };
 
 struct Company {
     ScriptedDialogService script;
@@ -127,7 +136,7 @@ void freshRequisition(int lines, bool issue)
         execute(QStringLiteral("DELETE FROM ") + tableOf(file));
     // The reorder's open order lines stay.
     execute(QStringLiteral("DELETE FROM %1 WHERE ponumber <> '%2'").arg(tableOf("podetail"), kReorderOrder));
-    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000").arg(tableOf("poctrl")));
+    execute(QStringLiteral("UPDATE %1 SET ponextlineno = 1000, ponextno = %2").arg(tableOf("poctrl")).arg(kFirstOrder));
     execute(QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) "
                            "VALUES ('B1', 'Bench', 1, 'MAIN')")
                 .arg(tableOf("reqheader")));
@@ -176,13 +185,15 @@ void ordersRaw(int lines)
     db::SqlStatement& read = prepared(
         QStringLiteral(
             "SELECT _qz_rid, vendor, itemcode, description, origqtyordered, unitrate, "
-            "origextendedvalue, location, unitsinsum FROM %1 WHERE requisitionno = 'B1' COLLATE NOCASE AND "
+            "origextendedvalue, location, unitsinsum, glaccount FROM %1 WHERE requisitionno = 'B1' COLLATE "
+            "NOCASE AND "
             "GenPo = 1 "
             "AND LineError = 1 AND linestatus = 1 ORDER BY requisitionno COLLATE NOCASE, ReqRowNo"),
         "reqdetail");
     db::SqlStatement& header = prepared(
         QStringLiteral("INSERT INTO %1 (ponumber, supplier, potype, postatus, requisitionno, podesc, "
-                       "stocklocation) VALUES (?, ?, '1', 1, 'B1', 'Bench', 'MAIN')"),
+                       "stocklocation, podate, datestamp, srcecurrratedate, srcecurrrate, srcecurrency, "
+                       "srcecurrratetype) VALUES (?1, ?2, '1', 1, 'B1', 'Bench', 'MAIN', ?3, ?3, ?3, 1, ?4, ?5)"),
         "poheader");
     db::SqlStatement& totals = prepared(
         QStringLiteral("UPDATE %1 SET poorigamount = ?, porevisedamt = ? WHERE ponumber = ?"), "poheader");
@@ -190,8 +201,8 @@ void ordersRaw(int lines)
         QStringLiteral(
             "INSERT INTO %1 (ponumber, polineno, itemcode, description, shortdescription, "
             "origqtyordered, revqtyordered, unitrate, origextendedvalue, revextendedvalue, location, "
-            "unitsinsum, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, "
-            "'B1')"),
+            "unitsinsum, glaccount, conversionfactor, requisitionno) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+            "?, ?, 1, 'B1')"),
         "podetail");
     db::SqlStatement& mark = prepared(
         QStringLiteral(
@@ -200,9 +211,23 @@ void ordersRaw(int lines)
     execute(QStringLiteral("BEGIN IMMEDIATE"));
     bench::RawCounter lineNumbers(sql(), QStringLiteral("SELECT ponextlineno + 1 FROM %1").arg(tableOf("poctrl")),
         QStringLiteral("UPDATE %1 SET ponextlineno = ? - 1").arg(tableOf("poctrl")));
+    // The counter holds the last number drawn (none drawn: the first is 1);
+    // the bench's orders are all gone, so each number is free.
+    bench::RawCounter orderNumbers(sql(), QStringLiteral("SELECT max(ponextno, 1) FROM %1").arg(tableOf("poctrl")),
+        QStringLiteral("UPDATE %1 SET ponextno = ? - 1").arg(tableOf("poctrl")));
+    QByteArray currency, rateType;
+    {
+        db::StatementScope control(
+            prepared(QStringLiteral("SELECT homecurrency, defaultratetype FROM %1"), "control"));
+        if (control->step()) {
+            currency = bench::ColumnBytes(*control, 0);
+            rateType = bench::ColumnBytes(*control, 1);
+        }
+    }
+    const qint64 today = QDate::currentDate().toJulianDay();
     struct Line {
         qint64 rid;
-        QByteArray item, description, location;
+        QByteArray item, description, location, account;
         double quantity, rate, value, units;
     };
     std::vector<std::pair<QByteArray, std::vector<Line>>> groups;
@@ -221,17 +246,19 @@ void ordersRaw(int lines)
                 found = groupOf.insert(vendor, groups.size());
                 groups.push_back({ vendor, {} });
             }
-            groups[*found].second.push_back({ rows->columnInt(0), text(2), text(3), text(7),
+            groups[*found].second.push_back({ rows->columnInt(0), text(2), text(3), text(7), text(9),
                 rows->columnDouble(4), rows->columnDouble(5), rows->columnDouble(6), rows->columnDouble(8) });
         }
     }
-    int number = 0;
     for (const auto& [vendor, members] : groups) {
-        const QByteArray order = QByteArray::number(900000 + ++number);
+        const QByteArray order = QByteArray::number(orderNumbers.take()).rightJustified(6, '0');
         {
             db::StatementScope insert(header);
             insert->bindText(1, order);
             insert->bindText(2, vendor);
+            insert->bindInt(3, today);
+            insert->bindText(4, currency);
+            insert->bindText(5, rateType);
             insert->step();
         }
         double value = 0;
@@ -251,6 +278,7 @@ void ordersRaw(int lines)
                 insert->bindDouble(10, member.value);
                 insert->bindText(11, member.location);
                 insert->bindDouble(12, member.units);
+                insert->bindText(13, member.account);
                 insert->step();
             }
             db::StatementScope marked(mark);
@@ -266,6 +294,7 @@ void ordersRaw(int lines)
         total->step();
     }
     lineNumbers.store();
+    orderNumbers.store();
     execute(QStringLiteral("COMMIT"));
     (void)lines;
 }
@@ -276,6 +305,18 @@ void issuesThroughLayer(int)
 {
     if (company().dm.GenerateIssues() == 0)
         throw std::runtime_error("no issue was written");
+}
+
+// The stock account an issue of the item at the location credits, through
+// the same rule as the run, once for each.
+const QByteArray& stockAccount(const QByteArray& item, const QByteArray& location)
+{
+    static QHash<QByteArray, QByteArray> known;
+    const QByteArray key = item + '\x1f' + location;
+    if (const auto found = known.constFind(key); found != known.constEnd())
+        return *found;
+    return *known.insert(key,
+        FormatGLAccount(ItemStockAccount(QString::fromUtf8(item), QString::fromUtf8(location))).toUtf8());
 }
 
 void issuesRaw(int)
@@ -294,9 +335,10 @@ void issuesRaw(int)
                                                       "= ? COLLATE NOCASE AND location = ? COLLATE NOCASE"),
         "itemlocs");
     db::SqlStatement& batch = prepared(
-        QStringLiteral("INSERT INTO %1 (batchno, description, operator, status) VALUES ((SELECT "
-                       "coalesce(max(batchno), 0) + 1 FROM %1), 'Bench', 'DEMO', 0) RETURNING batchno"),
-        "icissuesbtch");
+        QStringLiteral("INSERT INTO %1 (batchno, description, operator, status, batchdate, accountingdate) "
+                       "SELECT (SELECT coalesce(max(batchno), 0) + 1 FROM %1), podesc, operator, 0, ?1, ?1 "
+                       "FROM %2 WHERE requisitionno = 'B1' RETURNING batchno"),
+        "icissuesbtch", "reqheader");
     db::SqlStatement& closeBatch = prepared(
         QStringLiteral("UPDATE %1 SET noofentries = ?, batchvalue = ?, locked = 0 WHERE batchno = ?"),
         "icissuesbtch");
@@ -327,6 +369,7 @@ void issuesRaw(int)
         while (rows->step()) {
             if (batchNo == 0) {
                 db::StatementScope insert(batch);
+                insert->bindInt(1, QDate::currentDate().toJulianDay());
                 insert->step();
                 batchNo = insert->columnInt(0);
             }
@@ -362,7 +405,7 @@ void issuesRaw(int)
                 insert->bindDouble(9, value);
                 insert->bindText(10, text(rows, 2).left(30));
                 insert->bindText(11, text(rows, 5));
-                insert->bindText(12, text(rows, 5));
+                insert->bindText(12, stockAccount(itemCode, location));
                 insert->bindInt(13, counters.take());
                 insert->step();
             }
@@ -388,7 +431,7 @@ QString reorderLocation(int locations) { return QStringLiteral("R%1").arg(locati
 
 // Items RI<n>-<i> at location R<n>, each with 5 open order lines of 2
 // outstanding units there; every fifth below its minimum; each with one
-// vendor item of a host vendor. Made once per size.
+// vendor item of a host vendor. Made once per size, before any run.
 void prepareReorder(int locations)
 {
     static std::set<int> made;
@@ -709,15 +752,24 @@ void prepareReorderRun(int locations)
     freshReorderRequisition(locations);
 }
 
-constexpr auto reorderEndState = sameEndState<kReorderFiles, std::size(kReorderFiles)>;
+constexpr const char* kOrderFiles[]
+    = { "poheader", "pohmisc", "podetail", "podetnt", "podtatch", "poctrl", "reqdetail" };
+constexpr const char* kIssueFiles[] = { "icissuesbtch", "icissue", "reqdetail", "itemlocs", "itmmastr" };
 
-// The orders' and issues' raw sides write fewer columns than the runs (no
-// header defaults, vendor details, accounts or dates): their end states are
-// not compared yet.
-void Orders_Layer(benchmark::State& state) { measure<prepareOrders, ordersThroughLayer, true>(state); }
-void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false>(state); }
-void Issues_Layer(benchmark::State& state) { measure<prepareIssues, issuesThroughLayer, true>(state); }
-void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false>(state); }
+constexpr auto reorderEndState = sameEndState<kReorderFiles, std::size(kReorderFiles)>;
+constexpr auto orderEndState = sameEndState<kOrderFiles, std::size(kOrderFiles)>;
+constexpr auto issueEndState = sameEndState<kIssueFiles, std::size(kIssueFiles)>;
+
+void Orders_Layer(benchmark::State& state)
+{
+    measure<prepareOrders, ordersThroughLayer, true, orderEndState>(state);
+}
+void Orders_Raw(benchmark::State& state) { measure<prepareOrders, ordersRaw, false, orderEndState>(state); }
+void Issues_Layer(benchmark::State& state)
+{
+    measure<prepareIssues, issuesThroughLayer, true, issueEndState>(state);
+}
+void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false, issueEndState>(state); }
 void Reorder_Layer(benchmark::State& state)
 {
     measure<prepareReorderRun, reorderThroughLayer, true, reorderEndState>(state);
@@ -726,7 +778,9 @@ void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRa
 
 void lineSizes(benchmark::internal::Benchmark* benchmark)
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(5000)->Arg(10000);
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int size : kLineSizes)
+        benchmark->Arg(size);
 }
 
 BENCHMARK(Orders_Layer)->Apply(lineSizes);
@@ -743,5 +797,9 @@ int main(int argc, char** argv)
     testsupport::pinEnvironment();
     QCoreApplication app(argc, argv);
     company();
+    // The reorder's items are made before any side runs, so that the item
+    // files the issues' end states hold are the same for both sides.
+    for (const int locations : kLineSizes)
+        prepareReorder(locations);
     return bench::runWithRatios(argc, argv);
 }

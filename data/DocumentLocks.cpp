@@ -99,10 +99,32 @@ void TGFDM::LockDocument(int documentType, const QString& documentId, const QStr
     }
 }
 
-void TGFDM::UnlockDocument(int documentType, const QString& documentId)
+void TGFDM::releaseClaim(int documentType, const QString& documentId)
 {
-    const auto scope = openClaims();
     if (findClaim(documentType, documentId)
         && UserLocks.FieldByName(userIdField).AsString().compare(SessionUserName, Qt::CaseInsensitive) == 0)
         UserLocks.Delete();
+}
+
+void TGFDM::UnlockDocument(int documentType, const QString& documentId)
+{
+    const auto scope = openClaims();
+    releaseClaim(documentType, documentId);
+}
+
+void TGFDM::UnlockDocuments(int documentType, const QStringList& documentIds)
+{
+    if (documentIds.isEmpty())
+        return;
+    const auto scope = openClaims();
+    TtbDatabase& claims = *UserLocks.Database();
+    if (claims.InTransaction()) {
+        for (const QString& documentId : documentIds)
+            releaseClaim(documentType, documentId);
+        return;
+    }
+    TransactionGuard transaction(claims);
+    for (const QString& documentId : documentIds)
+        releaseClaim(documentType, documentId);
+    transaction.Commit();
 }

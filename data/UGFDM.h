@@ -15,6 +15,7 @@
 #include <optional>
 
 #include <QString>
+#include <QStringList>
 
 #include "data/FolderSettings.h"
 #include "platform/db/Database.h"
@@ -73,12 +74,19 @@ public:
     // Releases this session's claim on the document; another session's claim,
     // or none, stays as it is. Throws EDatabaseError on failure.
     void UnlockDocument(int documentType, const QString& documentId);
+    // UnlockDocument for each of the documents, in one write of the claims'
+    // store: a run that drew many numbers releases them with one commit, not
+    // one each. A release left undone by a kill frees itself as any claim of
+    // a dead session does.
+    void UnlockDocuments(int documentType, const QStringList& documentIds);
 
 private:
     // UserLocks opened (or re-read) for one claim or release.
     std::unique_ptr<TableScope> openClaims();
     // Positions UserLocks on the claim of the document; false when none.
     bool findClaim(int documentType, const QString& documentId);
+    // Deletes the session's own claim on the document, if it holds one.
+    void releaseClaim(int documentType, const QString& documentId);
     // Deletes the claim UserLocks is on; one already deleted is no error.
     void removeCurrentClaim();
     void UsersBeforePost(TDataSet& dataSet);

@@ -400,8 +400,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 : dynamic_cast<const EAbort*>(&error) != nullptr
                 ? QStringLiteral("The order line number could not be drawn.")
                 : QString::fromUtf8(error.what());
-            for (const QString& number : std::as_const(claimedOrderNumbers_))
-                GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+            GFDM->UnlockDocuments(DocumentType::PurchaseOrder, claimedOrderNumbers_);
             claimedOrderNumbers_.clear();
             dialogs().error(
                 QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
@@ -409,8 +408,7 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 + cause);
             view_.FocusLineColumn(QStringLiteral("LineError"));
         }
-        for (const QString& number : std::as_const(claimedOrderNumbers_))
-            GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+        GFDM->UnlockDocuments(DocumentType::PurchaseOrder, claimedOrderNumbers_);
         claimedOrderNumbers_.clear();
         if (hidden)
             FilterProcessedLines(true);

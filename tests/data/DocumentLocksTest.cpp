@@ -5,6 +5,8 @@
 
 #include "data/DocumentLocks.h"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "data/Sessions.h"
@@ -68,6 +70,31 @@ TEST_F(DocumentLocksTest, AnotherSessionsClaimRefusesWithItsNameUntilReleased)
     module->UnlockDocument(DocumentType::Requisition, QStringLiteral("R100"));
     EXPECT_EQ(claimCount(), 0);
     EXPECT_EQ(script.messages().size(), 1);
+}
+
+TEST_F(DocumentLocksTest, ManyReleasedTogetherLeaveOtherSessionsClaims)
+{
+    Peer bob(folder);
+    ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
+    ASSERT_EQ(bob.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
+    for (const char* number : { "P1", "P3", "P4" })
+        ASSERT_EQ(module->ClaimDocument(DocumentType::PurchaseOrder, QLatin1String(number)), std::nullopt);
+    // The claims' store may already be writing: the releases join its work.
+    for (const bool inTransaction : { false, true }) {
+        SCOPED_TRACE(inTransaction ? "inside a transaction" : "on their own");
+        std::optional<TransactionGuard> transaction;
+        if (inTransaction)
+            transaction.emplace(module->GFDATA);
+        const QStringList numbers = inTransaction ? QStringList { QStringLiteral("P4") }
+                                                  : QStringList { QStringLiteral("P1"), QStringLiteral("P2"),
+                                                        QStringLiteral("P3"), QStringLiteral("P9") };
+        module->UnlockDocuments(DocumentType::PurchaseOrder, numbers);
+        if (transaction)
+            transaction->Commit();
+    }
+    EXPECT_EQ(claimCount(), 1);
+    EXPECT_EQ(bob.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
+    EXPECT_EQ(bob.ask(QStringLiteral("claim 1 P4")), QStringLiteral("CLAIMED"));
 }
 
 TEST_F(DocumentLocksTest, OfTwoSimultaneousClaimsExactlyOneWins)
