@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
@@ -375,6 +377,23 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
         QTest::keyClick(edit, Qt::Key_Return);
         window->Rows.CheckBrowseMode();
     };
+    typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", QStringLiteral("0"));
+    // The cell takes 11 digits and 4 decimals but the count is stored in 10
+    // characters: a longer one is refused whole and the row keeps its count.
+    for (const auto& [typed, kept] : { std::pair { "12345678901.5", "0" }, std::pair { "-1234567.5", "-1234567.5" },
+             std::pair { "-12345678.5", "-1234567.5" } }) {
+        SCOPED_TRACE(typed);
+        const QString text = QLatin1String(typed);
+        try {
+            typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", text);
+            EXPECT_EQ(QLatin1String(kept), text);
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), inventory::CountTooLongText(text));
+            window->Rows.CheckBrowseMode();
+        }
+        EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), "stocktakecount"),
+            QLatin1String(kept));
+    }
     typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", QStringLiteral("0"));
     // The refusal travels on to the application's handler once the cell closes.
     EXPECT_THROW(typeCell(QStringLiteral("ANCHOR-1/2"), "adjustedunitrate", QStringLiteral("2")), EAbort);
