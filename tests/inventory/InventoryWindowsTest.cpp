@@ -395,6 +395,14 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
             QLatin1String(kept));
     }
     typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", QStringLiteral("0"));
+    // So is a handheld count: the window names its row, which stays in the handheld file.
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("REBAR-4"), QStringLiteral("MAIN"), 12345678901.5);
+    window->ImportAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Handheld count of item REBAR-4 not taken: ")
+            + inventory::CountTooLongText(QStringLiteral("12345678901.5")));
+    EXPECT_EQ(stored("pitemloc", QStringLiteral("Itemcode"), QStringLiteral("REBAR-4"), "Location").trimmed(),
+        QStringLiteral("MAIN"));
     // The refusal travels on to the application's handler once the cell closes.
     EXPECT_THROW(typeCell(QStringLiteral("ANCHOR-1/2"), "adjustedunitrate", QStringLiteral("2")), EAbort);
     window->Rows.CheckBrowseMode();
