@@ -7,6 +7,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inventory/IssuePosting.h"
+#include "inventory/StockBatchCommands.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "platform/core/Errors.h"
@@ -21,6 +22,11 @@ namespace {
     using fieldaccess::fieldOf;
 
     constexpr int issueJournalKind = 14;
+
+    StockBatchCommands issueBatchCommands()
+    {
+        return { .reservable = true, .postQuestion = QStringLiteral("Post stock issues batch No ") };
+    }
 
 }
 
@@ -87,29 +93,8 @@ int IssueBatchControl::CreateBatch(
 bool IssueBatchControl::OpenBatch()
 {
     Refresh();
-    if (Batches.IsEmpty())
+    if (!ClaimStockBatchToOpen(Batches, issueBatchCommands()))
         return false;
-    switch (Status()) {
-    case BatchPosted:
-        dialogs().showMessage(QStringLiteral("Batch has already been posted and therefore cannot be opened."));
-        return false;
-    case BatchDeleted:
-        dialogs().showMessage(QStringLiteral("Batch has been Deleted and therefore cannot be opened."));
-        return false;
-    case BatchReserved:
-        dialogs().showMessage(
-            QStringLiteral("Batch has been Reserved and therefore cannot be opened until it is unreserved."));
-        return false;
-    default:
-        break;
-    }
-    if (fieldOf(Batches, "locked").AsBoolean()
-        && !dialogs().confirmYesNo(QStringLiteral(
-            "Batch may be in use by another operator and therefore should not be opened. Continue?")))
-        return false;
-    Batches.Edit();
-    fieldOf(Batches, "locked").SetAsBoolean(true);
-    Batches.Post();
     BatchNumber = CurrentBatchNumber(Batches);
     return true;
 }
@@ -124,22 +109,7 @@ void IssueBatchControl::CloseBatch()
 
 bool IssueBatchControl::ConfirmPost()
 {
-    if (Batches.IsEmpty())
-        return false;
-    const int status = Status();
-    if (status == BatchPosted) {
-        dialogs().showMessage(
-            QStringLiteral("Batch has already been posted and therefore cannot be posted again."));
-        return false;
-    }
-    if (status == BatchDeleted) {
-        dialogs().showMessage(QStringLiteral("Batch has been Deleted and therefore cannot be Posted."));
-        return false;
-    }
-    if (status != BatchOpen && status != BatchReserved && status != BatchPartiallyPosted)
-        return false;
-    if (!dialogs().confirmYesNo(QStringLiteral("Post stock issues batch No ")
-            + QString::number(CurrentBatchNumber(Batches)) + QStringLiteral(" ?")))
+    if (!ConfirmStockBatchPost(Batches, issueBatchCommands()))
         return false;
     BatchNumber = CurrentBatchNumber(Batches);
     JournalDesignName = JournalDesign(GFDM->sysjrnls, issueJournalKind).trimmed();
@@ -150,18 +120,8 @@ void IssueBatchControl::DeleteBatch()
 {
     if (Batches.IsEmpty())
         return;
-    if (fieldOf(Batches, "locked").AsBoolean()
-        && !dialogs().confirmYesNo(QStringLiteral(
-            "Batch may be in use by another operator and therefore should not be deleted. Continue?")))
-        return;
-    if (Status() == BatchPosted) {
-        dialogs().showMessage(QStringLiteral("Batch has already been posted and therefore cannot be Deleted."));
-        return;
-    }
     const int batch = CurrentBatchNumber(Batches);
-    const bool confirmed = dialogs().confirmYesNo(
-        QStringLiteral("Are you sure you want to delete Batch ") + QString::number(batch) + QStringLiteral("?"));
-    if (confirmed) {
+    if (ConfirmStockBatchDelete(Batches)) {
         TtbDatabase& database = module_.KQDATA;
         TransactionGuard transaction(database);
         try {

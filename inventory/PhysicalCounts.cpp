@@ -1,6 +1,7 @@
 #include "inventory/PhysicalCounts.h"
 
 #include <cmath>
+#include <vector>
 
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
@@ -94,6 +95,13 @@ Preparation PrepareLocation(TQZDM& module, const QString& location)
 
 QString CountText(double count) { return QString::number(count, 'g', 15); }
 
+QString CountTooLongText(const QString& count)
+{
+    return QStringLiteral("The count %1 is too long: Actual Count holds at most %2 characters.")
+        .arg(count)
+        .arg(CountTextSize);
+}
+
 MobileImport ImportMobileCounts(
     TQZDM& module, const QString& location, const std::function<void(int, int)>& progress)
 {
@@ -105,22 +113,30 @@ MobileImport ImportMobileCounts(
     TtbTable counts(&module.KQDATA);
     OpenTableOn(counts, "pitemloc", "Location");
     counts.SetRange({ code }, { code });
-    int total = 0;
+    // Deleting a used row moves the cursor, back onto a kept row when the
+    // used one was last; every row is therefore visited by its bookmark.
+    std::vector<TBookmark> visits;
     for (; !counts.Eof(); counts.Next())
-        ++total;
+        visits.push_back(counts.GetBookmark());
+    const int total = int(visits.size());
     TtbTable rows(&module.KQDATA);
     OpenTableOn(rows, "itemlocs", "itemcode;location");
     MobileImport result;
-    counts.First();
-    while (!counts.Eof()) {
-        if (rows.FindKey({ text(counts, "Itemcode").trimmed(), code })) {
+    for (const TBookmark& visit : visits) {
+        counts.GotoBookmark(visit);
+        const QString item = text(counts, "Itemcode").trimmed();
+        const QString count = CountText(number(counts, "Count"));
+        if (count.size() > CountTextSize) {
+            result.refused << QStringLiteral("Handheld count of item %1 not taken: %2")
+                                  .arg(item, CountTooLongText(count));
+            ++result.kept;
+        } else if (rows.FindKey({ item, code })) {
             rows.Edit();
-            setText(rows, "stocktakecount", CountText(number(counts, "Count")));
+            setText(rows, "stocktakecount", count);
             rows.Post();
             counts.Delete();
             ++result.counted;
         } else {
-            counts.Next();
             ++result.kept;
         }
         if (progress)

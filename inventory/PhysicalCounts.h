@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 class TQZDM;
 class TtbDatabase;
@@ -32,14 +33,24 @@ Preparation PrepareLocation(TQZDM& module, const QString& location);
 // general form of the number (12.5, 80, -3).
 QString CountText(double count);
 
+// ITEMLOCS.stocktakecount holds this many characters; a longer count is
+// refused, never cut (a cut count would post a wrong quantity).
+inline constexpr int CountTextSize = 10;
+// The refusal of a typed count that does not fit.
+QString CountTooLongText(const QString& count);
+
 struct MobileImport {
     int counted = 0;
     int kept = 0;
+    // The handheld rows refused because their count does not fit, one
+    // message each naming the item and count; the rows stay in PITEMLOC.
+    QStringList refused;
 };
 
 // Takes the handheld counts of location from PITEMLOC into its item-location
 // rows and deletes the rows it used; a row naming an item not stocked at
-// the location stays for a later import. One transaction. Throws Exception
+// the location, or whose count does not fit Actual Count, stays for a later
+// import (the latter is named in refused). One transaction. Throws Exception
 // with the not-prepared text when the location is not prepared. progress is
 // called with (done, total) after each row.
 MobileImport ImportMobileCounts(

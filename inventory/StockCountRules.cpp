@@ -5,6 +5,7 @@
 #include "inventory/PhysicalCounts.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Filter.h"
 #include "platform/db/Table.h"
@@ -43,6 +44,10 @@ void AttachStockCountRules(TQZDM& module, TtbTable& rows, TtbTable& items, std::
     rows.BeforeEdit = [&module, &rows, notPrepared = std::move(notPrepared)](TDataSet&) {
         if (notPrepared && !LocationPrepared(module, text(rows, "location").trimmed()))
             notPrepared();
+    };
+    rows.FieldByName(QStringLiteral("stocktakecount")).OnValidate = [](TField& count) {
+        if (count.GivenText().size() > CountTextSize)
+            throw Exception(CountTooLongText(count.GivenText()));
     };
     rows.FieldByName(QStringLiteral("adjustedunitrate")).OnValidate = [&rows](TField& rate) {
         if (rate.AsFloat() != 0

@@ -21,7 +21,8 @@ namespace inventory {
 void AttachStockCountRules(TQZDM& module, TtbTable& rows, TtbTable& items, std::function<void()> notPrepared);
 
 // The picture of Actual Count: an optional minus, up to 11 digits, up to 4
-// decimals.
+// decimals. The stored count holds 10 characters: a longer one is refused
+// with CountTooLongText and the row keeps its count.
 QString CountPicture();
 
 // The key order of the rows when the title of fieldName is clicked:

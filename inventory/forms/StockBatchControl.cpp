@@ -16,10 +16,12 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "inventory/StockBatchCommands.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
 
@@ -164,47 +166,14 @@ void StockBatchControl::CreateClick()
 void StockBatchControl::OpenClick()
 {
     RefreshBatches();
-    if (Batches.IsEmpty())
+    if (!inventory::ClaimStockBatchToOpen(Batches, commands()))
         return;
-    switch (fieldOf(Batches, "status").AsInteger()) {
-    case inventory::BatchPosted:
-        dialogs().information(
-            QStringLiteral("Batch has already been posted and therefore cannot be opened."));
-        return;
-    case inventory::BatchDeleted:
-        dialogs().information(QStringLiteral("Batch has been Deleted and therefore cannot be opened."));
-        return;
-    default:
-        break;
-    }
-    if (fieldOf(Batches, "locked").AsBoolean()
-        && !dialogs().confirmYesNo(QStringLiteral(
-            "Batch may be in use by another operator and therefore should not be opened. Continue?")))
-        return;
-    Batches.Edit();
-    fieldOf(Batches, "locked").SetAsBoolean(true);
-    Batches.Post();
     OpenEntryWindow(CurrentBatch());
 }
 
 void StockBatchControl::PostClick()
 {
-    if (Batches.IsEmpty())
-        return;
-    switch (fieldOf(Batches, "status").AsInteger()) {
-    case inventory::BatchPosted:
-        dialogs().information(
-            QStringLiteral("Batch has already been posted and therefore cannot be posted again."));
-        return;
-    case inventory::BatchDeleted:
-        dialogs().information(QStringLiteral("Batch has been Deleted and therefore cannot be Posted."));
-        return;
-    case inventory::BatchOpen:
-        break;
-    default:
-        return;
-    }
-    if (!dialogs().confirmYesNo(PostQuestion() + QString::number(CurrentBatch()) + QStringLiteral(" ?")))
+    if (!inventory::ConfirmStockBatchPost(Batches, commands()))
         return;
     RunPostingJournal();
     RefreshBatches();
@@ -212,23 +181,13 @@ void StockBatchControl::PostClick()
 
 void StockBatchControl::DeleteClick()
 {
-    if (Batches.IsEmpty())
-        return;
-    if (fieldOf(Batches, "locked").AsBoolean()
-        && !dialogs().confirmYesNo(QStringLiteral(
-            "Batch may be in use by another operator and therefore should not be deleted. Continue?")))
-        return;
-    if (fieldOf(Batches, "status").AsInteger() == inventory::BatchPosted) {
-        dialogs().information(
-            QStringLiteral("Batch has already been posted and therefore cannot be Deleted."));
-        return;
-    }
-    if (!dialogs().confirmYesNo(QStringLiteral("Are you sure you want to delete Batch ")
-            + QString::number(CurrentBatch()) + QStringLiteral("?")))
+    if (!inventory::ConfirmStockBatchDelete(Batches))
         return;
     DeleteBatch();
     RefreshBatches();
 }
+
+inventory::StockBatchCommands StockBatchControl::commands() const { return { .reservable = false, .postQuestion = PostQuestion() }; }
 
 void StockBatchControl::DeleteBatch() { inventory::DeleteStockBatch(Batches, kind_); }
 
@@ -236,6 +195,11 @@ void StockBatchControl::EditBatchHeader()
 {
     BtchGrid->SetRowSelect(false);
     BtchGrid->setFocus();
+}
+
+void StockBatchControl::BindBatchColumnHelp(int window)
+{
+    BindColumnHelp(*this, *BtchGrid, [this] { return BtchGrid->SelectedField(); }, StockBatchColumnHelp, window);
 }
 
 void StockBatchControl::ShowBeside(QWidget* window)

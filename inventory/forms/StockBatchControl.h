@@ -5,8 +5,11 @@
 // advisory claim (`locked`) an entry window holds on its batch. What differs
 // (the entry window, the posting, what Delete takes back) is the subclass's.
 
+#include <utility>
+
 #include <QWidget>
 
+#include "inventory/StockBatchCommands.h"
 #include "inventory/StockBatches.h"
 #include "platform/db/DataSource.h"
 #include "platform/db/Table.h"
@@ -16,6 +19,12 @@ class QDateEdit;
 class QLineEdit;
 class QPushButton;
 class TDBGrid;
+
+// The help topics of the batch list's columns, the same on every stock batch
+// control window (issues too).
+inline constexpr std::pair<const char*, int> StockBatchColumnHelp[] = { { "BatchNo", 2110 }, { "Description", 2155 },
+    { "Operator", 2112 }, { "BatchDate", 2113 }, { "accountingdate", 2114 }, { "BatchValue", 2115 },
+    { "NoofEntries", 2116 }, { "StatusDesc", 2117 } };
 
 class StockBatchControl : public QWidget {
     Q_OBJECT
@@ -59,6 +68,8 @@ protected:
     virtual QString PostQuestion() const = 0;
     // Deletes the current batch's lines and marks it Deleted.
     virtual void DeleteBatch();
+    // F1: the topic of the batch list's current column, window elsewhere.
+    void BindBatchColumnHelp(int window);
     // Shows a window beside this one: a child window of the same area.
     void ShowBeside(QWidget* window);
 
@@ -67,5 +78,7 @@ protected:
     const inventory::StockBatchKind& kind_;
 
 private:
+    inventory::StockBatchCommands commands() const;
+
     bool closedDown_ = false;
 };

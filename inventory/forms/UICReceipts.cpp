@@ -1,5 +1,7 @@
 #include "inventory/forms/UICReceipts.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QToolBar>
@@ -33,6 +35,12 @@ const QStringList receiptFirstColumns { QStringLiteral("batch\t3\tBatch"), QStri
 
 const QStringList wipColumns { QStringLiteral("unitcost\t10\tInternal Cost"),
     QStringLiteral("markup\t8\tMarkup %") };
+
+const std::pair<const char*, int> receiptColumnHelp[] = { { "location", 2118 }, { "date", 2119 },
+    { "porderno", 2120 }, { "deldoc", 2120 }, { "invoiceno", 2120 }, { "vendor", 2121 }, { "itemcode", 2122 },
+    { "recqty", 2123 }, { "receivingunit", 2124 }, { "stockqty", 2125 }, { "unitprice", 2126 }, { "amount", 2127 },
+    { "unitcost", 2128 }, { "markup", 2129 }, { "icdebitac", 3012 }, { "iccreditac", 3013 },
+    { "Description", 2722 }, { "debitac", 2228 }, { "creditac", 2228 }, { "notes", 3011 } };
 
 // The plain title of each carry-down column.
 const QString carryTitles[Carry::ColumnCount]
@@ -96,7 +104,7 @@ TICReceipts::TICReceipts(int batch, std::function<void()> closed, QWidget* paren
                 Grid->DropDownCurrentCell();
         });
     });
-    BindFocusedHelp(*this, 2100);
+    BindColumnHelp(*this, *Grid, [this] { return Grid->SelectedField(); }, receiptColumnHelp, 2100);
     RestoreFormPlacement(*this);
 }
 

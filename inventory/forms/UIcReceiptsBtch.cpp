@@ -28,7 +28,7 @@ TICRecptCtrl::TICRecptCtrl(QWidget* parent)
 {
     setObjectName(QStringLiteral("ICRecptCtrl"));
     setWindowTitle(QStringLiteral("Stock Receipts Control"));
-    BindFocusedHelp(*this, 2100);
+    BindBatchColumnHelp(2100);
     RestoreFormPlacement(*this);
 }
 

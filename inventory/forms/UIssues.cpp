@@ -131,14 +131,7 @@ TIssues::TIssues(inventory::IssueBatchControl& control, QWidget* parent)
         });
     });
     keys->bind(Qt::Key_F6, [this] { guarded([this] { DetailClick(); }); });
-    keys->bind(Qt::Key_F1, [this] {
-        const QString field = IssuesGrid->SelectedField();
-        int topic = 2200;
-        for (const auto& [name, help] : issueColumnHelp)
-            if (sameIssueField(field, name))
-                topic = help;
-        ShowHelpContext(topic);
-    });
+    keys->bind(Qt::Key_F1, [this] { ShowHelpContext(ColumnHelpContext(issueColumnHelp, IssuesGrid->SelectedField(), 2200)); });
 
     entry_.AddJob = [this](const QString& job) {
         if (KQJCDM == nullptr)

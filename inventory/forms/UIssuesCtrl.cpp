@@ -15,6 +15,7 @@
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "inventory/forms/StockBatchControl.h"
 #include "inventory/forms/UIssues.h"
 #include "inventory/forms/UIssuesPJL.h"
 #include "platform/ui/DBGrid.h"
@@ -23,21 +24,6 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "shell/ErrorLog.h"
-
-namespace {
-
-int batchColumnHelp(const QString& field)
-{
-    static const std::pair<const char*, int> topics[] = { { "BatchNo", 2110 }, { "Description", 2155 },
-        { "Operator", 2112 }, { "BatchDate", 2113 }, { "accountingdate", 2114 }, { "BatchValue", 2115 },
-        { "NoofEntries", 2116 }, { "StatusDesc", 2117 } };
-    for (const auto& [name, topic] : topics)
-        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return topic;
-    return 2200;
-}
-
-}
 
 TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     : QWidget(parent)
@@ -112,7 +98,7 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
 
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
-    keys->bind(Qt::Key_F1, [this] { ShowHelpContext(batchColumnHelp(Btchgrid->SelectedField())); });
+    keys->bind(Qt::Key_F1, [this] { ShowHelpContext(ColumnHelpContext(StockBatchColumnHelp, Btchgrid->SelectedField(), 2200)); });
 
     DefaultFormWidth = 630;
     DefaultFormHeight = 385;

@@ -256,25 +256,31 @@ void TStockCount::BtnPalmCntClick()
         return;
     }
     const TBookmark at = Rows.IsEmpty() ? TBookmark() : Rows.GetBookmark();
-    struct GaugeScope {
-        QAction* shown;
-        QProgressBar* gauge;
-        ~GaugeScope()
-        {
-            shown->setVisible(false);
-            gauge->reset();
-        }
-    } gaugeScope { gaugeAction_, Gauge };
-    HourglassCursor busy;
-    Gauge->setValue(0);
-    gaugeAction_->setVisible(true);
-    inventory::ImportMobileCounts(module_, location, [this](int done, int total) {
-        Gauge->setMaximum(total);
-        Gauge->setValue(done);
-    });
+    inventory::MobileImport imported;
+    {
+        struct GaugeScope {
+            QAction* shown;
+            QProgressBar* gauge;
+            ~GaugeScope()
+            {
+                shown->setVisible(false);
+                gauge->reset();
+            }
+        } gaugeScope { gaugeAction_, Gauge };
+        HourglassCursor busy;
+        Gauge->setValue(0);
+        gaugeAction_->setVisible(true);
+        imported = inventory::ImportMobileCounts(module_, location, [this](int done, int total) {
+            Gauge->setMaximum(total);
+            Gauge->setValue(done);
+        });
+    }
     Rows.Refresh();
     if (!at.isNull() && Rows.BookmarkValid(at))
         Rows.GotoBookmark(at);
+    // The refused rows stay in the handheld file; the user must know which.
+    if (!imported.refused.isEmpty())
+        dialogs().warning(imported.refused.join(QLatin1Char('\n')));
 }
 
 void TStockCount::SpeedButton4Click()

@@ -22,7 +22,7 @@ TTfrsCtrl::TTfrsCtrl(QWidget* parent)
     setWindowTitle(QStringLiteral("Stock Transfers Control"));
     BtchGrid->SetLayoutKey(QStringLiteral("software\\quorvel\\inv"), QStringLiteral("TfrsCtrlBtchGrid"));
     BtchGrid->LoadLayout();
-    BindFocusedHelp(*this, 2300);
+    BindBatchColumnHelp(2300);
     RestoreFormPlacement(*this);
 }
 

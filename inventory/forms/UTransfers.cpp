@@ -1,5 +1,7 @@
 #include "inventory/forms/UTransfers.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QMenu>
 #include <QStyle>
@@ -14,6 +16,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MemoDialog.h"
 
@@ -31,6 +34,13 @@ const QStringList transferFirstColumns { QStringLiteral("batch\t5\tBatch"),
     QStringLiteral("conversionfactor\t13\tConv"), QStringLiteral("unitcost\t10\tUnit Cost"),
     QStringLiteral("extendedcost\t10\tExt Cost"), QStringLiteral("TrfrValue\t11\tTransfer Value"),
     QStringLiteral("debitac\t25\tDebit Account"), QStringLiteral("creditac\t25\tCredit Account") };
+
+// The Nte column and the notes behind it share the notes topic.
+const std::pair<const char*, int> transferColumnHelp[] = { { "TfrDate", 2310 }, { "transferrefno", 2311 },
+    { "location", 2312 }, { "reclocation", 2313 }, { "itemcode", 2314 }, { "quantity", 2315 }, { "uom", 2316 },
+    { "conversionfactor", 2317 }, { "unitcost", 2318 }, { "extendedcost", 2319 }, { "TrfrValue", 2322 },
+    { "pricelist", 2320 }, { "markuprate", 2321 }, { "debitac", 2228 }, { "creditac", 2228 },
+    { "icdebitac", 3013 }, { "iccreditac", 3012 }, { "Desc", 25 }, { "ShowNote", 3011 }, { "note", 3011 } };
 
 const QStringList transferPriceColumns { QStringLiteral("pricelist\t6\tPricelist"),
     QStringLiteral("markuprate\t10\tPrice") };
@@ -90,6 +100,7 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
                 Grid->DropDownCurrentCell();
         });
     });
+    BindColumnHelp(*this, *Grid, [this] { return Grid->SelectedField(); }, transferColumnHelp, 2300);
     RestoreFormPlacement(*this);
 }
 

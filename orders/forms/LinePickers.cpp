@@ -209,10 +209,7 @@ void PickItemFromTree(QWidget* parent, TDataSet& lines, const PickerRun& runDial
 
 int LineColumnHelpContextOf(LineColumnHelpTopics topics, const QString& field)
 {
-    for (const auto& [name, context] : topics)
-        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-            return context;
-    return 0;
+    return ColumnHelpContext(topics, field, 0);
 }
 
 void ShowLineColumnHelp(TDBGrid& grid, LineColumnHelpTopics topics, int fallback)

@@ -554,7 +554,7 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
     if (index < 0)
         fail(QStringLiteral("Field '%1' is not in the layout of the file").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
     const QVariant converted = db::toFieldValue(field.Definition(), field.DataType(), value, field.FieldName());
-    field.validate(converted);
+    field.validate(converted, value);
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
     edit_[std::size_t(index)] = converted;

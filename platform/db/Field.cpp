@@ -246,21 +246,25 @@ void TField::SetValue(const QVariant& value)
     dataSet_.setFieldValue(*this, value);
 }
 
-void TField::validate(const QVariant& value)
+void TField::validate(const QVariant& value, const QVariant& given)
 {
     if (!OnValidate)
         return;
     const bool wasValidating = validating_;
     const QVariant previous = validatingValue_;
+    const QVariant previousGiven = givenValue_;
     validating_ = true;
     validatingValue_ = value;
+    givenValue_ = given;
     try {
         OnValidate(*this);
     } catch (...) {
         validating_ = wasValidating;
         validatingValue_ = previous;
+        givenValue_ = previousGiven;
         throw;
     }
     validating_ = wasValidating;
     validatingValue_ = previous;
+    givenValue_ = previousGiven;
 }

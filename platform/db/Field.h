@@ -121,8 +121,13 @@ public:
     // Text is bound without a copy: step and reset before the record moves.
     bool bindStoredCell(db::SqlStatement& statement, int parameter) const;
     const QVariant& validatingValue() const { return validatingValue_; }
-    // Runs OnValidate with value as the field's value; restores on throw.
-    void validate(const QVariant& value);
+    // Runs OnValidate with value as the field's value (given: as the setter
+    // had it, before conversion); restores on throw.
+    void validate(const QVariant& value, const QVariant& given);
+    // While OnValidate runs: the text as the setter gave it, before a text
+    // longer than the field was cut, so a rule can refuse what would not be
+    // stored whole.
+    QString GivenText() const { return givenValue_.toString(); }
 
 private:
     const QVariant& current() const;
@@ -144,4 +149,5 @@ private:
     QStringList displayValues_;
     bool validating_ = false;
     QVariant validatingValue_;
+    QVariant givenValue_;
 };

@@ -189,9 +189,12 @@ QWidget* GridDelegate::createEditor(
     // the mask's places from the left would spread it across the mask's
     // separators. The stored code shows in its mask once written.
     const EditMask mask(fieldObject ? fieldObject->EditMask() : QString());
-    if (mask.IsEmpty() && fieldObject && fieldObject->Size() > 0)
-        line->setMaxLength(fieldObject->Size());
+    // A picture bounds what may be typed itself; cutting the typing at the
+    // field's size as well would drop keystrokes unseen, where the field's
+    // rules could refuse a text too long to store.
     const QString picture = Picture(field);
+    if (mask.IsEmpty() && picture.isEmpty() && fieldObject && fieldObject->Size() > 0)
+        line->setMaxLength(fieldObject->Size());
     if (!picture.isEmpty())
         line->setValidator(new PictureValidator(picture, line));
     return line;

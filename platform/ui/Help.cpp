@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include <QString>
 #include <QVariant>
 #include <QWidget>
 
@@ -41,6 +42,28 @@ void BindFocusedHelp(QWidget& window, int fallback)
     auto* keys = new KeyPreview(&window);
     keys->bind(Qt::Key_F1, [&window, fallback] {
         if (const int context = FocusedHelpContext(window, fallback); context != 0)
+            ShowHelpContext(context);
+    });
+}
+
+int ColumnHelpContext(ColumnHelpTopics topics, const QString& field, int fallback)
+{
+    for (const auto& [name, topic] : topics)
+        if (field.compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+            return topic;
+    return fallback;
+}
+
+void BindColumnHelp(QWidget& window, const QWidget& grid, std::function<QString()> currentField,
+    ColumnHelpTopics topics, int fallback)
+{
+    auto* keys = new KeyPreview(&window);
+    keys->bind(Qt::Key_F1, [&window, &grid, currentField = std::move(currentField), topics, fallback] {
+        const QWidget* focused = window.focusWidget();
+        const bool inGrid = focused != nullptr && (focused == &grid || grid.isAncestorOf(focused));
+        const int context
+            = inGrid ? ColumnHelpContext(topics, currentField(), fallback) : FocusedHelpContext(window, fallback);
+        if (context != 0)
             ShowHelpContext(context);
     });
 }

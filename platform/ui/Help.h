@@ -4,6 +4,10 @@
 // at start; where none is installed (tests, tools) a help request does nothing.
 
 #include <functional>
+#include <span>
+#include <utility>
+
+class QString;
 
 class QWidget;
 
@@ -20,6 +24,17 @@ int FocusedHelpContext(const QWidget& window, int fallback);
 // property, or the nearest of its parents'), else fallback; nothing when
 // that is 0.
 void BindFocusedHelp(QWidget& window, int fallback);
+
+// A grid's topics by column: field name and topic number.
+using ColumnHelpTopics = std::span<const std::pair<const char*, int>>;
+
+// The topic of field (any case) in topics, else fallback.
+int ColumnHelpContext(ColumnHelpTopics topics, const QString& field, int fallback);
+
+// As BindFocusedHelp, but while grid (or its cell editor) has the focus the
+// topic is that of its current column (currentField) in topics, else fallback.
+void BindColumnHelp(QWidget& window, const QWidget& grid, std::function<QString()> currentField,
+    ColumnHelpTopics topics, int fallback);
 
 // Installs viewer for the lifetime of this object and puts the previous one
 // back when it ends.

@@ -21,6 +21,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "data/ControlSettings.h"
@@ -376,6 +378,31 @@ TEST_F(InventoryWindowsTest, CountsAreTypedImportedAndReportedOnAPreparedLocatio
         window->Rows.CheckBrowseMode();
     };
     typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", QStringLiteral("0"));
+    // The cell takes 11 digits and 4 decimals but the count is stored in 10
+    // characters: a longer one is refused whole and the row keeps its count.
+    for (const auto& [typed, kept] : { std::pair { "12345678901.5", "0" }, std::pair { "-1234567.5", "-1234567.5" },
+             std::pair { "-12345678.5", "-1234567.5" } }) {
+        SCOPED_TRACE(typed);
+        const QString text = QLatin1String(typed);
+        try {
+            typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", text);
+            EXPECT_EQ(QLatin1String(kept), text);
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.message(), inventory::CountTooLongText(text));
+            window->Rows.CheckBrowseMode();
+        }
+        EXPECT_EQ(stored("itemlocs", QStringLiteral("itemcode"), QStringLiteral("ANCHOR-1/2"), "stocktakecount"),
+            QLatin1String(kept));
+    }
+    typeCell(QStringLiteral("ANCHOR-1/2"), "stocktakecount", QStringLiteral("0"));
+    // So is a handheld count: the window names its row, which stays in the handheld file.
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("REBAR-4"), QStringLiteral("MAIN"), 12345678901.5);
+    window->ImportAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("Handheld count of item REBAR-4 not taken: ")
+            + inventory::CountTooLongText(QStringLiteral("12345678901.5")));
+    EXPECT_EQ(stored("pitemloc", QStringLiteral("Itemcode"), QStringLiteral("REBAR-4"), "Location").trimmed(),
+        QStringLiteral("MAIN"));
     // The refusal travels on to the application's handler once the cell closes.
     EXPECT_THROW(typeCell(QStringLiteral("ANCHOR-1/2"), "adjustedunitrate", QStringLiteral("2")), EAbort);
     window->Rows.CheckBrowseMode();

@@ -8,12 +8,14 @@
 #include "inventory/forms/UIssuesPJL.h"
 #include "inventory/forms/UImportIssues.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QDateEdit>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTextStream>
 #include <QPushButton>
 #include <QApplication>
@@ -204,6 +206,66 @@ TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
             EXPECT_DOUBLE_EQ(costs.FieldByName(QStringLiteral("units")).AsFloat(), 4);
         }
     EXPECT_EQ(charged, 1);
+    EXPECT_TRUE(control->close());
+}
+
+// "Edit Batch Header" opens the list's cells until the header is stored; the
+// journal is not left, nor its batch posted or reserved, while a report runs.
+TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
+{
+    auto* control = new TIssuesCtrl(*QZDM);
+    control->show();
+    const QDate today = QDate::currentDate();
+    const int number = control->Control().CreateBatch(QStringLiteral("Yard stock"), today, today);
+    control->Control().Refresh();
+    ASSERT_EQ(control->Control().CurrentNumber(), number);
+    TDBGrid& grid = *control->Btchgrid;
+    EXPECT_TRUE(grid.RowSelect());
+    EXPECT_EQ(grid.DropDownCurrentCell(), nullptr);
+
+    QAction* editHeader = nullptr;
+    for (QAction* action : grid.PopupMenu()->actions())
+        if (action->text() == QLatin1String("Edit Batch Header"))
+            editHeader = action;
+    ASSERT_NE(editHeader, nullptr);
+    editHeader->trigger();
+    EXPECT_FALSE(grid.RowSelect());
+    grid.SetSelectedField(QStringLiteral("description"));
+    auto* edit = qobject_cast<QLineEdit*>(grid.DropDownCurrentCell());
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("Yard restock"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    control->Control().Batches.CheckBrowseMode();
+    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("description")).toString().trimmed(),
+        QStringLiteral("Yard restock"));
+    // Stored: the list is whole rows again and its cells closed.
+    EXPECT_TRUE(grid.RowSelect());
+    EXPECT_EQ(grid.DropDownCurrentCell(), nullptr);
+
+    int journals = 0;
+    control->RunDialog = [&](QDialog& dialog) {
+        auto& journal = dynamic_cast<TIssuesPJL&>(dialog);
+        ++journals;
+        int finished = 0;
+        QObject::connect(&journal, &QDialog::finished, [&finished] { ++finished; });
+        journal.PreviewClick();
+        EXPECT_TRUE(CRPEDM->ReportRunning());
+        for (QPushButton* button : { journal.CancelBtn, journal.PostBtn, journal.ReserveBtn }) {
+            SCOPED_TRACE(button->text().toStdString());
+            QTest::mouseClick(button, Qt::LeftButton);
+            EXPECT_EQ(script.messages().last(), QStringLiteral("Printing is still in progress. Please wait."));
+            EXPECT_EQ(finished, 0);
+        }
+        CRPEDM->PreviewWindow()->close();
+        QTest::mouseClick(journal.CancelBtn, Qt::LeftButton);
+        EXPECT_EQ(finished, 1);
+        return journal.result();
+    };
+    script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No ") + QString::number(number));
+    control->PostClick();
+    EXPECT_EQ(journals, 1);
+    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchOpen);
     EXPECT_TRUE(control->close());
 }
 

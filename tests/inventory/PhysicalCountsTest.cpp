@@ -131,4 +131,24 @@ TEST_F(PhysicalCountsTest, HandheldCountsFillStockedItemsAndKeepTheRest)
     EXPECT_FALSE(left.contains(QStringLiteral("NUT")));
 }
 
+// A handheld count that Actual Count cannot hold whole is neither cut nor
+// lost: its row is named and stays in the handheld file, the others go in.
+TEST_F(PhysicalCountsTest, AHandheldCountTooLongToStoreStaysInTheFile)
+{
+    inventory::PrepareLocation(*QZDM, yard);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("BOLT"), yard, 12345678901.5);
+    inventory::WriteMobileCount(QZDM->KQDATA, QStringLiteral("NUT"), yard, -1234567.5);
+    const auto result = inventory::ImportMobileCounts(*QZDM, yard);
+    EXPECT_EQ(result.counted, 1);
+    EXPECT_EQ(result.kept, 1);
+    EXPECT_EQ(result.refused,
+        QStringList { QStringLiteral("Handheld count of item BOLT not taken: ")
+            + inventory::CountTooLongText(QStringLiteral("12345678901.5")) });
+    EXPECT_EQ(field(QStringLiteral("BOLT"), yard, "stocktakecount").toString(), QString());
+    EXPECT_EQ(field(QStringLiteral("NUT"), yard, "stocktakecount").toString(), QStringLiteral("-1234567.5"));
+    const QString left = dumpFile("pitemloc");
+    EXPECT_TRUE(left.contains(QStringLiteral("BOLT")));
+    EXPECT_FALSE(left.contains(QStringLiteral("NUT")));
+}
+
 }

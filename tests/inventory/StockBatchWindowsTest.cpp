@@ -8,6 +8,8 @@
 #include "inventory/forms/UTransfers.h"
 #include "inventory/forms/UTransfersPJL.h"
 
+#include <initializer_list>
+
 #include <QApplication>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -21,6 +23,8 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
@@ -67,6 +71,19 @@ protected:
         return {};
     }
 
+    // The topics F1 shows in grid on each of fields, in turn.
+    static QList<int> helpTopics(TDBGrid& grid, std::initializer_list<const char*> fields)
+    {
+        QList<int> topics;
+        const HelpViewerInstallation viewer([&topics](int topic) { topics << topic; });
+        for (const char* field : fields) {
+            grid.SetSelectedField(QLatin1String(field));
+            grid.View().setFocus();
+            QTest::keyClick(&grid.View(), Qt::Key_F1);
+        }
+        return topics;
+    }
+
     OrderEntryCompany company;
     ScriptedDialogService script;
     report::RecordingPrinterService printers { { "Office" }, "Office" };
@@ -107,6 +124,11 @@ TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLoca
     entry->MarkupClick();
     EXPECT_TRUE(entry->PriceColumnsShown());
     CaptureForReview(*entry, QStringLiteral("stock-transfers"));
+    // F1 names the column's topic; a column without one gives the window's.
+    EXPECT_EQ(helpTopics(*entry->Grid, { "TfrDate", "reclocation", "quantity", "ShowNote", "debitac", "batch" }),
+        (QList<int> { 2310, 2313, 2315, 3011, 2228, 2300 }));
+    EXPECT_EQ(helpTopics(*control->BtchGrid, { "BatchNo", "Description", "StatusDesc" }),
+        (QList<int> { 2110, 2155, 2117 }));
     QTest::keyClick(static_cast<QWidget*>(&entry->Grid->View()), Qt::Key_F3);
     QApplication::processEvents();
     EXPECT_EQ(openedWindow<TTransferEntry>(), nullptr);
@@ -200,6 +222,9 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     EXPECT_EQ(lines.FieldByName(QStringLiteral("unitprice")).AsFloat(), 5.0);
     lines.Post();
     CaptureForReview(*entry, QStringLiteral("stock-receipts"));
+    EXPECT_EQ(helpTopics(*entry->Grid, { "location", "deldoc", "recqty", "Description", "batch" }),
+        (QList<int> { 2118, 2120, 2123, 2722, 2100 }));
+    EXPECT_EQ(helpTopics(*control->BtchGrid, { "NoofEntries", "operator" }), (QList<int> { 2116, 2112 }));
     entry->close();
     QApplication::processEvents();
     EXPECT_EQ(rowsWhere("icreceiptsbtch", "batchno", batch).at(0).value("batchvalue").toDouble(), 1139.00);
