@@ -12,9 +12,11 @@ struct FieldSpan {
     qsizetype end = 0;
 };
 
-std::vector<FieldSpan> fieldSpans(const QString& line)
+// Hands each field's span to take in turn until it returns false. An import
+// asks a line for its fields one by one, so a field is found without
+// splitting the rest of the line.
+template <typename Take> void walkFieldSpans(const QString& line, Take take)
 {
-    std::vector<FieldSpan> spans;
     FieldSpan current;
     bool quoted = false;
     bool fieldStart = true;
@@ -32,13 +34,23 @@ std::vector<FieldSpan> fieldSpans(const QString& line)
                 quoted = false;
         } else if (c == QLatin1Char(',')) {
             current.end = i;
-            spans.push_back(current);
+            if (!take(current))
+                return;
             current.start = i + 1;
             fieldStart = true;
         }
     }
     current.end = length;
-    spans.push_back(current);
+    take(current);
+}
+
+std::vector<FieldSpan> fieldSpans(const QString& line)
+{
+    std::vector<FieldSpan> spans;
+    walkFieldSpans(line, [&](const FieldSpan& span) {
+        spans.push_back(span);
+        return true;
+    });
     return spans;
 }
 
@@ -67,10 +79,16 @@ bool enclosedIn(const QString& value, QChar quote)
 
 QString SplitCsvField(const QString& line, int field)
 {
-    const std::vector<FieldSpan> spans = fieldSpans(line);
-    if (field < 1 || std::size_t(field) > spans.size())
+    if (field < 1)
         return {};
-    const FieldSpan& span = spans[std::size_t(field) - 1];
+    FieldSpan span;
+    int index = 0;
+    walkFieldSpans(line, [&](const FieldSpan& next) {
+        span = next;
+        return ++index < field;
+    });
+    if (index < field)
+        return {};
     QString value = line.mid(span.start, span.end - span.start);
     // A quoted field loses its opening quote, and its closing one: a quote
     // that ends a field opened by one always closes it.
