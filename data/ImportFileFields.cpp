@@ -12,9 +12,11 @@ struct FieldSpan {
     qsizetype end = 0;
 };
 
-std::vector<FieldSpan> fieldSpans(const QString& line)
+// Hands each field's span to take in turn until it returns false. An import
+// asks a line for its fields one by one, so a field is found without
+// splitting the rest of the line.
+template <typename Take> void walkFieldSpans(const QString& line, Take take)
 {
-    std::vector<FieldSpan> spans;
     FieldSpan current;
     bool quoted = false;
     bool fieldStart = true;
@@ -32,13 +34,23 @@ std::vector<FieldSpan> fieldSpans(const QString& line)
                 quoted = false;
         } else if (c == QLatin1Char(',')) {
             current.end = i;
-            spans.push_back(current);
+            if (!take(current))
+                return;
             current.start = i + 1;
             fieldStart = true;
         }
     }
     current.end = length;
-    spans.push_back(current);
+    take(current);
+}
+
+std::vector<FieldSpan> fieldSpans(const QString& line)
+{
+    std::vector<FieldSpan> spans;
+    walkFieldSpans(line, [&](const FieldSpan& span) {
+        spans.push_back(span);
+        return true;
+    });
     return spans;
 }
 
@@ -93,10 +105,19 @@ QString unquotedValue(QString value)
 
 QString SplitCsvField(const QString& line, int field)
 {
-    const std::vector<FieldSpan> spans = fieldSpans(line);
-    if (field < 1 || std::size_t(field) > spans.size())
+    // Walks only as far as the field asked for: imports read a few leading
+    // fields of long lines.
+    if (field < 1)
         return {};
-    return splitValue(line, spans[std::size_t(field) - 1]);
+    FieldSpan span;
+    int index = 0;
+    walkFieldSpans(line, [&](const FieldSpan& next) {
+        span = next;
+        return ++index < field;
+    });
+    if (index < field)
+        return {};
+    return splitValue(line, span);
 }
 
 QString CsvField(const QString& line, int field) { return unquotedValue(SplitCsvField(line, field)); }

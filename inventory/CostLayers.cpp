@@ -192,15 +192,44 @@ CostLayerOptions CostLayerOptions::ServiceUsage()
 
 CostLayerOptions CostLayerOptions::BillingSale() { return PhysicalCount(); }
 
+namespace {
+
+    // The transaction's cost (and quantity or issue value where the options
+    // say so) from what the layers gave; stored unless the caller saves it.
+    void costFromDraws(TDataSet& stockTran, const CostLayerResult& drawn, const CostLayerOptions& options)
+    {
+        const double cost = -RoundCurrency(drawn.valueDrawn);
+        if (stockTran.State() == TDataSetState::dsBrowse)
+            stockTran.Edit();
+        fieldOf(stockTran, "cost").SetAsFloat(cost);
+        if (options.cutToDrawn) {
+            fieldOf(stockTran, "quantity").SetAsFloat(-drawn.quantityDrawn);
+            fieldOf(stockTran, "issuevalue").SetAsFloat(cost);
+            return;
+        }
+        if (options.issueValueFollowsCost && fieldOf(stockTran, "markuprate").AsFloat() == 0)
+            fieldOf(stockTran, "issuevalue").SetAsFloat(cost);
+        stockTran.Post();
+    }
+
+}
+
 CostLayerResult ConsumeCostLayers(
     TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options)
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
-    const qint64 counter = fieldOf(stockTran, "counter").AsLargeInt();
     const double quantity = fieldOf(stockTran, "quantity").AsFloat();
+    // The rows the step writes carry the transaction's counter, which a
+    // transaction still being appended gets when it is stored.
+    const auto storedCounter = [&] {
+        if (stockTran.State() == TDataSetState::dsInsert)
+            stockTran.Post();
+        return fieldOf(stockTran, "counter").AsLargeInt();
+    };
     CostLayerResult result;
     if (!options.emptyEveryLayer && -quantity <= 0) {
+        const qint64 counter = storedCounter();
         result.openedLayer = OpenCostLayer(module, layers, item, location, counter,
             fieldOf(stockTran, "accountingdate").AsDate(), quantity, fieldOf(stockTran, "cost").AsFloat(),
             LayerRounding::HalfEven);
@@ -219,6 +248,11 @@ CostLayerResult ConsumeCostLayers(
         });
     if (uncovered > 0 && options.failWhenShort && !options.emptyEveryLayer)
         throw Exception(QStringLiteral("Insufficient stock for item ") + item.trimmed());
+    // Costed before its counter is taken, so that a transaction still being
+    // appended is written once.
+    if (!options.emptyEveryLayer)
+        costFromDraws(stockTran, result, options);
+    const qint64 counter = storedCounter();
     // The draw rows follow the walk, so that none lands in the range it reads.
     for (const LayerDraw& draw : draws) {
         AppendLayerRecord(layers, LayerKind::Draw, item, location, draw.layer, counter, today, -draw.quantity,
@@ -227,21 +261,6 @@ CostLayerResult ConsumeCostLayers(
             OpenCostLayer(module, layers, item, options.receivingLocation, counter, today, draw.quantity,
                 draw.roundedValue, LayerRounding::HalfEven);
     }
-    if (options.emptyEveryLayer)
-        return result;
-
-    const double cost = -RoundCurrency(result.valueDrawn);
-    if (stockTran.State() == TDataSetState::dsBrowse)
-        stockTran.Edit();
-    fieldOf(stockTran, "cost").SetAsFloat(cost);
-    if (options.cutToDrawn) {
-        fieldOf(stockTran, "quantity").SetAsFloat(-result.quantityDrawn);
-        fieldOf(stockTran, "issuevalue").SetAsFloat(cost);
-        return result;
-    }
-    if (options.issueValueFollowsCost && fieldOf(stockTran, "markuprate").AsFloat() == 0)
-        fieldOf(stockTran, "issuevalue").SetAsFloat(cost);
-    stockTran.Post();
     return result;
 }
 

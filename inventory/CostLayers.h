@@ -120,9 +120,10 @@ struct CostLayerResult {
     qint64 openedLayer = -1;
 };
 
-// The cost-layer step of the inventory postings on the saved stock
-// transaction stockTran (ICTRANS: counter, itemcode, location, quantity,
-// cost, accountingdate, markuprate). Stock coming in (quantity >= 0) opens a
+// The cost-layer step of the inventory postings on the stock transaction
+// stockTran (ICTRANS: counter, itemcode, location, quantity, cost,
+// accountingdate, markuprate), saved or still being appended (the step then
+// stores it, costed, before writing the rows that carry its counter). Stock coming in (quantity >= 0) opens a
 // layer dated the accounting date; stock going out is drawn from the layers
 // in order with one draw row per layer, dated today, and the transaction's
 // cost becomes minus the value drawn, four decimals, ties to even. layers is

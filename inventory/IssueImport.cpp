@@ -15,6 +15,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
+#include "inventory/CostLayers.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "orders/LineHostCodes.h"
@@ -37,7 +38,22 @@ namespace {
     {
         if (!(text > QStringLiteral("0")))
             return {};
-        return ReadImportDateSwitching(text, format);
+        // The lines of a file mostly carry one date: the last reading is
+        // kept, as parsing a date costs as much as the rest of a line's checks.
+        struct Reading {
+            QString text, format, formatAfter;
+            QDate date;
+        };
+        thread_local Reading last;
+        if (text == last.text && format == last.format) {
+            format = last.formatAfter;
+            return last.date;
+        }
+        Reading reading { text, format, format, {} };
+        reading.date = ReadImportDateSwitching(text, reading.formatAfter);
+        format = reading.formatAfter;
+        last = reading;
+        return reading.date;
     }
 
     bool issueNumberText(const QString& text, double* value = nullptr)
@@ -49,13 +65,15 @@ namespace {
         return ok;
     }
 
-    bool issueFileHolds(const char* file, const char* index, const QVariantList& key)
+    // Whether file holds a record of key (on index) that passes test.
+    bool issueFileHolds(const char* file, const char* index, const QVariantList& key,
+        const std::function<bool(const TtbTable&)>& test = {})
     {
         TtbTable table(&QZDM->KQDATA);
         table.SetTableName(QLatin1String(file));
         table.SetIndexFieldNames(QLatin1String(index));
         table.Open();
-        return table.FindKey(key);
+        return table.FindKey(key) && (!test || test(table));
     }
 
     void writeIssueFile(const QString& path, const QStringList& lines)
@@ -81,6 +99,19 @@ namespace {
         while (!in.atEnd())
             lines << in.readLine();
         return lines;
+    }
+
+    // Whether the item keeps cost layers (its pending quantity moves with
+    // each line); read once an item a run, as the item master holds still
+    // while the lines are written.
+    bool issueItemLayered(QHash<QString, bool>& known, const QString& item)
+    {
+        const QString key = item.toUpper();
+        if (const auto found = known.constFind(key); found != known.constEnd())
+            return *found;
+        return *known.insert(key, issueFileHolds("itmmastr", "itemcode", { item }, [](const TtbTable& items) {
+            return CostedByLayers(items.FieldByName(QStringLiteral("costingmethod")).AsInteger());
+        }));
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -236,6 +267,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     lines.Open();
     IssueAccountMemo accounts;
     QHash<QString, QString> debitAccounts;
+    QHash<QString, bool> layeredItems;
     QList<int> created;
     const QDate today = QDate::currentDate();
     try {
@@ -315,7 +347,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
             SetIssueAccounts(lines, &accounts);
             lines.Post();
-            AdjustLifoFifoPending(lines, 1);
+            if (issueItemLayered(layeredItems, item))
+                AdjustLifoFifoPending(lines, 1);
         }
         for (const int number : created) {
             if (batches.FindKey({ number }))

@@ -67,9 +67,11 @@ namespace {
 
             appendOut(item, shipping, receiving, quantity);
             double cost = number(tables_.Lines, "extendedcost");
+            if (stocked && CostedByLayers(method))
+                cost = layerCost(method, receiving, quantity);
+            else
+                tables_.Trans.Post();
             if (stocked) {
-                if (CostedByLayers(method))
-                    cost = layerCost(method, receiving, quantity);
                 moveStock(item, shipping, -quantity, -cost, CostedByLayers(method) ? -quantity : 0);
                 moveStock(item, receiving, quantity, cost, 0);
             } else if (CostedByLayers(method)) {
@@ -79,6 +81,7 @@ namespace {
             tables_.Lines.Delete();
         }
 
+        // Left unstored: the layers cost it first.
         void appendOut(
             const QString& item, const QString& shipping, const QString& receiving, double quantity)
         {
@@ -97,7 +100,6 @@ namespace {
                 setText(tables_.Trans, account, text(tables_.Lines, account));
             set(tables_.Trans, "markuprate", number(tables_.Lines, "markuprate"));
             stamp();
-            tables_.Trans.Post();
         }
 
         void appendIn(const QString& item, const QString& shipping, const QString& receiving, double quantity,
@@ -129,11 +131,11 @@ namespace {
             setText(tables_.Trans, "kqupdate", UnsentFlag());
         }
 
-        // The out row just stored is costed from the layers taken; each one
-        // opens again at the receiving location. Nothing to take, nothing
-        // costed: a transfer never brings stock back to its shipping location.
-        // The line's cost follows, but the line goes with the posting, so it
-        // is not stored.
+        // The out row being appended is costed from the layers taken and
+        // stored once; each layer opens again at the receiving location.
+        // Nothing to take, nothing costed: a transfer never brings stock back
+        // to its shipping location. The line's cost follows, but the line goes
+        // with the posting, so it is not stored.
         double layerCost(int method, const QString& receiving, double quantity)
         {
             if (quantity > 0) {
@@ -142,7 +144,6 @@ namespace {
                     ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options)
                         .valueDrawn);
             }
-            tables_.Trans.Edit();
             set(tables_.Trans, "cost", 0);
             tables_.Trans.Post();
             return 0;

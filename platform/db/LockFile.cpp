@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unordered_set>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +24,8 @@ namespace {
     constexpr qint64 kMaxRecordId = (qint64(1) << kRecordShift) - 1;
 
     qint64 recordOffset(qint64 fileId, qint64 recordId) { return (fileId << kRecordShift) + recordId; }
+    qint64 fileOf(qint64 offset) { return offset >> kRecordShift; }
+    qint64 recordOf(qint64 offset) { return offset & kMaxRecordId; }
 
     [[noreturn]] void failLockFile(int error, const QString& folder, const char* name)
     {
@@ -151,21 +154,17 @@ void LockFile::lockRecord(
     if (recordId <= 0 || recordId > kMaxRecordId)
         throw EDatabaseError(QStringLiteral("%1: record id %2 out of range").arg(context).arg(recordId),
             BtrieveStatus::InvalidOperation);
-    const auto key = std::make_pair(fileId, recordId);
-    const auto held = records_.find(key);
+    const qint64 offset = recordOffset(fileId, recordId);
+    const auto held = records_.find(offset);
     if (held != records_.end()) {
         if (held->second.owner == owner || (partner && held->second.owner == partner))
             return;
         throw EDatabaseError(QStringLiteral("%1: the record is in use by another user").arg(context),
             BtrieveStatus::RecordInUse);
     }
-    const auto remember = [&](bool locked) {
-        records_.emplace(key, Held { owner, locked });
-        byOwner_[owner].insert(key);
-    };
     // A file this process holds whole is closed to every other workstation.
     if (wholeFiles_.count(fileId) != 0) {
-        remember(false);
+        remember(offset, owner, false);
         return;
     }
     if (partner) {
@@ -174,7 +173,7 @@ void LockFile::lockRecord(
             if (tryLock(descriptor_, kClaimsBase + fileId, true)) {
                 wholeFiles_[fileId] = partner;
                 claims_[fileId] = Claims::Whole;
-                remember(false);
+                remember(offset, owner, false);
                 return;
             }
             refused_[fileId] = partner;
@@ -186,11 +185,48 @@ void LockFile::lockRecord(
     };
     if (!claimShared(fileId))
         throw inUseElsewhere();
-    if (!tryLock(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId), true)) {
+    if (!tryLock(shard(shardOf(fileId, recordId)), offset, true)) {
         settleClaims(fileId);
         throw inUseElsewhere();
     }
-    remember(true);
+    remember(offset, owner, true);
+}
+
+void LockFile::remember(qint64 offset, const void* owner, bool locked)
+{
+    std::vector<qint64>& mine = byOwner_[owner];
+    records_.emplace(offset, Held { owner, locked, mine.size() });
+    mine.push_back(offset);
+    ++heldInFile_[fileOf(offset)];
+}
+
+void LockFile::forgetOwner(qint64 offset, Held& held)
+{
+    const auto mine = byOwner_.find(held.owner);
+    std::vector<qint64>& list = mine->second;
+    const qint64 last = list.back();
+    if (last != offset) {
+        list[held.slot] = last;
+        records_.find(last)->second.slot = held.slot;
+    }
+    list.pop_back();
+    if (list.empty())
+        byOwner_.erase(mine);
+}
+
+void LockFile::forget(qint64 offset)
+{
+    const auto held = records_.find(offset);
+    forgetOwner(offset, held->second);
+    records_.erase(held);
+    uncount(fileOf(offset));
+}
+
+void LockFile::uncount(qint64 fileId)
+{
+    const auto count = heldInFile_.find(fileId);
+    if (--count->second == 0)
+        heldInFile_.erase(count);
 }
 
 bool LockFile::claimShared(qint64 fileId)
@@ -204,11 +240,7 @@ bool LockFile::claimShared(qint64 fileId)
     return true;
 }
 
-bool LockFile::holdsRecordOf(qint64 fileId) const
-{
-    const auto first = records_.lower_bound(std::make_pair(fileId, qint64(0)));
-    return first != records_.end() && first->first.first == fileId;
-}
+bool LockFile::holdsRecordOf(qint64 fileId) const { return heldInFile_.count(fileId) != 0; }
 
 void LockFile::settleClaims(qint64 fileId)
 {
@@ -223,49 +255,44 @@ void LockFile::settleClaims(qint64 fileId)
 
 void LockFile::unlockRecord(qint64 fileId, qint64 recordId, const void* owner)
 {
-    const auto held = records_.find(std::make_pair(fileId, recordId));
+    const qint64 offset = recordOffset(fileId, recordId);
+    const auto held = records_.find(offset);
     if (held == records_.end() || held->second.owner != owner)
         return;
     const bool locked = held->second.locked;
-    forgetOwner(owner, held->first);
-    records_.erase(held);
+    forget(offset);
     if (locked)
-        unlock(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId));
+        unlock(shard(shardOf(fileId, recordId)), offset);
     settleClaims(fileId);
 }
 
 void LockFile::transferRecord(qint64 fileId, qint64 recordId, const void* from, const void* to)
 {
-    const auto held = records_.find(std::make_pair(fileId, recordId));
+    const qint64 offset = recordOffset(fileId, recordId);
+    const auto held = records_.find(offset);
     if (held == records_.end() || held->second.owner != from)
         return;
-    forgetOwner(from, held->first);
+    forgetOwner(offset, held->second);
+    std::vector<qint64>& mine = byOwner_[to];
     held->second.owner = to;
-    byOwner_[to].insert(held->first);
-}
-
-void LockFile::forgetOwner(const void* owner, const RecordKey& key)
-{
-    const auto mine = byOwner_.find(owner);
-    if (mine == byOwner_.end())
-        return;
-    mine->second.erase(key);
-    if (mine->second.empty())
-        byOwner_.erase(mine);
+    held->second.slot = mine.size();
+    mine.push_back(offset);
 }
 
 void LockFile::unlockAll(const void* owner)
 {
-    std::set<qint64> files;
+    std::unordered_set<qint64> files;
     if (const auto mine = byOwner_.find(owner); mine != byOwner_.end()) {
-        for (const RecordKey& key : mine->second) {
-            const auto held = records_.find(key);
-            if (held->second.locked)
-                unlock(shard(shardOf(key.first, key.second)), recordOffset(key.first, key.second));
-            records_.erase(held);
-            files.insert(key.first);
-        }
+        const std::vector<qint64> offsets = std::move(mine->second);
         byOwner_.erase(mine);
+        for (const qint64 offset : offsets) {
+            const auto held = records_.find(offset);
+            if (held->second.locked)
+                unlock(shard(shardOf(fileOf(offset), recordOf(offset))), offset);
+            records_.erase(held);
+            uncount(fileOf(offset));
+            files.insert(fileOf(offset));
+        }
     }
     for (auto refused = refused_.begin(); refused != refused_.end();)
         refused = refused->second == owner ? refused_.erase(refused) : std::next(refused);
@@ -277,13 +304,12 @@ void LockFile::unlockAll(const void* owner)
         const qint64 fileId = whole->first;
         // Records others of this process still have in hand get their own
         // locks while the file is still closed to everyone else.
-        for (auto held = records_.lower_bound(std::make_pair(fileId, qint64(0)));
-             held != records_.end() && held->first.first == fileId; ++held)
-            if (!held->second.locked) {
-                tryLock(shard(shardOf(fileId, held->first.second)), recordOffset(fileId, held->first.second),
-                    true);
-                held->second.locked = true;
-            }
+        if (holdsRecordOf(fileId))
+            for (auto& [offset, held] : records_)
+                if (fileOf(offset) == fileId && !held.locked) {
+                    tryLock(shard(shardOf(fileId, recordOf(offset))), offset, true);
+                    held.locked = true;
+                }
         if (holdsRecordOf(fileId)) {
             tryLock(descriptor_, kClaimsBase + fileId, false);
             claims_[fileId] = Claims::Shared;
@@ -299,17 +325,17 @@ void LockFile::unlockAll(const void* owner)
 
 bool LockFile::recordsLockedByOthers(qint64 fileId, const void* owner) const
 {
-    for (auto it = records_.lower_bound(std::make_pair(fileId, qint64(0)));
-         it != records_.end() && it->first.first == fileId; ++it)
-        if (it->second.owner != owner)
-            return true;
+    if (holdsRecordOf(fileId))
+        for (const auto& [offset, held] : records_)
+            if (fileOf(offset) == fileId && held.owner != owner)
+                return true;
     // Every other process holding a record of the file holds its claims byte.
     return lockedByOthers(descriptor_, kClaimsBase + fileId, 1);
 }
 
 bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const
 {
-    const auto held = records_.find(std::make_pair(fileId, recordId));
+    const auto held = records_.find(recordOffset(fileId, recordId));
     if (held != records_.end())
         return held->second.owner != owner;
     return lockedByOthers(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId), 1)

@@ -30,10 +30,11 @@
 // opened, so it always sits beside the lock file this process locks.
 
 #include <array>
+#include <cstddef>
 #include <map>
-#include <set>
 #include <memory>
-#include <utility>
+#include <unordered_map>
+#include <vector>
 
 #include <QString>
 
@@ -91,7 +92,14 @@ private:
     static int shardOf(qint64 fileId, qint64 recordId);
     // The descriptor of a shard (created when missing).
     int shard(int index) const;
-    void forgetOwner(const void* owner, const std::pair<qint64, qint64>& key);
+    struct Held;
+    void remember(qint64 offset, const void* owner, bool locked);
+    // Takes the record off its owner's list (the list's last record takes its
+    // place, so a long transaction's list never shifts).
+    void forgetOwner(qint64 offset, Held& held);
+    // Forgets the record altogether (its lock is the caller's).
+    void forget(qint64 offset);
+    void uncount(qint64 fileId);
     // Takes the claims byte shared for a record claim; false when another
     // process's transaction holds the file.
     bool claimShared(qint64 fileId);
@@ -110,16 +118,22 @@ private:
     int folder_ = -1;
     int descriptor_ = -1;
     mutable std::array<int, kRecordShards> shards_;
-    using RecordKey = std::pair<qint64, qint64>; // file id, record id
+    // Records held by this process, by their lock offset (file id and record
+    // id in one number). A posting claims two records a row and keeps them
+    // to its commit, so every step here is constant time: hashed, and each
+    // owner's list is unordered, each record knowing its slot in it.
     struct Held {
         const void* owner = nullptr;
         // Locked in its shard; a record of a file held whole is not.
         bool locked = false;
+        std::size_t slot = 0; // in byOwner_[owner]
     };
-    std::map<RecordKey, Held> records_;
-    // The same locks by owner, so that releasing one owner's locks does not
+    std::unordered_map<qint64, Held> records_;
+    // The same records by owner, so that releasing one owner's locks does not
     // walk every lock a long transaction has gathered.
-    std::map<const void*, std::set<RecordKey>> byOwner_;
+    std::unordered_map<const void*, std::vector<qint64>> byOwner_;
+    // How many records of each file (by id) records_ holds.
+    std::unordered_map<qint64, qint64> heldInFile_;
     std::map<qint64, OpenCount> opens_;
     std::map<qint64, Claims> claims_;
     // Files held whole, and files a transaction could not hold (asked once
