@@ -44,12 +44,17 @@ namespace {
         GuardRecordErrors(table, QLatin1String(file), { { file, description } });
     }
 
-    // Whether the host line under table is the line.
-    bool locateLine(TtbTable& lines, const BillingLine& line)
+    // Moves to the host's line as it was read; false when the host has
+    // since removed it or given its place another line.
+    bool sameLine(TtbTable& lines, const BillingLine& line)
     {
-        return lines.Locate(QStringLiteral("IICUST;IICONT;IIGDATE;IIGSEQ;IISEQ"),
-            QVariantList { line.customer, line.contract, line.generated, line.generation, line.sequence },
-            loCaseInsensitive);
+        if (!lines.BookmarkValid(line.record))
+            return false;
+        lines.GotoBookmark(line.record);
+        return text(lines, "IICUST") == line.customer && text(lines, "IICONT") == line.contract
+            && fieldOf(lines, "IIGDATE").AsDate() == line.generated
+            && fieldOf(lines, "IIGSEQ").AsInteger() == line.generation
+            && fieldOf(lines, "IISEQ").AsInteger() == line.sequence;
     }
 
 }
@@ -131,6 +136,7 @@ void BillingSalesUpdate::Load()
         if (line.standardItem.isEmpty() || fieldOf(lines, "IIMISC").AsInteger() != 0
             || (!jobItems_ && !line.job.trimmed().isEmpty()))
             continue;
+        line.record = lines.GetBookmark();
         line.customer = text(lines, "IICUST");
         line.contract = text(lines, "IICONT");
         line.generated = fieldOf(lines, "IIGDATE").AsDate();
@@ -350,7 +356,7 @@ void BillingSalesUpdate::markTaken(const QString& failure)
             session_, billing_.HostBLIFolder + QStringLiteral("Billed.bli"), lines, billingLineRecordType);
         TransactionGuard transaction(*lines.Database());
         for (const BillingLine& line : Lines) {
-            if (!line.taken || !locateLine(lines, line))
+            if (!line.taken || !sameLine(lines, line))
                 continue;
             lines.Edit();
             fieldOf(lines, "IIMISC").SetAsInteger(1);
