@@ -60,17 +60,16 @@ namespace {
         GuardRecordErrors(table, QLatin1String(file), { { file, description } });
     }
 
-    // Moves to the host's line as it was read; false when the host has
-    // since removed it or given its place another line.
-    bool sameLine(TtbTable& lines, const BillingLine& line)
+    // The key of the host line under table.
+    QString keyOfLine(const TtbTable& lines)
     {
-        if (!lines.BookmarkValid(line.record))
-            return false;
-        lines.GotoBookmark(line.record);
-        return text(lines, "IICUST") == line.customer && text(lines, "IICONT") == line.contract
-            && fieldOf(lines, "IIGDATE").AsDate() == line.generated
-            && fieldOf(lines, "IIGSEQ").AsInteger() == line.generation
-            && fieldOf(lines, "IISEQ").AsInteger() == line.sequence;
+        BillingLine line;
+        line.customer = text(lines, "IICUST");
+        line.contract = text(lines, "IICONT");
+        line.generated = fieldOf(lines, "IIGDATE").AsDate();
+        line.generation = fieldOf(lines, "IIGSEQ").AsInteger();
+        line.sequence = fieldOf(lines, "IISEQ").AsInteger();
+        return BillingLineKey(line);
     }
 
 }
@@ -152,7 +151,6 @@ void BillingSalesUpdate::Load()
         if (line.standardItem.isEmpty() || fieldOf(lines, "IIMISC").AsInteger() != 0
             || (!jobItems_ && !line.job.trimmed().isEmpty()))
             continue;
-        line.record = lines.GetBookmark();
         line.customer = text(lines, "IICUST");
         line.contract = text(lines, "IICONT");
         line.generated = fieldOf(lines, "IIGDATE").AsDate();
@@ -406,9 +404,15 @@ void BillingSalesUpdate::markTaken(const QString& failure)
         const ScopedFlag ownerNameInUse(BillingOwnerNameInUse);
         const OwnerNameWrite write(
             session_, billing_.HostBLIFolder + QStringLiteral("Billed.bli"), lines, billingLineRecordType);
+        QSet<QString> taken;
+        for (const BillingLine& line : Lines)
+            if (line.taken)
+                taken.insert(BillingLineKey(line));
         TransactionGuard transaction(*lines.Database());
-        for (const BillingLine& line : Lines) {
-            if (!line.taken || !sameLine(lines, line))
+        // One pass over the host's lines finds them all: a search per line
+        // would cost a read of the file each.
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (fieldOf(lines, "IIMISC").AsInteger() != 0 || !taken.contains(keyOfLine(lines)))
                 continue;
             lines.Edit();
             fieldOf(lines, "IIMISC").SetAsInteger(1);

@@ -19,8 +19,6 @@
 #include <QSet>
 #include <QString>
 
-#include "platform/db/DataSet.h"
-
 class TKQBLDM;
 class TQZDM;
 class VendorSession;
@@ -38,8 +36,6 @@ struct BillingLine {
     // Set once the line is booked (or found booked) or cleared; marked in
     // the host by the next write.
     bool taken = false;
-    // Where the host's line stands, so that marking it needs no search.
-    TBookmark record;
 };
 
 // The unit values of a billing line's stock row: cost (d) and the value the
