@@ -10,6 +10,7 @@
 #include "data/host/UKQBLDM.h"
 #include "inventory/ItemMasterRules.h"
 #include "platform/core/Errors.h"
+#include "platform/db/CaseFoldedKeys.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 
@@ -89,6 +90,7 @@ BillingItemsResult SendItemsToBilling(TtbDatabase& database, TKQBLDM& billing, V
         session, billing.HostBLSFolder + QStringLiteral("Standard.bls"), standard, standardItemRecordType);
 
     BillingItemsResult result;
+    CaseFoldedKeys standardByItem(standard, QStringLiteral("ITEM"));
     const int total = items.RecordCount();
     int done = 0;
     for (; !items.Eof(); items.Next()) {
@@ -99,7 +101,7 @@ BillingItemsResult SendItemsToBilling(TtbDatabase& database, TKQBLDM& billing, V
         const QString revenueAccount = !itemClass.isEmpty() && classes.FindKey({ itemClass })
             ? FormatGLBase(text(classes, "revaccount"))
             : QString();
-        if (standard.Locate(QStringLiteral("ITEM"), reference, loCaseInsensitive)) {
+        if (standardByItem.Locate(reference)) {
             standard.Edit();
             writeItemFields(standard, items, revenueAccount, price, false);
             standard.Post();
@@ -111,6 +113,7 @@ BillingItemsResult SendItemsToBilling(TtbDatabase& database, TKQBLDM& billing, V
             fieldOf(standard, "ITEM").SetAsString(reference);
             writeItemFields(standard, items, revenueAccount, price, true);
             standard.Post();
+            standardByItem.AddCurrent();
             ++result.added;
         } catch (const std::exception&) {
             // The host refused this record; the message counts it and the

@@ -1,5 +1,8 @@
 #include "hostexchange/BillingSales.h"
 
+#include <optional>
+
+#include <QHash>
 #include <QVariantList>
 
 #include "data/FolderSettings.h"
@@ -38,18 +41,35 @@ namespace {
 
     QString trimmed(const TtbTable& table, const char* field) { return text(table, field).trimmed(); }
 
+    // An item's or an item location's figures as the run has moved them.
+    struct StockFigures {
+        QString item, location;
+        double quantity = 0, value = 0;
+        bool exists = true;
+    };
+
+    // The accounts of one item at one location.
+    struct RowAccounts {
+        QString debit, credit;
+        bool noCostAccount = false;
+    };
+
     void openGuarded(TtbTable& table, const char* file, const char* index, const char* description)
     {
         OpenTableOn(table, file, index);
         GuardRecordErrors(table, QLatin1String(file), { { file, description } });
     }
 
-    // Whether the host line under table is the line.
-    bool locateLine(TtbTable& lines, const BillingLine& line)
+    // The key of the host line under table.
+    QString keyOfLine(const TtbTable& lines)
     {
-        return lines.Locate(QStringLiteral("IICUST;IICONT;IIGDATE;IIGSEQ;IISEQ"),
-            QVariantList { line.customer, line.contract, line.generated, line.generation, line.sequence },
-            loCaseInsensitive);
+        BillingLine line;
+        line.customer = text(lines, "IICUST");
+        line.contract = text(lines, "IICONT");
+        line.generated = fieldOf(lines, "IIGDATE").AsDate();
+        line.generation = fieldOf(lines, "IIGSEQ").AsInteger();
+        line.sequence = fieldOf(lines, "IISEQ").AsInteger();
+        return BillingLineKey(line);
     }
 
 }
@@ -207,6 +227,10 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
         OpenTableOn(classes, "icclass", "class");
         inventory::OpenLayerTable(layers);
         GuardRecordErrors(layers, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+        QHash<QString, std::optional<double>> conversions;
+        QHash<QString, StockFigures> rowFigures;
+        QHash<QString, StockFigures> itemFigures;
+        QHash<QString, RowAccounts> accountsByRow;
 
         for (BillingLine& line : Lines) {
             if (line.taken || line.location.trimmed().isEmpty() || Status(line).startsWith(QStringLiteral("Missing")))
@@ -221,22 +245,38 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             }
             const QString location = line.location.trimmed().toUpper();
             const bool jobIssue = jobIssues_ && !line.job.trimmed().isEmpty();
-            const double quantity
-                = units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, line.unit },
-                      loCaseInsensitive)
-                ? line.units * number(units, "conversionfactor")
-                : line.units;
+            const QString unitKey = item + QLatin1Char('|') + line.unit.toUpper();
+            auto factor = conversions.constFind(unitKey);
+            if (factor == conversions.constEnd())
+                factor = conversions.insert(unitKey,
+                    units.Locate(QStringLiteral("itemcode;alternativeuom"), QVariantList { item, line.unit },
+                        loCaseInsensitive)
+                        ? std::optional<double>(number(units, "conversionfactor"))
+                        : std::nullopt);
+            const double quantity = factor.value() ? line.units * *factor.value() : line.units;
 
-            const bool rowExists = rows.FindKey({ item, location });
+            const QString rowKey = item + QLatin1Char('|') + location;
+            auto row = rowFigures.find(rowKey);
+            if (row == rowFigures.end()) {
+                StockFigures read { item, location };
+                read.exists = rows.FindKey({ item, location });
+                if (read.exists) {
+                    read.quantity = number(rows, "qtyonhand");
+                    read.value = number(rows, "valueonhand");
+                }
+                row = rowFigures.insert(rowKey, read);
+            }
+            auto whole = itemFigures.find(item);
+            if (whole == itemFigures.end())
+                whole = itemFigures.insert(
+                    item, { item, QString(), number(items, "quantityonhand"), number(items, "valueonhand") });
             const int method = fieldOf(items, "costingmethod").AsInteger();
             BillingStockFigures figures;
             figures.costingMethod = method;
-            if (rowExists) {
-                figures.locationQuantity = number(rows, "qtyonhand");
-                figures.locationValue = number(rows, "valueonhand");
-            }
-            figures.itemQuantity = number(items, "quantityonhand");
-            figures.itemValue = number(items, "valueonhand");
+            figures.locationQuantity = row->quantity;
+            figures.locationValue = row->value;
+            figures.itemQuantity = whole->quantity;
+            figures.itemValue = whole->value;
             figures.mostRecentCost = number(items, "mostrecentcost");
             figures.standardCost = number(items, "standardcost");
             const BillingUnitValues unit = BillingCostingRule(figures);
@@ -244,17 +284,23 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             const double b = unit.markup;
 
             // Accounts of the location and the item's class.
-            locations.FindKey({ location });
-            const QString prefix = trimmed(locations, "prefix");
-            const QString itemClass = trimmed(items, "class");
-            const bool hasClass = !itemClass.isEmpty() && classes.FindKey({ itemClass });
-            const QString classStock = hasClass ? trimmed(classes, "stockaccount") : QString();
-            const QString classCost = hasClass ? trimmed(classes, "costaccount") : QString();
-            const QString stock = classStock.isEmpty() ? stockAccount_ : classStock;
-            const QString cost = classCost.isEmpty() ? costAccount_ : classCost;
-            const QString credit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + stock));
-            QString debit = FormatGLAccount(PrefixBalanceSheetAccount(prefix + cost));
-            if (jobIssue && cost.isEmpty()) {
+            auto accounts = accountsByRow.constFind(rowKey);
+            if (accounts == accountsByRow.constEnd()) {
+                locations.FindKey({ location });
+                const QString prefix = trimmed(locations, "prefix");
+                const QString itemClass = trimmed(items, "class");
+                const bool hasClass = !itemClass.isEmpty() && classes.FindKey({ itemClass });
+                const QString classStock = hasClass ? trimmed(classes, "stockaccount") : QString();
+                const QString classCost = hasClass ? trimmed(classes, "costaccount") : QString();
+                const QString stock = classStock.isEmpty() ? stockAccount_ : classStock;
+                const QString cost = classCost.isEmpty() ? costAccount_ : classCost;
+                accounts = accountsByRow.insert(rowKey,
+                    { FormatGLAccount(PrefixBalanceSheetAccount(prefix + cost)),
+                        FormatGLAccount(PrefixBalanceSheetAccount(prefix + stock)), cost.isEmpty() });
+            }
+            const QString credit = accounts->credit;
+            QString debit = accounts->debit;
+            if (jobIssue && accounts->noCostAccount) {
                 // A job issue is posted with the accounts worked out so far
                 // when the job's account cannot be found.
                 try {
@@ -299,23 +345,33 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             const double booked = number(trans, "cost");
             counters << fieldOf(trans, "counter").AsLargeInt();
 
-            if (rows.FindKey({ item, location })) {
+            row->quantity -= quantity;
+            row->value += booked;
+            whole->quantity -= quantity;
+            whole->value += booked;
+            line.taken = true;
+        }
+        // The running figures are stored once each: the lines read them
+        // from memory, so a run writes an item and an item location once
+        // however many lines it books.
+        for (auto row = rowFigures.cbegin(); row != rowFigures.cend(); ++row) {
+            if (row->exists && rows.FindKey({ row->item, row->location })) {
                 rows.Edit();
-                set(rows, "qtyonhand", number(rows, "qtyonhand") - quantity);
-                set(rows, "valueonhand", number(rows, "valueonhand") + booked);
             } else {
                 rows.Append();
-                fieldOf(rows, "itemcode").SetAsString(item);
-                fieldOf(rows, "location").SetAsString(location);
-                set(rows, "qtyonhand", -quantity);
-                set(rows, "valueonhand", booked);
+                fieldOf(rows, "itemcode").SetAsString(row->item);
+                fieldOf(rows, "location").SetAsString(row->location);
             }
+            set(rows, "qtyonhand", row->quantity);
+            set(rows, "valueonhand", row->value);
             rows.Post();
+        }
+        for (auto whole = itemFigures.cbegin(); whole != itemFigures.cend(); ++whole) {
+            items.FindKey({ whole->item });
             items.Edit();
-            set(items, "quantityonhand", number(items, "quantityonhand") - quantity);
-            set(items, "valueonhand", number(items, "valueonhand") + booked);
+            set(items, "quantityonhand", whole->quantity);
+            set(items, "valueonhand", whole->value);
             items.Post();
-            line.taken = true;
         }
         transaction.Commit();
     } catch (const std::exception&) {
@@ -348,9 +404,15 @@ void BillingSalesUpdate::markTaken(const QString& failure)
         const ScopedFlag ownerNameInUse(BillingOwnerNameInUse);
         const OwnerNameWrite write(
             session_, billing_.HostBLIFolder + QStringLiteral("Billed.bli"), lines, billingLineRecordType);
+        QSet<QString> taken;
+        for (const BillingLine& line : Lines)
+            if (line.taken)
+                taken.insert(BillingLineKey(line));
         TransactionGuard transaction(*lines.Database());
-        for (const BillingLine& line : Lines) {
-            if (!line.taken || !locateLine(lines, line))
+        // One pass over the host's lines finds them all: a search per line
+        // would cost a read of the file each.
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (fieldOf(lines, "IIMISC").AsInteger() != 0 || !taken.contains(keyOfLine(lines)))
                 continue;
             lines.Edit();
             fieldOf(lines, "IIMISC").SetAsInteger(1);

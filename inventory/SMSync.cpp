@@ -142,6 +142,7 @@ void TSMSyncDm::run()
     GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
+    parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR"));
 
     partRecordLocation_.clear();
     for (locations_.First(); !locations_.Eof(); locations_.Next())
@@ -163,7 +164,7 @@ void TSMSyncDm::run()
 
 bool TSMSyncDm::findPart(const QString& item)
 {
-    return sm_.SMItems.Locate(QStringLiteral("PARTNBR"), item, loCaseInsensitive);
+    return parts_->Locate(item);
 }
 
 void TSMSyncDm::syncItem()
@@ -266,7 +267,10 @@ void TSMSyncDm::SyncPart(const QString& item)
         set(parts, "STANDARDCOST", number(items_, "standardcost"));
         set(parts, "LASTPRICE", number(items_, "mostrecentcost"));
     }
+    const bool added = parts.State() == TDataSetState::dsInsert;
     parts.Post();
+    if (added)
+        parts_->AddCurrent();
 }
 
 void TSMSyncDm::AddMissingItemLocations(const QString& item)

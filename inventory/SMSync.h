@@ -11,12 +11,14 @@
 // however it ends.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QDate>
 #include <QString>
 #include <QStringList>
 
+#include "platform/db/CaseFoldedKeys.h"
 #include "platform/db/Table.h"
 
 class TKQSMDM;
@@ -91,6 +93,8 @@ private:
     QString partRecordLocation_;
     QStringList log_;
     TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_;
+    // The parts by number, read once per run.
+    std::unique_ptr<CaseFoldedKeys> parts_;
 };
 
 }
