@@ -266,6 +266,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     batches.Open();
     lines.Open();
     IssueAccountMemo accounts;
+    // The lines written leave the items' costs and the locations' stock as they were.
+    IssuePricingMemo pricing;
     QHash<QString, QString> debitAccounts;
     QHash<QString, bool> layeredItems;
     QList<int> created;
@@ -293,7 +295,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             const QString location = issueImportField(line, 2).left(10);
             setImportedIssue(lines, "location", location);
             setImportedIssue(lines, "itemcode", item);
-            IssueItemChosen(lines);
+            IssueItemChosen(lines, &pricing);
             double quantity = 0;
             issueNumberText(issueImportField(line, 4), &quantity);
             setImportedIssue(lines, "quantity", quantity);
@@ -342,7 +344,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
             const QDate issueDate = issueImportDate(issueImportField(line, 15), dateFormat_);
             setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
-            RecalcIssueValues(lines, AverageCostForm::BothAboveZero);
+            RecalcIssueValues(lines, AverageCostForm::BothAboveZero, &pricing);
             // The import's issue value is the unit cost's, unrounded.
             setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
             SetIssueAccounts(lines, &accounts);
