@@ -116,7 +116,8 @@ namespace {
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
     {
-        issue.FieldByName(QLatin1String(field)).SetValue(value);
+        // By the literal's place: no name converted a field a line.
+        issue.FieldByLatin1(field).SetValue(value);
     }
 
 }

@@ -24,12 +24,12 @@ namespace {
 
     QString issueText(const TDataSet& issue, const char* field)
     {
-        return issue.FieldByName(QLatin1String(field)).AsString();
+        return issue.FieldByLatin1(field).AsString();
     }
 
     double issueNumber(const TDataSet& issue, const char* field)
     {
-        return issue.FieldByName(QLatin1String(field)).AsFloat();
+        return issue.FieldByLatin1(field).AsFloat();
     }
 
     // Positions the item master on the item; whether it is on file.
