@@ -116,7 +116,8 @@ namespace {
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
     {
-        issue.FieldByName(QLatin1String(field)).SetValue(value);
+        // By the literal's place: no name converted a field a line.
+        issue.FieldByLatin1(field).SetValue(value);
     }
 
 }
@@ -266,6 +267,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     batches.Open();
     lines.Open();
     IssueAccountMemo accounts;
+    // The lines written leave the items' costs and the locations' stock as they were.
+    IssuePricingMemo pricing;
     QHash<QString, QString> debitAccounts;
     QHash<QString, bool> layeredItems;
     QList<int> created;
@@ -293,7 +296,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             const QString location = issueImportField(line, 2).left(10);
             setImportedIssue(lines, "location", location);
             setImportedIssue(lines, "itemcode", item);
-            IssueItemChosen(lines);
+            IssueItemChosen(lines, &pricing);
             double quantity = 0;
             issueNumberText(issueImportField(line, 4), &quantity);
             setImportedIssue(lines, "quantity", quantity);
@@ -342,7 +345,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
             const QDate issueDate = issueImportDate(issueImportField(line, 15), dateFormat_);
             setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
-            RecalcIssueValues(lines, AverageCostForm::BothAboveZero);
+            RecalcIssueValues(lines, AverageCostForm::BothAboveZero, &pricing);
             // The import's issue value is the unit cost's, unrounded.
             setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
             SetIssueAccounts(lines, &accounts);

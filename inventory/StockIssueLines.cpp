@@ -24,12 +24,12 @@ namespace {
 
     QString issueText(const TDataSet& issue, const char* field)
     {
-        return issue.FieldByName(QLatin1String(field)).AsString();
+        return issue.FieldByLatin1(field).AsString();
     }
 
     double issueNumber(const TDataSet& issue, const char* field)
     {
-        return issue.FieldByName(QLatin1String(field)).AsFloat();
+        return issue.FieldByLatin1(field).AsFloat();
     }
 
     // Positions the item master on the item; whether it is on file.
@@ -54,43 +54,91 @@ namespace {
 
 }
 
+namespace {
+
+    double averageCostOf(const IssuePricingMemo::Location& at, AverageCostForm form)
+    {
+        if (!at.found)
+            return 0;
+        const bool fits = form == AverageCostForm::BothAboveZero ? at.quantity > 0 && at.value > 0
+                                                                 : at.quantity != 0 && at.value != 0;
+        return fits ? at.value / at.quantity : 0;
+    }
+
+    double unitCostByMethod(int method, double standardCost, double lastCost, double average)
+    {
+        if (method == standardCostMethod)
+            return standardCost;
+        if (method == lastCostMethod)
+            return lastCost;
+        return average != 0 ? average : lastCost;
+    }
+
+}
+
+const IssuePricingMemo::Item& IssuePricingMemo::ItemOf(const QString& item)
+{
+    if (const auto found = items_.constFind(item); found != items_.constEnd())
+        return *found;
+    Item facts;
+    if (findIssueItem(item)) {
+        const TtbTable& items = QZDM->Items;
+        facts.found = true;
+        facts.method = itemCostingMethod();
+        facts.standardCost = itemNumber("standardcost");
+        facts.lastCost = itemNumber("mostrecentcost");
+        facts.description = items.FieldByName(QStringLiteral("itemdescription")).AsString();
+        facts.unit = items.FieldByName(QStringLiteral("stockinguom")).AsString();
+    }
+    return *items_.insert(item, facts);
+}
+
+const IssuePricingMemo::Location& IssuePricingMemo::LocationOf(const QString& item, const QString& location)
+{
+    const QString key = item + QChar(0x1f) + location;
+    if (const auto found = locations_.constFind(key); found != locations_.constEnd())
+        return *found;
+    Location figures;
+    if (findItemLocation(item, location)) {
+        const TtbTable& locations = QZDM->ItemLocations;
+        figures.found = true;
+        figures.quantity = locations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
+        figures.value = locations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
+    }
+    return *locations_.insert(key, figures);
+}
+
 double LocationAverageCost(const QString& item, const QString& location, AverageCostForm form)
 {
-    if (!findItemLocation(item, location))
-        return 0;
-    const TtbTable& locations = QZDM->ItemLocations;
-    const double quantity = locations.FieldByName(QStringLiteral("qtyonhand")).AsFloat();
-    const double value = locations.FieldByName(QStringLiteral("valueonhand")).AsFloat();
-    const bool fits
-        = form == AverageCostForm::BothAboveZero ? quantity > 0 && value > 0 : quantity != 0 && value != 0;
-    return fits ? value / quantity : 0;
+    IssuePricingMemo once;
+    return averageCostOf(once.LocationOf(item, location), form);
 }
 
 double UnitCostByMethod(const TDataSet& item, double average)
 {
     const int method = item.FieldByName(QStringLiteral("costingmethod")).AsInteger();
     const double lastCost = item.FieldByName(QStringLiteral("mostrecentcost")).AsFloat();
-    if (method == standardCostMethod)
-        return item.FieldByName(QStringLiteral("standardcost")).AsFloat();
-    if (method == lastCostMethod)
-        return lastCost;
-    return average != 0 ? average : lastCost;
+    const double standardCost
+        = method == standardCostMethod ? item.FieldByName(QStringLiteral("standardcost")).AsFloat() : 0;
+    return unitCostByMethod(method, standardCost, lastCost, average);
 }
 
-void IssueItemChosen(TDataSet& issue)
+void IssueItemChosen(TDataSet& issue, IssuePricingMemo* memo)
 {
     const QString item = issueText(issue, "itemcode");
     if (IsBlank(item))
         return;
+    IssuePricingMemo ownMemo;
+    IssuePricingMemo& known = memo != nullptr ? *memo : ownMemo;
     issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(0);
-    const double average = LocationAverageCost(item, issueText(issue, "location"));
+    const double average
+        = averageCostOf(known.LocationOf(item, issueText(issue, "location")), AverageCostForm::BothAboveZero);
     // A missing item is not refused here: the line keeps what it has.
-    if (findIssueItem(item)) {
-        issue.FieldByName(QStringLiteral("description"))
-            .SetAsString(QZDM->Items.FieldByName(QStringLiteral("itemdescription")).AsString());
-        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(UnitCostByMethod(QZDM->Items, average));
-        const QString unit = QZDM->Items.FieldByName(QStringLiteral("stockinguom")).AsString();
-        issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(unit) ? QStringLiteral("each") : unit);
+    if (const IssuePricingMemo::Item& facts = known.ItemOf(item); facts.found) {
+        issue.FieldByName(QStringLiteral("description")).SetAsString(facts.description);
+        issue.FieldByName(QStringLiteral("unitcost"))
+            .SetAsFloat(unitCostByMethod(facts.method, facts.standardCost, facts.lastCost, average));
+        issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(facts.unit) ? QStringLiteral("each") : facts.unit);
     } else {
         issue.FieldByName(QStringLiteral("uom")).SetAsString(QStringLiteral("each"));
     }
@@ -105,7 +153,7 @@ void IssueItemChosen(TDataSet& issue)
     issue.FieldByName(QStringLiteral("creditac")).SetAsString(QString());
 }
 
-void RecalcIssueValues(TDataSet& issue, AverageCostForm form)
+void RecalcIssueValues(TDataSet& issue, AverageCostForm form, IssuePricingMemo* memo)
 {
     TField& factorField = issue.FieldByName(QStringLiteral("conversionfactor"));
     if (factorField.AsFloat() == 0) {
@@ -117,10 +165,12 @@ void RecalcIssueValues(TDataSet& issue, AverageCostForm form)
     const double markedUp = issueNumber(issue, "markeduprate");
     const double issueValue = factor * quantity * (markedUp != 0 ? markedUp : issueNumber(issue, "unitcost"));
     const QString item = issueText(issue, "itemcode");
-    double costRate = LocationAverageCost(item, issueText(issue, "location"), form);
-    if (costRate == 0 && findIssueItem(item))
-        costRate = itemCostingMethod() == standardCostMethod ? itemNumber("standardcost")
-                                                             : itemNumber("mostrecentcost");
+    IssuePricingMemo ownMemo;
+    IssuePricingMemo& known = memo != nullptr ? *memo : ownMemo;
+    double costRate = averageCostOf(known.LocationOf(item, issueText(issue, "location")), form);
+    if (costRate == 0)
+        if (const IssuePricingMemo::Item& facts = known.ItemOf(item); facts.found)
+            costRate = facts.method == standardCostMethod ? facts.standardCost : facts.lastCost;
     const std::pair<const char*, double> values[]
         = { { "extendedcost", RoundCurrency(factor * quantity * costRate) },
               { "issuevalue", RoundCurrency(issueValue) } };

@@ -35,6 +35,30 @@ private:
     QHash<QString, QString> stockAccounts_;
 };
 
+// The item-master facts and item-location figures a run's pricing has met,
+// so that a run of many lines on few items reads each item and location once
+// instead of four times a line. Lives for one run whose lines do not change
+// the items' costs nor the locations' quantity and value on hand.
+class IssuePricingMemo final {
+public:
+    struct Item {
+        bool found = false;
+        int method = 0;
+        double standardCost = 0, lastCost = 0;
+        QString description, unit;
+    };
+    struct Location {
+        bool found = false;
+        double quantity = 0, value = 0;
+    };
+    const Item& ItemOf(const QString& item);
+    const Location& LocationOf(const QString& item, const QString& location);
+
+private:
+    QHash<QString, Item> items_;
+    QHash<QString, Location> locations_;
+};
+
 // When the location's figures give the average cost behind an issue line's
 // extended cost: both quantity and value on hand above 0 (the requisitions'
 // issue run and the issue import), or both not zero (the issue entry window).
@@ -55,13 +79,14 @@ double UnitCostByMethod(const TDataSet& item, double average);
 // when that is 0, the most recent cost), the item's description, its
 // stocking unit ("each" when blank) with factor 1, the job's price list when
 // the line has a job, and the credit account cleared (filled on store).
-void IssueItemChosen(TDataSet& issue);
+// memo, when given, answers the item and location reads.
+void IssueItemChosen(TDataSet& issue, IssuePricingMemo* memo = nullptr);
 
 // Issue value (factor x quantity x marked-up rate, or unit cost when there is
 // no mark-up) and extended cost (factor x quantity x the location average in
 // the caller's form, else standard cost for method 2, else most recent cost),
 // four decimals, written only when they change. A factor of 0 becomes 1.
-void RecalcIssueValues(TDataSet& issue, AverageCostForm form);
+void RecalcIssueValues(TDataSet& issue, AverageCostForm form, IssuePricingMemo* memo = nullptr);
 
 // Fills blank debit and credit accounts (job cost account, equipment account,
 // the item's stock account at the location) and the intercompany accounts
