@@ -119,7 +119,7 @@ TClientDataSet& hostListOf(inventory::IssuesByMaster window, int items)
         list = std::make_unique<TClientDataSet>();
         list->AddFieldDef(code, TFieldType::ftString, 10);
         list->AddFieldDef(description, TFieldType::ftString, 30);
-        list->AddIndex(QStringLiteral("byCode"), code);
+        list->AddIndex(QStringLiteral("byCode"), code, ixCaseInsensitive);
         list->CreateDataSet();
         for (int n = 1; n <= items; ++n) {
             list->Append();
