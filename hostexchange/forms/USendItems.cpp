@@ -24,7 +24,6 @@ Tsenditems::Tsenditems(TtbDatabase& database, TKQBLDM& billing, VendorSession& s
 {
     setObjectName(QStringLiteral("senditems"));
     setWindowTitle(QStringLiteral("Send Items to Billing"));
-    setAttribute(Qt::WA_DeleteOnClose);
     auto* options = new QGroupBox(QStringLiteral("Send to Billing Unit Price Field"), this);
     options->setObjectName(QStringLiteral("POptionsLst"));
     POptionsLst = new QButtonGroup(this);

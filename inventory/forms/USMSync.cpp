@@ -49,7 +49,6 @@ TSMSync::TSMSync(TQZDM& module, TKQSMDM& serviceParts, QWidget* parent)
 {
     setObjectName(QStringLiteral("SMSync"));
     setWindowTitle(QStringLiteral("Service Management Synchronization"));
-    setAttribute(Qt::WA_DeleteOnClose);
 
     auto* costs = new QGroupBox(QStringLiteral("Cost Transactions"), this);
     TransDate = new QDateEdit(QDate::currentDate(), costs);

@@ -1,9 +1,13 @@
 #include "platform/ui/DBDateEdit.h"
 
 #include <QCalendarWidget>
+#include <QCoreApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 
 #include "platform/db/Field.h"
 #include "platform/db/FormatSettings.h"
@@ -13,6 +17,25 @@ namespace {
 // The lowest date stands for "no date" and shows as a blank.
 const QDate blankDate(1752, 9, 14);
 
+}
+
+void DropDownCalendar(QDateEdit& edit)
+{
+    if (!edit.calendarPopup() || edit.isReadOnly())
+        return;
+    // The box finds its arrow as a combo box's: the same hit test here.
+    QStyleOptionComboBox option;
+    option.initFrom(&edit);
+    option.editable = true;
+    option.subControls = QStyle::SC_All;
+    const QPointF arrow
+        = edit.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, &edit).center();
+    QMouseEvent press(QEvent::MouseButtonPress, arrow, edit.mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+        Qt::NoModifier);
+    QCoreApplication::sendEvent(&edit, &press);
+    QMouseEvent release(
+        QEvent::MouseButtonRelease, arrow, edit.mapToGlobal(arrow), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&edit, &release);
 }
 
 TDBDateEdit::TDBDateEdit(QWidget* parent)
@@ -68,8 +91,7 @@ void TDBDateEdit::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_F4 && !isReadOnly()) {
         // F4 opens the calendar as the list controls open their lists.
-        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::AltModifier);
-        QDateEdit::keyPressEvent(&down);
+        DropDownCalendar(*this);
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)

@@ -8,6 +8,10 @@
 
 #include "platform/ui/FieldBinding.h"
 
+// Opens the calendar of a date box with a calendar pop-up, as a click on its
+// arrow does (F4 of the date boxes; the box itself has no key for it).
+void DropDownCalendar(QDateEdit& edit);
+
 class TDBDateEdit final : public QDateEdit, public FieldBinding {
     Q_OBJECT
 public:

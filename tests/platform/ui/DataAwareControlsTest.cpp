@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include <QCalendarWidget>
 #include <QRadioButton>
 #include <QTest>
 #include <QVBoxLayout>
@@ -234,6 +235,10 @@ TEST(DBDateEdit, BlankAndTypedDates)
     date->setDate(QDate(2024, 2, 29));
     form.other->setFocus();
     EXPECT_EQ(data.orders.FieldByName("podate").AsDate(), QDate(2024, 2, 29));
+
+    QTest::keyClick(date, Qt::Key_F4);
+    EXPECT_TRUE(date->calendarWidget()->isVisible()) << "F4 opens the calendar";
+    date->calendarWidget()->window()->hide();
 
     date->setFocus();
     date->selectAll();
