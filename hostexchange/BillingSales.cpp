@@ -232,7 +232,10 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
         QHash<QString, StockFigures> itemFigures;
         QHash<QString, RowAccounts> accountsByRow;
 
+        int done = 0;
         for (BillingLine& line : Lines) {
+            if (OnProgress)
+                OnProgress(++done, int(Lines.size()));
             if (line.taken || line.location.trimmed().isEmpty() || Status(line).startsWith(QStringLiteral("Missing")))
                 continue;
             const QString item = itemByReference_.value(line.standardItem.trimmed().toUpper());
@@ -408,6 +411,8 @@ void BillingSalesUpdate::markTaken(const QString& failure)
         for (const BillingLine& line : Lines)
             if (line.taken)
                 taken.insert(BillingLineKey(line));
+        if (OnMarking)
+            OnMarking(int(taken.size()));
         TransactionGuard transaction(*lines.Database());
         // One pass over the host's lines finds them all: a search per line
         // would cost a read of the file each.

@@ -11,6 +11,7 @@
 // marked in the host. So a run that ends between the stock posting and the
 // host marks is finished by the next one without a second posting.
 
+#include <functional>
 #include <vector>
 
 #include <QDate>
@@ -86,6 +87,11 @@ public:
 
     // Step 4: marks every line whose standard item is no item's code.
     void Clear();
+
+    // For the window while a step works: one call per line the posting
+    // reads, then the number of lines about to be marked in the host.
+    std::function<void(int done, int total)> OnProgress;
+    std::function<void(int lines)> OnMarking;
 
 private:
     // Marks the lines taken in the host; throws failure when it cannot.

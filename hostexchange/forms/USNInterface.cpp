@@ -1,15 +1,17 @@
 #include "hostexchange/forms/USNInterface.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -19,9 +21,13 @@
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "hostexchange/BillingSales.h"
-#include "platform/db/FieldAccess.h"
+#include "platform/ui/DBDateEdit.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
+#include "platform/ui/Help.h"
+#include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
@@ -31,14 +37,25 @@ namespace {
 // The journal of the billing posting when the company has chosen none.
 const QString billingJournal = QStringLiteral("IV Billing Posting Journal.crs");
 
-enum Column { LocationColumn = 0, StatusColumn = 10, CategoryColumn = 11 };
+const QString sniWaitingText = QStringLiteral("Updating Billing Records.......Please Wait");
+
+// The grid's columns until the user keeps a layout of their own.
+const QStringList snigridColumns { QStringLiteral("Location\t10\tLocation"), QStringLiteral("IICUST\t10\tCustomer"),
+    QStringLiteral("IIGDATE\t10\tGen Date"), QStringLiteral("IISITEM\t10\tStd Item"), QStringLiteral("IIJOB\t10\tJob"),
+    QStringLiteral("IIEXTRA\t10\tExtra"), QStringLiteral("IICCODE\t12\tCost Code"),
+    QStringLiteral("IIUNITS\t10\tQuantity"), QStringLiteral("IIUOM\t10\tUOM"), QStringLiteral("IIAMT\t10\tSale Value"),
+    QStringLiteral("ICStatus\t40\tICStatus"), QStringLiteral("IICAT\t3\tIICAT") };
+
+void setSniHelp(QWidget* control, int topic) { control->setProperty("helpContext", topic); }
 
 }
 
 TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& session, QWidget* parent)
     : QWidget(parent)
     , update_(std::make_unique<hostexchange::BillingSalesUpdate>(module, billing, session))
+    , locations_(&module.KQDATA)
 {
+    const HourglassCursor wait;
     setObjectName(QStringLiteral("SNInterface"));
     setWindowTitle(QStringLiteral("Update from Billing"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -51,22 +68,23 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     PageControl->setObjectName(QStringLiteral("PageControl"));
 
     auto* step1 = new QWidget;
-    LocationLst = new QComboBox(step1);
+    OpenTableOn(locations_, "location", "location");
+    LocationLst = new TDBLookupCombo(step1);
     LocationLst->setObjectName(QStringLiteral("LocationLst"));
-    LocationLst->setEditable(true);
-    TtbTable locations(&module.KQDATA);
-    OpenTableOn(locations, "location", "location");
-    for (; !locations.Eof(); locations.Next())
-        LocationLst->addItem(fieldaccess::text(locations, "location").trimmed());
-    LocationLst->setCurrentText(QString());
-    auto* changeLocs = new QPushButton(QStringLiteral("&Update Locations"), step1);
-    changeLocs->setObjectName(QStringLiteral("ChangeLocs"));
+    LocationLst->SetLookupSource(&locationSource_);
+    LocationLst->LookupField = QStringLiteral("location");
+    LocationLst->SetSelected({ QStringLiteral("location\t10\tLocation"), QStringLiteral("description\t30\tDescription") });
+    LocationLst->UpperCase = true;
+    setSniHelp(LocationLst, 2513);
+    ChangeLocs = new QPushButton(QStringLiteral("&Update Locations"), step1);
+    ChangeLocs->setObjectName(QStringLiteral("ChangeLocs"));
     auto* step1Layout = new QVBoxLayout(step1);
     step1Layout->addWidget(new QLabel(QStringLiteral("Assign Stock Locations to Sales Lines")));
     auto* locationRow = new QHBoxLayout;
     locationRow->addWidget(new QLabel(QStringLiteral("Stock Location")));
     locationRow->addWidget(LocationLst);
-    locationRow->addWidget(changeLocs);
+    locationRow->addWidget(ChangeLocs);
+    locationRow->addStretch();
     step1Layout->addLayout(locationRow);
     step1Layout->addWidget(new QLabel(QStringLiteral("Hint :- You can hold your Ctrl Key down to select multiple lines")));
     PageControl->addTab(step1, QStringLiteral("Step 1"));
@@ -75,11 +93,13 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     AcctDate = new QDateEdit(QDate::currentDate(), step2);
     AcctDate->setObjectName(QStringLiteral("AcctDate"));
     AcctDate->setCalendarPopup(true);
+    setSniHelp(AcctDate, 2515);
     auto* step2Layout = new QVBoxLayout(step2);
     step2Layout->addWidget(new QLabel(QStringLiteral("Assign an Accounting Date for these transactions")));
     auto* dateRow = new QHBoxLayout;
     dateRow->addWidget(new QLabel(QStringLiteral("Accounting Date")));
     dateRow->addWidget(AcctDate);
+    dateRow->addStretch();
     step2Layout->addLayout(dateRow);
     PageControl->addTab(step2, QStringLiteral("Step 2"));
 
@@ -104,9 +124,15 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     const PrintToFileRow toFile = AddPrintToFileRow(*step3Layout, step3, PrintToFileEntries::ExportTypesOnly);
     PrttoFile = toFile.box;
     FileFmt = toFile.types;
+    setSniHelp(PrttoFile, 2509);
+    setSniHelp(FileFmt, 2511);
     pb1 = new QProgressBar(step3);
     pb1->setVisible(false);
     step3Layout->addWidget(pb1);
+    PlsWait = new QLabel(sniWaitingText, step3);
+    PlsWait->setObjectName(QStringLiteral("PlsWait"));
+    PlsWait->setVisible(false);
+    step3Layout->addWidget(PlsWait);
     PageControl->addTab(step3, QStringLiteral("Step 3"));
 
     auto* step4 = new QWidget;
@@ -118,29 +144,37 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     step4Layout->addStretch();
     PageControl->addTab(step4, QStringLiteral("Step 4"));
 
-    snigrid = new QTableWidget(this);
+    defineLines();
+    snigrid = new TDBGrid(this);
     snigrid->setObjectName(QStringLiteral("snigrid"));
-    snigrid->setColumnCount(12);
-    snigrid->setHorizontalHeaderLabels({ QStringLiteral("Location"), QStringLiteral("Customer"),
-        QStringLiteral("Gen Date"), QStringLiteral("Std Item"), QStringLiteral("Job"), QStringLiteral("Extra"),
-        QStringLiteral("Cost Code"), QStringLiteral("Quantity"), QStringLiteral("UOM"), QStringLiteral("Sale Value"),
-        QStringLiteral("ICStatus"), QStringLiteral("IICAT") });
-    snigrid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    snigrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    snigrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    snigrid->setColumnHidden(5, !ExtrasInUse);
-    snigrid->setColumnHidden(CategoryColumn, !StdCategoriesExist);
+    setSniHelp(snigrid, 2510);
+    snigrid->SetDataSource(&linesSource_);
+    snigrid->SetReadOnly(true);
+    snigrid->SetMultiSelect(true);
+    snigrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\INV"), QStringLiteral("SNInterfaceItemGrid"));
+    snigrid->SetCellColors([this](const QString& field, const GridRow& row, QColor& text, QColor&) {
+        snigridCalcCellColors(field, row, text);
+    });
+    Popup = new QMenu(snigrid);
+    Popup->addAction(QStringLiteral("Select all"), this, [this] { Selectall1Click(); });
+    Popup->addAction(QStringLiteral("Deselect all"), this, [this] { Deselectall1Click(); });
+    snigrid->SetPopupMenu(Popup);
 
-    auto* finish = new QPushButton(QStringLiteral("&Finish"), this);
-    auto* bottom = new QHBoxLayout;
+    BottomBar = new QWidget(this);
+    FinishBtn = new QPushButton(QStringLiteral("&Finish"), BottomBar);
+    FinishBtn->setShortcut(Qt::Key_Escape);
+    auto* help = new QPushButton(QStringLiteral("&Help"), BottomBar);
+    auto* bottom = new QHBoxLayout(BottomBar);
+    bottom->setContentsMargins(0, 0, 0, 0);
     bottom->addStretch();
-    bottom->addWidget(finish);
+    bottom->addWidget(FinishBtn);
+    bottom->addWidget(help);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PageControl);
     layout->addWidget(snigrid, 1);
-    layout->addLayout(bottom);
+    layout->addWidget(BottomBar);
 
-    connect(changeLocs, &QPushButton::clicked, this, [this] { guarded([this] { ChangeLocsClick(); }); });
+    connect(ChangeLocs, &QPushButton::clicked, this, [this] { guarded([this] { ChangeLocsClick(); }); });
     connect(PostSales, &QPushButton::clicked, this, [this] { guarded([this] { PostSalesClick(); }); });
     connect(ClearBtn, &QPushButton::clicked, this, [this] { guarded([this] { SpeedButton1Click(); }); });
     connect(PreviewBtn, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(1); }); });
@@ -151,16 +185,80 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
                 PName->setText(CRPEDM->ReportPrinterSetup(ReportDesignName));
         });
     });
-    connect(finish, &QPushButton::clicked, this, &QWidget::close);
-    (new KeyPreview(this))->bind(Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+    connect(FinishBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(2510); });
+    auto* keys = new KeyPreview(this);
+    keys->bind(Qt::Key_F3, [this] { FinishBtn->click(); }, KeyMoment::Release);
+    // F4 opens the list of the location box (which drops down by itself) or
+    // the calendar of the date.
+    keys->bindIf(Qt::Key_F4, [this] {
+        if (!AcctDate->hasFocus())
+            return false;
+        DropDownCalendar(*AcctDate);
+        return true;
+    });
+    BindFocusedHelp(*this, 2510);
     enableJournal(false);
 
+    update_->OnProgress = [this](int done, int total) {
+        pb1->setMaximum(total);
+        pb1->setValue(done);
+    };
+    update_->OnMarking = [this](int lines) {
+        PlsWait->setText(QStringLiteral("Updating %1 Billing Records.......Please Wait").arg(lines));
+        PlsWait->setVisible(true);
+        PlsWait->repaint();
+    };
     update_->Load();
     fillGrid();
+    showLayout();
+    PageControl->setCurrentIndex(0);
     resize(900, 520);
 }
 
 TSNInterface::~TSNInterface() = default;
+
+void TSNInterface::defineLines()
+{
+    cdsBLI.LogChanges = false;
+    // The line's place in the update's list: the records and the lines stay
+    // in step, as the grid is filled from the list each time.
+    cdsBLI.AddFieldDef(QStringLiteral("Line"), TFieldType::ftInteger);
+    cdsBLI.AddFieldDef(QStringLiteral("Location"), TFieldType::ftString, 10);
+    cdsBLI.AddFieldDef(QStringLiteral("IICUST"), TFieldType::ftString, 10);
+    cdsBLI.AddFieldDef(QStringLiteral("IICONT"), TFieldType::ftString, 10);
+    cdsBLI.AddFieldDef(QStringLiteral("IIGDATE"), TFieldType::ftDate);
+    cdsBLI.AddFieldDef(QStringLiteral("IIGSEQ"), TFieldType::ftSmallint);
+    cdsBLI.AddFieldDef(QStringLiteral("IISEQ"), TFieldType::ftSmallint);
+    cdsBLI.AddFieldDef(QStringLiteral("IISITEM"), TFieldType::ftString, 10);
+    cdsBLI.AddFieldDef(QStringLiteral("IIJOB"), TFieldType::ftString, 10);
+    cdsBLI.AddFieldDef(QStringLiteral("IIEXTRA"), TFieldType::ftString, 10);
+    cdsBLI.AddFieldDef(QStringLiteral("IICCODE"), TFieldType::ftString, 12);
+    cdsBLI.AddFieldDef(QStringLiteral("IIUNITS"), TFieldType::ftFloat);
+    cdsBLI.AddFieldDef(QStringLiteral("IIUOM"), TFieldType::ftString, 20);
+    cdsBLI.AddFieldDef(QStringLiteral("IIAMT"), TFieldType::ftCurrency);
+    cdsBLI.AddFieldDef(QStringLiteral("IICAT"), TFieldType::ftString, 3);
+    cdsBLI.AddFieldDef(QStringLiteral("IIMISC"), TFieldType::ftSmallint);
+    cdsBLI.AddCalculatedField(QStringLiteral("ICStatus"), TFieldType::ftString, 40);
+    cdsBLI.OnCalcFields = [this](TDataSet& lines) { cdsBLICalcFields(lines); };
+    cdsBLI.CreateDataSet();
+    cdsBLI.FieldByName(QStringLiteral("IIJOB")).SetEditMask(CodeMasks.JobEditMask);
+    cdsBLI.FieldByName(QStringLiteral("IICCODE")).SetEditMask(CodeMasks.CostCodeEditMask);
+}
+
+void TSNInterface::showLayout()
+{
+    if (!snigrid->LoadLayout())
+        snigrid->SetSelected(snigridColumns);
+    // Extras and categories show only where the host uses them, whatever
+    // layout was kept.
+    std::vector<GridColumn> columns = snigrid->Columns();
+    std::erase_if(columns, [](const GridColumn& column) {
+        return (!ExtrasInUse && column.fieldName.compare(QLatin1String("IIEXTRA"), Qt::CaseInsensitive) == 0)
+            || (!StdCategoriesExist && column.fieldName.compare(QLatin1String("IICAT"), Qt::CaseInsensitive) == 0);
+    });
+    snigrid->SetColumns(std::move(columns));
+}
 
 void TSNInterface::showEvent(QShowEvent* event)
 {
@@ -190,41 +288,98 @@ void TSNInterface::enableJournal(bool enabled)
 
 void TSNInterface::fillGrid()
 {
-    snigrid->clearSelection();
-    snigrid->setRowCount(int(update_->Lines.size()));
-    int row = 0;
+    snigrid->ClearSelection();
+    cdsBLI.DisableControls();
+    cdsBLI.EmptyDataSet();
+    int index = 0;
     for (const hostexchange::BillingLine& line : update_->Lines) {
-        const QStringList cells { line.location, line.customer.trimmed(), line.generated.toString(Qt::ISODate),
-            line.standardItem, line.job.trimmed(), line.extra.trimmed(), line.costCode.trimmed(),
-            QString::number(line.units), line.unit, QString::number(line.amount, 'f', 2), update_->Status(line),
-            line.category.trimmed() };
-        for (int column = 0; column < cells.size(); ++column) {
-            auto* cell = new QTableWidgetItem(cells[column]);
-            if (column == StatusColumn)
-                cell->setForeground(Qt::red);
-            snigrid->setItem(row, column, cell);
-        }
-        ++row;
+        cdsBLI.Append();
+        const auto set = [this](const char* field, const QVariant& value) {
+            cdsBLI.FieldByLatin1(field).SetValue(value);
+        };
+        set("Line", index++);
+        set("Location", line.location);
+        set("IICUST", line.customer);
+        set("IICONT", line.contract);
+        set("IIGDATE", line.generated);
+        set("IIGSEQ", line.generation);
+        set("IISEQ", line.sequence);
+        set("IISITEM", line.standardItem);
+        set("IIJOB", line.job);
+        set("IIEXTRA", line.extra);
+        set("IICCODE", line.costCode);
+        set("IIUNITS", line.units);
+        set("IIUOM", line.unit);
+        set("IIAMT", line.amount);
+        set("IICAT", line.category);
+        set("IIMISC", line.taken ? 1 : 0);
+        cdsBLI.Post();
     }
+    cdsBLI.First();
+    cdsBLI.EnableControls();
 }
+
+void TSNInterface::cdsBLICalcFields(TDataSet& lines)
+{
+    const int index = lines.FieldByLatin1("Line").AsInteger();
+    if (index < 0 || index >= int(update_->Lines.size()))
+        return;
+    lines.FieldByLatin1("ICStatus").SetAsString(update_->Status(update_->Lines[std::size_t(index)]));
+}
+
+void TSNInterface::snigridCalcCellColors(const QString& field, const GridRow& row, QColor& text) const
+{
+    if (field.compare(QLatin1String("ICStatus"), Qt::CaseInsensitive) == 0) {
+        text = Qt::red;
+        return;
+    }
+    // A blank code would show only its mask's separators: drawn in the
+    // grid's background they do not read as a code.
+    const bool code = field.compare(QLatin1String("IIJOB"), Qt::CaseInsensitive) == 0
+        || field.compare(QLatin1String("IICCODE"), Qt::CaseInsensitive) == 0;
+    if (code && row.Value(field).toString().trimmed().isEmpty())
+        text = snigrid->View().palette().color(QPalette::Base);
+}
+
+void TSNInterface::Selectall1Click() { snigrid->View().selectAll(); }
+
+void TSNInterface::Deselectall1Click() { snigrid->ClearSelection(); }
 
 void TSNInterface::ChangeLocsClick()
 {
-    const QString location = LocationLst->currentText().trimmed().toUpper();
-    for (const QModelIndex& index : snigrid->selectionModel()->selectedRows())
-        update_->Lines[std::size_t(index.row())].location = location;
-    fillGrid();
+    const HourglassCursor wait;
+    const QString location = LocationLst->Value().trimmed().toUpper();
+    cdsBLI.DisableControls();
+    struct Restore {
+        TClientDataSet& lines;
+        ~Restore() { lines.EnableControls(); }
+    } restore { cdsBLI };
+    for (const TBookmark& mark : snigrid->SelectedRows()) {
+        cdsBLI.GotoBookmark(mark);
+        cdsBLI.Edit();
+        cdsBLI.FieldByLatin1("Location").SetAsString(location);
+        cdsBLI.Post();
+        update_->Lines[std::size_t(cdsBLI.FieldByLatin1("Line").AsInteger())].location = location;
+    }
+    snigrid->ClearSelection();
 }
 
 void TSNInterface::PostSalesClick()
 {
+    snigrid->setUpdatesEnabled(false);
+    BottomBar->setEnabled(false);
     PageControl->setEnabled(false);
+    pb1->setValue(0);
     pb1->setVisible(true);
     struct Restore {
         TSNInterface* window;
         ~Restore()
         {
             window->pb1->setVisible(false);
+            window->PlsWait->setVisible(false);
+            window->PlsWait->setText(sniWaitingText);
+            window->snigrid->setUpdatesEnabled(true);
+            window->BottomBar->setEnabled(true);
             window->PageControl->setEnabled(true);
         }
     } restore { this };
@@ -240,6 +395,14 @@ void TSNInterface::PostSalesClick()
 
 void TSNInterface::SpeedButton1Click()
 {
+    struct Restore {
+        QLabel* label;
+        ~Restore()
+        {
+            label->setVisible(false);
+            label->setText(sniWaitingText);
+        }
+    } restore { PlsWait };
     update_->Clear();
     fillGrid();
 }
