@@ -14,8 +14,8 @@
 #include "inventory/ItemMasterRules.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
-#include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
+#include "tests/hostexchange/BillingFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 using namespace hostexchange;
@@ -29,13 +29,7 @@ protected:
     BillingSalesTest()
     {
         inventory::GenerateAllBillingCodes(QZDM->KQDATA);
-        TtbTable control(&QZDM->KQDATA);
-        OpenTableOn(control, "control");
-        control.Edit();
-        control.FieldByName(QStringLiteral("snjobitems")).SetAsBoolean(true);
-        control.FieldByName(QStringLiteral("snjiissues")).SetAsBoolean(true);
-        control.FieldByName(QStringLiteral("sndefaultcat")).SetAsString(QStringLiteral("MAT"));
-        control.Post();
+        billingfixture::offerJobIssues();
     }
 
     static std::unique_ptr<BillingSalesUpdate> opened()
@@ -76,17 +70,7 @@ protected:
             ? rows.FieldByName(QStringLiteral("qtyonhand")).AsFloat()
             : -999;
     }
-    // The host's IIMISC of each line, in line order.
-    static QString marks()
-    {
-        TtbTable& lines = KQBLDM->BILLINGITEM;
-        openIfClosed(lines);
-        lines.Refresh();
-        QString found;
-        for (lines.First(); !lines.Eof(); lines.Next())
-            found += QString::number(lines.FieldByName(QStringLiteral("IIMISC")).AsInteger());
-        return found;
-    }
+    static QString marks() { return billingfixture::lineMarks(); }
 
     OrderEntryCompany company;
 };

@@ -39,6 +39,7 @@
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/hostexchange/BillingFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
 namespace {
@@ -54,34 +55,13 @@ protected:
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Job lines offered as job issues of category MAT, as the walk-through sets them.
-    static void offerJobIssues()
-    {
-        TtbTable control(&QZDM->KQDATA);
-        OpenTableOn(control, "control");
-        control.Edit();
-        control.FieldByName(QStringLiteral("snjobitems")).SetAsBoolean(true);
-        control.FieldByName(QStringLiteral("snjiissues")).SetAsBoolean(true);
-        control.FieldByName(QStringLiteral("sndefaultcat")).SetAsString(QStringLiteral("MAT"));
-        control.Post();
-    }
     static QString itemText(const char* item, const char* field)
     {
         TtbTable items(&QZDM->KQDATA);
         OpenTableOn(items, "itmmastr", "itemcode");
         return items.FindKey({ QLatin1String(item) }) ? items.FieldByLatin1(field).AsString().trimmed() : QString();
     }
-    // The host's IIMISC of each billing line, in line order.
-    static QString marks()
-    {
-        TtbTable& lines = KQBLDM->BILLINGITEM;
-        openIfClosed(lines);
-        lines.Refresh();
-        QString found;
-        for (lines.First(); !lines.Eof(); lines.Next())
-            found += QString::number(lines.FieldByLatin1("IIMISC").AsInteger());
-        return found;
-    }
+    static QString marks() { return billingfixture::lineMarks(); }
     static QPointer<TSNInterface> openUpdate()
     {
         QPointer<TSNInterface> window = new TSNInterface(*QZDM, *KQBLDM, KQ->Session());
@@ -168,7 +148,7 @@ TEST_F(BillingWindowsTest, UpdateFromBillingClosesWhileAnItemHasNoCode)
 TEST_F(BillingWindowsTest, UpdateFromBillingTakesTheStockLineAndClearsTheOthers)
 {
     inventory::GenerateAllBillingCodes(QZDM->KQDATA);
-    offerJobIssues();
+    billingfixture::offerJobIssues();
     QPointer<TSNInterface> window = openUpdate();
     ASSERT_FALSE(window.isNull());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Update from Billing"));
@@ -275,7 +255,7 @@ TEST_F(BillingWindowsTest, UpdateFromBillingTakesTheStockLineAndClearsTheOthers)
 TEST_F(BillingWindowsTest, AFailedPostingLeavesTheWindowAsItWas)
 {
     inventory::GenerateAllBillingCodes(QZDM->KQDATA);
-    offerJobIssues();
+    billingfixture::offerJobIssues();
     QPointer<TSNInterface> window = openUpdate();
     ASSERT_FALSE(window.isNull());
     clickRow(*window, rowOf(*window, studCode));
