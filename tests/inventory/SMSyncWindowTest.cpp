@@ -4,6 +4,8 @@
 
 #include "inventory/forms/USMSync.h"
 
+#include <memory>
+
 #include <QButtonGroup>
 #include <QDateEdit>
 #include <QLineEdit>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -56,8 +59,11 @@ TEST(SMSyncWindow, RefusesIncompleteChoicesThenRunsAndShowsItsLog)
     ASSERT_EQ(launcher.requests().size(), 1u);
     window->close();
 
-    // The choice is remembered for the next window.
-    auto* again = new TSMSync(*QZDM, *KQSMDM);
+    // The choice is remembered for the next window, run as the menu runs
+    // it: modal, deleted by its opener.
+    auto again = std::make_unique<TSMSync>(*QZDM, *KQSMDM);
     EXPECT_EQ(again->SellPrice->checkedId(), int(inventory::SMSellPrice::NoSellPrice));
-    again->close();
+    QTimer::singleShot(0, again.get(), [&again] { QTest::mouseClick(again->CloseBtn, Qt::LeftButton); });
+    again->exec();
+    again.reset();
 }
