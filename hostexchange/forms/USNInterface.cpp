@@ -162,7 +162,6 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
 
     BottomBar = new QWidget(this);
     FinishBtn = new QPushButton(QStringLiteral("&Finish"), BottomBar);
-    FinishBtn->setShortcut(Qt::Key_Escape);
     auto* help = new QPushButton(QStringLiteral("&Help"), BottomBar);
     auto* bottom = new QHBoxLayout(BottomBar);
     bottom->setContentsMargins(0, 0, 0, 0);
@@ -189,6 +188,7 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(2510); });
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F3, [this] { FinishBtn->click(); }, KeyMoment::Release);
+    keys->bind(Qt::Key_Escape, [this] { FinishBtn->click(); });
     // F4 opens the list of the location box (which drops down by itself) or
     // the calendar of the date.
     keys->bindIf(Qt::Key_F4, [this] {

@@ -248,8 +248,9 @@ TEST_F(BillingWindowsTest, UpdateFromBillingTakesTheStockLineAndClearsTheOthers)
     QPointer<TSNInterface> again = openUpdate();
     ASSERT_FALSE(again.isNull());
     EXPECT_EQ(again->snigrid->Columns().front().width, kept);
-    again->close();
+    QTest::keyClick(&again->snigrid->View(), Qt::Key_Escape);
     settle();
+    EXPECT_TRUE(again.isNull()) << "Esc finishes too";
 }
 
 TEST_F(BillingWindowsTest, AFailedPostingLeavesTheWindowAsItWas)
