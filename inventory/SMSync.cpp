@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTextStream>
 #include <QVariantList>
 
@@ -207,19 +208,27 @@ void TSMSyncDm::run()
             partRecordLocation_ = location;
     }
 
+    // The classes marked for synchronisation, read once as well.
+    QSet<QString> syncedClasses;
+    for (classes_.First(); !classes_.Eof(); classes_.Next())
+        if (fieldOf(classes_, "syncsm").AsBoolean())
+            syncedClasses.insert(text(classes_, "class").trimmed().toUpper());
+
     const int total = items_.RecordCount();
     int done = 0;
     for (items_.First(); !items_.Eof(); items_.Next()) {
         if (progress)
             progress(done++, total);
         const QString itemClass = text(items_, "class").trimmed();
-        if (itemClass.isEmpty() || !classes_.FindKey({ itemClass }) || !fieldOf(classes_, "syncsm").AsBoolean())
+        if (itemClass.isEmpty() || !syncedClasses.contains(itemClass.toUpper()))
             continue;
         openWrites();
         syncItem();
         if (++itemsInBatch_ == itemsPerBatch)
             commitWrites();
     }
+    if (rows_.HasRange())
+        rows_.CancelRange();
 }
 
 bool TSMSyncDm::findPart(const QString& item)
@@ -239,11 +248,14 @@ void TSMSyncDm::syncItem()
     SyncPart(item);
     if (!syncLocations_)
         return;
+    // The item's rows stay the range until the next item's: a range the same
+    // in all but its values keeps the table's statements, where cancelling
+    // it between items made each item prepare them again.
+    rows_.SetRange({ item }, { item });
     AddMissingItemLocations(item);
 
     bool partRecordMet = false;
-    rows_.SetRange({ item }, { item });
-    for (; !rows_.Eof(); rows_.Next()) {
+    for (rows_.First(); !rows_.Eof(); rows_.Next()) {
         const QString location = text(rows_, "location").trimmed();
         bool answered = true;
         const auto service = serviceLocations_.constFind(location.toUpper());
@@ -262,7 +274,6 @@ void TSMSyncDm::syncItem()
             rows_.Post();
         }
     }
-    rows_.CancelRange();
 
     if (!partRecordMet && !partRecordLocation_.isEmpty()) {
         rows_.Append();
@@ -282,11 +293,13 @@ void TSMSyncDm::syncItem()
 
     if (findPart(item)) {
         double total = hostNumber(sm_.SMItems, "QTYONHAND");
-        for (sm_.SMItemLocs.First(); !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
-            total += hostNumber(sm_.SMItemLocs, "QTYONHAND");
-        sm_.SMItems.Edit();
-        set(sm_.SMItems, "TOTALQTY", total);
-        sm_.SMItems.Post();
+        for (const double quantity : std::as_const(serviceQuantities_))
+            total += quantity;
+        if (total != hostNumber(sm_.SMItems, "TOTALQTY")) {
+            sm_.SMItems.Edit();
+            set(sm_.SMItems, "TOTALQTY", total);
+            sm_.SMItems.Post();
+        }
     }
 }
 
@@ -342,12 +355,18 @@ void TSMSyncDm::SyncPart(const QString& item)
 
 void TSMSyncDm::AddMissingItemLocations(const QString& item)
 {
+    serviceQuantities_.clear();
     if (!findPart(item))
         return;
-    QList<int> stockLocations;
-    for (sm_.SMItemLocs.First(); !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
-        stockLocations << fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
-    for (const int stockLocation : stockLocations) {
+    // Finding the part has put its rows at their first already, unless the
+    // part was the current one.
+    if (!sm_.SMItemLocs.Bof())
+        sm_.SMItemLocs.First();
+    for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
+        serviceQuantities_.insert(
+            fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger(), hostNumber(sm_.SMItemLocs, "QTYONHAND"));
+    for (auto row = serviceQuantities_.cbegin(); row != serviceQuantities_.cend(); ++row) {
+        const int stockLocation = row.key();
         for (const QString& location : locationsByService_.value(stockLocation)) {
             // On the key (without regard to case, as it is defined): a
             // search by value would read the whole file for each item.
@@ -373,12 +392,15 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         const double serviceQuantity = hostNumber(partRows, "QTYONHAND");
         const double last = number(rows_, "lastsmqoh");
         const bool changed = serviceQuantity != last;
-        if (changed && !PostSMUsage(item, serviceQuantity - last, serviceQuantity))
-            return false;
-        // The usage may have moved the part's rows: find this one again.
-        findPart(item);
-        if (!partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation))
-            throw Exception(QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
+        if (changed) {
+            if (!PostSMUsage(item, serviceQuantity - last, serviceQuantity))
+                return false;
+            // The usage may have moved the part's rows: find this one again.
+            findPart(item);
+            if (!partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation))
+                throw Exception(
+                    QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
+        }
         partRows.Edit();
         fieldOf(partRows, "SYSPARTNBR").SetAsInteger(partNumber);
         if (changed || number(rows_, "qtyonhand") != hostNumber(partRows, "QTYONHAND"))
@@ -386,6 +408,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
         set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
         partRows.Post();
+        serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
         return true;
     }
     partRows.Append();
@@ -395,6 +418,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
     fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
     partRows.Post();
+    serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
     AddLogLine(QStringLiteral("Item ") + item + QStringLiteral(" added to SM Location ")
         + QString::number(stockLocation));
     return true;

@@ -105,6 +105,9 @@ private:
     // service location -> codes.
     QHash<QString, int> serviceLocations_;
     QHash<int, QStringList> locationsByService_;
+    // The item's part's service quantities by service location, as written:
+    // its TOTALQTY adds them up.
+    QHash<int, double> serviceQuantities_;
     QStringList log_;
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
