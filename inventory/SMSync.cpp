@@ -191,7 +191,10 @@ void TSMSyncDm::run()
     GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
-    parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR"));
+    // The parts' rows follow the part: reading the numbers with them
+    // following would read every part's rows once for nothing.
+    WithControlsDisabled(sm_.SMItems,
+        [this] { parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR")); });
 
     // The synchronised locations, read once: every item asks for them.
     partRecordLocation_.clear();
