@@ -1,5 +1,7 @@
 #include "hostexchange/BillingSales.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
 #include <QHash>
@@ -46,6 +48,13 @@ namespace {
         QString item, location;
         double quantity = 0, value = 0;
         bool exists = true;
+    };
+
+    // What the booking reads of an item, read once per run.
+    struct ItemFacts {
+        int costingMethod = 0;
+        double mostRecentCost = 0, standardCost = 0;
+        QString itemClass;
     };
 
     // The accounts of one item at one location.
@@ -98,11 +107,16 @@ BillingUnitValues BillingCostingRule(const BillingStockFigures& figures)
 
 QString BillingLineKey(const BillingLine& line)
 {
-    return QStringLiteral("%1|%2|%3|%4|%5")
-        .arg(line.customer.trimmed().toUpper(), line.contract.trimmed().toUpper(),
-            line.generated.toString(Qt::ISODate))
-        .arg(line.generation)
-        .arg(line.sequence);
+    // Formatted by hand: a run makes the key of every line it books and of
+    // every open host line it marks, and the date's own formatting costs
+    // more than the rest of the key.
+    char numbers[48];
+    const int length = line.generated.isValid()
+        ? std::snprintf(numbers, sizeof numbers, "|%04d-%02d-%02d|%d|%d", line.generated.year(),
+              line.generated.month(), line.generated.day(), line.generation, line.sequence)
+        : std::snprintf(numbers, sizeof numbers, "||%d|%d", line.generation, line.sequence);
+    return line.customer.trimmed().toUpper() + QLatin1Char('|') + line.contract.trimmed().toUpper()
+        + QLatin1String(numbers, length);
 }
 
 BillingSalesUpdate::BillingSalesUpdate(TQZDM& module, TKQBLDM& billing, VendorSession& session)
@@ -194,19 +208,42 @@ QString BillingSalesUpdate::Status(const BillingLine& line) const
 
 QSet<QString> BillingSalesUpdate::bookedLineKeys() const
 {
-    TtbTable trans(&module_.KQDATA);
-    OpenTableOn(trans, "ictrans");
-    QSet<QString> keys;
-    const TField& type = fieldOf(trans, "transactiontype");
-    const TField& note = fieldOf(trans, "ictrannote");
-    for (; !trans.Eof(); trans.Next()) {
-        const int kind = type.AsInteger();
-        if (kind != int(inventory::StockTransactionType::BillingSale)
-            && kind != int(inventory::StockTransactionType::BillingJobIssue))
+    // A line's stock row carries its item and its generation date, so only
+    // the rows of those items and dates are read, on ICTRANS key 1 (item,
+    // location, type, date): at every location the item is kept (a booking
+    // writes the item location with its row, so a line booked by a run that
+    // ended before the host marks is found even when given another location
+    // now) and under both billing types. The file's history is not read.
+    QHash<QString, QSet<QDate>> datesByItem;
+    for (const BillingLine& line : Lines) {
+        if (line.taken || line.location.trimmed().isEmpty())
             continue;
-        const QString text = note.AsString();
-        if (text.startsWith(lineNoteTag))
-            keys.insert(text.mid(lineNoteTag.size()));
+        const QString item = itemByReference_.value(line.standardItem.trimmed().toUpper());
+        if (!item.isEmpty())
+            datesByItem[item].insert(line.generated);
+    }
+    QSet<QString> keys;
+    if (datesByItem.isEmpty())
+        return keys;
+    TtbTable rows(&module_.KQDATA), trans(&module_.KQDATA);
+    OpenTableOn(rows, "itemlocs", "itemcode;location");
+    OpenTableOn(trans, "ictrans", "itemcode;location;transactiontype;date");
+    const int types[] = { int(inventory::StockTransactionType::BillingSale),
+        int(inventory::StockTransactionType::BillingJobIssue) };
+    for (auto item = datesByItem.cbegin(); item != datesByItem.cend(); ++item) {
+        QStringList locations;
+        for (rows.SetRange({ item.key() }, { item.key() }); !rows.Eof(); rows.Next())
+            locations << text(rows, "location");
+        for (const QString& location : locations)
+            for (const int type : types)
+                for (const QDate& date : item.value()) {
+                    const QVariantList key { item.key(), location, type, date };
+                    for (trans.SetRange(key, key); !trans.Eof(); trans.Next()) {
+                        const QString note = text(trans, "ictrannote");
+                        if (note.startsWith(lineNoteTag))
+                            keys.insert(note.mid(lineNoteTag.size()));
+                    }
+                }
     }
     return keys;
 }
@@ -231,6 +268,31 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
         QHash<QString, StockFigures> rowFigures;
         QHash<QString, StockFigures> itemFigures;
         QHash<QString, RowAccounts> accountsByRow;
+        QHash<QString, std::optional<ItemFacts>> factsByItem;
+        // The stock row's fields, found once: a run sets them on every line.
+        TField& transLocation = fieldOf(trans, "location");
+        TField& transItem = fieldOf(trans, "itemcode");
+        TField& transDescription = fieldOf(trans, "description");
+        TField& transQuantity = fieldOf(trans, "quantity");
+        TField& transCost = fieldOf(trans, "cost");
+        TField& transMarkup = fieldOf(trans, "markup");
+        TField& transDate = fieldOf(trans, "date");
+        TField& transAccountingDate = fieldOf(trans, "accountingdate");
+        TField& transIssueValue = fieldOf(trans, "issuevalue");
+        TField& transJob = fieldOf(trans, "job");
+        TField& transExtra = fieldOf(trans, "extra");
+        TField& transCostCode = fieldOf(trans, "costcode");
+        TField& transCategory = fieldOf(trans, "category");
+        TField& transType = fieldOf(trans, "transactiontype");
+        TField& transDebit = fieldOf(trans, "debitac");
+        TField& transCredit = fieldOf(trans, "creditac");
+        TField& transDateStamp = fieldOf(trans, "datestamp");
+        TField& transOperator = fieldOf(trans, "operator");
+        TField& transUnsent = fieldOf(trans, "kqupdate");
+        TField& transNote = fieldOf(trans, "ictrannote");
+        TField& transCounter = fieldOf(trans, "counter");
+        const QDate today = QDate::currentDate();
+        const QString unsent = inventory::UnsentFlag();
 
         int done = 0;
         for (BillingLine& line : Lines) {
@@ -239,8 +301,19 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             if (line.taken || line.location.trimmed().isEmpty() || Status(line).startsWith(QStringLiteral("Missing")))
                 continue;
             const QString item = itemByReference_.value(line.standardItem.trimmed().toUpper());
-            if (item.isEmpty() || !items.FindKey({ item }))
+            if (item.isEmpty())
                 continue;
+            auto facts = factsByItem.constFind(item);
+            if (facts == factsByItem.constEnd()) {
+                std::optional<ItemFacts> read;
+                if (items.FindKey({ item }))
+                    read = ItemFacts { fieldOf(items, "costingmethod").AsInteger(), number(items, "mostrecentcost"),
+                        number(items, "standardcost"), trimmed(items, "class") };
+                facts = factsByItem.insert(item, read);
+            }
+            if (!facts.value())
+                continue;
+            const ItemFacts& itemFacts = *facts.value();
             const QString key = BillingLineKey(line);
             if (booked.contains(key)) {
                 line.taken = true;
@@ -270,18 +343,20 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
                 row = rowFigures.insert(rowKey, read);
             }
             auto whole = itemFigures.find(item);
-            if (whole == itemFigures.end())
+            if (whole == itemFigures.end()) {
+                items.FindKey({ item });
                 whole = itemFigures.insert(
                     item, { item, QString(), number(items, "quantityonhand"), number(items, "valueonhand") });
-            const int method = fieldOf(items, "costingmethod").AsInteger();
+            }
+            const int method = itemFacts.costingMethod;
             BillingStockFigures figures;
             figures.costingMethod = method;
             figures.locationQuantity = row->quantity;
             figures.locationValue = row->value;
             figures.itemQuantity = whole->quantity;
             figures.itemValue = whole->value;
-            figures.mostRecentCost = number(items, "mostrecentcost");
-            figures.standardCost = number(items, "standardcost");
+            figures.mostRecentCost = itemFacts.mostRecentCost;
+            figures.standardCost = itemFacts.standardCost;
             const BillingUnitValues unit = BillingCostingRule(figures);
             const double d = unit.cost;
             const double b = unit.markup;
@@ -291,7 +366,7 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             if (accounts == accountsByRow.constEnd()) {
                 locations.FindKey({ location });
                 const QString prefix = trimmed(locations, "prefix");
-                const QString itemClass = trimmed(items, "class");
+                const QString& itemClass = itemFacts.itemClass;
                 const bool hasClass = !itemClass.isEmpty() && classes.FindKey({ itemClass });
                 const QString classStock = hasClass ? trimmed(classes, "stockaccount") : QString();
                 const QString classCost = hasClass ? trimmed(classes, "costaccount") : QString();
@@ -314,30 +389,29 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
             }
 
             trans.Append();
-            fieldOf(trans, "location").SetAsString(location);
-            fieldOf(trans, "itemcode").SetAsString(item);
-            fieldOf(trans, "description").SetAsString(QString(QStringLiteral("Sales Invoice to ") + line.customer.trimmed()).left(30));
-            set(trans, "quantity", -quantity);
-            set(trans, "cost", RoundCurrency(-(d * quantity)));
-            set(trans, "markup", RoundCurrency(-(b * quantity)));
-            fieldOf(trans, "date").SetAsDate(line.generated);
-            fieldOf(trans, "accountingdate").SetAsDate(accountingDate);
-            set(trans, "issuevalue", jobIssue ? -line.amount : line.amount);
+            transLocation.SetAsString(location);
+            transItem.SetAsString(item);
+            transDescription.SetAsString(QString(QStringLiteral("Sales Invoice to ") + line.customer.trimmed()).left(30));
+            transQuantity.SetAsFloat(-quantity);
+            transCost.SetAsFloat(RoundCurrency(-(d * quantity)));
+            transMarkup.SetAsFloat(RoundCurrency(-(b * quantity)));
+            transDate.SetAsDate(line.generated);
+            transAccountingDate.SetAsDate(accountingDate);
+            transIssueValue.SetAsFloat(jobIssue ? -line.amount : line.amount);
             if (jobIssue) {
-                fieldOf(trans, "job").SetAsString(line.job.trimmed());
-                fieldOf(trans, "extra").SetAsString(line.extra.trimmed());
-                fieldOf(trans, "costcode").SetAsString(line.costCode.trimmed());
-                fieldOf(trans, "category").SetAsString(line.category.trimmed());
+                transJob.SetAsString(line.job.trimmed());
+                transExtra.SetAsString(line.extra.trimmed());
+                transCostCode.SetAsString(line.costCode.trimmed());
+                transCategory.SetAsString(line.category.trimmed());
             }
-            fieldOf(trans, "transactiontype")
-                .SetAsInteger(int(jobIssue ? inventory::StockTransactionType::BillingJobIssue
-                                           : inventory::StockTransactionType::BillingSale));
-            fieldOf(trans, "debitac").SetAsString(debit);
-            fieldOf(trans, "creditac").SetAsString(credit);
-            fieldOf(trans, "datestamp").SetAsDate(QDate::currentDate());
-            fieldOf(trans, "operator").SetAsString(UserID);
-            fieldOf(trans, "kqupdate").SetAsString(inventory::UnsentFlag());
-            fieldOf(trans, "ictrannote").SetAsString(lineNoteTag + key);
+            transType.SetAsInteger(int(jobIssue ? inventory::StockTransactionType::BillingJobIssue
+                                                : inventory::StockTransactionType::BillingSale));
+            transDebit.SetAsString(debit);
+            transCredit.SetAsString(credit);
+            transDateStamp.SetAsDate(today);
+            transOperator.SetAsString(UserID);
+            transUnsent.SetAsString(unsent);
+            transNote.SetAsString(lineNoteTag + key);
             trans.Post();
             if (inventory::CostedByLayers(method)) {
                 inventory::ConsumeCostLayers(module_, layers, trans, inventory::LayerOrderOf(method),
@@ -345,8 +419,8 @@ QList<qint64> BillingSalesUpdate::PostSales(const QDate& accountingDate)
                 if (fieldaccess::editing(trans))
                     trans.Post();
             }
-            const double booked = number(trans, "cost");
-            counters << fieldOf(trans, "counter").AsLargeInt();
+            const double booked = transCost.AsFloat();
+            counters << transCounter.AsLargeInt();
 
             row->quantity -= quantity;
             row->value += booked;
@@ -427,7 +501,9 @@ void BillingSalesUpdate::markTaken(const QString& failure)
     } catch (const std::exception&) {
         throw Exception(failure);
     }
-    Load();
+    // The marked lines leave the list; the others keep the locations given
+    // them, so reading the host's lines again would only lose those.
+    std::erase_if(Lines, [](const BillingLine& line) { return line.taken; });
 }
 
 }

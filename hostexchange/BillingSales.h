@@ -94,7 +94,8 @@ public:
     std::function<void(int lines)> OnMarking;
 
 private:
-    // Marks the lines taken in the host; throws failure when it cannot.
+    // Marks the lines taken in the host and drops them from Lines; throws
+    // failure when it cannot.
     void markTaken(const QString& failure);
     QSet<QString> bookedLineKeys() const;
 

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTextStream>
 #include <QVariantList>
 
@@ -35,6 +36,10 @@ namespace {
 
     // The service file's number of the part record itself.
     constexpr int partRecordStockLocation = 999;
+    // Items whose writes share one commit: a commit per record made a run of
+    // 10,000 items take minutes, while a batch holds the host's service
+    // files from its writers only briefly.
+    constexpr int itemsPerBatch = 200;
 
     void openGuarded(TtbTable& table, const char* file, const char* index, const char* description)
     {
@@ -78,6 +83,7 @@ TSMSyncDm::TSMSyncDm(TQZDM& module, TKQSMDM& serviceParts)
         while (!in.atEnd())
             log_ << in.readLine();
     }
+    savedLines_ = committedLines_ = log_.size();
 }
 
 QString TSMSyncDm::LogFile() { return QDir(DataFolder).filePath(QStringLiteral("SMSync.txt")); }
@@ -99,14 +105,53 @@ void TSMSyncDm::AddLogLine(const QString& text)
             + QStringLiteral("   ") + text;
 }
 
-void TSMSyncDm::saveLog() const
+void TSMSyncDm::saveLog()
 {
+    // Only the run's own lines are written, after those of earlier runs: the
+    // file grows with every run, and rewriting it whole would cost each run
+    // the whole history.
     QFile file(LogFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Truncate))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Append))
         throw Exception(QStringLiteral("Could not write the log file ") + LogFile());
     QTextStream out(&file);
-    for (const QString& line : log_)
-        out << line << '\n';
+    for (qsizetype line = savedLines_; line < log_.size(); ++line)
+        out << log_[line] << '\n';
+    out.flush();
+    if (out.status() != QTextStream::Ok)
+        throw Exception(QStringLiteral("Could not write the log file ") + LogFile());
+    savedLines_ = log_.size();
+}
+
+void TSMSyncDm::openWrites()
+{
+    if (!sm_.SMItems.Database()->InTransaction())
+        sm_.SMItems.Database()->StartTransaction();
+    if (!module_.KQDATA.InTransaction())
+        module_.KQDATA.StartTransaction();
+}
+
+void TSMSyncDm::commitWrites()
+{
+    if (sm_.SMItems.Database()->InTransaction())
+        sm_.SMItems.Database()->Commit();
+    if (module_.KQDATA.InTransaction())
+        module_.KQDATA.Commit();
+    committedLines_ = log_.size();
+    itemsInBatch_ = 0;
+}
+
+void TSMSyncDm::rollBackWrites()
+{
+    // A write that failed leaves its record being edited; the service
+    // tables outlive the run.
+    for (TtbTable* table : { &rows_, &items_, &trans_, &sm_.SMItems, &sm_.SMItemLocs })
+        if (table->Active() && fieldaccess::editing(*table))
+            table->Cancel();
+    for (TtbDatabase* database : { sm_.SMItems.Database(), &module_.KQDATA })
+        if (database->InTransaction())
+            database->Rollback();
+    log_.resize(committedLines_);
+    itemsInBatch_ = 0;
 }
 
 void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
@@ -115,11 +160,15 @@ void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
         throw Exception(QStringLiteral("The SM Clearing Account in data folder settings has not been setup.  "
                                        "Synchronization cannot proceed."));
     choice_ = choice;
-    // The log is saved however the run ends: host records written before an
+    committedLines_ = log_.size();
+    itemsInBatch_ = 0;
+    // The log is saved however the run ends: the batches committed before an
     // error stay, and the log is the only account of them.
     try {
         run();
+        commitWrites();
     } catch (...) {
+        rollBackWrites();
         try {
             saveLog();
         } catch (const Exception&) {
@@ -142,13 +191,31 @@ void TSMSyncDm::run()
     GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
-    parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR"));
+    // The parts' rows follow the part: reading the numbers with them
+    // following would read every part's rows once for nothing.
+    WithControlsDisabled(sm_.SMItems,
+        [this] { parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR")); });
 
+    // The synchronised locations, read once: every item asks for them.
     partRecordLocation_.clear();
-    for (locations_.First(); !locations_.Eof(); locations_.Next())
-        if (fieldOf(locations_, "smsync").AsBoolean()
-            && fieldOf(locations_, "smlocation").AsInteger() == partRecordStockLocation)
-            partRecordLocation_ = text(locations_, "location").trimmed();
+    serviceLocations_.clear();
+    locationsByService_.clear();
+    for (locations_.First(); !locations_.Eof(); locations_.Next()) {
+        if (!fieldOf(locations_, "smsync").AsBoolean())
+            continue;
+        const QString location = text(locations_, "location").trimmed();
+        const int stockLocation = fieldOf(locations_, "smlocation").AsInteger();
+        serviceLocations_.insert(location.toUpper(), stockLocation);
+        locationsByService_[stockLocation] << location;
+        if (stockLocation == partRecordStockLocation)
+            partRecordLocation_ = location;
+    }
+
+    // The classes marked for synchronisation, read once as well.
+    QSet<QString> syncedClasses;
+    for (classes_.First(); !classes_.Eof(); classes_.Next())
+        if (fieldOf(classes_, "syncsm").AsBoolean())
+            syncedClasses.insert(text(classes_, "class").trimmed().toUpper());
 
     const int total = items_.RecordCount();
     int done = 0;
@@ -156,14 +223,25 @@ void TSMSyncDm::run()
         if (progress)
             progress(done++, total);
         const QString itemClass = text(items_, "class").trimmed();
-        if (itemClass.isEmpty() || !classes_.FindKey({ itemClass }) || !fieldOf(classes_, "syncsm").AsBoolean())
+        if (itemClass.isEmpty() || !syncedClasses.contains(itemClass.toUpper()))
             continue;
+        openWrites();
         syncItem();
+        if (++itemsInBatch_ == itemsPerBatch)
+            commitWrites();
     }
+    if (rows_.HasRange())
+        rows_.CancelRange();
 }
 
 bool TSMSyncDm::findPart(const QString& item)
 {
+    // The part is asked for several times per item; moving the parts to it
+    // again would read its service rows again each time.
+    TtbTable& parts = sm_.SMItems;
+    if (!parts.Eof() && parts.State() == TDataSetState::dsBrowse
+        && text(parts, "PARTNBR").trimmed().compare(item, Qt::CaseInsensitive) == 0)
+        return true;
     return parts_->Locate(item);
 }
 
@@ -173,28 +251,32 @@ void TSMSyncDm::syncItem()
     SyncPart(item);
     if (!syncLocations_)
         return;
+    // The item's rows stay the range until the next item's: a range the same
+    // in all but its values keeps the table's statements, where cancelling
+    // it between items made each item prepare them again.
+    rows_.SetRange({ item }, { item });
     AddMissingItemLocations(item);
 
     bool partRecordMet = false;
-    rows_.SetRange({ item }, { item });
-    for (; !rows_.Eof(); rows_.Next()) {
+    for (rows_.First(); !rows_.Eof(); rows_.Next()) {
         const QString location = text(rows_, "location").trimmed();
         bool answered = true;
-        if (locations_.FindKey({ location }) && fieldOf(locations_, "smsync").AsBoolean()) {
-            const int stockLocation = fieldOf(locations_, "smlocation").AsInteger();
+        const auto service = serviceLocations_.constFind(location.toUpper());
+        if (service != serviceLocations_.constEnd()) {
+            const int stockLocation = service.value();
             answered = stockLocation == partRecordStockLocation ? SyncPartQuantity(item)
                                                                 : SyncStockLocation(item, stockLocation);
         }
         partRecordMet = partRecordMet || location.compare(partRecordLocation_, Qt::CaseInsensitive) == 0;
         // A row whose usage could not be booked keeps its last service
-        // quantity, so the next run books that usage again.
-        if (answered) {
+        // quantity, so the next run books that usage again; one that holds
+        // it already is not written.
+        if (answered && number(rows_, "lastsmqoh") != number(rows_, "qtyonhand")) {
             rows_.Edit();
             set(rows_, "lastsmqoh", number(rows_, "qtyonhand"));
             rows_.Post();
         }
     }
-    rows_.CancelRange();
 
     if (!partRecordMet && !partRecordLocation_.isEmpty()) {
         rows_.Append();
@@ -205,7 +287,6 @@ void TSMSyncDm::syncItem()
         if (!rows_.FindKey({ item, partRecordLocation_ }))
             throw Exception(QStringLiteral("Item location ") + item + QStringLiteral(" at ") + partRecordLocation_
                 + QStringLiteral(" is missing."));
-        locations_.FindKey({ partRecordLocation_ });
         if (SyncPartQuantity(item)) {
             rows_.Edit();
             set(rows_, "lastsmqoh", number(rows_, "qtyonhand"));
@@ -215,11 +296,13 @@ void TSMSyncDm::syncItem()
 
     if (findPart(item)) {
         double total = hostNumber(sm_.SMItems, "QTYONHAND");
-        for (sm_.SMItemLocs.First(); !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
-            total += hostNumber(sm_.SMItemLocs, "QTYONHAND");
-        sm_.SMItems.Edit();
-        set(sm_.SMItems, "TOTALQTY", total);
-        sm_.SMItems.Post();
+        for (const double quantity : std::as_const(serviceQuantities_))
+            total += quantity;
+        if (total != hostNumber(sm_.SMItems, "TOTALQTY")) {
+            sm_.SMItems.Edit();
+            set(sm_.SMItems, "TOTALQTY", total);
+            sm_.SMItems.Post();
+        }
     }
 }
 
@@ -275,18 +358,22 @@ void TSMSyncDm::SyncPart(const QString& item)
 
 void TSMSyncDm::AddMissingItemLocations(const QString& item)
 {
+    serviceQuantities_.clear();
     if (!findPart(item))
         return;
-    QList<int> stockLocations;
-    for (sm_.SMItemLocs.First(); !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
-        stockLocations << fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
-    for (const int stockLocation : stockLocations) {
-        for (locations_.First(); !locations_.Eof(); locations_.Next()) {
-            if (fieldOf(locations_, "smlocation").AsInteger() != stockLocation
-                || !fieldOf(locations_, "smsync").AsBoolean())
-                continue;
-            const QString location = text(locations_, "location").trimmed();
-            if (rows_.Locate(QStringLiteral("itemcode;location"), QVariantList { item, location }, loCaseInsensitive))
+    // Finding the part has put its rows at their first already, unless the
+    // part was the current one.
+    if (!sm_.SMItemLocs.Bof())
+        sm_.SMItemLocs.First();
+    for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
+        serviceQuantities_.insert(
+            fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger(), hostNumber(sm_.SMItemLocs, "QTYONHAND"));
+    for (auto row = serviceQuantities_.cbegin(); row != serviceQuantities_.cend(); ++row) {
+        const int stockLocation = row.key();
+        for (const QString& location : locationsByService_.value(stockLocation)) {
+            // On the key (without regard to case, as it is defined): a
+            // search by value would read the whole file for each item.
+            if (rows_.FindKey({ item, location }))
                 continue;
             rows_.Append();
             fieldOf(rows_, "itemcode").SetAsString(item);
@@ -308,12 +395,15 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         const double serviceQuantity = hostNumber(partRows, "QTYONHAND");
         const double last = number(rows_, "lastsmqoh");
         const bool changed = serviceQuantity != last;
-        if (changed && !PostSMUsage(item, serviceQuantity - last, serviceQuantity))
-            return false;
-        // The usage may have moved the part's rows: find this one again.
-        findPart(item);
-        if (!partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation))
-            throw Exception(QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
+        if (changed) {
+            if (!PostSMUsage(item, serviceQuantity - last, serviceQuantity))
+                return false;
+            // The usage may have moved the part's rows: find this one again.
+            findPart(item);
+            if (!partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation))
+                throw Exception(
+                    QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
+        }
         partRows.Edit();
         fieldOf(partRows, "SYSPARTNBR").SetAsInteger(partNumber);
         if (changed || number(rows_, "qtyonhand") != hostNumber(partRows, "QTYONHAND"))
@@ -321,6 +411,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
         set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
         partRows.Post();
+        serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
         return true;
     }
     partRows.Append();
@@ -330,6 +421,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
     fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
     partRows.Post();
+    serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
     AddLogLine(QStringLiteral("Item ") + item + QStringLiteral(" added to SM Location ")
         + QString::number(stockLocation));
     return true;
@@ -358,6 +450,9 @@ bool TSMSyncDm::SyncPartQuantity(const QString& item)
 bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQuantity)
 {
     const QString location = text(rows_, "location").trimmed();
+    // The usage is a transaction of its own: the batch's writes so far go
+    // first, and the batch opens again for the writes after it.
+    commitWrites();
     QString logLine;
     try {
         TransactionGuard transaction(module_.KQDATA);
@@ -419,9 +514,12 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         if (postingFailed)
             postingFailed(QStringLiteral("An error occurred processing ") + item
                 + QStringLiteral(" and your database has been rolled back."));
+        openWrites();
         return false;
     }
     AddLogLine(logLine);
+    committedLines_ = log_.size();
+    openWrites();
     return true;
 }
 

@@ -6,15 +6,19 @@
 // at each service stock location since the last run is first booked into
 // inventory as a type-13 stock transaction, then the service quantities are
 // overwritten with inventory's. Host records are written record by record
-// without a transaction; each usage is its own transaction on the program's
-// database. Every run appends its lines to SMSync.txt in the data folder,
-// however it ends.
+// in batches of items, each batch one transaction of the host's store and one
+// of the program's database (committed in that order, the host's first, as
+// when each record was written on its own); each usage is its own
+// transaction on the program's database, so a batch is committed before it.
+// Every run appends its lines to SMSync.txt in the data folder, however it
+// ends; the lines of a batch rolled back by an error are left out.
 
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include <QDate>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -82,7 +86,13 @@ private:
     bool SyncPartQuantity(const QString& item);
     bool PostSMUsage(const QString& item, double change, double serviceQuantity);
     bool findPart(const QString& item);
-    void saveLog() const;
+    // The batch of writes outside the usage postings: opened before the
+    // writes of an item, committed every so many items and before each
+    // usage posting, rolled back (with its log lines) by an error.
+    void openWrites();
+    void commitWrites();
+    void rollBackWrites();
+    void saveLog();
 
     TQZDM& module_;
     TKQSMDM& sm_;
@@ -91,7 +101,17 @@ private:
     QString clearingAccount_;
     // The inventory location that stands for the part record (SM location 999).
     QString partRecordLocation_;
+    // The synchronised locations: upper-case code -> service location, and
+    // service location -> codes.
+    QHash<QString, int> serviceLocations_;
+    QHash<int, QStringList> locationsByService_;
+    // The item's part's service quantities by service location, as written:
+    // its TOTALQTY adds them up.
+    QHash<int, double> serviceQuantities_;
     QStringList log_;
+    // The lines of log_ read from the file, and those of committed writes.
+    qsizetype savedLines_ = 0, committedLines_ = 0;
+    int itemsInBatch_ = 0;
     TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_;
     // The parts by number, read once per run.
     std::unique_ptr<CaseFoldedKeys> parts_;

@@ -32,6 +32,16 @@ protected:
         billingfixture::offerJobIssues();
     }
 
+    static void setJobIssues(bool on)
+    {
+        TtbTable control(&QZDM->KQDATA);
+        OpenTableOn(control, "control");
+        control.Edit();
+        control.FieldByName(QStringLiteral("snjiissues")).SetAsBoolean(on);
+        control.Post();
+    }
+    void failAtEveryWriteThenRetake(const QString& retakeLocation, bool jobIssuesOnRetake);
+
     static std::unique_ptr<BillingSalesUpdate> opened()
     {
         auto update = std::make_unique<BillingSalesUpdate>(*QZDM, *KQBLDM, KQ->Session());
@@ -85,20 +95,26 @@ TEST_F(BillingSalesTest, TheStockLineBecomesAJobIssueAndClearMarksTheOthers)
     EXPECT_EQ(update->Status(update->Lines[1]), QStringLiteral("Not a stock item. Will not be updated"));
     const double before = mainQuantity();
     line->location = QStringLiteral("MAIN");
+    update->Lines[1].location = QStringLiteral("SHOP");
     EXPECT_EQ(update->PostSales(QDate(2026, 12, 1)).size(), 1);
     ASSERT_EQ(studRows().size(), 1);
     EXPECT_TRUE(studRows().front().startsWith(QStringLiteral("12|-40|")));
     EXPECT_TRUE(studRows().front().endsWith(QStringLiteral("|MAT")));
     EXPECT_DOUBLE_EQ(mainQuantity(), before - 40);
     EXPECT_EQ(marks(), QStringLiteral("100"));
-    EXPECT_EQ(update->Lines.size(), 2u);
+    // The lines left keep the locations given them.
+    ASSERT_EQ(update->Lines.size(), 2u);
+    EXPECT_EQ(update->Lines[0].location, QStringLiteral("SHOP"));
 
     update->Clear();
     EXPECT_EQ(marks(), QStringLiteral("111"));
     EXPECT_TRUE(update->Lines.empty());
 }
 
-TEST_F(BillingSalesTest, AFailureAtAnyWriteNeverBooksALineTwice)
+// The line fails at every write in turn; once booked, the run that takes it
+// again is given retakeLocation and, with jobIssuesOnRetake false, finds job
+// issues turned off: it still only marks the line.
+void BillingSalesTest::failAtEveryWriteThenRetake(const QString& retakeLocation, bool jobIssuesOnRetake)
 {
     const double before = mainQuantity();
     for (int write = 1;; ++write) {
@@ -126,16 +142,27 @@ TEST_F(BillingSalesTest, AFailureAtAnyWriteNeverBooksALineTwice)
         // only marks it.
         EXPECT_EQ(studRows().size(), 1);
         EXPECT_EQ(marks(), QStringLiteral("000"));
+        setJobIssues(jobIssuesOnRetake);
         auto again = opened();
         BillingLine* offered = studLine(*again);
         ASSERT_NE(offered, nullptr);
-        offered->location = QStringLiteral("MAIN");
+        offered->location = retakeLocation;
         EXPECT_TRUE(again->PostSales(QDate(2026, 12, 1)).isEmpty());
         EXPECT_EQ(studRows().size(), 1);
         EXPECT_DOUBLE_EQ(mainQuantity(), before - 40);
         EXPECT_EQ(marks(), QStringLiteral("100"));
         break;
     }
+}
+
+TEST_F(BillingSalesTest, AFailureAtAnyWriteNeverBooksALineTwice)
+{
+    failAtEveryWriteThenRetake(QStringLiteral("MAIN"), true);
+}
+
+TEST_F(BillingSalesTest, ALineBookedBeforeIsFoundUnderAnotherLocationAndType)
+{
+    failAtEveryWriteThenRetake(QStringLiteral("SHOP"), false);
 }
 
 }

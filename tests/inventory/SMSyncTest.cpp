@@ -118,6 +118,17 @@ protected:
         KQSMDM->SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).SetAsFloat(quantity);
         KQSMDM->SMItemLocs.Post();
     }
+    // The item's place in the run, which goes through the items by code.
+    static int itemIndex(const QString& code)
+    {
+        TtbTable items(&QZDM->KQDATA);
+        OpenTableOn(items, "itmmastr", "itemcode");
+        int index = 0;
+        for (; !items.Eof(); items.Next(), ++index)
+            if (items.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == code)
+                return index;
+        return -1;
+    }
     static QString log()
     {
         QFile file(TSMSyncDm::LogFile());
@@ -229,15 +240,31 @@ TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
     EXPECT_FALSE(part(QStringLiteral("SYNC-A")));
 
     setControl(true, QStringLiteral("1400"));
-    // SYNC-A's part and service row are written, then its item location
-    // fails, outside any usage posting.
-    EXPECT_THROW(sync([](int done) {
-        if (done == 0)
-            FaultInjection::FailAtWrite(3);
+    EXPECT_TRUE(sync().isEmpty());
+    // The service side used 4 of SYNC-A; SYNC-B is new. SYNC-A's usage is
+    // booked, then SYNC-B's first write fails, outside any usage posting:
+    // the writes since the usage roll back with their log lines, and the
+    // log keeps the usage.
+    item(QStringLiteral("SYNC-B"), QStringLiteral("SMC"), 1, 10, 50);
+    setServiceQuantity(QStringLiteral("SYNC-A"), 2, 6);
+    const int syncB = itemIndex(QStringLiteral("SYNC-B"));
+    EXPECT_THROW(sync([syncB](int done) {
+        if (done == syncB)
+            FaultInjection::FailAtWrite(1);
     }),
         std::exception);
     FaultInjection::Clear();
-    EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-A added to SM Masterfile")));
+    EXPECT_TRUE(log().contains(QStringLiteral("IV updated for SYNC-A at SMVAN for -4.00")));
+    EXPECT_FALSE(log().contains(QStringLiteral("Item SYNC-B added to SM Masterfile")));
+    EXPECT_FALSE(part(QStringLiteral("SYNC-B")));
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 6);
+
+    // The next run books the usage no second time and finishes the rest.
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(QStringLiteral("SYNC-A")).size(), 1);
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 6);
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-B"), 2), 10);
+    EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-B added to SM Masterfile")));
 }
 
 }
