@@ -70,7 +70,7 @@ const QByteArray kRequisition = QByteArrayLiteral("B1");
 const QString kReorderOrder = QStringLiteral("BENCH");
 // The order counter each run starts from: the first order's number.
 constexpr int kFirstOrder = 1000;
-constexpr int kLineSizes[] = { 5000, 10000 };
+constexpr int kLineSizes[] = { 1000, 10000 };
 
 struct Company {
     ScriptedDialogService script;

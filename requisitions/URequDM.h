@@ -463,11 +463,10 @@ private:
     void ResolveVendor();
 
     // What an order run keeps while it builds the current order: the totals
-    // of its lines, its first line job, the order numbers it claimed.
+    // of its lines, its first line job.
     double orderValue_ = 0;
     double orderTax_ = 0;
     QString orderFirstJob_;
-    QStringList claimedOrderNumbers_;
     // The order line numbers the run stored for the current order, handed
     // to its lines in turn; an empty block (next == end) draws one by one.
     qint64 reservedPOLineNext_ = 0;
