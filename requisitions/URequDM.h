@@ -36,6 +36,7 @@ class ReqRunCache;
 struct ReqOrderOptions;
 namespace inventory {
 class IssueAccountMemo;
+class IssuePricingMemo;
 }
 struct ReqOrderRangeLists;
 
@@ -476,6 +477,10 @@ private:
     // The requisition line an issue is being built from.
     QString issueLineLocation_;
     inventory::IssueAccountMemo* issueAccounts_ = nullptr;
+    // While the issue run lives: the items and item locations it read (no
+    // line of the run changes an item's costs or a location's quantity or
+    // value on hand).
+    inventory::IssuePricingMemo* issuePricing_ = nullptr;
     // Set while a run stores many lines under the claim it took at its
     // start: the after-save work of a line (the totals and the header
     // status, each of which reads every line) is done once at the end of the
