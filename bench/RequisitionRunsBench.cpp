@@ -8,7 +8,7 @@
 // memory and stored once) and requisition marks with prepared statements in
 // one transaction.
 // Issues/N: N lines flagged for issue become one batch through
-// TRequDM::GenerateIssues; Raw reads each line's item and item location and
+// TRequDM::GenerateIssues; Raw reads each item and item location once and
 // writes the same batch (dated today, described and signed as the
 // requisition), issue lines (crediting the stock account of their item and
 // location, worked out once for each through the run's rule) and marks in
@@ -70,7 +70,7 @@ const QByteArray kRequisition = QByteArrayLiteral("B1");
 const QString kReorderOrder = QStringLiteral("BENCH");
 // The order counter each run starts from: the first order's number.
 constexpr int kFirstOrder = 1000;
-constexpr int kLineSizes[] = { 5000, 10000 };
+constexpr int kLineSizes[] = { 1000, 10000 };
 
 struct Company {
     ScriptedDialogService script;
@@ -359,6 +359,7 @@ void issuesRaw(int)
     qint64 batchNo = 0;
     int entries = 0;
     double total = 0;
+    QHash<QByteArray, double> costs;
     {
         db::StatementScope rows(read);
         const auto text = [](db::StatementScope& statement, int column) {
@@ -375,20 +376,28 @@ void issuesRaw(int)
             }
             const QByteArray itemCode = text(rows, 1);
             const QByteArray location = text(rows, 4);
-            double cost = 0;
-            {
-                db::StatementScope found(item);
-                found->bindText(1, itemCode);
-                if (found->step())
-                    cost = found->columnDouble(2);
+            // Each item and location read once: the run writes neither
+            // costs nor quantities and values on hand.
+            const QByteArray costKey = itemCode + '\x1f' + location;
+            auto knownCost = costs.find(costKey);
+            if (knownCost == costs.end()) {
+                double cost = 0;
+                {
+                    db::StatementScope found(item);
+                    found->bindText(1, itemCode);
+                    if (found->step())
+                        cost = found->columnDouble(2);
+                }
+                {
+                    db::StatementScope found(stock);
+                    found->bindText(1, itemCode);
+                    found->bindText(2, location);
+                    if (found->step() && found->columnDouble(0) > 0 && found->columnDouble(1) > 0)
+                        cost = found->columnDouble(1) / found->columnDouble(0);
+                }
+                knownCost = costs.insert(costKey, cost);
             }
-            {
-                db::StatementScope found(stock);
-                found->bindText(1, itemCode);
-                found->bindText(2, location);
-                if (found->step() && found->columnDouble(0) > 0 && found->columnDouble(1) > 0)
-                    cost = found->columnDouble(1) / found->columnDouble(0);
-            }
+            const double cost = *knownCost;
             const double quantity = rows->columnDouble(3);
             const double factor = rows->columnDouble(7) == 0 ? 1 : rows->columnDouble(7);
             const double value = quantity * factor * cost;

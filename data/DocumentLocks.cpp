@@ -91,6 +91,17 @@ void TGFDM::removeCurrentClaim()
     }
 }
 
+std::optional<QString> TGFDM::ClaimHolder(int documentType, const QString& documentId)
+{
+    const auto scope = openClaims();
+    if (!findClaim(documentType, documentId))
+        return std::nullopt;
+    const QString holder = UserLocks.FieldByName(userIdField).AsString();
+    if (holder != SessionUserName && !SessionIsAlive(*this, holder))
+        return std::nullopt;
+    return holder;
+}
+
 void TGFDM::LockDocument(int documentType, const QString& documentId, const QString& documentName)
 {
     if (const std::optional<QString> holder = ClaimDocument(documentType, documentId)) {
@@ -110,21 +121,4 @@ void TGFDM::UnlockDocument(int documentType, const QString& documentId)
 {
     const auto scope = openClaims();
     releaseClaim(documentType, documentId);
-}
-
-void TGFDM::UnlockDocuments(int documentType, const QStringList& documentIds)
-{
-    if (documentIds.isEmpty())
-        return;
-    const auto scope = openClaims();
-    TtbDatabase& claims = *UserLocks.Database();
-    if (claims.InTransaction()) {
-        for (const QString& documentId : documentIds)
-            releaseClaim(documentType, documentId);
-        return;
-    }
-    TransactionGuard transaction(claims);
-    for (const QString& documentId : documentIds)
-        releaseClaim(documentType, documentId);
-    transaction.Commit();
 }

@@ -4,6 +4,10 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
+
+#include <QStringList>
 
 #include "data/ControlSettings.h"
 #include "data/DocumentLocks.h"
@@ -16,6 +20,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "platform/core/Errors.h"
+#include "platform/db/LockFile.h"
 
 QString NumberingJob;
 
@@ -30,12 +35,69 @@ void requireModules()
         throw Exception(QStringLiteral("Order numbers cannot be drawn before the company data are open."));
 }
 
-// The tables an OrderNumberingRun keeps open, by database and name.
+// The tables an OrderNumberingRun keeps open, by database and name; the
+// numbers the runs of kind UntilRunEnds hold, in the lock file they hold them in.
 struct RunTables {
     int depth = 0;
     std::map<std::pair<TtbDatabase*, QString>, std::unique_ptr<TtbTable>> tables;
+    int holdingDepth = 0;
+    std::shared_ptr<db::LockFile> holdIn;
+    QStringList held;
+    // Numbers the runs drew that this session had claimed in USERLOCKS.
+    QStringList claimedBefore;
 };
 RunTables runTables;
+
+// The name a number is claimed under in the lock file: order numbers are
+// keys compared without regard to case.
+QString numberClaimName(const QString& number) { return number.toCaseFolded(); }
+
+std::shared_ptr<db::LockFile> companyLocks()
+{
+    if (runTables.holdIn)
+        return runTables.holdIn;
+    return db::LockFile::forFolder(QZDM->KQDATA.Directory());
+}
+
+// The number's name claim for the time a draw decides about it: released
+// then unless the draw keeps it for its run, or this process held it already.
+class NumberHold final {
+public:
+    explicit NumberHold(const QString& number)
+        : locks_(companyLocks())
+        , name_(numberClaimName(number))
+        , heldBefore_(locks_->holdsName(DocumentType::PurchaseOrder, name_))
+        , held_(heldBefore_ || locks_->claimName(DocumentType::PurchaseOrder, name_))
+    {
+    }
+    ~NumberHold()
+    {
+        if (held_ && !heldBefore_ && !kept_)
+            locks_->releaseName(DocumentType::PurchaseOrder, name_);
+    }
+    NumberHold(const NumberHold&) = delete;
+    NumberHold& operator=(const NumberHold&) = delete;
+
+    // False: another process holds the number.
+    bool held() const { return held_; }
+    // The run keeps the claim until it ends; claimedBefore: this session
+    // holds the number in USERLOCKS too, which the run's end releases.
+    void keepForRun(const QString& number, bool claimedBefore)
+    {
+        if (!heldBefore_)
+            runTables.held << name_;
+        if (claimedBefore && !runTables.claimedBefore.contains(number))
+            runTables.claimedBefore << number;
+        kept_ = true;
+    }
+
+private:
+    std::shared_ptr<db::LockFile> locks_;
+    QString name_;
+    bool heldBefore_;
+    bool held_;
+    bool kept_ = false;
+};
 
 std::unique_ptr<TtbTable> openNumberingTable(TtbDatabase& database, const char* tableName)
 {
@@ -116,6 +178,21 @@ public:
     {
         if (stored(candidate))
             return false;
+        // Taken while another process holds its name claim (a run drawing,
+        // or another draw deciding about it). Held while this draw decides,
+        // so that a run's claims and the USERLOCKS claims are seen by every
+        // workstation in the same order.
+        NumberHold hold(candidate);
+        if (!hold.held())
+            return false;
+        if (runTables.holdingDepth > 0) {
+            const std::optional<QString> holder = GFDM->ClaimHolder(DocumentType::PurchaseOrder, candidate);
+            const bool ownClaim = holder && *holder == SessionUserName;
+            if ((holder && !ownClaim) || stored(candidate))
+                return false;
+            hold.keepForRun(candidate, ownClaim);
+            return true;
+        }
         // Taken while a running session holds it; this session's own claim
         // and the claim of a session that is gone are this session's now.
         if (GFDM->ClaimDocument(DocumentType::PurchaseOrder, candidate))
@@ -239,12 +316,49 @@ QString drawFromRecord(TtbDatabase& database, const char* tableName, const QStri
 
 }
 
-OrderNumberingRun::OrderNumberingRun() { ++runTables.depth; }
+OrderNumberingRun::OrderNumberingRun(OrderNumberClaims claims)
+    : untilRunEnds_(claims == OrderNumberClaims::UntilRunEnds)
+{
+    if (untilRunEnds_) {
+        requireModules();
+        if (runTables.holdingDepth == 0)
+            runTables.holdIn = db::LockFile::forFolder(QZDM->KQDATA.Directory());
+        ++runTables.holdingDepth;
+    }
+    ++runTables.depth;
+}
+
+namespace {
+
+void releaseHeldNumbers()
+{
+    for (const QString& name : std::as_const(runTables.held))
+        runTables.holdIn->releaseName(DocumentType::PurchaseOrder, name);
+    runTables.held.clear();
+}
+
+}
+
+void OrderNumberingRun::End()
+{
+    if (!untilRunEnds_ || ended_ || runTables.holdingDepth != 1)
+        return;
+    ended_ = true;
+    releaseHeldNumbers();
+    const QStringList claimed = std::exchange(runTables.claimedBefore, {});
+    for (const QString& number : claimed)
+        GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
+}
 
 OrderNumberingRun::~OrderNumberingRun()
 {
     if (--runTables.depth == 0)
         runTables.tables.clear();
+    if (untilRunEnds_ && --runTables.holdingDepth == 0) {
+        releaseHeldNumbers();
+        runTables.claimedBefore.clear();
+        runTables.holdIn.reset();
+    }
 }
 
 QString FormatOrderSequence(qint64 number)

@@ -8,10 +8,11 @@
 // is running has it (a claim of a session that is gone is replaced). Look-ups
 // that meet a busy store are retried (LockHandler.h).
 //
-// A free candidate is claimed for this session (USERLOCKS, document type 1)
-// before it is handed out, so two workstations drawing at once never receive
-// the same number. The caller stores the order under it and releases the
-// claim (TGFDM::UnlockDocument) when it is done with the order; until then the
+// A free candidate is claimed for this session (USERLOCKS, document type 1,
+// or for a run the process's own claim: OrderNumberClaims) before it is
+// handed out, so two workstations drawing at once never receive the same
+// number. The caller stores the order under it and releases the claim
+// (TGFDM::UnlockDocument) when it is done with the order; until then the
 // same session drawing again receives the same number.
 //
 // Every generator assumes QZDM and GFDM exist and SessionUserName is set; the
@@ -20,16 +21,45 @@
 
 #include <QString>
 
+// How the numbers drawn during an OrderNumberingRun are claimed.
+enum class OrderNumberClaims {
+    // In USERLOCKS, until the caller releases each (TGFDM::UnlockDocument):
+    // the claim outlives the run, as an order being entered needs.
+    Stored,
+    // Held by this process alone (a name claim in the company folder's lock
+    // file, db::LockFile::claimName) until the outermost such run ends, with
+    // no write to any store and nothing to release after a kill: for a run
+    // that stores every order it draws in one transaction of its own before
+    // it ends. Every draw, whatever its kind, holds the number's name claim
+    // while it decides, and a draw of this kind still skips the USERLOCKS
+    // claims of other running sessions, so no two workstations receive one
+    // number.
+    UntilRunEnds,
+};
+
 // While one lives, the generators keep the tables they read open from one
 // draw to the next instead of opening them for every number: for callers that
-// draw many numbers in a row (the order imports). What they read and write is
-// the same. Runs may nest; the tables close when the outermost one ends.
+// draw many numbers in a row (the order imports, the requisition run). What
+// they read and write is the same. Runs may nest; the tables close when the
+// outermost one ends.
 class OrderNumberingRun final {
 public:
-    OrderNumberingRun();
+    explicit OrderNumberingRun(OrderNumberClaims claims = OrderNumberClaims::Stored);
     ~OrderNumberingRun();
     OrderNumberingRun(const OrderNumberingRun&) = delete;
     OrderNumberingRun& operator=(const OrderNumberingRun&) = delete;
+
+    // UntilRunEnds, the outermost such run: releases the numbers the run
+    // holds, and the USERLOCKS claims this session made on any of them
+    // before the run (the same session drawing again receives the number it
+    // holds). Throws EDatabaseError when USERLOCKS cannot be written. A run
+    // that ends without it (by an exception) releases what it holds in the
+    // lock file only: this session's claims go with the session.
+    void End();
+
+private:
+    bool untilRunEnds_ = false;
+    bool ended_ = false;
 };
 
 // The job last given to NextJobOrderNumber; read by the builders of order headers.

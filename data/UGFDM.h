@@ -66,6 +66,11 @@ public:
     // (LockHandler.h). Throws EDatabaseError when USERLOCKS cannot be read or
     // written.
     std::optional<QString> ClaimDocument(int documentType, const QString& documentId);
+    // The running session (this one included) whose claim holds the
+    // document; nothing when there is none, or only a dead session's.
+    // Writes nothing. Throws EDatabaseError when USERLOCKS cannot
+    // be read.
+    std::optional<QString> ClaimHolder(int documentType, const QString& documentId);
     // ClaimDocument for the screens without messages of their own: when
     // another session holds the document, shows "The current <documentName>
     // is being processed on another workstation by user <holder>. ..." and
@@ -74,11 +79,6 @@ public:
     // Releases this session's claim on the document; another session's claim,
     // or none, stays as it is. Throws EDatabaseError on failure.
     void UnlockDocument(int documentType, const QString& documentId);
-    // UnlockDocument for each of the documents, in one write of the claims'
-    // store: a run that drew many numbers releases them with one commit, not
-    // one each. A release left undone by a kill frees itself as any claim of
-    // a dead session does.
-    void UnlockDocuments(int documentType, const QStringList& documentIds);
 
 private:
     // UserLocks opened (or re-read) for one claim or release.

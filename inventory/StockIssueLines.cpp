@@ -279,12 +279,23 @@ double IssuePriceListRate(const QString& priceList, const QString& item)
     return prices.FieldByName(QStringLiteral("price")).AsFloat();
 }
 
-void AdjustLifoFifoPending(TDataSet& issue, int sign)
+void AdjustLifoFifoPending(TDataSet& issue, int sign, IssuePricingMemo* memo)
 {
     const QString item = issueText(issue, "itemcode");
-    if (IsBlank(item) || !findIssueItem(item))
+    if (IsBlank(item))
         return;
-    if (const int method = itemCostingMethod(); method != lifoMethod && method != fifoMethod)
+    int method = 0;
+    if (memo != nullptr) {
+        const IssuePricingMemo::Item& facts = memo->ItemOf(item);
+        if (!facts.found)
+            return;
+        method = facts.method;
+    } else {
+        if (!findIssueItem(item))
+            return;
+        method = itemCostingMethod();
+    }
+    if (method != lifoMethod && method != fifoMethod)
         return;
     if (!findItemLocation(item, issueText(issue, "location")))
         return;

@@ -115,7 +115,8 @@ void CheckIssueLineForPosting(TDataSet& issue);
 
 // Adds sign x quantity x factor (stocking units) to the pending LIFO/FIFO
 // quantity of the line's item location, for items costed LIFO (3) or FIFO (4)
-// that have a row there.
-void AdjustLifoFifoPending(TDataSet& issue, int sign);
+// that have a row there. memo, when given, answers the item's costing
+// method (the item location is read only for LIFO and FIFO items).
+void AdjustLifoFifoPending(TDataSet& issue, int sign, IssuePricingMemo* memo = nullptr);
 
 }

@@ -10,10 +10,8 @@
 #include <QHash>
 
 #include "data/ControlSettings.h"
-#include "data/DocumentLocks.h"
 #include "data/ItemPricing.h"
 #include "data/OrderNumbering.h"
-#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
@@ -151,30 +149,25 @@ void TRequDM::NewOrderHeader(int orderType, const QString& job, const QString& l
     NumberingJob.clear();
     const QString stockLocation = location.isEmpty() ? CtlDefaultLocation : location;
     POH.Insert();
-    // Each number drawn is claimed for this session; the run releases every
-    // claim when it ends, committed or not.
-    const auto draw = [this](const QString& number) {
-        if (!number.isEmpty())
-            claimedOrderNumbers_ << number;
-        return number;
-    };
+    // Each number drawn is held for this process until the run's numbering
+    // ends (GenerateOrders), committed or not.
     QString number;
     switch (orders::NumberingMethodOf(orderType)) {
     case orders::NumberingMethod::PurchaseOrderSequence:
-        number = draw(NextOrderNumber(orders::OrderType::PurchaseOrder, false));
+        number = NextOrderNumber(orders::OrderType::PurchaseOrder, false);
         break;
     case orders::NumberingMethod::FromLocation:
-        number = draw(NextLocationOrderNumber(stockLocation, false));
+        number = NextLocationOrderNumber(stockLocation, false);
         break;
     case orders::NumberingMethod::FromUser:
-        number = draw(NextUserOrderNumber(false));
+        number = NextUserOrderNumber(false);
         break;
     case orders::NumberingMethod::JobSequence:
-        number = draw(NextJobOrderNumber(FormatJob(job), false));
+        number = NextJobOrderNumber(FormatJob(job), false);
         break;
     case orders::NumberingMethod::TypeSequence:
         // The subcontract sequence, whatever the order type.
-        number = draw(NextOrderNumber(orders::OrderType::Subcontract, false));
+        number = NextOrderNumber(orders::OrderType::Subcontract, false);
         break;
     case orders::NumberingMethod::None:
         break;
@@ -185,7 +178,7 @@ void TRequDM::NewOrderHeader(int orderType, const QString& job, const QString& l
     existing.SetReadOnly(true);
     existing.Open();
     if (number.isEmpty() || existing.FindKey({ number }))
-        number = draw(NextOrderNumber(orders::OrderType::PurchaseOrder, false));
+        number = NextOrderNumber(orders::OrderType::PurchaseOrder, false);
     reqGenSet(POH, "ponumber", number);
     reqGenSet(POH, "committed", false);
     reqGenSet(POH, "postatus", orders::OrderStatus::Pending);
@@ -257,7 +250,6 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
     int processed = 0;
     int position = 0;
     bool failed = false;
-    claimedOrderNumbers_.clear();
     QStringList madeOrders;
     {
         ScopedFlag processing(ReqProcessingMode);
@@ -283,6 +275,11 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
         }
         const auto lineNumberOf
             = [this] { return ReqDetail.FieldByName(QStringLiteral("Reqlineno")).Value(); };
+        // The numbers drawn are held by this process, not written as claims:
+        // every order the run draws is stored in its transaction, and the
+        // claims end with the numbering, after the commit or the rollback (a
+        // kill ends them with the process).
+        OrderNumberingRun numbering(OrderNumberClaims::UntilRunEnds);
         try {
             TransactionGuard transaction(database);
             // The lines are visited with the followers of the current line
@@ -400,16 +397,13 @@ int TRequDM::GenerateOrders(const ReqOrderOptions& options)
                 : dynamic_cast<const EAbort*>(&error) != nullptr
                 ? QStringLiteral("The order line number could not be drawn.")
                 : QString::fromUtf8(error.what());
-            GFDM->UnlockDocuments(DocumentType::PurchaseOrder, claimedOrderNumbers_);
-            claimedOrderNumbers_.clear();
             dialogs().error(
                 QStringLiteral("There was an error during the processing of requsitions\nOn Line ")
                 + QString::number(position) + QStringLiteral(", and your data has been rolled back \n")
                 + cause);
             view_.FocusLineColumn(QStringLiteral("LineError"));
         }
-        GFDM->UnlockDocuments(DocumentType::PurchaseOrder, claimedOrderNumbers_);
-        claimedOrderNumbers_.clear();
+        numbering.End();
         if (hidden)
             FilterProcessedLines(true);
         if (!counterWasOpen)

@@ -60,11 +60,11 @@ void TRequDM::IssueNewRecord(TDataSet& issue)
     reqIssueSet(issue, "issuedate", IssuesBatch.FieldByName(QStringLiteral("batchdate")).AsDate());
 }
 
-void TRequDM::IssueitemcodeChange(TField&) { inventory::IssueItemChosen(Issue); }
+void TRequDM::IssueitemcodeChange(TField&) { inventory::IssueItemChosen(Issue, issuePricing_); }
 
 void TRequDM::RecalcValues(TField&)
 {
-    inventory::RecalcIssueValues(Issue, inventory::AverageCostForm::BothAboveZero);
+    inventory::RecalcIssueValues(Issue, inventory::AverageCostForm::BothAboveZero, issuePricing_);
 }
 
 void TRequDM::IssueBeforePost(TDataSet& issue)
@@ -76,10 +76,10 @@ void TRequDM::IssueBeforePost(TDataSet& issue)
 void TRequDM::IssueAfterPost(TDataSet& issue)
 {
     ReqCarryDownReady = true;
-    inventory::AdjustLifoFifoPending(issue, 1);
+    inventory::AdjustLifoFifoPending(issue, 1, issuePricing_);
 }
 
-void TRequDM::IssueBeforeEdit(TDataSet& issue) { inventory::AdjustLifoFifoPending(issue, -1); }
+void TRequDM::IssueBeforeEdit(TDataSet& issue) { inventory::AdjustLifoFifoPending(issue, -1, issuePricing_); }
 
 int TRequDM::GenerateIssues()
 {
@@ -100,52 +100,58 @@ int TRequDM::GenerateIssues()
         const GridUpdatesPaused paused(view_);
         inventory::IssueAccountMemo accounts;
         issueAccounts_ = &accounts;
+        inventory::IssuePricingMemo pricing;
+        issuePricing_ = &pricing;
         try {
             TransactionGuard transaction(*ReqDetail.Database());
             QString batchNumber;
-            for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-                ++visited;
-                if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
-                    || LineNumber("linestatus") != 1)
-                    continue;
-                if (batchNumber.isEmpty()) {
-                    const QDate today = QDate::currentDate();
-                    batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
-                        { issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")),
-                            HeaderText("operator"), today, today }));
+            // The lines are visited with the followers of the current line
+            // at rest (the window's grid, its note and links).
+            WithControlsDisabled(ReqDetail, [&] {
+                for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+                    ++visited;
+                    if (LineNumber("GenIssue") != 1 || LineNumber("LineError") != 1
+                        || LineNumber("linestatus") != 1)
+                        continue;
+                    if (batchNumber.isEmpty()) {
+                        const QDate today = QDate::currentDate();
+                        batchNumber = QString::number(inventory::CreateStockBatch(IssuesBatch,
+                            { issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")),
+                                HeaderText("operator"), today, today }));
+                    }
+                    issueLineLocation_ = LineText("location");
+                    Issue.Append();
+                    reqIssueSet(Issue, "batch", batchNumber.toInt());
+                    if (!IsBlank(LineText("emwoid")))
+                        reqIssueSet(Issue, "emwoid", LineText("emwoid"));
+                    reqIssueSet(Issue, "itemcode", LineText("itemcode"));
+                    reqIssueSet(
+                        Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
+                    reqIssueSet(Issue, "location", LineText("location"));
+                    reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
+                    reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
+                    reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
+                    for (const char* field :
+                        { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
+                        reqIssueSet(Issue, field, LineText(field));
+                    const QString description = LineText("description");
+                    reqIssueSet(Issue, "description",
+                        (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
+                    reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
+                    // A line charged to a ledger account (no job, no equipment)
+                    // is debited to that account; posting needs a debit account.
+                    if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
+                        reqIssueSet(Issue, "debitac", LineText("glaccount"));
+                    Issue.Post();
+                    ++written;
+                    ReqDetail.Edit();
+                    SetLine("ponumber", batchNumber);
+                    SetLine("linestatus", 3);
+                    SetLine("Source", 5);
+                    SetLine("completed", true);
+                    ReqDetail.Post();
                 }
-                issueLineLocation_ = LineText("location");
-                Issue.Append();
-                reqIssueSet(Issue, "batch", batchNumber.toInt());
-                if (!IsBlank(LineText("emwoid")))
-                    reqIssueSet(Issue, "emwoid", LineText("emwoid"));
-                reqIssueSet(Issue, "itemcode", LineText("itemcode"));
-                reqIssueSet(
-                    Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
-                reqIssueSet(Issue, "location", LineText("location"));
-                reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
-                reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
-                reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
-                for (const char* field :
-                    { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
-                    reqIssueSet(Issue, field, LineText(field));
-                const QString description = LineText("description");
-                reqIssueSet(Issue, "description",
-                    (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
-                reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
-                // A line charged to a ledger account (no job, no equipment)
-                // is debited to that account; posting needs a debit account.
-                if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
-                    reqIssueSet(Issue, "debitac", LineText("glaccount"));
-                Issue.Post();
-                ++written;
-                ReqDetail.Edit();
-                SetLine("ponumber", batchNumber);
-                SetLine("linestatus", 3);
-                SetLine("Source", 5);
-                SetLine("completed", true);
-                ReqDetail.Post();
-            }
+            });
             if (written > 0)
                 inventory::CountAndValueStockBatch(IssuesBatch, inventory::IssueBatchKind);
             transaction.Commit();
@@ -168,6 +174,7 @@ int TRequDM::GenerateIssues()
         }
         issueLineLocation_.clear();
         issueAccounts_ = nullptr;
+        issuePricing_ = nullptr;
     }
     ReqDetail.Refresh();
     if (remembered != 0)

@@ -36,6 +36,7 @@ class ReqRunCache;
 struct ReqOrderOptions;
 namespace inventory {
 class IssueAccountMemo;
+class IssuePricingMemo;
 }
 struct ReqOrderRangeLists;
 
@@ -463,11 +464,10 @@ private:
     void ResolveVendor();
 
     // What an order run keeps while it builds the current order: the totals
-    // of its lines, its first line job, the order numbers it claimed.
+    // of its lines, its first line job.
     double orderValue_ = 0;
     double orderTax_ = 0;
     QString orderFirstJob_;
-    QStringList claimedOrderNumbers_;
     // The order line numbers the run stored for the current order, handed
     // to its lines in turn; an empty block (next == end) draws one by one.
     qint64 reservedPOLineNext_ = 0;
@@ -477,6 +477,10 @@ private:
     // The requisition line an issue is being built from.
     QString issueLineLocation_;
     inventory::IssueAccountMemo* issueAccounts_ = nullptr;
+    // While the issue run lives: the items and item locations it read (no
+    // line of the run changes an item's costs or a location's quantity or
+    // value on hand).
+    inventory::IssuePricingMemo* issuePricing_ = nullptr;
     // Set while a run stores many lines under the claim it took at its
     // start: the after-save work of a line (the totals and the header
     // status, each of which reads every line) is done once at the end of the

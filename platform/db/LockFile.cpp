@@ -27,6 +27,11 @@ namespace {
     qint64 fileOf(qint64 offset) { return offset >> kRecordShift; }
     qint64 recordOf(qint64 offset) { return offset & kMaxRecordId; }
 
+    // Names claim bytes from 2^62 on; a record's offset stays below while
+    // file ids stay below 2^22.
+    constexpr qint64 kNameBase = qint64(1) << 62;
+    constexpr int kNameHashBits = 61;
+
     [[noreturn]] void failLockFile(int error, const QString& folder, const char* name)
     {
         throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2")
@@ -340,6 +345,46 @@ bool LockFile::recordLockedByOthers(qint64 fileId, qint64 recordId, const void* 
         return held->second.owner != owner;
     return lockedByOthers(shard(shardOf(fileId, recordId)), recordOffset(fileId, recordId), 1)
         || lockedByOthers(descriptor_, kClaimsBase + fileId, 1, true);
+}
+
+qint64 LockFile::nameOffset(int space, const QString& name)
+{
+    // FNV-1a over the space and the name's UTF-8: the same offset in every
+    // process (a seeded hash would differ). Two names meeting in 2^61 bytes
+    // would only make one of them look taken while the other is held.
+    quint64 hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    };
+    for (int shift = 0; shift < 32; shift += 8)
+        mix((unsigned(space) >> shift) & 0xffU);
+    for (const char byte : name.toUtf8())
+        mix(static_cast<unsigned char>(byte));
+    return kNameBase + qint64(hash & ((quint64(1) << kNameHashBits) - 1));
+}
+
+bool LockFile::claimName(int space, const QString& name)
+{
+    const qint64 offset = nameOffset(space, name);
+    if (names_.count(offset) != 0)
+        return true;
+    if (!tryLock(shard(int(quint64(offset) & (kRecordShards - 1))), offset, true))
+        return false;
+    names_.insert(offset);
+    return true;
+}
+
+void LockFile::releaseName(int space, const QString& name)
+{
+    const qint64 offset = nameOffset(space, name);
+    if (names_.erase(offset) != 0)
+        unlock(shard(int(quint64(offset) & (kRecordShards - 1))), offset);
+}
+
+bool LockFile::holdsName(int space, const QString& name) const
+{
+    return names_.count(nameOffset(space, name)) != 0;
 }
 
 void LockFile::openFile(qint64 fileId, bool exclusive, int waitMs, const QString& context)

@@ -28,12 +28,19 @@
 // records a long transaction holds. A shard is opened when first needed (one
 // description each, created when missing), relative to the folder as it was
 // opened, so it always sits beside the lock file this process locks.
+//
+// A name claim (claimName) is a byte at kNameBase + a hash of the name in
+// one of those shards: what a process hands out before it is stored (an
+// order number drawn inside a run's transaction) is kept from every other
+// process with no write to any store, and the kernel frees it when the
+// process dies, as it frees record locks.
 
 #include <array>
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QString>
@@ -74,6 +81,15 @@ public:
     // counts as holding it.
     bool recordLockedByOthers(qint64 fileId, qint64 recordId, const void* owner) const;
 
+    // Claims name in space for this process. Returns false when another
+    // process holds it; claiming a name this process holds already is a
+    // no-op that returns true. Names are compared byte for byte: a caller
+    // whose keys ignore case folds the case first.
+    bool claimName(int space, const QString& name);
+    // Releases the claim if this process holds it.
+    void releaseName(int space, const QString& name);
+    bool holdsName(int space, const QString& name) const;
+
     // Opens a file shared (waits up to waitMs while another process holds it
     // exclusively) or exclusive (fails at once while anyone else has it open).
     // Throws EDatabaseError status 85 ("file in use").
@@ -90,6 +106,8 @@ private:
     static bool tryLock(int descriptor, qint64 offset, bool write);
     static void unlock(int descriptor, qint64 offset);
     static int shardOf(qint64 fileId, qint64 recordId);
+    // The lock offset of a name claim: above every record offset.
+    static qint64 nameOffset(int space, const QString& name);
     // The descriptor of a shard (created when missing).
     int shard(int index) const;
     struct Held;
@@ -134,6 +152,8 @@ private:
     std::unordered_map<const void*, std::vector<qint64>> byOwner_;
     // How many records of each file (by id) records_ holds.
     std::unordered_map<qint64, qint64> heldInFile_;
+    // Name claims this process holds, by offset.
+    std::unordered_set<qint64> names_;
     std::map<qint64, OpenCount> opens_;
     std::map<qint64, Claims> claims_;
     // Files held whole, and files a transaction could not hold (asked once

@@ -6,6 +6,7 @@
 #include "data/DocumentLocks.h"
 
 #include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -72,29 +73,27 @@ TEST_F(DocumentLocksTest, AnotherSessionsClaimRefusesWithItsNameUntilReleased)
     EXPECT_EQ(script.messages().size(), 1);
 }
 
-TEST_F(DocumentLocksTest, ManyReleasedTogetherLeaveOtherSessionsClaims)
+// The holder of a claim, for a run that writes no claim itself: a running
+// session's (this one's too), not a dead session's. Asking writes nothing.
+TEST_F(DocumentLocksTest, ClaimHolderNamesOnlyARunningSession)
 {
     Peer bob(folder);
     ASSERT_EQ(bob.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
     ASSERT_EQ(bob.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
-    for (const char* number : { "P1", "P3", "P4" })
-        ASSERT_EQ(module->ClaimDocument(DocumentType::PurchaseOrder, QLatin1String(number)), std::nullopt);
-    // The claims' store may already be writing: the releases join its work.
-    for (const bool inTransaction : { false, true }) {
-        SCOPED_TRACE(inTransaction ? "inside a transaction" : "on their own");
-        std::optional<TransactionGuard> transaction;
-        if (inTransaction)
-            transaction.emplace(module->GFDATA);
-        const QStringList numbers = inTransaction ? QStringList { QStringLiteral("P4") }
-                                                  : QStringList { QStringLiteral("P1"), QStringLiteral("P2"),
-                                                        QStringLiteral("P3"), QStringLiteral("P9") };
-        module->UnlockDocuments(DocumentType::PurchaseOrder, numbers);
-        if (transaction)
-            transaction->Commit();
-    }
-    EXPECT_EQ(claimCount(), 1);
-    EXPECT_EQ(bob.ask(QStringLiteral("claim 1 P2")), QStringLiteral("CLAIMED"));
-    EXPECT_EQ(bob.ask(QStringLiteral("claim 1 P4")), QStringLiteral("CLAIMED"));
+    ASSERT_EQ(module->ClaimDocument(DocumentType::PurchaseOrder, QStringLiteral("P1")), std::nullopt);
+    gfdmtest::appendRows(folder, QStringLiteral("userlocks"),
+        { QStringLiteral("userid"), QStringLiteral("doctype"), QStringLiteral("docid") },
+        { { QStringLiteral("GHOST"), DocumentType::PurchaseOrder, QStringLiteral("P3") } });
+    const std::pair<const char*, std::optional<QString>> cases[] = {
+        { "P1", QStringLiteral("ANN") },
+        { "p2", QStringLiteral("BOB") },
+        { "P3", std::nullopt },
+        { "P9", std::nullopt },
+    };
+    for (const auto& [number, holder] : cases)
+        EXPECT_EQ(module->ClaimHolder(DocumentType::PurchaseOrder, QLatin1String(number)), holder) << number;
+    EXPECT_EQ(module->ClaimHolder(DocumentType::Receipt, QStringLiteral("P2")), std::nullopt);
+    EXPECT_EQ(claimCount(), 3);
 }
 
 TEST_F(DocumentLocksTest, OfTwoSimultaneousClaimsExactlyOneWins)

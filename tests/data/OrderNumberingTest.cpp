@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <set>
+#include <string>
+#include <utility>
 
 #include <QProcess>
 #include <QSet>
@@ -282,17 +284,24 @@ TEST_F(OrderNumberingTest, HostCommitmentsAreSkippedUnlessTheSkipFlagIsSet)
     EXPECT_EQ(NextOrderNumber(2, false), str("C-8"));
 }
 
+// Each pair of workstations draws 200 numbers each at once: one by one with
+// claims in USERLOCKS, or (run) as a requisition run draws them, held by the
+// process until it has drawn them all.
 TEST_F(OrderNumberingTest, TwoWorkstationsNeverDrawTheSameNumber)
 {
     openFolder({ { str("ponextno"), 1 }, { str("po2nextno"), 1 }, { str("po2prefix"), str("B") },
         { str("po2sep"), str("-") }, { str("po2segsize"), 5 } });
     modules.reset();
-    for (const char* type : { "1", "2" }) {
-        SCOPED_TRACE(type);
+    const std::pair<const char*, const char*> rounds[] = { { "1", "" }, { "2", "" }, { "1", "run" } };
+    for (const auto& [type, firstMode] : rounds) {
+        SCOPED_TRACE(std::string(type) + " " + firstMode);
         std::vector<std::unique_ptr<QProcess>> peers;
         for (const char* name : { "WS1", "WS2" }) {
             auto peer = std::make_unique<QProcess>();
-            peer->start(str(ORDER_NUMBERING_PEER), { folder, str(name), str("200"), str(type) });
+            QStringList arguments { folder, str(name), str("200"), str(type) };
+            if (*firstMode != 0 && peers.empty())
+                arguments << str(firstMode);
+            peer->start(str(ORDER_NUMBERING_PEER), arguments);
             ASSERT_TRUE(peer->waitForStarted());
             peers.push_back(std::move(peer));
         }
@@ -306,8 +315,59 @@ TEST_F(OrderNumberingTest, TwoWorkstationsNeverDrawTheSameNumber)
         EXPECT_EQ(numbers.size(), 400);
         EXPECT_EQ(QSet<QString>(numbers.begin(), numbers.end()).size(), 400);
     }
-    EXPECT_EQ(datafixture::RecordCount(folder, str("poheader")), 800);
+    EXPECT_EQ(datafixture::RecordCount(folder, str("poheader")), 1200);
     EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
+}
+
+// A run passes by the numbers other running sessions claim in USERLOCKS
+// and writes no claim of its own.
+TEST_F(OrderNumberingTest, ARunSkipsOtherSessionsClaimsAndWritesNone)
+{
+    openFolder({ { str("ponextno"), 1 } });
+    claimForOtherSession({ str("000001") });
+    {
+        const OrderNumberingRun run(OrderNumberClaims::UntilRunEnds);
+        EXPECT_EQ(NextOrderNumber(1, false), str("000002"));
+        EXPECT_EQ(claimHolder(str("000002")), QString());
+    }
+    EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 1);
+}
+
+// A run's numbers are held by its process alone: no claim is written, every
+// other draw passes them by while the run lives, and when it is killed they
+// are free at once with nothing left to clear.
+TEST_F(OrderNumberingTest, ARunsNumbersAreHeldUntilItsProcessEnds)
+{
+    openFolder({ { str("ponextno"), 1 } });
+    QProcess run;
+    run.start(str(ORDER_NUMBERING_PEER), { folder, str("WS1"), str("1"), str("1"), str("hold") });
+    ASSERT_TRUE(run.waitForStarted());
+    QStringList held;
+    while (!held.contains(str("HOLDING"))) {
+        ASSERT_TRUE(run.waitForReadyRead(60000)) << held.join(u' ').toStdString();
+        while (run.canReadLine())
+            held << QString::fromUtf8(run.readLine()).trimmed();
+    }
+    EXPECT_EQ(held, (QStringList { str("000001"), str("HOLDING") }));
+    EXPECT_EQ(datafixture::RecordCount(folder, str("userlocks")), 0);
+    // The held number is passed by, also with the counter set back to it.
+    const auto setCounterBack = [] {
+        TtbTable control(&QZDM->KQDATA);
+        control.SetTableName(str("poctrl"));
+        control.Open();
+        control.Edit();
+        control.FieldByName(str("ponextno")).SetAsInteger(1);
+        control.Post();
+    };
+    setCounterBack();
+    EXPECT_EQ(NextOrderNumber(1, false), str("000002"));
+    GFDM->UnlockDocument(DocumentType::PurchaseOrder, str("000002"));
+
+    run.kill();
+    ASSERT_TRUE(run.waitForFinished(5000));
+    setCounterBack();
+    EXPECT_EQ(NextOrderNumber(1, false), str("000001"));
+    EXPECT_EQ(claimHolder(str("000001")), session);
 }
 
 // Another workstation keeps the workstation store locked far beyond the busy

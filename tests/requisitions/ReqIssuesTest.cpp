@@ -113,9 +113,11 @@ TEST_F(RequisitionIssuesTest, OneOpenBatchWithAPricedLinePerIssuedLine)
     const std::vector<Issued> lines = issues();
     ASSERT_EQ(lines.size(), 2u);
     // Average cost at the location: 25 over 10.
-    EXPECT_DOUBLE_EQ(lines[0].unitcost, 2.5);
-    EXPECT_DOUBLE_EQ(lines[0].issuevalue, 10);
-    EXPECT_DOUBLE_EQ(lines[0].extendedcost, 10);
+    for (const Issued& issued : lines) {
+        EXPECT_DOUBLE_EQ(issued.unitcost, 2.5);
+        EXPECT_DOUBLE_EQ(issued.issuevalue, 10);
+        EXPECT_DOUBLE_EQ(issued.extendedcost, 10);
+    }
     EXPECT_EQ(lines[0].description, QStringLiteral("Sheet 1"));
     EXPECT_EQ(lines[1].description, QString(30, u'D'));
     EXPECT_EQ(lines[0].debit, FormatGLAccount(QStringLiteral("01-10-51000.00")));
@@ -153,12 +155,17 @@ TEST_F(RequisitionIssuesTest, FifoItemsCountTheIssueAsPendingInStockingUnits)
 {
     costing(4);
     stock(100, 250, 3);
-    addLine(1, { { "origqtyordered", 5 }, { "conversionfactor", 12 }, { "unitofmeasure", "BOX" } });
+    // The second line of the item is priced and counted from what the run
+    // read for the first.
+    for (const int number : { 1, 2 })
+        addLine(number, { { "origqtyordered", 5 }, { "conversionfactor", 12 }, { "unitofmeasure", "BOX" } });
     dm->GenerateIssues();
-    EXPECT_DOUBLE_EQ(pending(), 63);
-    ASSERT_EQ(issues().size(), 1u);
-    EXPECT_EQ(issues()[0].uom, QStringLiteral("BOX"));
-    EXPECT_DOUBLE_EQ(issues()[0].issuevalue, 5 * 12 * 2.5);
+    EXPECT_DOUBLE_EQ(pending(), 123);
+    ASSERT_EQ(issues().size(), 2u);
+    for (const Issued& issued : issues()) {
+        EXPECT_EQ(issued.uom, QStringLiteral("BOX"));
+        EXPECT_DOUBLE_EQ(issued.issuevalue, 5 * 12 * 2.5);
+    }
 }
 
 TEST_F(RequisitionIssuesTest, TheBatchDescriptionFallsBackToTheRequisitionNumber)

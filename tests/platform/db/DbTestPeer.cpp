@@ -11,6 +11,8 @@
 //                                   commit holds it, until "commit")
 // db_test_peer <folder> try-edit (then a ponumber a line: answers OK when it
 //                                 could edit it, else the status)
+// db_test_peer <folder> hold-name <space> <name> (a name claim of the folder's
+//                                 lock file: READY when held, TAKEN when not)
 
 #include <cstdio>
 #include <iostream>
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include "platform/db/LockFile.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 
@@ -46,6 +49,16 @@ int run(const QStringList& args)
         waitForLine();
         store.exec(QStringLiteral("COMMIT"));
         say("DONE");
+        return 0;
+    }
+    if (command == QLatin1String("hold-name")) {
+        const auto locks = db::LockFile::forFolder(folder);
+        if (!locks->claimName(args.value(3).toInt(), args.value(4))) {
+            say("TAKEN");
+            return 0;
+        }
+        say("READY");
+        waitForLine();
         return 0;
     }
     TtbDatabase database;

@@ -1,5 +1,5 @@
-// Several workstations on one data folder: record locks (status 84), locks
-// that die with their process, no lost updates, exclusive opens, bounded
+// Several workstations on one data folder: record locks (status 84), name
+// claims, locks that die with their process, no lost updates, exclusive opens, bounded
 // waits, and a transaction killed half way.
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "platform/db/LockFile.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -117,6 +118,34 @@ TEST_F(LockTest, LocksDieWithTheirProcess)
     EXPECT_EQ(editStatus(), BtrieveStatus::RecordInUse);
     peer.kill();
     EXPECT_EQ(editStatus(), 0);
+}
+
+// A name claim keeps a name from every other process, not from its own,
+// by space; it ends when released or when its process dies.
+TEST_F(LockTest, ANameClaimIsHeldAgainstOtherProcessesUntilReleasedOrItsProcessDies)
+{
+    const auto locks = db::LockFile::forFolder(folder);
+    ASSERT_TRUE(locks->claimName(1, QStringLiteral("000007")));
+    EXPECT_TRUE(locks->claimName(1, QStringLiteral("000007")));
+    EXPECT_TRUE(locks->holdsName(1, QStringLiteral("000007")));
+    const auto peerClaims = [this](const char* space, const char* name) {
+        Peer peer(folder, { QStringLiteral("hold-name"), QLatin1String(space), QLatin1String(name) });
+        return peer.readLine();
+    };
+    EXPECT_EQ(peerClaims("1", "000007"), QStringLiteral("TAKEN"));
+    EXPECT_EQ(peerClaims("2", "000007"), QStringLiteral("READY"));
+    EXPECT_EQ(peerClaims("1", "000008"), QStringLiteral("READY"));
+    locks->releaseName(1, QStringLiteral("000007"));
+    EXPECT_FALSE(locks->holdsName(1, QStringLiteral("000007")));
+    EXPECT_EQ(peerClaims("1", "000007"), QStringLiteral("READY"));
+
+    Peer holder(folder, { QStringLiteral("hold-name"), QStringLiteral("1"), QStringLiteral("000009") });
+    ASSERT_EQ(holder.readLine(), QStringLiteral("READY"));
+    EXPECT_FALSE(locks->claimName(1, QStringLiteral("000009")));
+    EXPECT_FALSE(locks->holdsName(1, QStringLiteral("000009")));
+    holder.kill();
+    EXPECT_TRUE(locks->claimName(1, QStringLiteral("000009")));
+    locks->releaseName(1, QStringLiteral("000009"));
 }
 
 // Record locks are spread over several lock files: a record held elsewhere is
