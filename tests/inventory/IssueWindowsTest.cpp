@@ -49,14 +49,9 @@ using receipttests::rowsWhere;
 
 namespace {
 
-class IssueWindowsTest : public stockwalks::StockWindowsFixture {
-protected:
-    static QVariantMap onlyRow(const char* file, const char* field, const QVariant& value)
-    {
-        const auto rows = rowsWhere(file, field, value);
-        return rows.size() == 1 ? rows.at(0) : QVariantMap();
-    }
-};
+using stockwalks::OnlyRow;
+
+class IssueWindowsTest : public stockwalks::StockWindowsFixture {};
 
 TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
 {
@@ -98,7 +93,7 @@ TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
     QTest::keyClicks(edit, QStringLiteral("Yard restock"));
     QTest::keyClick(edit, Qt::Key_Return);
     control->Control().Batches.CheckBrowseMode();
-    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("description")).toString().trimmed(),
+    EXPECT_EQ(OnlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("description")).toString().trimmed(),
         QStringLiteral("Yard restock"));
     // Stored: the list is whole rows again and its cells closed.
     EXPECT_TRUE(grid.RowSelect());
@@ -126,7 +121,7 @@ TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
     script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No ") + QString::number(number));
     control->PostClick();
     EXPECT_EQ(journals, 1);
-    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchOpen);
+    EXPECT_EQ(OnlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchOpen);
     EXPECT_TRUE(control->close());
 }
 
@@ -152,7 +147,7 @@ TEST_F(IssueWindowsTest, AnImportFileBecomesABatchThatIsListedAndItsRejectsOpen)
     EXPECT_EQ(script.messages().last(), QStringLiteral("Finished importing records"));
     EXPECT_TRUE(window.PrintBtn->isEnabled());
     ASSERT_EQ(window.CreatedBatches().size(), 1);
-    const QVariantMap batch = onlyRow("icissuesbtch", "batchno", window.CreatedBatches().at(0));
+    const QVariantMap batch = OnlyRow("icissuesbtch", "batchno", window.CreatedBatches().at(0));
     EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 1);
 
     // The file was itself IREJECTS.TXT: its rejects went to IREJECT1.TXT, and the

@@ -39,13 +39,7 @@ using receipttests::rowsWhere;
 
 namespace stockbatchwindowtests {
 
-template <typename Window> Window* openedWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<Window*>(widget); window != nullptr && window->isVisible())
-            return window;
-    return nullptr;
-}
+using stockwalks::OpenedWindow;
 
 class StockBatchWindowsTest : public stockwalks::StockWindowsFixture {
 protected:
@@ -104,7 +98,7 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     control->NewDescription->setText(QStringLiteral("Cement delivery"));
     control->CreateClick();
     const int batch = control->CurrentBatch();
-    TICReceipts* entry = openedWindow<TICReceipts>();
+    TICReceipts* entry = OpenedWindow<TICReceipts>();
     ASSERT_NE(entry, nullptr);
     TtbTable& lines = entry->Lines;
     lines.Append();

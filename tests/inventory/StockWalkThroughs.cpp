@@ -48,12 +48,6 @@ namespace {
             lines.FieldByName(QLatin1String(field)).SetValue(value);
     }
 
-    QVariantMap onlyRow(const char* file, const char* field, const QVariant& value)
-    {
-        const auto rows = rowsWhere(file, field, value);
-        return rows.size() == 1 ? rows.at(0) : QVariantMap();
-    }
-
     QVariantMap anchorsAt(const QString& location)
     {
         for (const QVariantMap& row : rowsWhere("itemlocs", "itemcode", QStringLiteral("ANCHOR-1/2")))
@@ -62,14 +56,12 @@ namespace {
         return {};
     }
 
-    template <typename Window> Window* openedWindow()
-    {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* window = qobject_cast<Window*>(widget); window != nullptr && window->isVisible())
-                return window;
-        return nullptr;
-    }
+}
 
+QVariantMap OnlyRow(const char* file, const char* field, const QVariant& value)
+{
+    const auto rows = rowsWhere(file, field, value);
+    return rows.size() == 1 ? rows.at(0) : QVariantMap();
 }
 
 StockWindowsFixture::StockWindowsFixture()
@@ -148,7 +140,7 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
     QTest::mouseClick(control->CreateBtn, Qt::LeftButton);
     EXPECT_EQ(entries, 1);
 
-    const QVariantMap batch = onlyRow("icissuesbtch", "description", QStringLiteral("24-1002 materials"));
+    const QVariantMap batch = OnlyRow("icissuesbtch", "description", QStringLiteral("24-1002 materials"));
     EXPECT_FALSE(batch.isEmpty());
     const int number = batch.value(QStringLiteral("batchno")).toInt();
     EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 3);
@@ -200,7 +192,7 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
         EXPECT_EQ(t.value(QStringLiteral("kqupdate")).toString(), QStringLiteral("F"));
     }
     EXPECT_EQ(types, (QMap<int, int> { { 2, 2 }, { 11, 1 } }));
-    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchPosted);
+    EXPECT_EQ(OnlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchPosted);
     // The studs' cost reached the work order once.
     TtbTable costs(&EMDATA->EMDB);
     costs.SetTableName(QStringLiteral("emwotran"));
@@ -228,7 +220,7 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
     control->NewDescription->setText(QStringLiteral("Shop restock"));
     control->CreateClick();
     const int batch = control->CurrentBatch();
-    TTransferEntry* entry = openedWindow<TTransferEntry>();
+    TTransferEntry* entry = OpenedWindow<TTransferEntry>();
     if (entry == nullptr) {
         ADD_FAILURE() << "the new batch opens no entry window";
         return batch;
@@ -260,7 +252,7 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
         whileOpen(*control, *entry);
     QTest::keyClick(static_cast<QWidget*>(&entry->Grid->View()), Qt::Key_F3);
     QApplication::processEvents();
-    EXPECT_EQ(openedWindow<TTransferEntry>(), nullptr);
+    EXPECT_EQ(OpenedWindow<TTransferEntry>(), nullptr);
     EXPECT_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("noofentries").toInt(), 2);
 
     int journals = 0;

@@ -7,8 +7,11 @@
 
 #include <functional>
 
+#include <QApplication>
 #include <QObject>
 #include <QString>
+#include <QVariant>
+#include <QVariantMap>
 
 #include <gtest/gtest.h>
 
@@ -20,6 +23,19 @@ class TTfrsCtrl;
 class TTransferEntry;
 
 namespace stockwalks {
+
+// The one row of file whose field holds value; empty when there is none or
+// more than one.
+QVariantMap OnlyRow(const char* file, const char* field, const QVariant& value);
+
+// The visible top-level window of class Window, nullptr when none is open.
+template <typename Window> Window* OpenedWindow()
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = qobject_cast<Window*>(widget); window != nullptr && window->isVisible())
+            return window;
+    return nullptr;
+}
 
 // The sample company with the report module on its journal designs, a
 // recording printer "Office" and scripted dialogs.
