@@ -96,12 +96,12 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
         };
         EXPECT_EQ(children(*anchors), QStringList({ "MAIN", "SHOP", "PROP" }));
         ASSERT_GT(anchors->childCount(), 0);
-        QTreeWidgetItem* main = anchors->child(0);
-        main->setExpanded(true);
-        EXPECT_EQ(children(*main),
+        QTreeWidgetItem* yard = anchors->child(0);
+        yard->setExpanded(true);
+        EXPECT_EQ(children(*yard),
             QStringList({ "Stock Receipt", "Job Issue", "Stock Transfer Out", "Stock Transfer Out" }));
-        ASSERT_GT(main->childCount(), 1);
-        inquiry.fcDBTreeView1->setCurrentItem(main->child(1));
+        ASSERT_GT(yard->childCount(), 1);
+        inquiry.fcDBTreeView1->setCurrentItem(yard->child(1));
         EXPECT_EQ(inquiry.CurrentTab(), TICInquiry::Transactions);
         CaptureForReview(inquiry, QStringLiteral("item-inquiry"));
     }
@@ -114,7 +114,8 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
         QTest::keyClicks(jobs.Tree, QStringLiteral("241002"));
         ASSERT_EQ(text(jobs.Data().Master, "JOB"), job);
         QStringList rows;
-        for (TtbTable& trans = jobs.Data().ICTrans; !trans.Eof(); trans.Next())
+        TtbTable& trans = jobs.Data().ICTrans;
+        for (trans.First(); !trans.Eof(); trans.Next())
             rows << text(trans, "itemcode") + u' ' + text(trans, "TType") + u' ' + number(trans, "quantity") + u' '
                     + text(trans, "ItemDesc");
         rows.sort();
@@ -150,6 +151,8 @@ TEST_F(StockInquiryWalkThroughTest, TheAnchorsRowsAreInquiredListedByJobAndArchi
     EXPECT_EQ(script.messages().last(), QStringLiteral("2 records were moved to history"));
     EXPECT_TRUE(rowsWhere("ictrans", "transactiontype", 2).empty());
     EXPECT_EQ(rowsWhere("ictrans", "transactiontype", 11).size(), 1u) << "the studs' equipment issue stays";
+    EXPECT_EQ(rowsWhere("ictrans", "itemcode", QStringLiteral("ANCHOR-1/2")).size(), 5u)
+        << "the anchors' receipt and four transfer rows stay";
 
     // Inquiry > Items again: the anchors' "History Transactions" tab holds
     // the issue.
