@@ -13,7 +13,7 @@ GridLabelTerms LineLabelTerms()
 {
     GridLabelTerms terms { JobTerm, ExtraTerm, CostCodeTerm, CategoryTerm, EquipmentTerm, EqCostCodeTerm,
         QStringLiteral("Item"), QStringLiteral("Retainage"),
-        { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("m1"), QStringLiteral("i1") } };
+        { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("m1"), QStringLiteral("i1") }, 0 };
     const TableScope captions(QZDM->sysdesc);
     QZDM->sysdesc.First();
     if (QZDM->sysdesc.IsEmpty())
@@ -24,6 +24,7 @@ GridLabelTerms LineLabelTerms()
             term = text;
     };
     take(terms.itemCode, QStringLiteral("itemcoden"));
+    terms.itemCodeWidth = std::max(0, QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger());
     take(terms.retainage, QStringLiteral("retainagen"));
     for (int n = 0; n < 4; ++n)
         take(terms.detailUser[n], QStringLiteral("podetusr%1").arg(n + 1));
@@ -55,6 +56,27 @@ void CaptionHostCodeFields(TDataSet& lines)
     SetLineEditMasks(lines);
     if (TField* account = lines.FindField(QStringLiteral("account")))
         account->SetEditMask(CodeMasks.GLAccountEditMask);
+}
+
+void CaptionItemCodeField(TDataSet& rows, ItemCodeWidth width)
+{
+    TField* item = rows.FindField(QStringLiteral("itemcode"));
+    if (item == nullptr)
+        return;
+    const GridLabelTerms terms = LineLabelTerms();
+    item->SetDisplayLabel(terms.itemCode);
+    if (width == ItemCodeWidth::Company && terms.itemCodeWidth > 0)
+        item->SetDisplayWidth(terms.itemCodeWidth);
+}
+
+void SizeStockAccountFields(TDataSet& rows)
+{
+    const int width = CodeMasks.CodeDisplayWidth.glAccount;
+    if (width <= 0)
+        return;
+    for (const char* name : { "debitac", "creditac", "icdebitac", "iccreditac" })
+        if (TField* account = rows.FindField(QLatin1String(name)))
+            account->SetDisplayWidth(width);
 }
 
 void SetLineEditMasks(TDataSet& lines)

@@ -22,6 +22,18 @@ GridLabelTerms LineLabelTerms();
 // Fields lines lacks are skipped.
 void CaptionHostCodeFields(TDataSet& lines);
 
+// The item code field of rows captioned as the company names item codes
+// (SYSDESC itemcoden, else "Item") and, with ItemCodeWidth::Company, as wide
+// as it sets them (SYSDESC itemcodes; 0 keeps the field's width). Rows
+// without an item code are skipped.
+enum class ItemCodeWidth { Kept, Company };
+void CaptionItemCodeField(TDataSet& rows, ItemCodeWidth width);
+
+// The four account fields of stock transaction rows (debitac, creditac,
+// icdebitac, iccreditac) at the host's GL account display width; fields rows
+// lacks are skipped.
+void SizeStockAccountFields(TDataSet& rows);
+
 // The edit masks of the code fields of lines (job, costcode, equipment,
 // equipcostcode, glaccount) follow the host's code formats; fields lines
 // lacks are skipped.

@@ -1,5 +1,7 @@
 #include "inquiries/forms/InquiryGrids.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QBoxLayout>
@@ -10,9 +12,12 @@
 #include <QToolBar>
 
 #include "data/forms/GridHelpers.h"
+#include "data/host/KQGlobals.h"
 #include "inquiries/InquiryColumns.h"
 #include "platform/db/DataSet.h"
+#include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridColumn.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
@@ -59,6 +64,27 @@ bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& field
         return true;
     grid.SetSelected(ColumnLines(table, fields));
     return false;
+}
+
+void ShowExtraWithJob(TDBGrid& grid, const TDataSet& table)
+{
+    const TField* extra = table.FindField(QStringLiteral("extra"));
+    if (!ExtrasInUse || !JCPresent || extra == nullptr)
+        return;
+    std::vector<GridColumn> columns = grid.Columns();
+    const auto shows = [&columns](const QString& name) {
+        return std::find_if(columns.begin(), columns.end(),
+            [&name](const GridColumn& column) { return column.fieldName.compare(name, Qt::CaseInsensitive) == 0; });
+    };
+    const auto job = shows(QStringLiteral("job"));
+    if (job == columns.end() || shows(QStringLiteral("extra")) != columns.end())
+        return;
+    GridColumn column;
+    column.fieldName = extra->FieldName();
+    column.width = extra->DisplayWidth();
+    column.title = extra->DisplayLabel();
+    columns.insert(job + 1, std::move(column));
+    grid.SetColumns(std::move(columns));
 }
 
 bool FeedSearchKey(QEvent& event, const std::function<void()>& clear, const std::function<bool(QChar)>& type)

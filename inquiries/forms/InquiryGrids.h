@@ -40,6 +40,10 @@ QMenu* InquiryPopup(TDBGrid& grid, const std::vector<std::pair<QString, std::fun
 // fields, as the fields describe them (false).
 bool LoadLayoutOr(TDBGrid& grid, const TDataSet& table, const QStringList& fields);
 
+// With extras in use (and host Job Cost), a grid showing the job column
+// shows the extra column of table beside it, whatever its saved layout holds.
+void ShowExtraWithJob(TDBGrid& grid, const TDataSet& table);
+
 // The hidden incremental search of a list, fed from a control's key presses:
 // Delete, Backspace, Up and Down call clear (the key goes on to the control);
 // a printable key without Ctrl or Alt goes to type, and is kept from the

@@ -13,7 +13,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "data/ControlSettings.h"
 #include "data/forms/FormUtils.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -195,7 +194,7 @@ void TICArchive::RunJournal(int kind)
         CreateReportModule(*window());
     TCRPEDM& reports = *CRPEDM;
     reports.ReportDesignName = archiveDesign;
-    reports.Crpe1.ReportName = ReportFolder + archiveDesign;
+    reports.Crpe1.ReportName = reports.Settings.ReportFolder + archiveDesign;
     reports.Crpe1.SelectionFormula = formula;
     reports.EmailTo.clear();
     reports.RunReport(kind, FileFmt->currentIndex(), PrttoFile->isChecked(), true);

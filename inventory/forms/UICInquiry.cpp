@@ -58,12 +58,6 @@ void captionItemFields(TDataSet& items)
     }
 }
 
-void captionItemCode(TDataSet& rows)
-{
-    if (TField* item = rows.FindField(QStringLiteral("itemcode")))
-        item->SetDisplayLabel(LineLabelTerms().itemCode);
-}
-
 }
 
 TICInquiry::TICInquiry(QWidget* parent)
@@ -156,8 +150,10 @@ void TICInquiry::PrepareColumns()
         if (!EMPresent)
             WithdrawLineField(*rows, QStringLiteral("emwoid"));
     }
-    for (TtbTable* rows : { &data_.ICMaster, &data_.ICLocs, &data_.ICTrans, &data_.podetail })
-        captionItemCode(*rows);
+    for (TtbTable* rows : { &data_.ICMaster, &data_.ICLocs, &data_.ICTrans })
+        CaptionItemCodeField(*rows, ItemCodeWidth::Company);
+    CaptionItemCodeField(data_.podetail, ItemCodeWidth::Kept);
+    SizeStockAccountFields(data_.ICTrans);
     if (!GLPresent)
         for (const char* field : { "icdebitac", "iccreditac" })
             if (TField* account = data_.ICTrans.FindField(QLatin1String(field)))
@@ -189,6 +185,8 @@ void TICInquiry::PrepareColumns()
             LoadLayoutOr(*grid, rows, fields);
         }
     }
+    ShowExtraWithJob(*TransGrid, data_.ICTrans);
+    ShowExtraWithJob(*podgrid, data_.podetail);
 }
 
 void TICInquiry::ShowTab(int tab) { TabSet1->setCurrentIndex(tab); }

@@ -75,19 +75,17 @@ void TIssuesByMaster::PrepareColumns()
     DescribeColumns(rows, inventory::IssuesColumns(data_.Window()));
     CaptionHostCodeFields(rows);
     WithdrawHostColumns(rows, {}, data_.Window() == inventory::IssuesByMaster::Job);
-    for (const char* account : { "debitac", "creditac", "icdebitac", "iccreditac" })
-        if (TField* field = rows.FindField(QLatin1String(account)))
-            field->SetDisplayWidth(CodeMasks.GLAccountLength > 0 ? CodeMasks.GLAccountLength : 25);
-    if (TField* item = rows.FindField(QStringLiteral("itemcode")))
-        item->SetDisplayLabel(LineLabelTerms().itemCode);
+    SizeStockAccountFields(rows);
+    CaptionItemCodeField(rows, ItemCodeWidth::Company);
     const QStringList firstUse { QStringLiteral("itemcode"), QStringLiteral("cost"), QStringLiteral("quantity"),
         QStringLiteral("date") };
     if (!TRegistry().KeyExists(TransGrid->LayoutKey())) {
         TransGrid->SetSelected(ColumnLines(rows, firstUse));
         TransGrid->SaveLayout();
-        return;
+    } else {
+        LoadLayoutOr(*TransGrid, rows, firstUse);
     }
-    LoadLayoutOr(*TransGrid, rows, firstUse);
+    ShowExtraWithJob(*TransGrid, rows);
 }
 
 void TIssuesByMaster::SearchClick()

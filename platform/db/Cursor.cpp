@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/NoCase.h"
 #include "platform/db/Sqlite.h"
@@ -338,6 +339,32 @@ int Cursor::bindAll(SqlStatement& statement, const QVariantList& params, int ind
     return index;
 }
 
+void Cursor::appendKeyedRow(Batch& batch, const SqlStatement& statement) const
+{
+    batch.appendRow(statement);
+    // Every write stores a numeric key column as a number. Text (or a
+    // fraction in a whole-number column) written past the record manager
+    // reads as a number that does not hold its place in the order, so each
+    // read after the record would find it again and a scan would never end.
+    sqlite3_stmt* row = statement.raw();
+    for (const int column : orderColumns_) {
+        const StorageClass storage = selectColumns_[std::size_t(column)].storage;
+        if (storage == StorageClass::Text)
+            continue; // the column's text affinity stores every number as text
+        const int stored = sqlite3_column_type(row, column);
+        const bool fits = stored == SQLITE_INTEGER || (storage == StorageClass::Real && stored == SQLITE_FLOAT);
+        if (!fits)
+            throw EDatabaseError(QStringLiteral("%1: the key field %2 of record %3 holds \"%4\", a value this "
+                                                "system does not store in it; the records cannot be read in the "
+                                                "order of that key until it is corrected")
+                                     .arg(table_, selectColumns_[std::size_t(column)].name,
+                                         QString::number(batch.recordIds.back()),
+                                         QString::fromUtf8(reinterpret_cast<const char*>(
+                                             sqlite3_column_text(row, column)))),
+                BtrieveStatus::NotAValidFile);
+    }
+}
+
 std::shared_ptr<Batch> Cursor::newBatch() const
 {
     auto batch = std::make_shared<Batch>();
@@ -361,7 +388,7 @@ BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int lim
     if (offset >= 0)
         statement->bindInt(next + 1, offset);
     while (statement->step())
-        batch->appendRow(*statement);
+        appendKeyedRow(*batch, *statement);
     if (!forward)
         batch->reverse();
     return batch;
@@ -419,7 +446,7 @@ BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 rec
             statement->bind(index++, position[equal]);
         statement->bindInt(index, limit - batch->rows());
         while (statement->step())
-            batch->appendRow(*statement);
+            appendKeyedRow(*batch, *statement);
     }
     if (!forward)
         batch->reverse();
@@ -558,7 +585,7 @@ Cursor::Skip Cursor::skip(const Batch& batch, int row, bool forward, qint64 dist
                 auto found = newBatch();
                 found->generation = store_.generation();
                 found->reserve(1);
-                found->appendRow(*statement);
+                appendKeyedRow(*found, *statement);
                 return {found, distance};
             }
         }

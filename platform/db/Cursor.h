@@ -11,6 +11,11 @@
 //   k1=v1 .. kn=vn and id > ?;  k1=v1 .. k(n-1)=v(n-1) and kn > vn;  ...;  k1 > v1
 // each one a plain range scan of the index (descending segments compare the
 // other way). The same tiers seek a partial key (FindNearest).
+//
+// Positions hold key values as read in their column's class, so a numeric key
+// column holding text or a fraction (written past the record manager) would
+// give a position the record itself still lies after: reading such a record
+// raises EDatabaseError naming the table, field and record instead.
 
 #include <memory>
 #include <string>
@@ -169,6 +174,9 @@ private:
     SqlStatement& statementFor(int shape, Build build);
     QVariantList positionOf(const Batch& batch, int row) const;
     std::shared_ptr<Batch> newBatch() const;
+    // Appends the statement's row to batch; refuses a key column holding a
+    // value of another storage class than the column's.
+    void appendKeyedRow(Batch& batch, const SqlStatement& statement) const;
     int bindAll(SqlStatement& statement, const QVariantList& params, int index) const;
 
     Store& store_;

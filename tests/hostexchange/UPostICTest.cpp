@@ -25,6 +25,7 @@
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/hostexchange/CostSendWalk.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -34,8 +35,7 @@ class UPostICTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
-            HostInstallation::fromRegistry()->dateStyle(company.sample.companyFolder)));
+        costsendwalk::UseHostDateFormat(company.sample.companyFolder);
         for (const QString& name : { CostSend::JobCostFile, CostSend::EquipmentFile })
             QFile::remove(ImportFiles::Path(ExportFileFolder, name));
     }
@@ -46,12 +46,9 @@ protected:
     }
     void open()
     {
-        window = qobject_cast<TPostIC*>(CreatePostIC(nullptr));
+        window = costsendwalk::OpenCostSend();
         ASSERT_NE(window, nullptr);
-        window->OfferAutoImport = [](const QStringList&, bool&) { return true; };
-        window->show();
     }
-    void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     void appendIssue(int type, const QVariantMap& values)
     {
         QVariantMap row { { "transactiontype", type }, { "kqupdate", "F" }, { "date", QDate::currentDate() },
@@ -80,16 +77,8 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
         { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
     appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
         { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
-    QTest::mouseClick(window->Post, Qt::LeftButton);
-    EXPECT_FALSE(window.isNull());
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("You must print your posting journal before posting.")));
+    costsendwalk::PrintAndPost(window, script);
 
-    QTest::mouseClick(window->Printjnl, Qt::LeftButton); // printed, whether or not a printer took it
-    EXPECT_TRUE(window->JournalPrinted());
-    QTest::mouseClick(window->Post, Qt::LeftButton);
-    settle();
-
-    EXPECT_TRUE(window.isNull()) << "the window closes after the send";
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendInventoryCosts));
     EXPECT_TRUE(QFile::exists(ImportFiles::Path(ExportFileFolder, CostSend::JobCostFile)));
     EXPECT_TRUE(QFile::exists(ImportFiles::Path(ExportFileFolder, CostSend::EquipmentFile)));

@@ -37,6 +37,7 @@
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
+#include "tests/inventory/StockWalkThroughs.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/platform/report/PdfText.h"
 #include "tests/receiving/ReceiptTestRows.h"
@@ -48,165 +49,20 @@ using receipttests::rowsWhere;
 
 namespace {
 
-class IssueWindowsTest : public ::testing::Test {
-protected:
-    IssueWindowsTest()
-    {
-        reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
-        designs::InstallDesigns(reportFolder);
-        CreateReportModule(owner);
-        CRPEDM->Settings.ReportFolder = reportFolder;
-    }
-    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+using stockwalks::OnlyRow;
 
-    // A line typed field by field as the grid stores it.
-    static void type(TDataSet& lines, std::initializer_list<std::pair<const char*, QVariant>> fields)
-    {
-        lines.Append();
-        for (const auto& [field, value] : fields)
-            lines.FieldByName(QLatin1String(field)).SetValue(value);
-    }
-    static QVariantMap onlyRow(const char* file, const char* field, const QVariant& value)
-    {
-        const auto rows = rowsWhere(file, field, value);
-        return rows.size() == 1 ? rows.at(0) : QVariantMap();
-    }
-
-    OrderEntryCompany company;
-    ScriptedDialogService script;
-    report::RecordingPrinterService printers { { "Office" }, "Office" };
-    QObject owner;
-    QString reportFolder;
-};
+class IssueWindowsTest : public stockwalks::StockWindowsFixture {};
 
 TEST_F(IssueWindowsTest, TheSampleBatchIsEnteredPrintedAndPosted)
 {
-    // The README's receipt of 60 anchors at 2.00 stands beside the opening layer.
-    appendRow("icvtrans",
-        { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "trantype", 1 }, { "id", 900 },
-            { "trandate", QDate(2026, 3, 2) }, { "origqty", 60.0 }, { "origvalue", 120.0 }, { "currqty", 60.0 },
-            { "currvalue", 120.0 } });
-    {
-        TtbTable stock(&QZDM->KQDATA);
-        stock.SetTableName(QStringLiteral("itemlocs"));
-        stock.Open();
-        ASSERT_TRUE(stock.Locate(QStringLiteral("itemcode;location"), QVariantList { "ANCHOR-1/2", "MAIN" }));
-        stock.Edit();
-        stock.FieldByName(QStringLiteral("qtyonhand")).SetAsFloat(120);
-        stock.FieldByName(QStringLiteral("valueonhand")).SetAsFloat(231);
-        stock.Post();
-    }
-
-    // "Enter Stock &Issues" (ic2) opens this window.
-    auto* control = new TIssuesCtrl(*QZDM);
-    control->show();
-    EXPECT_EQ(control->windowTitle(), QStringLiteral("Stock Issues Control"));
-
-    int entries = 0;
-    control->RunDialog = [&](QDialog& dialog) {
-        if (auto* entry = dynamic_cast<TIssues*>(&dialog)) {
-            ++entries;
-            entry->show();
-            TDataSet& lines = entry->Entry().Lines;
-            if (lines.State() != TDataSetState::dsBrowse)
-                lines.Cancel();
-            type(lines, { { "itemcode", "CEMENT-94" }, { "quantity", 10.0 }, { "job", "24-1002" },
-                            { "costcode", "03-30-100" }, { "category", "MAT" } });
-            // Cement is a set with rebar; the walk-through issues the cement alone.
-            script.answer(DialogButton::Cancel, QStringLiteral("has associated items"));
-            lines.Post();
-            type(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 70.0 }, { "job", "24-1002" },
-                            { "costcode", "03-30-100" }, { "category", "MAT" } });
-            lines.Post();
-            type(lines, { { "itemcode", "STUD-2X4" }, { "quantity", 4.0 }, { "emwoid", "WO-1001" } });
-            EXPECT_EQ(lines.FieldByName(QStringLiteral("equipment")).AsString().trimmed(), QStringLiteral("TRK001"));
-            lines.Post();
-            type(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 500.0 }, { "job", "24-1002" },
-                            { "costcode", "03-30-100" }, { "category", "MAT" } });
-            const std::string refusal = testsupport::refusalOf([&] { lines.Post(); });
-            EXPECT_NE(refusal.find("You can not proceed."), std::string::npos) << refusal;
-            lines.Cancel();
-            EXPECT_EQ(CutCaptions(*entry), QStringList());
-            CaptureForReview(*entry, QStringLiteral("stock-issues"));
-            QTest::mouseClick(entry->FinishBtn, Qt::LeftButton);
-            return int(QDialog::Accepted);
-        }
-        return int(QDialog::Rejected);
-    };
-    QTest::mouseClick(control->findChild<QPushButton*>(QStringLiteral("New")), Qt::LeftButton);
-    ASSERT_TRUE(control->NewBatchPanel->isVisible());
-    QTest::keyClicks(control->NewDescription, QStringLiteral("24-1002 materials"));
-    QTest::mouseClick(control->CreateBtn, Qt::LeftButton);
-    ASSERT_EQ(entries, 1);
-
-    const QVariantMap batch = onlyRow("icissuesbtch", "description", QStringLiteral("24-1002 materials"));
-    ASSERT_FALSE(batch.isEmpty());
-    const int number = batch.value(QStringLiteral("batchno")).toInt();
-    EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 3);
-    EXPECT_FALSE(batch.value(QStringLiteral("locked")).toBool());
-    EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
-    EXPECT_EQ(CutCaptions(*control), QStringList());
-    // The list's titles are the system's own, "StatusDesc" among them.
-    CaptureForReview(*control, QStringLiteral("stock-issues-control"));
-
-    // Post: a preview does not count as the print the posting waits for.
-    ASSERT_TRUE(control->Control().Batches.Locate(QStringLiteral("batchno"), number));
-    const QString pdf = reportFolder + QStringLiteral("issues.pdf");
-    int journals = 0;
-    control->RunDialog = [&](QDialog& dialog) {
-        auto& journal = dynamic_cast<TIssuesPJL&>(dialog);
-        ++journals;
-        EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Issues Posting Journal.crs"));
-        if (journals == 1) {
-            journal.PreviewClick();
-            EXPECT_FALSE(control->Control().JournalPrinted);
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window != control && window->isVisible() && window->inherits("report::ReportPreviewWindow"))
-                    window->close();
-        } else {
-            journal.PrintToFile->setChecked(true);
-            journal.FileFormat->setCurrentIndex(journal.FileFormat->findText(QStringLiteral("PDF")));
-            script.saveFile(pdf);
-            journal.PrintClick();
-            EXPECT_TRUE(control->Control().JournalPrinted);
-        }
-        journal.PostClick();
-        return journal.result();
-    };
-    script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No ") + QString::number(number));
-    control->PostClick();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Batch must be printed before posting."));
-    EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
-    script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No "));
-    control->PostClick();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Stock issues were posted successfully."));
-    ASSERT_GT(QFileInfo(pdf).size(), 0);
-    EXPECT_TRUE(testsupport::pdfText(pdf).contains(QStringLiteral("CEMENT-94")));
-
-    const auto trans = rowsWhere("ictrans", "batch", number);
-    ASSERT_EQ(trans.size(), 3u);
-    QMap<int, int> types;
-    for (const QVariantMap& t : trans) {
-        ++types[t.value(QStringLiteral("transactiontype")).toInt()];
-        EXPECT_EQ(t.value(QStringLiteral("kqupdate")).toString(), QStringLiteral("F"));
-    }
-    EXPECT_EQ(types, (QMap<int, int> { { 2, 2 }, { 11, 1 } }));
+    stockwalks::ReceiveSampleAnchors();
+    const int number = stockwalks::PostSampleIssues(script, reportFolder);
     // The anchors: the opening layer (60 at 1.85) and 10 of the receipt's at 2.00.
-    const QVariantMap anchors = onlyRow("ictrans", "itemcode", QStringLiteral("ANCHOR-1/2"));
+    QVariantMap anchors;
+    for (const QVariantMap& row : rowsWhere("ictrans", "batch", number))
+        if (row.value(QStringLiteral("itemcode")).toString().trimmed() == QLatin1String("ANCHOR-1/2"))
+            anchors = row;
     EXPECT_DOUBLE_EQ(anchors.value(QStringLiteral("cost")).toDouble(), -131);
-    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchPosted);
-    // The studs' cost reached the work order once.
-    TtbTable costs(&EMDATA->EMDB);
-    costs.SetTableName(QStringLiteral("emwotran"));
-    costs.Open();
-    int charged = 0;
-    for (costs.First(); !costs.Eof(); costs.Next())
-        if (costs.FieldByName(QStringLiteral("trantype")).AsInteger() == 2) {
-            ++charged;
-            EXPECT_DOUBLE_EQ(costs.FieldByName(QStringLiteral("units")).AsFloat(), 4);
-        }
-    EXPECT_EQ(charged, 1);
-    EXPECT_TRUE(control->close());
 }
 
 // "Edit Batch Header" opens the list's cells until the header is stored; the
@@ -237,7 +93,7 @@ TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
     QTest::keyClicks(edit, QStringLiteral("Yard restock"));
     QTest::keyClick(edit, Qt::Key_Return);
     control->Control().Batches.CheckBrowseMode();
-    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("description")).toString().trimmed(),
+    EXPECT_EQ(OnlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("description")).toString().trimmed(),
         QStringLiteral("Yard restock"));
     // Stored: the list is whole rows again and its cells closed.
     EXPECT_TRUE(grid.RowSelect());
@@ -265,7 +121,7 @@ TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
     script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No ") + QString::number(number));
     control->PostClick();
     EXPECT_EQ(journals, 1);
-    EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchOpen);
+    EXPECT_EQ(OnlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchOpen);
     EXPECT_TRUE(control->close());
 }
 
@@ -291,7 +147,7 @@ TEST_F(IssueWindowsTest, AnImportFileBecomesABatchThatIsListedAndItsRejectsOpen)
     EXPECT_EQ(script.messages().last(), QStringLiteral("Finished importing records"));
     EXPECT_TRUE(window.PrintBtn->isEnabled());
     ASSERT_EQ(window.CreatedBatches().size(), 1);
-    const QVariantMap batch = onlyRow("icissuesbtch", "batchno", window.CreatedBatches().at(0));
+    const QVariantMap batch = OnlyRow("icissuesbtch", "batchno", window.CreatedBatches().at(0));
     EXPECT_EQ(batch.value(QStringLiteral("noofentries")).toInt(), 1);
 
     // The file was itself IREJECTS.TXT: its rejects went to IREJECT1.TXT, and the

@@ -29,6 +29,7 @@
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
+#include "tests/inventory/StockWalkThroughs.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/TestSupport.h"
@@ -38,25 +39,11 @@ using receipttests::rowsWhere;
 
 namespace stockbatchwindowtests {
 
-template <typename Window> Window* openedWindow()
-{
-    for (QWidget* widget : QApplication::topLevelWidgets())
-        if (auto* window = qobject_cast<Window*>(widget); window != nullptr && window->isVisible())
-            return window;
-    return nullptr;
-}
+using stockwalks::OpenedWindow;
 
-class StockBatchWindowsTest : public ::testing::Test {
+class StockBatchWindowsTest : public stockwalks::StockWindowsFixture {
 protected:
-    void SetUp() override
-    {
-        reportFolder = testsupport::freshDir(QStringLiteral("report")) + QLatin1Char('/');
-        designs::InstallDesigns(reportFolder);
-        CreateReportModule(owner);
-        CRPEDM->Settings.ReportFolder = reportFolder;
-        inventory::ReceiptCarryDown::ForProgramRun() = {};
-    }
-    void TearDown() override { EXPECT_EQ(script.failures(), QStringList()); }
+    void SetUp() override { inventory::ReceiptCarryDown::ForProgramRun() = {}; }
 
     static void set(TDataSet& lines, const char* field, const QVariant& value)
     {
@@ -83,108 +70,23 @@ protected:
         }
         return topics;
     }
-
-    OrderEntryCompany company;
-    ScriptedDialogService script;
-    report::RecordingPrinterService printers { { "Office" }, "Office" };
-    QObject owner;
-    QString reportFolder;
 };
 
 TEST_F(StockBatchWindowsTest, AnchorsGoFromMainToTheShopAndToAnotherCompanysLocation)
 {
-    appendRow(
-        "location", { { "location", "PROP" }, { "prefix", QStringLiteral("0210").rightJustified(20) } });
-    auto* control = new TTfrsCtrl;
-    control->show();
-    control->NewClick();
-    control->NewDescription->setText(QStringLiteral("Shop restock"));
-    control->CreateClick();
-    const int batch = control->CurrentBatch();
-    TTransferEntry* entry = openedWindow<TTransferEntry>();
-    ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(entry->windowTitle(), QStringLiteral("Stock Transfers"));
-    TtbTable& lines = entry->Lines;
-    lines.Append();
-    set(lines, "transferrefno", QStringLiteral("TR-1"));
-    set(lines, "reclocation", QStringLiteral("SHOP"));
-    set(lines, "itemcode", QStringLiteral("ANCHOR-1/2"));
-    set(lines, "quantity", 7.0);
-    lines.Post();
-    // The next line repeats the reference and both locations.
-    lines.Append();
-    EXPECT_EQ(lines.FieldByName(QStringLiteral("reclocation")).AsString(), QStringLiteral("SHOP"));
-    set(lines, "reclocation", QStringLiteral("PROP"));
-    set(lines, "itemcode", QStringLiteral("ANCHOR-1/2"));
-    set(lines, "quantity", 2.0);
-    lines.Post();
-    EXPECT_FALSE(lines.FieldByName(QStringLiteral("icdebitac")).AsString().trimmed().isEmpty());
-    EXPECT_EQ(
-        stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("lifofifopending").toDouble(), 9);
-    entry->MarkupClick();
-    EXPECT_TRUE(entry->PriceColumnsShown());
-    CaptureForReview(*entry, QStringLiteral("stock-transfers"));
-    // F1 names the column's topic; a column without one gives the window's.
-    EXPECT_EQ(helpTopics(*entry->Grid, { "TfrDate", "reclocation", "quantity", "ShowNote", "debitac", "batch" }),
-        (QList<int> { 2310, 2313, 2315, 3011, 2228, 2300 }));
-    EXPECT_EQ(helpTopics(*control->BtchGrid, { "BatchNo", "Description", "StatusDesc" }),
-        (QList<int> { 2110, 2155, 2117 }));
-    QTest::keyClick(static_cast<QWidget*>(&entry->Grid->View()), Qt::Key_F3);
-    QApplication::processEvents();
-    EXPECT_EQ(openedWindow<TTransferEntry>(), nullptr);
-    const QVariantMap stored = rowsWhere("ictfrsbtch", "batchno", batch).at(0);
-    EXPECT_EQ(stored.value("noofentries").toInt(), 2);
-
-    int journals = 0;
-    control->RunDialog = [&](QDialog& dialog) {
-        auto& journal = dynamic_cast<TTransfersPJL&>(dialog);
-        ++journals;
-        journal.ShippingDocuments->setChecked(true);
-        EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Transfers Shipping Docs.crs"));
-        journal.PrintBtn->click();
-        journal.PostBtn->click();
-        EXPECT_FALSE(control->TransferJournalPrinted);
-        journal.PostingJournal->setChecked(true);
-        EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Transfers Posting Journal.crs"));
-        journal.PrintBtn->click();
-        journal.PostBtn->click();
-        return journal.result();
-    };
-    script.answer(
-        DialogButton::Yes, QStringLiteral("Post stock Transfers batch No ") + QString::number(batch));
-    control->PostAction->trigger();
-    EXPECT_EQ(journals, 1);
-    EXPECT_EQ(printers.jobs().size(), 2u);
-    EXPECT_TRUE(
-        script.messages().contains(QStringLiteral("You must print the posting journal before posting.")));
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("Stock Transfers were posted successfully.")));
-
-    // One layer at MAIN gave 7 and 2; SHOP and PROP each hold a layer of what came.
-    QStringList layers;
-    for (const QVariantMap& row : rowsWhere("icvtrans", "itemcode", QStringLiteral("ANCHOR-1/2")))
-        layers << QStringLiteral("%1 %2 %3")
-                      .arg(row.value("trantype").toInt())
-                      .arg(row.value("location").toString().trimmed(), row.value("origqty").toString());
-    EXPECT_TRUE(layers.contains(QStringLiteral("1 SHOP 7"))) << layers.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(layers.contains(QStringLiteral("1 PROP 2"))) << layers.join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(layers.contains(QStringLiteral("2 MAIN -7"))) << layers.join(QLatin1Char(',')).toStdString();
-    double out = 0, in = 0;
-    for (const QVariantMap& row : rowsWhere("ictrans", "itemcode", QStringLiteral("ANCHOR-1/2"))) {
-        if (row.value("transactiontype").toInt() == 6)
-            out += row.value("cost").toDouble();
-        if (row.value("transactiontype").toInt() == 7)
-            in += row.value("cost").toDouble();
-    }
-    EXPECT_NE(in, 0);
-    EXPECT_DOUBLE_EQ(out, -in);
+    stockwalks::PostSampleTransfers(script, printers, [](TTfrsCtrl& control, TTransferEntry& entry) {
+        // The line holds MAIN's average of the sample's opening stock.
+        EXPECT_DOUBLE_EQ(entry.Lines.FieldByName(QStringLiteral("unitcost")).AsFloat(), 1.85);
+        // F1 names the column's topic; a column without one gives the window's.
+        EXPECT_EQ(helpTopics(*entry.Grid, { "TfrDate", "reclocation", "quantity", "ShowNote", "debitac", "batch" }),
+            (QList<int> { 2310, 2313, 2315, 3011, 2228, 2300 }));
+        EXPECT_EQ(helpTopics(*control.BtchGrid, { "BatchNo", "Description", "StatusDesc" }),
+            (QList<int> { 2110, 2155, 2117 }));
+    });
     EXPECT_EQ(
         stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("qtyonhand").toDouble(), 51);
     EXPECT_EQ(
-        stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN")).value("lifofifopending").toDouble(), 0);
-    EXPECT_EQ(
         stockAt(QStringLiteral("ANCHOR-1/2"), QStringLiteral("SHOP")).value("qtyonhand").toDouble(), 27);
-    EXPECT_TRUE(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("status").toInt() == 1);
-    control->close();
 }
 
 TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
@@ -196,7 +98,7 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     control->NewDescription->setText(QStringLiteral("Cement delivery"));
     control->CreateClick();
     const int batch = control->CurrentBatch();
-    TICReceipts* entry = openedWindow<TICReceipts>();
+    TICReceipts* entry = OpenedWindow<TICReceipts>();
     ASSERT_NE(entry, nullptr);
     TtbTable& lines = entry->Lines;
     lines.Append();

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
@@ -15,9 +16,9 @@
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/GridColumn.h"
 #include "platform/ui/DBTreeView.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "platform/ui/Screenshot.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
@@ -111,8 +112,6 @@ TEST_F(StockInquiryWindowsTest, TheArchiveTakesTheChosenJobsAndMovesTheirIssues)
     TICInquiry inquiry;
     ASSERT_TRUE(inquiry.Data().LocateItem(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94")));
     EXPECT_EQ(inquiry.Data().ICHistTrans.RecordCount(), 1) << "the history tab shows the moved issue";
-    inquiry.ShowTab(TICInquiry::History);
-    CaptureForReview(inquiry, QStringLiteral("item-inquiry"));
 }
 
 TEST_F(StockInquiryWindowsTest, ItemInquiryWorksOutValuesAndNamesAsTheRowsAsk)
@@ -178,6 +177,70 @@ TEST_F(StockInquiryWindowsTest, ItemInquiryWorksOutValuesAndNamesAsTheRowsAsk)
     EXPECT_EQ(data.SortField(), QStringLiteral("itemdescription"));
     inquiry.TitleClick(QStringLiteral("barcode"));
     EXPECT_EQ(data.SortField(), QStringLiteral("itemdescription")) << "other titles do not sort";
+}
+
+// The code columns as the company and the host size them: item codes at the
+// custom width (the order line's keeps its own), the transaction's accounts
+// at the GL width; a saved layout showing Job without Extra shows Extra too
+// while extras are in use.
+TEST_F(StockInquiryWindowsTest, CodeColumnsTakeTheCompanysWidthsAndExtraFollowsJob)
+{
+    {
+        TtbTable& captions = QZDM->sysdesc;
+        const TableScope scope(captions);
+        captions.First();
+        if (captions.IsEmpty())
+            captions.Append();
+        else
+            captions.Edit();
+        captions.FieldByName(QStringLiteral("itemcoden")).SetAsString(QStringLiteral("Part No"));
+        captions.FieldByName(QStringLiteral("itemcodes")).SetAsInteger(14);
+        captions.Post();
+    }
+    const bool extras = ExtrasInUse;
+    const bool jobCost = JCPresent;
+    ExtrasInUse = true;
+    JCPresent = true;
+    const auto itemCode = [](TDataSet& rows) -> QString {
+        const TField& field = rows.FieldByName(QStringLiteral("itemcode"));
+        return field.DisplayLabel() + u' ' + QString::number(field.DisplayWidth());
+    };
+    const auto fields = [](const TDBGrid& grid) {
+        QStringList names;
+        for (const GridColumn& column : grid.Columns())
+            names << column.fieldName;
+        return names;
+    };
+    {
+        TICInquiry inquiry;
+        inventory::ItemInquiryData& data = inquiry.Data();
+        for (TDataSet* rows : std::initializer_list<TDataSet*> { &data.ICMaster, &data.ICLocs, &data.ICTrans })
+            EXPECT_EQ(itemCode(*rows), QStringLiteral("Part No 14"));
+        EXPECT_TRUE(itemCode(data.podetail).startsWith(QStringLiteral("Part No ")));
+        EXPECT_NE(itemCode(data.podetail), QStringLiteral("Part No 14")) << "the order line takes the caption only";
+        for (const char* account : { "debitac", "creditac", "icdebitac", "iccreditac" })
+            EXPECT_EQ(data.ICTrans.FieldByName(QLatin1String(account)).DisplayWidth(),
+                CodeMasks.CodeDisplayWidth.glAccount)
+                << account;
+        inquiry.TransGrid->SetSelected({ QStringLiteral("TType"), QStringLiteral("job"), QStringLiteral("cost") });
+        inquiry.TransGrid->SaveLayout();
+    }
+    {
+        TICIssuesbyJob jobs;
+        EXPECT_EQ(itemCode(jobs.Data().ICTrans), QStringLiteral("Part No 14"));
+        EXPECT_EQ(jobs.Data().ICTrans.FieldByName(QStringLiteral("iccreditac")).DisplayWidth(),
+            CodeMasks.CodeDisplayWidth.glAccount);
+        jobs.TransGrid->SetSelected({ QStringLiteral("itemcode"), QStringLiteral("job"), QStringLiteral("cost") });
+        jobs.TransGrid->SaveLayout();
+    }
+    TICInquiry inquiry;
+    EXPECT_EQ(fields(*inquiry.TransGrid),
+        QStringList({ QStringLiteral("TType"), QStringLiteral("job"), QStringLiteral("extra"), QStringLiteral("cost") }));
+    TICIssuesbyJob jobs;
+    EXPECT_EQ(fields(*jobs.TransGrid),
+        QStringList({ QStringLiteral("itemcode"), QStringLiteral("job"), QStringLiteral("extra"), QStringLiteral("cost") }));
+    ExtrasInUse = extras;
+    JCPresent = jobCost;
 }
 
 }

@@ -1,10 +1,14 @@
 // Reading in key order: duplicates and case, index selection, keys, ranges,
 // filters, search, bookmarks and positions.
 
+#include <QDir>
+
 #include <gtest/gtest.h>
 
+#include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Filter.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
 
@@ -136,7 +140,7 @@ TEST_F(NavigationTest, IndexNamesAndFieldListsChooseKeys)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.indexName) + "/" + c.indexFieldNames);
-        orders.SetIndexName(QString());
+        orders.SetIndexFieldNames(QStringLiteral("ponumber"));
         try {
             if (*c.indexName)
                 orders.SetIndexName(QLatin1String(c.indexName));
@@ -335,6 +339,36 @@ TEST_F(NavigationTest, EmptyDataSetIsBothBofAndEof)
     EXPECT_TRUE(orders.FieldByName(QStringLiteral("ponumber")).IsNull());
     EXPECT_EQ(orders.MoveBy(1), 0);
     EXPECT_THROW(orders.Delete(), EDatabaseError);
+}
+
+// A key value written past the record manager in another storage class
+// (text in a date or number column, a fraction in a whole-number one) ends a
+// scan in that key's order with an error naming it, instead of meeting the
+// record again and again; the other keys still read every record.
+TEST_F(NavigationTest, AKeyValueOfAnotherStorageClassEndsTheScanWithAnError)
+{
+    for (const char* stored : { "'2026-01-05'", "2.5" }) {
+        SCOPED_TRACE(stored);
+        {
+            db::SqlConnection other(QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
+                db::SqlConnection::Mode::OpenExisting, 3000);
+            other.exec(QStringLiteral("UPDATE \"ORDERS.DAT\" SET qty = %1 WHERE ponumber = 'P-003'")
+                           .arg(QLatin1String(stored)));
+        }
+        int read = 0;
+        std::string error;
+        try {
+            orders.SetIndexFieldNames(QStringLiteral("qty"));
+            for (orders.First(); !orders.Eof() && read <= 6; orders.Next())
+                ++read;
+        } catch (const EDatabaseError& refused) {
+            error = refused.what();
+        }
+        EXPECT_LE(read, 6) << "the scan ends";
+        EXPECT_NE(error.find("the key field qty of record"), std::string::npos) << error;
+        orders.SetIndexFieldNames(QStringLiteral("ponumber"));
+        EXPECT_EQ(all(orders).size(), 6);
+    }
 }
 
 }
