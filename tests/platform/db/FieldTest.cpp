@@ -209,6 +209,16 @@ TEST_F(FieldTest, AutoIncrementInsideATransactionFollowsEveryOtherWriteOfTheTabl
     database.StartTransaction();
     for (qint64 expected = 1; expected <= 12; ++expected)
         EXPECT_EQ(insert(table), expected);
+    // A record whose fields are set to their blanks is stored as one left unset.
+    table.Append();
+    table.FieldByName(QStringLiteral("id")).SetAsInteger(++id);
+    for (const char* blank : { "s10", "z10", "memo" })
+        table.FieldByName(QLatin1String(blank)).SetAsString(QString());
+    for (const char* zero : { "i2", "i4", "f8", "d2", "m2" })
+        table.FieldByName(QLatin1String(zero)).SetAsFloat(0);
+    table.FieldByName(QStringLiteral("lg")).SetAsBoolean(false);
+    table.Post();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("counter")).AsLargeInt(), 13);
     EXPECT_EQ(insert(table, 40), 40);
     EXPECT_EQ(insert(table), 41);
     EXPECT_EQ(insert(other), 42);
@@ -240,8 +250,8 @@ TEST_F(FieldTest, AutoIncrementInsideATransactionFollowsEveryOtherWriteOfTheTabl
     EXPECT_EQ(stored.size(), id - 3); // one deleted, two rolled back
     EXPECT_EQ(stored.last(), 91);
 
-    // The fields left unset are stored alike, cell by cell and class by
-    // class, whichever statement stored the record.
+    // The fields left unset (or set to their blanks) are stored alike, cell
+    // by cell and class by class, whichever statement stored the record.
     db::SqlConnection sql(QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
         db::SqlConnection::Mode::OpenExisting, 3000);
     QString cells = QStringLiteral("''");
