@@ -1033,7 +1033,12 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     // next numbers are known here: the store need not look up the largest
     // one and return it for each record.
     const bool numbersBound = numbersKnown();
-    std::vector<qint64> next = numbersBound ? nextNumbers_ : std::vector<qint64>(stored_.size(), 0);
+    // Kept between inserts, so that neither allocates.
+    std::vector<qint64>& next = pendingNumbers_;
+    if (numbersBound)
+        next = nextNumbers_;
+    else
+        next.assign(stored_.size(), 0);
     bool numbered = false;
     bool givenNumbers = false;
     for (std::size_t i = 0; i < stored_.size(); ++i) {
@@ -1048,7 +1053,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
             next[i] = std::max(next[i], stored[i].toLongLong() + 1);
         }
     }
-    std::vector<char> constant;
+    std::vector<char>& constant = insertConstant_;
     db::StatementScope statement(insertStatementFor(stored, constant, numbersBound));
     written_.reset();
     int index = 1;
@@ -1068,7 +1073,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     // A number the store gave is the largest one plus one; a number given by
     // the caller tells nothing of the largest unless the next ones were known.
     if (numbered && target.transactionBegun() && (numbersBound || !givenNumbers)) {
-        nextNumbers_ = std::move(next);
+        std::swap(nextNumbers_, next);
         numbersAt_ = tableWrites_->last;
     } else {
         numbersAt_ = 0;

@@ -567,6 +567,10 @@ private:
     // others) and the table's write that left them so (0: none known).
     std::vector<qint64> nextNumbers_;
     quint64 numbersAt_ = 0;
+    // The next numbers while an insert is under way, and the fields it
+    // leaves to the statement (kept between inserts to save allocations).
+    std::vector<qint64> pendingNumbers_;
+    std::vector<char> insertConstant_;
     int inserts_ = 0;
     // By the fields an update sets.
     std::map<std::vector<char>, db::SqlStatement*> updateStatements_;
