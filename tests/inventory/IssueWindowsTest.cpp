@@ -150,8 +150,8 @@ TEST_F(IssueWindowsTest, TheDetailOfAJobLineShowsItsJobCostAndBudget)
         TDataSet& lines = entry->Entry().Lines;
         if (lines.State() != TDataSetState::dsBrowse)
             lines.Cancel();
-        type(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 5.0 }, { "job", "24-1002" },
-                        { "costcode", "03-30-100" }, { "category", "MAT" } });
+        stockwalks::TypeLine(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 5.0 }, { "job", "24-1002" },
+                                      { "costcode", "03-30-100" }, { "category", "MAT" } });
         lines.Post();
         entry->RunDialog = [&](QDialog& detail) {
 

@@ -38,15 +38,14 @@ using receipttests::rowsWhere;
 
 namespace stockwalks {
 
-namespace {
+void TypeLine(TDataSet& lines, std::initializer_list<std::pair<const char*, QVariant>> fields)
+{
+    lines.Append();
+    for (const auto& [field, value] : fields)
+        lines.FieldByName(QLatin1String(field)).SetValue(value);
+}
 
-    // A line typed field by field as the grid stores it.
-    void typeLine(TDataSet& lines, std::initializer_list<std::pair<const char*, QVariant>> fields)
-    {
-        lines.Append();
-        for (const auto& [field, value] : fields)
-            lines.FieldByName(QLatin1String(field)).SetValue(value);
-    }
+namespace {
 
     QVariantMap anchorsAt(const QString& location)
     {
@@ -111,18 +110,18 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
             TDataSet& lines = entry->Entry().Lines;
             if (lines.State() != TDataSetState::dsBrowse)
                 lines.Cancel();
-            typeLine(lines, { { "itemcode", "CEMENT-94" }, { "quantity", 10.0 }, { "job", "24-1002" },
+            TypeLine(lines, { { "itemcode", "CEMENT-94" }, { "quantity", 10.0 }, { "job", "24-1002" },
                                 { "costcode", "03-30-100" }, { "category", "MAT" } });
             // Cement is a set with rebar; the walk-through issues the cement alone.
             script.answer(DialogButton::Cancel, QStringLiteral("has associated items"));
             lines.Post();
-            typeLine(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 70.0 }, { "job", "24-1002" },
+            TypeLine(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 70.0 }, { "job", "24-1002" },
                                 { "costcode", "03-30-100" }, { "category", "MAT" } });
             lines.Post();
-            typeLine(lines, { { "itemcode", "STUD-2X4" }, { "quantity", 4.0 }, { "emwoid", "WO-1001" } });
+            TypeLine(lines, { { "itemcode", "STUD-2X4" }, { "quantity", 4.0 }, { "emwoid", "WO-1001" } });
             EXPECT_EQ(lines.FieldByName(QStringLiteral("equipment")).AsString().trimmed(), QStringLiteral("TRK001"));
             lines.Post();
-            typeLine(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 500.0 }, { "job", "24-1002" },
+            TypeLine(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 500.0 }, { "job", "24-1002" },
                                 { "costcode", "03-30-100" }, { "category", "MAT" } });
             const std::string refusal = testsupport::refusalOf([&] { lines.Post(); });
             EXPECT_NE(refusal.find("You can not proceed."), std::string::npos) << refusal;

@@ -6,6 +6,8 @@
 // stay with the tests that call it.
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 #include <QApplication>
 #include <QObject>
@@ -19,6 +21,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 
+class TDataSet;
 class TTfrsCtrl;
 class TTransferEntry;
 
@@ -27,6 +30,9 @@ namespace stockwalks {
 // The one row of file whose field holds value; empty when there is none or
 // more than one.
 QVariantMap OnlyRow(const char* file, const char* field, const QVariant& value);
+
+// A line appended and typed field by field as the grid stores it.
+void TypeLine(TDataSet& lines, std::initializer_list<std::pair<const char*, QVariant>> fields);
 
 // The visible top-level window of class Window, nullptr when none is open.
 template <typename Window> Window* OpenedWindow()
