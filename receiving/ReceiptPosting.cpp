@@ -481,9 +481,10 @@ void ReceiptPosting::PostOrder(TDataSet& document)
     bool complete = true;
     double difference = 0;
     double thisReceipt = 0;
+    // The range goes to its first line, and stays until the next document
+    // sets its own: a receipt may hold hundreds of orders.
     TtbTable& lines = tables_->orderLines;
-    lines.SetRange({ documentNumber }, { documentNumber });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    for (lines.SetRange({ documentNumber }, { documentNumber }); !lines.Eof(); lines.Next()) {
         const double d = number(lines, "revextendedvalue") - number(lines, "valuereceived");
         // A unit-rate order counts only what was received beyond a line's value.
         if (!unitRateDocument || d < 0)
@@ -495,7 +496,6 @@ void ReceiptPosting::PostOrder(TDataSet& document)
         if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
             complete = false;
     }
-    lines.CancelRange();
     // By documentNumber among all orders: another receipt may have completed it meanwhile.
     TtbTable& orders = tables_->orders;
     if (!orders.FindKey({ documentNumber }))
@@ -529,8 +529,7 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
     double credit = 0;
     double tax = 0;
     TtbTable& lines = tables_->returnLines;
-    lines.SetRange({ documentNumber }, { documentNumber });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    for (lines.SetRange({ documentNumber }, { documentNumber }); !lines.Eof(); lines.Next()) {
         if (!fieldOf(lines, "complete").AsBoolean() && !text(lines, "account").trimmed().isEmpty())
             complete = false;
         if (fieldOf(lines, "completedtt").AsBoolean()) {
@@ -538,7 +537,6 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
             tax += number(lines, "credtax");
         }
     }
-    lines.CancelRange();
     TtbTable& returns = tables_->returns;
     // Only the receipt's vendor's return authority of that number.
     if (!returns.FindKey({ documentNumber })
