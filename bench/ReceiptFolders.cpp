@@ -1,6 +1,7 @@
 #include "bench/ReceiptFolders.h"
 
 #include <map>
+#include <tuple>
 
 #include <QDir>
 #include <QFile>
@@ -38,10 +39,10 @@ namespace {
         return table;
     }
 
-    const QString& receiptFolder(int lines, int documentType)
+    const QString& receiptFolder(int lines, int documentType, int orders)
     {
-        static std::map<std::pair<int, int>, QString> folders;
-        QString& folder = folders[{ lines, documentType }];
+        static std::map<std::tuple<int, int, int>, QString> folders;
+        QString& folder = folders[{ lines, documentType, orders }];
         if (!folder.isEmpty())
             return folder;
         folder = emptyFolderCopy();
@@ -55,20 +56,28 @@ namespace {
         // The counters as entering the receipt's lines left them.
         appendRecord(opened(counters, "apctl"), { { "nextinvlineno", 1 }, { "nextreclineno", lines + 1 } });
         appendRecord(opened(orderControl, "poctrl"), { { "ponextno", 1 }, { "ponextlineno", lines + 1 }, { "usepo1", 1 } });
-        appendRecord(opened(orderHeader, "poheader"),
-            { { "ponumber", kOrder }, { "supplier", kVendor }, { "potype", "1" }, { "postatus", 3 },
-                { "committed", true }, { "porevisedamt", 25.0 * lines } });
+        opened(orderHeader, "poheader");
+        opened(document, "recdetail");
+        for (int order = 0; order < orders; ++order) {
+            // Line i belongs to order i % orders.
+            const int orderLineCount = lines / orders + (order < lines % orders ? 1 : 0);
+            appendRecord(orderHeader,
+                { { "ponumber", receiptOrderNumber(order) }, { "supplier", kVendor }, { "potype", "1" },
+                    { "postatus", 3 }, { "committed", true }, { "porevisedamt", 25.0 * orderLineCount } });
+            appendRecord(document, { { "recnumber", kReceipt }, { "ponumber", receiptOrderNumber(order) }, { "potype", 1 } });
+        }
         appendRecord(opened(header, "recheader"),
             { { "recnumber", kReceipt }, { "supplier", kVendor }, { "reference", "INV-1" },
                 { "type", documentType }, { "recdate", kReceived }, { "invoicedate", kReceived },
                 { "recvalue", 25.0 * lines } });
-        appendRecord(opened(document, "recdetail"),
-            { { "recnumber", kReceipt }, { "ponumber", kOrder }, { "potype", 1 } });
         opened(items, "itmmastr");
         opened(locations, "itemlocs");
         opened(orderLines, "podetail");
         opened(receiptLines, "rectrans");
         for (int i = 0; i < lines; ++i) {
+            const QString order = receiptOrderNumber(i % orders);
+            // Line numbers are unique over the file, as the order counter gives them.
+            const int orderLine = i + 1;
             appendRecord(items,
                 { { "itemcode", receiptItemCode(i) }, { "costingmethod", 4 }, { "quantityonorder", 10.0 },
                     { "stockinguom", "EA" } });
@@ -76,12 +85,12 @@ namespace {
                 appendRecord(locations,
                     { { "itemcode", receiptItemCode(i) }, { "location", "MAIN" }, { "qtyonorder", 10.0 } });
             appendRecord(orderLines,
-                { { "polineno", i + 1 }, { "ponumber", kOrder }, { "itemcode", receiptItemCode(i) },
+                { { "polineno", orderLine }, { "ponumber", order }, { "itemcode", receiptItemCode(i) },
                     { "location", "MAIN" }, { "revextendedvalue", 25.0 }, { "valuereceived", 25.0 },
                     { "valuethistran", 25.0 }, { "completed", true }, { "glaccount", "14000" } });
             appendRecord(receiptLines,
-                { { "receiptlineno", i + 1 }, { "recnumber", kReceipt }, { "ponumber", kOrder },
-                    { "polineno", i + 1 }, { "itemcode", receiptItemCode(i) }, { "location", "MAIN" },
+                { { "receiptlineno", i + 1 }, { "recnumber", kReceipt }, { "ponumber", order },
+                    { "polineno", orderLine }, { "itemcode", receiptItemCode(i) }, { "location", "MAIN" },
                     { "qtyreceived", 10.0 }, { "recuom", "EA" }, { "recconvfact", 1.0 },
                     { "recqtyinsum", 10.0 }, { "recrate", 2.5 }, { "valuereceived", 25.0 },
                     { "glaccount", "14000" }, { "description", "Boxes" } });
@@ -94,10 +103,12 @@ namespace {
 
 QString receiptItemCode(int line) { return QStringLiteral("ITEM%1").arg(line, 5, 10, QLatin1Char('0')); }
 
-QString freshReceiptCopy(int lines, int documentType)
+QString receiptOrderNumber(int order) { return order == 0 ? kOrder : QString::number(100 + order); }
+
+QString freshReceiptCopy(int lines, int documentType, int orders)
 {
     const QString folder = emptyFolderCopy();
-    const QDir source(receiptFolder(lines, documentType));
+    const QDir source(receiptFolder(lines, documentType, orders));
     for (const QString& name : source.entryList(QDir::Files)) {
         QFile::remove(QDir(folder).filePath(name));
         QFile::copy(source.filePath(name), QDir(folder).filePath(name));

@@ -1,6 +1,7 @@
 #pragma once
 // The folders of the receipt benchmarks (posting and unposting): receipt
-// 000001 of vendor ACME holding order "100" with n FIFO stock lines, one item
+// 000001 of vendor ACME holding order "100" (or orders "100", "101" ...,
+// line i on the (i % orders)-th) with n FIFO stock lines, one item
 // each (10 units at 2.50 received at MAIN; half of the items with a row at
 // MAIN), the company's default location MAIN. ReceiptSession opens such a
 // folder as the program does and shows the receipt in the receipt window's
@@ -34,9 +35,13 @@ inline const QDate kReceived { 2026, 3, 2 };
 
 QString receiptItemCode(int line);
 
-// A fresh copy of the folder of a receipt of n lines entered as
-// documentType (3 an invoice, 1 a delivery docket), made on first use.
-QString freshReceiptCopy(int lines, int documentType);
+// The number of the receipt's order-th order (from 0): "100", "101" ...
+QString receiptOrderNumber(int order);
+
+// A fresh copy of the folder of a receipt of n lines over orders orders,
+// entered as documentType (3 an invoice, 1 a delivery docket), made on
+// first use.
+QString freshReceiptCopy(int lines, int documentType, int orders = 1);
 
 // The quoted SQL table of a file of the store: tableOf of bench/OrderFolders.h.
 // The first row of query's result, its columns joined by "|" (the end

@@ -1,15 +1,15 @@
 // Receipt posting against the raw SQLite writes it implies: a receipt of N
-// FIFO stock lines of one order, posted as an invoice through ReceiptPosting
-// (Layer), and the same end state written with prepared statements in one
-// transaction on the same store (Raw). Per line: the item's cost, date and
-// quantities on hand and on order, the vendor's item, the item at its
-// location (half the items have a row at MAIN, the others get one), a stock
-// transaction, the line confirmed with its transaction, a cost layer from
-// the company counter, an invoice line numbered from the line counter and
-// the line's tax rows read. Per receipt: the order's status, value and claim,
-// the document's claim, the invoice header and document, the receipt posted.
-// Each repetition starts from a fresh copy of the same folder; both end
-// states are compared.
+// FIFO stock lines, of one order or spread over 300, posted as an invoice
+// through ReceiptPosting (Layer), and the same end state written with
+// prepared statements in one transaction on the same store (Raw). Per line:
+// the item's cost, date and quantities on hand and on order, the vendor's
+// item, the item at its location (half the items have a row at MAIN, the
+// others get one), a stock transaction, the line confirmed with its
+// transaction, a cost layer from the company counter, an invoice line
+// numbered from the line counter. Per order: its status, value and claim,
+// the document's claim. Per receipt: the invoice header and document, the
+// receipt posted. Each repetition starts from a fresh copy of the same
+// folder; both end states are compared column by column.
 
 #include <benchmark/benchmark.h>
 
@@ -62,7 +62,6 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
 {
     db::SqlConnection& sql = raw.sql;
     const QByteArray receipt = kReceipt.toUtf8();
-    const QByteArray order = bench::kOrder.toUtf8();
     const QByteArray vendor = kVendor.toUtf8();
     const qint64 date = kReceived.toJulianDay();
     // The stock transactions are stamped with the day of posting.
@@ -71,24 +70,32 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     raw.stock->Begin();
     bench::RawCounter invoiceLines(sql, QStringLiteral("SELECT max(nextinvlineno, 1) FROM %1").arg(tableOf(sql, "apctl")),
         QStringLiteral("UPDATE %1 SET nextinvlineno = ?").arg(tableOf(sql, "apctl")));
-    double thisReceipt = 0;
+    double invoiceValue = 0;
     {
-        db::StatementScope lines(raw["orderLines"]);
-        lines->bindText(1, order);
-        while (lines->step())
-            thisReceipt += lines->columnDouble(0);
-        db::StatementScope header(raw["orderHeader"]);
-        header->bindDouble(1, thisReceipt);
-        header->bindText(2, order);
-        header->step();
-        db::StatementScope claim(raw["documentClaim"]);
-        claim->bindText(1, receipt);
-        claim->step();
+        db::StatementScope documents(raw["documents"]);
+        documents->bindText(1, receipt);
+        while (documents->step()) {
+            const QByteArray order = bench::ColumnBytes(*documents, 0);
+            double thisReceipt = 0;
+            db::StatementScope lines(raw["orderLines"]);
+            lines->bindText(1, order);
+            while (lines->step())
+                thisReceipt += lines->columnDouble(0);
+            db::StatementScope header(raw["orderHeader"]);
+            header->bindDouble(1, thisReceipt);
+            header->bindText(2, order);
+            header->step();
+            db::StatementScope claim(raw["documentClaim"]);
+            claim->bindText(1, receipt);
+            claim->bindText(2, order);
+            claim->step();
+            invoiceValue += thisReceipt;
+        }
     }
     {
         db::StatementScope invoice(raw["invoiceHeader"]);
         invoice->bindText(1, vendor);
-        invoice->bindDouble(2, thisReceipt);
+        invoice->bindDouble(2, invoiceValue);
         invoice->step();
         db::StatementScope document(raw["invoiceDocument"]);
         document->bindText(1, receipt);
@@ -103,6 +110,7 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         const double value = lines->columnDouble(3);
         const double rate = lines->columnDouble(4);
         const qint64 receiptLine = lines->columnInt(5);
+        const QByteArray order = bench::ColumnBytes(*lines, 9);
         const double cost = rate;
         const qint64 counter = raw.stock->Post(
             { item, QByteArrayLiteral("MAIN"), receipt, vendor, date, order, QByteArrayLiteral("INV-1"),
@@ -127,6 +135,7 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
         insert->bindText(9, bench::ColumnBytes(*lines, 6));
         insert->bindDouble(10, lines->columnDouble(7));
         insert->bindInt(11, lines->columnInt(8));
+        insert->bindText(12, order);
         insert->step();
     }
     db::StatementScope posted(raw["posted"]);
@@ -144,6 +153,8 @@ void postRaw(benchmark::State& state, const QString& folder)
     std::map<QString, db::SqlStatement*> statements;
     const auto prepare
         = [&](const char* name, const QString& text) { statements[QLatin1String(name)] = &sql.cached(text); };
+    prepare("documents",
+        QStringLiteral("SELECT ponumber FROM %1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recdetail")));
     prepare("orderLines",
         QStringLiteral("SELECT valuethistran FROM %1 WHERE ponumber = ? COLLATE NOCASE").arg(t("podetail")));
     prepare("orderHeader",
@@ -152,7 +163,7 @@ void postRaw(benchmark::State& state, const QString& folder)
             "WHERE ponumber = ? COLLATE NOCASE")
             .arg(t("poheader")));
     prepare("documentClaim",
-        QStringLiteral("UPDATE %1 SET poclaimid = 1 WHERE recnumber = ? COLLATE NOCASE").arg(t("recdetail")));
+        QStringLiteral("UPDATE %1 SET poclaimid = 1 WHERE recnumber = ? COLLATE NOCASE AND ponumber = ? COLLATE NOCASE").arg(t("recdetail")));
     prepare("invoiceHeader",
         QStringLiteral("INSERT INTO %1 (invoiceno, supplier, recvalue, posted, invdate, datereceived) VALUES "
                        "('INV-1', ?, ?, 1, %2, %2)")
@@ -164,7 +175,7 @@ void postRaw(benchmark::State& state, const QString& folder)
     prepare("receiptLines",
         QStringLiteral(
             "SELECT _qz_rid, itemcode, recqtyinsum, valuereceived, recrate, receiptlineno, recuom, recconvfact, "
-            "polineno FROM %1 "
+            "polineno, ponumber FROM %1 "
             "WHERE recnumber = ? COLLATE NOCASE ORDER BY recnumber COLLATE NOCASE, polineno, _qz_rid")
             .arg(t("rectrans")));
     prepare("confirm",
@@ -175,7 +186,7 @@ void postRaw(benchmark::State& state, const QString& folder)
         QStringLiteral(
             "INSERT INTO %1 (invoicelineno, invoiceno, supplier, receiptno, receiptlineno, ponumber, "
             "itemcode, location, valuereceived, qtyreceived, qtyinsum, rate, uom, convfact, polineno, glaccount, "
-            "description) VALUES (?1, 'INV-1', ?2, ?3, ?4, '100', ?5, 'MAIN', ?6, ?7, ?7, ?8, ?9, ?10, ?11, "
+            "description) VALUES (?1, 'INV-1', ?2, ?3, ?4, ?12, ?5, 'MAIN', ?6, ?7, ?7, ?8, ?9, ?10, ?11, "
             "'14000', 'Boxes')")
             .arg(t("apintrans")));
     prepare("posted",
@@ -205,8 +216,36 @@ void Post_Raw(benchmark::State& state)
     bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postRaw, endState);
 }
 
+// One receipt whose lines span a few hundred orders: the per-order work
+// (each order's lines summed, its header and document claimed) must stay
+// in proportion too.
+constexpr int kManyOrders = 300;
+
+std::map<int, QString>& manyOrderStates()
+{
+    static std::map<int, QString> states;
+    return states;
+}
+
+QString freshManyOrderCopy(benchmark::State&, int lines)
+{
+    return bench::freshReceiptCopy(lines, kInvoice, kManyOrders);
+}
+
+void PostOrders_Layer(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, manyOrderStates(), freshManyOrderCopy, postThroughLayer, endState);
+}
+
+void PostOrders_Raw(benchmark::State& state)
+{
+    bench::RunReceiptSide(state, manyOrderStates(), freshManyOrderCopy, postRaw, endState);
+}
+
 BENCHMARK(Post_Layer)->Apply(bench::ReceiptSizes);
 BENCHMARK(Post_Raw)->Apply(bench::ReceiptSizes);
+BENCHMARK(PostOrders_Layer)->Apply(bench::ReceiptSizes);
+BENCHMARK(PostOrders_Raw)->Apply(bench::ReceiptSizes);
 
 }
 

@@ -1,26 +1,40 @@
 #include "data/TransactionCounter.h"
 
+#include <algorithm>
+
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
 
-TransactionCounter::TransactionCounter(TtbTable& control, const char* field)
+TransactionCounter::TransactionCounter(TtbTable& control, const char* field, Holds holds)
     : control_(control)
     , field_(QLatin1String(field))
+    , holds_(holds)
 {
 }
 
-qint64 TransactionCounter::Next()
+qint64 TransactionCounter::Next(int count)
 {
     TtbDatabase& database = *control_.Database();
     if (!database.InTransaction())
-        return drawStored();
-    if (transaction_ == database.TransactionSerial())
-        return ++last_;
-    stored_ = last_ = drawStored();
+        return drawStored(count);
+    if (transaction_ == database.TransactionSerial()) {
+        const qint64 first = last_ + 1;
+        last_ += count;
+        return first;
+    }
+    const qint64 first = drawStored(count);
+    stored_ = last_ = first + count - 1;
     transaction_ = database.TransactionSerial();
     database.BeforeCommit([this] { store(); });
-    return last_;
+    return first;
+}
+
+void TransactionCounter::Store()
+{
+    const TtbDatabase& database = *control_.Database();
+    if (database.InTransaction() && transaction_ == database.TransactionSerial())
+        store();
 }
 
 TField& TransactionCounter::editCounter()
@@ -33,20 +47,34 @@ TField& TransactionCounter::editCounter()
     return control_.FieldByName(field_);
 }
 
-qint64 TransactionCounter::drawStored()
+qint64 TransactionCounter::drawStored(int count)
 {
-    TField& field = editCounter();
-    const qint64 number = field.AsLargeInt() + 1;
-    field.SetAsInteger(number);
-    control_.Post();
-    return number;
+    qint64 first = 0;
+    writeCounter([&](TField& field) {
+        first = holds_ == Holds::NextFree ? std::max<qint64>(field.AsLargeInt(), 1) : field.AsLargeInt() + 1;
+        return storedAfter(first + count - 1);
+    });
+    return first;
 }
 
 void TransactionCounter::store()
 {
     if (last_ == stored_)
         return;
-    editCounter().SetAsInteger(last_);
-    control_.Post();
+    writeCounter([this](TField&) { return storedAfter(last_); });
     stored_ = last_;
+}
+
+void TransactionCounter::writeCounter(const std::function<qint64(TField&)>& value)
+{
+    try {
+        TField& field = editCounter();
+        field.SetAsInteger(value(field));
+        control_.Post();
+    } catch (...) {
+        // A failed write leaves no record in edit for a later step to post.
+        if (control_.State() == TDataSetState::dsEdit || control_.State() == TDataSetState::dsInsert)
+            control_.Cancel();
+        throw;
+    }
 }

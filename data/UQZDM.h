@@ -97,6 +97,8 @@ public:
     TtbTable recaddon { &KQDATA };
     TtbTable recheader { &KQDATA };
     TtbTable APCtl { &KQDATA };
+    // The invoice lines' numbers (APCTL nextinvlineno), stored once per transaction.
+    TransactionCounter InvoiceLineNumbers { APCtl, "nextinvlineno", TransactionCounter::Holds::NextFree };
     TtbTable apintrans { &KQDATA };
     TtbTable apinaddon { &KQDATA };
     TtbTable UOM2 { &KQDATA };

@@ -27,7 +27,7 @@ private:
     TtbTable& table_;
 };
 
-qint64 drawLineNumber(TQZDM& module, const QString& counter, int count = 1)
+qint64 drawLineNumber(TQZDM& module, const QString& counter)
 {
     TtbTable& control = module.APCtl;
     const TableScope scope(control);
@@ -38,7 +38,7 @@ qint64 drawLineNumber(TQZDM& module, const QString& counter, int count = 1)
     qint64 number = field.AsLargeInt();
     if (number == 0)
         number = 1;
-    field.SetAsInteger(number + count);
+    field.SetAsInteger(number + 1);
     control.Post();
     return number;
 }
@@ -83,9 +83,6 @@ qint64 NextRecAddonLineNo(TQZDM& module)
 {
     return drawLineNumber(module, QStringLiteral("nextrecaddonlineno"));
 }
-qint64 NextInvLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextinvlineno")); }
-qint64 ReserveInvLineNos(TQZDM& module, int count)
-{
-    return drawLineNumber(module, QStringLiteral("nextinvlineno"), count);
-}
+qint64 NextInvLineNo(TQZDM& module) { return module.InvoiceLineNumbers.Next(); }
+qint64 ReserveInvLineNos(TQZDM& module, int count) { return module.InvoiceLineNumbers.Next(count); }
 qint64 NextAddonLineNo(TQZDM& module) { return drawLineNumber(module, QStringLiteral("nextaddonlineno")); }

@@ -20,10 +20,12 @@
 #include "data/host/OwedWorkOrderCosts.h"
 #include "data/host/UKQTXDM.h"
 #include "orders/ChangeOrderRecords.h"
+#include "maintenance/StoreTables.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
@@ -59,6 +61,34 @@ constexpr int kReturnDocument = 5;
 bool postingFindVendor(const QString& vendor) { return HostVendorExists(FormatVendor(vendor)); }
 
 bool postingSummaryVendor(const QString& vendor) { return HostVendorIsSummary(FormatVendor(vendor)); }
+
+// The value received of the receipt's lines, after checking that the item
+// master holds every line's item (the first line in order that names a
+// missing one is refused). The columns the check needs, not whole records,
+// and each item by its key alone: a receipt has thousands of lines.
+double postingLineTotalWithItemsOnFile(TtbDatabase& database, const QString& receipt)
+{
+    const StoreTable lines = FindStoreTable(database, QStringLiteral("rectrans"));
+    const StoreTable items = FindStoreTable(database, QStringLiteral("itmmastr"));
+    db::SqlStatement& findItem = items.keyRange(QStringLiteral("1"), { QStringLiteral("itemcode") });
+    db::StatementScope read(lines.keyRange(QStringLiteral("itemcode, valuereceived, receiptlineno"),
+        { QStringLiteral("recnumber"), QStringLiteral("polineno") }));
+    read->bind(1, lines.stored(QStringLiteral("recnumber"), receipt));
+    double total = 0;
+    while (read->step()) {
+        int bytes = 0;
+        const char* code = read->columnText(0, &bytes);
+        const QString item = QString::fromUtf8(code, bytes).trimmed();
+        if (!item.isEmpty()) {
+            db::StatementScope find(findItem);
+            find->bind(1, items.stored(QStringLiteral("itemcode"), item));
+            if (!find->step())
+                throw Exception(ReceiptStock::MissingItemMessage(read->columnInt(2), item));
+        }
+        total += read->columnDouble(1);
+    }
+    return total;
+}
 
 double postingTaxTypeRate(const QString& type)
 {
@@ -376,15 +406,8 @@ bool ReceiptPosting::CheckBeforePosting()
 
     // One shared lock for the look-up of every line's item, not one each.
     const ReadGuard reading(QZDM->KQDATA);
-    TtbTable& lines = tables_->lines;
-    lines.SetRange({ receiptNumber }, { receiptNumber });
-    lineTotal_ = 0;
-    for (lines.First(); !lines.Eof(); lines.Next()) {
-        if (!text(lines, "itemcode").trimmed().isEmpty()
-            && !tables_->stock.ItemExists(text(lines, "itemcode")))
-            throw Exception(ReceiptStock::MissingItemMessage(lines));
-        lineTotal_ += number(lines, "valuereceived");
-    }
+    tables_->lines.SetRange({ receiptNumber }, { receiptNumber });
+    lineTotal_ = postingLineTotalWithItemsOnFile(QZDM->KQDATA, receiptNumber);
     return true;
 }
 
@@ -420,6 +443,11 @@ void ReceiptPosting::WriteTransaction()
         for (lines.First(); !lines.Eof(); lines.Next())
             PostStock(lines);
     }
+    // The numbers drawn per line are stored before the header is: a failure
+    // storing them is then one like any other write's, before the receipt
+    // leaves the pending list.
+    QZDM->InvoiceLineNumbers.Store();
+    QZDM->CostLayerNumbers.Store();
     header.Edit();
     if (type != kInvoiceReceipt && returnOnlyWithoutValue_)
         fieldOf(header, "type").SetAsInteger(kNothingToInvoice);
@@ -453,9 +481,10 @@ void ReceiptPosting::PostOrder(TDataSet& document)
     bool complete = true;
     double difference = 0;
     double thisReceipt = 0;
+    // The range goes to its first line, and stays until the next document
+    // sets its own: a receipt may hold hundreds of orders.
     TtbTable& lines = tables_->orderLines;
-    lines.SetRange({ documentNumber }, { documentNumber });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    for (lines.SetRange({ documentNumber }, { documentNumber }); !lines.Eof(); lines.Next()) {
         const double d = number(lines, "revextendedvalue") - number(lines, "valuereceived");
         // A unit-rate order counts only what was received beyond a line's value.
         if (!unitRateDocument || d < 0)
@@ -467,7 +496,6 @@ void ReceiptPosting::PostOrder(TDataSet& document)
         if (!fieldOf(lines, "completed").AsBoolean() && !text(lines, "glaccount").trimmed().isEmpty())
             complete = false;
     }
-    lines.CancelRange();
     // By documentNumber among all orders: another receipt may have completed it meanwhile.
     TtbTable& orders = tables_->orders;
     if (!orders.FindKey({ documentNumber }))
@@ -501,8 +529,7 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
     double credit = 0;
     double tax = 0;
     TtbTable& lines = tables_->returnLines;
-    lines.SetRange({ documentNumber }, { documentNumber });
-    for (lines.First(); !lines.Eof(); lines.Next()) {
+    for (lines.SetRange({ documentNumber }, { documentNumber }); !lines.Eof(); lines.Next()) {
         if (!fieldOf(lines, "complete").AsBoolean() && !text(lines, "account").trimmed().isEmpty())
             complete = false;
         if (fieldOf(lines, "completedtt").AsBoolean()) {
@@ -510,7 +537,6 @@ void ReceiptPosting::PostReturnAuthority(TDataSet& document)
             tax += number(lines, "credtax");
         }
     }
-    lines.CancelRange();
     TtbTable& returns = tables_->returns;
     // Only the receipt's vendor's return authority of that number.
     if (!returns.FindKey({ documentNumber })
@@ -606,6 +632,11 @@ void ReceiptPosting::WriteInvoice()
     documents.Post();
     Progress(35);
 
+    // Most lines have no split by tax type: the key alone tells, before a
+    // range is set on a line's rows.
+    const StoreTable taxRows = FindStoreTable(QZDM->KQDATA, QStringLiteral("rectax"));
+    taxRowsOfLine_ = &taxRows.sql().cached(
+        QStringLiteral("SELECT 1 FROM %1 WHERE RecLineNo = ?1 LIMIT 1").arg(taxRows.table));
     TtbTable& lines = tables_->lines;
     for (lines.First(); !lines.Eof(); lines.Next()) {
         lines.Edit();
@@ -648,11 +679,14 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
     const double prorateAmount = number(line, "prorateamount");
     const double prorateTax = number(line, "proratetaxamt");
     const bool liabilityVendor = TaxLiabilityVendor(receipt_.vendor);
-    TtbTable& rows = tables_->taxRows;
     const qint64 receiptLine = fieldOf(line, "receiptlineno").AsLargeInt();
-    rows.SetRange({ receiptLine }, { receiptLine });
-    rows.First();
-    if (rows.Eof()) {
+    bool split = false;
+    {
+        db::StatementScope any(*taxRowsOfLine_);
+        any->bindInt(1, receiptLine);
+        split = any->step();
+    }
+    if (!split) {
         // Without a split by tax type the line's own actual and liability tax
         // stand, and what they do not carry (the prorated tax, or the whole
         // tax of a line whose split was never made) goes to the vendor's column.
@@ -664,6 +698,8 @@ void ReceiptPosting::WriteInvoiceTax(TDataSet& line, TtbTable& invoiceLine)
         fieldOf(invoiceLine, "taxLB").SetAsFloat(liability);
         return;
     }
+    TtbTable& rows = tables_->taxRows;
+    rows.SetRange({ receiptLine }, { receiptLine });
     TtbTable& taxes = tables_->invoiceTax;
     double prorated = 0;
     double actualSum = 0;

@@ -30,6 +30,9 @@ class PORecData;
 class TDataSet;
 class TField;
 class TtbTable;
+namespace db {
+class SqlStatement;
+}
 
 // An order of the change-order list: its number and the value received
 // beyond (positive) or short of (negative) what was ordered.
@@ -167,6 +170,8 @@ private:
     bool returnOnlyWithoutValue_ = false;
     bool summaryVendorInvoice_ = false;
     double lineTotal_ = 0;
+    // While WriteInvoice runs: whether a receipt line has tax rows (RECTAX by RecLineNo).
+    db::SqlStatement* taxRowsOfLine_ = nullptr;
     double ownProrated_ = 0;
     std::vector<ChangeOrderCandidate> changeOrders_;
     QStringList unitRateOrders_;

@@ -103,14 +103,17 @@ double ReceiptStock::UnitsOffOrder(const TDataSet& line)
     return std::min(taken, stillOnOrder);
 }
 
-bool ReceiptStock::ItemExists(const QString& item) { return items_.FindKey({ item.trimmed() }); }
-
 QString ReceiptStock::MissingItemMessage(const TDataSet& line)
+{
+    return MissingItemMessage(fieldOf(line, "receiptlineno").AsLargeInt(), text(line, "itemcode"));
+}
+
+QString ReceiptStock::MissingItemMessage(qint64 receiptLine, const QString& item)
 {
     return QStringLiteral("Receipt line %1 names item %2, which is not in the item master.\r"
                           "The receipt cannot be posted.")
-        .arg(fieldOf(line, "receiptlineno").AsLargeInt())
-        .arg(text(line, "itemcode").trimmed());
+        .arg(receiptLine)
+        .arg(item.trimmed());
 }
 
 QString ReceiptStock::LineLocation(const TDataSet& line)

@@ -49,9 +49,6 @@ public:
     // order tables on module's database.
     explicit ReceiptStock(TQZDM& module);
 
-    // Whether the item master holds item (as given, case-insensitive).
-    bool ItemExists(const QString& item);
-
     // PostItemReceiptLine for line (a RECTRANS row of the receipt) whose
     // document is of potype (5 a return authority). Stores the line with its
     // ictranid when it writes a stock transaction. Throws Exception naming
@@ -77,6 +74,7 @@ public:
 
     // The message refusing a line whose item is not in the item master.
     static QString MissingItemMessage(const TDataSet& line);
+    static QString MissingItemMessage(qint64 receiptLine, const QString& item);
 
 private:
     // The line's location; blank: its order's stock location; blank too (or

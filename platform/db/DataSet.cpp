@@ -263,6 +263,7 @@ void TDataSet::closeInternal()
         releaseRecord(editRecordId_, false);
     edit_.clear();
     original_.clear();
+    undecoded_.clear();
     editRecordId_ = 0;
     modified_ = false;
     state_ = TDataSetState::dsInactive;
@@ -299,6 +300,7 @@ bool TDataSet::IsEmpty() const
 
 void TDataSet::setPosition(db::BatchPtr batch, int row)
 {
+    decodeAllForEdit();
     const quint64 readAt = batch ? batch->generation : 0;
     position_ = {std::move(batch), row, nullptr, readAt};
     patched_.clear();
@@ -369,6 +371,7 @@ bool TDataSet::reviewBatch()
 
 void TDataSet::enterRow(int row)
 {
+    decodeAllForEdit();
     position_.row = row;
     position_.patch = nullptr;
     if (!patched_.empty()) {
@@ -418,13 +421,19 @@ QVariant TDataSet::decodeStored(int storedIndex) const
     return decodeCell(rowBatch(), rowIndex(), storedIndex, stored_[std::size_t(storedIndex)]->DataType());
 }
 
-std::vector<QVariant> TDataSet::currentStoredValues() const
+void TDataSet::decodeForEdit(std::size_t storedIndex) const
 {
-    std::vector<QVariant> values;
-    values.reserve(stored_.size());
-    for (int i = 0; i < int(stored_.size()); ++i)
-        values.push_back(position_.valid() ? decodeStored(i) : QVariant());
-    return values;
+    if (storedIndex >= undecoded_.size() || !undecoded_[storedIndex])
+        return;
+    original_[storedIndex] = edit_[storedIndex] = decodeStored(int(storedIndex));
+    undecoded_[storedIndex] = 0;
+}
+
+void TDataSet::decodeAllForEdit() const
+{
+    for (std::size_t i = 0; i < undecoded_.size(); ++i)
+        decodeForEdit(i);
+    undecoded_.clear();
 }
 
 const QVariant& TDataSet::fieldValue(const TField& field) const
@@ -439,8 +448,10 @@ const QVariant& TDataSet::fieldValue(const TField& field) const
     if (index < 0)
         fail(QStringLiteral("Field '%1' is not in the layout of the file").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
     const TDataSetState state = state_ == TDataSetState::dsCalcFields ? stateBeforeCalc_ : state_;
-    if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert)
+    if (state == TDataSetState::dsEdit || state == TDataSetState::dsInsert) {
+        decodeForEdit(std::size_t(index));
         return edit_[std::size_t(index)];
+    }
     if (!position_.valid())
         return none;
     if (!currentLoaded_[std::size_t(index)]) {
@@ -532,8 +543,10 @@ QVariant TDataSet::oldFieldValue(const TField& field) const
 {
     // Calculated fields read the old values of the record being edited too.
     const TDataSetState state = state_ == TDataSetState::dsCalcFields ? stateBeforeCalc_ : state_;
-    if (field.FieldKind() == TFieldKind::fkData && state == TDataSetState::dsEdit && field.storedIndex() >= 0)
+    if (field.FieldKind() == TFieldKind::fkData && state == TDataSetState::dsEdit && field.storedIndex() >= 0) {
+        decodeForEdit(std::size_t(field.storedIndex()));
         return original_[std::size_t(field.storedIndex())];
+    }
     if (state == TDataSetState::dsInsert)
         return {};
     return fieldValue(field);
@@ -561,6 +574,7 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
     field.validate(converted, value);
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
+    decodeForEdit(std::size_t(index));
     edit_[std::size_t(index)] = converted;
     modified_ = true;
     calculateFields();
@@ -727,8 +741,9 @@ void TDataSet::internalEdit()
         patched_.clear();
         resetCurrent();
     }
-    edit_ = currentStoredValues();
+    edit_.assign(stored_.size(), QVariant());
     original_ = edit_;
+    undecoded_.assign(stored_.size(), position_.valid() ? 1 : 0);
     editRecordId_ = recordId;
     modified_ = false;
 }
@@ -803,6 +818,7 @@ void TDataSet::leaveEditState()
 {
     edit_.clear();
     original_.clear();
+    undecoded_.clear();
     editRecordId_ = 0;
     modified_ = false;
     setState(TDataSetState::dsBrowse);
@@ -838,6 +854,10 @@ qint64 TDataSet::internalPost()
 {
     if (state_ == TDataSetState::dsInsert)
         return insertRecord(edit_);
+    // Fields never read are unchanged, and the update takes them from the
+    // row it was read from; without that row it needs every value.
+    if (!(position_.valid() && rowBatch().recordIds[std::size_t(rowIndex())] == editRecordId_))
+        decodeAllForEdit();
     updateRecord(editRecordId_, edit_, original_);
     releaseRecord(editRecordId_, true);
     return editRecordId_;

@@ -355,7 +355,11 @@ private:
     // in that storage class, or -1.
     int browsedColumn(const TField& field, db::StorageClass storage) const;
     static QVariant decodeCell(const db::Batch& batch, int row, int column, TFieldType type);
-    std::vector<QVariant> currentStoredValues() const;
+    // Reads the field at storedIndex of the record in edit from its row
+    // when it was not read yet; decodeAllForEdit every such field (before
+    // the row is left).
+    void decodeForEdit(std::size_t storedIndex) const;
+    void decodeAllForEdit() const;
     void calculateFields();
     void notify(TDataSource::Event event, TField* field = nullptr);
     void setState(TDataSetState state);
@@ -522,8 +526,13 @@ private:
     mutable std::unordered_map<LocatePlanKey, LocatePlan, LocatePlanKeyHash> locatePlans_;
     // The latest misses (a few), dropped when the range, link or filter changes.
     mutable std::vector<LocateMiss> misses_;
-    std::vector<QVariant> edit_;
-    std::vector<QVariant> original_;
+    // The record in edit or insert state, and as it was when the edit began.
+    // An edit reads a field from the row when the field is first asked for
+    // or set (undecoded_ marks those not read yet): an edit of a wide record
+    // usually touches a few fields, and the write takes the others from the row.
+    mutable std::vector<QVariant> edit_;
+    mutable std::vector<QVariant> original_;
+    mutable std::vector<char> undecoded_;
     qint64 editRecordId_ = 0;
     std::vector<QVariant> calcValues_;
     bool modified_ = false;

@@ -8,6 +8,7 @@
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "platform/db/Alias.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/data/DataFixture.h"
 #include "tests/support/TestSupport.h"
@@ -83,6 +84,40 @@ TEST_F(TransactionCounterTest, AnotherWriteOfTheRecordInTheTransactionKeepsTheNu
     EXPECT_EQ(stored(), 43);
     EXPECT_EQ(datafixture::FirstValue(folder, QStringLiteral("control"), QStringLiteral("nextreceiptno")).toLongLong(),
         7);
+}
+
+TEST_F(TransactionCounterTest, ACounterHoldingTheNextFreeNumberDrawsRunsAndStoresBeforeTheCommitWhenAsked)
+{
+    datafixture::AppendRecord(folder, QStringLiteral("apctl"), { { QStringLiteral("nextinvlineno"), 0 } });
+    const auto nextFree = [this] {
+        return datafixture::FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextinvlineno")).toLongLong();
+    };
+    TransactionCounter& numbers = QZDM->InvoiceLineNumbers;
+    TtbDatabase& database = QZDM->KQDATA;
+
+    // Outside a transaction each draw is stored; 0 counts as 1.
+    EXPECT_EQ(numbers.Next(), 1);
+    EXPECT_EQ(nextFree(), 2);
+    EXPECT_EQ(numbers.Next(3), 2);
+    EXPECT_EQ(nextFree(), 5);
+
+    database.StartTransaction();
+    EXPECT_EQ(numbers.Next(), 5);
+    EXPECT_EQ(numbers.Next(4), 6);
+    EXPECT_EQ(numbers.Next(), 10);
+    numbers.Store();
+    database.Commit();
+    EXPECT_EQ(nextFree(), 11);
+
+    // A failed store leaves no record in edit for a later step to post.
+    database.StartTransaction();
+    EXPECT_EQ(numbers.Next(), 11);
+    EXPECT_EQ(numbers.Next(), 12);
+    FaultInjection::FailAtWrite(1);
+    EXPECT_THROW(numbers.Store(), EDatabaseError);
+    EXPECT_NE(QZDM->APCtl.State(), TDataSetState::dsEdit);
+    database.Rollback();
+    EXPECT_EQ(nextFree(), 11);
 }
 
 }

@@ -143,6 +143,37 @@ TEST(ChangedFields, AnotherProgramsChangeBeforeTheEditIsKept)
     }
 }
 
+TEST(ChangedFields, AnEditReadsEachFieldAsStoredWhenFirstAskedForOrSet)
+{
+    // An edit reads a field from the row only when it is asked for or set:
+    // values read, old values and what the post stores are those of the
+    // record as stored, whichever fields were touched and in what order.
+    Store store;
+    store.append(kBase);
+    store.orders.First();
+    store.orders.Edit();
+    store.orders.FieldByName(QStringLiteral("qty")).SetAsInteger(3);
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("qty")).OldValue().toInt(), 12);
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("amount")).OldValue().toDouble(), 250.75);
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("supplier")).AsString(), QStringLiteral("ACME"));
+    store.orders.FieldByName(QStringLiteral("amount")).SetAsFloat(10.5);
+    store.orders.Post();
+    QVariantList expected = storedRow(store.folder);
+    EXPECT_EQ(expected.value(6).toInt(), 3);
+    EXPECT_EQ(expected.value(2).toDouble(), 10.5);
+    EXPECT_EQ(expected.value(7).toString(), QStringLiteral("First line\nsecond line"));
+
+    // Untouched by a cancelled edit; an edit that only reads stores nothing new.
+    store.orders.Edit();
+    store.orders.FieldByName(QStringLiteral("note")).SetAsString(QStringLiteral("gone"));
+    store.orders.Cancel();
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("note")).AsString(), QStringLiteral("First line\nsecond line"));
+    store.orders.Edit();
+    EXPECT_EQ(store.orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-100"));
+    store.orders.Post();
+    EXPECT_EQ(storedRow(store.folder), expected);
+}
+
 TEST(ChangedFields, InsideATransactionAnEditSeesWhatThisProcessWroteMeanwhile)
 {
     Store store;
