@@ -1,5 +1,7 @@
 #include "inventory/SMSync.h"
 
+#include <utility>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OwedServiceQuantities.h"
 #include "data/host/UKQSMDM.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
@@ -34,8 +37,7 @@ namespace {
     using fieldaccess::set;
     using fieldaccess::text;
 
-    // The service file's number of the part record itself.
-    constexpr int partRecordStockLocation = 999;
+    constexpr int partRecordStockLocation = PartRecordStockLocation;
     // Items whose writes share one commit: a commit per record made a run of
     // 10,000 items take minutes, while a batch holds the host's service
     // files from its writers only briefly.
@@ -132,12 +134,30 @@ void TSMSyncDm::openWrites()
 
 void TSMSyncDm::commitWrites()
 {
-    if (sm_.SMItems.Database()->InTransaction())
-        sm_.SMItems.Database()->Commit();
+    // Ours first, with the service quantities it owes: a run that dies before
+    // the host's commit leaves them owed, never a last service quantity the
+    // host lacks.
     if (module_.KQDATA.InTransaction())
         module_.KQDATA.Commit();
+    if (batchCommitted)
+        batchCommitted();
+    if (sm_.SMItems.Database()->InTransaction())
+        sm_.SMItems.Database()->Commit();
     committedLines_ = log_.size();
     itemsInBatch_ = 0;
+    const std::vector<qint64> settled = std::exchange(owedIds_, {});
+    ClearOwedServiceQuantities(module_.KQDATA, settled);
+}
+
+void TSMSyncDm::oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from)
+{
+    const double quantity = hostNumber(record, "QTYONHAND");
+    // A quantity the host held already gives the next run nothing to book.
+    if (quantity == from)
+        return;
+    owedIds_.push_back(OweServiceQuantity(module_.KQDATA,
+        { item, stockLocation, from, quantity, hostNumber(record, "QTYONORDER"),
+            fieldOf(record, "LASTACTDATE").AsDate() }));
 }
 
 void TSMSyncDm::rollBackWrites()
@@ -152,6 +172,8 @@ void TSMSyncDm::rollBackWrites()
             database->Rollback();
     log_.resize(committedLines_);
     itemsInBatch_ = 0;
+    // Rows our database committed stay owed for the next run.
+    owedIds_.clear();
 }
 
 void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
@@ -189,6 +211,9 @@ void TSMSyncDm::run()
     OpenTableOn(prices_, "icpricelist", "pricelistcode;itemcode");
     OpenLayerTable(layers_);
     GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+    // What a run that died owed comes first: otherwise its service quantities
+    // would read as usage.
+    SettleOwedServiceQuantities(module_.KQDATA, sm_);
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
     // The parts' rows follow the part: reading the numbers with them
@@ -411,6 +436,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
         set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
         partRows.Post();
+        oweQuantities(item, stockLocation, partRows, serviceQuantity);
         serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
         return true;
     }
@@ -444,6 +470,7 @@ bool TSMSyncDm::SyncPartQuantity(const QString& item)
     set(parts, "QTYONHAND", number(rows_, "qtyonhand"));
     set(parts, "QTYONORDER", number(rows_, "qtyonorder"));
     parts.Post();
+    oweQuantities(item, partRecordStockLocation, parts, serviceQuantity);
     return true;
 }
 
