@@ -74,6 +74,7 @@ TSMSyncDm::TSMSyncDm(TQZDM& module, TKQSMDM& serviceParts)
     , prices_(&module.KQDATA)
     , layers_(&module.KQDATA)
     , control_(&module.KQDATA)
+    , owed_(&module.KQDATA)
 {
     OpenTableOn(control_, "control");
     syncLocations_ = fieldOf(control_, "syncsmlocs").AsBoolean();
@@ -136,17 +137,30 @@ void TSMSyncDm::commitWrites()
 {
     // Ours first, with the service quantities it owes: a run that dies before
     // the host's commit leaves them owed, never a last service quantity the
-    // host lacks.
-    if (module_.KQDATA.InTransaction())
+    // host lacks. The rows owed by earlier batches, which the host holds, go
+    // with it: a commit of their own would wait on the disk once more.
+    if (module_.KQDATA.InTransaction()) {
+        RemoveOwedServiceQuantities(owed_, std::exchange(settledIds_, {}));
         module_.KQDATA.Commit();
+    }
     if (batchCommitted)
         batchCommitted();
     if (sm_.SMItems.Database()->InTransaction())
         sm_.SMItems.Database()->Commit();
     committedLines_ = log_.size();
     itemsInBatch_ = 0;
-    const std::vector<qint64> settled = std::exchange(owedIds_, {});
-    ClearOwedServiceQuantities(module_.KQDATA, settled);
+    settledIds_.insert(settledIds_.end(), owedIds_.begin(), owedIds_.end());
+    owedIds_.clear();
+}
+
+void TSMSyncDm::removeSettled()
+{
+    if (settledIds_.empty())
+        return;
+    TransactionGuard transaction(module_.KQDATA);
+    RemoveOwedServiceQuantities(owed_, settledIds_);
+    transaction.Commit();
+    settledIds_.clear();
 }
 
 void TSMSyncDm::oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from)
@@ -155,7 +169,7 @@ void TSMSyncDm::oweQuantities(const QString& item, int stockLocation, const TtbT
     // A quantity the host held already gives the next run nothing to book.
     if (quantity == from)
         return;
-    owedIds_.push_back(OweServiceQuantity(module_.KQDATA,
+    owedIds_.push_back(OweServiceQuantity(owed_,
         { item, stockLocation, from, quantity, hostNumber(record, "QTYONORDER"),
             fieldOf(record, "LASTACTDATE").AsDate() }));
 }
@@ -164,7 +178,7 @@ void TSMSyncDm::rollBackWrites()
 {
     // A write that failed leaves its record being edited; the service
     // tables outlive the run.
-    for (TtbTable* table : { &rows_, &items_, &trans_, &sm_.SMItems, &sm_.SMItemLocs })
+    for (TtbTable* table : { &rows_, &items_, &trans_, &owed_, &sm_.SMItems, &sm_.SMItemLocs })
         if (table->Active() && fieldaccess::editing(*table))
             table->Cancel();
     for (TtbDatabase* database : { sm_.SMItems.Database(), &module_.KQDATA })
@@ -172,8 +186,9 @@ void TSMSyncDm::rollBackWrites()
             database->Rollback();
     log_.resize(committedLines_);
     itemsInBatch_ = 0;
-    // Rows our database committed stay owed for the next run.
+    // Rows our database committed stay owed: the next run settles them.
     owedIds_.clear();
+    settledIds_.clear();
 }
 
 void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
@@ -189,6 +204,7 @@ void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
     try {
         run();
         commitWrites();
+        removeSettled();
     } catch (...) {
         rollBackWrites();
         try {
@@ -214,6 +230,7 @@ void TSMSyncDm::run()
     // What a run that died owed comes first: otherwise its service quantities
     // would read as usage.
     SettleOwedServiceQuantities(module_.KQDATA, sm_);
+    OpenOwedServiceQuantities(owed_);
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
     // The parts' rows follow the part: reading the numbers with them

@@ -101,6 +101,8 @@ private:
     void openWrites();
     void commitWrites();
     void rollBackWrites();
+    // Removes the owed rows the host holds, in a transaction of their own.
+    void removeSettled();
     void saveLog();
 
     TQZDM& module_;
@@ -121,9 +123,10 @@ private:
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
     int itemsInBatch_ = 0;
-    // The rows of SMOWED the open batch wrote.
-    std::vector<qint64> owedIds_;
-    TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_;
+    // The rows of SMOWED the open batch wrote, and those the host's store has
+    // committed since, removed with the next transaction of ours.
+    std::vector<qint64> owedIds_, settledIds_;
+    TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_, owed_;
     // The parts by number, read once per run.
     std::unique_ptr<CaseFoldedKeys> parts_;
 };

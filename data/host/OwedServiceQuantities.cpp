@@ -18,13 +18,6 @@ using fieldaccess::text;
 
 const QString owedServiceFile = QStringLiteral("SMOWED");
 
-void openOwedQuantities(TtbTable& rows)
-{
-    rows.SetTableName(owedServiceFile);
-    rows.SetIndexFieldNames(QStringLiteral("id"));
-    rows.Open();
-}
-
 void writeOwedQuantities(TtbTable& record, const OwedServiceQuantity& owed)
 {
     record.Edit();
@@ -78,10 +71,15 @@ void settleServiceTotal(TKQSMDM& sm, const QString& part)
 
 }
 
-qint64 OweServiceQuantity(TtbDatabase& database, const OwedServiceQuantity& owed)
+void OpenOwedServiceQuantities(TtbTable& rows)
 {
-    TtbTable rows(&database);
-    openOwedQuantities(rows);
+    rows.SetTableName(owedServiceFile);
+    rows.SetIndexFieldNames(QStringLiteral("id"));
+    rows.Open();
+}
+
+qint64 OweServiceQuantity(TtbTable& rows, const OwedServiceQuantity& owed)
+{
     rows.Append();
     fieldOf(rows, "partnbr").SetAsString(owed.part);
     fieldOf(rows, "stockloc").SetAsInteger(owed.stockLocation);
@@ -93,23 +91,17 @@ qint64 OweServiceQuantity(TtbDatabase& database, const OwedServiceQuantity& owed
     return fieldOf(rows, "id").AsLargeInt();
 }
 
-void ClearOwedServiceQuantities(TtbDatabase& database, const std::vector<qint64>& ids)
+void RemoveOwedServiceQuantities(TtbTable& rows, const std::vector<qint64>& ids)
 {
-    if (ids.empty())
-        return;
-    TtbTable rows(&database);
-    openOwedQuantities(rows);
-    TransactionGuard transaction(database);
     for (const qint64 id : ids)
         if (rows.FindKey({ id }))
             rows.Delete();
-    transaction.Commit();
 }
 
 int SettleOwedServiceQuantities(TtbDatabase& database, TKQSMDM& serviceParts)
 {
     TtbTable rows(&database);
-    openOwedQuantities(rows);
+    OpenOwedServiceQuantities(rows);
     if (rows.IsEmpty())
         return 0;
     std::vector<qint64> ids;
@@ -137,7 +129,9 @@ int SettleOwedServiceQuantities(TtbDatabase& database, TKQSMDM& serviceParts)
     }
     // Removed only once the host holds them: settling a row again finds its
     // quantity written and leaves it.
-    ClearOwedServiceQuantities(database, ids);
+    TransactionGuard transaction(database);
+    RemoveOwedServiceQuantities(rows, ids);
+    transaction.Commit();
     return written;
 }
 

@@ -4,14 +4,15 @@
 // the data folder covers, while the last service quantities (itemlocs
 // lastsmqoh) that answer them are ours: a batch records the quantities it
 // writes as rows of SMOWED inside its own transaction, commits, then commits
-// the host's store and clears the rows. A run that died in between leaves the
-// rows, and the next run settles them before it reads a service quantity, so
-// it never books a usage that did not happen.
+// the host's store; the rows go with a later transaction of ours. A run that
+// died in between leaves the rows, and the next run settles them before it
+// reads a service quantity, so it never books a usage that did not happen.
 //
+//     OpenOwedServiceQuantities(owed);   // a table on the data folder's database
 //     ... the batch's writes, the host's uncommitted ...
-//     ids << OweServiceQuantity(QZDM->KQDATA, owed);
+//     ids << OweServiceQuantity(owed, quantity);
 //     QZDM->KQDATA.Commit(); smd.Commit();
-//     ClearOwedServiceQuantities(QZDM->KQDATA, ids);
+//     ... in the next transaction of ours: RemoveOwedServiceQuantities(owed, ids);
 
 #include <vector>
 
@@ -20,6 +21,7 @@
 
 class TKQSMDM;
 class TtbDatabase;
+class TtbTable;
 
 // The service row as a batch wrote it.
 struct OwedServiceQuantity {
@@ -38,12 +40,15 @@ struct OwedServiceQuantity {
 // The stock location that stands for the part record itself.
 constexpr int PartRecordStockLocation = 999;
 
-// Inside the caller's transaction on database: the row is owed. Returns its id.
-qint64 OweServiceQuantity(TtbDatabase& database, const OwedServiceQuantity& owed);
+// Opens SMOWED on the table's database, in the order owed.
+void OpenOwedServiceQuantities(TtbTable& rows);
 
-// Outside any transaction of database, once the host's store has committed
-// what the rows owed: removes them.
-void ClearOwedServiceQuantities(TtbDatabase& database, const std::vector<qint64>& ids);
+// Inside the caller's transaction: the row is owed. Returns its id.
+qint64 OweServiceQuantity(TtbTable& rows, const OwedServiceQuantity& owed);
+
+// Once the host's store has committed what the rows owed: removes them, in
+// the caller's transaction.
+void RemoveOwedServiceQuantities(TtbTable& rows, const std::vector<qint64>& ids);
 
 // Outside any transaction of either store: writes every owed row whose
 // service quantity still is the one read (a missing part record counting as
