@@ -133,16 +133,22 @@ void TSMSyncDm::openWrites()
         module_.KQDATA.StartTransaction();
 }
 
-void TSMSyncDm::commitWrites()
+void TSMSyncDm::commitOurs()
 {
-    // Ours first, with the service quantities it owes: a run that dies before
-    // the host's commit leaves them owed, never a last service quantity the
-    // host lacks. The rows owed by earlier batches, which the host holds, go
-    // with it: a commit of their own would wait on the disk once more.
+    // The rows owed by earlier batches, which the host holds, go with it: a
+    // commit of their own would wait on the disk once more.
     if (module_.KQDATA.InTransaction()) {
         RemoveOwedServiceQuantities(owed_, std::exchange(settledIds_, {}));
         module_.KQDATA.Commit();
     }
+}
+
+void TSMSyncDm::commitWrites()
+{
+    // Ours first, with the service quantities it owes: a run that dies before
+    // the host's commit leaves them owed, never a last service quantity the
+    // host lacks.
+    commitOurs();
     if (batchCommitted)
         batchCommitted();
     if (sm_.SMItems.Database()->InTransaction())
@@ -494,9 +500,12 @@ bool TSMSyncDm::SyncPartQuantity(const QString& item)
 bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQuantity)
 {
     const QString location = text(rows_, "location").trimmed();
-    // The usage is a transaction of its own: the batch's writes so far go
-    // first, and the batch opens again for the writes after it.
-    commitWrites();
+    // The usage is a transaction of its own: the batch's writes to our
+    // database so far go first, with what they owe the host, and the batch
+    // opens again for the writes after it. The host's part of the batch
+    // stays open: the usage writes nothing there, and a commit of it would
+    // wait on the disk once more.
+    commitOurs();
     QString logLine;
     try {
         TransactionGuard transaction(module_.KQDATA);
@@ -561,8 +570,10 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         openWrites();
         return false;
     }
+    // The usage stands whatever becomes of the batch's host writes around it:
+    // its line goes before their lines, which an error still leaves out.
     AddLogLine(logLine);
-    committedLines_ = log_.size();
+    log_.move(log_.size() - 1, committedLines_++);
     openWrites();
     return true;
 }

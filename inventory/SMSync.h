@@ -12,8 +12,8 @@
 // host (data/host/OwedServiceQuantities), cleared once the host's has
 // committed, and every run first writes what a run that died between the two
 // commits still owed, so no service quantity it wrote reads as usage. Each
-// usage is its own transaction on the program's database, so a batch is
-// committed before it.
+// usage is its own transaction on the program's database, so the batch's part
+// there (with what it owes) is committed before it; the host's part stays open.
 // Every run appends its lines to SMSync.txt in the data folder, however it
 // ends; the lines of a batch rolled back by an error are left out.
 
@@ -100,6 +100,8 @@ private:
     // usage posting, rolled back (with its log lines) by an error.
     void openWrites();
     void commitWrites();
+    // The batch's part on our database alone, before a usage posting.
+    void commitOurs();
     void rollBackWrites();
     // Removes the owed rows the host holds, in a transaction of their own.
     void removeSettled();
