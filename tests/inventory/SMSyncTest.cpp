@@ -382,24 +382,27 @@ TEST_F(SMSyncTest, ARunKilledBetweenItsCommitsOwesTheServiceQuantitiesAndTheNext
     const QString code = QStringLiteral("SYNC-A");
     item(code, QStringLiteral("SMC"), 1, 10, 50);
     ASSERT_TRUE(sync().isEmpty());
-    // Inventory's van rose to 15 and its part record's location holds 4.
+    // Inventory's van rose to 15 and its part record's location holds 4;
+    // the service side used 1 at the van.
     setRow(code, van, 15);
     setRow(code, store, 4);
+    setServiceQuantity(code, 2, 9);
 
     const int killed = testsupport::statusOfKilledChild([this] { sync({}, [] { raise(SIGKILL); }); });
     ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "child status " << killed;
-    // Ours committed, the host's not: what the host lacks is owed.
-    EXPECT_DOUBLE_EQ(row(code, van, "lastsmqoh"), 15);
-    EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 10);
+    // The usage and ours committed, the host's not: what the host lacks is owed.
+    EXPECT_EQ(usage(code), QStringList { QStringLiteral("-1|-5") });
+    EXPECT_DOUBLE_EQ(row(code, van, "lastsmqoh"), 14);
+    EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 9);
     EXPECT_DOUBLE_EQ(partField(code, "QTYONHAND"), 0);
     EXPECT_EQ(owedRows(), 2);
 
     // The next run writes them before reading the service side: no usage.
     EXPECT_TRUE(sync().isEmpty());
-    EXPECT_TRUE(usage(code).isEmpty());
-    EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 15);
+    EXPECT_EQ(usage(code).size(), 1);
+    EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 14);
     EXPECT_DOUBLE_EQ(partField(code, "QTYONHAND"), 4);
-    EXPECT_DOUBLE_EQ(partField(code, "TOTALQTY"), 19);
+    EXPECT_DOUBLE_EQ(partField(code, "TOTALQTY"), 18);
     EXPECT_EQ(owedRows(), 0);
 }
 
