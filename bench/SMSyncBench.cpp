@@ -2,7 +2,10 @@
 // implies: n items of a class marked for synchronisation, each kept at MAIN
 // (service location 1) and SMVAN (service location 2), each with its service
 // part and both service rows; every hundredth item's van used 2 on the service
-// side. The layer runs TSMSyncDm::Synchronise with location synchronisation
+// side, and at every hundredth item between them MAIN gained 2 in inventory
+// since the last run (the service quantity the sync writes there is owed to
+// the host inside the batch's transaction, and cleared after the host's
+// commit). The layer runs TSMSyncDm::Synchronise with location synchronisation
 // and a sell price marked up on the most recent cost: every part's
 // description, price and costs, each usage booked as a type-13 stock
 // transaction in a transaction of its own, every service row set to
@@ -60,6 +63,8 @@ const QDate kDate { 2026, 12, 4 };
 const QDate kAccounting { 2026, 12, 1 };
 const QDate kLastActivity { 2024, 3, 12 };
 constexpr int kUsedEvery = 100;
+// The items whose MAIN gained stock since the last run.
+bool mainMoved(int k) { return k % kUsedEvery == kUsedEvery / 2; }
 constexpr double kMarkup = 50;
 
 QString itemCode(int k) { return QStringLiteral("SMB%1").arg(k, 6, 10, QLatin1Char('0')); }
@@ -87,7 +92,7 @@ void prepare(const QString& dataFolder, int n)
                 .arg(tableOf(sql, "itmmastr"), kClass));
         db::SqlStatement& row = sql.cached(
             QStringLiteral("INSERT INTO %1 (itemcode, location, qtyonhand, valueonhand, qtyonorder, lastsmqoh) "
-                           "VALUES (?1, ?2, 10.0, 50.0, 3.0, 10.0)")
+                           "VALUES (?1, ?2, 10.0, 50.0, 3.0, ?3)")
                 .arg(tableOf(sql, "itemlocs")));
         for (int k = 0; k < n; ++k) {
             db::StatementScope added(item);
@@ -98,6 +103,7 @@ void prepare(const QString& dataFolder, int n)
                 db::StatementScope located(row);
                 located->bindString(1, itemCode(k));
                 located->bindString(2, location);
+                located->bindDouble(3, location == kMain && mainMoved(k) ? 8.0 : 10.0);
                 located->step();
             }
         }
@@ -124,7 +130,8 @@ void prepare(const QString& dataFolder, int n)
             db::StatementScope located(serviceRow);
             located->bindInt(1, stockLocation);
             located->bindInt(2, 1000 + k);
-            located->bindDouble(3, stockLocation == 2 && k % kUsedEvery == 0 ? 8.0 : 10.0);
+            const bool moved = stockLocation == 2 ? k % kUsedEvery == 0 : mainMoved(k);
+            located->bindDouble(3, moved ? 8.0 : 10.0);
             located->step();
         }
     }
@@ -144,7 +151,8 @@ struct Company {
 
 QString endState(const QString& dataFolder)
 {
-    return bench::StoreRows(dataFolder, { "ictrans", "itemlocs", "itmmastr", "icvtrans" })
+    // SMOWED holds nothing once the host has committed.
+    return bench::StoreRows(dataFolder, { "ictrans", "itemlocs", "itmmastr", "icvtrans", "smowed" })
         + bench::StoreRows(serviceFolder(), { "PARTS", "LOCITEMS" });
 }
 

@@ -7,6 +7,7 @@
 #include "data/FolderSettings.h"
 #include "data/LockHandler.h"
 #include "data/ProgramVersion.h"
+#include "data/host/OwedServiceQuantities.h"
 #include "data/host/OwedWorkOrderCosts.h"
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
@@ -107,10 +108,11 @@ TQZDM::TQZDM()
     WaitForBusyStores(KQDATA);
     SetUpTables();
     SetUpHandlers();
-    // A folder of an earlier layout gets the file of owed work-order costs,
-    // and the keys its own files gained since, before the first connection
-    // reads its dictionary.
+    // A folder of an earlier layout gets the files of owed work-order costs
+    // and service quantities, and the keys its own files gained since, before
+    // the first connection reads its dictionary.
     EnsureOwedWorkOrderFile(DataFolder);
+    EnsureOwedServiceQuantityFile(DataFolder);
     DatabaseFolder::AddMissingKeys(DataFolder, tables::dataFolderLayouts());
     KQDATA.Open();
 

@@ -1,5 +1,7 @@
 #include "inventory/SMSync.h"
 
+#include <utility>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,6 +17,7 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/OwedServiceQuantities.h"
 #include "data/host/UKQSMDM.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
@@ -34,8 +37,7 @@ namespace {
     using fieldaccess::set;
     using fieldaccess::text;
 
-    // The service file's number of the part record itself.
-    constexpr int partRecordStockLocation = 999;
+    constexpr int partRecordStockLocation = PartRecordStockLocation;
     // Items whose writes share one commit: a commit per record made a run of
     // 10,000 items take minutes, while a batch holds the host's service
     // files from its writers only briefly.
@@ -72,6 +74,7 @@ TSMSyncDm::TSMSyncDm(TQZDM& module, TKQSMDM& serviceParts)
     , prices_(&module.KQDATA)
     , layers_(&module.KQDATA)
     , control_(&module.KQDATA)
+    , owed_(&module.KQDATA)
 {
     OpenTableOn(control_, "control");
     syncLocations_ = fieldOf(control_, "syncsmlocs").AsBoolean();
@@ -130,21 +133,58 @@ void TSMSyncDm::openWrites()
         module_.KQDATA.StartTransaction();
 }
 
+void TSMSyncDm::commitOurs()
+{
+    // The rows owed by earlier batches, which the host holds, go with it: a
+    // commit of their own would wait on the disk once more.
+    if (module_.KQDATA.InTransaction()) {
+        RemoveOwedServiceQuantities(owed_, std::exchange(settledIds_, {}));
+        module_.KQDATA.Commit();
+    }
+}
+
 void TSMSyncDm::commitWrites()
 {
+    // Ours first, with the service quantities it owes: a run that dies before
+    // the host's commit leaves them owed, never a last service quantity the
+    // host lacks.
+    commitOurs();
+    if (batchCommitted)
+        batchCommitted();
     if (sm_.SMItems.Database()->InTransaction())
         sm_.SMItems.Database()->Commit();
-    if (module_.KQDATA.InTransaction())
-        module_.KQDATA.Commit();
     committedLines_ = log_.size();
     itemsInBatch_ = 0;
+    settledIds_.insert(settledIds_.end(), owedIds_.begin(), owedIds_.end());
+    owedIds_.clear();
+}
+
+void TSMSyncDm::removeSettled()
+{
+    if (settledIds_.empty())
+        return;
+    TransactionGuard transaction(module_.KQDATA);
+    RemoveOwedServiceQuantities(owed_, settledIds_);
+    transaction.Commit();
+    settledIds_.clear();
+}
+
+void TSMSyncDm::oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from)
+{
+    const double quantity = hostNumber(record, "QTYONHAND");
+    // A quantity the host held already gives the next run nothing to book.
+    if (quantity == from)
+        return;
+    owedIds_.push_back(OweServiceQuantity(owed_,
+        { item, stockLocation, from, quantity, hostNumber(record, "QTYONORDER"),
+            fieldOf(record, "LASTACTDATE").AsDate() }));
 }
 
 void TSMSyncDm::rollBackWrites()
 {
     // A write that failed leaves its record being edited; the service
     // tables outlive the run.
-    for (TtbTable* table : { &rows_, &items_, &trans_, &sm_.SMItems, &sm_.SMItemLocs })
+    for (TtbTable* table : { &rows_, &items_, &trans_, &owed_, &sm_.SMItems, &sm_.SMItemLocs })
         if (table->Active() && fieldaccess::editing(*table))
             table->Cancel();
     for (TtbDatabase* database : { sm_.SMItems.Database(), &module_.KQDATA })
@@ -152,6 +192,9 @@ void TSMSyncDm::rollBackWrites()
             database->Rollback();
     log_.resize(committedLines_);
     itemsInBatch_ = 0;
+    // Rows our database committed stay owed: the next run settles them.
+    owedIds_.clear();
+    settledIds_.clear();
 }
 
 void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
@@ -167,6 +210,7 @@ void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
     try {
         run();
         commitWrites();
+        removeSettled();
     } catch (...) {
         rollBackWrites();
         try {
@@ -189,6 +233,10 @@ void TSMSyncDm::run()
     OpenTableOn(prices_, "icpricelist", "pricelistcode;itemcode");
     OpenLayerTable(layers_);
     GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
+    // What a run that died owed comes first: otherwise its service quantities
+    // would read as usage.
+    SettleOwedServiceQuantities(module_.KQDATA, sm_);
+    OpenOwedServiceQuantities(owed_);
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
     // The parts' rows follow the part: reading the numbers with them
@@ -411,6 +459,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         set(partRows, "QTYONHAND", number(rows_, "qtyonhand"));
         set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
         partRows.Post();
+        oweQuantities(item, stockLocation, partRows, serviceQuantity);
         serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
         return true;
     }
@@ -444,15 +493,19 @@ bool TSMSyncDm::SyncPartQuantity(const QString& item)
     set(parts, "QTYONHAND", number(rows_, "qtyonhand"));
     set(parts, "QTYONORDER", number(rows_, "qtyonorder"));
     parts.Post();
+    oweQuantities(item, partRecordStockLocation, parts, serviceQuantity);
     return true;
 }
 
 bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQuantity)
 {
     const QString location = text(rows_, "location").trimmed();
-    // The usage is a transaction of its own: the batch's writes so far go
-    // first, and the batch opens again for the writes after it.
-    commitWrites();
+    // The usage is a transaction of its own: the batch's writes to our
+    // database so far go first, with what they owe the host, and the batch
+    // opens again for the writes after it. The host's part of the batch
+    // stays open: the usage writes nothing there, and a commit of it would
+    // wait on the disk once more.
+    commitOurs();
     QString logLine;
     try {
         TransactionGuard transaction(module_.KQDATA);
@@ -517,8 +570,10 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         openWrites();
         return false;
     }
+    // The usage stands whatever becomes of the batch's host writes around it:
+    // its line goes before their lines, which an error still leaves out.
     AddLogLine(logLine);
-    committedLines_ = log_.size();
+    log_.move(log_.size() - 1, committedLines_++);
     openWrites();
     return true;
 }

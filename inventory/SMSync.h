@@ -6,16 +6,21 @@
 // at each service stock location since the last run is first booked into
 // inventory as a type-13 stock transaction, then the service quantities are
 // overwritten with inventory's. Host records are written record by record
-// in batches of items, each batch one transaction of the host's store and one
-// of the program's database (committed in that order, the host's first, as
-// when each record was written on its own); each usage is its own
-// transaction on the program's database, so a batch is committed before it.
+// in batches of items, each batch one transaction of the program's database
+// and one of the host's store, committed in that order: the program's holds
+// the last service quantities with the service quantities the batch owes the
+// host (data/host/OwedServiceQuantities), cleared once the host's has
+// committed, and every run first writes what a run that died between the two
+// commits still owed, so no service quantity it wrote reads as usage. Each
+// usage is its own transaction on the program's database, so the batch's part
+// there (with what it owes) is committed before it; the host's part stays open.
 // Every run appends its lines to SMSync.txt in the data folder, however it
 // ends; the lines of a batch rolled back by an error are left out.
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include <QDate>
 #include <QHash>
@@ -67,6 +72,8 @@ public:
 
     std::function<void(int, int)> progress;
     std::function<void(const QString&)> postingFailed;
+    // Called between a batch's commit and the host's (tests kill the run there).
+    std::function<void()> batchCommitted;
 
     void AddLogLine(const QString& text);
     const QStringList& LogLines() const { return log_; }
@@ -86,12 +93,18 @@ private:
     bool SyncPartQuantity(const QString& item);
     bool PostSMUsage(const QString& item, double change, double serviceQuantity);
     bool findPart(const QString& item);
+    // Owes the service quantity the record now holds, read as from before.
+    void oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from);
     // The batch of writes outside the usage postings: opened before the
     // writes of an item, committed every so many items and before each
     // usage posting, rolled back (with its log lines) by an error.
     void openWrites();
     void commitWrites();
+    // The batch's part on our database alone, before a usage posting.
+    void commitOurs();
     void rollBackWrites();
+    // Removes the owed rows the host holds, in a transaction of their own.
+    void removeSettled();
     void saveLog();
 
     TQZDM& module_;
@@ -112,7 +125,10 @@ private:
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
     int itemsInBatch_ = 0;
-    TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_;
+    // The rows of SMOWED the open batch wrote, and those the host's store has
+    // committed since, removed with the next transaction of ours.
+    std::vector<qint64> owedIds_, settledIds_;
+    TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_, owed_;
     // The parts by number, read once per run.
     std::unique_ptr<CaseFoldedKeys> parts_;
 };

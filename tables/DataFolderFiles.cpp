@@ -5,6 +5,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "tables/TableDefinitions.h"
 #include "tables/TableMap.h"
 
 namespace tables {
@@ -42,6 +43,13 @@ QStringList createDataFiles(const QString& folder)
 {
     checkWritable(folder);
     return DatabaseFolder::CreateMissingFiles(folder, dataFolderLayouts());
+}
+
+void addMissingFile(const QString& folder, const QString& name)
+{
+    if (!DatabaseFolder::Exists(folder) || DatabaseFolder::FileExists(folder, name))
+        return;
+    DatabaseFolder::CreateMissingFiles(folder, { findDefinition(name) });
 }
 
 }

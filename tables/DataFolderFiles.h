@@ -39,4 +39,9 @@ std::vector<const TableDef*> dataFolderLayouts();
 // made before the failure stays unused until a later call registers it).
 QStringList createDataFiles(const QString& folder);
 
+// For a data folder of an earlier layout: gives it the file of our own named
+// (a definition of the documents store) when it has the folder but lacks
+// the file; anything else is left as it is.
+void addMissingFile(const QString& folder, const QString& name);
+
 }

@@ -12,10 +12,9 @@
 #include "data/host/UEMDATA.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Database.h"
-#include "platform/db/DatabaseFolder.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
-#include "tables/TableDefinitions.h"
+#include "tables/DataFolderFiles.h"
 
 namespace {
 
@@ -267,7 +266,5 @@ void SettleOwedWorkOrderCostsOrThrow(TtbDatabase& database)
 
 void EnsureOwedWorkOrderFile(const QString& folder)
 {
-    if (!DatabaseFolder::Exists(folder) || DatabaseFolder::FileExists(folder, owedFile))
-        return;
-    DatabaseFolder::CreateMissingFiles(folder, { tables::findDefinition(owedFile) });
+    tables::addMissingFile(folder, owedFile);
 }

@@ -288,29 +288,31 @@ TEST(ProgramVersion, CutBeforeTheThirdDot)
     EXPECT_EQ(VersionCutToThreeParts(QString()), QString());
 }
 
-// A data folder made before the file of owed work-order costs gets it when
-// the company data are opened, and its other files stay as they were.
-TEST_F(QZDMTest, AnEarlierFolderGetsTheFileOfOwedWorkOrderCosts)
+// A data folder made before the files of owed work-order costs and service
+// quantities gets them when the company data are opened, and its other files
+// stay as they were.
+TEST_F(QZDMTest, AnEarlierFolderGetsTheFilesOfWhatPostingsOweTheHost)
 {
+    const QStringList owedFiles { QStringLiteral("WOOWED"), QStringLiteral("SMOWED") };
     const QString earlier = testsupport::freshDir(QStringLiteral("earlier")) + QLatin1Char('/');
     std::vector<const TableDef*> layouts;
     for (const TableDef* def : tables::dataFolderLayouts())
-        if (def->name != QLatin1String("WOOWED"))
+        if (!owedFiles.contains(def->name))
             layouts.push_back(def);
     DatabaseFolder::CreateMissingFiles(earlier, layouts);
     const QStringList before = DatabaseFolder::FileNames(earlier);
-    ASSERT_FALSE(DatabaseFolder::FileExists(earlier, QStringLiteral("WOOWED")));
     folder = earlier;
     writeSpVer(6);
     WriteAlias(QStringLiteral("QZData"), earlier);
     DataFolder = earlier;
     QZDM = std::make_unique<TQZDM>();
-    EXPECT_TRUE(DatabaseFolder::FileExists(earlier, QStringLiteral("WOOWED")));
-    EXPECT_EQ(DatabaseFolder::FileNames(earlier), before + QStringList { QStringLiteral("WOOWED") });
-    TtbTable owed(&QZDM->KQDATA);
-    owed.SetTableName(QStringLiteral("woowed"));
-    owed.Open();
-    EXPECT_TRUE(owed.IsEmpty());
+    EXPECT_EQ(DatabaseFolder::FileNames(earlier), before + owedFiles);
+    for (const QString& file : owedFiles) {
+        TtbTable owed(&QZDM->KQDATA);
+        owed.SetTableName(file.toLower());
+        owed.Open();
+        EXPECT_TRUE(owed.IsEmpty()) << file.toStdString();
+    }
 }
 
 }

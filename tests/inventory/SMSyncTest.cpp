@@ -2,7 +2,11 @@
 // service files on the sample company: parts and service locations added,
 // usage and additions booked as type-13 transactions (with and without cost
 // layers), the part-record location, TOTALQTY, a failing usage posting and
-// the log.
+// the log, and the service quantities a run owes the host when it fails or
+// is killed between its two commits.
+
+#include <csignal>
+#include <sys/wait.h>
 
 #include <QFile>
 
@@ -110,6 +114,23 @@ protected:
             return -999;
         return KQSMDM->SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).AsFloat();
     }
+    // Inventory's quantity at a location moved, as a receipt would move it.
+    static void setRow(const QString& code, const QString& location, double quantity)
+    {
+        TtbTable rows(&QZDM->KQDATA);
+        OpenTableOn(rows, "itemlocs");
+        ASSERT_TRUE(rows.Locate(QStringLiteral("itemcode;location"), QVariantList { code, location }));
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("qtyonhand")).SetAsFloat(quantity);
+        rows.FieldByName(QStringLiteral("valueonhand")).SetAsFloat(quantity * 5);
+        rows.Post();
+    }
+    static int owedRows()
+    {
+        TtbTable owed(&QZDM->KQDATA);
+        OpenTableOn(owed, "smowed");
+        return owed.RecordCount();
+    }
     static void setServiceQuantity(const QString& code, int stockLocation, double quantity)
     {
         ASSERT_TRUE(part(code));
@@ -134,9 +155,10 @@ protected:
         QFile file(TSMSyncDm::LogFile());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
     }
-    QStringList sync(const std::function<void(int)>& beforeItem = {})
+    QStringList sync(const std::function<void(int)>& beforeItem = {}, const std::function<void()>& committed = {})
     {
         TSMSyncDm dm(*QZDM, *KQSMDM);
+        dm.batchCommitted = committed;
         QStringList failures;
         dm.postingFailed = [&failures](const QString& m) { failures << m; };
         dm.progress = [&beforeItem](int done, int) {
@@ -307,6 +329,81 @@ TEST(SMSyncWalkThrough, UsageAtTheServiceWarehouseIsBookedAtTheMainYard)
     ASSERT_TRUE(sm.SMItemLocs.Locate(QStringLiteral("STOCKLOC"), 1));
     EXPECT_DOUBLE_EQ(sm.SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).AsFloat(), 236);
     EXPECT_DOUBLE_EQ(sm.SMItems.FieldByName(QStringLiteral("TOTALQTY")).AsFloat(), 256);
+}
+
+}
+
+namespace {
+
+TEST_F(SMSyncTest, AWriteFailingAnywhereLeavesNoPhantomUsageAndTheNextRunFinishes)
+{
+    const QString code = QStringLiteral("SYNC-A");
+    item(code, QStringLiteral("SMC"), 1, 10, 50);
+    ASSERT_TRUE(sync().isEmpty());
+    // Each round the service side uses 1 at the van while inventory's van
+    // moves, and one more write of the run fails, until a run has fewer: the
+    // failed run and the next book the usage once and leave the service side
+    // at inventory's quantity.
+    bool fired = true;
+    int usages = 0;
+    for (int write = 1; fired; ++write) {
+        SCOPED_TRACE(write);
+        const double inventory = 20 + write;
+        setServiceQuantity(code, 2, serviceQuantity(code, 2) - 1);
+        setRow(code, van, inventory);
+        fired = false;
+        FaultInjection::CallAtWrite(write, [&fired] {
+            fired = true;
+            throw Exception(QStringLiteral("injected"));
+        });
+        try {
+            sync();
+        } catch (const std::exception&) {
+        }
+        FaultInjection::Clear();
+        EXPECT_TRUE(sync().isEmpty());
+        ++usages;
+        const QStringList booked = usage(code);
+        ASSERT_EQ(booked.size(), usages);
+        EXPECT_TRUE(booked.last().startsWith(QStringLiteral("-1|")));
+        EXPECT_DOUBLE_EQ(row(code, van, "qtyonhand"), inventory - 1);
+        EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), inventory - 1);
+        EXPECT_DOUBLE_EQ(row(code, van, "lastsmqoh"), inventory - 1);
+        EXPECT_DOUBLE_EQ(partField(code, "TOTALQTY"), inventory - 1);
+        EXPECT_EQ(owedRows(), 0);
+        // A clean run after it finds nothing to do.
+        EXPECT_TRUE(sync().isEmpty());
+        EXPECT_EQ(usage(code).size(), usages);
+    }
+}
+
+TEST_F(SMSyncTest, ARunKilledBetweenItsCommitsOwesTheServiceQuantitiesAndTheNextRunWritesThem)
+{
+    const QString code = QStringLiteral("SYNC-A");
+    item(code, QStringLiteral("SMC"), 1, 10, 50);
+    ASSERT_TRUE(sync().isEmpty());
+    // Inventory's van rose to 15 and its part record's location holds 4;
+    // the service side used 1 at the van.
+    setRow(code, van, 15);
+    setRow(code, store, 4);
+    setServiceQuantity(code, 2, 9);
+
+    const int killed = testsupport::statusOfKilledChild([this] { sync({}, [] { raise(SIGKILL); }); });
+    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "child status " << killed;
+    // The usage and ours committed, the host's not: what the host lacks is owed.
+    EXPECT_EQ(usage(code), QStringList { QStringLiteral("-1|-5") });
+    EXPECT_DOUBLE_EQ(row(code, van, "lastsmqoh"), 14);
+    EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 9);
+    EXPECT_DOUBLE_EQ(partField(code, "QTYONHAND"), 0);
+    EXPECT_EQ(owedRows(), 2);
+
+    // The next run writes them before reading the service side: no usage.
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(code).size(), 1);
+    EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 14);
+    EXPECT_DOUBLE_EQ(partField(code, "QTYONHAND"), 4);
+    EXPECT_DOUBLE_EQ(partField(code, "TOTALQTY"), 18);
+    EXPECT_EQ(owedRows(), 0);
 }
 
 }

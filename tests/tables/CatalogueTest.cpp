@@ -82,6 +82,7 @@ const CatalogueEntry catalogue[] = {
     { "PORETRULE", 52, 6 },
     { "RECDELCOND", 32, 2 },
     { "WOOWED", 126, 11 },
+    { "SMOWED", 55, 7 },
     { "RECUSER1", 75, 2 },
     { "RECUSER2", 75, 2 },
     { "MCCURR", 43, 7 },
@@ -407,7 +408,7 @@ void checkFile(const TableDef& def)
 TEST(Catalogue, EveryDefinitionIsCompiledAsCatalogued)
 {
     InstallTableDefinitions();
-    ASSERT_EQ(std::size(catalogue), std::size_t(161));
+    ASSERT_EQ(std::size(catalogue), std::size_t(162));
     QStringList missing;
     for (const CatalogueEntry& entry : catalogue) {
         const TableDef* def = tables::findDefinition(QLatin1String(entry.name));
