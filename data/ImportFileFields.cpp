@@ -122,6 +122,23 @@ QString SplitCsvField(const QString& line, int field)
 
 QString CsvField(const QString& line, int field) { return unquotedValue(SplitCsvField(line, field)); }
 
+CsvFieldSpans::CsvFieldSpans(const QString& line)
+    : line_(line)
+{
+    walkFieldSpans(line, [this](const FieldSpan& span) {
+        spans_.push_back({ span.start, span.end });
+        return true;
+    });
+}
+
+QString CsvFieldSpans::operator()(int field) const
+{
+    if (field < 1 || std::size_t(field) > spans_.size())
+        return {};
+    const Span& span = spans_[std::size_t(field) - 1];
+    return splitValue(line_, { span.start, span.end });
+}
+
 CsvFields::CsvFields(const QString& line)
 {
     for (const FieldSpan& span : fieldSpans(line))

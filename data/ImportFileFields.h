@@ -4,6 +4,7 @@
 // line or a date reads the same whichever import meets it.
 
 #include <optional>
+#include <vector>
 
 #include <QDate>
 #include <QString>
@@ -32,6 +33,24 @@ public:
 
 private:
     QStringList fields_;
+};
+
+// The fields of one line as SplitCsvField reads them, the line walked once
+// (for readers that ask a line for many of its fields: a field is then found
+// without walking the line again from its start).
+class CsvFieldSpans final {
+public:
+    explicit CsvFieldSpans(const QString& line);
+    // SplitCsvField(line, field).
+    QString operator()(int field) const;
+
+private:
+    struct Span {
+        qsizetype start = 0;
+        qsizetype end = 0;
+    };
+    QString line_;
+    std::vector<Span> spans_;
 };
 
 // The line with 1-based field `field` replaced by value; the other fields

@@ -1,5 +1,8 @@
 #include "inventory/IssueImport.h"
 
+#include <map>
+#include <utility>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -29,9 +32,10 @@ namespace inventory {
 
 namespace {
 
-    QString issueImportField(const QString& line, int field) { return SplitCsvField(line, field).trimmed(); }
+    QString issueImportField(const CsvFieldSpans& fields, int field) { return fields(field).trimmed(); }
 
-    QString issueRecordType(const QString& line) { return issueImportField(line, 1); }
+    // Only the first field is walked to.
+    QString issueRecordType(const QString& line) { return SplitCsvField(line, 1).trimmed(); }
 
     // A date field: valid when its text compares above "0" and reads with the run's format.
     QDate issueImportDate(const QString& text, QString& format)
@@ -132,10 +136,11 @@ QString IssueRejectFileName(const QString& importFile)
 QString IssueHeaderRejects(const QString& line, QString& dateFormat)
 {
     QString reasons;
-    const QString batchDate = issueImportField(line, 3);
+    const CsvFieldSpans fields(line);
+    const QString batchDate = issueImportField(fields, 3);
     if (!batchDate.isEmpty() && !issueImportDate(batchDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Batch Date is not in a valid format or is not a valid date ");
-    const QString accountingDate = issueImportField(line, 4);
+    const QString accountingDate = issueImportField(fields, 4);
     if (!accountingDate.isEmpty() && !issueImportDate(accountingDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Accounting Date is not in a valid format or is not a valid date ");
     return reasons;
@@ -160,29 +165,30 @@ bool IssueImportLookups::HasItem(const QString& item)
 QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
 {
     QString reasons;
-    const QString location = issueImportField(line, 2).left(10);
+    const CsvFieldSpans fields(line);
+    const QString location = issueImportField(fields, 2).left(10);
     if (location.isEmpty() || !lookups.HasLocation(location))
         reasons += QStringLiteral(", - Location does not exist ");
-    const QString item = issueImportField(line, 3).left(20);
+    const QString item = issueImportField(fields, 3).left(20);
     if (item.isEmpty() || !lookups.HasItem(item))
         reasons += QStringLiteral(", - Item code does not exist ");
-    if (!issueNumberText(issueImportField(line, 4)))
+    if (!issueNumberText(issueImportField(fields, 4)))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
-    const QString factor = issueImportField(line, 7);
+    const QString factor = issueImportField(fields, 7);
     if (!factor.isEmpty() && !issueNumberText(factor))
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
-    const QString equipment = FormatEquipment(issueImportField(line, 8));
+    const QString equipment = FormatEquipment(issueImportField(fields, 8));
     if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
         reasons += QStringLiteral(", - Equipment Code does not exist ");
-    const QString equipCostCode = FormatEquipCostCode(issueImportField(line, 9));
+    const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
     if (!IsBlank(equipment) && !IsBlank(equipCostCode)
         && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, QString())))
         reasons += QStringLiteral(", - Equipment CostCode does not exist ");
-    const QString job = FormatJob(issueImportField(line, 10));
+    const QString job = FormatJob(issueImportField(fields, 10));
     if (!IsBlank(job)) {
-        const QString extra = FormatExtra(issueImportField(line, 11));
-        const QString costCode = FormatCostCode(issueImportField(line, 12));
-        const QString category = FormatCategory(issueImportField(line, 13));
+        const QString extra = FormatExtra(issueImportField(fields, 11));
+        const QString costCode = FormatCostCode(issueImportField(fields, 12));
+        const QString category = FormatCategory(issueImportField(fields, 13));
         if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1)
             reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
         if (!IsBlank(extra) && (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) != 1))
@@ -196,7 +202,7 @@ QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLo
             || (!IsBlank(category) && (KQJCDM == nullptr || !LineHostCodeExists(QStringLiteral("category"), category, job))))
             reasons += QStringLiteral(", - Category not valid");
     }
-    const QString issueDate = issueImportField(line, 15);
+    const QString issueDate = issueImportField(fields, 15);
     if (!issueDate.isEmpty() && !issueImportDate(issueDate, dateFormat).isValid())
         reasons += QStringLiteral(", - Issue date is not a valid date");
     return reasons;
@@ -272,6 +278,9 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     QHash<QString, QString> debitAccounts;
     QHash<QString, bool> layeredItems;
     QList<int> created;
+    // Each batch's count and value, summed as its lines are stored: the
+    // batches are new, so their lines are exactly the ones written here.
+    std::map<int, std::pair<int, double>> tallies;
     const QDate today = QDate::currentDate();
     try {
         TransactionGuard transaction(database);
@@ -280,38 +289,40 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         for (const QString& line : keepers) {
             Progress(done++, int(keepers.size()));
             if (issueRecordType(line) == QLatin1String("I")) {
-                const QDate batchDate = issueImportDate(issueImportField(line, 3), dateFormat_);
-                const QDate accountingDate = issueImportDate(issueImportField(line, 4), dateFormat_);
+                const CsvFieldSpans fields(line);
+                const QDate batchDate = issueImportDate(issueImportField(fields, 3), dateFormat_);
+                const QDate accountingDate = issueImportDate(issueImportField(fields, 4), dateFormat_);
                 batch = CreateStockBatch(batches,
-                    { SplitCsvField(line, 2).left(30), SessionUserName, batchDate.isValid() ? batchDate : today,
+                    { fields(2).left(30), SessionUserName, batchDate.isValid() ? batchDate : today,
                         accountingDate.isValid() ? accountingDate : today });
                 created << batch;
                 continue;
             }
             if (batch == 0)
                 continue;
+            const CsvFieldSpans fields(line);
             lines.Append();
             setImportedIssue(lines, "batch", batch);
-            const QString item = issueImportField(line, 3).left(20);
-            const QString location = issueImportField(line, 2).left(10);
+            const QString item = issueImportField(fields, 3).left(20);
+            const QString location = issueImportField(fields, 2).left(10);
             setImportedIssue(lines, "location", location);
             setImportedIssue(lines, "itemcode", item);
             IssueItemChosen(lines, &pricing);
             double quantity = 0;
-            issueNumberText(issueImportField(line, 4), &quantity);
+            issueNumberText(issueImportField(fields, 4), &quantity);
             setImportedIssue(lines, "quantity", quantity);
-            setImportedIssue(lines, "uom", SplitCsvField(line, 5));
-            setImportedIssue(lines, "description", SplitCsvField(line, 6).left(30));
+            setImportedIssue(lines, "uom", fields(5));
+            setImportedIssue(lines, "description", fields(6).left(30));
             double factor = 1;
-            if (double given = 0; issueNumberText(issueImportField(line, 7), &given) && given != 0)
+            if (double given = 0; issueNumberText(issueImportField(fields, 7), &given) && given != 0)
                 factor = given;
             setImportedIssue(lines, "conversionfactor", factor);
-            const QString equipment = FormatEquipment(issueImportField(line, 8));
-            const QString equipCostCode = FormatEquipCostCode(issueImportField(line, 9));
-            const QString job = FormatJob(issueImportField(line, 10));
-            const QString extra = FormatExtra(issueImportField(line, 11));
-            const QString costCode = FormatCostCode(issueImportField(line, 12));
-            const QString category = FormatCategory(issueImportField(line, 13));
+            const QString equipment = FormatEquipment(issueImportField(fields, 8));
+            const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
+            const QString job = FormatJob(issueImportField(fields, 10));
+            const QString extra = FormatExtra(issueImportField(fields, 11));
+            const QString costCode = FormatCostCode(issueImportField(fields, 12));
+            const QString category = FormatCategory(issueImportField(fields, 13));
             const bool toEquipment = EQPresent && !IsBlank(equipment) && IsBlank(job);
             if (toEquipment) {
                 setImportedIssue(lines, "equipment", equipment);
@@ -324,7 +335,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 setImportedIssue(lines, "costcode", costCode);
                 setImportedIssue(lines, "category", category);
             }
-            setImportedIssue(lines, "requisitionno", issueImportField(line, 14).left(10));
+            setImportedIssue(lines, "requisitionno", issueImportField(fields, 14).left(10));
             // Lines of one charge share their account: the ledger is asked once a run.
             const QStringList charge { toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
                 toJob ? category : QString(), toEquipment ? equipment : QString(),
@@ -343,19 +354,24 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 setImportedIssue(lines, "taxgroup",
                     DefaultTaxGroup(job, extra, costCode, category, item, QString(), QString(), QString()));
             }
-            const QDate issueDate = issueImportDate(issueImportField(line, 15), dateFormat_);
+            const QDate issueDate = issueImportDate(issueImportField(fields, 15), dateFormat_);
             setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
             RecalcIssueValues(lines, AverageCostForm::BothAboveZero, &pricing);
             // The import's issue value is the unit cost's, unrounded.
             setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
             SetIssueAccounts(lines, &accounts);
             lines.Post();
+            auto& [entries, value] = tallies[batch];
+            ++entries;
+            value += lines.FieldByLatin1("issuevalue").AsFloat();
             if (issueItemLayered(layeredItems, item))
                 AdjustLifoFifoPending(lines, 1);
         }
         for (const int number : created) {
-            if (batches.FindKey({ number }))
-                CountAndValueStockBatch(batches, IssueBatchKind);
+            if (batches.FindKey({ number })) {
+                const auto& [entries, value] = tallies[number];
+                StoreStockBatchCountAndValue(batches, entries, value);
+            }
         }
         transaction.Commit();
     } catch (...) {

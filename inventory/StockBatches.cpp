@@ -61,6 +61,11 @@ void CountAndValueStockBatch(TDataSet& batches, const StockBatchKind& kind)
         ++entries;
         value += amount.AsFloat();
     }
+    StoreStockBatchCountAndValue(batches, entries, value);
+}
+
+void StoreStockBatchCountAndValue(TDataSet& batches, int entries, double value)
+{
     if (batches.State() == TDataSetState::dsBrowse)
         batches.Edit();
     fieldOf(batches, "noofentries").SetAsInteger(entries);

@@ -58,6 +58,10 @@ int CreateStockBatch(TDataSet& batches, const NewStockBatch& batch);
 // saves the batch. Runs inside the caller's transaction when there is one.
 void CountAndValueStockBatch(TDataSet& batches, const StockBatchKind& kind);
 
+// The same for a caller that wrote every line of the batch itself and kept
+// their count and the sum of their stored values, in the order of the lines.
+void StoreStockBatchCountAndValue(TDataSet& batches, int entries, double value);
+
 // Deletes every line of the current batch and marks it Deleted, in one
 // transaction of the batch's database (joining the caller's when one is
 // active). beforeLineDelete, when given, sees each line first (pending or

@@ -3,6 +3,7 @@
 #include <QVariantList>
 
 #include "data/host/HostKeyFormat.h"
+#include "data/host/KQGlobals.h"
 #include "platform/db/OpenIfClosed.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQGLDM.h"
@@ -24,6 +25,23 @@ bool found(TtbTable& table, const char* keyField, const QString& key)
 {
     openIfClosed(table);
     return table.Locate(QLatin1String(keyField), key, loCaseInsensitive);
+}
+
+// A read-only view of its own over a shared host table, on the record of
+// key; false when there is none.
+bool foundInView(TtbTable& view, const TtbTable& shared, const char* index, const QVariantList& key)
+{
+    view.SetDatabase(shared.Database());
+    view.SetTableName(shared.TableName());
+    view.SetReadOnly(true);
+    view.SetIndexFieldNames(QLatin1String(index));
+    view.Open();
+    return view.FindKey(key);
+}
+
+QString textOf(const TDataSet& record, const char* field)
+{
+    return record.FieldByName(QLatin1String(field)).AsString().trimmed();
 }
 
 }
@@ -77,4 +95,42 @@ QString HostStdEquipCostCodeDescription(const QString& eqCostCode)
     if (!found(codes, "SCCODE", FormatEquipCostCode(eqCostCode)))
         return {};
     return codes.FieldByName(QStringLiteral("SCDESC")).AsString();
+}
+
+HostJobCostDetail ReadHostJobCostDetail(
+    const QString& job, const QString& extra, const QString& costCode, const QString& category)
+{
+    TKQJCDM& jobCost = ledger(KQJCDM, "job cost ledger");
+    HostJobCostDetail detail;
+    TtbTable jobs;
+    if (foundInView(jobs, jobCost.JOBS1, "JOB", { job }))
+        detail.jobDescription = textOf(jobs, "JDESC");
+    TtbTable extras;
+    if (!extra.trimmed().isEmpty() && foundInView(extras, jobCost.EXTRAS, "XJOB;EXTRA", { job, extra }))
+        detail.extraDescription = textOf(extras, "XDESC");
+    TtbTable codes;
+    const bool codeFound = !costCode.trimmed().isEmpty()
+        && foundInView(codes, jobCost.costcodes, "PJOB;PEXTRA;PHASE", { job, extra, costCode });
+    if (codeFound)
+        detail.costCodeDescription = textOf(codes, "PDESC");
+    const auto figures = [&detail](const TDataSet& record, const char* budget, const char* commitment,
+                             const char* cost, const char* boughtOut) {
+        detail.figuresFound = true;
+        detail.budget = record.FieldByName(QLatin1String(budget)).AsFloat();
+        detail.commitment = record.FieldByName(QLatin1String(commitment)).AsFloat();
+        detail.jobToDateCost = record.FieldByName(QLatin1String(cost)).AsFloat();
+        detail.boughtOut = record.FieldByName(QLatin1String(boughtOut)).AsInteger() == 1;
+    };
+    if (!StdCategoriesExist) {
+        if (codeFound)
+            figures(codes, "PTEST", "PRVCOM", "PJTDC", "PBTOUT");
+        return detail;
+    }
+    TtbTable categories;
+    if (!category.trimmed().isEmpty()
+        && foundInView(categories, jobCost.CATEGORIES, "CJOB;CEXTRA;CPHASE;CAT", { job, extra, costCode, category })) {
+        detail.categoryDescription = textOf(categories, "CDESC");
+        figures(categories, "CTEST", "CRVCOM", "CJTDC", "CBTOUT");
+    }
+    return detail;
 }

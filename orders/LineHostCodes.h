@@ -30,3 +30,26 @@ QString HostCostCodeDescription(const QString& job, const QString& extra, const 
 // The description (SCDESC) of a standard equipment cost code; empty when the
 // host lacks it or has no equipment ledger open.
 QString HostStdEquipCostCodeDescription(const QString& eqCostCode);
+
+// What the host knows of a line's job cost, the codes as a line keeps them
+// (host key form): the descriptions of its job, extra, cost code and
+// category, and the budget (estimate), commitment and cost to date of its
+// category, or of its cost code when the host has no standard categories,
+// with that record's bought-out mark. What the host lacks stays empty
+// (found false, figures 0). Reads views of its own, so the ledger's shared
+// tables keep their places. Throws Exception when the job cost ledger is not
+// open; the record manager's errors reach the caller.
+struct HostJobCostDetail {
+    QString jobDescription;
+    QString extraDescription;
+    QString costCodeDescription;
+    QString categoryDescription;
+    // Whether the record of the figures (category or cost code) exists.
+    bool figuresFound = false;
+    double budget = 0;
+    double commitment = 0;
+    double jobToDateCost = 0;
+    bool boughtOut = false;
+};
+HostJobCostDetail ReadHostJobCostDetail(
+    const QString& job, const QString& extra, const QString& costCode, const QString& category);

@@ -25,6 +25,14 @@ TCRPEDM& RequireReportModule()
     return *CRPEDM;
 }
 
+bool TellWhileReportRuns()
+{
+    if (CRPEDM == nullptr || !CRPEDM->ReportRunning())
+        return false;
+    dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+    return true;
+}
+
 namespace {
 
 inline constexpr auto kFaxPrinterFallback = "LaserFAX";

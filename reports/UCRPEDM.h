@@ -156,3 +156,8 @@ extern TCRPEDM* CRPEDM;
 
 // CRPEDM; throws Exception when the main window has not created it.
 TCRPEDM& RequireReportModule();
+
+// Whether a report still runs (a print, preview or export of CRPEDM): then
+// the user is told "Printing is still in progress. Please wait." and the
+// caller stops what it was about to do (post, close, send).
+bool TellWhileReportRuns();

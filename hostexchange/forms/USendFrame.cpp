@@ -30,17 +30,6 @@
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
-namespace {
-
-TCRPEDM& sendReportModule()
-{
-    if (CRPEDM == nullptr)
-        throw Exception(QStringLiteral("The report module is not available."));
-    return *CRPEDM;
-}
-
-}
-
 TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
     : QWidget(parent)
     , kind_(kind)
@@ -142,10 +131,8 @@ void TSendFrame::ShowStep(const QString& step) { FileLbl->setText(step); }
 
 void TSendFrame::RefuseWhilePrinting() const
 {
-    if (CRPEDM != nullptr && CRPEDM->ReportRunning()) {
-        dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+    if (TellWhileReportRuns())
         throw EAbort();
-    }
 }
 
 void TSendFrame::SaveAndImport(const QStringList& lines)
@@ -178,8 +165,7 @@ void TSendFrame::StartImport(bool hasLines, bool secondFile)
 
 void TSendFrame::closeEvent(QCloseEvent* event)
 {
-    if (CRPEDM != nullptr && CRPEDM->ReportRunning()) {
-        dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+    if (TellWhileReportRuns()) {
         event->ignore();
         return;
     }
@@ -205,7 +191,7 @@ void TSendFrame::DestinationClick()
 
 void TSendFrame::RunJournal(int kind)
 {
-    TCRPEDM& module = sendReportModule();
+    TCRPEDM& module = RequireReportModule();
     module.EmailTo.clear();
     module.Crpe1.ReportName = module.Settings.ReportFolder + module.ReportDesignName;
     module.RunReport(kind, FileFmt->currentIndex(), kind == 2 && PrttoFile->isChecked(), true);
@@ -213,7 +199,7 @@ void TSendFrame::RunJournal(int kind)
 
 void TSendFrame::PrinterSetupClick()
 {
-    TCRPEDM& module = sendReportModule();
+    TCRPEDM& module = RequireReportModule();
     PName->setText(module.ReportPrinterSetup(module.ReportDesignName));
 }
 

@@ -7,27 +7,14 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/core/Errors.h"
-#include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedButton.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
-namespace {
-
-TCRPEDM& journalReportModule()
-{
-    if (CRPEDM == nullptr)
-        throw Exception(QStringLiteral("The report module is not available."));
-    return *CRPEDM;
-}
-
-}
-
 StockJournalDialog::StockJournalDialog(
     const QString& title, const QString& caption, int batch, QWidget* parent)
     : QDialog(parent)
-    , module_(journalReportModule())
+    , module_(RequireReportModule())
     , batch_(batch)
 {
     setWindowTitle(title);
@@ -73,17 +60,9 @@ void StockJournalDialog::PrinterSetupClick()
     PName->setText(module_.ReportPrinterSetup(module_.ReportDesignName));
 }
 
-bool StockJournalDialog::stillPrinting()
-{
-    if (!module_.ReportRunning())
-        return false;
-    dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
-    return true;
-}
-
 void StockJournalDialog::PostClick()
 {
-    if (stillPrinting())
+    if (TellWhileReportRuns())
         return;
     if (Post && Post())
         accept();
@@ -91,6 +70,6 @@ void StockJournalDialog::PostClick()
 
 void StockJournalDialog::CancelClick()
 {
-    if (!stillPrinting())
+    if (!TellWhileReportRuns())
         reject();
 }

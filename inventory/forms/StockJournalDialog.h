@@ -53,7 +53,5 @@ protected:
     TCRPEDM& module_;
 
 private:
-    // Whether a report still runs: then the user is told so.
-    bool stillPrinting();
     const int batch_;
 };

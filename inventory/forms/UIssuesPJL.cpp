@@ -12,7 +12,6 @@
 
 #include "inventory/StockBatches.h"
 #include "inventory/forms/UIssuesCtrl.h"
-#include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedButton.h"
 #include "platform/ui/GuardedStep.h"
 #include "reports/PrintToFileRow.h"
@@ -50,14 +49,6 @@ TIssuesPJL::TIssuesPJL(TIssuesCtrl& control, QWidget* parent)
     PrinterName->setText(module.LoadReportPrinterDefaults(module.ReportDesignName));
 }
 
-bool TIssuesPJL::Printing() const
-{
-    if (CRPEDM == nullptr || !CRPEDM->ReportRunning())
-        return false;
-    dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
-    return true;
-}
-
 void TIssuesPJL::RunJournal(int kind)
 {
     TCRPEDM& module = RequireReportModule();
@@ -82,20 +73,20 @@ void TIssuesPJL::PrinterSetupClick()
 
 void TIssuesPJL::CancelClick()
 {
-    if (!Printing())
+    if (!TellWhileReportRuns())
         reject();
 }
 
 void TIssuesPJL::PostClick()
 {
-    if (Printing())
+    if (TellWhileReportRuns())
         return;
     closeAfter([this] { control_.PostIssueBatch(); });
 }
 
 void TIssuesPJL::ReserveClick()
 {
-    if (Printing())
+    if (TellWhileReportRuns())
         return;
     closeAfter([this] {
         const int status = control_.Control().Status();

@@ -42,8 +42,6 @@ public:
 private:
     // kind 1 preview, 2 printer or file.
     void RunJournal(int kind);
-    // Refuses while a report is running.
-    bool Printing() const;
     void closeAfter(const std::function<void()>& step);
 
     TIssuesCtrl& control_;

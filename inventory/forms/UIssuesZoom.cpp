@@ -1,21 +1,20 @@
 #include "inventory/forms/UIssuesZoom.h"
 
+#include <QFormLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include <QVariantList>
 
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
-#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
-#include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
 #include "inventory/IssueEntry.h"
 #include "orders/LineHostCodes.h"
-#include "platform/db/OpenIfClosed.h"
+#include "platform/db/Table.h"
 #include "platform/ui/GuardedStep.h"
 
 namespace {
@@ -76,28 +75,26 @@ TIssuesZoom::TIssuesZoom(inventory::IssueEntry& entry, QWidget* parent)
 
     const QString job = text("job");
     if (!IsBlank(job) && KQJCDM != nullptr) {
-        auto* jobInfo = zoomTable({ JobTerm, ExtraTerm, CostCodeTerm, CategoryTerm, QStringLiteral("Current Budget"),
-                                      QStringLiteral("Current Commitment"), QStringLiteral("Current JTD Cost") },
-            Pages);
-        QStringList values { job.trimmed(), text("extra").trimmed(), text("costcode").trimmed(), text("category").trimmed() };
-        TtbTable& figures = StdCategoriesExist ? KQJCDM->CATEGORIES : KQJCDM->costcodes;
-        openIfClosed(figures);
-        const bool found = StdCategoriesExist
-            ? figures.Locate(QStringLiteral("CJOB;CEXTRA;CPHASE;CAT"),
-                  QVariantList { job, text("extra"), text("costcode"), text("category") }, loCaseInsensitive)
-            : figures.Locate(QStringLiteral("PJOB;PEXTRA;PHASE"), QVariantList { job, text("extra"), text("costcode") },
-                  loCaseInsensitive);
-        static const char* const categoryFigures[] = { "CTEST", "CRVCOM", "CJTDC" };
-        static const char* const costCodeFigures[] = { "PTEST", "PRVCOM", "PJTDC" };
-        for (int i = 0; i < 3; ++i) {
-            const char* field = StdCategoriesExist ? categoryFigures[i] : costCodeFigures[i];
-            values << (found ? zoomFigure(figures.FieldByName(QLatin1String(field)).AsFloat()) : QString());
-        }
-        addZoomRow(*jobInfo, values);
-        if (!StdCategoriesExist)
-            jobInfo->hideColumn(3);
-        if (!ExtrasInUse)
-            jobInfo->hideColumn(1);
+        const HostJobCostDetail detail = ReadHostJobCostDetail(job, text("extra"), text("costcode"), text("category"));
+        auto* jobInfo = new QWidget(Pages);
+        jobInfo->setObjectName(QStringLiteral("JobInfo"));
+        auto* form = new QFormLayout(jobInfo);
+        const auto row = [jobInfo, form](const QString& caption, const QString& shown) {
+            form->addRow(caption, new QLabel(shown, jobInfo));
+        };
+        const auto code = [](const QString& value, const QString& description) -> QString {
+            return value.trimmed() + QStringLiteral("  ") + description;
+        };
+        row(JobTerm, code(job, detail.jobDescription));
+        if (ExtrasInUse)
+            row(ExtraTerm, code(text("extra"), detail.extraDescription));
+        row(CostCodeTerm, code(text("costcode"), detail.costCodeDescription));
+        if (StdCategoriesExist)
+            row(CategoryTerm, code(text("category"), detail.categoryDescription));
+        const auto figure = [&detail](double value) { return detail.figuresFound ? zoomFigure(value) : QString(); };
+        row(QStringLiteral("Current Budget"), figure(detail.budget));
+        row(QStringLiteral("Current Commitment"), figure(detail.commitment));
+        row(QStringLiteral("Current JTD Cost"), figure(detail.jobToDateCost));
         Pages->addTab(jobInfo, QStringLiteral("Job Info"));
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 // TIssuesZoom ("Additional Information"): what the current issue line
-// touches, one page each: its job's budget figures, the item with its
+// touches, one page each: its job, extra, cost code and category with their
+// descriptions and the budget figures of the job cost, the item with its
 // alternates, vendors, locations and set, and its equipment. "&Replace" puts
 // the chosen alternate into the line's item code.
 

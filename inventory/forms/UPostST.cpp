@@ -193,8 +193,7 @@ bool TPostSt::eventFilter(QObject* watched, QEvent* event)
 
 void TPostSt::closeEvent(QCloseEvent* event)
 {
-    if (CRPEDM != nullptr && CRPEDM->ReportRunning()) {
-        dialogs().information(QStringLiteral("Printing is still in progress. Please wait."));
+    if (TellWhileReportRuns()) {
         event->ignore();
         return;
     }

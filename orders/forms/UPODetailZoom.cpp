@@ -15,6 +15,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
+#include "orders/LineHostCodes.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/GuardedStep.h"
@@ -152,43 +153,21 @@ QWidget* TPODetailZoom::createJobPage()
     const auto row = [this](const QString& caption, const QString& code, const QString& description) {
         jobForm_->addRow(caption, new QLabel(code.trimmed() + QStringLiteral("  ") + description, this));
     };
-    TtbTable jobs;
-    row(JobTerm, job,
-        findRecord(jobs, KQJCDM->JOBS1, QStringLiteral("JOB"), { job }) ? value(jobs, "JDESC") : QString());
-    if (ExtrasInUse) {
-        TtbTable extras;
-        const bool found = !IsBlank(extra)
-            && findRecord(extras, KQJCDM->EXTRAS, QStringLiteral("XJOB;EXTRA"), { job, extra });
-        row(ExtraTerm, extra, found ? value(extras, "XDESC") : QString());
-    }
-    TtbTable codes;
-    const bool codeFound = !IsBlank(costCode)
-        && findRecord(
-            codes, KQJCDM->costcodes, QStringLiteral("PJOB;PEXTRA;PHASE"), { job, extra, costCode });
-    row(CostCodeTerm, costCode, codeFound ? value(codes, "PDESC") : QString());
-    const char* figures[3] = { "PTEST", "PRVCOM", "PJTDC" };
-    const TDataSet* source = codeFound ? &codes : nullptr;
-    TtbTable categories;
+    const HostJobCostDetail detail = ReadHostJobCostDetail(job, extra, costCode, category);
+    row(JobTerm, job, detail.jobDescription);
+    if (ExtrasInUse)
+        row(ExtraTerm, extra, detail.extraDescription);
+    row(CostCodeTerm, costCode, detail.costCodeDescription);
     if (StdCategoriesExist) {
-        categoryFound_ = !IsBlank(category)
-            && findRecord(categories, KQJCDM->CATEGORIES, QStringLiteral("CJOB;CEXTRA;CPHASE;CAT"),
-                { job, extra, costCode, category });
-        row(CategoryTerm, category, categoryFound_ ? value(categories, "CDESC") : QString());
-        figures[0] = "CTEST";
-        figures[1] = "CRVCOM";
-        figures[2] = "CJTDC";
-        source = categoryFound_ ? &categories : nullptr;
-        BoughtOut->setChecked(
-            categoryFound_ && categories.FieldByName(QStringLiteral("CBTOUT")).AsInteger() == 1);
-        BoughtOut->setEnabled(categoryFound_);
-    } else {
-        BoughtOut->setChecked(codeFound && codes.FieldByName(QStringLiteral("PBTOUT")).AsInteger() == 1);
-        BoughtOut->setEnabled(codeFound);
+        categoryFound_ = detail.figuresFound;
+        row(CategoryTerm, category, detail.categoryDescription);
     }
+    BoughtOut->setChecked(detail.boughtOut);
+    BoughtOut->setEnabled(detail.figuresFound);
+    const double figures[3] = { detail.budget, detail.commitment, detail.jobToDateCost };
     QLabel* const labels[3] = { CurrentBudget, CurrentCommitment, CurrentJTDCost };
     for (int i = 0; i < 3; ++i)
-        labels[i]->setText(
-            source ? figure(source->FieldByName(QLatin1String(figures[i])).AsFloat()) : QString());
+        labels[i]->setText(detail.figuresFound ? figure(figures[i]) : QString());
     jobForm_->addRow(QStringLiteral("Current Budget"), CurrentBudget);
     jobForm_->addRow(QStringLiteral("Current Commitment"), CurrentCommitment);
     jobForm_->addRow(QStringLiteral("Current JTD Cost"), CurrentJTDCost);

@@ -197,6 +197,9 @@ void TDataSet::bindFields(const Binding& binding)
         field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
         stored_.push_back(field);
     }
+    emptyStored_.clear();
+    for (const TField* field : stored_)
+        emptyStored_.push_back(db::emptyStoredValue(field->Definition()));
 }
 
 // --- opening and closing -------------------------------------------------------
@@ -267,9 +270,10 @@ void TDataSet::closeInternal()
     patched_.clear();
     bof_ = eof_ = true;
     cursor_.reset();
-    insertStatement_ = nullptr;
+    insertStatements_ = {};
     insertShapes_.clear();
     inserts_ = 0;
+    numbersAt_ = 0;
     updateStatements_.clear();
     locatePlans_.clear();
     misses_.clear();
@@ -893,7 +897,7 @@ void TDataSet::internalDelete()
 
 // --- writes -------------------------------------------------------------------------------
 
-QString TDataSet::insertSql(const std::vector<char>& constant) const
+QString TDataSet::insertSql(const std::vector<char>& constant, bool numbersBound) const
 {
     const QString table = db::quoteIdentifier(binding_.table);
     QStringList columns;
@@ -902,7 +906,7 @@ QString TDataSet::insertSql(const std::vector<char>& constant) const
         const TField* field = stored_[i];
         const QString column = db::quoteIdentifier(field->FieldName());
         columns << column;
-        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+        if (field->Definition().btrieveType == BtrieveType::AutoInc && !numbersBound)
             values << QStringLiteral("COALESCE(NULLIF(?, 0), (SELECT IFNULL(MAX(%1), 0) + 1 FROM %2))").arg(column, table);
         else if (!constant[i])
             values << QStringLiteral("?");
@@ -917,7 +921,7 @@ QString TDataSet::insertSql(const std::vector<char>& constant) const
     // so the record as written needs no second read.
     QStringList numbered;
     for (const TField* field : stored_)
-        if (field->Definition().btrieveType == BtrieveType::AutoInc)
+        if (field->Definition().btrieveType == BtrieveType::AutoInc && !numbersBound)
             numbered << db::quoteIdentifier(field->FieldName());
     const QString returning
         = numbered.isEmpty() ? QString() : QStringLiteral(" RETURNING ") + numbered.join(QStringLiteral(", "));
@@ -946,15 +950,17 @@ QString TDataSet::updateSql(const std::vector<char>& changed) const
 }
 
 db::SqlStatement& TDataSet::insertStatementFor(
-    const std::vector<QVariant>& stored, std::vector<char>& constant)
+    const std::vector<QVariant>& stored, std::vector<char>& constant, bool numbersBound)
 {
     // Most fields of a new record are often left empty: a statement that
     // holds those values binds only the rest. A data set that inserts a
     // record now and then keeps the one statement of all parameters, and
-    // one that inserts many keeps a few shapes.
+    // one that inserts many keeps a few shapes. The shape's last mark says
+    // whether it binds the AUTOINC numbers.
     constexpr int allBoundInserts = 8;
     constexpr std::size_t shapesKept = 4;
-    constant.assign(stored_.size(), 0);
+    constant.assign(stored_.size() + 1, 0);
+    constant.back() = numbersBound ? 1 : 0;
     if (++inserts_ > allBoundInserts) {
         for (std::size_t i = 0; i < stored_.size(); ++i) {
             const FieldDef& def = stored_[i]->Definition();
@@ -983,13 +989,21 @@ db::SqlStatement& TDataSet::insertStatementFor(
             return *found->second;
         if (insertShapes_.size() < shapesKept)
             return *insertShapes_
-                        .emplace(constant, &store().sql().cached(insertSql(constant), binding_.table))
+                        .emplace(constant, &store().sql().cached(insertSql(constant, numbersBound), binding_.table))
                         .first->second;
-        constant.assign(stored_.size(), 0);
+        std::fill(constant.begin(), constant.end() - 1, 0);
     }
-    if (!insertStatement_)
-        insertStatement_ = &store().sql().cached(insertSql(constant), binding_.table);
-    return *insertStatement_;
+    db::SqlStatement*& statement = insertStatements_[numbersBound ? 1 : 0];
+    if (!statement)
+        statement = &store().sql().cached(insertSql(constant, numbersBound), binding_.table);
+    return *statement;
+}
+
+bool TDataSet::numbersKnown() const
+{
+    const db::Store& target = *binding_.store;
+    return numbersAt_ != 0 && target.transactionBegun() && numbersAt_ > target.transactionGeneration()
+        && tableWrites_->last == numbersAt_ && target.lastRollback() < numbersAt_;
 }
 
 db::BatchPtr TDataSet::writtenRow(std::vector<QVariant> stored, qint64 recordId, bool inserted) const
@@ -1013,9 +1027,34 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     std::vector<QVariant> stored;
     stored.reserve(stored_.size());
     for (std::size_t i = 0; i < stored_.size(); ++i)
-        stored.push_back(db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
-    std::vector<char> constant;
-    db::StatementScope statement(insertStatementFor(stored, constant));
+        stored.push_back(values[i].isNull() ? emptyStored_[i]
+                                            : db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+    // While this data set numbers the records of a transaction alone, the
+    // next numbers are known here: the store need not look up the largest
+    // one and return it for each record.
+    const bool numbersBound = numbersKnown();
+    // Kept between inserts, so that neither allocates.
+    std::vector<qint64>& next = pendingNumbers_;
+    if (numbersBound)
+        next = nextNumbers_;
+    else
+        next.assign(stored_.size(), 0);
+    bool numbered = false;
+    bool givenNumbers = false;
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        if (stored_[i]->Definition().btrieveType != BtrieveType::AutoInc)
+            continue;
+        numbered = true;
+        const qint64 given = stored[i].toLongLong();
+        givenNumbers = givenNumbers || given != 0;
+        if (numbersBound) {
+            if (given == 0)
+                stored[i] = next[i];
+            next[i] = std::max(next[i], stored[i].toLongLong() + 1);
+        }
+    }
+    std::vector<char>& constant = insertConstant_;
+    db::StatementScope statement(insertStatementFor(stored, constant, numbersBound));
     written_.reset();
     int index = 1;
     for (std::size_t i = 0; i < stored.size(); ++i)
@@ -1024,11 +1063,21 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     if (statement->step()) {
         int column = 0;
         for (std::size_t i = 0; i < stored_.size(); ++i)
-            if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc)
+            if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc) {
                 stored[i] = statement->columnInt(column++);
+                next[i] = stored[i].toLongLong() + 1;
+            }
     }
     const qint64 recordId = target.sql().lastInsertRowId();
     target.endWrite(binding_.table, recordId, db::WriteNote::Kind::Insert);
+    // A number the store gave is the largest one plus one; a number given by
+    // the caller tells nothing of the largest unless the next ones were known.
+    if (numbered && target.transactionBegun() && (numbersBound || !givenNumbers)) {
+        std::swap(nextNumbers_, next);
+        numbersAt_ = tableWrites_->last;
+    } else {
+        numbersAt_ = 0;
+    }
     written_ = writtenRow(std::move(stored), recordId, true);
     return recordId;
 }

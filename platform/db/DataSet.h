@@ -374,13 +374,21 @@ private:
     void leaveEditState();
     void closeInternal();
     // The fields marked in constant take their empty stored value from the
-    // statement itself instead of a parameter.
-    QString insertSql(const std::vector<char>& constant) const;
+    // statement itself instead of a parameter. With numbersBound the AUTOINC
+    // numbers are bound like any value; otherwise the store gives a field
+    // left 0 the next number and the insert returns the numbers.
+    QString insertSql(const std::vector<char>& constant, bool numbersBound) const;
     // Sets the changed fields; a statement that finds the record when none changed.
     QString updateSql(const std::vector<char>& changed) const;
     // The insert statement for stored values: after a few inserts, one that
     // holds the values left empty, so that only the others are bound.
-    db::SqlStatement& insertStatementFor(const std::vector<QVariant>& stored, std::vector<char>& constant);
+    db::SqlStatement& insertStatementFor(
+        const std::vector<QVariant>& stored, std::vector<char>& constant, bool numbersBound);
+    // Whether nextNumbers_ still holds the next AUTOINC numbers: this data
+    // set's last insert numbered its record inside the write transaction that
+    // is still open (no other program writes the file meanwhile) and nothing
+    // wrote or rolled back the table since.
+    bool numbersKnown() const;
     // The record as a write just stored it, when that is known without
     // reading it back (no AUTOINC value left to the store, no index column
     // outside the layout that an update would keep).
@@ -548,9 +556,21 @@ private:
     QString masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
     std::optional<QVariantList> linkValues_;
-    db::SqlStatement* insertStatement_ = nullptr;
-    // By the fields an insert leaves empty (a few shapes per data set).
+    // The statements of all parameters, without and with the AUTOINC numbers bound.
+    std::array<db::SqlStatement*, 2> insertStatements_ {};
+    // By the fields an insert leaves empty and whether it binds the AUTOINC
+    // numbers (a few shapes per data set).
     std::map<std::vector<char>, db::SqlStatement*> insertShapes_;
+    // The stored value of each field left unset (what toStored gives a null).
+    std::vector<QVariant> emptyStored_;
+    // The next number of each AUTOINC field (by stored index, 0 for the
+    // others) and the table's write that left them so (0: none known).
+    std::vector<qint64> nextNumbers_;
+    quint64 numbersAt_ = 0;
+    // The next numbers while an insert is under way, and the fields it
+    // leaves to the statement (kept between inserts to save allocations).
+    std::vector<qint64> pendingNumbers_;
+    std::vector<char> insertConstant_;
     int inserts_ = 0;
     // By the fields an update sets.
     std::map<std::vector<char>, db::SqlStatement*> updateStatements_;

@@ -6,6 +6,7 @@
 #include "inventory/forms/UIssues.h"
 #include "inventory/forms/UIssuesCtrl.h"
 #include "inventory/forms/UIssuesPJL.h"
+#include "inventory/forms/UIssuesZoom.h"
 #include "inventory/forms/UImportIssues.h"
 
 #include <QAction>
@@ -13,6 +14,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDateEdit>
+#include <QFormLayout>
+#include <QLabel>
+#include <QTabWidget>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/KQGlobals.h"
 #include "data/host/UEMDATA.h"
 #include "designs/Designs.h"
 #include "inventory/StockBatches.h"
@@ -266,6 +271,69 @@ TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
     control->PostClick();
     EXPECT_EQ(journals, 1);
     EXPECT_EQ(onlyRow("icissuesbtch", "batchno", number).value(QStringLiteral("status")).toInt(), inventory::BatchOpen);
+    EXPECT_TRUE(control->close());
+}
+
+// F6 on a job line opens "Additional Information": its "Job Info" page names
+// the job, extra, cost code and category with their descriptions and gives
+// the budget figures of the line's job category.
+TEST_F(IssueWindowsTest, TheDetailOfAJobLineShowsItsJobCostAndBudget)
+{
+    auto* control = new TIssuesCtrl(*QZDM);
+    control->show();
+    const QDate today = QDate::currentDate();
+    control->Control().CreateBatch(QStringLiteral("Anchors"), today, today);
+    control->Control().Refresh();
+    QMap<QString, QString> shown;
+    QStringList pages;
+    control->RunDialog = [&](QDialog& dialog) {
+        auto* entry = dynamic_cast<TIssues*>(&dialog);
+        if (entry == nullptr)
+            return int(QDialog::Rejected);
+        entry->show();
+        TDataSet& lines = entry->Entry().Lines;
+        if (lines.State() != TDataSetState::dsBrowse)
+            lines.Cancel();
+        type(lines, { { "itemcode", "ANCHOR-1/2" }, { "quantity", 5.0 }, { "job", "24-1002" },
+                        { "costcode", "03-30-100" }, { "category", "MAT" } });
+        lines.Post();
+        entry->RunDialog = [&](QDialog& detail) {
+
+            auto* zoom = dynamic_cast<TIssuesZoom*>(&detail);
+            EXPECT_NE(zoom, nullptr);
+            if (zoom == nullptr)
+                return int(QDialog::Rejected);
+            EXPECT_EQ(zoom->windowTitle(), QStringLiteral("Additional Information"));
+            for (int i = 0; i < zoom->Pages->count(); ++i)
+                pages << zoom->Pages->tabText(i);
+            if (auto* jobInfo = zoom->findChild<QWidget*>(QStringLiteral("JobInfo"))) {
+                auto* form = qobject_cast<QFormLayout*>(jobInfo->layout());
+                for (int row = 0; form != nullptr && row < form->rowCount(); ++row) {
+                    auto* caption = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+                    auto* value = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+                    if (caption != nullptr && value != nullptr)
+                        shown.insert(caption->text(), value->text());
+                }
+            }
+            return int(QDialog::Accepted);
+        };
+        QTest::keyClick(entry, Qt::Key_F6);
+        QTest::mouseClick(entry->FinishBtn, Qt::LeftButton);
+        return int(QDialog::Accepted);
+    };
+    QTest::mouseClick(control->findChild<QPushButton*>(QStringLiteral("Open")), Qt::LeftButton);
+    EXPECT_EQ(pages.value(0), QStringLiteral("Job Info"));
+    // The sample's job category 24-1002 / 03-30-100 / MAT, no extra on the line.
+    const QMap<QString, QString> expected {
+        { JobTerm, QStringLiteral("241002  Cedar Hills School Addition") },
+        { ExtraTerm, QStringLiteral("  ") },
+        { CostCodeTerm, QStringLiteral("0330100  Footings") },
+        { CategoryTerm, QStringLiteral("MAT  Materials") },
+        { QStringLiteral("Current Budget"), QStringLiteral("21900.00") },
+        { QStringLiteral("Current Commitment"), QStringLiteral("0.00") },
+        { QStringLiteral("Current JTD Cost"), QStringLiteral("0.00") },
+    };
+    EXPECT_EQ(shown, expected);
     EXPECT_TRUE(control->close());
 }
 

@@ -207,9 +207,14 @@ TEST(SplitCsvField, SplitsOnCommasAndKeepsQuotedCommas)
         { longTail + ",B,C", 1, longTail },
         { longTail + ",B,C", 3, "C" },
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(SplitCsvField(c.line, c.field), c.value)
             << c.line.left(40).toStdString() << " #" << c.field;
+        // The line walked once reads every field, and field 0, as the walk to each does.
+        const CsvFieldSpans fields(c.line);
+        for (int field = 0; field <= 6; ++field)
+            EXPECT_EQ(fields(field), SplitCsvField(c.line, field)) << c.line.left(40).toStdString() << " #" << field;
+    }
 }
 
 TEST(ReceiptImportMessages, ClosingMessageCountsTheRejects)

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
 #include <QTime>
 
 #include "platform/db/DatabaseFolder.h"
+#include "platform/db/Sqlite.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
@@ -184,6 +186,82 @@ TEST_F(FieldTest, AutoIncrementTakesTheNextNumberUnlessGiven)
         table.Post();
         EXPECT_EQ(table.FieldByName(QStringLiteral("counter")).AsLargeInt(), expected[i]);
     }
+}
+
+TEST_F(FieldTest, AutoIncrementInsideATransactionFollowsEveryOtherWriteOfTheTable)
+{
+    // Many inserts of one data set inside a transaction (past the point where
+    // its statements change shape) take the largest number plus one, whatever
+    // else changes the table in between: a number given, a second data set's
+    // insert, the record with the largest number deleted, a rollback, a commit.
+    TtbTable other(&database);
+    other.SetTableName(QStringLiteral("TYPES"));
+    other.Open();
+    int id = 0;
+    const auto insert = [&id](TtbTable& into, int given = 0) {
+        into.Append();
+        into.FieldByName(QStringLiteral("id")).SetAsInteger(++id);
+        if (given != 0)
+            into.FieldByName(QStringLiteral("counter")).SetAsInteger(given);
+        into.Post();
+        return into.FieldByName(QStringLiteral("counter")).AsLargeInt();
+    };
+    database.StartTransaction();
+    for (qint64 expected = 1; expected <= 12; ++expected)
+        EXPECT_EQ(insert(table), expected);
+    // A record whose fields are set to their blanks is stored as one left unset.
+    table.Append();
+    table.FieldByName(QStringLiteral("id")).SetAsInteger(++id);
+    for (const char* blank : { "s10", "z10", "memo" })
+        table.FieldByName(QLatin1String(blank)).SetAsString(QString());
+    for (const char* zero : { "i2", "i4", "f8", "d2", "m2" })
+        table.FieldByName(QLatin1String(zero)).SetAsFloat(0);
+    table.FieldByName(QStringLiteral("lg")).SetAsBoolean(false);
+    table.Post();
+    EXPECT_EQ(table.FieldByName(QStringLiteral("counter")).AsLargeInt(), 13);
+    EXPECT_EQ(insert(table, 40), 40);
+    EXPECT_EQ(insert(table), 41);
+    EXPECT_EQ(insert(other), 42);
+    EXPECT_EQ(insert(table), 43);
+    EXPECT_EQ(insert(table, 5), 5); // below the largest: the next is still 44
+    EXPECT_EQ(insert(table), 44);
+    ASSERT_TRUE(table.FindKey({ id }));
+    table.Delete();
+    EXPECT_EQ(insert(table), 44);
+    database.Commit();
+    database.StartTransaction();
+    EXPECT_EQ(insert(table), 45);
+    EXPECT_EQ(insert(table), 46);
+    database.Rollback();
+    EXPECT_EQ(insert(table), 45);
+    database.StartTransaction();
+    EXPECT_EQ(insert(table), 46);
+    other.Append();
+    other.FieldByName(QStringLiteral("id")).SetAsInteger(++id);
+    other.FieldByName(QStringLiteral("counter")).SetAsInteger(90);
+    other.Post();
+    EXPECT_EQ(insert(table), 91);
+    database.Commit();
+
+    // What was stored is what each post showed.
+    QList<qint64> stored;
+    for (table.First(); !table.Eof(); table.Next())
+        stored << table.FieldByName(QStringLiteral("counter")).AsLargeInt();
+    EXPECT_EQ(stored.size(), id - 3); // one deleted, two rolled back
+    EXPECT_EQ(stored.last(), 91);
+
+    // The fields left unset (or set to their blanks) are stored alike, cell
+    // by cell and class by class, whichever statement stored the record.
+    db::SqlConnection sql(QDir(folder).filePath(QLatin1String(DatabaseFolder::kDocumentsStore)),
+        db::SqlConnection::Mode::OpenExisting, 3000);
+    QString cells = QStringLiteral("''");
+    for (const FieldDef& def : types().fields)
+        if (def.name != QLatin1String("id") && def.name != QLatin1String("counter"))
+            cells += QStringLiteral(" || '|' || typeof(%1) || ':' || quote(%1)").arg(def.name);
+    db::StatementScope distinct(
+        sql.cached(QStringLiteral("SELECT COUNT(DISTINCT %1) FROM \"TYPES.DAT\"").arg(cells)));
+    ASSERT_TRUE(distinct->step());
+    EXPECT_EQ(distinct->column(0).toLongLong(), 1);
 }
 
 TEST_F(FieldTest, TextAccessConvertsBothWays)
