@@ -91,6 +91,7 @@ int TRequDM::GenerateIssues()
 
     const int remembered = int(LineNumber("Reqlineno"));
     int written = 0;
+    double value = 0;
     int visited = 0;
     bool failed = false;
     {
@@ -144,6 +145,7 @@ int TRequDM::GenerateIssues()
                         reqIssueSet(Issue, "debitac", LineText("glaccount"));
                     Issue.Post();
                     ++written;
+                    value += Issue.FieldByLatin1("issuevalue").AsFloat();
                     ReqDetail.Edit();
                     SetLine("ponumber", batchNumber);
                     SetLine("linestatus", 3);
@@ -152,8 +154,11 @@ int TRequDM::GenerateIssues()
                     ReqDetail.Post();
                 }
             });
+            // The batch is new and only this run writes its lines, in the
+            // order of its index: their count and the sum of their stored
+            // values are the batch's, without reading them back.
             if (written > 0)
-                inventory::CountAndValueStockBatch(IssuesBatch, inventory::IssueBatchKind);
+                inventory::StoreStockBatchCountAndValue(IssuesBatch, written, value);
             transaction.Commit();
         } catch (const std::exception& error) {
             failed = true;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <vector>
+
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/FieldCodec.h"
 #include "platform/db/TableDefRegistry.h"
@@ -111,8 +113,21 @@ TDataSet::Binding TtbTable::openStorage(bool prepareOnly)
         if (!def)
             fail(QStringLiteral("The table definition %1 is unknown").arg(parts.definition),
                 BtrieveStatus::FileNotFound);
+        // A definition usually lists its fields in the file's order (or a
+        // part of it in that order): the stored field after the last one
+        // found is tried first, so checking a wide file costs one look per
+        // field rather than a search of the file's fields each. A file's
+        // column names are unique as the store compares them (case folded),
+        // so the field found is the one the search would find.
+        const std::vector<FieldDef>& storedFields = file->def.fields;
+        std::size_t next = 0;
         for (const FieldDef& field : def->fields) {
-            const FieldDef* stored = file->def.findField(field.name);
+            const FieldDef* stored
+                = next < storedFields.size() && storedFields[next].name.compare(field.name, Qt::CaseInsensitive) == 0
+                ? &storedFields[next]
+                : file->def.findField(field.name);
+            if (stored)
+                next = std::size_t(stored - storedFields.data()) + 1;
             if (!stored || db::storageClassOf(*stored) != db::storageClassOf(field))
                 fail(QStringLiteral("The definition %1 does not agree with the file %2 (field %3)")
                          .arg(def->name, file->location, field.name),

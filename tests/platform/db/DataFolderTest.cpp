@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include <QDir>
 #include <QFile>
 
@@ -11,6 +14,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Table.h"
+#include "platform/db/TableDefRegistry.h"
 #include "tests/platform/db/DbTestTables.h"
 #include "tests/support/TestSupport.h"
 
@@ -115,6 +119,53 @@ TEST_F(DataFolderTest, BadNamesAndFilesFailWithTheirStatus)
     } catch (const EDatabaseError& e) {
         EXPECT_EQ(e.status(), BtrieveStatus::NotAValidFile);
     }
+}
+
+// A definition may name the file's fields in any order and case, or some
+// of them; every field it names must be stored with its class.
+TEST_F(DataFolderTest, ADefinitionAgreesWithItsFileByNameAndClassInAnyOrder)
+{
+    const auto fieldsNamed = [](const QStringList& names) {
+        TableDef def = orders();
+        def.fields.clear();
+        for (const QString& name : names) {
+            FieldDef f = *orders().findField(name);
+            f.name = name;
+            def.fields.push_back(f);
+        }
+        return def;
+    };
+    struct Case {
+        const char* name;
+        TableDef def;
+        int status;
+    };
+    TableDef reversed = orders();
+    std::reverse(reversed.fields.begin(), reversed.fields.end());
+    TableDef otherClass = orders();
+    otherClass.fields.back() = field("note", LogicalType::SmallInt, BtrieveType::Integer, 2, 2);
+    TableDef unknownField = orders();
+    unknownField.fields.push_back(field("nosuch", LogicalType::String, BtrieveType::String, 4, 4));
+    std::vector<Case> cases = {
+        { "INORDER", fieldsNamed({ "PONUMBER", "Supplier", "qty" }), 0 },
+        { "OUTOFORDER", fieldsNamed({ "qty", "ponumber", "SUPPLIER", "amount" }), 0 },
+        { "REVERSED", reversed, 0 },
+        { "OTHERCLASS", otherClass, BtrieveStatus::NotAValidFile },
+        { "UNKNOWNFIELD", unknownField, BtrieveStatus::NotAValidFile },
+    };
+    for (Case& c : cases)
+        c.def.name = QString::fromLatin1(c.name);
+    TableDefRegistry::install([&cases](const QString& name) -> const TableDef* {
+        for (const Case& c : cases)
+            if (c.def.name.compare(name, Qt::CaseInsensitive) == 0)
+                return &c.def;
+        return nullptr;
+    });
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(openStatus(QStringLiteral("ORDERS.DAT;RES:") + c.def.name), c.status);
+    }
+    installDefinitions();
 }
 
 TEST_F(DataFolderTest, AForeignSqliteFileIsRefused)
