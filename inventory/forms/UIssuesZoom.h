@@ -1,31 +1,19 @@
 #pragma once
-// TIssuesZoom ("Additional Information"): what the current issue line
-// touches, one page each: its job, extra, cost code and category with their
-// descriptions and the budget figures of the job cost, the item with its
-// alternates, vendors, locations and set, and its equipment. "&Replace" puts
-// the chosen alternate into the line's item code.
+// TIssuesZoom ("Additional Information"): the line zoom of a stock issue line,
+// the order line zoom in the issue's words: its job cost with the budget
+// figures, the item with its alternates (and their stock), vendors, locations
+// and set, and its equipment, the codes shown with the host's masks as the
+// entry grid shows them. An issue leaves the host's bought-out mark alone.
+// "&Replace" puts the chosen alternate into the line's item code.
 
-#include <QDialog>
-
-class QPushButton;
-class QTabWidget;
-class QTableWidget;
+#include "orders/forms/UPODetailZoom.h"
 
 namespace inventory {
 class IssueEntry;
 }
 
-class TIssuesZoom final : public QDialog {
+class TIssuesZoom final : public TPODetailZoom {
     Q_OBJECT
 public:
-    TIssuesZoom(inventory::IssueEntry& entry, QWidget* parent = nullptr);
-
-    void ReplaceClick();
-
-    QTabWidget* Pages = nullptr;
-    QTableWidget* Alternates = nullptr;
-    QPushButton* ReplaceBtn = nullptr;
-
-private:
-    inventory::IssueEntry& entry_;
+    explicit TIssuesZoom(inventory::IssueEntry& entry, QWidget* parent = nullptr);
 };

@@ -18,6 +18,7 @@
 #include "orders/LineHostCodes.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/EditMask.h"
 #include "platform/ui/GuardedStep.h"
 
 namespace {
@@ -132,6 +133,12 @@ QString TPODetailZoom::lineText(const char* field) const
     return line_.FieldByName(QLatin1String(field)).AsString();
 }
 
+QString TPODetailZoom::lineCode(const char* field) const
+{
+    const TField& code = line_.FieldByName(QLatin1String(field));
+    return IsBlank(code.AsString()) ? QString() : MaskedText(code).trimmed();
+}
+
 bool TPODetailZoom::PageShown(Page page) const { return Pages->isTabVisible(Pages->indexOf(pages_[page])); }
 
 QWidget* TPODetailZoom::PageWidget(Page page) const { return pages_[page]; }
@@ -150,17 +157,17 @@ QWidget* TPODetailZoom::createJobPage()
     const QString extra = lineText("extra");
     const QString costCode = lineText("costcode");
     const QString category = lineText("category");
-    const auto row = [this](const QString& caption, const QString& code, const QString& description) {
-        jobForm_->addRow(caption, new QLabel(code.trimmed() + QStringLiteral("  ") + description, this));
+    const auto row = [this](const QString& caption, const char* field, const QString& description) {
+        jobForm_->addRow(caption, new QLabel(lineCode(field) + QStringLiteral("  ") + description, this));
     };
     const HostJobCostDetail detail = ReadHostJobCostDetail(job, extra, costCode, category);
-    row(JobTerm, job, detail.jobDescription);
+    row(JobTerm, "job", detail.jobDescription);
     if (ExtrasInUse)
-        row(ExtraTerm, extra, detail.extraDescription);
-    row(CostCodeTerm, costCode, detail.costCodeDescription);
+        row(ExtraTerm, "extra", detail.extraDescription);
+    row(CostCodeTerm, "costcode", detail.costCodeDescription);
     if (StdCategoriesExist) {
         categoryFound_ = detail.figuresFound;
-        row(CategoryTerm, category, detail.categoryDescription);
+        row(CategoryTerm, "category", detail.categoryDescription);
     }
     BoughtOut->setChecked(detail.boughtOut);
     BoughtOut->setEnabled(detail.figuresFound);
@@ -191,9 +198,11 @@ QWidget* TPODetailZoom::createItemPage()
     row(wording_.itemCode, item.trimmed() + QStringLiteral("  ") + master("itemdescription"));
     row(QStringLiteral("Stocking UOM"), master("stockinguom"));
     row(QStringLiteral("Purchase UOM"), master("defaultpouom"));
-    row(wording_.orderUnit, lineText(wording_.unitField));
-    row(wording_.conversion, lineText(wording_.conversionField));
-    row(QStringLiteral("Current order in Stocking Units"), lineText(wording_.stockUnitsField));
+    if (wording_.lineUnits) {
+        row(wording_.orderUnit, lineText(wording_.unitField));
+        row(wording_.conversion, lineText(wording_.conversionField));
+        row(QStringLiteral("Current order in Stocking Units"), lineText(wording_.stockUnitsField));
+    }
     row(QStringLiteral("Qty on Hand"), master("quantityonhand"));
     row(QStringLiteral("Currently on Order"), master("quantityonorder"));
     row(QStringLiteral("Current Reserved"), master("reservedqty"));
@@ -215,10 +224,7 @@ QWidget* TPODetailZoom::createAlternatesPage()
         QStringLiteral("alternate"), QStringLiteral("itemcode"), QStringLiteral("quantityonhand"));
     AlternateItems.AddLookupField(QStringLiteral("altqtyonorder"), TFieldType::ftFloat, 0, &DescribedItems,
         QStringLiteral("alternate"), QStringLiteral("itemcode"), QStringLiteral("quantityonorder"));
-    Alternates = itemRows(page, AlternateItems, AlternateItems, dsAlternates_, item,
-        { QStringLiteral("alternate\t20\tAlternate Item"), QStringLiteral("description\t30\tDescription"),
-            QStringLiteral("altqtyonhand\t10\tQty on Hand"),
-            QStringLiteral("altqtyonorder\t10\tQty on Order") });
+    Alternates = itemRows(page, AlternateItems, AlternateItems, dsAlternates_, item, wording_.alternateColumns);
     Alternates->OnDblClick = [this] { guarded([this] { ReplaceClick(); }); };
     TDBGrid* prices = itemRows(page, VendorPrices, QZDM->SupplierItems, dsVendorPrices_, item,
         { QStringLiteral("supplier\t10\tSupplier"), QStringLiteral("suppliersitemcode\t15\tSuppliers Code"),
@@ -248,10 +254,8 @@ QWidget* TPODetailZoom::createSetPage()
         QStringLiteral("setitem"), QStringLiteral("itemcode"), QStringLiteral("quantityonhand"));
     SetComponents.AddLookupField(QStringLiteral("setqtyonorder"), TFieldType::ftFloat, 0, &DescribedItems,
         QStringLiteral("setitem"), QStringLiteral("itemcode"), QStringLiteral("quantityonorder"));
-    layout->addWidget(itemRows(page, SetComponents, SetComponents, dsSetComponents_, lineText("itemcode"),
-        { QStringLiteral("setitem\t20\tSet item"), QStringLiteral("setqty\t10\tSet Qty per UOM"),
-            QStringLiteral("description\t30\tDescription"), QStringLiteral("setqtyonhand\t10\tQty on Hand"),
-            QStringLiteral("setqtyonorder\t10\tQty on Order") }));
+    layout->addWidget(itemRows(
+        page, SetComponents, SetComponents, dsSetComponents_, lineText("itemcode"), wording_.setColumns));
     return page;
 }
 
@@ -270,11 +274,11 @@ QWidget* TPODetailZoom::createEquipmentPage()
         && findRecord(codes, KQEQDM->EQSTDCOSTCODES, QStringLiteral("SCCODE"), { costCode });
     equipmentForm_->addRow(EquipmentTerm,
         new QLabel(
-            equipment.trimmed() + QStringLiteral("  ") + (unitFound ? value(units, "EDESC") : QString()),
+            lineCode("equipment") + QStringLiteral("  ") + (unitFound ? value(units, "EDESC") : QString()),
             this));
     equipmentForm_->addRow(EqCostCodeTerm,
         new QLabel(
-            costCode.trimmed() + QStringLiteral("  ") + (codeFound ? value(codes, "SCDESC") : QString()),
+            lineCode("equipcostcode") + QStringLiteral("  ") + (codeFound ? value(codes, "SCDESC") : QString()),
             this));
     return page;
 }

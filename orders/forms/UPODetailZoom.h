@@ -29,6 +29,18 @@ struct DetailZoomWording {
     const char* unitField = "unitofmeasure";
     const char* conversionField = "conversionfactor";
     const char* stockUnitsField = "unitsinsum";
+    // Whether the item page shows the line's unit, conversion and quantity in
+    // stocking units (a line kept in stocking units has none of them).
+    bool lineUnits = true;
+    // Columns ("field\twidth\ttitle") of the alternates grid, over the
+    // alternate's altqtyonhand and altqtyonorder besides its own fields, and of
+    // the set grid, over the component's setqtyonhand and setqtyonorder.
+    QStringList alternateColumns = { QStringLiteral("alternate\t20\tAlternate Item"),
+        QStringLiteral("description\t30\tDescription"), QStringLiteral("altqtyonhand\t10\tQty on Hand"),
+        QStringLiteral("altqtyonorder\t10\tQty on Order") };
+    QStringList setColumns = { QStringLiteral("setitem\t20\tSet item"),
+        QStringLiteral("setqty\t10\tSet Qty per UOM"), QStringLiteral("description\t30\tDescription"),
+        QStringLiteral("setqtyonhand\t10\tQty on Hand"), QStringLiteral("setqtyonorder\t10\tQty on Order") };
     // Titles of the stock grid: location, bin, on hand, value, maximum,
     // minimum, reorder, reserved.
     QStringList stockTitles = { QStringLiteral("Location"), QStringLiteral("Bin"),
@@ -85,6 +97,8 @@ private:
     void showJobCost();
     void focusChanged(QWidget* now);
     QString lineText(const char* field) const;
+    // A code of the line as the entry grid shows it (with its host mask).
+    QString lineCode(const char* field) const;
 
     TDataSet& line_;
     DetailZoomWording wording_;

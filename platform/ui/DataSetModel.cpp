@@ -42,10 +42,7 @@ GridRow ReadGridRow(const TDataSet& dataSet)
         const TField& field = dataSet.Fields(i);
         // A masked code shows with its literals, as in its editor; the
         // stored value holds the typed characters only.
-        const QString text = field.EditMask().isEmpty()
-            ? field.DisplayText()
-            : EditMask(field.EditMask()).Display(field.AsString());
-        row.Set(field.FieldName(), field.Value(), text);
+        row.Set(field.FieldName(), field.Value(), MaskedText(field));
     }
     row.Bookmark = dataSet.GetBookmark();
     return row;

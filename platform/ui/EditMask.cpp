@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include "platform/db/Field.h"
+
 namespace {
 
 // The mask split at its unescaped ";" (at most three parts).
@@ -189,4 +191,9 @@ QString EditMask::QtInputMask() const
         }
     }
     return mask + QLatin1Char(';') + blank_;
+}
+
+QString MaskedText(const TField& field)
+{
+    return field.EditMask().isEmpty() ? field.DisplayText() : EditMask(field.EditMask()).Display(field.AsString());
 }

@@ -19,6 +19,8 @@
 #include <QChar>
 #include <QString>
 
+class TField;
+
 class EditMask final {
 public:
     // An empty mask accepts anything (IsEmpty).
@@ -63,3 +65,7 @@ private:
     bool saveLiterals_ = true;
     QChar blank_ = QLatin1Char('_');
 };
+
+// The text of field as its editor and grid cell show it: through the field's
+// edit mask when it has one (a code with its literals), else its display text.
+QString MaskedText(const TField& field);

@@ -9,6 +9,7 @@
 #include "inventory/forms/UIssuesZoom.h"
 #include "inventory/forms/UImportIssues.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QTabWidget>
+#include <QTableView>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -131,10 +133,16 @@ TEST_F(IssueWindowsTest, TheHeaderIsEditedInPlaceAndTheJournalWaitsForItsReport)
 }
 
 // F6 on a job line opens "Additional Information": its "Job Info" page names
-// the job, extra, cost code and category with their descriptions and gives
-// the budget figures of the line's job category.
+// the job (as the grid masks it), extra, cost code and category with their
+// descriptions and gives the budget figures of the line's job category; the
+// alternates page gives each alternate's stock on hand.
 TEST_F(IssueWindowsTest, TheDetailOfAJobLineShowsItsJobCostAndBudget)
 {
+    // The sample's alternate of the anchors.
+    const double dowelsOnHand
+        = OnlyRow("itmmastr", "itemcode", QStringLiteral("REBAR-4")).value(QStringLiteral("quantityonhand")).toDouble();
+    QStringList alternateTitles;
+    QStringList alternateRow;
     auto* control = new TIssuesCtrl(*QZDM);
     control->show();
     const QDate today = QDate::currentDate();
@@ -162,14 +170,23 @@ TEST_F(IssueWindowsTest, TheDetailOfAJobLineShowsItsJobCostAndBudget)
             EXPECT_EQ(zoom->windowTitle(), QStringLiteral("Additional Information"));
             for (int i = 0; i < zoom->Pages->count(); ++i)
                 pages << zoom->Pages->tabText(i);
-            if (auto* jobInfo = zoom->findChild<QWidget*>(QStringLiteral("JobInfo"))) {
+            if (QWidget* jobInfo = zoom->PageWidget(TPODetailZoom::JobInfo)) {
                 auto* form = qobject_cast<QFormLayout*>(jobInfo->layout());
                 for (int row = 0; form != nullptr && row < form->rowCount(); ++row) {
-                    auto* caption = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
-                    auto* value = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::FieldRole)->widget());
+                    const auto label = [form, row](QFormLayout::ItemRole role) {
+                        QLayoutItem* item = form->itemAt(row, role);
+                        return qobject_cast<QLabel*>(item != nullptr ? item->widget() : nullptr);
+                    };
+                    QLabel* caption = label(QFormLayout::LabelRole);
+                    QLabel* value = label(QFormLayout::FieldRole);
                     if (caption != nullptr && value != nullptr)
                         shown.insert(caption->text(), value->text());
                 }
+            }
+            const QAbstractItemModel* alternates = zoom->Alternates->View().model();
+            for (int column = 0; column < alternates->columnCount(); ++column) {
+                alternateTitles << alternates->headerData(column, Qt::Horizontal).toString();
+                alternateRow << alternates->index(0, column).data().toString().trimmed();
             }
             return int(QDialog::Accepted);
         };
@@ -181,15 +198,23 @@ TEST_F(IssueWindowsTest, TheDetailOfAJobLineShowsItsJobCostAndBudget)
     EXPECT_EQ(pages.value(0), QStringLiteral("Job Info"));
     // The sample's job category 24-1002 / 03-30-100 / MAT, no extra on the line.
     const QMap<QString, QString> expected {
-        { JobTerm, QStringLiteral("241002  Cedar Hills School Addition") },
+        { JobTerm, QStringLiteral("24-1002  Cedar Hills School Addition") },
         { ExtraTerm, QStringLiteral("  ") },
-        { CostCodeTerm, QStringLiteral("0330100  Footings") },
+        { CostCodeTerm, QStringLiteral("03-30-100  Footings") },
         { CategoryTerm, QStringLiteral("MAT  Materials") },
         { QStringLiteral("Current Budget"), QStringLiteral("21900.00") },
         { QStringLiteral("Current Commitment"), QStringLiteral("0.00") },
         { QStringLiteral("Current JTD Cost"), QStringLiteral("0.00") },
     };
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(pages.value(2), QStringLiteral("Alternate Items/Suppliers"));
+    EXPECT_EQ(alternateTitles,
+        (QStringList { QStringLiteral("Alternate Item"), QStringLiteral("Description"), QStringLiteral("Qty on Hand") }));
+    ASSERT_EQ(alternateRow.size(), 3);
+    EXPECT_EQ(alternateRow.mid(0, 2),
+        (QStringList { QStringLiteral("REBAR-4"), QStringLiteral("Dowel in place of anchor") }));
+    EXPECT_DOUBLE_EQ(alternateRow.at(2).toDouble(), dowelsOnHand);
+    EXPECT_GT(dowelsOnHand, 0);
     EXPECT_TRUE(control->close());
 }
 
