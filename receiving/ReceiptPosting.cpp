@@ -23,6 +23,7 @@
 #include "maintenance/StoreTables.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
@@ -288,13 +289,25 @@ ReceiptPosting::Outcome ReceiptPosting::PostReceipt()
     }
     if (!committed) {
         data_.ReceiptPostingActive = false;
-        // A record left half-written by the failure would be stored by the next change.
-        for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
-            if (editing(*table))
-                table->Cancel();
-        // The claim goes whatever happened, so the receipt never stays held.
-        UnlockReceipt(receiptNumber);
-        data_.RecHeader.Refresh();
+        {
+            // The views still hold what the rolled-back transaction wrote (a
+            // failing commit comes after the header was marked posted and left
+            // the pending list). They are read again with the order lines'
+            // refill held off: refilled from those views it would write their
+            // working fields outside any transaction; read again they hold
+            // what the rollback restored, and nothing needs writing.
+            const ScopedFlag refillHeldOff(data_.ReceiptPostingActive);
+            // A record left half-written by the failure would be stored by the next change.
+            for (TtbTable* table : { &data_.RecHeader, &data_.APINTran })
+                if (editing(*table))
+                    table->Cancel();
+            // The claim goes whatever happened, so the receipt never stays held.
+            UnlockReceipt(receiptNumber);
+            data_.RecHeader.Refresh();
+            for (TtbTable* table : { &data_.RecDetail, &data_.RecTrans, &data_.PODetail, &data_.RADetail })
+                if (table->Active())
+                    table->Refresh();
+        }
         if (!cancelled)
             dialogs().error(postingRolledBack);
         return Outcome::RolledBack;

@@ -480,6 +480,37 @@ TEST_F(ReceiptPostingTest, AFailureAtAnyWriteLeavesEveryFileAsItWas)
     EXPECT_EQ(handOver.generations.size(), 1u);
 }
 
+// The commit itself failing (here a step run just before the stores commit,
+// as a counter's store is) comes after the header was stored as posted: the
+// rollback must leave the files and the window's data as they were, so that
+// the window's refill of the order lines writes back only what they held.
+TEST_F(ReceiptPostingTest, AFailureAtTheCommitLeavesTheReceiptPendingAndItsOrderLinesAsTheyWere)
+{
+    receiveOrder();
+    data->LoadReceiptLines();
+    const auto before = dumpAll();
+    FaultInjection::CallAtWrite(1, [] {
+        QZDM->KQDATA.BeforeCommit(
+            [] { throw EDatabaseError(QStringLiteral("the store could not commit"), 2); });
+    });
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::RolledBack);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("An error occurred during posting and the database has been rolled back."));
+    EXPECT_FALSE(QZDM->KQDATA.InTransaction());
+    EXPECT_EQ(dumpAll(), before);
+    EXPECT_EQ(data->ReceiptNumber(), number);
+    EXPECT_FALSE(fieldOf(data->RecHeader, "posted").AsBoolean());
+    EXPECT_EQ(data->RecHeader.State(), TDataSetState::dsBrowse);
+    // What the window does next: its views read again and the order lines refilled.
+    data->RecDetail.Refresh();
+    data->LoadReceiptLines();
+    EXPECT_EQ(dumpAll(), before);
+    EXPECT_TRUE(handOver.generations.empty());
+    // Nothing was lost: the same receipt posts once the fault is gone.
+    EXPECT_EQ(post(), ReceiptPosting::Outcome::Posted);
+    EXPECT_TRUE(rowsWhere("recheader", "recnumber", number).at(0).value("posted").toBool());
+}
+
 // What posting makes of one order of one line (100.00 ordered) received on
 // a delivery docket: its status, its change order and the unit-rate question.
 TEST_F(ReceiptPostingTest, TheOrderOutcomeOfAReceivedOrder)

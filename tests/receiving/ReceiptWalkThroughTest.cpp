@@ -1,6 +1,8 @@
 // The README's walk-through: the sample order committed in "Enter Orders", then
 // received in "Receipting" through the order box, the express panel and
 // "&Rec All".
+#include <functional>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "designs/Designs.h"
+#include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/report/PrinterService.h"
 #include "receiving/forms/UPORecPrint.h"
@@ -28,6 +31,7 @@
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
 #include "tests/platform/report/PdfText.h"
+#include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/TestSupport.h"
 #include "platform/core/Errors.h"
 #include "orders/forms/UPOEntry.h"
@@ -489,6 +493,36 @@ TEST_F(ReceiptWalkThrough, AReturnCreditedThenReceiptsUnpostedAndVoided)
     script.answer(DialogButton::Yes, QStringLiteral("Backorder?"));
     typeExpress(*window, 0, "qtythistran", 6);
     typeExpress(*window, 1, "qtythistran", 120);
+    // A posting failing in its commit, after the header was marked posted:
+    // the receipt stays pending on screen and the order lines' working
+    // fields keep what the express grid put in them.
+    {
+        const QString lines = receipttests::dumpFile("podetail") + receipttests::dumpFile("rectrans");
+        // Armed at the first write inside the transaction: the post dialog stores the header before it.
+        std::function<void()> failCommit;
+        failCommit = [&failCommit] {
+            if (!QZDM->KQDATA.InTransaction()) {
+                FaultInjection::CallAtWrite(1, failCommit);
+                return;
+            }
+            QZDM->KQDATA.BeforeCommit(
+                [] { throw EDatabaseError(QStringLiteral("the store could not commit"), 2); });
+        };
+        FaultInjection::CallAtWrite(1, failCommit);
+        post(true, QStringLiteral("A-5501"));
+        FaultInjection::Clear();
+        EXPECT_EQ(script.messages().last(),
+            QStringLiteral("An error occurred during posting and the database has been rolled back."));
+        EXPECT_EQ(receipttests::dumpFile("podetail") + receipttests::dumpFile("rectrans"), lines);
+        EXPECT_FALSE(receipttests::rowsWhere("recheader", "recnumber", first).at(0).value("posted").toBool());
+        EXPECT_EQ(data.ReceiptNumber(), first);
+        EXPECT_FALSE(fieldOf(data.RecHeader, "posted").AsBoolean());
+        EXPECT_EQ(window->PostAction->text(), QStringLiteral("&Post"));
+        // The post dialog stored its reference with the header before the transaction.
+        data.RecHeader.Edit();
+        fieldOf(data.RecHeader, "reference").SetAsString(QString());
+        data.RecHeader.Post();
+    }
     post(true, QStringLiteral("A-5501"));
     // The second receipt completes the order as a delivery docket.
     type(window->Vendor, QStringLiteral("ACME"));
