@@ -24,12 +24,14 @@ void ReqRunCache::NoteLineNo(int lineNo)
 
 std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& item)
 {
-    if (!vendorItems_)
+    if (!vendorItems_) {
         vendorItems_ = std::make_unique<StoreTable>(FindStoreTable(database_, QStringLiteral("icsuppitms")));
+        vendorItemsRead_ = &vendorItems_->keyRange(
+            QStringLiteral("itemcode, supplier, suppliersitemcode, preferred, mostrecentprice"),
+            { QStringLiteral("itemcode"), QStringLiteral("supplier") });
+    }
     const StoreTable& table = *vendorItems_;
-    db::StatementScope read(
-        table.keyRange(QStringLiteral("itemcode, supplier, suppliersitemcode, preferred, mostrecentprice"),
-            { QStringLiteral("itemcode"), QStringLiteral("supplier") }));
+    db::StatementScope read(*vendorItemsRead_);
     // The key value as a range on the item would seek it.
     read->bind(1, table.stored(QStringLiteral("itemcode"), item));
     std::vector<VendorItem> found;

@@ -17,6 +17,9 @@
 class ItemPriceRun;
 class TtbDatabase;
 struct StoreTable;
+namespace db {
+class SqlStatement;
+}
 
 class ReqRunCache final {
 public:
@@ -62,6 +65,9 @@ public:
 private:
     TtbDatabase& database_;
     std::unique_ptr<StoreTable> vendorItems_;
+    // Found once: building its text and finding it among the connection's
+    // statements cost each line more than reading the few rows it gives.
+    db::SqlStatement* vendorItemsRead_ = nullptr;
     // What the price rules ask of the contract and vendor item files, which
     // no run writes.
     std::unique_ptr<ItemPriceRun> prices_;
