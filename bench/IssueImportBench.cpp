@@ -66,7 +66,19 @@ const QString& importFolder(int lines)
 
 QString freshCopy(int lines) { return bench::freshCopyOf(importFolder(lines)); }
 
-QString endState(const QString& folder) { return bench::StoreRows(folder, { "icissuesbtch", "icissue", "itemlocs" }); }
+// The stored rows and the text files the import leaves beside its file
+// (the skipped and rejected records, its own file gone), names and contents.
+QString endState(const QString& folder)
+{
+    QString state = bench::StoreRows(folder, { "icissuesbtch", "icissue", "itemlocs" });
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({ QStringLiteral("*.txt"), QStringLiteral("*.TXT") }, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        file.open(QIODevice::ReadOnly);
+        state += QLatin1Char('\n') + name + QLatin1Char(':') + QString::fromUtf8(file.readAll());
+    }
+    return state;
+}
 
 QString importPath(const QString& folder) { return QDir(folder).filePath(QStringLiteral("issues.txt")); }
 
@@ -146,6 +158,12 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
         insert->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
+    // No record was skipped or rejected: both lists stand empty, and the
+    // imported file goes once its lines are stored.
+    for (const char* name : { "SKIPISSU.TXT", "IREJECTS.TXT" })
+        QFile(QDir(folder).filePath(QLatin1String(name))).open(QIODevice::WriteOnly);
+    file.close();
+    QFile::remove(importPath(folder));
     state.PauseTiming();
 }
 
