@@ -245,6 +245,7 @@ void TSMSyncDm::run()
         [this] { parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR")); });
 
     // The synchronised locations, read once: every item asks for them.
+    balanceSheetAccounts_.clear();
     partRecordLocation_.clear();
     serviceLocations_.clear();
     locationsByService_.clear();
@@ -280,6 +281,14 @@ void TSMSyncDm::run()
     }
     if (rows_.HasRange())
         rows_.CancelRange();
+}
+
+const QString& TSMSyncDm::balanceSheetAccount(const QString& account)
+{
+    auto found = balanceSheetAccounts_.constFind(account);
+    if (found == balanceSheetAccounts_.constEnd())
+        found = balanceSheetAccounts_.insert(account, FormatGLAccount(PrefixBalanceSheetAccount(account)));
+    return found.value();
 }
 
 bool TSMSyncDm::findPart(const QString& item)
@@ -500,20 +509,19 @@ bool TSMSyncDm::SyncPartQuantity(const QString& item)
 bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQuantity)
 {
     const QString location = text(rows_, "location").trimmed();
-    // The usage is a transaction of its own: the batch's writes to our
-    // database so far go first, with what they owe the host, and the batch
-    // opens again for the writes after it. The host's part of the batch
-    // stays open: the usage writes nothing there, and a commit of it would
-    // wait on the disk once more.
-    commitOurs();
+    // The usage commits on its own, with the batch's writes to our database
+    // so far and what they owe the host: a commit of those first would wait
+    // on the disk once more. The transaction is marked before the usage, so
+    // that a usage that fails is undone alone and they commit without it.
+    // The host's part of the batch stays open: the usage writes nothing there.
+    RemoveOwedServiceQuantities(owed_, std::exchange(settledIds_, {}));
+    module_.KQDATA.Mark();
     QString logLine;
     try {
-        TransactionGuard transaction(module_.KQDATA);
         const double rowQuantity = number(rows_, "qtyonhand");
         const double cost = RoundCurrency(rowQuantity != 0 ? number(rows_, "valueonhand") / rowQuantity * change
                                                            : number(items_, "mostrecentcost") * change);
         locations_.FindKey({ location });
-        const QString clearing = GLPresent ? text(locations_, "prefix").trimmed() + clearingAccount_ : clearingAccount_;
         trans_.Append();
         fieldOf(trans_, "itemcode").SetAsString(item);
         fieldOf(trans_, "location").SetAsString(location);
@@ -521,9 +529,10 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         set(trans_, "cost", cost);
         set(trans_, "issuevalue", cost);
         fieldOf(trans_, "transactiontype").SetAsInteger(int(StockTransactionType::ServiceUsage));
-        fieldOf(trans_, "debitac").SetAsString(FormatGLAccount(PrefixBalanceSheetAccount(clearing)));
-        fieldOf(trans_, "creditac")
-            .SetAsString(FormatGLAccount(PrefixBalanceSheetAccount(ItemStockAccount(item, location))));
+        fieldOf(trans_, "debitac")
+            .SetAsString(balanceSheetAccount(
+                GLPresent ? text(locations_, "prefix").trimmed() + clearingAccount_ : clearingAccount_));
+        fieldOf(trans_, "creditac").SetAsString(balanceSheetAccount(ItemStockAccount(item, location)));
         fieldOf(trans_, "description").SetAsString(QString(QStringLiteral("SM Issue - ") + item).left(30));
         fieldOf(trans_, "date").SetAsDate(choice_.transactionDate);
         fieldOf(trans_, "accountingdate").SetAsDate(choice_.accountingDate);
@@ -557,13 +566,17 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         set(items_, "quantityonhand", number(items_, "quantityonhand") + booked);
         set(items_, "valueonhand", number(items_, "valueonhand") + bookedCost);
         items_.Post();
-        transaction.Commit();
+        module_.KQDATA.Commit();
     } catch (const std::exception&) {
         for (TtbTable* table : { &rows_, &items_, &trans_ })
             if (fieldaccess::editing(*table))
                 table->Cancel();
+        // A failure that took the writes before the mark with it ends the
+        // run: its batch rolls back whole.
+        module_.KQDATA.RollbackToMark();
         rows_.Refresh();
         items_.Refresh();
+        commitOurs();
         if (postingFailed)
             postingFailed(QStringLiteral("An error occurred processing ") + item
                 + QStringLiteral(" and your database has been rolled back."));

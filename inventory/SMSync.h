@@ -12,8 +12,9 @@
 // host (data/host/OwedServiceQuantities), cleared once the host's has
 // committed, and every run first writes what a run that died between the two
 // commits still owed, so no service quantity it wrote reads as usage. Each
-// usage is its own transaction on the program's database, so the batch's part
-// there (with what it owes) is committed before it; the host's part stays open.
+// usage commits on the program's database with the batch's part there so far
+// (with what it owes); a usage that fails is undone alone and that part
+// commits without it. The host's part stays open.
 // Every run appends its lines to SMSync.txt in the data folder, however it
 // ends; the lines of a batch rolled back by an error are left out.
 
@@ -93,14 +94,17 @@ private:
     bool SyncPartQuantity(const QString& item);
     bool PostSMUsage(const QString& item, double change, double serviceQuantity);
     bool findPart(const QString& item);
+    // The account as a usage books it, balance-sheet prefix and format.
+    const QString& balanceSheetAccount(const QString& account);
     // Owes the service quantity the record now holds, read as from before.
     void oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from);
     // The batch of writes outside the usage postings: opened before the
-    // writes of an item, committed every so many items and before each
-    // usage posting, rolled back (with its log lines) by an error.
+    // writes of an item, committed every so many items (its part on our
+    // database with each usage posting too), rolled back (with its log
+    // lines) by an error.
     void openWrites();
     void commitWrites();
-    // The batch's part on our database alone, before a usage posting.
+    // The batch's part on our database alone, when a usage posting failed.
     void commitOurs();
     void rollBackWrites();
     // Removes the owed rows the host holds, in a transaction of their own.
@@ -118,6 +122,9 @@ private:
     // service location -> codes.
     QHash<QString, int> serviceLocations_;
     QHash<int, QStringList> locationsByService_;
+    // The accounts worked out so far this run: the host's ledger does not
+    // change under it, and each costs several of its records to read.
+    QHash<QString, QString> balanceSheetAccounts_;
     // The item's part's service quantities by service location, as written:
     // its TOTALQTY adds them up.
     QHash<int, double> serviceQuantities_;

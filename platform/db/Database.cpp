@@ -252,9 +252,35 @@ void TtbDatabase::Commit()
         folder->documents->commit();
     }
     transaction_.active = false;
+    marked_ = false;
     beforeCommit_.clear();
     for (auto& [path, folder] : folders_)
         folder->locks->unlockAll(transactionOwner());
+}
+
+void TtbDatabase::Mark()
+{
+    if (!transaction_.active)
+        failWithoutTransaction(DatabaseName);
+    if (marked_)
+        throw EDatabaseError(
+            QStringLiteral("%1: the transaction is marked already").arg(DatabaseName), BtrieveStatus::TransactionError);
+    for (auto& [path, folder] : folders_)
+        for (db::Store* store : { folder->workstation.get(), folder->documents.get() })
+            if (store)
+                store->mark();
+    marked_ = true;
+}
+
+void TtbDatabase::RollbackToMark()
+{
+    if (!marked_)
+        throw EDatabaseError(
+            QStringLiteral("%1: the transaction holds no mark").arg(DatabaseName), BtrieveStatus::TransactionError);
+    marked_ = false;
+    // Stores opened since the mark hold no savepoint: they roll back whole.
+    if (const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::rollbackToMark))
+        std::rethrow_exception(failure);
 }
 
 void TtbDatabase::Rollback()
@@ -267,6 +293,7 @@ void TtbDatabase::Rollback()
 void TtbDatabase::endTransaction()
 {
     beforeCommit_.clear();
+    marked_ = false;
     // The first failure is reported after every store rolled back.
     const std::exception_ptr failure = endOnEveryStore(folders_, &db::Store::rollback);
     transaction_.active = false;

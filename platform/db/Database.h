@@ -74,6 +74,18 @@ public:
     // without a transaction.
     void Rollback();
     bool InTransaction() const { return transaction_.active; }
+    // Marks the transaction as it stands, so that RollbackToMark undoes only
+    // what follows (a part of a run that may fail alone while the rest
+    // commits with it). One mark at a time; Commit and Rollback drop it.
+    // Records written after the mark stay locked to the transaction's end,
+    // and steps given to BeforeCommit after it stay. Throws status 37
+    // without a transaction or with a mark set.
+    void Mark();
+    // Undoes every write since the mark and drops it; the transaction goes
+    // on. Throws status 37 without a mark, and when a failed statement made
+    // SQLite roll the whole transaction back: the writes before the mark are
+    // gone too, and the transaction must be rolled back.
+    void RollbackToMark();
     // Runs step inside the current transaction just before its stores commit
     // (steps in the order given), for what a run keeps in memory while it
     // writes many records and stores once: written inside the transaction,
@@ -127,6 +139,7 @@ private:
     int busyTimeoutMs_ = 3000;
     db::TransactionState transaction_;
     quint64 transactionSerial_ = 0;
+    bool marked_ = false;
     std::vector<std::function<void()>> beforeCommit_;
     std::map<QString, std::unique_ptr<db::FolderStores>> folders_;
     std::vector<TtbTable*> tables_;

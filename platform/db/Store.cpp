@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <utility>
 
 #include <QFileInfo>
 
@@ -186,10 +187,12 @@ void Store::commit()
         return;
     sql_->exec(QStringLiteral("COMMIT"));
     begun_ = false;
+    marked_ = false;
 }
 
 void Store::rollback()
 {
+    marked_ = false;
     if (!begun_)
         return;
     begun_ = false;
@@ -197,6 +200,28 @@ void Store::rollback()
     // A failed statement may already have rolled the transaction back.
     if (sql_->inTransaction())
         sql_->exec(QStringLiteral("ROLLBACK"));
+}
+
+void Store::mark()
+{
+    marked_ = begun_;
+    if (marked_)
+        sql_->exec(QStringLiteral("SAVEPOINT qz_mark"));
+}
+
+void Store::rollbackToMark()
+{
+    if (!begun_)
+        return;
+    if (!std::exchange(marked_, false)) {
+        rollback();
+        return;
+    }
+    writes_->rollback = writes_->generation.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (!sql_->inTransaction())
+        throw EDatabaseError(sql_->context() + QStringLiteral(": the transaction was rolled back whole"),
+            BtrieveStatus::TransactionError);
+    sql_->exec(QStringLiteral("ROLLBACK TO qz_mark; RELEASE qz_mark"));
 }
 
 }

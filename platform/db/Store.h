@@ -110,6 +110,14 @@ public:
     // status 84 when readers keep the file beyond the busy timeout).
     void commit();
     void rollback();
+    // A savepoint in the transaction this store has begun; nothing when it
+    // has not, as all it writes from here on follows the mark.
+    void mark();
+    // Undoes this store's writes since mark() (all of them when it began
+    // after) and drops the mark; the transaction goes on. Throws status 37
+    // when SQLite has rolled the whole transaction back after a failed
+    // statement: the writes before the mark are gone too.
+    void rollbackToMark();
     // Ends the read scope this store joined.
     void endRead();
 
@@ -133,6 +141,7 @@ private:
     TransactionState* transaction_ = nullptr;
     bool begun_ = false;
     bool reading_ = false;
+    bool marked_ = false;
 };
 
 }

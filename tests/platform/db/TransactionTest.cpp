@@ -130,7 +130,9 @@ TEST_F(TransactionTest, AFailureAtAnyWriteLeavesEveryFileAsItWas)
 TEST_F(TransactionTest, MisusedTransactionsFailWithStatus37)
 {
     for (auto misuse : {+[](TtbDatabase& d) { d.Commit(); }, +[](TtbDatabase& d) { d.Rollback(); },
-                        +[](TtbDatabase& d) { d.StartTransaction(); d.StartTransaction(); }}) {
+                        +[](TtbDatabase& d) { d.Mark(); }, +[](TtbDatabase& d) { d.RollbackToMark(); },
+                        +[](TtbDatabase& d) { d.StartTransaction(); d.StartTransaction(); },
+                        +[](TtbDatabase& d) { d.Mark(); d.Mark(); }}) {
         try {
             misuse(database);
             FAIL() << "accepted";
@@ -139,6 +141,37 @@ TEST_F(TransactionTest, MisusedTransactionsFailWithStatus37)
         }
     }
     database.Rollback();
+}
+
+TEST_F(TransactionTest, RollingBackToAMarkUndoesOnlyWhatFollowsIt)
+{
+    database.StartTransaction();
+    addOrder(QStringLiteral("BEFORE"), 1);
+    database.Mark();
+    addOrder(QStringLiteral("AFTER"), 2);
+    orders.FindKey({QStringLiteral("KEEP")});
+    orders.Edit();
+    orders.FieldByName(QStringLiteral("amount")).SetAsFloat(999);
+    orders.Post();
+    database.RollbackToMark();
+    // Read without a refresh: what the data set kept of the undone writes is stale.
+    ASSERT_TRUE(orders.FindKey({QStringLiteral("KEEP")}));
+    EXPECT_DOUBLE_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), 10);
+    EXPECT_FALSE(orders.FindKey({QStringLiteral("AFTER")}));
+    EXPECT_TRUE(database.InTransaction());
+    addOrder(QStringLiteral("LATER"), 1);
+    database.Commit();
+    EXPECT_EQ(state(), QStringLiteral("3 orders, 3 lines, KEEP 10"));
+
+    // Marked before the transaction wrote anything: the store it began
+    // afterwards rolls back whole, and the transaction goes on.
+    database.StartTransaction();
+    database.Mark();
+    addOrder(QStringLiteral("AFTER"), 2);
+    database.RollbackToMark();
+    addOrder(QStringLiteral("LAST"), 1);
+    database.Commit();
+    EXPECT_EQ(state(), QStringLiteral("4 orders, 4 lines, KEEP 10"));
 }
 
 // Inside a transaction a data set answers some searches and walks from what
