@@ -3,7 +3,7 @@
 // usage and additions booked as type-13 transactions (with and without cost
 // layers), the part-record location, TOTALQTY, a failing usage posting and
 // the log, and the service quantities a run owes the host when it fails or
-// is killed between its two commits.
+// is killed between its two commits or around a usage it commits.
 
 #include <csignal>
 #include <sys/wait.h>
@@ -404,6 +404,41 @@ TEST_F(SMSyncTest, ARunKilledBetweenItsCommitsOwesTheServiceQuantitiesAndTheNext
     EXPECT_DOUBLE_EQ(partField(code, "QTYONHAND"), 4);
     EXPECT_DOUBLE_EQ(partField(code, "TOTALQTY"), 18);
     EXPECT_EQ(owedRows(), 0);
+}
+
+TEST_F(SMSyncTest, AKillAtAnyWriteAroundAUsageLeavesWhatTheNextRunCompletes)
+{
+    // SYNC-A's service quantity is owed by the batch before SYNC-B's usage
+    // commits with it; each round the run is killed at one more write, until
+    // a run has fewer: the next run books the usage once and leaves both
+    // service quantities at inventory's, nothing owed.
+    const QString owing = QStringLiteral("SYNC-A"), using_ = QStringLiteral("SYNC-B");
+    item(owing, QStringLiteral("SMC"), 1, 10, 50);
+    item(using_, QStringLiteral("SMC"), 1, 10, 50);
+    ASSERT_TRUE(sync().isEmpty());
+    bool killed = true;
+    for (int write = 1; killed; ++write) {
+        SCOPED_TRACE(write);
+        const double risen = 20 + write;
+        setRow(owing, van, risen);
+        setServiceQuantity(using_, 2, serviceQuantity(using_, 2) - 1);
+        const int status = testsupport::statusOfKilledChild([this, write] {
+            FaultInjection::CallAtWrite(write, [] { raise(SIGKILL); });
+            sync();
+        });
+        killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+        ASSERT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 3)) << "child status " << status;
+
+        EXPECT_TRUE(sync().isEmpty());
+        const QStringList booked = usage(using_);
+        ASSERT_EQ(booked.size(), write);
+        EXPECT_TRUE(booked.last().startsWith(QStringLiteral("-1|")));
+        EXPECT_DOUBLE_EQ(serviceQuantity(using_, 2), row(using_, van, "qtyonhand"));
+        EXPECT_DOUBLE_EQ(row(using_, van, "lastsmqoh"), row(using_, van, "qtyonhand"));
+        EXPECT_DOUBLE_EQ(serviceQuantity(owing, 2), risen);
+        EXPECT_DOUBLE_EQ(row(owing, van, "lastsmqoh"), risen);
+        EXPECT_EQ(owedRows(), 0);
+    }
 }
 
 }
