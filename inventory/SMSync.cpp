@@ -425,12 +425,17 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
     for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
         serviceQuantities_.insert(
             fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger(), hostNumber(sm_.SMItemLocs, "QTYONHAND"));
+    // The item's locations as its range holds them (set just now, so the
+    // walk starts at its first row), without regard to case as the key is
+    // defined: a search on the key for each location would read the file
+    // once per location.
+    QSet<QString> present;
+    for (; !rows_.Eof(); rows_.Next())
+        present.insert(text(rows_, "location").trimmed().toUpper());
     for (auto row = serviceQuantities_.cbegin(); row != serviceQuantities_.cend(); ++row) {
         const int stockLocation = row.key();
         for (const QString& location : locationsByService_.value(stockLocation)) {
-            // On the key (without regard to case, as it is defined): a
-            // search by value would read the whole file for each item.
-            if (rows_.FindKey({ item, location }))
+            if (present.contains(location.toUpper()))
                 continue;
             rows_.Append();
             fieldOf(rows_, "itemcode").SetAsString(item);
