@@ -40,8 +40,8 @@ namespace {
     constexpr int partRecordStockLocation = PartRecordStockLocation;
     // Items whose writes share one commit: a commit per record made a run of
     // 10,000 items take minutes, while a batch holds the host's service
-    // files from its writers only briefly.
-    constexpr int itemsPerBatch = 200;
+    // files from its writers only briefly (about 50 ms for 500 items).
+    constexpr int itemsPerBatch = 500;
 
     void openGuarded(TtbTable& table, const char* file, const char* index, const char* description)
     {
