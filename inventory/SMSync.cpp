@@ -312,10 +312,11 @@ void TSMSyncDm::syncItem()
     // in all but its values keeps the table's statements, where cancelling
     // it between items made each item prepare them again.
     rows_.SetRange({ item }, { item });
+    // Leaves the range at its first row.
     AddMissingItemLocations(item);
 
     bool partRecordMet = false;
-    for (rows_.First(); !rows_.Eof(); rows_.Next()) {
+    for (; !rows_.Eof(); rows_.Next()) {
         const QString location = text(rows_, "location").trimmed();
         bool answered = true;
         const auto service = serviceLocations_.constFind(location.toUpper());
@@ -430,8 +431,10 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
     // defined: a search on the key for each location would read the file
     // once per location.
     QSet<QString> present;
-    for (; !rows_.Eof(); rows_.Next())
+    int walked = 0;
+    for (; !rows_.Eof(); rows_.Next(), ++walked)
         present.insert(text(rows_, "location").trimmed().toUpper());
+    bool added = false;
     for (auto row = serviceQuantities_.cbegin(); row != serviceQuantities_.cend(); ++row) {
         const int stockLocation = row.key();
         for (const QString& location : locationsByService_.value(stockLocation)) {
@@ -442,8 +445,15 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
             fieldOf(rows_, "location").SetAsString(location);
             set(rows_, "lastsmqoh", 0);
             rows_.Post();
+            added = true;
         }
     }
+    // Back at the first row for the item's walk: among the rows just read
+    // when none was added, where going to the first reads them again.
+    if (added || walked == 1)
+        rows_.First();
+    else if (walked > 1)
+        rows_.MoveBy(1 - walked);
 }
 
 bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)

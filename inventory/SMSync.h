@@ -88,6 +88,8 @@ private:
     void run();
     void syncItem();
     void SyncPart(const QString& item);
+    // Adds the item's rows its part's service locations lack; the item's
+    // range, set just before at its first row, is left there.
     void AddMissingItemLocations(const QString& item);
     // Whether the row's service quantity may be taken as its last known one.
     bool SyncStockLocation(const QString& item, int stockLocation);

@@ -210,6 +210,24 @@ TEST_F(SMSyncTest, NewPartsAndLocationsThenUsageIsBookedAndTheServiceSideFollows
     // A run without service-side changes books nothing more.
     EXPECT_TRUE(sync().isEmpty());
     EXPECT_EQ(usage(QStringLiteral("SYNC-A")).size(), 2);
+
+    // The service side stocked 5 at its location 1, which MAIN stands for,
+    // where inventory holds no row of the item: the row is added and the 5
+    // booked there.
+    ASSERT_TRUE(part(QStringLiteral("SYNC-A")));
+    const qint64 partNumber = KQSMDM->SMItems.FieldByName(QStringLiteral("SYSPARTNBR")).AsLargeInt();
+    KQSMDM->SMItemLocs.Append();
+    KQSMDM->SMItemLocs.FieldByName(QStringLiteral("STOCKLOC")).SetAsInteger(1);
+    KQSMDM->SMItemLocs.FieldByName(QStringLiteral("SYSPARTNBR")).SetAsInteger(partNumber);
+    KQSMDM->SMItemLocs.FieldByName(QStringLiteral("QTYONHAND")).SetAsFloat(5);
+    KQSMDM->SMItemLocs.Post();
+    EXPECT_TRUE(sync().isEmpty());
+    EXPECT_EQ(usage(QStringLiteral("SYNC-A")),
+        (QStringList { QStringLiteral("3|27"), QStringLiteral("-4|-20"), QStringLiteral("5|45") }));
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), QStringLiteral("MAIN"), "qtyonhand"), 5);
+    EXPECT_DOUBLE_EQ(row(QStringLiteral("SYNC-A"), QStringLiteral("MAIN"), "lastsmqoh"), 5);
+    EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 1), 5);
+    EXPECT_DOUBLE_EQ(partField(QStringLiteral("SYNC-A"), "TOTALQTY"), 14);
 }
 
 TEST_F(SMSyncTest, LayeredUsageBooksOnlyWhatTheLayersHold)
