@@ -8,7 +8,8 @@
 // commit). The layer runs TSMSyncDm::Synchronise with location synchronisation
 // and a sell price marked up on the most recent cost: every part's
 // description, price and costs, each usage booked as a type-13 stock
-// transaction in a transaction of its own, every service row set to
+// transaction and committed on its own (with the batch's writes to our
+// database before it), every service row set to
 // inventory's quantities, the last service quantities and TOTALQTY. The raw
 // side reads the items with their rows and the parts with theirs in one query
 // per store, books each usage in its own transaction with prepared statements,

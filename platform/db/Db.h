@@ -42,8 +42,8 @@
 //   Filter       filter expressions -> SQL with bound values
 //   Field, DataSource, DataSet
 //                the data-set behaviour of the windows and business rules
-//   Database     TtbDatabase (alias, transactions, read scopes), TransactionGuard
-//                and ReadGuard
+//   Database     TtbDatabase (alias, transactions, a mark to roll back to, read scopes),
+//                TransactionGuard and ReadGuard
 //   Table        TtbTable (the three table-name forms, locks, owner names)
 //   ClientDataSet TClientDataSet (in memory, change log) and TDataSetProvider
 
