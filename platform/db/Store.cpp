@@ -204,16 +204,17 @@ void Store::rollback()
 
 void Store::mark()
 {
-    marked_ = begun_;
-    if (marked_)
+    if (begun_)
         sql_->exec(QStringLiteral("SAVEPOINT qz_mark"));
+    marked_ = begun_;
 }
 
 void Store::rollbackToMark()
 {
+    const bool marked = std::exchange(marked_, false);
     if (!begun_)
         return;
-    if (!std::exchange(marked_, false)) {
+    if (!marked) {
         rollback();
         return;
     }
