@@ -7,10 +7,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextStream>
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
+#include "data/Money.h"
 #include "data/LockHandler.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -69,28 +71,56 @@ namespace {
         return ok;
     }
 
-    // Whether file holds a record of key (on index) that passes test.
-    bool issueFileHolds(const char* file, const char* index, const QVariantList& key,
-        const std::function<bool(const TtbTable&)>& test = {})
+    QString issueFileError(const QString& path, const QFileDevice& file)
     {
-        TtbTable table(&QZDM->KQDATA);
-        table.SetTableName(QLatin1String(file));
-        table.SetIndexFieldNames(QLatin1String(index));
-        table.Open();
-        return table.FindKey(key) && (!test || test(table));
+        return QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString();
     }
 
-    void writeIssueFile(const QString& path, const QStringList& lines)
+    void writeIssueLines(QFileDevice& file, const QString& path, const QStringList& lines)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
         QTextStream out(&file);
         for (const QString& line : lines)
             out << line << '\n';
         out.flush();
-        if (!file.commit())
-            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
+        if (out.status() != QTextStream::Ok)
+            throw Exception(issueFileError(path, file));
+    }
+
+    // How a side file is replaced. Every one is replaced whole, so a killed
+    // run never leaves half a file under its name. The skipped and rejected
+    // lines exist nowhere else once the import file is gone, so a list with
+    // lines is on disk before the check goes on; the accepted lines are also
+    // in the import file until the batches holding them are stored, so their
+    // file need not wait for the disk. An empty list has nothing to lose.
+    enum class IssueFileSafety { OnDisk, Replaced };
+
+    void writeIssueFile(const QString& path, const QStringList& lines, IssueFileSafety safety)
+    {
+        if (lines.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw Exception(issueFileError(path, file));
+            return;
+        }
+        if (safety == IssueFileSafety::OnDisk) {
+            QSaveFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+                throw Exception(issueFileError(path, file));
+            writeIssueLines(file, path, lines);
+            if (!file.commit())
+                throw Exception(issueFileError(path, file));
+            return;
+        }
+        const QFileInfo target(path);
+        QTemporaryFile file(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
+        if (!file.open())
+            throw Exception(issueFileError(path, file));
+        writeIssueLines(file, path, lines);
+        // The written file takes the name in one step; a kill before leaves the old one or none.
+        QFile::remove(path);
+        if (!file.rename(path))
+            throw Exception(issueFileError(path, file));
+        file.setAutoRemove(false);
     }
 
     QStringList readIssueFile(const QString& path)
@@ -103,19 +133,6 @@ namespace {
         while (!in.atEnd())
             lines << in.readLine();
         return lines;
-    }
-
-    // Whether the item keeps cost layers (its pending quantity moves with
-    // each line); read once an item a run, as the item master holds still
-    // while the lines are written.
-    bool issueItemLayered(QHash<QString, bool>& known, const QString& item)
-    {
-        const QString key = item.toUpper();
-        if (const auto found = known.constFind(key); found != known.constEnd())
-            return *found;
-        return *known.insert(key, issueFileHolds("itmmastr", "itemcode", { item }, [](const TtbTable& items) {
-            return CostedByLayers(items.FieldByName(QStringLiteral("costingmethod")).AsInteger());
-        }));
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -146,20 +163,40 @@ QString IssueHeaderRejects(const QString& line, QString& dateFormat)
     return reasons;
 }
 
+struct IssueImportLookups::File {
+    File(const char* name, const char* index)
+        : table(&QZDM->KQDATA)
+    {
+        table.SetTableName(QLatin1String(name));
+        table.SetIndexFieldNames(QLatin1String(index));
+        table.Open();
+    }
+    bool Holds(const QString& key)
+    {
+        const QString upper = key.toUpper();
+        if (const auto found = known.constFind(upper); found != known.constEnd())
+            return *found;
+        return *known.insert(upper, table.FindKey({ key }));
+    }
+    TtbTable table;
+    QHash<QString, bool> known;
+};
+
+IssueImportLookups::IssueImportLookups() = default;
+IssueImportLookups::~IssueImportLookups() = default;
+
 bool IssueImportLookups::HasLocation(const QString& location)
 {
-    const QString key = location.toUpper();
-    if (const auto known = locations_.constFind(key); known != locations_.constEnd())
-        return *known;
-    return *locations_.insert(key, issueFileHolds("location", "location", { location }));
+    if (!locations_)
+        locations_ = std::make_unique<File>("location", "location");
+    return locations_->Holds(location);
 }
 
 bool IssueImportLookups::HasItem(const QString& item)
 {
-    const QString key = item.toUpper();
-    if (const auto known = items_.constFind(key); known != items_.constEnd())
-        return *known;
-    return *items_.insert(key, issueFileHolds("itmmastr", "itemcode", { item }));
+    if (!items_)
+        items_ = std::make_unique<File>("itmmastr", "itemcode");
+    return items_->Holds(item);
 }
 
 QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
@@ -231,7 +268,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
             skipped << line + QStringLiteral(" Record is not of Issue type");
     }
     checked.skipped = int(skipped.size());
-    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped);
+    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped, IssueFileSafety::OnDisk);
 
     bool headerAccepted = true;
     int done = 0;
@@ -254,15 +291,19 @@ IssueImportCheck IssueImport::Check(const QString& path)
         }
     }
     QFile::remove(checked.rejectFile);
-    writeIssueFile(checked.rejectFile, checked.rejects);
-    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers);
+    writeIssueFile(checked.rejectFile, checked.rejects, IssueFileSafety::OnDisk);
+    writeIssueFile(
+        QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers, IssueFileSafety::Replaced);
     return checked;
 }
 
 QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& checked)
 {
     const QString keepersPath = QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT"));
-    const QStringList keepers = readIssueFile(keepersPath);
+    // The lines the check accepted, as it accepted them: IKEEPERS.TXT holds
+    // the same, but a file may be changed while the question is asked, and
+    // no line goes in unchecked.
+    const QStringList& keepers = checked.keepers;
     TtbDatabase& database = module_.KQDATA;
     TtbTable batches(&database), lines(&database);
     batches.SetTableName(QStringLiteral("icissuesbtch"));
@@ -276,7 +317,6 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     // The lines written leave the items' costs and the locations' stock as they were.
     IssuePricingMemo pricing;
     QHash<QString, QString> debitAccounts;
-    QHash<QString, bool> layeredItems;
     QList<int> created;
     // Each batch's count and value, summed as its lines are stored: the
     // batches are new, so their lines are exactly the ones written here.
@@ -307,7 +347,11 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             const QString location = issueImportField(fields, 2).left(10);
             setImportedIssue(lines, "location", location);
             setImportedIssue(lines, "itemcode", item);
-            IssueItemChosen(lines, &pricing);
+            // Of what choosing the item sets (description, unit, factor, credit
+            // account, unit cost) the record keeps only the unit cost: the
+            // rest is set again from the record below.
+            const double unitCost = pricing.UnitCostOf(item, location);
+            setImportedIssue(lines, "unitcost", unitCost);
             double quantity = 0;
             issueNumberText(issueImportField(fields, 4), &quantity);
             setImportedIssue(lines, "quantity", quantity);
@@ -356,16 +400,21 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
             const QDate issueDate = issueImportDate(issueImportField(fields, 15), dateFormat_);
             setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
-            RecalcIssueValues(lines, AverageCostForm::BothAboveZero, &pricing);
-            // The import's issue value is the unit cost's, unrounded.
-            setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
+            // The values' recalculation on a new line (no mark-up): of it the
+            // record keeps the extended cost, written when not 0; the import's
+            // issue value is the unit cost's, unrounded.
+            if (const double extendedCost
+                = RoundCurrency(factor * quantity * pricing.CostRateOf(item, location, AverageCostForm::BothAboveZero));
+                extendedCost != 0)
+                setImportedIssue(lines, "extendedcost", extendedCost);
+            const double issueValue = quantity * (factor * unitCost);
+            setImportedIssue(lines, "issuevalue", issueValue);
             SetIssueAccounts(lines, &accounts);
             lines.Post();
             auto& [entries, value] = tallies[batch];
             ++entries;
-            value += lines.FieldByLatin1("issuevalue").AsFloat();
-            if (issueItemLayered(layeredItems, item))
-                AdjustLifoFifoPending(lines, 1);
+            value += issueValue;
+            AdjustLifoFifoPending(lines, 1, &pricing);
         }
         for (const int number : created) {
             if (batches.FindKey({ number })) {

@@ -5,15 +5,15 @@
 // others go to a reject file with their reasons. Beside the import file it
 // writes SKIPISSU.TXT (lines of other types), IREJECTS.TXT (IREJECT1.TXT
 // when the file itself is named IREJECTS.TXT) and IKEEPERS.TXT (the accepted
-// lines, read back for the write).
+// lines).
 //
 // The write is one transaction: every batch of the run gets its count and
 // value in it, and IKEEPERS.TXT and the import file are removed only once
 // it has committed, so a failed write keeps both.
 
 #include <functional>
+#include <memory>
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -36,14 +36,21 @@ struct IssueImportCheck {
 // file is itself named IREJECTS.TXT (any case), else IREJECTS.TXT.
 QString IssueRejectFileName(const QString& importFile);
 
-// Which locations and items exist, each asked of the files once per run.
+// Which locations and items exist, each asked of the files once per run,
+// each file opened once a run at its first question.
 class IssueImportLookups final {
 public:
+    IssueImportLookups();
+    ~IssueImportLookups();
+    IssueImportLookups(const IssueImportLookups&) = delete;
+    IssueImportLookups& operator=(const IssueImportLookups&) = delete;
+
     bool HasLocation(const QString& location);
     bool HasItem(const QString& item);
 
 private:
-    QHash<QString, bool> locations_, items_;
+    struct File;
+    std::unique_ptr<File> locations_, items_;
 };
 
 // The reasons an I or IL record is refused, in order (each begins ", - ");
@@ -64,8 +71,9 @@ public:
     // "File is not the correct format" before writing anything.
     IssueImportCheck Check(const QString& path);
 
-    // Writes the batches and lines of IKEEPERS.TXT in one transaction and
-    // then removes IKEEPERS.TXT and the import file. Returns the numbers of
+    // Writes the batches and lines the check accepted (those of
+    // IKEEPERS.TXT) in one transaction and then removes IKEEPERS.TXT and the
+    // import file. Returns the numbers of
     // the batches it created (also added to CreatedBatches). Throws what
     // failed; nothing is then written and both files stay.
     QList<int> Write(const QString& path, const IssueImportCheck& checked);
