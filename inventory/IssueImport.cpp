@@ -1,5 +1,6 @@
 #include "inventory/IssueImport.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QStringBuilder>
 #include <QTemporaryFile>
 #include <QTextStream>
 
@@ -64,6 +66,18 @@ namespace {
 
     bool issueNumberText(const QString& text, double* value = nullptr)
     {
+        // Quantities and factors are mostly a few digits: those are read
+        // here, exactly as the general reading gives them (a whole number of
+        // up to 15 digits is a double exactly), at a tenth of its cost.
+        if (!text.isEmpty() && text.size() <= 15
+            && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            qint64 whole = 0;
+            for (const QChar c : text)
+                whole = whole * 10 + (c.unicode() - u'0');
+            if (value != nullptr)
+                *value = double(whole);
+            return true;
+        }
         bool ok = false;
         const double read = text.toDouble(&ok);
         if (ok && value != nullptr)
@@ -199,8 +213,10 @@ bool IssueImportLookups::HasItem(const QString& item)
     return items_->Holds(item);
 }
 
-QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
+QString IssueLineRejects(
+    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineNumbers* numbers)
 {
+    IssueLineNumbers read;
     QString reasons;
     const CsvFieldSpans fields(line);
     const QString location = issueImportField(fields, 2).left(10);
@@ -209,11 +225,15 @@ QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLo
     const QString item = issueImportField(fields, 3).left(20);
     if (item.isEmpty() || !lookups.HasItem(item))
         reasons += QStringLiteral(", - Item code does not exist ");
-    if (!issueNumberText(issueImportField(fields, 4)))
+    if (!issueNumberText(issueImportField(fields, 4), &read.quantity))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
     const QString factor = issueImportField(fields, 7);
-    if (!factor.isEmpty() && !issueNumberText(factor))
+    if (double given = 0; !factor.isEmpty() && !issueNumberText(factor, &given))
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
+    else if (given != 0)
+        read.factor = given;
+    if (numbers != nullptr)
+        *numbers = read;
     const QString equipment = FormatEquipment(issueImportField(fields, 8));
     if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
         reasons += QStringLiteral(", - Equipment Code does not exist ");
@@ -276,14 +296,16 @@ IssueImportCheck IssueImport::Check(const QString& path)
     for (const QString& line : kept) {
         Progress(done++, int(kept.size()));
         QString reasons;
+        IssueLineNumbers numbers;
         if (issueRecordType(line) == QLatin1String("I")) {
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
         } else {
-            reasons = IssueLineRejects(line, dateFormat_, lookups);
+            reasons = IssueLineRejects(line, dateFormat_, lookups, &numbers);
         }
         if (reasons.isEmpty() && headerAccepted) {
             checked.keepers << line;
+            checked.keptNumbers << numbers;
             ++checked.accepted;
         } else {
             checked.rejects << line + reasons;
@@ -326,7 +348,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         TransactionGuard transaction(database);
         int batch = 0;
         int done = 0;
-        for (const QString& line : keepers) {
+        for (qsizetype kept = 0; kept < keepers.size(); ++kept) {
+            const QString& line = keepers.at(kept);
             Progress(done++, int(keepers.size()));
             if (issueRecordType(line) == QLatin1String("I")) {
                 const CsvFieldSpans fields(line);
@@ -352,14 +375,11 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             // rest is set again from the record below.
             const double unitCost = pricing.UnitCostOf(item, location);
             setImportedIssue(lines, "unitcost", unitCost);
-            double quantity = 0;
-            issueNumberText(issueImportField(fields, 4), &quantity);
+            // The numbers as the check read them: each is converted once.
+            const auto [quantity, factor] = checked.keptNumbers.at(kept);
             setImportedIssue(lines, "quantity", quantity);
             setImportedIssue(lines, "uom", fields(5));
             setImportedIssue(lines, "description", fields(6).left(30));
-            double factor = 1;
-            if (double given = 0; issueNumberText(issueImportField(fields, 7), &given) && given != 0)
-                factor = given;
             setImportedIssue(lines, "conversionfactor", factor);
             const QString equipment = FormatEquipment(issueImportField(fields, 8));
             const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
@@ -381,15 +401,22 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
             setImportedIssue(lines, "requisitionno", issueImportField(fields, 14).left(10));
             // Lines of one charge share their account: the ledger is asked once a run.
-            const QStringList charge { toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
-                toJob ? category : QString(), toEquipment ? equipment : QString(),
-                toEquipment ? equipCostCode : QString(), item, location };
-            const QString chargeKey = charge.join(QChar(0x1f));
+            const QString none;
+            const QString& chargedJob = toJob ? job : none;
+            const QString& chargedExtra = toJob ? extra : none;
+            const QString& chargedCostCode = toJob ? costCode : none;
+            const QString& chargedCategory = toJob ? category : none;
+            const QString& chargedEquipment = toEquipment ? equipment : none;
+            const QString& chargedEquipCostCode = toEquipment ? equipCostCode : none;
+            constexpr QChar apart(0x1f);
+            const QString chargeKey = chargedJob % apart % chargedExtra % apart % chargedCostCode % apart
+                % chargedCategory % apart % chargedEquipment % apart % chargedEquipCostCode % apart % item % apart
+                % location;
             auto debit = debitAccounts.constFind(chargeKey);
             if (debit == debitAccounts.constEnd())
                 debit = debitAccounts.insert(chargeKey,
-                    DefaultGLAccount(charge[0], charge[1], charge[2], charge[3], charge[4], charge[5], item, location,
-                        QString()));
+                    DefaultGLAccount(chargedJob, chargedExtra, chargedCostCode, chargedCategory, chargedEquipment,
+                        chargedEquipCostCode, item, location, QString()));
             setImportedIssue(lines, "debitac", *debit);
             setImportedIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
             if (TaxInUse) {

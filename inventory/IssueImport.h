@@ -22,6 +22,13 @@ class TQZDM;
 
 namespace inventory {
 
+// An issue line's numbers as its check read them: the quantity, and the
+// conversion factor (1 when blank or 0).
+struct IssueLineNumbers {
+    double quantity = 0;
+    double factor = 1;
+};
+
 struct IssueImportCheck {
     QString folder;
     QString rejectFile;
@@ -29,6 +36,7 @@ struct IssueImportCheck {
     int rejected = 0;
     int skipped = 0;
     QStringList keepers;
+    QList<IssueLineNumbers> keptNumbers; // of each kept line (a header's as blank)
     QStringList rejects;
 };
 
@@ -57,7 +65,9 @@ private:
 // empty when it passes. dateFormat is the run's date format (its separator
 // may switch for the rest of the run).
 QString IssueHeaderRejects(const QString& line, QString& dateFormat);
-QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups);
+// numbers, when given, receives the line's numbers as read.
+QString IssueLineRejects(
+    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineNumbers* numbers = nullptr);
 
 class IssueImport final {
 public:

@@ -138,6 +138,36 @@ TEST_F(IssueImportTest, AFileBecomesBatchesWithTheirCountAndValue)
     EXPECT_EQ(rowsWhere("icissue", "requisitionno", QStringLiteral("R-LONG")).size(), 1u);
 }
 
+// The check reads a line's numbers once for the write: whole numbers by
+// digits, others by the general reading, with the same results.
+TEST_F(IssueImportTest, ALinesNumbersAreReadOnceAsNumbersAreRead)
+{
+    const struct {
+        const char* quantity;
+        const char* factor;
+        double expectedQuantity;
+        double expectedFactor;
+    } cases[] = {
+        { "4", "", 4, 1 },
+        { "007", "0", 7, 1 },
+        { "123456789012345", "12", 123456789012345.0, 12 },
+        { "1234567890123456", "2.5", 1234567890123456.0, 2.5 },
+        { "-3", "1e2", -3, 100 },
+        { "0.1", "+2", 0.1, 2 },
+    };
+    inventory::IssueImportLookups lookups;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        QString format = FormatSettings::ShortDateFormat();
+        inventory::IssueLineNumbers numbers;
+        const QString line = QStringLiteral("IL,MAIN,CEMENT-94,%1,BAG,,%2,,,,,,,,")
+                                 .arg(QLatin1String(c.quantity), QLatin1String(c.factor));
+        EXPECT_EQ(inventory::IssueLineRejects(line, format, lookups, &numbers), QString());
+        EXPECT_EQ(numbers.quantity, c.expectedQuantity);
+        EXPECT_EQ(numbers.factor, c.expectedFactor);
+    }
+}
+
 // The import prices its lines without the entry's field steps whose results
 // it sets again: each line must still hold what those steps give.
 TEST_F(IssueImportTest, ImportedLinesArePricedAsTheLineRulesPriceThem)
