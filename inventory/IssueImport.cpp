@@ -418,7 +418,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                     DefaultGLAccount(chargedJob, chargedExtra, chargedCostCode, chargedCategory, chargedEquipment,
                         chargedEquipCostCode, item, location, QString()));
             setImportedIssue(lines, "debitac", *debit);
-            setImportedIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
+            // The credit account, the item's stock account at the location, is
+            // set by the account rules below: a new line's is blank.
             if (TaxInUse) {
                 openIfClosed(QZDM->Items);
                 QZDM->Items.Locate(QStringLiteral("itemcode"), item);
