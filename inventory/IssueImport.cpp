@@ -4,12 +4,15 @@
 #include <map>
 #include <utility>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QStringBuilder>
-#include <QTemporaryFile>
 #include <QTextStream>
 
 #include "data/FolderSettings.h"
@@ -100,12 +103,51 @@ namespace {
             throw Exception(issueFileError(path, file));
     }
 
-    // How a side file is replaced. Every one is replaced whole, so a killed
-    // run never leaves half a file under its name. The skipped and rejected
-    // lines exist nowhere else once the import file is gone, so a list with
-    // lines is on disk before the check goes on; the accepted lines are also
-    // in the import file until the batches holding them are stored, so their
-    // file need not wait for the disk. An empty list has nothing to lose.
+    // A file saved whole and on disk before this returns.
+    void saveIssueFile(const QString& path, const QStringList& lines)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            throw Exception(issueFileError(path, file));
+        writeIssueLines(file, path, lines);
+        if (!file.commit())
+            throw Exception(issueFileError(path, file));
+    }
+
+    // A file written unnamed in its folder and then given its name in one
+    // step, without waiting for the disk: a kill leaves the old file or none,
+    // never half of the new one. Where the folder cannot hold an unnamed
+    // file, it is saved as above.
+    void replaceIssueFile(const QString& path, const QStringList& lines)
+    {
+#ifdef O_TMPFILE
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        const int handle = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (handle >= 0) {
+            const auto closeHandle = qScopeGuard([handle] { ::close(handle); });
+            QFile file;
+            if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                throw Exception(issueFileError(path, file));
+            writeIssueLines(file, path, lines);
+            file.close();
+            if (file.error() != QFileDevice::NoError)
+                throw Exception(issueFileError(path, file));
+            const QByteArray target = QFile::encodeName(path);
+            const QByteArray unnamed = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(handle);
+            ::unlink(target.constData());
+            if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+                return;
+        }
+#endif
+        saveIssueFile(path, lines);
+    }
+
+    // How a side file is written. The skipped and rejected lines exist
+    // nowhere else once the import file is gone, so a list with lines is on
+    // disk before the check goes on; the accepted lines are also in the
+    // import file until the batches holding them are stored, so their file
+    // need not wait for the disk, but is never left half written. An empty
+    // list has nothing to lose, nor a half to leave.
     enum class IssueFileSafety { OnDisk, Replaced };
 
     void writeIssueFile(const QString& path, const QStringList& lines, IssueFileSafety safety)
@@ -116,25 +158,10 @@ namespace {
                 throw Exception(issueFileError(path, file));
             return;
         }
-        if (safety == IssueFileSafety::OnDisk) {
-            QSaveFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-                throw Exception(issueFileError(path, file));
-            writeIssueLines(file, path, lines);
-            if (!file.commit())
-                throw Exception(issueFileError(path, file));
-            return;
-        }
-        const QFileInfo target(path);
-        QTemporaryFile file(target.absoluteDir().filePath(target.fileName() + QStringLiteral(".XXXXXX")));
-        if (!file.open())
-            throw Exception(issueFileError(path, file));
-        writeIssueLines(file, path, lines);
-        // The written file takes the name in one step; a kill before leaves the old one or none.
-        QFile::remove(path);
-        if (!file.rename(path))
-            throw Exception(issueFileError(path, file));
-        file.setAutoRemove(false);
+        if (safety == IssueFileSafety::OnDisk)
+            saveIssueFile(path, lines);
+        else
+            replaceIssueFile(path, lines);
     }
 
     QStringList readIssueFile(const QString& path)

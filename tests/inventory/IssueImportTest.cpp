@@ -229,6 +229,9 @@ TEST_F(IssueImportTest, SideFilesAreReplacedWholeAndTheWriteTakesTheCheckedLines
     EXPECT_EQ(read(QStringLiteral("IREJECTS.TXT")), QString());
     EXPECT_EQ(read(QStringLiteral("IKEEPERS.TXT")),
         QStringLiteral("I,Checked,,\nIL,MAIN,CEMENT-94,1,BAG,,,,,,,,,CHECKED,\n"));
+    // Open to whom the folder's other new files are.
+    EXPECT_EQ(QFileInfo(QDir(folder).filePath(QStringLiteral("IKEEPERS.TXT"))).permissions(),
+        QFileInfo(QDir(folder).filePath(QStringLiteral("IREJECTS.TXT"))).permissions());
     EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
         QStringList({ QStringLiteral("IKEEPERS.TXT"), QStringLiteral("IREJECTS.TXT"), QStringLiteral("SKIPISSU.TXT"),
             QStringLiteral("checked.txt") }));
