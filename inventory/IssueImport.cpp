@@ -241,16 +241,16 @@ bool IssueImportLookups::HasItem(const QString& item)
 }
 
 QString IssueLineRejects(
-    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineNumbers* numbers)
+    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values)
 {
-    IssueLineNumbers read;
+    IssueLineValues read;
     QString reasons;
     const CsvFieldSpans fields(line);
-    const QString location = issueImportField(fields, 2).left(10);
-    if (location.isEmpty() || !lookups.HasLocation(location))
+    read.location = issueImportField(fields, 2).left(10);
+    if (read.location.isEmpty() || !lookups.HasLocation(read.location))
         reasons += QStringLiteral(", - Location does not exist ");
-    const QString item = issueImportField(fields, 3).left(20);
-    if (item.isEmpty() || !lookups.HasItem(item))
+    read.item = issueImportField(fields, 3).left(20);
+    if (read.item.isEmpty() || !lookups.HasItem(read.item))
         reasons += QStringLiteral(", - Item code does not exist ");
     if (!issueNumberText(issueImportField(fields, 4), &read.quantity))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
@@ -259,20 +259,20 @@ QString IssueLineRejects(
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
     else if (given != 0)
         read.factor = given;
-    if (numbers != nullptr)
-        *numbers = read;
-    const QString equipment = FormatEquipment(issueImportField(fields, 8));
+    const QString& equipment = read.equipment = FormatEquipment(issueImportField(fields, 8));
     if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
         reasons += QStringLiteral(", - Equipment Code does not exist ");
-    const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
+    const QString& equipCostCode = read.equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
     if (!IsBlank(equipment) && !IsBlank(equipCostCode)
         && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, QString())))
         reasons += QStringLiteral(", - Equipment CostCode does not exist ");
-    const QString job = FormatJob(issueImportField(fields, 10));
+    // Extra, cost code and category are checked with a job; the write's tax
+    // group takes them without one too.
+    const QString& job = read.job = FormatJob(issueImportField(fields, 10));
+    const QString& extra = read.extra = FormatExtra(issueImportField(fields, 11));
+    const QString& costCode = read.costCode = FormatCostCode(issueImportField(fields, 12));
+    const QString& category = read.category = FormatCategory(issueImportField(fields, 13));
     if (!IsBlank(job)) {
-        const QString extra = FormatExtra(issueImportField(fields, 11));
-        const QString costCode = FormatCostCode(issueImportField(fields, 12));
-        const QString category = FormatCategory(issueImportField(fields, 13));
         if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1)
             reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
         if (!IsBlank(extra) && (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) != 1))
@@ -286,9 +286,17 @@ QString IssueLineRejects(
             || (!IsBlank(category) && (KQJCDM == nullptr || !LineHostCodeExists(QStringLiteral("category"), category, job))))
             reasons += QStringLiteral(", - Category not valid");
     }
-    const QString issueDate = issueImportField(fields, 15);
-    if (!issueDate.isEmpty() && !issueImportDate(issueDate, dateFormat).isValid())
-        reasons += QStringLiteral(", - Issue date is not a valid date");
+    if (const QString issueDate = issueImportField(fields, 15); !issueDate.isEmpty()) {
+        read.issueDate = issueImportDate(issueDate, dateFormat);
+        if (!read.issueDate.isValid())
+            reasons += QStringLiteral(", - Issue date is not a valid date");
+    }
+    if (values != nullptr) {
+        read.uom = fields(5);
+        read.description = fields(6).left(30);
+        read.requisition = issueImportField(fields, 14).left(10);
+        *values = std::move(read);
+    }
     return reasons;
 }
 
@@ -323,16 +331,16 @@ IssueImportCheck IssueImport::Check(const QString& path)
     for (const QString& line : kept) {
         Progress(done++, int(kept.size()));
         QString reasons;
-        IssueLineNumbers numbers;
+        IssueLineValues values;
         if (issueRecordType(line) == QLatin1String("I")) {
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
         } else {
-            reasons = IssueLineRejects(line, dateFormat_, lookups, &numbers);
+            reasons = IssueLineRejects(line, dateFormat_, lookups, &values);
         }
         if (reasons.isEmpty() && headerAccepted) {
             checked.keepers << line;
-            checked.keptNumbers << numbers;
+            checked.keptValues << values;
             ++checked.accepted;
         } else {
             checked.rejects << line + reasons;
@@ -390,11 +398,15 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
             if (batch == 0)
                 continue;
-            const CsvFieldSpans fields(line);
+            // The line's fields as the check read them: each line is read and
+            // each number converted once.
+            const IssueLineValues& values = checked.keptValues.at(kept);
+            const QString& item = values.item;
+            const QString& location = values.location;
+            const double quantity = values.quantity;
+            const double factor = values.factor;
             lines.Append();
             setImportedIssue(lines, "batch", batch);
-            const QString item = issueImportField(fields, 3).left(20);
-            const QString location = issueImportField(fields, 2).left(10);
             setImportedIssue(lines, "location", location);
             setImportedIssue(lines, "itemcode", item);
             // Of what choosing the item sets (description, unit, factor, credit
@@ -402,18 +414,16 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             // rest is set again from the record below.
             const double unitCost = pricing.UnitCostOf(item, location);
             setImportedIssue(lines, "unitcost", unitCost);
-            // The numbers as the check read them: each is converted once.
-            const auto [quantity, factor] = checked.keptNumbers.at(kept);
             setImportedIssue(lines, "quantity", quantity);
-            setImportedIssue(lines, "uom", fields(5));
-            setImportedIssue(lines, "description", fields(6).left(30));
+            setImportedIssue(lines, "uom", values.uom);
+            setImportedIssue(lines, "description", values.description);
             setImportedIssue(lines, "conversionfactor", factor);
-            const QString equipment = FormatEquipment(issueImportField(fields, 8));
-            const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
-            const QString job = FormatJob(issueImportField(fields, 10));
-            const QString extra = FormatExtra(issueImportField(fields, 11));
-            const QString costCode = FormatCostCode(issueImportField(fields, 12));
-            const QString category = FormatCategory(issueImportField(fields, 13));
+            const QString& equipment = values.equipment;
+            const QString& equipCostCode = values.equipCostCode;
+            const QString& job = values.job;
+            const QString& extra = values.extra;
+            const QString& costCode = values.costCode;
+            const QString& category = values.category;
             const bool toEquipment = EQPresent && !IsBlank(equipment) && IsBlank(job);
             if (toEquipment) {
                 setImportedIssue(lines, "equipment", equipment);
@@ -426,7 +436,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 setImportedIssue(lines, "costcode", costCode);
                 setImportedIssue(lines, "category", category);
             }
-            setImportedIssue(lines, "requisitionno", issueImportField(fields, 14).left(10));
+            setImportedIssue(lines, "requisitionno", values.requisition);
             // Lines of one charge share their account: the ledger is asked once a run.
             const QString none;
             const QString& chargedJob = toJob ? job : none;
@@ -453,8 +463,7 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 setImportedIssue(lines, "taxgroup",
                     DefaultTaxGroup(job, extra, costCode, category, item, QString(), QString(), QString()));
             }
-            const QDate issueDate = issueImportDate(issueImportField(fields, 15), dateFormat_);
-            setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
+            setImportedIssue(lines, "issuedate", values.issueDate.isValid() ? values.issueDate : today);
             // The values' recalculation on a new line (no mark-up): of it the
             // record keeps the extended cost, written when not 0; the import's
             // issue value is the unit cost's, unrounded.

@@ -15,6 +15,7 @@
 #include <memory>
 
 #include <QList>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -22,11 +23,16 @@ class TQZDM;
 
 namespace inventory {
 
-// An issue line's numbers as its check read them: the quantity, and the
-// conversion factor (1 when blank or 0).
-struct IssueLineNumbers {
+// An issue line's fields as its check read them, for the write: texts
+// trimmed and formatted as stored (location, item and requisition cut to
+// their width; unit and description as given), the numbers (the
+// conversion factor 1 when blank or 0), the issue date (invalid when blank
+// or not a date).
+struct IssueLineValues {
+    QString location, item, uom, description, equipment, equipCostCode, job, extra, costCode, category, requisition;
     double quantity = 0;
     double factor = 1;
+    QDate issueDate;
 };
 
 struct IssueImportCheck {
@@ -36,7 +42,7 @@ struct IssueImportCheck {
     int rejected = 0;
     int skipped = 0;
     QStringList keepers;
-    QList<IssueLineNumbers> keptNumbers; // of each kept line (a header's as blank)
+    QList<IssueLineValues> keptValues; // of each kept line (a header's blank)
     QStringList rejects;
 };
 
@@ -65,9 +71,9 @@ private:
 // empty when it passes. dateFormat is the run's date format (its separator
 // may switch for the rest of the run).
 QString IssueHeaderRejects(const QString& line, QString& dateFormat);
-// numbers, when given, receives the line's numbers as read.
+// values, when given, receives the line's fields as read.
 QString IssueLineRejects(
-    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineNumbers* numbers = nullptr);
+    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values = nullptr);
 
 class IssueImport final {
 public:

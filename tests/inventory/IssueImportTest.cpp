@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "inventory/forms/UImportIssues.h"
@@ -132,6 +133,25 @@ TEST_F(IssueImportTest, AFileBecomesBatchesWithTheirCountAndValue)
         EXPECT_FALSE(line.value(QStringLiteral("creditac")).toString().trimmed().isEmpty());
     }
     EXPECT_NEAR(first.value(QStringLiteral("batchvalue")).toDouble(), value, 1e-4);
+    // Each field as the record gives it.
+    const auto text = [](const QVariantMap& line, const char* field) {
+        return line.value(QLatin1String(field)).toString().trimmed();
+    };
+    const QVariantMap& cement = text(lines.at(0), "itemcode") == QLatin1String("CEMENT-94") ? lines.at(0) : lines.at(1);
+    const QVariantMap& studs = &cement == &lines.at(0) ? lines.at(1) : lines.at(0);
+    EXPECT_EQ(text(cement, "job"), FormatJob(QStringLiteral("24-1002")).trimmed());
+    EXPECT_EQ(text(cement, "costcode"), FormatCostCode(QStringLiteral("03-30-100")).trimmed());
+    EXPECT_EQ(text(cement, "category"), FormatCategory(QStringLiteral("MAT")).trimmed());
+    EXPECT_EQ(text(cement, "uom"), QStringLiteral("BAG"));
+    EXPECT_EQ(text(cement, "description"), QStringLiteral("Cement"));
+    EXPECT_EQ(text(cement, "requisitionno"), QStringLiteral("R1"));
+    EXPECT_EQ(cement.value(QStringLiteral("issuedate")).toDate(), QDate(2026, 12, 3));
+    EXPECT_EQ(cement.value(QStringLiteral("quantity")).toDouble(), 10);
+    EXPECT_EQ(text(studs, "equipment"), FormatEquipment(QStringLiteral("TRK-001")).trimmed());
+    EXPECT_EQ(text(studs, "equipcostcode"), FormatEquipCostCode(QStringLiteral("02-10")).trimmed());
+    EXPECT_EQ(text(studs, "job"), QString());
+    EXPECT_EQ(studs.value(QStringLiteral("issuedate")).toDate(), QDate::currentDate());
+    EXPECT_EQ(studs.value(QStringLiteral("conversionfactor")).toDouble(), 1);
     // The batch before the last gets its count too.
     const QVariantMap second = rowsWhere("icissuesbtch", "batchno", batches.at(1)).at(0);
     EXPECT_EQ(second.value(QStringLiteral("noofentries")).toInt(), 1);
@@ -159,12 +179,12 @@ TEST_F(IssueImportTest, ALinesNumbersAreReadOnceAsNumbersAreRead)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.quantity);
         QString format = FormatSettings::ShortDateFormat();
-        inventory::IssueLineNumbers numbers;
+        inventory::IssueLineValues values;
         const QString line = QStringLiteral("IL,MAIN,CEMENT-94,%1,BAG,,%2,,,,,,,,")
                                  .arg(QLatin1String(c.quantity), QLatin1String(c.factor));
-        EXPECT_EQ(inventory::IssueLineRejects(line, format, lookups, &numbers), QString());
-        EXPECT_EQ(numbers.quantity, c.expectedQuantity);
-        EXPECT_EQ(numbers.factor, c.expectedFactor);
+        EXPECT_EQ(inventory::IssueLineRejects(line, format, lookups, &values), QString());
+        EXPECT_EQ(values.quantity, c.expectedQuantity);
+        EXPECT_EQ(values.factor, c.expectedFactor);
     }
 }
 
