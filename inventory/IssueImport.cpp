@@ -17,15 +17,14 @@
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
-#include "data/Money.h"
 #include "data/LockHandler.h"
+#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
-#include "inventory/CostLayers.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "orders/LineHostCodes.h"
@@ -67,7 +66,8 @@ namespace {
         return reading.date;
     }
 
-    bool issueNumberText(const QString& text, double* value = nullptr)
+    // Whether text is a number; value takes it when it is.
+    bool issueNumberText(const QString& text, double& value)
     {
         // Quantities and factors are mostly a few digits: those are read
         // here, exactly as the general reading gives them (a whole number of
@@ -77,14 +77,13 @@ namespace {
             qint64 whole = 0;
             for (const QChar c : text)
                 whole = whole * 10 + (c.unicode() - u'0');
-            if (value != nullptr)
-                *value = double(whole);
+            value = double(whole);
             return true;
         }
         bool ok = false;
         const double read = text.toDouble(&ok);
-        if (ok && value != nullptr)
-            *value = read;
+        if (ok)
+            value = read;
         return ok;
     }
 
@@ -252,10 +251,10 @@ QString IssueLineRejects(
     read.item = issueImportField(fields, 3).left(20);
     if (read.item.isEmpty() || !lookups.HasItem(read.item))
         reasons += QStringLiteral(", - Item code does not exist ");
-    if (!issueNumberText(issueImportField(fields, 4), &read.quantity))
+    if (!issueNumberText(issueImportField(fields, 4), read.quantity))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
     const QString factor = issueImportField(fields, 7);
-    if (double given = 0; !factor.isEmpty() && !issueNumberText(factor, &given))
+    if (double given = 0; !factor.isEmpty() && !issueNumberText(factor, given))
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
     else if (given != 0)
         read.factor = given;

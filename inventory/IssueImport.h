@@ -14,8 +14,8 @@
 #include <functional>
 #include <memory>
 
-#include <QList>
 #include <QDate>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -89,9 +89,9 @@ public:
 
     // Writes the batches and lines the check accepted (those of
     // IKEEPERS.TXT) in one transaction and then removes IKEEPERS.TXT and the
-    // import file. Returns the numbers of
-    // the batches it created (also added to CreatedBatches). Throws what
-    // failed; nothing is then written and both files stay.
+    // import file. Returns the numbers of the batches it created (also added
+    // to CreatedBatches). Throws what failed; nothing is then written and
+    // both files stay.
     QList<int> Write(const QString& path, const IssueImportCheck& checked);
 
     // The batches created by the imports of this run, for the audit list.
