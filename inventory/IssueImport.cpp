@@ -1,24 +1,30 @@
 #include "inventory/IssueImport.h"
 
+#include <algorithm>
 #include <map>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QScopeGuard>
+#include <QStringBuilder>
 #include <QTextStream>
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
 #include "data/LockHandler.h"
+#include "data/Money.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
-#include "inventory/CostLayers.h"
 #include "inventory/StockBatches.h"
 #include "inventory/StockIssueLines.h"
 #include "orders/LineHostCodes.h"
@@ -60,37 +66,101 @@ namespace {
         return reading.date;
     }
 
-    bool issueNumberText(const QString& text, double* value = nullptr)
+    // Whether text is a number; value takes it when it is.
+    bool issueNumberText(const QString& text, double& value)
     {
+        // Quantities and factors are mostly a few digits: those are read
+        // here, exactly as the general reading gives them (a whole number of
+        // up to 15 digits is a double exactly), at a tenth of its cost.
+        if (!text.isEmpty() && text.size() <= 15
+            && std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c >= u'0' && c <= u'9'; })) {
+            qint64 whole = 0;
+            for (const QChar c : text)
+                whole = whole * 10 + (c.unicode() - u'0');
+            value = double(whole);
+            return true;
+        }
         bool ok = false;
         const double read = text.toDouble(&ok);
-        if (ok && value != nullptr)
-            *value = read;
+        if (ok)
+            value = read;
         return ok;
     }
 
-    // Whether file holds a record of key (on index) that passes test.
-    bool issueFileHolds(const char* file, const char* index, const QVariantList& key,
-        const std::function<bool(const TtbTable&)>& test = {})
+    QString issueFileError(const QString& path, const QFileDevice& file)
     {
-        TtbTable table(&QZDM->KQDATA);
-        table.SetTableName(QLatin1String(file));
-        table.SetIndexFieldNames(QLatin1String(index));
-        table.Open();
-        return table.FindKey(key) && (!test || test(table));
+        return QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString();
     }
 
-    void writeIssueFile(const QString& path, const QStringList& lines)
+    void writeIssueLines(QFileDevice& file, const QString& path, const QStringList& lines)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
         QTextStream out(&file);
         for (const QString& line : lines)
             out << line << '\n';
         out.flush();
+        if (out.status() != QTextStream::Ok)
+            throw Exception(issueFileError(path, file));
+    }
+
+    // A file saved whole and on disk before this returns.
+    void saveIssueFile(const QString& path, const QStringList& lines)
+    {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+            throw Exception(issueFileError(path, file));
+        writeIssueLines(file, path, lines);
         if (!file.commit())
-            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + file.errorString());
+            throw Exception(issueFileError(path, file));
+    }
+
+    // A file written unnamed in its folder and then given its name in one
+    // step, without waiting for the disk: a kill leaves the old file or none,
+    // never half of the new one. Where the folder cannot hold an unnamed
+    // file, it is saved as above.
+    void replaceIssueFile(const QString& path, const QStringList& lines)
+    {
+#ifdef O_TMPFILE
+        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+        const int handle = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        if (handle >= 0) {
+            const auto closeHandle = qScopeGuard([handle] { ::close(handle); });
+            QFile file;
+            if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
+                throw Exception(issueFileError(path, file));
+            writeIssueLines(file, path, lines);
+            file.close();
+            if (file.error() != QFileDevice::NoError)
+                throw Exception(issueFileError(path, file));
+            const QByteArray target = QFile::encodeName(path);
+            const QByteArray unnamed = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(handle);
+            ::unlink(target.constData());
+            if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
+                return;
+        }
+#endif
+        saveIssueFile(path, lines);
+    }
+
+    // How a side file is written. The skipped and rejected lines exist
+    // nowhere else once the import file is gone, so a list with lines is on
+    // disk before the check goes on; the accepted lines are also in the
+    // import file until the batches holding them are stored, so their file
+    // need not wait for the disk, but is never left half written. An empty
+    // list has nothing to lose, nor a half to leave.
+    enum class IssueFileSafety { OnDisk, Replaced };
+
+    void writeIssueFile(const QString& path, const QStringList& lines, IssueFileSafety safety)
+    {
+        if (lines.isEmpty()) {
+            QFile file(path);
+            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                throw Exception(issueFileError(path, file));
+            return;
+        }
+        if (safety == IssueFileSafety::OnDisk)
+            saveIssueFile(path, lines);
+        else
+            replaceIssueFile(path, lines);
     }
 
     QStringList readIssueFile(const QString& path)
@@ -103,19 +173,6 @@ namespace {
         while (!in.atEnd())
             lines << in.readLine();
         return lines;
-    }
-
-    // Whether the item keeps cost layers (its pending quantity moves with
-    // each line); read once an item a run, as the item master holds still
-    // while the lines are written.
-    bool issueItemLayered(QHash<QString, bool>& known, const QString& item)
-    {
-        const QString key = item.toUpper();
-        if (const auto found = known.constFind(key); found != known.constEnd())
-            return *found;
-        return *known.insert(key, issueFileHolds("itmmastr", "itemcode", { item }, [](const TtbTable& items) {
-            return CostedByLayers(items.FieldByName(QStringLiteral("costingmethod")).AsInteger());
-        }));
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -146,49 +203,75 @@ QString IssueHeaderRejects(const QString& line, QString& dateFormat)
     return reasons;
 }
 
+struct IssueImportLookups::File {
+    File(const char* name, const char* index)
+        : table(&QZDM->KQDATA)
+    {
+        table.SetTableName(QLatin1String(name));
+        table.SetIndexFieldNames(QLatin1String(index));
+        table.Open();
+    }
+    bool Holds(const QString& key)
+    {
+        const QString upper = key.toUpper();
+        if (const auto found = known.constFind(upper); found != known.constEnd())
+            return *found;
+        return *known.insert(upper, table.FindKey({ key }));
+    }
+    TtbTable table;
+    QHash<QString, bool> known;
+};
+
+IssueImportLookups::IssueImportLookups() = default;
+IssueImportLookups::~IssueImportLookups() = default;
+
 bool IssueImportLookups::HasLocation(const QString& location)
 {
-    const QString key = location.toUpper();
-    if (const auto known = locations_.constFind(key); known != locations_.constEnd())
-        return *known;
-    return *locations_.insert(key, issueFileHolds("location", "location", { location }));
+    if (!locations_)
+        locations_ = std::make_unique<File>("location", "location");
+    return locations_->Holds(location);
 }
 
 bool IssueImportLookups::HasItem(const QString& item)
 {
-    const QString key = item.toUpper();
-    if (const auto known = items_.constFind(key); known != items_.constEnd())
-        return *known;
-    return *items_.insert(key, issueFileHolds("itmmastr", "itemcode", { item }));
+    if (!items_)
+        items_ = std::make_unique<File>("itmmastr", "itemcode");
+    return items_->Holds(item);
 }
 
-QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups)
+QString IssueLineRejects(
+    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values)
 {
+    IssueLineValues read;
     QString reasons;
     const CsvFieldSpans fields(line);
-    const QString location = issueImportField(fields, 2).left(10);
-    if (location.isEmpty() || !lookups.HasLocation(location))
+    read.location = issueImportField(fields, 2).left(10);
+    if (read.location.isEmpty() || !lookups.HasLocation(read.location))
         reasons += QStringLiteral(", - Location does not exist ");
-    const QString item = issueImportField(fields, 3).left(20);
-    if (item.isEmpty() || !lookups.HasItem(item))
+    read.item = issueImportField(fields, 3).left(20);
+    if (read.item.isEmpty() || !lookups.HasItem(read.item))
         reasons += QStringLiteral(", - Item code does not exist ");
-    if (!issueNumberText(issueImportField(fields, 4)))
+    if (!issueNumberText(issueImportField(fields, 4), read.quantity))
         reasons += QStringLiteral(", - Quantity is not in numeric format ");
     const QString factor = issueImportField(fields, 7);
-    if (!factor.isEmpty() && !issueNumberText(factor))
+    if (double given = 0; !factor.isEmpty() && !issueNumberText(factor, given))
         reasons += QStringLiteral(", - Conversion Factor is not in numeric format ");
-    const QString equipment = FormatEquipment(issueImportField(fields, 8));
+    else if (given != 0)
+        read.factor = given;
+    const QString& equipment = read.equipment = FormatEquipment(issueImportField(fields, 8));
     if (!IsBlank(equipment) && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipment"), equipment, QString())))
         reasons += QStringLiteral(", - Equipment Code does not exist ");
-    const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
+    const QString& equipCostCode = read.equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
     if (!IsBlank(equipment) && !IsBlank(equipCostCode)
         && (!EQPresent || !LineHostCodeExists(QStringLiteral("equipcostcode"), equipCostCode, QString())))
         reasons += QStringLiteral(", - Equipment CostCode does not exist ");
-    const QString job = FormatJob(issueImportField(fields, 10));
+    // Extra, cost code and category are checked with a job; the write's tax
+    // group takes them without one too.
+    const QString& job = read.job = FormatJob(issueImportField(fields, 10));
+    const QString& extra = read.extra = FormatExtra(issueImportField(fields, 11));
+    const QString& costCode = read.costCode = FormatCostCode(issueImportField(fields, 12));
+    const QString& category = read.category = FormatCategory(issueImportField(fields, 13));
     if (!IsBlank(job)) {
-        const QString extra = FormatExtra(issueImportField(fields, 11));
-        const QString costCode = FormatCostCode(issueImportField(fields, 12));
-        const QString category = FormatCategory(issueImportField(fields, 13));
         if (KQJCDM == nullptr || KQJCDM->JobExists(job) != 1)
             reasons += QStringLiteral(", - Job ") + job.trimmed() + QStringLiteral(" not valid");
         if (!IsBlank(extra) && (KQJCDM == nullptr || KQJCDM->ExtraExists(job, extra) != 1))
@@ -202,9 +285,17 @@ QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLo
             || (!IsBlank(category) && (KQJCDM == nullptr || !LineHostCodeExists(QStringLiteral("category"), category, job))))
             reasons += QStringLiteral(", - Category not valid");
     }
-    const QString issueDate = issueImportField(fields, 15);
-    if (!issueDate.isEmpty() && !issueImportDate(issueDate, dateFormat).isValid())
-        reasons += QStringLiteral(", - Issue date is not a valid date");
+    if (const QString issueDate = issueImportField(fields, 15); !issueDate.isEmpty()) {
+        read.issueDate = issueImportDate(issueDate, dateFormat);
+        if (!read.issueDate.isValid())
+            reasons += QStringLiteral(", - Issue date is not a valid date");
+    }
+    if (values != nullptr) {
+        read.uom = fields(5);
+        read.description = fields(6).left(30);
+        read.requisition = issueImportField(fields, 14).left(10);
+        *values = std::move(read);
+    }
     return reasons;
 }
 
@@ -231,7 +322,7 @@ IssueImportCheck IssueImport::Check(const QString& path)
             skipped << line + QStringLiteral(" Record is not of Issue type");
     }
     checked.skipped = int(skipped.size());
-    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped);
+    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("SKIPISSU.TXT")), skipped, IssueFileSafety::OnDisk);
 
     bool headerAccepted = true;
     int done = 0;
@@ -239,14 +330,16 @@ IssueImportCheck IssueImport::Check(const QString& path)
     for (const QString& line : kept) {
         Progress(done++, int(kept.size()));
         QString reasons;
+        IssueLineValues values;
         if (issueRecordType(line) == QLatin1String("I")) {
             reasons = IssueHeaderRejects(line, dateFormat_);
             headerAccepted = reasons.isEmpty();
         } else {
-            reasons = IssueLineRejects(line, dateFormat_, lookups);
+            reasons = IssueLineRejects(line, dateFormat_, lookups, &values);
         }
         if (reasons.isEmpty() && headerAccepted) {
             checked.keepers << line;
+            checked.keptValues << values;
             ++checked.accepted;
         } else {
             checked.rejects << line + reasons;
@@ -254,15 +347,19 @@ IssueImportCheck IssueImport::Check(const QString& path)
         }
     }
     QFile::remove(checked.rejectFile);
-    writeIssueFile(checked.rejectFile, checked.rejects);
-    writeIssueFile(QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers);
+    writeIssueFile(checked.rejectFile, checked.rejects, IssueFileSafety::OnDisk);
+    writeIssueFile(
+        QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT")), checked.keepers, IssueFileSafety::Replaced);
     return checked;
 }
 
 QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& checked)
 {
     const QString keepersPath = QDir(checked.folder).filePath(QStringLiteral("IKEEPERS.TXT"));
-    const QStringList keepers = readIssueFile(keepersPath);
+    // The lines the check accepted, as it accepted them: IKEEPERS.TXT holds
+    // the same, but a file may be changed while the question is asked, and
+    // no line goes in unchecked.
+    const QStringList& keepers = checked.keepers;
     TtbDatabase& database = module_.KQDATA;
     TtbTable batches(&database), lines(&database);
     batches.SetTableName(QStringLiteral("icissuesbtch"));
@@ -276,7 +373,6 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
     // The lines written leave the items' costs and the locations' stock as they were.
     IssuePricingMemo pricing;
     QHash<QString, QString> debitAccounts;
-    QHash<QString, bool> layeredItems;
     QList<int> created;
     // Each batch's count and value, summed as its lines are stored: the
     // batches are new, so their lines are exactly the ones written here.
@@ -286,7 +382,8 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
         TransactionGuard transaction(database);
         int batch = 0;
         int done = 0;
-        for (const QString& line : keepers) {
+        for (qsizetype kept = 0; kept < keepers.size(); ++kept) {
+            const QString& line = keepers.at(kept);
             Progress(done++, int(keepers.size()));
             if (issueRecordType(line) == QLatin1String("I")) {
                 const CsvFieldSpans fields(line);
@@ -300,29 +397,32 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             }
             if (batch == 0)
                 continue;
-            const CsvFieldSpans fields(line);
+            // The line's fields as the check read them: each line is read and
+            // each number converted once.
+            const IssueLineValues& values = checked.keptValues.at(kept);
+            const QString& item = values.item;
+            const QString& location = values.location;
+            const double quantity = values.quantity;
+            const double factor = values.factor;
             lines.Append();
             setImportedIssue(lines, "batch", batch);
-            const QString item = issueImportField(fields, 3).left(20);
-            const QString location = issueImportField(fields, 2).left(10);
             setImportedIssue(lines, "location", location);
             setImportedIssue(lines, "itemcode", item);
-            IssueItemChosen(lines, &pricing);
-            double quantity = 0;
-            issueNumberText(issueImportField(fields, 4), &quantity);
+            // Of what choosing the item sets (description, unit, factor, credit
+            // account, unit cost) the record keeps only the unit cost: the
+            // rest is set again from the record below.
+            const double unitCost = pricing.UnitCostOf(item, location);
+            setImportedIssue(lines, "unitcost", unitCost);
             setImportedIssue(lines, "quantity", quantity);
-            setImportedIssue(lines, "uom", fields(5));
-            setImportedIssue(lines, "description", fields(6).left(30));
-            double factor = 1;
-            if (double given = 0; issueNumberText(issueImportField(fields, 7), &given) && given != 0)
-                factor = given;
+            setImportedIssue(lines, "uom", values.uom);
+            setImportedIssue(lines, "description", values.description);
             setImportedIssue(lines, "conversionfactor", factor);
-            const QString equipment = FormatEquipment(issueImportField(fields, 8));
-            const QString equipCostCode = FormatEquipCostCode(issueImportField(fields, 9));
-            const QString job = FormatJob(issueImportField(fields, 10));
-            const QString extra = FormatExtra(issueImportField(fields, 11));
-            const QString costCode = FormatCostCode(issueImportField(fields, 12));
-            const QString category = FormatCategory(issueImportField(fields, 13));
+            const QString& equipment = values.equipment;
+            const QString& equipCostCode = values.equipCostCode;
+            const QString& job = values.job;
+            const QString& extra = values.extra;
+            const QString& costCode = values.costCode;
+            const QString& category = values.category;
             const bool toEquipment = EQPresent && !IsBlank(equipment) && IsBlank(job);
             if (toEquipment) {
                 setImportedIssue(lines, "equipment", equipment);
@@ -335,37 +435,49 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
                 setImportedIssue(lines, "costcode", costCode);
                 setImportedIssue(lines, "category", category);
             }
-            setImportedIssue(lines, "requisitionno", issueImportField(fields, 14).left(10));
+            setImportedIssue(lines, "requisitionno", values.requisition);
             // Lines of one charge share their account: the ledger is asked once a run.
-            const QStringList charge { toJob ? job : QString(), toJob ? extra : QString(), toJob ? costCode : QString(),
-                toJob ? category : QString(), toEquipment ? equipment : QString(),
-                toEquipment ? equipCostCode : QString(), item, location };
-            const QString chargeKey = charge.join(QChar(0x1f));
+            const QString none;
+            const QString& chargedJob = toJob ? job : none;
+            const QString& chargedExtra = toJob ? extra : none;
+            const QString& chargedCostCode = toJob ? costCode : none;
+            const QString& chargedCategory = toJob ? category : none;
+            const QString& chargedEquipment = toEquipment ? equipment : none;
+            const QString& chargedEquipCostCode = toEquipment ? equipCostCode : none;
+            constexpr QChar apart(0x1f);
+            const QString chargeKey = chargedJob % apart % chargedExtra % apart % chargedCostCode % apart
+                % chargedCategory % apart % chargedEquipment % apart % chargedEquipCostCode % apart % item % apart
+                % location;
             auto debit = debitAccounts.constFind(chargeKey);
             if (debit == debitAccounts.constEnd())
                 debit = debitAccounts.insert(chargeKey,
-                    DefaultGLAccount(charge[0], charge[1], charge[2], charge[3], charge[4], charge[5], item, location,
-                        QString()));
+                    DefaultGLAccount(chargedJob, chargedExtra, chargedCostCode, chargedCategory, chargedEquipment,
+                        chargedEquipCostCode, item, location, QString()));
             setImportedIssue(lines, "debitac", *debit);
-            setImportedIssue(lines, "creditac", FormatGLAccount(accounts.StockAccountOf(item, location)));
+            // The credit account, the item's stock account at the location, is
+            // set by the account rules below: a new line's is blank.
             if (TaxInUse) {
                 openIfClosed(QZDM->Items);
                 QZDM->Items.Locate(QStringLiteral("itemcode"), item);
                 setImportedIssue(lines, "taxgroup",
                     DefaultTaxGroup(job, extra, costCode, category, item, QString(), QString(), QString()));
             }
-            const QDate issueDate = issueImportDate(issueImportField(fields, 15), dateFormat_);
-            setImportedIssue(lines, "issuedate", issueDate.isValid() ? issueDate : today);
-            RecalcIssueValues(lines, AverageCostForm::BothAboveZero, &pricing);
-            // The import's issue value is the unit cost's, unrounded.
-            setImportedIssue(lines, "issuevalue", quantity * (factor * lines.FieldByName(QStringLiteral("unitcost")).AsFloat()));
+            setImportedIssue(lines, "issuedate", values.issueDate.isValid() ? values.issueDate : today);
+            // The values' recalculation on a new line (no mark-up): of it the
+            // record keeps the extended cost, written when not 0; the import's
+            // issue value is the unit cost's, unrounded.
+            if (const double extendedCost
+                = RoundCurrency(factor * quantity * pricing.CostRateOf(item, location, AverageCostForm::BothAboveZero));
+                extendedCost != 0)
+                setImportedIssue(lines, "extendedcost", extendedCost);
+            const double issueValue = quantity * (factor * unitCost);
+            setImportedIssue(lines, "issuevalue", issueValue);
             SetIssueAccounts(lines, &accounts);
             lines.Post();
             auto& [entries, value] = tallies[batch];
             ++entries;
-            value += lines.FieldByLatin1("issuevalue").AsFloat();
-            if (issueItemLayered(layeredItems, item))
-                AdjustLifoFifoPending(lines, 1);
+            value += issueValue;
+            AdjustLifoFifoPending(lines, 1, &pricing);
         }
         for (const int number : created) {
             if (batches.FindKey({ number })) {

@@ -5,15 +5,16 @@
 // others go to a reject file with their reasons. Beside the import file it
 // writes SKIPISSU.TXT (lines of other types), IREJECTS.TXT (IREJECT1.TXT
 // when the file itself is named IREJECTS.TXT) and IKEEPERS.TXT (the accepted
-// lines, read back for the write).
+// lines).
 //
 // The write is one transaction: every batch of the run gets its count and
 // value in it, and IKEEPERS.TXT and the import file are removed only once
 // it has committed, so a failed write keeps both.
 
 #include <functional>
+#include <memory>
 
-#include <QHash>
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -22,6 +23,18 @@ class TQZDM;
 
 namespace inventory {
 
+// An issue line's fields as its check read them, for the write: texts
+// trimmed and formatted as stored (location, item and requisition cut to
+// their width; unit and description as given), the numbers (the
+// conversion factor 1 when blank or 0), the issue date (invalid when blank
+// or not a date).
+struct IssueLineValues {
+    QString location, item, uom, description, equipment, equipCostCode, job, extra, costCode, category, requisition;
+    double quantity = 0;
+    double factor = 1;
+    QDate issueDate;
+};
+
 struct IssueImportCheck {
     QString folder;
     QString rejectFile;
@@ -29,6 +42,7 @@ struct IssueImportCheck {
     int rejected = 0;
     int skipped = 0;
     QStringList keepers;
+    QList<IssueLineValues> keptValues; // of each kept line (a header's blank)
     QStringList rejects;
 };
 
@@ -36,21 +50,30 @@ struct IssueImportCheck {
 // file is itself named IREJECTS.TXT (any case), else IREJECTS.TXT.
 QString IssueRejectFileName(const QString& importFile);
 
-// Which locations and items exist, each asked of the files once per run.
+// Which locations and items exist, each asked of the files once per run,
+// each file opened once a run at its first question.
 class IssueImportLookups final {
 public:
+    IssueImportLookups();
+    ~IssueImportLookups();
+    IssueImportLookups(const IssueImportLookups&) = delete;
+    IssueImportLookups& operator=(const IssueImportLookups&) = delete;
+
     bool HasLocation(const QString& location);
     bool HasItem(const QString& item);
 
 private:
-    QHash<QString, bool> locations_, items_;
+    struct File;
+    std::unique_ptr<File> locations_, items_;
 };
 
 // The reasons an I or IL record is refused, in order (each begins ", - ");
 // empty when it passes. dateFormat is the run's date format (its separator
 // may switch for the rest of the run).
 QString IssueHeaderRejects(const QString& line, QString& dateFormat);
-QString IssueLineRejects(const QString& line, QString& dateFormat, IssueImportLookups& lookups);
+// values, when given, receives the line's fields as read.
+QString IssueLineRejects(
+    const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values = nullptr);
 
 class IssueImport final {
 public:
@@ -64,10 +87,11 @@ public:
     // "File is not the correct format" before writing anything.
     IssueImportCheck Check(const QString& path);
 
-    // Writes the batches and lines of IKEEPERS.TXT in one transaction and
-    // then removes IKEEPERS.TXT and the import file. Returns the numbers of
-    // the batches it created (also added to CreatedBatches). Throws what
-    // failed; nothing is then written and both files stay.
+    // Writes the batches and lines the check accepted (those of
+    // IKEEPERS.TXT) in one transaction and then removes IKEEPERS.TXT and the
+    // import file. Returns the numbers of the batches it created (also added
+    // to CreatedBatches). Throws what failed; nothing is then written and
+    // both files stay.
     QList<int> Write(const QString& path, const IssueImportCheck& checked);
 
     // The batches created by the imports of this run, for the audit list.

@@ -108,6 +108,23 @@ const IssuePricingMemo::Location& IssuePricingMemo::LocationOf(const QString& it
     return *locations_.insert(key, figures);
 }
 
+double IssuePricingMemo::UnitCostOf(const QString& item, const QString& location)
+{
+    const double average = averageCostOf(LocationOf(item, location), AverageCostForm::BothAboveZero);
+    const Item& facts = ItemOf(item);
+    return facts.found ? unitCostByMethod(facts.method, facts.standardCost, facts.lastCost, average) : 0;
+}
+
+double IssuePricingMemo::CostRateOf(const QString& item, const QString& location, AverageCostForm form)
+{
+    if (const double average = averageCostOf(LocationOf(item, location), form); average != 0)
+        return average;
+    const Item& facts = ItemOf(item);
+    if (!facts.found)
+        return 0;
+    return facts.method == standardCostMethod ? facts.standardCost : facts.lastCost;
+}
+
 double LocationAverageCost(const QString& item, const QString& location, AverageCostForm form)
 {
     IssuePricingMemo once;
@@ -131,13 +148,11 @@ void IssueItemChosen(TDataSet& issue, IssuePricingMemo* memo)
     IssuePricingMemo ownMemo;
     IssuePricingMemo& known = memo != nullptr ? *memo : ownMemo;
     issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(0);
-    const double average
-        = averageCostOf(known.LocationOf(item, issueText(issue, "location")), AverageCostForm::BothAboveZero);
+    const double unitCost = known.UnitCostOf(item, issueText(issue, "location"));
     // A missing item is not refused here: the line keeps what it has.
     if (const IssuePricingMemo::Item& facts = known.ItemOf(item); facts.found) {
         issue.FieldByName(QStringLiteral("description")).SetAsString(facts.description);
-        issue.FieldByName(QStringLiteral("unitcost"))
-            .SetAsFloat(unitCostByMethod(facts.method, facts.standardCost, facts.lastCost, average));
+        issue.FieldByName(QStringLiteral("unitcost")).SetAsFloat(unitCost);
         issue.FieldByName(QStringLiteral("uom")).SetAsString(IsBlank(facts.unit) ? QStringLiteral("each") : facts.unit);
     } else {
         issue.FieldByName(QStringLiteral("uom")).SetAsString(QStringLiteral("each"));
@@ -167,10 +182,7 @@ void RecalcIssueValues(TDataSet& issue, AverageCostForm form, IssuePricingMemo* 
     const QString item = issueText(issue, "itemcode");
     IssuePricingMemo ownMemo;
     IssuePricingMemo& known = memo != nullptr ? *memo : ownMemo;
-    double costRate = averageCostOf(known.LocationOf(item, issueText(issue, "location")), form);
-    if (costRate == 0)
-        if (const IssuePricingMemo::Item& facts = known.ItemOf(item); facts.found)
-            costRate = facts.method == standardCostMethod ? facts.standardCost : facts.lastCost;
+    const double costRate = known.CostRateOf(item, issueText(issue, "location"), form);
     const std::pair<const char*, double> values[]
         = { { "extendedcost", RoundCurrency(factor * quantity * costRate) },
               { "issuevalue", RoundCurrency(issueValue) } };

@@ -35,6 +35,11 @@ private:
     QHash<QString, QString> stockAccounts_;
 };
 
+// When the location's figures give the average cost behind an issue line's
+// extended cost: both quantity and value on hand above 0 (the requisitions'
+// issue run and the issue import), or both not zero (the issue entry window).
+enum class AverageCostForm { BothAboveZero, BothNonZero };
+
 // The item-master facts and item-location figures a run's pricing has met,
 // so that a run of many lines on few items reads each item and location once
 // instead of four times a line. Lives for one run whose lines do not change
@@ -54,15 +59,18 @@ public:
     const Item& ItemOf(const QString& item);
     const Location& LocationOf(const QString& item, const QString& location);
 
+    // The unit cost choosing item prices a line at location with
+    // (IssueItemChosen's); 0 for an item not on file.
+    double UnitCostOf(const QString& item, const QString& location);
+    // The rate behind a line's extended cost (RecalcIssueValues'): the
+    // location average in form, else the item's standard cost for method 2
+    // or its most recent cost; 0 for an item not on file without an average.
+    double CostRateOf(const QString& item, const QString& location, AverageCostForm form);
+
 private:
     QHash<QString, Item> items_;
     QHash<QString, Location> locations_;
 };
-
-// When the location's figures give the average cost behind an issue line's
-// extended cost: both quantity and value on hand above 0 (the requisitions'
-// issue run and the issue import), or both not zero (the issue entry window).
-enum class AverageCostForm { BothAboveZero, BothNonZero };
 
 // The average cost of the item at the location: value on hand over quantity
 // on hand when the figures fit form, else 0.

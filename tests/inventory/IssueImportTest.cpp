@@ -1,6 +1,7 @@
 // The issue import on the sample company: the reasons a record is refused,
 // in order, and a file made into batches with their count and value, its
-// side files, and a write that fails keeping the import file.
+// lines priced as the line rules price them, its side files, and a write
+// that fails keeping the import file.
 
 #include "inventory/IssueImport.h"
 
@@ -12,11 +13,14 @@
 #include <gtest/gtest.h>
 
 #include "data/UQZDM.h"
+#include "data/host/HostKeyFormat.h"
 #include "inventory/StockBatches.h"
+#include "inventory/StockIssueLines.h"
 #include "inventory/forms/UImportIssues.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
@@ -129,10 +133,140 @@ TEST_F(IssueImportTest, AFileBecomesBatchesWithTheirCountAndValue)
         EXPECT_FALSE(line.value(QStringLiteral("creditac")).toString().trimmed().isEmpty());
     }
     EXPECT_NEAR(first.value(QStringLiteral("batchvalue")).toDouble(), value, 1e-4);
+    // Each field as the record gives it.
+    const auto text = [](const QVariantMap& line, const char* field) {
+        return line.value(QLatin1String(field)).toString().trimmed();
+    };
+    const QVariantMap& cement = text(lines.at(0), "itemcode") == QLatin1String("CEMENT-94") ? lines.at(0) : lines.at(1);
+    const QVariantMap& studs = &cement == &lines.at(0) ? lines.at(1) : lines.at(0);
+    EXPECT_EQ(text(cement, "job"), FormatJob(QStringLiteral("24-1002")).trimmed());
+    EXPECT_EQ(text(cement, "costcode"), FormatCostCode(QStringLiteral("03-30-100")).trimmed());
+    EXPECT_EQ(text(cement, "category"), FormatCategory(QStringLiteral("MAT")).trimmed());
+    EXPECT_EQ(text(cement, "uom"), QStringLiteral("BAG"));
+    EXPECT_EQ(text(cement, "description"), QStringLiteral("Cement"));
+    EXPECT_EQ(text(cement, "requisitionno"), QStringLiteral("R1"));
+    EXPECT_EQ(cement.value(QStringLiteral("issuedate")).toDate(), QDate(2026, 12, 3));
+    EXPECT_EQ(cement.value(QStringLiteral("quantity")).toDouble(), 10);
+    EXPECT_EQ(text(studs, "equipment"), FormatEquipment(QStringLiteral("TRK-001")).trimmed());
+    EXPECT_EQ(text(studs, "equipcostcode"), FormatEquipCostCode(QStringLiteral("02-10")).trimmed());
+    EXPECT_EQ(text(studs, "job"), QString());
+    EXPECT_EQ(studs.value(QStringLiteral("issuedate")).toDate(), QDate::currentDate());
+    EXPECT_EQ(studs.value(QStringLiteral("conversionfactor")).toDouble(), 1);
     // The batch before the last gets its count too.
     const QVariantMap second = rowsWhere("icissuesbtch", "batchno", batches.at(1)).at(0);
     EXPECT_EQ(second.value(QStringLiteral("noofentries")).toInt(), 1);
     EXPECT_EQ(rowsWhere("icissue", "requisitionno", QStringLiteral("R-LONG")).size(), 1u);
+}
+
+// The check reads a line's numbers once for the write: whole numbers by
+// digits, others by the general reading, with the same results.
+TEST_F(IssueImportTest, ALinesNumbersAreReadOnceAsNumbersAreRead)
+{
+    const struct {
+        const char* quantity;
+        const char* factor;
+        double expectedQuantity;
+        double expectedFactor;
+    } cases[] = {
+        { "4", "", 4, 1 },
+        { "007", "0", 7, 1 },
+        { "123456789012345", "12", 123456789012345.0, 12 },
+        { "1234567890123456", "2.5", 1234567890123456.0, 2.5 },
+        { "-3", "1e2", -3, 100 },
+        { "0.1", "+2", 0.1, 2 },
+    };
+    inventory::IssueImportLookups lookups;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.quantity);
+        QString format = FormatSettings::ShortDateFormat();
+        inventory::IssueLineValues values;
+        const QString line = QStringLiteral("IL,MAIN,CEMENT-94,%1,BAG,,%2,,,,,,,,")
+                                 .arg(QLatin1String(c.quantity), QLatin1String(c.factor));
+        EXPECT_EQ(inventory::IssueLineRejects(line, format, lookups, &values), QString());
+        EXPECT_EQ(values.quantity, c.expectedQuantity);
+        EXPECT_EQ(values.factor, c.expectedFactor);
+    }
+}
+
+// The import prices its lines without the entry's field steps whose results
+// it sets again: each line must still hold what those steps give.
+TEST_F(IssueImportTest, ImportedLinesArePricedAsTheLineRulesPriceThem)
+{
+    const char* const items[] = { "CEMENT-94", "ANCHOR-1/2", "STUD-2X4" };
+    QStringList file { QStringLiteral("I,Priced,,") };
+    for (const char* item : items)
+        file << QStringLiteral("IL,MAIN,%1,3,EA,,2,,,,,,,PRICED,").arg(QLatin1String(item));
+    const QString path = write(QStringLiteral("priced.txt"), file);
+    const auto pendingAnchors = [] {
+        for (const QVariantMap& row : rowsWhere("itemlocs", "itemcode", QStringLiteral("ANCHOR-1/2")))
+            if (row.value(QStringLiteral("location")).toString().trimmed() == QLatin1String("MAIN"))
+                return row.value(QStringLiteral("lifofifopending")).toDouble();
+        return -1.0;
+    };
+    const double pendingBefore = pendingAnchors();
+    inventory::IssueImport import(*QZDM);
+    import.Write(path, import.Check(path));
+
+    TtbTable rules(&QZDM->KQDATA);
+    rules.SetTableName(QStringLiteral("icissue"));
+    rules.Open();
+    for (const char* item : items) {
+        SCOPED_TRACE(item);
+        rules.Append();
+        rules.FieldByName(QStringLiteral("location")).SetAsString(QStringLiteral("MAIN"));
+        rules.FieldByName(QStringLiteral("itemcode")).SetAsString(QLatin1String(item));
+        inventory::IssueItemChosen(rules);
+        rules.FieldByName(QStringLiteral("quantity")).SetAsFloat(3);
+        rules.FieldByName(QStringLiteral("conversionfactor")).SetAsFloat(2);
+        inventory::RecalcIssueValues(rules, inventory::AverageCostForm::BothAboveZero);
+        const double unitCost = rules.FieldByName(QStringLiteral("unitcost")).AsFloat();
+        const double extendedCost = rules.FieldByName(QStringLiteral("extendedcost")).AsFloat();
+        rules.Cancel();
+        const auto stored = rowsWhere("icissue", "itemcode", QLatin1String(item));
+        ASSERT_FALSE(stored.empty());
+        const QVariantMap& line = stored.back();
+        EXPECT_GT(unitCost, 0);
+        EXPECT_DOUBLE_EQ(line.value(QStringLiteral("unitcost")).toDouble(), unitCost);
+        EXPECT_DOUBLE_EQ(line.value(QStringLiteral("extendedcost")).toDouble(), extendedCost);
+        EXPECT_DOUBLE_EQ(line.value(QStringLiteral("issuevalue")).toDouble(), 3 * (2 * unitCost));
+    }
+    // The FIFO item's location holds the line's stocking quantity as pending.
+    EXPECT_DOUBLE_EQ(pendingAnchors(), pendingBefore + 6);
+}
+
+// Side files of an earlier run are replaced whole, nothing else is left
+// beside them, and the write takes the lines as they were checked, not an
+// IKEEPERS.TXT changed while the question was asked.
+TEST_F(IssueImportTest, SideFilesAreReplacedWholeAndTheWriteTakesTheCheckedLines)
+{
+    write(QStringLiteral("SKIPISSU.TXT"), { QStringLiteral("old skipped line Record is not of Issue type") });
+    write(QStringLiteral("IKEEPERS.TXT"), { QStringLiteral("I,Old,,") });
+    const QString path = write(QStringLiteral("checked.txt"),
+        { QStringLiteral("I,Checked,,"), QStringLiteral("IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,CHECKED,") });
+    inventory::IssueImport import(*QZDM);
+    const inventory::IssueImportCheck checked = import.Check(path);
+    EXPECT_EQ(read(QStringLiteral("SKIPISSU.TXT")), QString());
+    EXPECT_EQ(read(QStringLiteral("IREJECTS.TXT")), QString());
+    EXPECT_EQ(read(QStringLiteral("IKEEPERS.TXT")),
+        QStringLiteral("I,Checked,,\nIL,MAIN,CEMENT-94,1,BAG,,,,,,,,,CHECKED,\n"));
+    // Open to whom the folder's other new files are.
+    EXPECT_EQ(QFileInfo(QDir(folder).filePath(QStringLiteral("IKEEPERS.TXT"))).permissions(),
+        QFileInfo(QDir(folder).filePath(QStringLiteral("IREJECTS.TXT"))).permissions());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("IKEEPERS.TXT"), QStringLiteral("IREJECTS.TXT"), QStringLiteral("SKIPISSU.TXT"),
+            QStringLiteral("checked.txt") }));
+
+    write(QStringLiteral("IKEEPERS.TXT"),
+        { QStringLiteral("I,Checked,,"), QStringLiteral("IL,NOWHERE,CEMENT-94,1,BAG,,,,,,,,,CHECKED,"),
+            QStringLiteral("IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,UNCHECKED,") });
+    const QList<int> batches = import.Write(path, checked);
+    ASSERT_EQ(batches.size(), 1);
+    const auto lines = rowsWhere("icissue", "batch", batches.at(0));
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines.at(0).value(QStringLiteral("location")).toString().trimmed(), QStringLiteral("MAIN"));
+    EXPECT_EQ(lines.at(0).value(QStringLiteral("requisitionno")).toString().trimmed(), QStringLiteral("CHECKED"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name),
+        QStringList({ QStringLiteral("IREJECTS.TXT"), QStringLiteral("SKIPISSU.TXT") }));
 }
 
 TEST_F(IssueImportTest, AFailedWriteAddsNothingAndKeepsTheFiles)
