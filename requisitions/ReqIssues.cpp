@@ -64,6 +64,8 @@ void TRequDM::IssueitemcodeChange(TField&) { inventory::IssueItemChosen(Issue, i
 
 void TRequDM::RecalcValues(TField&)
 {
+    if (issueFilling_)
+        return;
     inventory::RecalcIssueValues(Issue, inventory::AverageCostForm::BothAboveZero, issuePricing_);
 }
 
@@ -120,29 +122,34 @@ int TRequDM::GenerateIssues()
                             { issueBatchDescription(HeaderText("podesc"), HeaderText("requisitionno")),
                                 HeaderText("operator"), today, today }));
                     }
-                    issueLineLocation_ = LineText("location");
+                    const QString location = LineText("location");
+                    issueLineLocation_ = location;
                     Issue.Append();
-                    reqIssueSet(Issue, "batch", batchNumber.toInt());
-                    if (!IsBlank(LineText("emwoid")))
-                        reqIssueSet(Issue, "emwoid", LineText("emwoid"));
-                    reqIssueSet(Issue, "itemcode", LineText("itemcode"));
-                    reqIssueSet(
-                        Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
-                    reqIssueSet(Issue, "location", LineText("location"));
-                    reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
-                    reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
-                    reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
-                    for (const char* field :
-                        { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
-                        reqIssueSet(Issue, field, LineText(field));
-                    const QString description = LineText("description");
-                    reqIssueSet(Issue, "description",
-                        (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
-                    reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
-                    // A line charged to a ledger account (no job, no equipment)
-                    // is debited to that account; posting needs a debit account.
-                    if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
-                        reqIssueSet(Issue, "debitac", LineText("glaccount"));
+                    {
+                        ScopedFlag filling(issueFilling_);
+                        reqIssueSet(Issue, "batch", batchNumber.toInt());
+                        if (const QString order = LineText("emwoid"); !IsBlank(order))
+                            reqIssueSet(Issue, "emwoid", order);
+                        reqIssueSet(Issue, "itemcode", LineText("itemcode"));
+                        reqIssueSet(
+                            Issue, "issuedate", ReqDetail.FieldByName(QStringLiteral("deliverydate")).AsDate());
+                        reqIssueSet(Issue, "location", location);
+                        reqIssueSet(Issue, "quantity", LineNumber("origqtyordered"));
+                        reqIssueSet(Issue, "uom", LineText("unitofmeasure"));
+                        reqIssueSet(Issue, "conversionfactor", LineNumber("conversionfactor"));
+                        for (const char* field :
+                            { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
+                            reqIssueSet(Issue, field, LineText(field));
+                        const QString description = LineText("description");
+                        reqIssueSet(Issue, "description",
+                            (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
+                        reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
+                        // A line charged to a ledger account (no job, no equipment)
+                        // is debited to that account; posting needs a debit account.
+                        if (IsBlank(LineText("job")) && IsBlank(LineText("equipment")))
+                            reqIssueSet(Issue, "debitac", LineText("glaccount"));
+                    }
+                    RecalcValues(Issue.FieldByLatin1("quantity"));
                     Issue.Post();
                     ++written;
                     value += Issue.FieldByLatin1("issuevalue").AsFloat();

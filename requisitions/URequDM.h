@@ -481,6 +481,10 @@ private:
     // line of the run changes an item's costs or a location's quantity or
     // value on hand).
     inventory::IssuePricingMemo* issuePricing_ = nullptr;
+    // While the issue run fills an issue line: its values are worked out
+    // once, when the line is filled, not at each quantity, cost and factor
+    // the filling sets (each such set only overwrites the values).
+    bool issueFilling_ = false;
     // Set while a run stores many lines under the claim it took at its
     // start: the after-save work of a line (the totals and the header
     // status, each of which reads every line) is done once at the end of the

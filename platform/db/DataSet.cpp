@@ -87,32 +87,61 @@ bool TDataSet::NoCaseEqual::operator()(const QString& a, const QString& b) const
     return true;
 }
 
+namespace {
+
+// The first of the two slots a name's place may take in a cache of found
+// fields: two ways, so that two names a rule uses by turns that fall on the
+// same slot do not push each other out on every use.
+template <typename Slot, std::size_t Size> Slot* dataSetFoundWays(std::array<Slot, Size>& slots, quintptr place)
+{
+    static_assert(Size == 128);
+    return &slots[(((place >> 1) * 0x9E3779B97F4A7C15ull) >> 58) * 2];
+}
+
+// Keeps the newest in the first way, the one before it in the second.
+template <typename Slot> Slot& dataSetFoundInsert(Slot* ways)
+{
+    ways[1] = std::move(ways[0]);
+    return ways[0];
+}
+
+}
+
 TField* TDataSet::FindField(const QString& name) const
 {
     // Rules look fields up by name on every record, mostly by the same
     // strings: first by where the name is, then by hash, not by a walk.
-    const auto place = reinterpret_cast<quintptr>(name.constData());
-    FoundField& slot = foundByPlace_[((place >> 1) * 0x9E3779B97F4A7C15ull) >> 58];
-    if (slot.field && slot.name.constData() == name.constData() && slot.name.size() == name.size())
-        return slot.field;
+    FoundField* ways = dataSetFoundWays(foundByPlace_, reinterpret_cast<quintptr>(name.constData()));
+    for (int way = 0; way < 2; ++way)
+        if (ways[way].field && ways[way].name.constData() == name.constData() && ways[way].name.size() == name.size())
+            return ways[way].field;
+    TField* field = fieldNamed(name);
+    if (field)
+        dataSetFoundInsert(ways) = { name, field };
+    return field;
+}
+
+TField* TDataSet::fieldNamed(const QString& name) const
+{
     const auto found = fieldsByName_.find(name);
-    if (found == fieldsByName_.end())
-        return nullptr;
-    slot = { name, found->second };
-    return found->second;
+    return found == fieldsByName_.end() ? nullptr : found->second;
 }
 
 TField& TDataSet::FieldByLatin1(const char* name) const
 {
-    const auto place = reinterpret_cast<quintptr>(name);
-    FoundLatin1& slot = foundByLatin1_[((place >> 1) * 0x9E3779B97F4A7C15ull) >> 58];
+    FoundLatin1* ways = dataSetFoundWays(foundByLatin1_, reinterpret_cast<quintptr>(name));
     // The characters are compared too: a name built in a buffer that is
     // used again for another name is not taken for the first.
-    if (slot.field && slot.place == name && std::strcmp(slot.name.constData(), name) == 0)
-        return *slot.field;
-    TField& field = FieldByName(QLatin1String(name));
-    slot = { name, QByteArray(name), &field };
-    return field;
+    for (int way = 0; way < 2; ++way)
+        if (ways[way].field && ways[way].place == name && std::strcmp(ways[way].name.constData(), name) == 0)
+            return *ways[way].field;
+    // Not through FindField: the name built here is found by place once.
+    const QString text = QLatin1String(name);
+    TField* field = fieldNamed(text);
+    if (!field)
+        fail(QStringLiteral("Field '%1' not found").arg(text), BtrieveStatus::InvalidOperation);
+    dataSetFoundInsert(ways) = { name, QByteArray(name), field };
+    return *field;
 }
 
 void TDataSet::nameField(const QString& name, TField* field)
@@ -442,7 +471,12 @@ const QVariant& TDataSet::fieldValue(const TField& field) const
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
-        return found == calculated_.end() ? none : calcValues_[std::size_t(found - calculated_.begin())];
+        if (found == calculated_.end())
+            return none;
+        // Worked out when first read after the record or a value changed.
+        if (calcStale_)
+            const_cast<TDataSet*>(this)->computeCalculatedFields();
+        return calcValues_[std::size_t(found - calculated_.begin())];
     }
     const int index = field.storedIndex();
     if (index < 0)
@@ -576,6 +610,10 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
     decodeForEdit(std::size_t(index));
     edit_[std::size_t(index)] = converted;
+    if (state_ == TDataSetState::dsEdit && !setMark_[std::size_t(index)]) {
+        setMark_[std::size_t(index)] = 1;
+        setFields_.push_back(index);
+    }
     modified_ = true;
     calculateFields();
     if (field.OnChange)
@@ -585,8 +623,14 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
 
 void TDataSet::calculateFields()
 {
-    if (calculated_.empty() && !OnCalcFields)
-        return;
+    // A record walked or filled by a rule is mostly never shown: its
+    // calculated fields wait until one of them is read.
+    calcStale_ = !calculated_.empty();
+}
+
+void TDataSet::computeCalculatedFields()
+{
+    calcStale_ = false;
     calcValues_.assign(calculated_.size(), QVariant());
     if (state_ == TDataSetState::dsBrowse && !position_.valid())
         return;
@@ -741,9 +785,19 @@ void TDataSet::internalEdit()
         patched_.clear();
         resetCurrent();
     }
-    edit_.assign(stored_.size(), QVariant());
-    original_ = edit_;
-    undecoded_.assign(stored_.size(), position_.valid() ? 1 : 0);
+    // The buffers keep their size from edit to edit: a field is read from
+    // the row when first asked for or set (undecoded_), so what an earlier
+    // edit left in them is never seen.
+    const std::size_t count = stored_.size();
+    if (edit_.size() != count || !position_.valid()) {
+        edit_.assign(count, QVariant());
+        original_.assign(count, QVariant());
+    }
+    undecoded_.assign(count, position_.valid() ? 1 : 0);
+    for (const int index : setFields_)
+        setMark_[std::size_t(index)] = 0;
+    setFields_.clear();
+    setMark_.resize(count, 0);
     editRecordId_ = recordId;
     modified_ = false;
 }
@@ -775,8 +829,9 @@ void TDataSet::beginInsertAppend()
 
 void TDataSet::endInsertAppend()
 {
+    // A new record starts empty; its original values are never read.
     edit_.assign(stored_.size(), QVariant());
-    original_ = edit_;
+    original_.resize(stored_.size());
     editRecordId_ = 0;
     setState(TDataSetState::dsInsert);
     try {
@@ -816,8 +871,7 @@ void TDataSet::Append()
 
 void TDataSet::leaveEditState()
 {
-    edit_.clear();
-    original_.clear();
+    // The buffers are kept for the next edit (see internalEdit).
     undecoded_.clear();
     editRecordId_ = 0;
     modified_ = false;
@@ -1107,20 +1161,30 @@ void TDataSet::updateRecord(qint64 recordId, const std::vector<QVariant>& values
     // Only the fields that changed are written, so only their indexes move.
     // The record as written takes the unchanged ones from the row as read.
     const bool read = position_.valid() && rowBatch().recordIds[std::size_t(rowIndex())] == recordId;
-    std::vector<QVariant> stored;
-    stored.reserve(stored_.size());
-    std::vector<char> changed(stored_.size());
+    // Kept between updates: an update of a wide record that changes a few
+    // fields looks at those alone. stored holds a value where changed is
+    // set (every value when the row is not there to take the others from).
+    std::vector<QVariant>& stored = updateStored_;
+    stored.resize(stored_.size());
+    std::vector<char>& changed = updateChanged_;
+    changed.assign(stored_.size(), 0);
     bool keysKept = true;
-    for (std::size_t i = 0; i < stored_.size(); ++i) {
+    const auto consider = [&](std::size_t i) {
         const FieldDef& def = stored_[i]->Definition();
-        if (read && i < original.size() && values[i] == original[i]) {
-            stored.emplace_back();
-            continue;
-        }
-        stored.push_back(db::toStored(def, stored_[i]->DataType(), values[i]));
-        changed[i] = i >= original.size() || stored.back() != db::toStored(def, stored_[i]->DataType(), original[i]);
+        if (read && i < original.size() && values[i] == original[i])
+            return;
+        stored[i] = db::toStored(def, stored_[i]->DataType(), values[i]);
+        changed[i] = i >= original.size() || stored[i] != db::toStored(def, stored_[i]->DataType(), original[i]);
         if (changed[i])
             keysKept = keysKept && !inOrderOrConstraint(int(i));
+    };
+    // The edit's own buffers: a field never set holds its original value.
+    if (read && &values == &edit_ && &original == &original_) {
+        for (const int index : setFields_)
+            consider(std::size_t(index));
+    } else {
+        for (std::size_t i = 0; i < stored_.size(); ++i)
+            consider(i);
     }
     const bool batchWasCurrent = position_.valid() && reviewBatch();
     db::SqlStatement*& prepared = updateStatements_[changed];

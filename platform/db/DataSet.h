@@ -360,7 +360,10 @@ private:
     // the row is left).
     void decodeForEdit(std::size_t storedIndex) const;
     void decodeAllForEdit() const;
+    // The record or a value of it changed: the calculated fields are worked
+    // out again (OnCalcFields) when one of them is next read.
     void calculateFields();
+    void computeCalculatedFields();
     void notify(TDataSource::Event event, TField* field = nullptr);
     void setState(TDataSetState state);
     void fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
@@ -481,7 +484,7 @@ private:
         QString name;
         TField* field = nullptr;
     };
-    mutable std::array<FoundField, 64> foundByPlace_;
+    mutable std::array<FoundField, 128> foundByPlace_;
     // The same for names given as Latin-1 characters (rules name fields by
     // literals): found by where the characters are and what they say, with
     // no string built.
@@ -490,8 +493,10 @@ private:
         QByteArray name;
         TField* field = nullptr;
     };
-    mutable std::array<FoundLatin1, 64> foundByLatin1_;
+    mutable std::array<FoundLatin1, 128> foundByLatin1_;
     void nameField(const QString& name, TField* field);
+    // By the hash of the name alone.
+    TField* fieldNamed(const QString& name) const;
     std::vector<TField*> stored_;     // layout fields, by stored index
     std::vector<TField*> calculated_; // calculated and lookup fields
     std::unique_ptr<db::Cursor> cursor_;
@@ -533,8 +538,15 @@ private:
     mutable std::vector<QVariant> edit_;
     mutable std::vector<QVariant> original_;
     mutable std::vector<char> undecoded_;
+    // The fields set in this edit, in order, and marked by stored index.
+    std::vector<int> setFields_;
+    std::vector<char> setMark_;
+    // The scratch of updateRecord, kept to save allocations.
+    std::vector<QVariant> updateStored_;
+    std::vector<char> updateChanged_;
     qint64 editRecordId_ = 0;
     std::vector<QVariant> calcValues_;
+    bool calcStale_ = false;
     bool modified_ = false;
     int disableCount_ = 0;
     int batchSize_ = 1;

@@ -151,6 +151,23 @@ TEST_F(RequisitionIssuesTest, WithoutValueOnHandTheMostRecentCostPrices)
     EXPECT_DOUBLE_EQ(issues()[0].unitcost, 42.5);
 }
 
+TEST_F(RequisitionIssuesTest, ALineWithoutAFactorIsIssuedInStockingUnits)
+{
+    // The line's values are worked out once it is filled, from its final
+    // quantity, cost and factor (a factor of 0 taken as 1).
+    addLine(1, { { "origqtyordered", 3 }, { "conversionfactor", 0 } });
+    addLine(2, { { "origqtyordered", 2 }, { "conversionfactor", 6 }, { "unitofmeasure", "BOX" } });
+    dm->GenerateIssues();
+    const std::vector<Issued> lines = issues();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_DOUBLE_EQ(lines[0].factor, 1);
+    EXPECT_DOUBLE_EQ(lines[0].issuevalue, 7.5);
+    EXPECT_DOUBLE_EQ(lines[0].extendedcost, 7.5);
+    EXPECT_DOUBLE_EQ(lines[1].factor, 6);
+    EXPECT_DOUBLE_EQ(lines[1].issuevalue, 30);
+    EXPECT_DOUBLE_EQ(lines[1].extendedcost, 30);
+}
+
 TEST_F(RequisitionIssuesTest, FifoItemsCountTheIssueAsPendingInStockingUnits)
 {
     costing(4);

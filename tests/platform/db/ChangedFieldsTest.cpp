@@ -174,6 +174,62 @@ TEST(ChangedFields, AnEditReadsEachFieldAsStoredWhenFirstAskedForOrSet)
     EXPECT_EQ(storedRow(store.folder), expected);
 }
 
+TEST(ChangedFields, EachEditStoresTheFieldsItSetAndKeepsTheRest)
+{
+    // Edits of records in turn, each setting a few fields: a post stores
+    // exactly the values set, every other field stays as stored, and what
+    // an earlier edit or a cancelled one set is never taken for a later
+    // record's value.
+    Store store;
+    store.append(kBase);
+    const QVariantMap second { { "ponumber", "P-200" }, { "supplier", "Zenith" }, { "amount", 9.5 },
+        { "podate", QDate(2024, 2, 29) }, { "committed", false }, { "voided", true }, { "qty", 1 },
+        { "note", "Other" } };
+    store.append(second);
+    const auto rowOf = [&](const QString& number) {
+        db::SqlConnection sql(storeOf(store.folder), db::SqlConnection::Mode::OpenExisting, 3000);
+        db::StatementScope statement(sql.cached(QStringLiteral("SELECT ponumber, supplier, amount, podate, "
+                                                               "committed, voided, qty, note FROM \"ORDERS.DAT\" "
+                                                               "WHERE ponumber = ?")));
+        statement->bindText(1, number.toUtf8());
+        QVariantList row;
+        if (statement->step())
+            for (int column = 0; column < 8; ++column)
+                row << statement->column(column);
+        return row;
+    };
+    const QVariantList firstAsStored = rowOf(QStringLiteral("P-100"));
+    const QVariantList secondAsStored = rowOf(QStringLiteral("P-200"));
+    auto& orders = store.orders;
+
+    ASSERT_TRUE(orders.FindKey({ QStringLiteral("P-100") }));
+    orders.Edit();
+    store.set({ { "supplier", "Changed" }, { "note", "set then cancelled" }, { "qty", 40 } });
+    orders.Cancel();
+    ASSERT_TRUE(orders.FindKey({ QStringLiteral("P-200") }));
+    orders.Edit();
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("supplier")).AsString(), QStringLiteral("Zenith"));
+    store.set({ { "amount", 12.25 }, { "qty", 2 } });
+    orders.Post();
+    QVariantList expected = secondAsStored;
+    expected[2] = 12.25;
+    expected[6] = qlonglong(2);
+    EXPECT_EQ(rowOf(QStringLiteral("P-200")), expected);
+
+    ASSERT_TRUE(orders.FindKey({ QStringLiteral("P-100") }));
+    orders.Edit();
+    // Set and set back: nothing to store for it.
+    store.set({ { "note", "for a moment" } });
+    store.set({ { "note", kBase.value("note") }, { "committed", false } });
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("amount")).AsFloat(), 250.75);
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("qty")).OldValue().toInt(), 12);
+    orders.Post();
+    expected = firstAsStored;
+    expected[4] = qlonglong(0);
+    EXPECT_EQ(rowOf(QStringLiteral("P-100")), expected);
+    EXPECT_EQ(rowOf(QStringLiteral("P-200"))[2].toDouble(), 12.25);
+}
+
 TEST(ChangedFields, InsideATransactionAnEditSeesWhatThisProcessWroteMeanwhile)
 {
     Store store;

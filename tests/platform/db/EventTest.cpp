@@ -194,6 +194,57 @@ TEST_F(EventTest, CalculatedAndLookupFieldsFollowTheRecord)
     EXPECT_EQ(lines.FieldNames(), QStringList({"ponumber", "polineno", "descr", "cost", "total", "ordersupplier"}));
 }
 
+TEST_F(EventTest, CalculatedFieldsAreWorkedOutWhenReadAfterAChange)
+{
+    // A walk or a rule that fills a record without reading its calculated
+    // fields does not work them out at each move and set; a read after any
+    // change gives the value of the record as it is then.
+    TtbTable lines(&database);
+    lines.SetTableName(QStringLiteral("LINES"));
+    TField& total = lines.AddCalculatedField(QStringLiteral("total"), TFieldType::ftFloat);
+    int calculations = 0;
+    lines.OnCalcFields = [&](TDataSet& set) {
+        ++calculations;
+        total.SetAsFloat(set.FieldByName(QStringLiteral("cost")).AsFloat() * 2);
+    };
+    lines.Open();
+    TField& cost = lines.FieldByName(QStringLiteral("cost"));
+    for (int line = 1; line <= 3; ++line) {
+        lines.Append();
+        lines.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("P1"));
+        lines.FieldByName(QStringLiteral("polineno")).SetAsInteger(line);
+        cost.SetAsFloat(line);
+        lines.Post();
+    }
+    for (lines.First(); !lines.Eof(); lines.Next()) {
+        lines.Edit();
+        cost.SetAsFloat(cost.AsFloat() + 10);
+        lines.Post();
+    }
+    EXPECT_EQ(calculations, 0);
+
+    lines.First();
+    EXPECT_EQ(total.AsFloat(), 22);
+    EXPECT_EQ(total.AsFloat(), 22);
+    EXPECT_EQ(calculations, 1);
+    lines.Edit();
+    cost.SetAsFloat(5);
+    lines.FieldByName(QStringLiteral("descr")).SetAsString(QStringLiteral("changed"));
+    EXPECT_EQ(calculations, 1);
+    EXPECT_EQ(total.AsFloat(), 10);
+    cost.SetAsFloat(6);
+    EXPECT_EQ(total.AsFloat(), 12);
+    lines.Cancel();
+    EXPECT_EQ(total.AsFloat(), 22);
+    lines.Next();
+    EXPECT_EQ(total.AsFloat(), 24);
+    lines.Edit();
+    cost.SetAsFloat(7);
+    lines.Post();
+    EXPECT_EQ(total.AsFloat(), 14);
+    EXPECT_EQ(calculations, 6);
+}
+
 class RecordingLink final : public TDataLink {
 public:
     QStringList events;

@@ -1,6 +1,9 @@
 // Every field type round trip at its limits through a stored file, and the
 // field rules: OnValidate refusal, OnChange re-entrance, read-only fields.
 
+#include <cstring>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -357,6 +360,33 @@ TEST_F(FieldTest, WritesOutsideEditStateOrToReadOnlyFieldsAreRefused)
     EXPECT_THROW(table.FieldByName(QStringLiteral("s10")).SetAsString(QStringLiteral("x")), EDatabaseError);
     table.Cancel();
     EXPECT_THROW(table.FieldByName(QStringLiteral("nosuchfield")), EDatabaseError);
+}
+
+TEST_F(FieldTest, FieldsFoundByNameInTurnAreTheirOwn)
+{
+    // Rules find the same fields again and again, by literals and by
+    // strings, in turns: every name finds its field each time, whichever
+    // names came before it, and a buffer reused for another name finds
+    // that name's field.
+    const TableDef& def = types();
+    std::vector<QByteArray> latin1;
+    std::vector<QString> names;
+    for (const FieldDef& field : def.fields) {
+        latin1.push_back(field.name.toLatin1());
+        names.push_back(field.name);
+    }
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(table.FieldByLatin1(latin1[i].constData()).FieldName(), names[i]);
+            EXPECT_EQ(table.FieldByName(names[i]).FieldName(), names[i]);
+            EXPECT_EQ(table.FieldByLatin1(latin1[names.size() - 1 - i].constData()).FieldName(),
+                names[names.size() - 1 - i]);
+        }
+    char buffer[16] = "s10";
+    EXPECT_EQ(table.FieldByLatin1(buffer).FieldName(), QStringLiteral("s10"));
+    std::strcpy(buffer, "memo");
+    EXPECT_EQ(table.FieldByLatin1(buffer).FieldName(), QStringLiteral("memo"));
+    EXPECT_THROW(table.FieldByLatin1("nosuchfield"), EDatabaseError);
 }
 
 }
