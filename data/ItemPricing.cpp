@@ -299,18 +299,22 @@ QString PriceListOf(TtbTable& jobPrices, const QString& job, const QString& vend
     return jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
 }
 
+// What the price rules read of the item current in Items.
+ItemPriceMemo::Answers::Item CurrentItemFacts(TQZDM& module)
+{
+    ItemPriceMemo::Answers::Item item;
+    item.found = true;
+    item.mostRecentCost = Number(module.Items, QStringLiteral("mostrecentcost"));
+    item.stockingUnit = module.Items.FieldByName(QStringLiteral("stockinguom")).AsString();
+    return item;
+}
+
 // What the price rules read of the item. Searched for when positioned (the
 // item then current in Items), else possibly answered from the memo.
 ItemPriceMemo::Answers::Item ItemFacts(TQZDM& module, const QString& itemCode, bool positioned)
 {
     const auto read = [&] {
-        ItemPriceMemo::Answers::Item item;
-        item.found = LocateItem(module, itemCode);
-        if (item.found) {
-            item.mostRecentCost = Number(module.Items, QStringLiteral("mostrecentcost"));
-            item.stockingUnit = module.Items.FieldByName(QStringLiteral("stockinguom")).AsString();
-        }
-        return item;
+        return LocateItem(module, itemCode) ? CurrentItemFacts(module) : ItemPriceMemo::Answers::Item {};
     };
     if (positioned) {
         const ItemPriceMemo::Answers::Item item = read();
@@ -403,6 +407,11 @@ ItemPriceMemo::ItemPriceMemo(TQZDM& module)
 }
 
 ItemPriceMemo::~ItemPriceMemo() { itemPriceMemoActive = outer_; }
+
+void ItemPriceMemo::KnowCurrentItem(const QString& itemCode)
+{
+    answers_->items.insert(itemCode, CurrentItemFacts(answers_->module));
+}
 
 bool ItemMayHaveUnits(TQZDM& module, const QString& itemCode)
 {

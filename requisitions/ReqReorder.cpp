@@ -173,12 +173,14 @@ void TRequDM::AddReorderLine(
     // location, the run's own price with the vendor) and its unit's factor
     // more: within the line nothing changes the item's files, so what one
     // question found out answers the others.
-    const ItemPriceMemo prices(*QZDM);
+    ItemPriceMemo prices(*QZDM);
     const LineRun run(*this);
     // Read before the line's first price question, which they answer.
     const std::vector<ReqRunCache::VendorItem> vendorItems = run_->VendorItemsOf(item);
     ReqDetail.Append();
     const bool found = items.Locate(QStringLiteral("itemcode"), item);
+    if (found)
+        prices.KnowCurrentItem(item);
     const auto master = [&](const char* field) {
         return found ? items.FieldByName(QLatin1String(field)).AsString() : QString();
     };
@@ -221,9 +223,10 @@ void TRequDM::AddReorderLine(
             LineNumber("origqtyordered"), 0));
     if (TaxInUse)
         SetLine("taxgroup", taxGroup);
+    // Setting the location, blank or not, runs its change rule, which ends
+    // with the line's default account and tax group; nothing set after it
+    // is one of their inputs, so they are not asked again.
     SetLine("location", location.trimmed());
     SetLine("GenPo", 1);
-    SetLineGLAccount();
-    SetLineTaxGroup();
     ReqDetail.Post();
 }

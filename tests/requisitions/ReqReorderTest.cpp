@@ -248,6 +248,43 @@ TEST_F(RequisitionReorderTest, AWholeNumberOfPurchaseUnitsIsOrderedInThem)
     }
 }
 
+// Each line carries what its rules give it at its location: the price, the
+// account and the tax group with its rate and amount; a requisition without a
+// stock location reorders the item locations without one.
+TEST_F(RequisitionReorderTest, ALineTakesTheAccountTaxGroupAndPriceOfItsRules)
+{
+    addRow(QZDM->ItemLocations,
+        { { "itemcode", "STUD-2X4" }, { "location", "" }, { "minquantity", 10 }, { "reorderquantity", 4 } });
+    const struct {
+        const char* location;
+        const char* item;
+        const char* account;
+        const char* taxGroup;
+        double rate, value, taxRate, taxAmount;
+    } cases[] = {
+        { "MAIN", "PLY-3/4", "01001400000", "ORT", 41.75, 334, 7.5, 25.05 },
+        { "", "STUD-2X4", "01109999900", "ORT", 3.05, 36.6, 7.5, 2.745 },
+    };
+    stock("PLY-3/4", 3, 10, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        dm->ReqHeader.Edit();
+        header("stocklocation").SetAsString(QLatin1String(c.location));
+        dm->ReqHeader.Post();
+        dm->MinMaxReorder();
+        ASSERT_EQ(lineCount(), 1);
+        ASSERT_TRUE(findItem(c.item));
+        EXPECT_EQ(line("location").AsString(), QLatin1String(c.location));
+        EXPECT_EQ(line("glaccount").AsString().trimmed(), QLatin1String(c.account));
+        EXPECT_EQ(line("taxgroup").AsString(), QLatin1String(c.taxGroup));
+        EXPECT_DOUBLE_EQ(line("unitrate").AsFloat(), c.rate);
+        EXPECT_DOUBLE_EQ(line("origextendedvalue").AsFloat(), c.value);
+        EXPECT_DOUBLE_EQ(line("taxrate").AsFloat(), c.taxRate);
+        EXPECT_DOUBLE_EQ(line("taxamount").AsFloat(), c.taxAmount);
+        dm->ReqDetail.Delete();
+    }
+}
+
 // A failure part way adds no line, keeps the header's description and says
 // which item it stopped at; a second run then adds every line once.
 TEST_F(RequisitionReorderTest, AFailureLeavesNoLineAndNamesTheItem)
