@@ -182,13 +182,13 @@ double TRequDM::LinePrice()
             return 0;
         return QZDM->Items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat() * factor;
     }
+    const QString vendor = LineText("vendor"), job = LineText("job");
     QString priceList = HeaderText("pricelist");
-    const QString jobList = JobPriceList(LineText("vendor"), LineText("job"));
+    const QString jobList = JobPriceList(vendor, job);
     if (!jobList.isEmpty())
         priceList = jobList;
-    return LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"), LineText("unitofmeasure"),
-        LineText("job"), priceList, HeaderField("reqdate").AsDate(), LineNumber("origqtyordered"),
-        LineNumber("unitrate"));
+    return LookupItemPrice(*QZDM, item, vendor, LineText("location"), LineText("unitofmeasure"), job, priceList,
+        HeaderField("reqdate").AsDate(), LineNumber("origqtyordered"), LineNumber("unitrate"));
 }
 
 // --- the line error ---------------------------------------------------------------------------
@@ -320,9 +320,7 @@ void TRequDM::CheckLineLocation()
     const QString location = LineText("location");
     if (IsBlank(location))
         return;
-    TtbTable& locations = QZDM->Locations;
-    openIfClosed(locations);
-    const bool found = locations.Locate(QStringLiteral("location"), location);
+    const bool found = LocationOnFile(location, false);
     SetLineIfChanged("vlocation", !found);
     if (!found)
         SetLineIfChanged("LineError", 2);

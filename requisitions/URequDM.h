@@ -448,6 +448,8 @@ private:
     // QZDM->Items when it is on file.
     bool ItemOnFile(const QString& item);
     bool FindVendor(const QString& vendor);
+    // Whether the location is on file, searched with or without regard to case.
+    bool LocationOnFile(const QString& location, bool ignoreCase);
     bool HostCodeOnFile(const QString& field, const QString& value, const QString& job);
     std::optional<double> TaxGroupRate(const QString& group);
     QString JobPriceList(const QString& vendor, const QString& job);
