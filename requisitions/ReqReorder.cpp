@@ -16,6 +16,7 @@
 #include "platform/core/Errors.h"
 #include "maintenance/StoreTables.h"
 #include "platform/db/Database.h"
+#include "platform/db/FollowersDeferred.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
@@ -141,6 +142,10 @@ void TRequDM::MinMaxReorder()
         ReqHeader.Post();
         {
             ScopedFlag batch(batchRun_);
+            // The run moves the item file item by item and reads the items
+            // alone: their unit and class details follow when the lines are
+            // done, or when an account rule reads the class.
+            const FollowersDeferred itemsAlone(QZDM->Items);
             for (const ReorderStock& row : stock) {
                 item = row.item;
                 if (ReorderQuantity(row.minimum, row.onHand, 0, row.reorder) > 0) {
