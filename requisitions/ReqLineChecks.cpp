@@ -5,6 +5,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <cstdint>
+
 #include "data/ItemPricing.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -34,14 +36,16 @@ const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory"
 namespace {
 
 // A field of the data set by name, found once for each literal naming it.
-TField& reqFieldByLiteral(
-    std::unordered_map<const char*, TField*>& known, const TDataSet& dataSet, const char* field)
+template <typename Known> TField& reqFieldByLiteral(Known& known, const TDataSet& dataSet, const char* field)
 {
-    const auto found = known.find(field);
-    if (found != known.end())
-        return *found->second;
-    TField& named = dataSet.FieldByName(QLatin1String(field));
-    known.emplace(field, &named);
+    auto& slot = known.recent[(reinterpret_cast<std::uintptr_t>(field) >> 3) % known.recent.size()];
+    if (slot.first == field)
+        return *slot.second;
+    const auto found = known.all.find(field);
+    TField& named = found != known.all.end() ? *found->second : dataSet.FieldByName(QLatin1String(field));
+    if (found == known.all.end())
+        known.all.emplace(field, &named);
+    slot = { field, &named };
     return named;
 }
 

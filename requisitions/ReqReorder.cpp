@@ -4,7 +4,9 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QDate>
 
@@ -40,6 +42,34 @@ double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, d
 
 namespace {
 
+bool reorderAscii(QByteArrayView bytes)
+{
+    return std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the column's text is text, compared without decoding it where its
+// bytes settle it (the same bytes; ASCII bytes other than text's).
+bool reorderSameText(const db::SqlStatement& read, int column, const QString& text, const QByteArray& utf8)
+{
+    if (const std::optional<QByteArrayView> stored = read.storedText(column)) {
+        if (*stored == QByteArrayView(utf8))
+            return true;
+        if (reorderAscii(*stored))
+            return false;
+    }
+    return read.column(column).toString() == text;
+}
+
+// IsBlank of the column's text, without decoding ASCII text.
+bool reorderBlankText(const db::SqlStatement& read, int column)
+{
+    if (const std::optional<QByteArrayView> stored = read.storedText(column); stored && reorderAscii(*stored))
+        return std::all_of(
+            stored->begin(), stored->end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    return IsBlank(read.column(column).toString());
+}
+
 // The open order lines of one item, read as the order lines' data set on its
 // item key would walk them (the key ignores case, so the exact item is
 // checked row by row): only the seven columns the count needs, where the
@@ -62,11 +92,11 @@ public:
         db::StatementScope read(statement_);
         // The key value as a range on the item would seek it.
         read->bind(1, lines_.stored(QStringLiteral("itemcode"), item));
-        const auto text = [&read](int column) { return read->column(column).toString(); };
+        const QByteArray itemUtf8 = item.toUtf8(), locationUtf8 = location.toUtf8();
         double onOrder = 0;
         while (read->step()) {
-            if (text(0) != item || text(1) != location || !IsBlank(text(2)) || !IsBlank(text(3))
-                || read->columnInt(4) != 0)
+            if (!reorderSameText(*read, 0, item, itemUtf8) || !reorderSameText(*read, 1, location, locationUtf8)
+                || !reorderBlankText(*read, 2) || !reorderBlankText(*read, 3) || read->columnInt(4) != 0)
                 continue;
             const double outstanding = read->columnDouble(5) - read->columnDouble(6);
             if (outstanding > 0)

@@ -18,10 +18,12 @@
 // nothing). Assumes the central data module (QZDM) and the users-and-locks
 // module (GFDM) exist; host ledgers are consulted when their modules are open.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -503,10 +505,15 @@ private:
     // The fields LineField found, by the address of their name: the rules
     // name some thirty fields per line, and a search by name copies the
     // name and folds its case each time. Fields live as long as their data
-    // set.
-    mutable std::unordered_map<const char*, TField*> lineFields_;
+    // set. The rules ask a few hundred thousand times in a run of 2,000
+    // lines: a small table by address answers most without hashing.
+    struct FieldsByName {
+        std::array<std::pair<const char*, TField*>, 128> recent {};
+        std::unordered_map<const char*, TField*> all;
+    };
+    mutable FieldsByName lineFields_;
     // The same for the header's fields.
-    mutable std::unordered_map<const char*, TField*> headerFields_;
+    mutable FieldsByName headerFields_;
 
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;
