@@ -23,8 +23,9 @@
 // group and rate of a class of items, which the run works out once through
 // its rules, Raw takes from the same rules once per class.
 //
-// Each repetition starts from the same requisition; the time shown is the
-// layer's, and the table at the end gives the ratios.
+// Each repetition starts from the same requisition, the reorder's reset
+// through the running side's own connection; the time shown is the layer's,
+// and the table at the end gives the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -48,7 +50,9 @@
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/HostKeyFormat.h"
+#include "maintenance/StoreTables.h"
 #include "orders/LineHostCodes.h"
+#include "platform/db/Database.h"
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Dictionary.h"
 #include "platform/db/FormatSettings.h"
@@ -498,17 +502,46 @@ void prepareReorder(int locations)
     execute(QStringLiteral("COMMIT"));
 }
 
-void freshReorderRequisition(int locations)
+// Requisition B1 alone, empty, at the location of the size. Reset through
+// the connection of the side about to run (layer: the company's own): a
+// reset through the other side's connection makes this one drop its page
+// cache, and its run would read the location's items, order lines and item
+// records from the file again, a cost the run has in neither form of use.
+void freshReorderRequisition(int locations, bool layer)
 {
-    execute(QStringLiteral("BEGIN IMMEDIATE"));
-    for (const char* file : { "reqheader", "reqdetail" })
-        execute(QStringLiteral("DELETE FROM ") + tableOf(file));
-    execute(QStringLiteral("UPDATE %1 SET NextLineNo = 4000").arg(tableOf("reqctrl")));
-    execute(QStringLiteral(
-        "INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', 'Bench', "
-        "1, '%2')")
-                .arg(tableOf("reqheader"), reorderLocation(locations)));
-    execute(QStringLiteral("COMMIT"));
+    const QStringList statements {
+        QStringLiteral("DELETE FROM ") + tableOf("reqheader"),
+        QStringLiteral("DELETE FROM ") + tableOf("reqdetail"),
+        QStringLiteral("UPDATE %1 SET NextLineNo = 4000").arg(tableOf("reqctrl")),
+        QStringLiteral("INSERT INTO %1 (requisitionno, podesc, postatus, stocklocation) VALUES ('B1', "
+                       "'Bench', 1, '%2')")
+            .arg(tableOf("reqheader"), reorderLocation(locations)),
+    };
+    if (!layer) {
+        execute(QStringLiteral("BEGIN IMMEDIATE"));
+        for (const QString& statement : statements)
+            execute(statement);
+        execute(QStringLiteral("COMMIT"));
+        return;
+    }
+    TtbDatabase& database = QZDM->KQDATA;
+    std::vector<StoreTable> tables;
+    for (const char* file : { "reqheader", "reqdetail", "reqctrl" })
+        tables.push_back(FindStoreTable(database, QLatin1String(file)));
+    database.StartTransaction();
+    try {
+        for (const StoreTable& table : tables)
+            table.beginWrite();
+        for (const QString& statement : statements)
+            tables.front().sql().exec(statement);
+        // The company's open data sets read the three files afresh.
+        for (const StoreTable& table : tables)
+            table.endWrite();
+        database.Commit();
+    } catch (...) {
+        database.Rollback();
+        throw;
+    }
 }
 
 // The files a run writes, every column of every row, for the two sides to
@@ -755,10 +788,10 @@ void measure(benchmark::State& state)
 
 void prepareOrders(int lines) { freshRequisition(lines, false); }
 void prepareIssues(int lines) { freshRequisition(lines, true); }
-void prepareReorderRun(int locations)
+template <bool Layer> void prepareReorderRun(int locations)
 {
     prepareReorder(locations);
-    freshReorderRequisition(locations);
+    freshReorderRequisition(locations, Layer);
 }
 
 constexpr const char* kOrderFiles[]
@@ -781,9 +814,12 @@ void Issues_Layer(benchmark::State& state)
 void Issues_Raw(benchmark::State& state) { measure<prepareIssues, issuesRaw, false, issueEndState>(state); }
 void Reorder_Layer(benchmark::State& state)
 {
-    measure<prepareReorderRun, reorderThroughLayer, true, reorderEndState>(state);
+    measure<prepareReorderRun<true>, reorderThroughLayer, true, reorderEndState>(state);
 }
-void Reorder_Raw(benchmark::State& state) { measure<prepareReorderRun, reorderRaw, false, reorderEndState>(state); }
+void Reorder_Raw(benchmark::State& state)
+{
+    measure<prepareReorderRun<false>, reorderRaw, false, reorderEndState>(state);
+}
 
 void lineSizes(benchmark::internal::Benchmark* benchmark)
 {

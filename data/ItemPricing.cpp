@@ -38,6 +38,9 @@ struct ItemPriceRun::Answers {
     TQZDM& module;
     // The NOCASE keys of the items that have a row in a file, once read.
     QHash<const TtbTable*, QSet<QByteArray>> itemsOf;
+    // Whether a file may have a row for an item code, as asked: a run's
+    // lines ask it of the same item several times.
+    QHash<const TtbTable*, QHash<QString, bool>> mayHaveRow;
     QHash<QString, std::vector<ItemPriceRun::VendorItem>> vendorItems;
 };
 
@@ -73,6 +76,9 @@ bool MayHaveRowFor(TQZDM& module, TtbTable& table, const QString& itemField, con
     ItemPriceRun::Answers* run = itemPriceRunFor(module);
     if (run == nullptr)
         return true;
+    QHash<QString, bool>& answered = run->mayHaveRow[&table];
+    if (const auto answer = answered.constFind(itemCode); answer != answered.cend())
+        return *answer;
     openIfClosed(table);
     const std::optional<QByteArray> wanted = StoredSearchText(table, itemField, itemCode);
     if (!wanted)
@@ -93,7 +99,7 @@ bool MayHaveRowFor(TQZDM& module, TtbTable& table, const QString& itemField, con
                 items.insert(db::noCaseKey(*stored));
         known = run->itemsOf.insert(&table, std::move(items));
     }
-    return known->contains(db::noCaseKey(*wanted));
+    return *answered.insert(itemCode, known->contains(db::noCaseKey(*wanted)));
 }
 
 // The last price of the vendor item (item, vendor) from the vendor items the
@@ -299,18 +305,22 @@ QString PriceListOf(TtbTable& jobPrices, const QString& job, const QString& vend
     return jobPrices.FieldByName(QStringLiteral("pricelist")).AsString();
 }
 
+// What the price rules read of the item current in Items.
+ItemPriceMemo::Answers::Item CurrentItemFacts(TQZDM& module)
+{
+    ItemPriceMemo::Answers::Item item;
+    item.found = true;
+    item.mostRecentCost = Number(module.Items, QStringLiteral("mostrecentcost"));
+    item.stockingUnit = module.Items.FieldByName(QStringLiteral("stockinguom")).AsString();
+    return item;
+}
+
 // What the price rules read of the item. Searched for when positioned (the
 // item then current in Items), else possibly answered from the memo.
 ItemPriceMemo::Answers::Item ItemFacts(TQZDM& module, const QString& itemCode, bool positioned)
 {
     const auto read = [&] {
-        ItemPriceMemo::Answers::Item item;
-        item.found = LocateItem(module, itemCode);
-        if (item.found) {
-            item.mostRecentCost = Number(module.Items, QStringLiteral("mostrecentcost"));
-            item.stockingUnit = module.Items.FieldByName(QStringLiteral("stockinguom")).AsString();
-        }
-        return item;
+        return LocateItem(module, itemCode) ? CurrentItemFacts(module) : ItemPriceMemo::Answers::Item {};
     };
     if (positioned) {
         const ItemPriceMemo::Answers::Item item = read();
@@ -403,6 +413,11 @@ ItemPriceMemo::ItemPriceMemo(TQZDM& module)
 }
 
 ItemPriceMemo::~ItemPriceMemo() { itemPriceMemoActive = outer_; }
+
+void ItemPriceMemo::KnowCurrentItem(const QString& itemCode)
+{
+    answers_->items.insert(itemCode, CurrentItemFacts(answers_->module));
+}
 
 bool ItemMayHaveUnits(TQZDM& module, const QString& itemCode)
 {

@@ -45,6 +45,11 @@ public:
     ItemPriceMemo(const ItemPriceMemo&) = delete;
     ItemPriceMemo& operator=(const ItemPriceMemo&) = delete;
 
+    // The item the caller just made current in the module's Items by its
+    // code answers the rules' questions about it without a second search:
+    // codes are unique without regard to case, so the search would find it.
+    void KnowCurrentItem(const QString& itemCode);
+
     struct Answers;
 
 private:

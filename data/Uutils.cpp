@@ -1,5 +1,6 @@
 #include "data/Uutils.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -28,8 +29,8 @@ constexpr int maximumRightJustifyPadding = 26;
 constexpr qsizetype copyBufferSize = 8192;
 const QString noVersion = QStringLiteral("0.0.0.0");
 
-// Delphi-style trim: blanks and control characters at both ends.
-QString trimmedControls(const QString& text)
+// The text without the blanks and control characters at both ends.
+QStringView trimmedControls(QStringView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
@@ -100,16 +101,21 @@ bool IsNumeric(const QString& text)
     return ok && std::isfinite(value);
 }
 
-bool IsBlank(const QString& text) { return text.trimmed().isEmpty(); }
+bool IsBlank(const QString& text)
+{
+    // What trimming would leave empty, without the copy trimming makes.
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+}
 
 bool IsWholeNumber(const QString& text)
 {
-    for (const QChar excluded : QStringLiteral("-/\\.*+"))
-        if (text.contains(excluded))
+    // Without a copy: every code a line formats asks it.
+    const QStringView excluded = u"-/\\.*+";
+    for (const QChar c : text)
+        if (excluded.contains(c))
             return false;
-    const QString trimmed = trimmedControls(text);
     bool hasDigit = false;
-    for (const QChar c : trimmed) {
+    for (const QChar c : trimmedControls(text)) {
         if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
             hasDigit = true;
         else if (c != QLatin1Char('$') && c != QLatin1Char('(') && c != QLatin1Char(')'))

@@ -5,6 +5,8 @@
 
 #include "requisitions/URequDM.h"
 
+#include <cstdint>
+
 #include "data/ItemPricing.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
@@ -34,14 +36,16 @@ const char* const invalidFlags[] = { "Vuom", "vvendor", "vitemcode", "vcategory"
 namespace {
 
 // A field of the data set by name, found once for each literal naming it.
-TField& reqFieldByLiteral(
-    std::unordered_map<const char*, TField*>& known, const TDataSet& dataSet, const char* field)
+template <typename Known> TField& reqFieldByLiteral(Known& known, const TDataSet& dataSet, const char* field)
 {
-    const auto found = known.find(field);
-    if (found != known.end())
-        return *found->second;
-    TField& named = dataSet.FieldByName(QLatin1String(field));
-    known.emplace(field, &named);
+    auto& slot = known.recent[(reinterpret_cast<std::uintptr_t>(field) >> 3) % known.recent.size()];
+    if (slot.first == field)
+        return *slot.second;
+    const auto found = known.all.find(field);
+    TField& named = found != known.all.end() ? *found->second : dataSet.FieldByName(QLatin1String(field));
+    if (found == known.all.end())
+        known.all.emplace(field, &named);
+    slot = { field, &named };
     return named;
 }
 
@@ -182,13 +186,13 @@ double TRequDM::LinePrice()
             return 0;
         return QZDM->Items.FieldByName(QStringLiteral("mostrecentcost")).AsFloat() * factor;
     }
+    const QString vendor = LineText("vendor"), job = LineText("job");
     QString priceList = HeaderText("pricelist");
-    const QString jobList = JobPriceList(LineText("vendor"), LineText("job"));
+    const QString jobList = JobPriceList(vendor, job);
     if (!jobList.isEmpty())
         priceList = jobList;
-    return LookupItemPrice(*QZDM, item, LineText("vendor"), LineText("location"), LineText("unitofmeasure"),
-        LineText("job"), priceList, HeaderField("reqdate").AsDate(), LineNumber("origqtyordered"),
-        LineNumber("unitrate"));
+    return LookupItemPrice(*QZDM, item, vendor, LineText("location"), LineText("unitofmeasure"), job, priceList,
+        HeaderField("reqdate").AsDate(), LineNumber("origqtyordered"), LineNumber("unitrate"));
 }
 
 // --- the line error ---------------------------------------------------------------------------
@@ -320,9 +324,7 @@ void TRequDM::CheckLineLocation()
     const QString location = LineText("location");
     if (IsBlank(location))
         return;
-    TtbTable& locations = QZDM->Locations;
-    openIfClosed(locations);
-    const bool found = locations.Locate(QStringLiteral("location"), location);
+    const bool found = LocationOnFile(location, false);
     SetLineIfChanged("vlocation", !found);
     if (!found)
         SetLineIfChanged("LineError", 2);

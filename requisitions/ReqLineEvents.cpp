@@ -269,9 +269,7 @@ void TRequDM::ReqDetaillocationValidate(TField& field)
     const QString location = field.AsString();
     if (ReqProcessingMode || IsBlank(location))
         return;
-    TtbTable& locations = QZDM->Locations;
-    openIfClosed(locations);
-    if (!locations.Locate(QStringLiteral("location"), location, loCaseInsensitive))
+    if (!LocationOnFile(location, true))
         throw Exception(
             QStringLiteral("Location ") + location.trimmed() + QStringLiteral(" Code does not exist!"));
 }

@@ -4,7 +4,9 @@
 
 #include "requisitions/URequDM.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <QDate>
 
@@ -16,6 +18,7 @@
 #include "platform/core/Errors.h"
 #include "maintenance/StoreTables.h"
 #include "platform/db/Database.h"
+#include "platform/db/FollowersDeferred.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
@@ -39,6 +42,34 @@ double TRequDM::ReorderQuantity(double minimum, double onHand, double onOrder, d
 
 namespace {
 
+bool reorderAscii(QByteArrayView bytes)
+{
+    return std::all_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Whether the column's text is text, compared without decoding it where its
+// bytes settle it (the same bytes; ASCII bytes other than text's).
+bool reorderSameText(const db::SqlStatement& read, int column, const QString& text, const QByteArray& utf8)
+{
+    if (const std::optional<QByteArrayView> stored = read.storedText(column)) {
+        if (*stored == QByteArrayView(utf8))
+            return true;
+        if (reorderAscii(*stored))
+            return false;
+    }
+    return read.column(column).toString() == text;
+}
+
+// IsBlank of the column's text, without decoding ASCII text.
+bool reorderBlankText(const db::SqlStatement& read, int column)
+{
+    if (const std::optional<QByteArrayView> stored = read.storedText(column); stored && reorderAscii(*stored))
+        return std::all_of(
+            stored->begin(), stored->end(), [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); });
+    return IsBlank(read.column(column).toString());
+}
+
 // The open order lines of one item, read as the order lines' data set on its
 // item key would walk them (the key ignores case, so the exact item is
 // checked row by row): only the seven columns the count needs, where the
@@ -61,11 +92,11 @@ public:
         db::StatementScope read(statement_);
         // The key value as a range on the item would seek it.
         read->bind(1, lines_.stored(QStringLiteral("itemcode"), item));
-        const auto text = [&read](int column) { return read->column(column).toString(); };
+        const QByteArray itemUtf8 = item.toUtf8(), locationUtf8 = location.toUtf8();
         double onOrder = 0;
         while (read->step()) {
-            if (text(0) != item || text(1) != location || !IsBlank(text(2)) || !IsBlank(text(3))
-                || read->columnInt(4) != 0)
+            if (!reorderSameText(*read, 0, item, itemUtf8) || !reorderSameText(*read, 1, location, locationUtf8)
+                || !reorderBlankText(*read, 2) || !reorderBlankText(*read, 3) || read->columnInt(4) != 0)
                 continue;
             const double outstanding = read->columnDouble(5) - read->columnDouble(6);
             if (outstanding > 0)
@@ -129,6 +160,11 @@ void TRequDM::MinMaxReorder()
         const std::vector<ReorderStock> stock = ReorderStockAt(database, location);
         view_.ShowProgress(QStringLiteral("Min/Max Order Processing"), int(stock.size()));
         PODReorder onOrderLines(database);
+        // The lines' rules ask the price of their item three times over
+        // (quantity, location, the run's own price with the vendor) and its
+        // unit's factor more: the run writes none of the item's files, so
+        // what one question found out answers the others.
+        ItemPriceMemo prices(*QZDM);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
@@ -136,6 +172,10 @@ void TRequDM::MinMaxReorder()
         ReqHeader.Post();
         {
             ScopedFlag batch(batchRun_);
+            // The run moves the item file item by item and reads the items
+            // alone: their unit and class details follow when the lines are
+            // done, or when an account rule reads the class.
+            const FollowersDeferred itemsAlone(QZDM->Items);
             for (const ReorderStock& row : stock) {
                 item = row.item;
                 if (ReorderQuantity(row.minimum, row.onHand, 0, row.reorder) > 0) {
@@ -143,7 +183,7 @@ void TRequDM::MinMaxReorder()
                     if (const double quantity
                         = ReorderQuantity(row.minimum, row.onHand, onOrder, row.reorder);
                         quantity > 0)
-                        AddReorderLine(item, row.unitRate, location, onOrder, quantity);
+                        AddReorderLine(prices, item, row.unitRate, location, onOrder, quantity);
                 }
                 view_.AdvanceProgress();
             }
@@ -164,21 +204,18 @@ void TRequDM::MinMaxReorder()
     }
 }
 
-void TRequDM::AddReorderLine(
-    const QString& item, double unitRate, const QString& location, double onOrder, double quantity)
+void TRequDM::AddReorderLine(ItemPriceMemo& prices, const QString& item, double unitRate,
+    const QString& location, double onOrder, double quantity)
 {
     TtbTable& items = QZDM->Items;
     openIfClosed(items);
-    // The line's rules ask the price of its item three times over (quantity,
-    // location, the run's own price with the vendor) and its unit's factor
-    // more: within the line nothing changes the item's files, so what one
-    // question found out answers the others.
-    const ItemPriceMemo prices(*QZDM);
     const LineRun run(*this);
     // Read before the line's first price question, which they answer.
     const std::vector<ReqRunCache::VendorItem> vendorItems = run_->VendorItemsOf(item);
     ReqDetail.Append();
     const bool found = items.Locate(QStringLiteral("itemcode"), item);
+    if (found)
+        prices.KnowCurrentItem(item);
     const auto master = [&](const char* field) {
         return found ? items.FieldByName(QLatin1String(field)).AsString() : QString();
     };
@@ -221,9 +258,10 @@ void TRequDM::AddReorderLine(
             LineNumber("origqtyordered"), 0));
     if (TaxInUse)
         SetLine("taxgroup", taxGroup);
+    // Setting the location, blank or not, runs its change rule, which ends
+    // with the line's default account and tax group; nothing set after it
+    // is one of their inputs, so they are not asked again.
     SetLine("location", location.trimmed());
     SetLine("GenPo", 1);
-    SetLineGLAccount();
-    SetLineTaxGroup();
     ReqDetail.Post();
 }

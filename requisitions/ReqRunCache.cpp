@@ -49,7 +49,12 @@ std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& i
 
 QString ReqRunCache::MemoKey(std::initializer_list<QString> parts)
 {
+    // Asked for every line: one allocation for the whole key.
+    qsizetype size = 0;
+    for (const QString& part : parts)
+        size += part.size() + 1;
     QString key;
+    key.reserve(size);
     for (const QString& part : parts) {
         key += part;
         key += QChar(0x1f);

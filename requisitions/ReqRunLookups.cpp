@@ -1,7 +1,7 @@
 // The look-ups of the line rules. Outside a run each is asked of its file;
 // within a run (TRequDM::LineRun) an answer is kept for the run's length,
 // since the run's transaction holds the write lock and no line rule adds an
-// item, vendor or host code while it stores lines quietly.
+// item, vendor, location or host code while it stores lines quietly.
 
 #include "requisitions/URequDM.h"
 
@@ -51,6 +51,22 @@ bool TRequDM::FindVendor(const QString& vendor)
     if (run_ != nullptr)
         run_->vendorsFound.insert(formatted, found);
     return found;
+}
+
+bool TRequDM::LocationOnFile(const QString& location, bool ignoreCase)
+{
+    const auto search = [&] {
+        TtbTable& locations = QZDM->Locations;
+        openIfClosed(locations);
+        return locations.Locate(
+            QStringLiteral("location"), location, ignoreCase ? loCaseInsensitive : TLocateOptions());
+    };
+    if (run_ == nullptr)
+        return search();
+    const QString key = ReqRunCache::MemoKey({ ignoreCase ? QStringLiteral("i") : QStringLiteral("c"), location });
+    if (const auto known = run_->locationsFound.constFind(key); known != run_->locationsFound.cend())
+        return *known;
+    return *run_->locationsFound.insert(key, search());
 }
 
 bool TRequDM::HostCodeOnFile(const QString& field, const QString& value, const QString& job)

@@ -18,10 +18,12 @@
 // nothing). Assumes the central data module (QZDM) and the users-and-locks
 // module (GFDM) exist; host ledgers are consulted when their modules are open.
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QString>
@@ -33,6 +35,7 @@
 
 class TtbDatabase;
 class ReqRunCache;
+class ItemPriceMemo;
 struct ReqOrderOptions;
 namespace inventory {
 class IssueAccountMemo;
@@ -350,9 +353,10 @@ public:
     // Exception naming the item.
     void MinMaxReorder();
     // Appends and stores the reorder line of item at location (its unit rate
-    // there) for quantity, with what is on order.
-    void AddReorderLine(
-        const QString& item, double unitRate, const QString& location, double onOrder, double quantity);
+    // there) for quantity, with what is on order; prices: the run's answers
+    // to the price rules' questions.
+    void AddReorderLine(ItemPriceMemo& prices, const QString& item, double unitRate,
+        const QString& location, double onOrder, double quantity);
 
     // --- orders from requisitions (ReqOrderRecords.cpp, ReqGenerateOrders.cpp) ---------
     // The order-record events of the views POH and POD.
@@ -446,6 +450,8 @@ private:
     // QZDM->Items when it is on file.
     bool ItemOnFile(const QString& item);
     bool FindVendor(const QString& vendor);
+    // Whether the location is on file, searched with or without regard to case.
+    bool LocationOnFile(const QString& location, bool ignoreCase);
     bool HostCodeOnFile(const QString& field, const QString& value, const QString& job);
     std::optional<double> TaxGroupRate(const QString& group);
     QString JobPriceList(const QString& vendor, const QString& job);
@@ -503,10 +509,15 @@ private:
     // The fields LineField found, by the address of their name: the rules
     // name some thirty fields per line, and a search by name copies the
     // name and folds its case each time. Fields live as long as their data
-    // set.
-    mutable std::unordered_map<const char*, TField*> lineFields_;
+    // set. The rules ask a few hundred thousand times in a run of 2,000
+    // lines: a small table by address answers most without hashing.
+    struct FieldsByName {
+        std::array<std::pair<const char*, TField*>, 128> recent {};
+        std::unordered_map<const char*, TField*> all;
+    };
+    mutable FieldsByName lineFields_;
     // The same for the header's fields.
-    mutable std::unordered_map<const char*, TField*> headerFields_;
+    mutable FieldsByName headerFields_;
 
     // The look-ups of the run in progress; null outside a run.
     std::unique_ptr<ReqRunCache> run_;

@@ -324,8 +324,12 @@ QString ItemStockAccount(const QString& item, const QString& location)
     openIfClosed(qz.Items);
     openIfClosed(qz.ICCat);
     QString account;
-    if (qz.Items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive) && !qz.ICCat.IsEmpty())
-        account = qz.ICCat.FieldByName(QStringLiteral("stockaccount")).AsString();
+    if (qz.Items.Locate(QStringLiteral("itemcode"), item, loCaseInsensitive)) {
+        // The class follows the item, also where a run defers it.
+        qz.Items.CatchUpFollowers();
+        if (!qz.ICCat.IsEmpty())
+            account = qz.ICCat.FieldByName(QStringLiteral("stockaccount")).AsString();
+    }
     if (isBlank(account)) {
         openIfClosed(qz.Control);
         qz.Control.First();
@@ -440,6 +444,7 @@ QString DefaultTaxGroup(const QString& job, const QString& extra, const QString&
         TQZDM& qz = *QZDM;
         group = qz.Items.FieldByName(QStringLiteral("taxgroup")).AsString();
         openIfClosed(qz.ICCat);
+        qz.Items.CatchUpFollowers();
         if (isBlank(group) && !qz.ICCat.IsEmpty())
             group = qz.ICCat.FieldByName(QStringLiteral("taxgroup")).AsString();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "platform/db/Dictionary.h"
 #include "platform/db/FieldCodec.h"
@@ -672,6 +673,11 @@ void TDataSet::notify(TDataSource::Event event, TField* field)
 {
     if (disableCount_ > 0)
         return;
+    if (followersDeferred_ > 0
+        && (event == TDataSource::Event::DataSetScrolled || event == TDataSource::Event::DataSetChanged)) {
+        followersOwed_ = true;
+        return;
+    }
     if (binding_.store && (event == TDataSource::Event::DataSetScrolled || event == TDataSource::Event::DataSetChanged)) {
         const quint64 stamp = store().changeStamp();
         if (recordsChanged_ || stamp != notifiedStamp_)
@@ -704,6 +710,28 @@ void TDataSet::EnableControls()
         return;
     if (--disableCount_ == 0 && Active())
         notify(TDataSource::Event::DataSetChanged);
+}
+
+void TDataSet::ResumeFollowers()
+{
+    if (followersDeferred_ > 0 && --followersDeferred_ == 0)
+        CatchUpFollowers();
+}
+
+void TDataSet::CatchUpFollowers()
+{
+    if (!followersOwed_)
+        return;
+    followersOwed_ = false;
+    if (!Active())
+        return;
+    // Passed on as a change: the followers cannot tell how far it moved.
+    struct Restore {
+        int& count;
+        int deferred;
+        ~Restore() { count = deferred; }
+    } restore { followersDeferred_, std::exchange(followersDeferred_, 0) };
+    notify(TDataSource::Event::DataSetChanged);
 }
 
 // --- editing --------------------------------------------------------------------------

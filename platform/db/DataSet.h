@@ -149,6 +149,14 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
+    // While deferred, the data set's moves are not passed on to its data
+    // sources (the details that follow it, the controls that show it): a
+    // run that moves it record by record and reads only the records itself
+    // pays for none of them. One about to read a detail catches them up
+    // first (CatchUpFollowers); resuming the last deferral does too.
+    void DeferFollowers() { ++followersDeferred_; }
+    void ResumeFollowers();
+    void CatchUpFollowers();
 
     // --- indexes, keys and ranges ---------------------------------------
     // " 1 - supplier+ponumber", "1", or the field names of a key
@@ -549,6 +557,9 @@ private:
     bool calcStale_ = false;
     bool modified_ = false;
     int disableCount_ = 0;
+    int followersDeferred_ = 0;
+    // A move not yet passed on to the data sources.
+    bool followersOwed_ = false;
     int batchSize_ = 1;
     bool lastForward_ = true;
     // The current position from the start and from the end (0 unknown), as

@@ -42,6 +42,9 @@
 //   Filter       filter expressions -> SQL with bound values
 //   Field, DataSource, DataSet
 //                the data-set behaviour of the windows and business rules
+//   FollowersDeferred
+//                a master's moves kept from its details and controls while a
+//                run moves it record by record
 //   Database     TtbDatabase (alias, transactions, a mark to roll back to, read scopes),
 //                TransactionGuard and ReadGuard
 //   Table        TtbTable (the three table-name forms, locks, owner names)

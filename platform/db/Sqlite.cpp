@@ -205,6 +205,18 @@ const char* SqlStatement::columnText(int column, int* length) const
     return text ? text : "";
 }
 
+std::optional<QByteArrayView> SqlStatement::storedText(int column) const
+{
+    const int type = columnType(column);
+    if (type == SQLITE_NULL)
+        return QByteArrayView();
+    if (type != SQLITE_TEXT)
+        return std::nullopt;
+    int length = 0;
+    const char* text = columnText(column, &length);
+    return QByteArrayView(text, length);
+}
+
 QVariant SqlStatement::column(int column) const
 {
     switch (columnType(column)) {

@@ -5,6 +5,7 @@
 // manager's status (busy -> 84, unique key -> 5, damaged file -> 30).
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -54,6 +55,9 @@ public:
     double columnDouble(int column) const;
     // The UTF-8 bytes of a text column, valid until the next step or reset.
     const char* columnText(int column, int* length) const;
+    // The same for a column that holds text (or NULL, as no bytes); none
+    // for a number or a blob, whose text SQLite would make up.
+    std::optional<QByteArrayView> storedText(int column) const;
     // A column as QVariant: qint64, double, QString, QByteArray (blob) or null.
     QVariant column(int column) const;
     // The prepared statement, for the cursor's bulk reads of a row.

@@ -45,6 +45,18 @@ TEST(Uutils, TextTests)
 {
     EXPECT_EQ(StripSpaces(QStringLiteral(" A 1\tB  ")), QStringLiteral("A1\tB"));
 
+    const std::vector<std::pair<QString, bool>> blank = {
+        { "", true },
+        { "   ", true },
+        { " \t\r\n", true },
+        { QString(QChar(0x00a0)), true },
+        { " a ", false },
+        { "0", false },
+        { QString(QChar(0x01)), false },
+    };
+    for (const auto& [text, expected] : blank)
+        EXPECT_EQ(IsBlank(text), expected) << text.toStdString();
+
     const std::vector<std::pair<QString, bool>> numeric = {
         { "12.5", true },
         { " -3 ", true },

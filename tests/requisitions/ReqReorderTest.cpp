@@ -248,6 +248,84 @@ TEST_F(RequisitionReorderTest, AWholeNumberOfPurchaseUnitsIsOrderedInThem)
     }
 }
 
+// Each line carries what its rules give it at its location: the price, the
+// account and the tax group with its rate and amount; a requisition without a
+// stock location reorders the item locations without one.
+TEST_F(RequisitionReorderTest, ALineTakesTheAccountTaxGroupAndPriceOfItsRules)
+{
+    addRow(QZDM->ItemLocations,
+        { { "itemcode", "STUD-2X4" }, { "location", "" }, { "minquantity", 10 }, { "reorderquantity", 4 } });
+    const struct {
+        const char* location;
+        const char* item;
+        const char* account;
+        const char* taxGroup;
+        double rate, value, taxRate, taxAmount;
+    } cases[] = {
+        { "MAIN", "PLY-3/4", "01001400000", "ORT", 41.75, 334, 7.5, 25.05 },
+        { "", "STUD-2X4", "01109999900", "ORT", 3.05, 36.6, 7.5, 2.745 },
+    };
+    stock("PLY-3/4", 3, 10, 4);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        dm->ReqHeader.Edit();
+        header("stocklocation").SetAsString(QLatin1String(c.location));
+        dm->ReqHeader.Post();
+        dm->MinMaxReorder();
+        ASSERT_EQ(lineCount(), 1);
+        ASSERT_TRUE(findItem(c.item));
+        EXPECT_EQ(line("location").AsString(), QLatin1String(c.location));
+        EXPECT_EQ(line("glaccount").AsString().trimmed(), QLatin1String(c.account));
+        EXPECT_EQ(line("taxgroup").AsString(), QLatin1String(c.taxGroup));
+        EXPECT_DOUBLE_EQ(line("unitrate").AsFloat(), c.rate);
+        EXPECT_DOUBLE_EQ(line("origextendedvalue").AsFloat(), c.value);
+        EXPECT_DOUBLE_EQ(line("taxrate").AsFloat(), c.taxRate);
+        EXPECT_DOUBLE_EQ(line("taxamount").AsFloat(), c.taxAmount);
+        dm->ReqDetail.Delete();
+    }
+}
+
+// Items of two classes in one run: each line takes its own class's stock
+// account and tax group, though the run moves the item file line by line.
+TEST_F(RequisitionReorderTest, EachLineTakesTheAccountAndTaxGroupOfItsItemsClass)
+{
+    {
+        TtbTable& classes = QZDM->ubICCat;
+        const TableScope scope(classes);
+        ASSERT_TRUE(classes.Locate(QStringLiteral("class"), QStringLiteral("LUMBER")));
+        const QString costAccount = classes.FieldByName(QStringLiteral("costaccount")).AsString();
+        ASSERT_TRUE(classes.Locate(QStringLiteral("class"), QStringLiteral("CONCRETE")));
+        classes.Edit();
+        classes.FieldByName(QStringLiteral("stockaccount")).SetAsString(costAccount);
+        classes.FieldByName(QStringLiteral("taxgroup")).SetAsString(QStringLiteral("EXEMPT"));
+        classes.Post();
+    }
+    {
+        TtbTable& items = QZDM->Items;
+        const TableScope scope(items);
+        ASSERT_TRUE(items.Locate(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94")));
+        items.Edit();
+        items.FieldByName(QStringLiteral("taxgroup")).SetAsString(QString());
+        items.Post();
+    }
+    stock("CEMENT-94", 0, 10, 4);
+    stock("PLY-3/4", 3, 10, 4);
+    stock("STUD-2X4", 0, 10, 4);
+    dm->MinMaxReorder();
+    const struct {
+        const char* item;
+        const char* account;
+        const char* taxGroup;
+    } expected[] = { { "CEMENT-94", "01105100000", "EXEMPT" }, { "PLY-3/4", "01001400000", "ORT" },
+        { "STUD-2X4", "01001400000", "ORT" } };
+    for (const auto& e : expected) {
+        SCOPED_TRACE(e.item);
+        ASSERT_TRUE(findItem(e.item));
+        EXPECT_EQ(line("glaccount").AsString().trimmed(), QLatin1String(e.account));
+        EXPECT_EQ(line("taxgroup").AsString(), QLatin1String(e.taxGroup));
+    }
+}
+
 // A failure part way adds no line, keeps the header's description and says
 // which item it stopped at; a second run then adds every line once.
 TEST_F(RequisitionReorderTest, AFailureLeavesNoLineAndNamesTheItem)

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
+#include "platform/db/FollowersDeferred.h"
 #include "platform/db/Table.h"
 #include "tests/platform/db/DbTestTables.h"
 
@@ -114,6 +117,37 @@ TEST_F(MasterDetailTest, DisabledControlsStopTheDetailUntilEnabled)
     EXPECT_EQ(lines.RecordCount(), 3);
     orders.EnableControls();
     EXPECT_EQ(lines.RecordCount(), 1);
+}
+
+// A deferred master's detail stays where it was until it is caught up or
+// the deferral ends, however that ends; edits of the master still reach it.
+TEST_F(MasterDetailTest, DeferredFollowersCatchUpWhenAskedOrWhenTheDeferralEnds)
+{
+    {
+        const FollowersDeferred deferred(orders);
+        orders.Last();
+        EXPECT_EQ(lines.RecordCount(), 3);
+        orders.CatchUpFollowers();
+        EXPECT_EQ(rows(lines, "polineno"), QStringList({ "1" }));
+        orders.Prior();
+        EXPECT_EQ(lines.RecordCount(), 1);
+    }
+    EXPECT_TRUE(lines.IsEmpty());
+
+    try {
+        const FollowersDeferred deferred(orders);
+        orders.First();
+        throw std::runtime_error("failed");
+    } catch (const std::runtime_error&) {
+    }
+    orders.Last();
+    EXPECT_EQ(lines.RecordCount(), 1);
+
+    const FollowersDeferred deferred(orders);
+    orders.Edit();
+    orders.FieldByName(QStringLiteral("ponumber")).SetAsString(QStringLiteral("A"));
+    EXPECT_EQ(lines.RecordCount(), 3);
+    orders.Cancel();
 }
 
 TEST_F(MasterDetailTest, AClosedMasterFreesTheDetail)
