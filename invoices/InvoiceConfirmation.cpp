@@ -388,7 +388,8 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         correctOrderLine(confirmedValue - Line("valuereceived").AsFloat(),
             confirmedQuantity - Line("qtyreceived").AsFloat());
         invoiceLine.Append();
-        Inv("invoicelineno").SetAsInteger(NewInvoiceLineNumber());
+        // Drawn in memory, stored once at the commit.
+        Inv("invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
         Inv("invoiceno").SetAsString(data_.InvoiceNumber());
         Inv("supplier").SetAsString(data_.Vendor());
         Inv("receiptno").SetAsString(Line("recnumber").AsString());
@@ -443,13 +444,6 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     TaxesDistributed = false;
     if (editing(invoiceLine))
         invoiceLine.Post();
-}
-
-qint64 InvoiceConfirmation::NewInvoiceLineNumber()
-{
-    if (reservedFrom_ < reservedTo_)
-        return reservedFrom_++;
-    return NextInvLineNo(*QZDM);
 }
 
 void InvoiceConfirmation::SplitSingleTax()
@@ -601,7 +595,6 @@ bool InvoiceConfirmation::RunAction(const std::function<void()>& change)
             transaction.Commit();
         } catch (...) {
             resetTaxPending_ = false;
-            reservedFrom_ = reservedTo_ = 0;
             TaxesDistributed = false;
             // The rollback undid the stores: the views go back to the records.
             for (TtbTable* table : { &data_.RecTrans, &data_.APINTrans, &data_.INVTAX, &data_.APINHead,
@@ -729,36 +722,29 @@ bool InvoiceConfirmation::ConfirmAll()
     const ScopedFlag all(ConfirmingAll);
     const ScopedFlag eventsOff(data_.FieldEventsOff);
     // The rate warning, when a line would give it, comes before the action.
-    if (!RateWarningGiven)
-        WithControlsDisabled(line, [&] {
-            for (line.First(); !line.Eof() && !RateWarningGiven; line.Next()) {
-                const double received = number(line, "qtyreceived");
-                if (LineStatus() != 2 && received > 0 && number(line, "recrate") != 0
-                    && number(line, "recrate") > number(line, "valuereceived") / received) {
-                    RateWarningGiven = true;
-                    dialogs().showMessage(
-                        QStringLiteral("The confirmed rate is greater than the received unit rate."));
-                }
+    // Only five fields of each line are looked at: they are read alone.
+    if (!RateWarningGiven) {
+        const TFieldColumns lines
+            = line.ReadFieldColumns({ "qtyreceived", "recrate", "valuereceived", "confirmed", "conftt" });
+        for (int i = 0; i < lines.RecordCount() && !RateWarningGiven; ++i) {
+            const double received = lines.AsFloat(i, 0);
+            const double rate = lines.AsFloat(i, 1);
+            const bool elsewhere = !lines.AsBoolean(i, 4) && lines.AsBoolean(i, 3);
+            if (!elsewhere && received > 0 && rate != 0 && rate > lines.AsFloat(i, 2) / received) {
+                RateWarningGiven = true;
+                dialogs().showMessage(
+                    QStringLiteral("The confirmed rate is greater than the received unit rate."));
             }
-        });
+        }
+    }
     return RunAction([&] {
         WithControlsDisabled(line, [&] {
-            // The lines not yet on this invoice get new invoice lines: their
-            // numbers are drawn at once.
-            int open = 0;
-            for (line.First(); !line.Eof(); line.Next())
-                open += LineStatus() == 0 ? 1 : 0;
-            if (open > 0) {
-                reservedFrom_ = ReserveInvLineNos(*QZDM, open);
-                reservedTo_ = reservedFrom_ + open;
-            }
             for (line.First(); !line.Eof(); line.Next()) {
                 if (LineStatus() == 2)
                     continue;
                 ConfirmInFull();
                 line.Post();
             }
-            reservedFrom_ = reservedTo_ = 0;
         });
     });
 }

@@ -129,7 +129,6 @@ private:
     void SplitSingleTax();
     bool DistributionAsked() const;
     void CopyReceiptTaxRows();
-    qint64 NewInvoiceLineNumber();
     // The fields of the receipt line and of the found invoice line by name,
     // looked up once: the rules run for every line of a receipt.
     TField& Line(const char* name);
@@ -150,8 +149,6 @@ private:
     // The line carried the received figures as its confirmed ones when the detail opened.
     bool confirmedUnchanged_ = false;
     bool inAction_ = false;
-    // Invoice line numbers drawn ahead for Confirm All: [from, to).
-    qint64 reservedFrom_ = 0, reservedTo_ = 0;
     std::unordered_map<const char*, TField*> lineFields_, invoiceLineFields_;
     TField* statusField_ = nullptr;
     TField* confirmedField_ = nullptr;
