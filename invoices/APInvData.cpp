@@ -655,16 +655,17 @@ void APInvData::RecalcTotals()
         (text(APINAddons, "altsupplier").trimmed().isEmpty() ? own : alternate) += amount;
     }
     // Ten figures of each of the invoice's wide lines: read alone.
-    const TFieldColumns figures = APINTrans.ReadFieldColumns({ "valuereceived", "prorateamount", "altsupprorate",
-        "recprorate", "recadsupprorate", "tax", "proratetaxamt", "retention", "taxAC", "taxLB" });
+    const TFieldColumns figures
+        = APINTrans.ReadFieldColumns({ "valuereceived", "prorateamount", "altsupprorate", "recprorate",
+            "recadsupprorate", "tax", "proratetaxamt", "retention", "taxAC", "taxLB" });
     std::vector<InvoiceLineFigures> lines;
     std::vector<TBookmark> places;
     lines.reserve(std::size_t(figures.RecordCount()));
     places.reserve(std::size_t(figures.RecordCount()));
     for (int i = 0; i < figures.RecordCount(); ++i) {
         const auto figure = [&](int column) { return figures.AsFloat(i, column); };
-        lines.push_back({ figure(0), figure(1), figure(2), figure(3), figure(4), figure(5), figure(6), figure(7),
-            figure(8), figure(9) });
+        lines.push_back({ figure(0), figure(1), figure(2), figure(3), figure(4), figure(5), figure(6),
+            figure(7), figure(8), figure(9) });
         places.push_back(figures.Bookmark(i));
     }
     const std::vector<InvoiceLineFigures> before = lines;
