@@ -321,6 +321,23 @@ bool InvoiceConfirmation::FindInvoiceLine()
 
 TtbTable& InvoiceConfirmation::InvoiceLine() { return *invoiceLine_; }
 
+std::unordered_set<qint64> InvoiceConfirmation::InvoicedReceiptLines() const
+{
+    TtbTable lines(data_.RecTrans.Database());
+    OpenInvoiceTable(lines, "apintrans", "invoiceno;receiptlineno");
+    lines.SetRange({ data_.InvoiceNumber() }, { data_.InvoiceNumber() });
+    const TFieldColumns numbers = lines.ReadFieldColumns({ "receiptlineno" });
+    std::unordered_set<qint64> invoiced;
+    for (int i = 0; i < numbers.RecordCount(); ++i)
+        invoiced.insert(numbers.Value(i, 0).toLongLong());
+    return invoiced;
+}
+
+bool InvoiceConfirmation::MayBeInvoiced()
+{
+    return !invoicedLines_ || invoicedLines_->contains(Line("receiptlineno").AsLargeInt());
+}
+
 bool InvoiceConfirmation::FindOrderLine()
 {
     const qint64 orderLine = fieldOf(data_.RecTrans, "polineno").AsLargeInt();
@@ -347,7 +364,7 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     }
     TtbTable& line = data_.RecTrans;
     const bool confirmed = Line("confirmed").AsBoolean();
-    const bool found = FindInvoiceLine();
+    const bool found = MayBeInvoiced() && FindInvoiceLine();
     if (resetTaxPending_) {
         resetTaxPending_ = false;
         if (found)
@@ -387,6 +404,7 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     } else {
         correctOrderLine(confirmedValue - Line("valuereceived").AsFloat(),
             confirmedQuantity - Line("qtyreceived").AsFloat());
+        openCursor(invoiceLine);
         invoiceLine.Append();
         // Drawn in memory, stored once at the commit.
         Inv("invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
@@ -394,6 +412,8 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
         Inv("supplier").SetAsString(data_.Vendor());
         Inv("receiptno").SetAsString(Line("recnumber").AsString());
         Inv("receiptlineno").SetAsInteger(Line("receiptlineno").AsLargeInt());
+        if (invoicedLines_)
+            invoicedLines_->insert(Line("receiptlineno").AsLargeInt());
         for (const char* name : { "ponumber", "polineno", "poline", "taxgroup", "job", "extra", "costcode",
                  "category", "itemcode", "SupplierItemCode", "equipment", "equipcostcode", "eqodometer",
                  "glaccount", "location" })
@@ -738,6 +758,13 @@ bool InvoiceConfirmation::ConfirmAll()
         }
     }
     return RunAction([&] {
+        // Read inside the transaction: until it ends only these stores add
+        // lines to the invoice (and note them).
+        invoicedLines_ = InvoicedReceiptLines();
+        const struct Forget {
+            std::optional<std::unordered_set<qint64>>& lines;
+            ~Forget() { lines.reset(); }
+        } forget { invoicedLines_ };
         WithControlsDisabled(line, [&] {
             for (line.First(); !line.Eof(); line.Next()) {
                 if (LineStatus() == 2)

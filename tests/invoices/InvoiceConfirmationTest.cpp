@@ -364,6 +364,33 @@ TEST_F(InvoiceConfirmationTest, ALineConfirmedElsewhereCannotBeToggledConfirmedO
     EXPECT_DOUBLE_EQ(orderLine(1003, "qtyrecd"), 5);
 }
 
+TEST_F(InvoiceConfirmationTest, ConfirmAllTakesALineConfirmedHereBackToReceivedOnItsOwnInvoiceLine)
+{
+    select(902);
+    ASSERT_TRUE(confirmation().BeginDetail());
+    typeInDetail("confirmedqty", 8);
+    ASSERT_TRUE(confirmation().ApplyDetail());
+    confirmation().EndDetail();
+    const QVariant number = invoiceLine(902, "invoicelineno");
+    ASSERT_TRUE(number.isValid());
+    ASSERT_DOUBLE_EQ(orderLine(1002, "qtyrecd"), 8);
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("apintrans"));
+    lines.SetIndexFieldNames(QStringLiteral("invoiceno;receiptlineno"));
+    lines.Open();
+    lines.SetRange({ "A-21007", 902 }, { "A-21007", 902 });
+    EXPECT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(invoiceLine(902, "invoicelineno"), number);
+    EXPECT_DOUBLE_EQ(invoiceLine(902, "qtyreceived").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(invoiceLine(902, "valuereceived").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(orderLine(1002, "qtyrecd"), 10);
+    EXPECT_DOUBLE_EQ(orderLine(1002, "valuereceived"), 100);
+    for (int line : { 901, 904 })
+        EXPECT_TRUE(invoiceLine(line, "invoicelineno").isValid()) << line;
+    EXPECT_FALSE(invoiceLine(903, "invoicelineno").isValid());
+}
+
 TEST_F(InvoiceConfirmationTest, AFailureAtAnyWriteOfAnActionLeavesEveryFileAsBefore)
 {
     for (int line = 0; line < 10; ++line)
