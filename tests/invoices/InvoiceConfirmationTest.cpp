@@ -391,6 +391,28 @@ TEST_F(InvoiceConfirmationTest, ConfirmAllTakesALineConfirmedHereBackToReceivedO
     EXPECT_FALSE(invoiceLine(903, "invoicelineno").isValid());
 }
 
+// 3.00 a unit against 10.00 for 4 received: the rate is above the received one.
+TEST_F(InvoiceConfirmationTest, ConfirmAllWarnsOnceOfARateAboveTheReceivedOneOnlyForLinesItConfirms)
+{
+    const QString warning = QStringLiteral("The confirmed rate is greater than the received unit rate.");
+    const auto warnings = [&] { return script.messages().filter(warning).size(); };
+    receiptLine(908, 1008,
+        { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 3.0 }, { "valuereceived", 10.0 },
+            { "confirmed", true }, { "confirmedqty", 4 }, { "confirmedvalue", 10.0 } });
+    data->ShowReceiptLines(QStringLiteral("000090"));
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    EXPECT_EQ(warnings(), 0) << "a line confirmed on another invoice";
+    // Any confirmed rate counts as the warning's turn: a program started afresh.
+    InvoiceConfirmation::RateWarningGiven = false;
+    receiptLine(907, 1007, { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 3.0 }, { "valuereceived", 10.0 } });
+    data->ShowReceiptLines(QStringLiteral("000090"));
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_DOUBLE_EQ(invoiceLine(907, "valuereceived").toDouble(), 10);
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    EXPECT_EQ(warnings(), 1) << "given once while the program runs";
+}
+
 TEST_F(InvoiceConfirmationTest, AFailureAtAnyWriteOfAnActionLeavesEveryFileAsBefore)
 {
     for (int line = 0; line < 10; ++line)
