@@ -404,7 +404,8 @@ TEST_F(InvoiceConfirmationTest, ConfirmAllWarnsOnceOfARateAboveTheReceivedOneOnl
     EXPECT_EQ(warnings(), 0) << "a line confirmed on another invoice";
     // Any confirmed rate counts as the warning's turn: a program started afresh.
     InvoiceConfirmation::RateWarningGiven = false;
-    receiptLine(907, 1007, { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 3.0 }, { "valuereceived", 10.0 } });
+    receiptLine(907, 1007,
+        { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 3.0 }, { "valuereceived", 10.0 } });
     data->ShowReceiptLines(QStringLiteral("000090"));
     ASSERT_TRUE(confirmation().ConfirmAll());
     EXPECT_EQ(warnings(), 1);
