@@ -45,6 +45,11 @@ std::unique_ptr<TtbTable> keyedCursor(TtbDatabase* database, const char* file, c
     return table;
 }
 
+bool isEmptyLineCode(const QVariant& value)
+{
+    return value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+}
+
 void openCursor(TtbTable& table)
 {
     if (!table.Active())
@@ -416,8 +421,12 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
             invoicedLines_->insert(Line("receiptlineno").AsLargeInt());
         for (const char* name : { "ponumber", "polineno", "poline", "taxgroup", "job", "extra", "costcode",
                  "category", "itemcode", "SupplierItemCode", "equipment", "equipcostcode", "eqodometer",
-                 "glaccount", "location" })
-            Inv(name).SetValue(Line(name).Value());
+                 "glaccount", "location" }) {
+            // A new record's fields start empty: most of a line's codes stay so.
+            const QVariant value = Line(name).Value();
+            if (!isEmptyLineCode(value))
+                Inv(name).SetValue(value);
+        }
         Inv("retentionrule").SetAsString(Line("retentioncode").AsString());
         Inv("emWOID").SetAsString(Line("emWoID").AsString());
         QString description = Line("description").AsString();
@@ -686,7 +695,12 @@ void InvoiceConfirmation::ConfirmInFull()
     // value and tax then replace, so a line confirmed in full carries what
     // was received (4 at 2.5 received for 10.50 stays 10.50).
     Line("confirmedrate").SetAsFloat(rate);
-    Line("confirmedvalue").SetAsFloat(Line("valuereceived").AsFloat());
+    // With a quantity the rate's rule has just assigned the value, and the
+    // value's rules have run on it: when that is the received value already,
+    // assigning it again would change nothing.
+    const double received = Line("valuereceived").AsFloat();
+    if (Line("confirmedqty").AsFloat() == 0 || Line("confirmedvalue").AsFloat() != received)
+        Line("confirmedvalue").SetAsFloat(received);
     Line("confirmedtaxamount").SetAsFloat(Line("taxamount").AsFloat());
 }
 
