@@ -654,18 +654,20 @@ void APInvData::RecalcTotals()
             continue;
         (text(APINAddons, "altsupplier").trimmed().isEmpty() ? own : alternate) += amount;
     }
+    // Ten figures of each of the invoice's wide lines: read alone.
+    const TFieldColumns figures
+        = APINTrans.ReadFieldColumns({ "valuereceived", "prorateamount", "altsupprorate", "recprorate",
+            "recadsupprorate", "tax", "proratetaxamt", "retention", "taxAC", "taxLB" });
     std::vector<InvoiceLineFigures> lines;
     std::vector<TBookmark> places;
-    WithControlsDisabled(APINTrans, [&] {
-        for (APINTrans.First(); !APINTrans.Eof(); APINTrans.Next()) {
-            lines.push_back({ number(APINTrans, "valuereceived"), number(APINTrans, "prorateamount"),
-                number(APINTrans, "altsupprorate"), number(APINTrans, "recprorate"),
-                number(APINTrans, "recadsupprorate"), number(APINTrans, "tax"),
-                number(APINTrans, "proratetaxamt"), number(APINTrans, "retention"),
-                number(APINTrans, "taxAC"), number(APINTrans, "taxLB") });
-            places.push_back(APINTrans.GetBookmark());
-        }
-    });
+    lines.reserve(std::size_t(figures.RecordCount()));
+    places.reserve(std::size_t(figures.RecordCount()));
+    for (int i = 0; i < figures.RecordCount(); ++i) {
+        const auto figure = [&](int column) { return figures.AsFloat(i, column); };
+        lines.push_back({ figure(0), figure(1), figure(2), figure(3), figure(4), figure(5), figure(6),
+            figure(7), figure(8), figure(9) });
+        places.push_back(figures.Bookmark(i));
+    }
     const std::vector<InvoiceLineFigures> before = lines;
     InvoiceTotals totals = ProrateInvoice(lines, own, alternate, TaxInUse);
     LastRecalcLineWrites = 0;

@@ -45,6 +45,11 @@ std::unique_ptr<TtbTable> keyedCursor(TtbDatabase* database, const char* file, c
     return table;
 }
 
+bool isEmptyLineCode(const QVariant& value)
+{
+    return value.isNull() || (value.typeId() == QMetaType::QString && value.toString().isEmpty());
+}
+
 void openCursor(TtbTable& table)
 {
     if (!table.Active())
@@ -321,6 +326,23 @@ bool InvoiceConfirmation::FindInvoiceLine()
 
 TtbTable& InvoiceConfirmation::InvoiceLine() { return *invoiceLine_; }
 
+std::unordered_set<qint64> InvoiceConfirmation::InvoicedReceiptLines() const
+{
+    TtbTable lines(data_.RecTrans.Database());
+    OpenInvoiceTable(lines, "apintrans", "invoiceno;receiptlineno");
+    lines.SetRange({ data_.InvoiceNumber() }, { data_.InvoiceNumber() });
+    const TFieldColumns numbers = lines.ReadFieldColumns({ "receiptlineno" });
+    std::unordered_set<qint64> invoiced;
+    for (int i = 0; i < numbers.RecordCount(); ++i)
+        invoiced.insert(numbers.Value(i, 0).toLongLong());
+    return invoiced;
+}
+
+bool InvoiceConfirmation::MayBeInvoiced()
+{
+    return !invoicedLines_ || invoicedLines_->contains(Line("receiptlineno").AsLargeInt());
+}
+
 bool InvoiceConfirmation::FindOrderLine()
 {
     const qint64 orderLine = fieldOf(data_.RecTrans, "polineno").AsLargeInt();
@@ -347,7 +369,7 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     }
     TtbTable& line = data_.RecTrans;
     const bool confirmed = Line("confirmed").AsBoolean();
-    const bool found = FindInvoiceLine();
+    const bool found = MayBeInvoiced() && FindInvoiceLine();
     if (resetTaxPending_) {
         resetTaxPending_ = false;
         if (found)
@@ -387,16 +409,24 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     } else {
         correctOrderLine(confirmedValue - Line("valuereceived").AsFloat(),
             confirmedQuantity - Line("qtyreceived").AsFloat());
+        openCursor(invoiceLine);
         invoiceLine.Append();
-        Inv("invoicelineno").SetAsInteger(NewInvoiceLineNumber());
+        // Drawn in memory, stored once at the commit.
+        Inv("invoicelineno").SetAsInteger(NextInvLineNo(*QZDM));
         Inv("invoiceno").SetAsString(data_.InvoiceNumber());
         Inv("supplier").SetAsString(data_.Vendor());
         Inv("receiptno").SetAsString(Line("recnumber").AsString());
         Inv("receiptlineno").SetAsInteger(Line("receiptlineno").AsLargeInt());
+        if (invoicedLines_)
+            invoicedLines_->insert(Line("receiptlineno").AsLargeInt());
         for (const char* name : { "ponumber", "polineno", "poline", "taxgroup", "job", "extra", "costcode",
                  "category", "itemcode", "SupplierItemCode", "equipment", "equipcostcode", "eqodometer",
-                 "glaccount", "location" })
-            Inv(name).SetValue(Line(name).Value());
+                 "glaccount", "location" }) {
+            // A new record's fields start empty: most of a line's codes stay so.
+            const QVariant value = Line(name).Value();
+            if (!isEmptyLineCode(value))
+                Inv(name).SetValue(value);
+        }
         Inv("retentionrule").SetAsString(Line("retentioncode").AsString());
         Inv("emWOID").SetAsString(Line("emWoID").AsString());
         QString description = Line("description").AsString();
@@ -443,13 +473,6 @@ void InvoiceConfirmation::BeforePost(TDataSet&)
     TaxesDistributed = false;
     if (editing(invoiceLine))
         invoiceLine.Post();
-}
-
-qint64 InvoiceConfirmation::NewInvoiceLineNumber()
-{
-    if (reservedFrom_ < reservedTo_)
-        return reservedFrom_++;
-    return NextInvLineNo(*QZDM);
 }
 
 void InvoiceConfirmation::SplitSingleTax()
@@ -601,7 +624,6 @@ bool InvoiceConfirmation::RunAction(const std::function<void()>& change)
             transaction.Commit();
         } catch (...) {
             resetTaxPending_ = false;
-            reservedFrom_ = reservedTo_ = 0;
             TaxesDistributed = false;
             // The rollback undid the stores: the views go back to the records.
             for (TtbTable* table : { &data_.RecTrans, &data_.APINTrans, &data_.INVTAX, &data_.APINHead,
@@ -673,7 +695,12 @@ void InvoiceConfirmation::ConfirmInFull()
     // value and tax then replace, so a line confirmed in full carries what
     // was received (4 at 2.5 received for 10.50 stays 10.50).
     Line("confirmedrate").SetAsFloat(rate);
-    Line("confirmedvalue").SetAsFloat(Line("valuereceived").AsFloat());
+    // With a quantity the rate's rule has just assigned the value, and the
+    // value's rules have run on it: when that is the received value already,
+    // assigning it again would change nothing.
+    const double received = Line("valuereceived").AsFloat();
+    if (Line("confirmedqty").AsFloat() == 0 || Line("confirmedvalue").AsFloat() != received)
+        Line("confirmedvalue").SetAsFloat(received);
     Line("confirmedtaxamount").SetAsFloat(Line("taxamount").AsFloat());
 }
 
@@ -729,36 +756,36 @@ bool InvoiceConfirmation::ConfirmAll()
     const ScopedFlag all(ConfirmingAll);
     const ScopedFlag eventsOff(data_.FieldEventsOff);
     // The rate warning, when a line would give it, comes before the action.
-    if (!RateWarningGiven)
-        WithControlsDisabled(line, [&] {
-            for (line.First(); !line.Eof() && !RateWarningGiven; line.Next()) {
-                const double received = number(line, "qtyreceived");
-                if (LineStatus() != 2 && received > 0 && number(line, "recrate") != 0
-                    && number(line, "recrate") > number(line, "valuereceived") / received) {
-                    RateWarningGiven = true;
-                    dialogs().showMessage(
-                        QStringLiteral("The confirmed rate is greater than the received unit rate."));
-                }
+    // Only five fields of each line are looked at: they are read alone.
+    if (!RateWarningGiven) {
+        const TFieldColumns lines
+            = line.ReadFieldColumns({ "qtyreceived", "recrate", "valuereceived", "confirmed", "conftt" });
+        for (int i = 0; i < lines.RecordCount() && !RateWarningGiven; ++i) {
+            const double received = lines.AsFloat(i, 0);
+            const double rate = lines.AsFloat(i, 1);
+            const bool elsewhere = !lines.AsBoolean(i, 4) && lines.AsBoolean(i, 3);
+            if (!elsewhere && received > 0 && rate != 0 && rate > lines.AsFloat(i, 2) / received) {
+                RateWarningGiven = true;
+                dialogs().showMessage(
+                    QStringLiteral("The confirmed rate is greater than the received unit rate."));
             }
-        });
+        }
+    }
     return RunAction([&] {
+        // Read inside the transaction: until it ends only these stores add
+        // lines to the invoice (and note them).
+        invoicedLines_ = InvoicedReceiptLines();
+        const struct Forget {
+            std::optional<std::unordered_set<qint64>>& lines;
+            ~Forget() { lines.reset(); }
+        } forget { invoicedLines_ };
         WithControlsDisabled(line, [&] {
-            // The lines not yet on this invoice get new invoice lines: their
-            // numbers are drawn at once.
-            int open = 0;
-            for (line.First(); !line.Eof(); line.Next())
-                open += LineStatus() == 0 ? 1 : 0;
-            if (open > 0) {
-                reservedFrom_ = ReserveInvLineNos(*QZDM, open);
-                reservedTo_ = reservedFrom_ + open;
-            }
             for (line.First(); !line.Eof(); line.Next()) {
                 if (LineStatus() == 2)
                     continue;
                 ConfirmInFull();
                 line.Post();
             }
-            reservedFrom_ = reservedTo_ = 0;
         });
     });
 }

@@ -15,7 +15,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <QString>
@@ -126,10 +128,13 @@ private:
     void CheckLineChangeable(const char* posted, const char* voided, bool sentAsPosted) const;
     bool ConfirmedElsewhere() const;
     bool FindOrderLine();
+    // The receipt lines this invoice has lines of, as stored now.
+    std::unordered_set<qint64> InvoicedReceiptLines() const;
+    // Whether the current receipt line may have an invoice line to find.
+    bool MayBeInvoiced();
     void SplitSingleTax();
     bool DistributionAsked() const;
     void CopyReceiptTaxRows();
-    qint64 NewInvoiceLineNumber();
     // The fields of the receipt line and of the found invoice line by name,
     // looked up once: the rules run for every line of a receipt.
     TField& Line(const char* name);
@@ -150,8 +155,9 @@ private:
     // The line carried the received figures as its confirmed ones when the detail opened.
     bool confirmedUnchanged_ = false;
     bool inAction_ = false;
-    // Invoice line numbers drawn ahead for Confirm All: [from, to).
-    qint64 reservedFrom_ = 0, reservedTo_ = 0;
+    // While Confirm All stores its lines: the receipt lines invoiced, read
+    // once, so that a line without an invoice line is not sought for one.
+    std::optional<std::unordered_set<qint64>> invoicedLines_;
     std::unordered_map<const char*, TField*> lineFields_, invoiceLineFields_;
     TField* statusField_ = nullptr;
     TField* confirmedField_ = nullptr;

@@ -519,6 +519,28 @@ qint64 Cursor::count(const SqlCondition& extra)
     return statement->step() ? statement->columnInt(0) : 0;
 }
 
+BatchPtr Cursor::columnsOfAll(const std::vector<int>& columns)
+{
+    QStringList names;
+    auto batch = std::make_shared<Batch>();
+    for (const int column : columns) {
+        names << quoteIdentifier(selectColumns_.at(std::size_t(column)).name);
+        batch->classes.push_back(selectColumns_[std::size_t(column)].storage);
+    }
+    names << quoteIdentifier(QLatin1String(kRecordIdColumn));
+    // Once per pass over many records: the statement is found by its text.
+    SqlStatement& prepared = store_.sql().cached(QStringLiteral("SELECT ") + names.join(QStringLiteral(", "))
+            + QStringLiteral(" FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, {}) + orderBy(true),
+        table_);
+    store_.use();
+    batch->generation = store_.generation();
+    StatementScope statement(prepared);
+    bindAll(*statement, constraint_.params, 1);
+    while (statement->step())
+        batch->appendRow(*statement);
+    return batch;
+}
+
 qint64 Cursor::countBefore(const Batch& batch, int row)
 {
     const QVariantList position = positionOf(batch, row);

@@ -141,6 +141,9 @@ public:
     BatchPtr firstWhere(const SqlCondition& extra);
     // Records passing the constraint (and extra).
     qint64 count(const SqlCondition& extra = {});
+    // Some columns (indexes into columns()) of every record passing the
+    // constraint, in order, in one batch read by one query.
+    BatchPtr columnsOfAll(const std::vector<int>& columns);
     // Records before row of batch in order (its position, 0-based).
     qint64 countBefore(const Batch& batch, int row);
     // The record at a 0-based position in order.

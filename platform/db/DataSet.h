@@ -74,7 +74,27 @@ struct TBookmark {
     bool isNull() const { return recordId == 0; }
 };
 
+// Some fields of the records a data set shows, as TDataSet::ReadFieldColumns
+// read them: record by record in the data set's order, the fields in the
+// order named.
+class TFieldColumns {
+public:
+    TFieldColumns(db::BatchPtr batch, std::vector<TFieldType> types);
+    int RecordCount() const { return batch_->rows(); }
+    // The field's value as the data set's field would give it.
+    QVariant Value(int record, int column) const;
+    double AsFloat(int record, int column) const { return Value(record, column).toDouble(); }
+    bool AsBoolean(int record, int column) const { return Value(record, column).toBool(); }
+    TBookmark Bookmark(int record) const { return { batch_->recordIds[std::size_t(record)] }; }
+
+private:
+    db::BatchPtr batch_;
+    std::vector<TFieldType> types_;
+};
+
 class TDataSet {
+    friend class TFieldColumns;
+
 public:
     using TDataSetNotifyEvent = std::function<void(TDataSet&)>;
     using TDataSetErrorEvent = std::function<void(TDataSet&, const EDatabaseError&, TDataAction&)>;
@@ -196,6 +216,12 @@ public:
     // The result field(s) of the first record that matches, without moving;
     // null when none; a QVariantList for "a;b".
     QVariant Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields);
+    // The named fields of every record the data set shows (range, link,
+    // filter), in its order, read by one query without moving: for a pass
+    // that reads a few fields of many wide records. A record in edit is
+    // posted first (or cancelled, unmodified). Throws EDatabaseError for a
+    // name that is not a field of the file.
+    TFieldColumns ReadFieldColumns(std::initializer_list<const char*> names);
 
     // --- filter ------------------------------------------------------------
     // "Committed=False and Voided=False": comparisons (= <> < > <= >=),

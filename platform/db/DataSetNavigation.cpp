@@ -1045,6 +1045,34 @@ bool TDataSet::Locate(const QString& keyFields, const QVariant& keyValues, TLoca
     return true;
 }
 
+TFieldColumns::TFieldColumns(db::BatchPtr batch, std::vector<TFieldType> types)
+    : batch_(std::move(batch))
+    , types_(std::move(types))
+{
+}
+
+QVariant TFieldColumns::Value(int record, int column) const
+{
+    return TDataSet::decodeCell(*batch_, record, column, types_[std::size_t(column)]);
+}
+
+TFieldColumns TDataSet::ReadFieldColumns(std::initializer_list<const char*> names)
+{
+    checkActive();
+    CheckBrowseMode();
+    std::vector<int> columns;
+    std::vector<TFieldType> types;
+    for (const char* name : names) {
+        const TField& field = FieldByLatin1(name);
+        if (!field.IsStored() || field.storedIndex() < 0)
+            fail(QStringLiteral("Cannot read field '%1': it is not a field of the file").arg(QLatin1String(name)),
+                BtrieveStatus::InvalidOperation);
+        columns.push_back(field.storedIndex());
+        types.push_back(field.DataType());
+    }
+    return TFieldColumns(cursor_->columnsOfAll(columns), std::move(types));
+}
+
 QVariant TDataSet::Lookup(const QString& keyFields, const QVariant& keyValues, const QString& resultFields)
 {
     checkActive();

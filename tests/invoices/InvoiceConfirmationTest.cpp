@@ -364,6 +364,56 @@ TEST_F(InvoiceConfirmationTest, ALineConfirmedElsewhereCannotBeToggledConfirmedO
     EXPECT_DOUBLE_EQ(orderLine(1003, "qtyrecd"), 5);
 }
 
+TEST_F(InvoiceConfirmationTest, ConfirmAllTakesALineConfirmedHereBackToReceivedOnItsOwnInvoiceLine)
+{
+    select(902);
+    ASSERT_TRUE(confirmation().BeginDetail());
+    typeInDetail("confirmedqty", 8);
+    ASSERT_TRUE(confirmation().ApplyDetail());
+    confirmation().EndDetail();
+    const QVariant number = invoiceLine(902, "invoicelineno");
+    ASSERT_TRUE(number.isValid());
+    ASSERT_DOUBLE_EQ(orderLine(1002, "qtyrecd"), 8);
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    TtbTable lines(&QZDM->KQDATA);
+    lines.SetTableName(QStringLiteral("apintrans"));
+    lines.SetIndexFieldNames(QStringLiteral("invoiceno;receiptlineno"));
+    lines.Open();
+    lines.SetRange({ "A-21007", 902 }, { "A-21007", 902 });
+    EXPECT_EQ(lines.RecordCount(), 1);
+    EXPECT_EQ(invoiceLine(902, "invoicelineno"), number);
+    EXPECT_DOUBLE_EQ(invoiceLine(902, "qtyreceived").toDouble(), 10);
+    EXPECT_DOUBLE_EQ(invoiceLine(902, "valuereceived").toDouble(), 100);
+    EXPECT_DOUBLE_EQ(orderLine(1002, "qtyrecd"), 10);
+    EXPECT_DOUBLE_EQ(orderLine(1002, "valuereceived"), 100);
+    for (int line : { 901, 904 })
+        EXPECT_TRUE(invoiceLine(line, "invoicelineno").isValid()) << line;
+    EXPECT_FALSE(invoiceLine(903, "invoicelineno").isValid());
+}
+
+// 3.00 a unit against 10.00 for 4 received: the rate is above the received one.
+TEST_F(InvoiceConfirmationTest, ConfirmAllWarnsOnceOfARateAboveTheReceivedOneOnlyForLinesItConfirms)
+{
+    const QString warning = QStringLiteral("The confirmed rate is greater than the received unit rate.");
+    const auto warnings = [&] { return script.messages().filter(warning).size(); };
+    receiptLine(908, 1008,
+        { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 3.0 }, { "valuereceived", 10.0 },
+            { "confirmed", true }, { "confirmedqty", 4 }, { "confirmedvalue", 10.0 } });
+    data->ShowReceiptLines(QStringLiteral("000090"));
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    EXPECT_EQ(warnings(), 0) << "a line confirmed on another invoice";
+    // Any confirmed rate counts as the warning's turn: a program started afresh.
+    InvoiceConfirmation::RateWarningGiven = false;
+    receiptLine(907, 1007,
+        { { "job", "24-1002" }, { "qtyreceived", 4 }, { "recrate", 3.0 }, { "valuereceived", 10.0 } });
+    data->ShowReceiptLines(QStringLiteral("000090"));
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    EXPECT_EQ(warnings(), 1);
+    EXPECT_DOUBLE_EQ(invoiceLine(907, "valuereceived").toDouble(), 10);
+    ASSERT_TRUE(confirmation().ConfirmAll());
+    EXPECT_EQ(warnings(), 1) << "given once while the program runs";
+}
+
 TEST_F(InvoiceConfirmationTest, AFailureAtAnyWriteOfAnActionLeavesEveryFileAsBefore)
 {
     for (int line = 0; line < 10; ++line)

@@ -292,6 +292,32 @@ TEST_F(NavigationTest, LocateAndLookup)
     EXPECT_THROW(orders.Locate(QStringLiteral("supplier;qty"), QStringLiteral("x")), EDatabaseError);
 }
 
+TEST_F(NavigationTest, FieldColumnsAreTheRecordsShownInOrderWithoutMoving)
+{
+    orders.SetIndexName(QStringLiteral("1"));
+    orders.SetRange({ QStringLiteral("ACME") }, { QStringLiteral("beta") });
+    orders.SetFilter(QStringLiteral("qty > 0"));
+    orders.SetFiltered(true);
+    orders.First();
+    orders.Next();
+    // A pending change is stored first, as a walk's first move would store it.
+    orders.Edit();
+    orders.FieldByName(QStringLiteral("amount")).SetAsFloat(25.0);
+    const TFieldColumns columns = orders.ReadFieldColumns({ "ponumber", "amount", "committed" });
+    EXPECT_EQ(orders.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-002"));
+    QStringList seen;
+    for (int i = 0; i < columns.RecordCount(); ++i)
+        seen << QStringLiteral("%1 %2 %3")
+                    .arg(columns.Value(i, 0).toString())
+                    .arg(columns.AsFloat(i, 1))
+                    .arg(columns.AsBoolean(i, 2));
+    EXPECT_EQ(seen, QStringList({ "p-001 10 0", "P-002 25 1", "P-010 100 0", "P-003 30 1" }));
+    orders.GotoBookmark(columns.Bookmark(2));
+    EXPECT_EQ(orders.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("P-010"));
+    EXPECT_THROW(orders.ReadFieldColumns({ "nosuchfield" }), EDatabaseError);
+}
+
 TEST_F(NavigationTest, BookmarksRecordNumbersAndMoveBy)
 {
     EXPECT_EQ(orders.MoveBy(3), 3);
