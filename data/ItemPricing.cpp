@@ -333,6 +333,9 @@ ItemPriceMemo::Answers::Item ItemFacts(TQZDM& module, const QString& itemCode, b
 
 double RememberedUnitFactor(TQZDM& module, const QString& itemCode, const QString& unitOfMeasure)
 {
+    // Most items have no other unit: known without a key or a memo entry.
+    if (!ItemMayHaveUnits(module, itemCode))
+        return 0;
     return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::unitFactors,
         itemPriceMemoKey({ itemCode, unitOfMeasure }),
         [&] { return UnitFactor(module, itemCode, unitOfMeasure); });
@@ -356,12 +359,12 @@ double VendorItemPrice(TQZDM& module, const QString& itemCode, const QString& ve
 double RememberedContractPrice(
     TQZDM& module, const QString& itemCode, const QString& location, const QString& vendor, const QDate& date)
 {
+    // Most items have no contract: known without a key or a memo entry.
+    if (!MayHaveRowFor(module, module.ICContract, QStringLiteral("ITEMCODE"), itemCode))
+        return 0;
     return itemPriceMemoAnswer(module, &ItemPriceMemo::Answers::contractPrices,
-        itemPriceMemoKey({ itemCode, location, vendor, date.toString(Qt::ISODate) }), [&] {
-            return MayHaveRowFor(module, module.ICContract, QStringLiteral("ITEMCODE"), itemCode)
-                ? ContractPrice(module.ICContract, itemCode, location, vendor, date)
-                : 0.0;
-        });
+        itemPriceMemoKey({ itemCode, location, vendor, date.toString(Qt::ISODate) }),
+        [&] { return ContractPrice(module.ICContract, itemCode, location, vendor, date); });
 }
 
 QString ItemCode(TQZDM& module, const QString& itemCode, const QString& field, const QString& currentCode)

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include <QLocale>
 
@@ -250,21 +251,21 @@ void TField::validate(const QVariant& value, const QVariant& given)
 {
     if (!OnValidate)
         return;
-    const bool wasValidating = validating_;
-    const QVariant previous = validatingValue_;
-    const QVariant previousGiven = givenValue_;
-    validating_ = true;
-    validatingValue_ = value;
-    givenValue_ = given;
+    // The values being checked replace the ones of any check under way,
+    // which come back afterwards, moved rather than copied.
+    const bool wasValidating = std::exchange(validating_, true);
+    QVariant previous = std::exchange(validatingValue_, value);
+    QVariant previousGiven = std::exchange(givenValue_, given);
+    const auto restore = [&] {
+        validating_ = wasValidating;
+        validatingValue_ = std::move(previous);
+        givenValue_ = std::move(previousGiven);
+    };
     try {
         OnValidate(*this);
     } catch (...) {
-        validating_ = wasValidating;
-        validatingValue_ = previous;
-        givenValue_ = previousGiven;
+        restore();
         throw;
     }
-    validating_ = wasValidating;
-    validatingValue_ = previous;
-    givenValue_ = previousGiven;
+    restore();
 }

@@ -500,6 +500,9 @@ QVariant fromStoredDouble(TFieldType type, double value)
 
 QString fieldValueText(TFieldType type, const QVariant& value)
 {
+    // Text held as text, by far the most read, needs no conversion.
+    if (isTextType(type) && value.metaType().id() == QMetaType::QString)
+        return *static_cast<const QString*>(value.constData());
     if (value.isNull() || !value.isValid())
         return {};
     switch (type) {

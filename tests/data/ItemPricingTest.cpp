@@ -152,6 +152,11 @@ TEST_F(ItemPricingTest, PricingChainTakesTheFirstSourceThatGivesAPrice)
                              QString(), QString(), QString(), today, 1, 0),
             9);
         vendorItems.CancelRange();
+        // A memo within the run, as the reorder keeps one: what the run's sets
+        // answer takes no memo entry, and both give what the files give.
+        const ItemPriceMemo memo(*QZDM);
+        expectCases("run and memo, first");
+        expectCases("run and memo, again");
     }
     // The memo gives what the files give, asked once or again.
     const ItemPriceMemo memo(*QZDM);
