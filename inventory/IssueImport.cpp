@@ -4,14 +4,11 @@
 #include <map>
 #include <utility>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QScopeGuard>
 #include <QStringBuilder>
 #include <QTextStream>
 
@@ -33,6 +30,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
+#include "platform/os/UnnamedFile.h"
 
 namespace inventory {
 
@@ -113,32 +111,13 @@ namespace {
             throw Exception(issueFileError(path, file));
     }
 
-    // A file written unnamed in its folder and then given its name in one
-    // step, without waiting for the disk: a kill leaves the old file or none,
-    // never half of the new one. Where the folder cannot hold an unnamed
-    // file, it is saved as above.
+    // Never half written, without waiting for the disk; saved as above where
+    // the folder cannot hold an unnamed file.
     void replaceIssueFile(const QString& path, const QStringList& lines)
     {
-#ifdef O_TMPFILE
-        const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-        const int handle = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (handle >= 0) {
-            const auto closeHandle = qScopeGuard([handle] { ::close(handle); });
-            QFile file;
-            if (!file.open(handle, QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
-                throw Exception(issueFileError(path, file));
-            writeIssueLines(file, path, lines);
-            file.close();
-            if (file.error() != QFileDevice::NoError)
-                throw Exception(issueFileError(path, file));
-            const QByteArray target = QFile::encodeName(path);
-            const QByteArray unnamed = QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(handle);
-            ::unlink(target.constData());
-            if (::linkat(AT_FDCWD, unnamed.constData(), AT_FDCWD, target.constData(), AT_SYMLINK_FOLLOW) == 0)
-                return;
-        }
-#endif
-        saveIssueFile(path, lines);
+        const auto errorOf = [&path](const QFileDevice& file) { return issueFileError(path, file); };
+        if (!WriteUnnamedThenName(path, [&](QFileDevice& file) { writeIssueLines(file, path, lines); }, errorOf))
+            saveIssueFile(path, lines);
     }
 
     // How a side file is written. The skipped and rejected lines exist
