@@ -1,5 +1,6 @@
 #include "data/ItemPricing.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -36,12 +37,23 @@ struct ItemPriceRun::Answers {
     {
     }
     TQZDM& module;
-    // The NOCASE keys of the items that have a row in a file, once read.
-    QHash<const TtbTable*, QSet<QByteArray>> itemsOf;
-    // Whether a file may have a row for an item code, as asked: a run's
-    // lines ask it of the same item several times.
-    QHash<const TtbTable*, QHash<QString, bool>> mayHaveRow;
-    QHash<QString, std::vector<ItemPriceRun::VendorItem>> vendorItems;
+    // The items of one file that have a row in it, read once.
+    struct FileItems {
+        const TtbTable* table = nullptr;
+        // Their NOCASE keys.
+        QSet<QByteArray> items;
+        // The answer for the item asked last: a line asks it of its own
+        // item several times, and a run rarely comes back to an item, so
+        // answers kept for every item would only grow.
+        QString lastItem;
+        bool lastAnswer = true;
+        bool answered = false;
+    };
+    // A run asks of two files or three: a list is found faster than a hash.
+    std::vector<FileItems> files;
+    // The vendor items of the item the caller told of last.
+    QString vendorItemsItem;
+    std::optional<std::vector<ItemPriceRun::VendorItem>> vendorItems;
 };
 
 namespace {
@@ -76,15 +88,15 @@ bool MayHaveRowFor(TQZDM& module, TtbTable& table, const QString& itemField, con
     ItemPriceRun::Answers* run = itemPriceRunFor(module);
     if (run == nullptr)
         return true;
-    QHash<QString, bool>& answered = run->mayHaveRow[&table];
-    if (const auto answer = answered.constFind(itemCode); answer != answered.cend())
-        return *answer;
+    auto file = std::find_if(run->files.begin(), run->files.end(),
+        [&](const ItemPriceRun::Answers::FileItems& known) { return known.table == &table; });
+    if (file != run->files.end() && file->answered && file->lastItem == itemCode)
+        return file->lastAnswer;
     openIfClosed(table);
     const std::optional<QByteArray> wanted = StoredSearchText(table, itemField, itemCode);
     if (!wanted)
         return true;
-    auto known = run->itemsOf.find(&table);
-    if (known == run->itemsOf.end()) {
+    if (file == run->files.end()) {
         // A table of its own, so that the run's searches find the file where
         // they left it; read whole, whatever range or filter the module's
         // table has (a miss on all is a miss on some).
@@ -92,14 +104,19 @@ bool MayHaveRowFor(TQZDM& module, TtbTable& table, const QString& itemField, con
         all.SetTableName(table.TableName());
         all.SetReadOnly(true);
         all.Open();
-        QSet<QByteArray> items;
+        ItemPriceRun::Answers::FileItems read;
+        read.table = &table;
         for (all.First(); !all.Eof(); all.Next())
             if (const std::optional<QByteArray> stored
                 = StoredSearchText(all, itemField, all.FieldByName(itemField).AsString()))
-                items.insert(db::noCaseKey(*stored));
-        known = run->itemsOf.insert(&table, std::move(items));
+                read.items.insert(db::noCaseKey(*stored));
+        run->files.push_back(std::move(read));
+        file = run->files.end() - 1;
     }
-    return *answered.insert(itemCode, known->contains(db::noCaseKey(*wanted)));
+    file->lastItem = itemCode;
+    file->lastAnswer = file->items.contains(db::noCaseKey(*wanted));
+    file->answered = true;
+    return file->lastAnswer;
 }
 
 // The last price of the vendor item (item, vendor) from the vendor items the
@@ -110,9 +127,9 @@ std::optional<double> KnownVendorItemPrice(TQZDM& module, const QString& itemCod
     ItemPriceRun::Answers* run = itemPriceRunFor(module);
     if (run == nullptr)
         return std::nullopt;
-    const auto known = run->vendorItems.constFind(itemCode);
-    if (known == run->vendorItems.cend())
+    if (!run->vendorItems || run->vendorItemsItem != itemCode)
         return std::nullopt;
+    const std::vector<ItemPriceRun::VendorItem>* known = &*run->vendorItems;
     TtbTable& vendorItems = module.SupplierItems;
     openIfClosed(vendorItems);
     if (vendorItems.HasRange() || vendorItems.Filtered() || vendorItems.MasterSource() != nullptr)
@@ -438,7 +455,8 @@ ItemPriceRun::~ItemPriceRun() { itemPriceRunActive = outer_; }
 
 void ItemPriceRun::KnowVendorItems(const QString& item, std::vector<VendorItem> vendorItems)
 {
-    answers_->vendorItems.insert(item, std::move(vendorItems));
+    answers_->vendorItemsItem = item;
+    answers_->vendorItems = std::move(vendorItems);
 }
 
 QString FindJobPriceList(TQZDM& module, const QString& vendor, const QString& job)

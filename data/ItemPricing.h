@@ -61,8 +61,8 @@ private:
 // pricing are answered from one read each where they can be: the items that
 // have a contract, or a unit of measure, are read at the first such question,
 // and an item without one has no contract price, or unit, without a search;
-// the vendor items of an item that the caller read (KnowVendorItems) give its
-// vendor prices. For a run that holds the store's write lock and stores no
+// the vendor items of the item that the caller read last (KnowVendorItems)
+// give its vendor prices. For a run that holds the store's write lock and stores no
 // contract, unit or vendor item until it ends. The answers are the searches'
 // own, as the store compares: a vendor item file limited to a range, a filter
 // or a master is searched.
@@ -80,7 +80,9 @@ public:
         double mostRecentPrice = 0;
     };
     // Every vendor item whose item column equals the value the item field
-    // stores for item, letter case aside as the store folds it.
+    // stores for item, letter case aside as the store folds it. Replaces the
+    // vendor items told of before: a run prices an item's line right after
+    // reading its vendor items.
     void KnowVendorItems(const QString& item, std::vector<VendorItem> vendorItems);
 
     struct Answers;

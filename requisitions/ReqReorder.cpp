@@ -160,11 +160,6 @@ void TRequDM::MinMaxReorder()
         const std::vector<ReorderStock> stock = ReorderStockAt(database, location);
         view_.ShowProgress(QStringLiteral("Min/Max Order Processing"), int(stock.size()));
         PODReorder onOrderLines(database);
-        // The lines' rules ask the price of their item three times over
-        // (quantity, location, the run's own price with the vendor) and its
-        // unit's factor more: the run writes none of the item's files, so
-        // what one question found out answers the others.
-        ItemPriceMemo prices(*QZDM);
         ReqHeader.Edit();
         ReqHeader.FieldByName(QStringLiteral("podesc"))
             .SetAsString(QStringLiteral("Min_Max Reorder Requisition ")
@@ -183,7 +178,7 @@ void TRequDM::MinMaxReorder()
                     if (const double quantity
                         = ReorderQuantity(row.minimum, row.onHand, onOrder, row.reorder);
                         quantity > 0)
-                        AddReorderLine(prices, item, row.unitRate, location, onOrder, quantity);
+                        AddReorderLine(item, row.unitRate, location, onOrder, quantity);
                 }
                 view_.AdvanceProgress();
             }
@@ -204,9 +199,15 @@ void TRequDM::MinMaxReorder()
     }
 }
 
-void TRequDM::AddReorderLine(ItemPriceMemo& prices, const QString& item, double unitRate,
-    const QString& location, double onOrder, double quantity)
+void TRequDM::AddReorderLine(
+    const QString& item, double unitRate, const QString& location, double onOrder, double quantity)
 {
+    // The line's rules ask the price of its item three times over
+    // (quantity, location, the run's own price with the vendor) and its
+    // unit's factor more: the run writes none of the item's files, so what
+    // one question found out answers the others. Kept for the line alone:
+    // the run comes to each item once.
+    ItemPriceMemo prices(*QZDM);
     TtbTable& items = QZDM->Items;
     openIfClosed(items);
     const LineRun run(*this);

@@ -35,7 +35,6 @@
 
 class TtbDatabase;
 class ReqRunCache;
-class ItemPriceMemo;
 struct ReqOrderOptions;
 namespace inventory {
 class IssueAccountMemo;
@@ -353,10 +352,9 @@ public:
     // Exception naming the item.
     void MinMaxReorder();
     // Appends and stores the reorder line of item at location (its unit rate
-    // there) for quantity, with what is on order; prices: the run's answers
-    // to the price rules' questions.
-    void AddReorderLine(ItemPriceMemo& prices, const QString& item, double unitRate,
-        const QString& location, double onOrder, double quantity);
+    // there) for quantity, with what is on order.
+    void AddReorderLine(
+        const QString& item, double unitRate, const QString& location, double onOrder, double quantity);
 
     // --- orders from requisitions (ReqOrderRecords.cpp, ReqGenerateOrders.cpp) ---------
     // The order-record events of the views POH and POD.
