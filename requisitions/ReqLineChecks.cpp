@@ -107,15 +107,16 @@ void TRequDM::SetLineGLAccount()
         // The item counts only for a line without job and equipment, and
         // then only through its class (the stock account of its category):
         // the lines of one class share an answer.
-        QString itemPart;
-        if (!item.isEmpty() && IsBlank(job) && IsBlank(equipment))
-            itemPart = ItemOnFile(item)
-                ? QLatin1Char('+') + QZDM->Items.FieldByName(QStringLiteral("class")).AsString()
-                : QStringLiteral("-");
-        const QString key = ReqRunCache::MemoKey(
-            { job, extra, costCode, category, equipment, eqCostCode, itemPart, location, vendor });
-        const auto known = run_->glAccounts.constFind(key);
-        accountFound = known != run_->glAccounts.cend() ? *known : *run_->glAccounts.insert(key, account());
+        QString itemKnown, itemClass;
+        if (!item.isEmpty() && IsBlank(job) && IsBlank(equipment)) {
+            const bool onFile = ItemOnFile(item);
+            itemKnown = onFile ? QStringLiteral("+") : QStringLiteral("-");
+            if (onFile)
+                itemClass = QZDM->Items.FieldByName(QStringLiteral("class")).AsString();
+        }
+        accountFound = run_->glAccounts.Answer(
+            { job, extra, costCode, category, equipment, eqCostCode, itemKnown, itemClass, location, vendor },
+            account);
     } else {
         accountFound = account();
     }
@@ -144,15 +145,15 @@ void TRequDM::SetLineTaxGroup()
     }
     // The item counts through its own group and its class's (the group of
     // its category), read from the item record the rule finds current.
-    QString itemPart;
-    if (!IsBlank(item))
-        itemPart = QLatin1Char('+') + QZDM->Items.FieldByName(QStringLiteral("taxgroup")).AsString()
-            + QChar(0x1e) + QZDM->Items.FieldByName(QStringLiteral("class")).AsString();
-    const QString key
-        = ReqRunCache::MemoKey({ job, extra, costCode, category, itemPart, headerGroup, vendor });
-    const auto known = run_->taxGroups.constFind(key);
-    SetLineIfChanged(
-        "taxgroup", known != run_->taxGroups.cend() ? *known : *run_->taxGroups.insert(key, group()));
+    QString itemKnown, itemGroup, itemClass;
+    if (!IsBlank(item)) {
+        itemKnown = QStringLiteral("+");
+        itemGroup = QZDM->Items.FieldByName(QStringLiteral("taxgroup")).AsString();
+        itemClass = QZDM->Items.FieldByName(QStringLiteral("class")).AsString();
+    }
+    SetLineIfChanged("taxgroup",
+        run_->taxGroups.Answer(
+            { job, extra, costCode, category, itemKnown, itemGroup, itemClass, headerGroup, vendor }, group));
 }
 
 double TRequDM::LineQtyOnHand()

@@ -46,18 +46,3 @@ std::vector<ReqRunCache::VendorItem> ReqRunCache::VendorItemsOf(const QString& i
         prices_->KnowVendorItems(item, std::move(prices));
     return found;
 }
-
-QString ReqRunCache::MemoKey(std::initializer_list<QString> parts)
-{
-    // Asked for every line: one allocation for the whole key.
-    qsizetype size = 0;
-    for (const QString& part : parts)
-        size += part.size() + 1;
-    QString key;
-    key.reserve(size);
-    for (const QString& part : parts) {
-        key += part;
-        key += QChar(0x1f);
-    }
-    return key;
-}

@@ -6,8 +6,11 @@
 // the answers of its look-ups stay true for the run. Everything here is
 // dropped when the run ends, committed or rolled back.
 
+#include <array>
+#include <cstddef>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <QHash>
@@ -49,18 +52,54 @@ public:
     // prices then answer the price rules' vendor price of item for the run.
     std::vector<VendorItem> VendorItemsOf(const QString& item);
 
-    // Answers of look-ups by their arguments (joined by MemoKey).
+    // The answers of one look-up, by its arguments. The last question's
+    // arguments are compared first, one by one: a run's lines mostly ask
+    // what the line before them asked, and then no key is built or hashed.
+    template <std::size_t Parts, typename Value> class Answers {
+    public:
+        using Arguments = std::array<QString, Parts>;
+        // The answer kept for arguments, else compute()'s, then kept.
+        template <typename Compute> Value Answer(const Arguments& arguments, Compute compute)
+        {
+            if (last_ && last_->first == arguments)
+                return last_->second;
+            const QString key = MemoKey(arguments);
+            auto known = answers_.constFind(key);
+            if (known == answers_.cend())
+                known = answers_.insert(key, compute());
+            last_.emplace(arguments, *known);
+            return last_->second;
+        }
+
+    private:
+        QHash<QString, Value> answers_;
+        std::optional<std::pair<Arguments, Value>> last_;
+    };
+
     QSet<QString> missingItems;
-    QHash<QString, QString> glAccounts;
-    QHash<QString, QString> taxGroups;
-    QHash<QString, bool> vendorsFound;
-    QHash<QString, bool> locationsFound;
-    QHash<QString, bool> hostCodesFound;
-    QHash<QString, std::optional<double>> taxRates;
-    QHash<QString, QString> jobPriceLists;
+    Answers<10, QString> glAccounts;
+    Answers<9, QString> taxGroups;
+    Answers<1, bool> vendorsFound;
+    Answers<2, bool> locationsFound;
+    Answers<3, bool> hostCodesFound;
+    Answers<1, std::optional<double>> taxRates;
+    Answers<2, QString> jobPriceLists;
 
     // The arguments of a look-up as one key.
-    static QString MemoKey(std::initializer_list<QString> parts);
+    template <typename Parts> static QString MemoKey(const Parts& parts)
+    {
+        // Asked for every new question: one allocation for the whole key.
+        qsizetype size = 0;
+        for (const QString& part : parts)
+            size += part.size() + 1;
+        QString key;
+        key.reserve(size);
+        for (const QString& part : parts) {
+            key += part;
+            key += QChar(0x1f);
+        }
+        return key;
+    }
 
 private:
     TtbDatabase& database_;

@@ -41,16 +41,12 @@ bool TRequDM::FindVendor(const QString& vendor)
 {
     if (KQAPDM == nullptr)
         return true;
-    const QString formatted = FormatVendor(vendor);
-    if (run_ != nullptr)
-        if (const auto known = run_->vendorsFound.constFind(formatted); known != run_->vendorsFound.cend())
-            return *known;
-    TtbTable& vendors = KQAPDM->KQSUPPLIERS;
-    openIfClosed(vendors);
-    const bool found = vendors.Locate(QStringLiteral("VENDOR"), formatted, loCaseInsensitive);
-    if (run_ != nullptr)
-        run_->vendorsFound.insert(formatted, found);
-    return found;
+    const auto search = [&] {
+        TtbTable& vendors = KQAPDM->KQSUPPLIERS;
+        openIfClosed(vendors);
+        return vendors.Locate(QStringLiteral("VENDOR"), FormatVendor(vendor), loCaseInsensitive);
+    };
+    return run_ == nullptr ? search() : run_->vendorsFound.Answer({ vendor }, search);
 }
 
 bool TRequDM::LocationOnFile(const QString& location, bool ignoreCase)
@@ -63,43 +59,24 @@ bool TRequDM::LocationOnFile(const QString& location, bool ignoreCase)
     };
     if (run_ == nullptr)
         return search();
-    const QString key = ReqRunCache::MemoKey({ ignoreCase ? QStringLiteral("i") : QStringLiteral("c"), location });
-    if (const auto known = run_->locationsFound.constFind(key); known != run_->locationsFound.cend())
-        return *known;
-    return *run_->locationsFound.insert(key, search());
+    return run_->locationsFound.Answer(
+        { ignoreCase ? QStringLiteral("i") : QStringLiteral("c"), location }, search);
 }
 
 bool TRequDM::HostCodeOnFile(const QString& field, const QString& value, const QString& job)
 {
-    if (run_ == nullptr)
-        return LineHostCodeExists(field, value, job);
-    const QString key = ReqRunCache::MemoKey({ field, value, job });
-    if (const auto known = run_->hostCodesFound.constFind(key); known != run_->hostCodesFound.cend())
-        return *known;
-    const bool found = LineHostCodeExists(field, value, job);
-    run_->hostCodesFound.insert(key, found);
-    return found;
+    const auto search = [&] { return LineHostCodeExists(field, value, job); };
+    return run_ == nullptr ? search() : run_->hostCodesFound.Answer({ field, value, job }, search);
 }
 
 std::optional<double> TRequDM::TaxGroupRate(const QString& group)
 {
-    if (run_ == nullptr)
-        return HostTaxGroupRate(group);
-    if (const auto known = run_->taxRates.constFind(group); known != run_->taxRates.cend())
-        return *known;
-    const std::optional<double> rate = HostTaxGroupRate(group);
-    run_->taxRates.insert(group, rate);
-    return rate;
+    const auto search = [&] { return HostTaxGroupRate(group); };
+    return run_ == nullptr ? search() : run_->taxRates.Answer({ group }, search);
 }
 
 QString TRequDM::JobPriceList(const QString& vendor, const QString& job)
 {
-    if (run_ == nullptr)
-        return FindJobPriceList(*QZDM, vendor, job);
-    const QString key = ReqRunCache::MemoKey({ vendor, job });
-    if (const auto known = run_->jobPriceLists.constFind(key); known != run_->jobPriceLists.cend())
-        return *known;
-    const QString list = FindJobPriceList(*QZDM, vendor, job);
-    run_->jobPriceLists.insert(key, list);
-    return list;
+    const auto search = [&] { return FindJobPriceList(*QZDM, vendor, job); };
+    return run_ == nullptr ? search() : run_->jobPriceLists.Answer({ vendor, job }, search);
 }
