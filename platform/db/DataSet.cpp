@@ -227,9 +227,9 @@ void TDataSet::bindFields(const Binding& binding)
         field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
         stored_.push_back(field);
     }
-    emptyStored_.clear();
+    autoIncs_.clear();
     for (const TField* field : stored_)
-        emptyStored_.push_back(db::emptyStoredValue(field->Definition()));
+        autoIncs_.push_back(field->Definition().btrieveType == BtrieveType::AutoInc ? 1 : 0);
 }
 
 // --- opening and closing -------------------------------------------------------
@@ -1051,8 +1051,7 @@ QString TDataSet::updateSql(const std::vector<char>& changed) const
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), byId);
 }
 
-db::SqlStatement& TDataSet::insertStatementFor(
-    const std::vector<QVariant>& stored, std::vector<char>& constant, bool numbersBound)
+db::SqlStatement& TDataSet::insertStatementFor(const db::Batch& row, std::vector<char>& constant, bool numbersBound)
 {
     // Most fields of a new record are often left empty: a statement that
     // holds those values binds only the rest. A data set that inserts a
@@ -1064,35 +1063,22 @@ db::SqlStatement& TDataSet::insertStatementFor(
     constant.assign(stored_.size() + 1, 0);
     constant.back() = numbersBound ? 1 : 0;
     if (++inserts_ > allBoundInserts) {
+        // Empty text, zero (not negative zero: its bits are not all zero)
+        // and the integer 0 are the values the statement can hold.
         for (std::size_t i = 0; i < stored_.size(); ++i) {
-            const FieldDef& def = stored_[i]->Definition();
-            const QVariant& value = stored[i];
-            if (def.btrieveType == BtrieveType::AutoInc)
+            if (autoIncs_[i])
                 continue;
-            switch (db::storageClassOf(def)) {
-            case db::StorageClass::Text:
-                constant[i] = value.typeId() == QMetaType::QString
-                    && static_cast<const QString*>(value.constData())->isEmpty();
-                break;
-            case db::StorageClass::Real: {
-                // A negative zero is bound as it is.
-                const auto* number = static_cast<const double*>(value.constData());
-                constant[i] = value.typeId() == QMetaType::Double && *number == 0.0 && !std::signbit(*number);
-                break;
-            }
-            case db::StorageClass::Integer:
-                constant[i] = value.typeId() == QMetaType::LongLong
-                    && *static_cast<const qlonglong*>(value.constData()) == 0;
-                break;
-            }
+            const quint64 cell = row.words[i];
+            constant[i] = row.classes[i] == db::StorageClass::Text ? (cell & 0xffffffffu) == 0 : cell == 0;
         }
-        auto found = insertShapes_.find(constant);
-        if (found != insertShapes_.end())
-            return *found->second;
-        if (insertShapes_.size() < shapesKept)
-            return *insertShapes_
-                        .emplace(constant, &store().sql().cached(insertSql(constant, numbersBound), binding_.table))
-                        .first->second;
+        for (auto& [shape, statement] : insertShapes_)
+            if (shape == constant)
+                return *statement;
+        if (insertShapes_.size() < shapesKept) {
+            insertShapes_.emplace_back(
+                constant, &store().sql().cached(insertSql(constant, numbersBound), binding_.table));
+            return *insertShapes_.back().second;
+        }
         std::fill(constant.begin(), constant.end() - 1, 0);
     }
     db::SqlStatement*& statement = insertStatements_[numbersBound ? 1 : 0];
@@ -1126,11 +1112,18 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 {
     db::Store& target = store();
     target.beginWrite();
-    std::vector<QVariant> stored;
-    stored.reserve(stored_.size());
+    // The record is encoded once, as the row the data set shows after the
+    // insert: the statement binds its cells (text without a copy), and the
+    // row is the record as stored, with no second read.
+    const std::shared_ptr<db::Batch> row = cursor_->newBatch();
+    const std::vector<db::CursorColumn>& columns = cursor_->columns();
+    std::vector<quint64>& cells = row->words;
+    cells.resize(columns.size());
     for (std::size_t i = 0; i < stored_.size(); ++i)
-        stored.push_back(values[i].isNull() ? emptyStored_[i]
-                                            : db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        cells[i] = db::storedCell(stored_[i]->Definition(), stored_[i]->DataType(), values[i], row->text);
+    // Index columns outside the layout hold their empty value.
+    for (std::size_t i = stored_.size(); i < columns.size(); ++i)
+        cells[i] = db::emptyCell(*binding_.physical.findField(columns[i].name), row->text);
     // While this data set numbers the records of a transaction alone, the
     // next numbers are known here: the store need not look up the largest
     // one and return it for each record.
@@ -1144,30 +1137,44 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     bool numbered = false;
     bool givenNumbers = false;
     for (std::size_t i = 0; i < stored_.size(); ++i) {
-        if (stored_[i]->Definition().btrieveType != BtrieveType::AutoInc)
+        if (!autoIncs_[i])
             continue;
         numbered = true;
-        const qint64 given = stored[i].toLongLong();
+        const qint64 given = qint64(cells[i]);
         givenNumbers = givenNumbers || given != 0;
         if (numbersBound) {
             if (given == 0)
-                stored[i] = next[i];
-            next[i] = std::max(next[i], stored[i].toLongLong() + 1);
+                cells[i] = quint64(next[i]);
+            next[i] = std::max(next[i], qint64(cells[i]) + 1);
         }
     }
     std::vector<char>& constant = insertConstant_;
-    db::StatementScope statement(insertStatementFor(stored, constant, numbersBound));
+    db::StatementScope statement(insertStatementFor(*row, constant, numbersBound));
     written_.reset();
     int index = 1;
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        if (!constant[i])
-            statement->bind(index++, stored[i]);
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        if (constant[i])
+            continue;
+        switch (row->classes[i]) {
+        case db::StorageClass::Integer:
+            statement->bindInt(index++, row->integer(0, int(i)));
+            break;
+        case db::StorageClass::Real:
+            statement->bindDouble(index++, row->real(0, int(i)));
+            break;
+        case db::StorageClass::Text:
+            // The row outlives the statement's use of it: the scope resets
+            // the statement first.
+            statement->bindTextUnowned(index++, row->utf8(0, int(i)));
+            break;
+        }
+    }
     if (statement->step()) {
         int column = 0;
         for (std::size_t i = 0; i < stored_.size(); ++i)
-            if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc) {
-                stored[i] = statement->columnInt(column++);
-                next[i] = stored[i].toLongLong() + 1;
+            if (autoIncs_[i]) {
+                cells[i] = quint64(statement->columnInt(column++));
+                next[i] = qint64(cells[i]) + 1;
             }
     }
     const qint64 recordId = target.sql().lastInsertRowId();
@@ -1180,7 +1187,15 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     } else {
         numbersAt_ = 0;
     }
-    written_ = writtenRow(std::move(stored), recordId, true);
+    // An AUTOINC field left 0 is numbered by the store: unknown here.
+    bool numbersLeft = false;
+    for (std::size_t i = 0; i < stored_.size(); ++i)
+        numbersLeft = numbersLeft || (autoIncs_[i] && cells[i] == 0);
+    if (!numbersLeft) {
+        row->recordIds.push_back(recordId);
+        row->generation = target.generation();
+        written_ = row;
+    }
     return recordId;
 }
 

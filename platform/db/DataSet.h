@@ -423,8 +423,7 @@ private:
     QString updateSql(const std::vector<char>& changed) const;
     // The insert statement for stored values: after a few inserts, one that
     // holds the values left empty, so that only the others are bound.
-    db::SqlStatement& insertStatementFor(
-        const std::vector<QVariant>& stored, std::vector<char>& constant, bool numbersBound);
+    db::SqlStatement& insertStatementFor(const db::Batch& row, std::vector<char>& constant, bool numbersBound);
     // Whether nextNumbers_ still holds the next AUTOINC numbers: this data
     // set's last insert numbered its record inside the write transaction that
     // is still open (no other program writes the file meanwhile) and nothing
@@ -618,9 +617,10 @@ private:
     std::array<db::SqlStatement*, 2> insertStatements_ {};
     // By the fields an insert leaves empty and whether it binds the AUTOINC
     // numbers (a few shapes per data set).
-    std::map<std::vector<char>, db::SqlStatement*> insertShapes_;
-    // The stored value of each field left unset (what toStored gives a null).
-    std::vector<QVariant> emptyStored_;
+    std::vector<std::pair<std::vector<char>, db::SqlStatement*>> insertShapes_;
+    // Per stored field: whether it is an AUTOINC field (worked out once per
+    // binding, not per insert).
+    std::vector<char> autoIncs_;
     // The next number of each AUTOINC field (by stored index, 0 for the
     // others) and the table's write that left them so (0: none known).
     std::vector<qint64> nextNumbers_;

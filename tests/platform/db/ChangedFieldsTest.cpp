@@ -319,3 +319,34 @@ TEST(ChangedFields, ManyInsertsStoreWhatTheFirstOnesStore)
     EXPECT_NE(stored[2], stored[0]);
 }
 }
+
+TEST(ChangedFields, ARecordJustInsertedShowsWhatARereadShows)
+{
+    // The data set shows a new record as it encoded it for the insert, not
+    // read back: every field must read as the stored record reads, blank
+    // padding cut, numbers rounded, non-ASCII text and empty values alike,
+    // for the first inserts and the later ones the statement's shape serves.
+    const std::vector<QVariantMap> shapes {
+        {},
+        { { "supplier", "ACME   " }, { "amount", -0.0 }, { "podate", QDate(2025, 1, 2) }, { "committed", true },
+            { "qty", -7 }, { "note", QStringLiteral("\u00dcber \U0001F600 line ") } },
+        { { "supplier", QStringLiteral("M\u00fcller  ") }, { "amount", 1.005 }, { "voided", true },
+            { "note", "" } },
+    };
+    Store store;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        QVariantMap values = shapes[std::size_t(i) % shapes.size()];
+        values.insert(QStringLiteral("ponumber"), QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')));
+        store.append(values);
+        std::vector<std::pair<QVariant, QString>> shown;
+        for (int field = 0; field < store.orders.FieldCount(); ++field)
+            shown.emplace_back(store.orders.Fields(field).Value(), store.orders.Fields(field).AsString());
+        store.orders.Refresh();
+        for (int field = 0; field < store.orders.FieldCount(); ++field) {
+            const TField& reread = store.orders.Fields(field);
+            EXPECT_EQ(shown[std::size_t(field)].first, reread.Value()) << reread.FieldName().toStdString();
+            EXPECT_EQ(shown[std::size_t(field)].second, reread.AsString()) << reread.FieldName().toStdString();
+        }
+    }
+}
