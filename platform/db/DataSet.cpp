@@ -293,6 +293,8 @@ void TDataSet::closeInternal()
         releaseRecord(editRecordId_, false);
     edit_.clear();
     original_.clear();
+    editHeld_.clear();
+    editHeldMark_.clear();
     undecoded_.clear();
     editRecordId_ = 0;
     modified_ = false;
@@ -456,7 +458,16 @@ void TDataSet::decodeForEdit(std::size_t storedIndex) const
     if (storedIndex >= undecoded_.size() || !undecoded_[storedIndex])
         return;
     original_[storedIndex] = edit_[storedIndex] = decodeStored(int(storedIndex));
+    holdEdit(storedIndex);
     undecoded_[storedIndex] = 0;
+}
+
+void TDataSet::holdEdit(std::size_t storedIndex) const
+{
+    if (storedIndex < editHeldMark_.size() && !editHeldMark_[storedIndex]) {
+        editHeldMark_[storedIndex] = 1;
+        editHeld_.push_back(int(storedIndex));
+    }
 }
 
 void TDataSet::decodeAllForEdit() const
@@ -469,6 +480,14 @@ void TDataSet::decodeAllForEdit() const
 const QVariant& TDataSet::fieldValue(const TField& field) const
 {
     static const QVariant none;
+    // The record in edit or insert state first: rules read its fields
+    // over and over while they fill it.
+    const int stored = field.storedIndex();
+    if ((state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && stored >= 0
+        && field.FieldKind() == TFieldKind::fkData) {
+        decodeForEdit(std::size_t(stored));
+        return edit_[std::size_t(stored)];
+    }
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
@@ -611,6 +630,7 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
     decodeForEdit(std::size_t(index));
     edit_[std::size_t(index)] = converted;
+    holdEdit(std::size_t(index));
     if (state_ == TDataSetState::dsEdit && !setMark_[std::size_t(index)]) {
         setMark_[std::size_t(index)] = 1;
         setFields_.push_back(index);
@@ -820,6 +840,8 @@ void TDataSet::internalEdit()
     if (edit_.size() != count || !position_.valid()) {
         edit_.assign(count, QVariant());
         original_.assign(count, QVariant());
+        editHeld_.clear();
+        editHeldMark_.assign(count, 0);
     }
     undecoded_.assign(count, position_.valid() ? 1 : 0);
     for (const int index : setFields_)
@@ -857,8 +879,19 @@ void TDataSet::beginInsertAppend()
 
 void TDataSet::endInsertAppend()
 {
-    // A new record starts empty; its original values are never read.
-    edit_.assign(stored_.size(), QVariant());
+    // A new record starts empty; its original values are never read. Only
+    // the values the last record held are cleared, not every field's.
+    if (edit_.size() != stored_.size()) {
+        edit_.assign(stored_.size(), QVariant());
+        editHeld_.clear();
+        editHeldMark_.assign(stored_.size(), 0);
+    } else {
+        for (const int index : editHeld_) {
+            edit_[std::size_t(index)] = QVariant();
+            editHeldMark_[std::size_t(index)] = 0;
+        }
+        editHeld_.clear();
+    }
     original_.resize(stored_.size());
     editRecordId_ = 0;
     setState(TDataSetState::dsInsert);
@@ -866,10 +899,18 @@ void TDataSet::endInsertAppend()
         // A new detail record takes the master's values first, through its
         // fields, so their events run before OnNewRecord.
         if (masterLink_ && masterSource_ && masterSource_->DataSet() && masterSource_->DataSet()->Active()) {
-            const QStringList masterNames = masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            const QStringList detailNames = IndexFields();
-            for (int i = 0; i < masterNames.size() && i < detailNames.size(); ++i)
-                FieldByName(detailNames[i]).SetValue(masterSource_->DataSet()->FieldByName(masterNames[i].trimmed()).Value());
+            // The names are split once per link and index: the same strings
+            // each time, which both data sets find by where they are.
+            if (!linkNames_) {
+                LinkNames names;
+                for (const QString& name : masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                    names.master << name.trimmed();
+                names.detail = IndexFields();
+                linkNames_ = std::move(names);
+            }
+            const LinkNames& names = *linkNames_;
+            for (int i = 0; i < names.master.size() && i < names.detail.size(); ++i)
+                FieldByName(names.detail[i]).SetValue(masterSource_->DataSet()->FieldByName(names.master[i]).Value());
         }
         fire(OnNewRecord);
     } catch (...) {

@@ -393,6 +393,8 @@ private:
     // when it was not read yet; decodeAllForEdit every such field (before
     // the row is left).
     void decodeForEdit(std::size_t storedIndex) const;
+    // Marks a value of edit_ as held (see editHeld_).
+    void holdEdit(std::size_t storedIndex) const;
     void decodeAllForEdit() const;
     // The record or a value of it changed: the calculated fields are worked
     // out again (OnCalcFields) when one of them is next read.
@@ -571,6 +573,10 @@ private:
     mutable std::vector<QVariant> edit_;
     mutable std::vector<QVariant> original_;
     mutable std::vector<char> undecoded_;
+    // The fields whose value edit_ may hold (marked by stored index), so that
+    // a new record clears those alone.
+    mutable std::vector<int> editHeld_;
+    mutable std::vector<char> editHeldMark_;
     // The fields set in this edit, in order, and marked by stored index.
     std::vector<int> setFields_;
     std::vector<char> setMark_;
@@ -612,6 +618,13 @@ private:
     TDataSource* masterSource_ = nullptr;
     QString masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
+    // The master's fields and the detail's index fields a new detail record
+    // takes values from and to (none: not split yet for the present ones).
+    struct LinkNames {
+        QStringList master;
+        QStringList detail;
+    };
+    std::optional<LinkNames> linkNames_;
     std::optional<QVariantList> linkValues_;
     // The statements of all parameters, without and with the AUTOINC numbers bound.
     std::array<db::SqlStatement*, 2> insertStatements_ {};
