@@ -350,3 +350,26 @@ TEST(ChangedFields, ARecordJustInsertedShowsWhatARereadShows)
         }
     }
 }
+
+TEST(ChangedFields, ANewRecordStartsEmptyWhateverTheLastEditHeld)
+{
+    // The record buffer is kept from record to record: a new record must
+    // show none of what an edit read or set, nor what the last new one set.
+    Store store;
+    store.append(kBase);
+    store.orders.First();
+    store.orders.Edit();
+    for (int field = 0; field < store.orders.FieldCount(); ++field)
+        store.orders.Fields(field).Value();
+    store.set({ { "supplier", "Zenith" }, { "qty", 3 } });
+    store.orders.Post();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        store.orders.Append();
+        for (int field = 0; field < store.orders.FieldCount(); ++field)
+            EXPECT_TRUE(store.orders.Fields(field).Value().isNull())
+                << store.orders.Fields(field).FieldName().toStdString();
+        store.set({ { "ponumber", QStringLiteral("P-20%1").arg(round) }, { "amount", 5.5 }, { "note", "x" } });
+        store.orders.Post();
+    }
+}
