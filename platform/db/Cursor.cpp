@@ -1,7 +1,11 @@
 #include "platform/db/Cursor.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+
+#include <QDate>
+#include <QTime>
 
 #include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
@@ -116,6 +120,66 @@ static quint32 cursorAppendText(std::string& text, const QVariant& value)
     return quint32(utf8.size());
 }
 
+quint64 emptyCell(const FieldDef& field, const std::string& text)
+{
+    switch (storageClassOf(field)) {
+    case StorageClass::Text:
+        return quint64(text.size()) << 32;
+    case StorageClass::Real:
+        return 0; // the bits of 0.0
+    case StorageClass::Integer:
+        return field.btrieveType == BtrieveType::Time ? quint64(qint64(-1)) : 0;
+    }
+    return 0;
+}
+
+quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& fieldValue, std::string& text)
+{
+    // As toStored, without a QVariant for the stored value; the values a
+    // record buffer holds (already of the field's type) go the short way.
+    if (!fieldValue.isValid() || fieldValue.isNull())
+        return emptyCell(field, text);
+    switch (storageClassOf(field)) {
+    case StorageClass::Text: {
+        const quint64 start = text.size();
+        quint32 length = cursorAppendText(text, fieldValue);
+        if (field.btrieveType == BtrieveType::String) {
+            // Blank-padded strings compare and read back without their
+            // padding (a blank byte in UTF-8 is a blank character).
+            while (length > 0 && text.back() == ' ') {
+                text.pop_back();
+                --length;
+            }
+        }
+        return (start << 32) | quint64(length);
+    }
+    case StorageClass::Real: {
+        const double value = fieldValue.typeId() == QMetaType::Double
+            ? *static_cast<const double*>(fieldValue.constData())
+            : fieldValue.toDouble();
+        quint64 word = 0;
+        std::memcpy(&word, &value, sizeof word);
+        return word;
+    }
+    case StorageClass::Integer:
+        if (type == TFieldType::ftDate)
+            return quint64(qint64(fieldValue.toDate().toJulianDay()));
+        if (type == TFieldType::ftTime) {
+            const int ms = fieldValue.toTime().msecsSinceStartOfDay();
+            return quint64(qint64(ms - ms % 10));
+        }
+        switch (fieldValue.typeId()) {
+        case QMetaType::LongLong:
+            return quint64(*static_cast<const qlonglong*>(fieldValue.constData()));
+        case QMetaType::Double:
+            return quint64(qint64(std::llround(fieldValue.toDouble())));
+        default:
+            return quint64(fieldValue.toLongLong());
+        }
+    }
+    return 0;
+}
+
 void SqlCondition::add(const SqlCondition& other)
 {
     if (other.isEmpty())
@@ -127,6 +191,8 @@ void SqlCondition::add(const SqlCondition& other)
 Cursor::Cursor(Store& store, const QString& table, const std::vector<CursorColumn>& columns)
     : store_(store), table_(table), fieldColumns_(columns), selectColumns_(columns)
 {
+    for (const CursorColumn& column : selectColumns_)
+        selectClasses_.push_back(column.storage);
 }
 
 template <typename Build>
@@ -179,6 +245,9 @@ void Cursor::setOrder(const std::vector<OrderSegment>& segments)
         }
         orderColumns_.push_back(index);
     }
+    selectClasses_.clear();
+    for (const CursorColumn& column : selectColumns_)
+        selectClasses_.push_back(column.storage);
 }
 
 void Cursor::setConstraint(const SqlCondition& condition)
@@ -368,9 +437,7 @@ void Cursor::appendKeyedRow(Batch& batch, const SqlStatement& statement) const
 std::shared_ptr<Batch> Cursor::newBatch() const
 {
     auto batch = std::make_shared<Batch>();
-    batch->classes.reserve(selectColumns_.size());
-    for (const CursorColumn& column : selectColumns_)
-        batch->classes.push_back(column.storage);
+    batch->classes = selectClasses_;
     return batch;
 }
 

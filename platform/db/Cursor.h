@@ -66,6 +66,11 @@ private:
 
 using BatchPtr = std::shared_ptr<const Batch>;
 
+// The cell of a batch holding the column value toStored gives a field
+// value (text appended to text), and the cell of a field without a value.
+quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& fieldValue, std::string& text);
+quint64 emptyCell(const FieldDef& field, const std::string& text);
+
 // A condition in SQL with its values as parameters ("?" in order).
 struct SqlCondition {
     QString sql;
@@ -119,6 +124,8 @@ public:
     // The same for a record read as row of base and then updated: the
     // columns marked in written from values (stored form), the others as read.
     BatchPtr rowOf(const Batch& base, int row, const std::vector<QVariant>& values, const std::vector<char>& written, qint64 recordId) const;
+    // An empty batch of the cursor's columns.
+    std::shared_ptr<Batch> newBatch() const;
 
     // Where row a of one batch of this cursor comes against row b of
     // another in the order (the record id last): below 0 before, 0 the same
@@ -176,7 +183,6 @@ private:
     template <typename Build>
     SqlStatement& statementFor(int shape, Build build);
     QVariantList positionOf(const Batch& batch, int row) const;
-    std::shared_ptr<Batch> newBatch() const;
     // Appends the statement's row to batch; refuses a key column holding a
     // value of another storage class than the column's.
     void appendKeyedRow(Batch& batch, const SqlStatement& statement) const;
@@ -186,6 +192,8 @@ private:
     QString table_;
     std::vector<CursorColumn> fieldColumns_;
     std::vector<CursorColumn> selectColumns_;
+    // The storage classes of selectColumns_, copied into each new batch.
+    std::vector<StorageClass> selectClasses_;
     std::vector<OrderSegment> order_;
     std::vector<int> orderColumns_;
     QString markedSql_;         // as given, with the bound markers

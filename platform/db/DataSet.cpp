@@ -227,9 +227,9 @@ void TDataSet::bindFields(const Binding& binding)
         field->rebind(def, db::fieldTypeOf(def), int(stored_.size()));
         stored_.push_back(field);
     }
-    emptyStored_.clear();
+    autoIncs_.clear();
     for (const TField* field : stored_)
-        emptyStored_.push_back(db::emptyStoredValue(field->Definition()));
+        autoIncs_.push_back(field->Definition().btrieveType == BtrieveType::AutoInc ? 1 : 0);
 }
 
 // --- opening and closing -------------------------------------------------------
@@ -293,6 +293,8 @@ void TDataSet::closeInternal()
         releaseRecord(editRecordId_, false);
     edit_.clear();
     original_.clear();
+    editHeld_.clear();
+    editHeldMark_.clear();
     undecoded_.clear();
     editRecordId_ = 0;
     modified_ = false;
@@ -456,7 +458,16 @@ void TDataSet::decodeForEdit(std::size_t storedIndex) const
     if (storedIndex >= undecoded_.size() || !undecoded_[storedIndex])
         return;
     original_[storedIndex] = edit_[storedIndex] = decodeStored(int(storedIndex));
+    holdEdit(storedIndex);
     undecoded_[storedIndex] = 0;
+}
+
+void TDataSet::holdEdit(std::size_t storedIndex) const
+{
+    if (storedIndex < editHeldMark_.size() && !editHeldMark_[storedIndex]) {
+        editHeldMark_[storedIndex] = 1;
+        editHeld_.push_back(int(storedIndex));
+    }
 }
 
 void TDataSet::decodeAllForEdit() const
@@ -469,6 +480,14 @@ void TDataSet::decodeAllForEdit() const
 const QVariant& TDataSet::fieldValue(const TField& field) const
 {
     static const QVariant none;
+    // The record in edit or insert state first: rules read its fields
+    // over and over while they fill it.
+    const int stored = field.storedIndex();
+    if ((state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && stored >= 0
+        && field.FieldKind() == TFieldKind::fkData) {
+        decodeForEdit(std::size_t(stored));
+        return edit_[std::size_t(stored)];
+    }
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
@@ -611,6 +630,7 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);
     decodeForEdit(std::size_t(index));
     edit_[std::size_t(index)] = converted;
+    holdEdit(std::size_t(index));
     if (state_ == TDataSetState::dsEdit && !setMark_[std::size_t(index)]) {
         setMark_[std::size_t(index)] = 1;
         setFields_.push_back(index);
@@ -820,6 +840,8 @@ void TDataSet::internalEdit()
     if (edit_.size() != count || !position_.valid()) {
         edit_.assign(count, QVariant());
         original_.assign(count, QVariant());
+        editHeld_.clear();
+        editHeldMark_.assign(count, 0);
     }
     undecoded_.assign(count, position_.valid() ? 1 : 0);
     for (const int index : setFields_)
@@ -857,8 +879,19 @@ void TDataSet::beginInsertAppend()
 
 void TDataSet::endInsertAppend()
 {
-    // A new record starts empty; its original values are never read.
-    edit_.assign(stored_.size(), QVariant());
+    // A new record starts empty; its original values are never read. Only
+    // the values the last record held are cleared, not every field's.
+    if (edit_.size() != stored_.size()) {
+        edit_.assign(stored_.size(), QVariant());
+        editHeld_.clear();
+        editHeldMark_.assign(stored_.size(), 0);
+    } else {
+        for (const int index : editHeld_) {
+            edit_[std::size_t(index)] = QVariant();
+            editHeldMark_[std::size_t(index)] = 0;
+        }
+        editHeld_.clear();
+    }
     original_.resize(stored_.size());
     editRecordId_ = 0;
     setState(TDataSetState::dsInsert);
@@ -866,10 +899,18 @@ void TDataSet::endInsertAppend()
         // A new detail record takes the master's values first, through its
         // fields, so their events run before OnNewRecord.
         if (masterLink_ && masterSource_ && masterSource_->DataSet() && masterSource_->DataSet()->Active()) {
-            const QStringList masterNames = masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-            const QStringList detailNames = IndexFields();
-            for (int i = 0; i < masterNames.size() && i < detailNames.size(); ++i)
-                FieldByName(detailNames[i]).SetValue(masterSource_->DataSet()->FieldByName(masterNames[i].trimmed()).Value());
+            // The names are split once per link and index: the same strings
+            // each time, which both data sets find by where they are.
+            if (!linkNames_) {
+                LinkNames names;
+                for (const QString& name : masterFields_.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+                    names.master << name.trimmed();
+                names.detail = IndexFields();
+                linkNames_ = std::move(names);
+            }
+            const LinkNames& names = *linkNames_;
+            for (int i = 0; i < names.master.size() && i < names.detail.size(); ++i)
+                FieldByName(names.detail[i]).SetValue(masterSource_->DataSet()->FieldByName(names.master[i]).Value());
         }
         fire(OnNewRecord);
     } catch (...) {
@@ -1051,8 +1092,7 @@ QString TDataSet::updateSql(const std::vector<char>& changed) const
     return QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(table, assignments.join(QStringLiteral(", ")), byId);
 }
 
-db::SqlStatement& TDataSet::insertStatementFor(
-    const std::vector<QVariant>& stored, std::vector<char>& constant, bool numbersBound)
+db::SqlStatement& TDataSet::insertStatementFor(const db::Batch& row, std::vector<char>& constant, bool numbersBound)
 {
     // Most fields of a new record are often left empty: a statement that
     // holds those values binds only the rest. A data set that inserts a
@@ -1064,35 +1104,22 @@ db::SqlStatement& TDataSet::insertStatementFor(
     constant.assign(stored_.size() + 1, 0);
     constant.back() = numbersBound ? 1 : 0;
     if (++inserts_ > allBoundInserts) {
+        // Empty text, zero (not negative zero: its bits are not all zero)
+        // and the integer 0 are the values the statement can hold.
         for (std::size_t i = 0; i < stored_.size(); ++i) {
-            const FieldDef& def = stored_[i]->Definition();
-            const QVariant& value = stored[i];
-            if (def.btrieveType == BtrieveType::AutoInc)
+            if (autoIncs_[i])
                 continue;
-            switch (db::storageClassOf(def)) {
-            case db::StorageClass::Text:
-                constant[i] = value.typeId() == QMetaType::QString
-                    && static_cast<const QString*>(value.constData())->isEmpty();
-                break;
-            case db::StorageClass::Real: {
-                // A negative zero is bound as it is.
-                const auto* number = static_cast<const double*>(value.constData());
-                constant[i] = value.typeId() == QMetaType::Double && *number == 0.0 && !std::signbit(*number);
-                break;
-            }
-            case db::StorageClass::Integer:
-                constant[i] = value.typeId() == QMetaType::LongLong
-                    && *static_cast<const qlonglong*>(value.constData()) == 0;
-                break;
-            }
+            const quint64 cell = row.words[i];
+            constant[i] = row.classes[i] == db::StorageClass::Text ? (cell & 0xffffffffu) == 0 : cell == 0;
         }
-        auto found = insertShapes_.find(constant);
-        if (found != insertShapes_.end())
-            return *found->second;
-        if (insertShapes_.size() < shapesKept)
-            return *insertShapes_
-                        .emplace(constant, &store().sql().cached(insertSql(constant, numbersBound), binding_.table))
-                        .first->second;
+        for (auto& [shape, statement] : insertShapes_)
+            if (shape == constant)
+                return *statement;
+        if (insertShapes_.size() < shapesKept) {
+            insertShapes_.emplace_back(
+                constant, &store().sql().cached(insertSql(constant, numbersBound), binding_.table));
+            return *insertShapes_.back().second;
+        }
         std::fill(constant.begin(), constant.end() - 1, 0);
     }
     db::SqlStatement*& statement = insertStatements_[numbersBound ? 1 : 0];
@@ -1126,11 +1153,18 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
 {
     db::Store& target = store();
     target.beginWrite();
-    std::vector<QVariant> stored;
-    stored.reserve(stored_.size());
+    // The record is encoded once, as the row the data set shows after the
+    // insert: the statement binds its cells (text without a copy), and the
+    // row is the record as stored, with no second read.
+    const std::shared_ptr<db::Batch> row = cursor_->newBatch();
+    const std::vector<db::CursorColumn>& columns = cursor_->columns();
+    std::vector<quint64>& cells = row->words;
+    cells.resize(columns.size());
     for (std::size_t i = 0; i < stored_.size(); ++i)
-        stored.push_back(values[i].isNull() ? emptyStored_[i]
-                                            : db::toStored(stored_[i]->Definition(), stored_[i]->DataType(), values[i]));
+        cells[i] = db::storedCell(stored_[i]->Definition(), stored_[i]->DataType(), values[i], row->text);
+    // Index columns outside the layout hold their empty value.
+    for (std::size_t i = stored_.size(); i < columns.size(); ++i)
+        cells[i] = db::emptyCell(*binding_.physical.findField(columns[i].name), row->text);
     // While this data set numbers the records of a transaction alone, the
     // next numbers are known here: the store need not look up the largest
     // one and return it for each record.
@@ -1144,30 +1178,44 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     bool numbered = false;
     bool givenNumbers = false;
     for (std::size_t i = 0; i < stored_.size(); ++i) {
-        if (stored_[i]->Definition().btrieveType != BtrieveType::AutoInc)
+        if (!autoIncs_[i])
             continue;
         numbered = true;
-        const qint64 given = stored[i].toLongLong();
+        const qint64 given = qint64(cells[i]);
         givenNumbers = givenNumbers || given != 0;
         if (numbersBound) {
             if (given == 0)
-                stored[i] = next[i];
-            next[i] = std::max(next[i], stored[i].toLongLong() + 1);
+                cells[i] = quint64(next[i]);
+            next[i] = std::max(next[i], qint64(cells[i]) + 1);
         }
     }
     std::vector<char>& constant = insertConstant_;
-    db::StatementScope statement(insertStatementFor(stored, constant, numbersBound));
+    db::StatementScope statement(insertStatementFor(*row, constant, numbersBound));
     written_.reset();
     int index = 1;
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        if (!constant[i])
-            statement->bind(index++, stored[i]);
+    for (std::size_t i = 0; i < stored_.size(); ++i) {
+        if (constant[i])
+            continue;
+        switch (row->classes[i]) {
+        case db::StorageClass::Integer:
+            statement->bindInt(index++, row->integer(0, int(i)));
+            break;
+        case db::StorageClass::Real:
+            statement->bindDouble(index++, row->real(0, int(i)));
+            break;
+        case db::StorageClass::Text:
+            // The row outlives the statement's use of it: the scope resets
+            // the statement first.
+            statement->bindTextUnowned(index++, row->utf8(0, int(i)));
+            break;
+        }
+    }
     if (statement->step()) {
         int column = 0;
         for (std::size_t i = 0; i < stored_.size(); ++i)
-            if (stored_[i]->Definition().btrieveType == BtrieveType::AutoInc) {
-                stored[i] = statement->columnInt(column++);
-                next[i] = stored[i].toLongLong() + 1;
+            if (autoIncs_[i]) {
+                cells[i] = quint64(statement->columnInt(column++));
+                next[i] = qint64(cells[i]) + 1;
             }
     }
     const qint64 recordId = target.sql().lastInsertRowId();
@@ -1180,7 +1228,15 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     } else {
         numbersAt_ = 0;
     }
-    written_ = writtenRow(std::move(stored), recordId, true);
+    // An AUTOINC field left 0 is numbered by the store: unknown here.
+    bool numbersLeft = false;
+    for (std::size_t i = 0; i < stored_.size(); ++i)
+        numbersLeft = numbersLeft || (autoIncs_[i] && cells[i] == 0);
+    if (!numbersLeft) {
+        row->recordIds.push_back(recordId);
+        row->generation = target.generation();
+        written_ = row;
+    }
     return recordId;
 }
 

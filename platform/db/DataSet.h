@@ -393,6 +393,8 @@ private:
     // when it was not read yet; decodeAllForEdit every such field (before
     // the row is left).
     void decodeForEdit(std::size_t storedIndex) const;
+    // Marks a value of edit_ as held (see editHeld_).
+    void holdEdit(std::size_t storedIndex) const;
     void decodeAllForEdit() const;
     // The record or a value of it changed: the calculated fields are worked
     // out again (OnCalcFields) when one of them is next read.
@@ -423,8 +425,7 @@ private:
     QString updateSql(const std::vector<char>& changed) const;
     // The insert statement for stored values: after a few inserts, one that
     // holds the values left empty, so that only the others are bound.
-    db::SqlStatement& insertStatementFor(
-        const std::vector<QVariant>& stored, std::vector<char>& constant, bool numbersBound);
+    db::SqlStatement& insertStatementFor(const db::Batch& row, std::vector<char>& constant, bool numbersBound);
     // Whether nextNumbers_ still holds the next AUTOINC numbers: this data
     // set's last insert numbered its record inside the write transaction that
     // is still open (no other program writes the file meanwhile) and nothing
@@ -572,6 +573,10 @@ private:
     mutable std::vector<QVariant> edit_;
     mutable std::vector<QVariant> original_;
     mutable std::vector<char> undecoded_;
+    // The fields whose value edit_ may hold (marked by stored index), so that
+    // a new record clears those alone.
+    mutable std::vector<int> editHeld_;
+    mutable std::vector<char> editHeldMark_;
     // The fields set in this edit, in order, and marked by stored index.
     std::vector<int> setFields_;
     std::vector<char> setMark_;
@@ -613,14 +618,22 @@ private:
     TDataSource* masterSource_ = nullptr;
     QString masterFields_;
     std::unique_ptr<MasterLink> masterLink_;
+    // The master's fields and the detail's index fields a new detail record
+    // takes values from and to (none: not split yet for the present ones).
+    struct LinkNames {
+        QStringList master;
+        QStringList detail;
+    };
+    std::optional<LinkNames> linkNames_;
     std::optional<QVariantList> linkValues_;
     // The statements of all parameters, without and with the AUTOINC numbers bound.
     std::array<db::SqlStatement*, 2> insertStatements_ {};
     // By the fields an insert leaves empty and whether it binds the AUTOINC
     // numbers (a few shapes per data set).
-    std::map<std::vector<char>, db::SqlStatement*> insertShapes_;
-    // The stored value of each field left unset (what toStored gives a null).
-    std::vector<QVariant> emptyStored_;
+    std::vector<std::pair<std::vector<char>, db::SqlStatement*>> insertShapes_;
+    // Per stored field: whether it is an AUTOINC field (worked out once per
+    // binding, not per insert).
+    std::vector<char> autoIncs_;
     // The next number of each AUTOINC field (by stored index, 0 for the
     // others) and the table's write that left them so (0: none known).
     std::vector<qint64> nextNumbers_;

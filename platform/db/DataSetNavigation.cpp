@@ -67,6 +67,7 @@ void TDataSet::SetMasterSource(TDataSource* source)
 void TDataSet::SetMasterFields(const QString& fields)
 {
     masterFields_ = fields;
+    linkNames_.reset();
     masterChanged();
 }
 
@@ -229,6 +230,7 @@ void TDataSet::applyIndex()
     }
     const std::vector<db::OrderSegment> order = orderOf(key ? &*key : nullptr);
     activeKey_ = key;
+    linkNames_.reset();
     cursor_->setOrder(order);
     placeFields_.clear();
     // What a write hands back follows the cursor's columns, which follow the index.

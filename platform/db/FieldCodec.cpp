@@ -96,10 +96,15 @@ bool parseDouble(const QString& text, double* value)
 // fraction lies within a few units in the last place of one half rounds away
 // too: 1.005 is 1.00499999999999989... in binary and must still round to 1.01,
 // as the decimal it was typed as.
-double roundToDecimals(double value, int decimals)
+double codecPowerOfTen(int exponent)
 {
     static const double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
-    const double scale = decimals >= 0 && decimals <= 18 ? powers[decimals] : std::pow(10.0, decimals);
+    return exponent >= 0 && exponent <= 18 ? powers[exponent] : std::pow(10.0, exponent);
+}
+
+double roundToDecimals(double value, int decimals)
+{
+    const double scale = codecPowerOfTen(decimals);
     const double scaled = value * scale;
     const double whole = std::trunc(scaled);
     const double magnitude = std::fabs(scaled);
@@ -132,6 +137,12 @@ qint64 toInteger(const FieldDef& field, const QVariant& value, const QString& fi
             invalidValue(value.toString(), QStringLiteral("integer"), fieldName);
         break;
     }
+    case QMetaType::LongLong:
+        result = *static_cast<const qlonglong*>(value.constData());
+        break;
+    case QMetaType::Int:
+        result = *static_cast<const int*>(value.constData());
+        break;
     default: {
         bool ok = false;
         result = value.toLongLong(&ok);
@@ -149,7 +160,9 @@ qint64 toInteger(const FieldDef& field, const QVariant& value, const QString& fi
 double toReal(const FieldDef& field, const QVariant& value, const QString& fieldName)
 {
     double result = 0;
-    if (value.typeId() == QMetaType::QString) {
+    if (value.typeId() == QMetaType::Double) {
+        result = *static_cast<const double*>(value.constData());
+    } else if (value.typeId() == QMetaType::QString) {
         if (!parseDouble(value.toString().trimmed(), &result))
             invalidValue(value.toString(), QStringLiteral("floating point"), fieldName);
     } else {
@@ -169,7 +182,7 @@ double toReal(const FieldDef& field, const QVariant& value, const QString& field
     if (digits > 0) {
         const int decimals = field.decimalsOrBit;
         result = roundToDecimals(result, decimals);
-        const double limit = std::pow(10.0, digits - decimals);
+        const double limit = codecPowerOfTen(digits - decimals);
         if (std::fabs(result) >= limit)
             outOfRange(QString::number(result, 'f', decimals),
                        QStringLiteral("at most %1 digits before the decimal point").arg(digits - decimals), fieldName);
@@ -282,23 +295,6 @@ QString toText(const FieldDef& field, TFieldType type, const QVariant& value, co
 
 }
 
-StorageClass storageClassOf(const FieldDef& field)
-{
-    switch (field.btrieveType) {
-    case BtrieveType::String:
-    case BtrieveType::ZString:
-    case BtrieveType::Note:
-        return StorageClass::Text;
-    case BtrieveType::Float:
-    case BtrieveType::Decimal:
-    case BtrieveType::Money:
-    case BtrieveType::Numeric:
-        return StorageClass::Real;
-    default:
-        return StorageClass::Integer;
-    }
-}
-
 QVariant emptyStoredValue(const FieldDef& field)
 {
     switch (storageClassOf(field)) {
@@ -380,11 +376,6 @@ QMetaType::Type valueTypeOf(TFieldType type)
     return QMetaType::UnknownType;
 }
 
-bool isTextType(TFieldType type)
-{
-    return type == TFieldType::ftString || type == TFieldType::ftMemo;
-}
-
 int maxCharactersOf(const FieldDef& field)
 {
     switch (field.btrieveType) {
@@ -407,6 +398,13 @@ QVariant toFieldValue(const FieldDef& field, TFieldType type, const QVariant& va
     switch (type) {
     case TFieldType::ftString:
     case TFieldType::ftMemo:
+        if (value.typeId() == QMetaType::QString) {
+            // Text that fits as it is (most text set) is kept, not copied.
+            const QString& text = *static_cast<const QString*>(value.constData());
+            const int limit = maxCharactersOf(field);
+            if ((limit <= 0 || text.size() <= limit) && !text.contains(QChar(0)))
+                return value;
+        }
         return toText(field, type, value, fieldName);
     case TFieldType::ftSmallint:
     case TFieldType::ftInteger:

@@ -21,7 +21,23 @@ namespace db {
 
 enum class StorageClass : quint8 { Integer, Real, Text };
 
-StorageClass storageClassOf(const FieldDef& field);
+// Inline: asked for every field of every record written or read.
+inline StorageClass storageClassOf(const FieldDef& field)
+{
+    switch (field.btrieveType) {
+    case BtrieveType::String:
+    case BtrieveType::ZString:
+    case BtrieveType::Note:
+        return StorageClass::Text;
+    case BtrieveType::Float:
+    case BtrieveType::Decimal:
+    case BtrieveType::Money:
+    case BtrieveType::Numeric:
+        return StorageClass::Real;
+    default:
+        return StorageClass::Integer;
+    }
+}
 // "INTEGER NOT NULL DEFAULT 0" and the like, for CREATE TABLE.
 QString columnDeclarationOf(const FieldDef& field);
 // The column value of a field without a value (0, 0.0, '', -1 for times).
@@ -30,7 +46,10 @@ QVariant emptyStoredValue(const FieldDef& field);
 TFieldType fieldTypeOf(const FieldDef& field);
 // QMetaType of the values of fields of this type in a record buffer.
 QMetaType::Type valueTypeOf(TFieldType type);
-bool isTextType(TFieldType type);
+inline bool isTextType(TFieldType type)
+{
+    return type == TFieldType::ftString || type == TFieldType::ftMemo;
+}
 // Characters a string or memo field holds; 0 for other fields.
 int maxCharactersOf(const FieldDef& field);
 

@@ -319,3 +319,57 @@ TEST(ChangedFields, ManyInsertsStoreWhatTheFirstOnesStore)
     EXPECT_NE(stored[2], stored[0]);
 }
 }
+
+TEST(ChangedFields, ARecordJustInsertedShowsWhatARereadShows)
+{
+    // The data set shows a new record as it encoded it for the insert, not
+    // read back: every field must read as the stored record reads, blank
+    // padding cut, numbers rounded, non-ASCII text and empty values alike,
+    // for the first inserts and the later ones the statement's shape serves.
+    const std::vector<QVariantMap> shapes {
+        {},
+        { { "supplier", "ACME   " }, { "amount", -0.0 }, { "podate", QDate(2025, 1, 2) }, { "committed", true },
+            { "qty", -7 }, { "note", QStringLiteral("\u00dcber \U0001F600 line ") } },
+        { { "supplier", QStringLiteral("M\u00fcller  ") }, { "amount", 1.005 }, { "voided", true },
+            { "note", "" } },
+    };
+    Store store;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        QVariantMap values = shapes[std::size_t(i) % shapes.size()];
+        values.insert(QStringLiteral("ponumber"), QStringLiteral("P-%1").arg(i, 3, 10, QLatin1Char('0')));
+        store.append(values);
+        std::vector<std::pair<QVariant, QString>> shown;
+        for (int field = 0; field < store.orders.FieldCount(); ++field)
+            shown.emplace_back(store.orders.Fields(field).Value(), store.orders.Fields(field).AsString());
+        store.orders.Refresh();
+        for (int field = 0; field < store.orders.FieldCount(); ++field) {
+            const TField& reread = store.orders.Fields(field);
+            EXPECT_EQ(shown[std::size_t(field)].first, reread.Value()) << reread.FieldName().toStdString();
+            EXPECT_EQ(shown[std::size_t(field)].second, reread.AsString()) << reread.FieldName().toStdString();
+        }
+    }
+}
+
+TEST(ChangedFields, ANewRecordStartsEmptyWhateverTheLastEditHeld)
+{
+    // The record buffer is kept from record to record: a new record must
+    // show none of what an edit read or set, nor what the last new one set.
+    Store store;
+    store.append(kBase);
+    store.orders.First();
+    store.orders.Edit();
+    for (int field = 0; field < store.orders.FieldCount(); ++field)
+        store.orders.Fields(field).Value();
+    store.set({ { "supplier", "Zenith" }, { "qty", 3 } });
+    store.orders.Post();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        store.orders.Append();
+        for (int field = 0; field < store.orders.FieldCount(); ++field)
+            EXPECT_TRUE(store.orders.Fields(field).Value().isNull())
+                << store.orders.Fields(field).FieldName().toStdString();
+        store.set({ { "ponumber", QStringLiteral("P-20%1").arg(round) }, { "amount", 5.5 }, { "note", "x" } });
+        store.orders.Post();
+    }
+}
