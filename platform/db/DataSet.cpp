@@ -477,17 +477,9 @@ void TDataSet::decodeAllForEdit() const
     undecoded_.clear();
 }
 
-const QVariant& TDataSet::fieldValue(const TField& field) const
+const QVariant& TDataSet::readFieldValue(const TField& field) const
 {
     static const QVariant none;
-    // The record in edit or insert state first: rules read its fields
-    // over and over while they fill it.
-    const int stored = field.storedIndex();
-    if ((state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && stored >= 0
-        && field.FieldKind() == TFieldKind::fkData) {
-        decodeForEdit(std::size_t(stored));
-        return edit_[std::size_t(stored)];
-    }
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
@@ -1160,6 +1152,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     const std::vector<db::CursorColumn>& columns = cursor_->columns();
     std::vector<quint64>& cells = row->words;
     cells.resize(columns.size());
+    row->text.reserve(insertText_);
     for (std::size_t i = 0; i < stored_.size(); ++i)
         cells[i] = db::storedCell(stored_[i]->Definition(), stored_[i]->DataType(), values[i], row->text);
     // Index columns outside the layout hold their empty value.
@@ -1228,6 +1221,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     } else {
         numbersAt_ = 0;
     }
+    insertText_ = row->text.size();
     // An AUTOINC field left 0 is numbered by the store: unknown here.
     bool numbersLeft = false;
     for (std::size_t i = 0; i < stored_.size(); ++i)

@@ -268,8 +268,17 @@ public:
 
     // --- internal: fields, data sources --------------------------------------
     // The value of a field in the current record; valid until the record
-    // or the value changes.
-    const QVariant& fieldValue(const TField& field) const;
+    // or the value changes. Inline for the record in edit or insert state,
+    // whose fields rules read over and over while they fill it.
+    const QVariant& fieldValue(const TField& field) const
+    {
+        const int stored = field.storedIndex();
+        if ((state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && stored >= 0
+            && field.FieldKind() == TFieldKind::fkData
+            && !(std::size_t(stored) < undecoded_.size() && undecoded_[std::size_t(stored)]))
+            return edit_[std::size_t(stored)];
+        return readFieldValue(field);
+    }
     QVariant oldFieldValue(const TField& field) const;
     void setFieldValue(TField& field, const QVariant& value);
     // Fast reads of a browsed record's stored value straight from what was
@@ -366,6 +375,8 @@ private:
 
     // opening (DataSet.cpp)
     void bindFields(const Binding& binding);
+    // fieldValue past its inline case.
+    const QVariant& readFieldValue(const TField& field) const;
     // records and buffers
     void setPosition(db::BatchPtr batch, int row);
     // The current record changed: forget decoded values, recalculate.
@@ -642,6 +653,8 @@ private:
     // leaves to the statement (kept between inserts to save allocations).
     std::vector<qint64> pendingNumbers_;
     std::vector<char> insertConstant_;
+    // The text the last insert encoded: room for the next one's.
+    std::size_t insertText_ = 0;
     int inserts_ = 0;
     // By the fields an update sets.
     std::map<std::vector<char>, db::SqlStatement*> updateStatements_;
