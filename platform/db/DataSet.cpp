@@ -517,7 +517,7 @@ int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
     return index;
 }
 
-bool TDataSet::readText(const TField& field, QString* text) const
+bool TDataSet::readBrowsedText(const TField& field, QString* text) const
 {
     const int index = browsedColumn(field, db::StorageClass::Text);
     if (index >= 0)
@@ -525,7 +525,7 @@ bool TDataSet::readText(const TField& field, QString* text) const
     return index >= 0;
 }
 
-bool TDataSet::readReal(const TField& field, double* value) const
+bool TDataSet::readBrowsedReal(const TField& field, double* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Real);
     if (index >= 0)
@@ -533,7 +533,7 @@ bool TDataSet::readReal(const TField& field, double* value) const
     return index >= 0;
 }
 
-bool TDataSet::readInteger(const TField& field, qint64* value) const
+bool TDataSet::readBrowsedInteger(const TField& field, qint64* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Integer);
     if (index >= 0)

@@ -284,9 +284,19 @@ public:
     // Fast reads of a browsed record's stored value straight from what was
     // read ahead, without building a QVariant; false when the value is not
     // there to read that way (edit state, calculated field, other class).
-    bool readText(const TField& field, QString* text) const;
-    bool readReal(const TField& field, double* value) const;
-    bool readInteger(const TField& field, qint64* value) const;
+    // The state is looked at inline: a record being filled is read often.
+    bool readText(const TField& field, QString* text) const
+    {
+        return state_ == TDataSetState::dsBrowse && readBrowsedText(field, text);
+    }
+    bool readReal(const TField& field, double* value) const
+    {
+        return state_ == TDataSetState::dsBrowse && readBrowsedReal(field, value);
+    }
+    bool readInteger(const TField& field, qint64* value) const
+    {
+        return state_ == TDataSetState::dsBrowse && readBrowsedInteger(field, value);
+    }
     // Binds a browsed record's stored cell to a parameter as it is, when
     // that is exactly what converting its value back to the stored form
     // would bind; false otherwise, and nothing is bound. Text is bound
@@ -377,6 +387,10 @@ private:
     void bindFields(const Binding& binding);
     // fieldValue past its inline case.
     const QVariant& readFieldValue(const TField& field) const;
+    // readText, readReal and readInteger past their inline case.
+    bool readBrowsedText(const TField& field, QString* text) const;
+    bool readBrowsedReal(const TField& field, double* value) const;
+    bool readBrowsedInteger(const TField& field, qint64* value) const;
     // records and buffers
     void setPosition(db::BatchPtr batch, int row);
     // The current record changed: forget decoded values, recalculate.
