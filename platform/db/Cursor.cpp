@@ -441,7 +441,8 @@ std::shared_ptr<Batch> Cursor::newBatch() const
     return batch;
 }
 
-BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int limit, bool forward, qint64 offset)
+BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int limit, bool forward, qint64 offset,
+    const QVariantList* moreParams)
 {
     // Stamped after joining the transaction, which may move the generation.
     store_.use();
@@ -449,7 +450,9 @@ BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int lim
     batch->generation = store_.generation();
     batch->reserve(std::max(limit, 1));
     StatementScope statement(prepared);
-    const int next = bindAll(*statement, params, 1);
+    int next = bindAll(*statement, params, 1);
+    if (moreParams)
+        next = bindAll(*statement, *moreParams, next);
     if (limit >= 0)
         statement->bindInt(next, limit);
     if (offset >= 0)
@@ -559,12 +562,11 @@ BatchPtr Cursor::record(qint64 recordId, bool constrained)
 
 BatchPtr Cursor::firstWhere(const SqlCondition& extra)
 {
-    QVariantList params = constraint_.params;
-    params += extra.params;
     SqlStatement*& statement = firstWhereBySql_[extra.sql];
     if (statement == nullptr)
         statement = &store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_);
-    return run(*statement, params, -1, true);
+    // The constraint's values, then the search's: bound in turn, not joined.
+    return run(*statement, constraint_.params, -1, true, -1, &extra.params);
 }
 
 qint64 Cursor::count(const SqlCondition& extra)

@@ -176,8 +176,9 @@ private:
     // comparison on segment `equal` (or on the record id when equal == n).
     QString tierCondition(int equal, bool forward, Comparison comparison) const;
     BatchPtr runTiers(bool forward, const QVariantList& position, qint64 recordId, bool fromRecord, bool inclusive, int limit);
-    // limit -1: the SQL has its own LIMIT.
-    BatchPtr run(SqlStatement& statement, const QVariantList& params, int limit, bool forward, qint64 offset = -1);
+    // limit -1: the SQL has its own LIMIT. moreParams are bound after params.
+    BatchPtr run(SqlStatement& statement, const QVariantList& params, int limit, bool forward, qint64 offset = -1,
+        const QVariantList* moreParams = nullptr);
     // The statement of a shape, built and prepared once per order and
     // constraint (so a read does not even hash its SQL).
     template <typename Build>

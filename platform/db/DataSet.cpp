@@ -477,17 +477,9 @@ void TDataSet::decodeAllForEdit() const
     undecoded_.clear();
 }
 
-const QVariant& TDataSet::fieldValue(const TField& field) const
+const QVariant& TDataSet::readFieldValue(const TField& field) const
 {
     static const QVariant none;
-    // The record in edit or insert state first: rules read its fields
-    // over and over while they fill it.
-    const int stored = field.storedIndex();
-    if ((state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && stored >= 0
-        && field.FieldKind() == TFieldKind::fkData) {
-        decodeForEdit(std::size_t(stored));
-        return edit_[std::size_t(stored)];
-    }
     checkActive();
     if (field.FieldKind() != TFieldKind::fkData) {
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
@@ -525,7 +517,7 @@ int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
     return index;
 }
 
-bool TDataSet::readText(const TField& field, QString* text) const
+bool TDataSet::readBrowsedText(const TField& field, QString* text) const
 {
     const int index = browsedColumn(field, db::StorageClass::Text);
     if (index >= 0)
@@ -533,7 +525,7 @@ bool TDataSet::readText(const TField& field, QString* text) const
     return index >= 0;
 }
 
-bool TDataSet::readReal(const TField& field, double* value) const
+bool TDataSet::readBrowsedReal(const TField& field, double* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Real);
     if (index >= 0)
@@ -541,7 +533,7 @@ bool TDataSet::readReal(const TField& field, double* value) const
     return index >= 0;
 }
 
-bool TDataSet::readInteger(const TField& field, qint64* value) const
+bool TDataSet::readBrowsedInteger(const TField& field, qint64* value) const
 {
     const int index = browsedColumn(field, db::StorageClass::Integer);
     if (index >= 0)
@@ -1160,6 +1152,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     const std::vector<db::CursorColumn>& columns = cursor_->columns();
     std::vector<quint64>& cells = row->words;
     cells.resize(columns.size());
+    row->text.reserve(insertText_);
     for (std::size_t i = 0; i < stored_.size(); ++i)
         cells[i] = db::storedCell(stored_[i]->Definition(), stored_[i]->DataType(), values[i], row->text);
     // Index columns outside the layout hold their empty value.
@@ -1228,6 +1221,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     } else {
         numbersAt_ = 0;
     }
+    insertText_ = row->text.size();
     // An AUTOINC field left 0 is numbered by the store: unknown here.
     bool numbersLeft = false;
     for (std::size_t i = 0; i < stored_.size(); ++i)

@@ -268,16 +268,35 @@ public:
 
     // --- internal: fields, data sources --------------------------------------
     // The value of a field in the current record; valid until the record
-    // or the value changes.
-    const QVariant& fieldValue(const TField& field) const;
+    // or the value changes. Inline for the record in edit or insert state,
+    // whose fields rules read over and over while they fill it.
+    const QVariant& fieldValue(const TField& field) const
+    {
+        const int stored = field.storedIndex();
+        if ((state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) && stored >= 0
+            && field.FieldKind() == TFieldKind::fkData
+            && !(std::size_t(stored) < undecoded_.size() && undecoded_[std::size_t(stored)]))
+            return edit_[std::size_t(stored)];
+        return readFieldValue(field);
+    }
     QVariant oldFieldValue(const TField& field) const;
     void setFieldValue(TField& field, const QVariant& value);
     // Fast reads of a browsed record's stored value straight from what was
     // read ahead, without building a QVariant; false when the value is not
     // there to read that way (edit state, calculated field, other class).
-    bool readText(const TField& field, QString* text) const;
-    bool readReal(const TField& field, double* value) const;
-    bool readInteger(const TField& field, qint64* value) const;
+    // The state is looked at inline: a record being filled is read often.
+    bool readText(const TField& field, QString* text) const
+    {
+        return state_ == TDataSetState::dsBrowse && readBrowsedText(field, text);
+    }
+    bool readReal(const TField& field, double* value) const
+    {
+        return state_ == TDataSetState::dsBrowse && readBrowsedReal(field, value);
+    }
+    bool readInteger(const TField& field, qint64* value) const
+    {
+        return state_ == TDataSetState::dsBrowse && readBrowsedInteger(field, value);
+    }
     // Binds a browsed record's stored cell to a parameter as it is, when
     // that is exactly what converting its value back to the stored form
     // would bind; false otherwise, and nothing is bound. Text is bound
@@ -366,6 +385,12 @@ private:
 
     // opening (DataSet.cpp)
     void bindFields(const Binding& binding);
+    // fieldValue past its inline case.
+    const QVariant& readFieldValue(const TField& field) const;
+    // readText, readReal and readInteger past their inline case.
+    bool readBrowsedText(const TField& field, QString* text) const;
+    bool readBrowsedReal(const TField& field, double* value) const;
+    bool readBrowsedInteger(const TField& field, qint64* value) const;
     // records and buffers
     void setPosition(db::BatchPtr batch, int row);
     // The current record changed: forget decoded values, recalculate.
@@ -642,6 +667,8 @@ private:
     // leaves to the statement (kept between inserts to save allocations).
     std::vector<qint64> pendingNumbers_;
     std::vector<char> insertConstant_;
+    // The text the last insert encoded: room for the next one's.
+    std::size_t insertText_ = 0;
     int inserts_ = 0;
     // By the fields an update sets.
     std::map<std::vector<char>, db::SqlStatement*> updateStatements_;

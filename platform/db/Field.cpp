@@ -49,7 +49,13 @@ int TField::DisplayWidth() const
 
 const QVariant& TField::current() const
 {
-    return validating_ ? validatingValue_ : dataSet_.fieldValue(*this);
+    return validating_ ? *validatingValue_ : dataSet_.fieldValue(*this);
+}
+
+const QVariant& TField::validatingValue() const
+{
+    static const QVariant none;
+    return validatingValue_ ? *validatingValue_ : none;
 }
 
 QVariant TField::Value() const
@@ -252,13 +258,14 @@ void TField::validate(const QVariant& value, const QVariant& given)
     if (!OnValidate)
         return;
     // The values being checked replace the ones of any check under way,
-    // which come back afterwards, moved rather than copied.
+    // which come back afterwards, moved rather than copied; the value
+    // itself is the caller's, referred to, not copied.
     const bool wasValidating = std::exchange(validating_, true);
-    QVariant previous = std::exchange(validatingValue_, value);
+    const QVariant* previous = std::exchange(validatingValue_, &value);
     QVariant previousGiven = std::exchange(givenValue_, given);
     const auto restore = [&] {
         validating_ = wasValidating;
-        validatingValue_ = std::move(previous);
+        validatingValue_ = previous;
         givenValue_ = std::move(previousGiven);
     };
     try {

@@ -120,7 +120,7 @@ public:
     // gives what binding toStored(Value()) would; false when it may not.
     // Text is bound without a copy: step and reset before the record moves.
     bool bindStoredCell(db::SqlStatement& statement, int parameter) const;
-    const QVariant& validatingValue() const { return validatingValue_; }
+    const QVariant& validatingValue() const;
     // Runs OnValidate with value as the field's value (given: as the setter
     // had it, before conversion); restores on throw.
     void validate(const QVariant& value, const QVariant& given);
@@ -148,6 +148,7 @@ private:
     QString editMask_;
     QStringList displayValues_;
     bool validating_ = false;
-    QVariant validatingValue_;
+    // The value being checked: the caller's, which outlives the check.
+    const QVariant* validatingValue_ = nullptr;
     QVariant givenValue_;
 };

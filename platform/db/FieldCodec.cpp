@@ -391,14 +391,17 @@ int maxCharactersOf(const FieldDef& field)
 
 QVariant toFieldValue(const FieldDef& field, TFieldType type, const QVariant& value, const QString& fieldName)
 {
-    if (value.isNull() || !value.isValid())
+    // The type asked once: each QVariant call here costs a call into Qt.
+    const int valueType = value.typeId();
+    if (valueType == QMetaType::UnknownType || value.isNull())
         return {};
-    if (value.typeId() == QMetaType::QString && !isTextType(type) && value.toString().trimmed().isEmpty())
+    if (valueType == QMetaType::QString && !isTextType(type)
+        && static_cast<const QString*>(value.constData())->trimmed().isEmpty())
         return {};
     switch (type) {
     case TFieldType::ftString:
     case TFieldType::ftMemo:
-        if (value.typeId() == QMetaType::QString) {
+        if (valueType == QMetaType::QString) {
             // Text that fits as it is (most text set) is kept, not copied.
             const QString& text = *static_cast<const QString*>(value.constData());
             const int limit = maxCharactersOf(field);
