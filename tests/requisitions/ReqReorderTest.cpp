@@ -8,6 +8,7 @@
 
 #include "data/host/HostKeyFormat.h"
 #include "platform/db/FaultInjection.h"
+#include "requisitions/ReqRunCache.h"
 #include "tests/requisitions/RequisitionFixture.h"
 
 namespace {
@@ -31,6 +32,36 @@ TEST(ReorderQuantity, WholeReorderQuantitiesUpToTheMinimum)
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(TRequDM::ReorderQuantity(c.minimum, c.onHand, c.onOrder, c.reorder), c.expected)
             << c.minimum << " " << c.onHand << " " << c.onOrder << " " << c.reorder;
+}
+
+TEST(RunAnswers, EachQuestionIsAskedOnceAndAnsweredByItsOwnArguments)
+{
+    // The last question's arguments are compared before the kept answers:
+    // coming back to an earlier question, or asking one whose parts join
+    // to the same text, must not give the last answer.
+    ReqRunCache::Answers<2, QString> answers;
+    int asked = 0;
+    const auto answer = [&](const QString& first, const QString& second) {
+        return answers.Answer({ first, second }, [&]() -> QString {
+            ++asked;
+            return first + QLatin1Char('|') + second;
+        });
+    };
+    const struct {
+        const char *first, *second, *expected;
+        int askedSoFar;
+    } cases[] = {
+        { "a", "bc", "a|bc", 1 },
+        { "a", "bc", "a|bc", 1 }, // the last question again
+        { "ab", "c", "ab|c", 2 }, // the same text joined, other arguments
+        { "a", "bc", "a|bc", 2 }, // an earlier question, from the kept answers
+        { "", "", "|", 3 },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(answer(QLatin1String(c.first), QLatin1String(c.second)), QLatin1String(c.expected))
+            << c.first << " " << c.second;
+        EXPECT_EQ(asked, c.askedSoFar) << c.first << " " << c.second;
+    }
 }
 
 class RequisitionReorderTest : public RequisitionTest {
