@@ -1,11 +1,7 @@
 #include "platform/db/Cursor.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
-
-#include <QDate>
-#include <QTime>
 
 #include "platform/core/Errors.h"
 #include "platform/db/Dictionary.h"
@@ -128,7 +124,7 @@ quint64 emptyCell(const FieldDef& field, const std::string& text)
     case StorageClass::Real:
         return 0; // the bits of 0.0
     case StorageClass::Integer:
-        return field.btrieveType == BtrieveType::Time ? quint64(qint64(-1)) : 0;
+        return quint64(emptyStoredInteger(field));
     }
     return 0;
 }
@@ -162,20 +158,7 @@ quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& field
         return word;
     }
     case StorageClass::Integer:
-        if (type == TFieldType::ftDate)
-            return quint64(qint64(fieldValue.toDate().toJulianDay()));
-        if (type == TFieldType::ftTime) {
-            const int ms = fieldValue.toTime().msecsSinceStartOfDay();
-            return quint64(qint64(ms - ms % 10));
-        }
-        switch (fieldValue.typeId()) {
-        case QMetaType::LongLong:
-            return quint64(*static_cast<const qlonglong*>(fieldValue.constData()));
-        case QMetaType::Double:
-            return quint64(qint64(std::llround(fieldValue.toDouble())));
-        default:
-            return quint64(fieldValue.toLongLong());
-        }
+        return quint64(storedInteger(type, fieldValue));
     }
     return 0;
 }

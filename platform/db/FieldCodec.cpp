@@ -303,7 +303,7 @@ QVariant emptyStoredValue(const FieldDef& field)
     case StorageClass::Real:
         return 0.0;
     case StorageClass::Integer:
-        return qint64(field.btrieveType == BtrieveType::Time ? -1 : 0);
+        return emptyStoredInteger(field);
     }
     return {};
 }
@@ -451,17 +451,27 @@ QVariant toStored(const FieldDef& field, TFieldType type, const QVariant& fieldV
     case StorageClass::Real:
         return fieldValue.toDouble();
     case StorageClass::Integer:
-        if (type == TFieldType::ftDate)
-            return qint64(fieldValue.toDate().toJulianDay());
-        if (type == TFieldType::ftTime) {
-            const int ms = fieldValue.toTime().msecsSinceStartOfDay();
-            return qint64(ms - ms % 10);
-        }
-        if (fieldValue.typeId() == QMetaType::Double)
-            return qint64(std::llround(fieldValue.toDouble()));
-        return fieldValue.toLongLong();
+        return storedInteger(type, fieldValue);
     }
     return {};
+}
+
+qint64 storedInteger(TFieldType type, const QVariant& fieldValue)
+{
+    if (type == TFieldType::ftDate)
+        return fieldValue.toDate().toJulianDay();
+    if (type == TFieldType::ftTime) {
+        const int ms = fieldValue.toTime().msecsSinceStartOfDay();
+        return ms - ms % 10;
+    }
+    switch (fieldValue.typeId()) {
+    case QMetaType::LongLong:
+        return *static_cast<const qlonglong*>(fieldValue.constData());
+    case QMetaType::Double:
+        return std::llround(fieldValue.toDouble());
+    default:
+        return fieldValue.toLongLong();
+    }
 }
 
 QVariant fromStoredInt(TFieldType type, qint64 value)

@@ -65,6 +65,14 @@ QVariant toFieldValue(const FieldDef& field, TFieldType type, const QVariant& va
 
 // The column value of a field value that toFieldValue produced (null -> empty).
 QVariant toStored(const FieldDef& field, TFieldType type, const QVariant& fieldValue);
+// The parts of toStored the record cells share: the integer column value of
+// a field value (days for dates, hundredths for times, rounded numbers), and
+// the integer column value of a field without a value (-1 for times).
+qint64 storedInteger(TFieldType type, const QVariant& fieldValue);
+inline qint64 emptyStoredInteger(const FieldDef& field)
+{
+    return field.btrieveType == BtrieveType::Time ? -1 : 0;
+}
 
 // Field value of a column value read from a store.
 QVariant fromStoredInt(TFieldType type, qint64 value);
