@@ -1,4 +1,4 @@
-// The task windows of the README's walk-throughs, each opened as the main
+// The task windows of the guide's walk-throughs, each opened as the main
 // window opens it at its opening size on the sample company: every caption
 // whole, no raw field name as a grid title, and its line grid showing several
 // rows.

@@ -49,7 +49,7 @@ protected:
         row.insert(values);
         append("ictrans", row);
     }
-    // The README's issues: 5 anchors from MAIN to job 24-1002, 2 cartridges
+    // The guide's issues (docs/guide/inventory.md): 5 anchors from MAIN to job 24-1002, 2 cartridges
     // of grease from SHOP to excavator EXC-002.
     void appendIssues()
     {

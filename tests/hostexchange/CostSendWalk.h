@@ -1,5 +1,5 @@
 #pragma once
-// "Send Inventory Costs to Job Cost" driven as the README walks it, shared by
+// "Send Inventory Costs to Job Cost" driven as docs/guide/host-sends.md walks it, shared by
 // the send window's tests and the walk-throughs that send the stock
 // transactions of the walks before them.
 

@@ -304,7 +304,7 @@ TEST_F(CostLayersTest, EveryWriterKeepsEachLayerEqualToItsHistory)
 
 namespace {
 
-// The README's walk: the anchors' opening layer at MAIN (60 at 1.85), a
+// The guide's walk: the anchors' opening layer at MAIN (60 at 1.85), a
 // receipt of 60 more at 2.00, and an issue of 70 that takes the opening
 // layer first and then 10 of the receipt's.
 TEST_F(CostLayersTest, AnIssueOfSeventyAnchorsTakesTheOpeningLayerFirst)

@@ -1,5 +1,5 @@
 // The item classes and location windows on the sample company, offscreen:
-// the walk-through of the README, closing with a change that cannot be
+// the walk-through of docs/guide/inventory.md, closing with a change that cannot be
 // stored, and the quick-add item dialog's class button.
 
 #include "inventory/forms/UCategories.h"
@@ -334,7 +334,7 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
         }
 }
 
-// Count entry on MAIN as the README walks it: a handheld import, a new rate
+// Count entry on MAIN as the guide walks it: a handheld import, a new rate
 // refused on a FIFO item and kept on another, the cells that stand out, the
 // orders and views of the grid, the warning on a location not prepared, and
 // the variance report to PDF.

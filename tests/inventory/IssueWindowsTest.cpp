@@ -1,4 +1,4 @@
-// The stock issue windows on the sample company, offscreen: the README's
+// The stock issue windows on the sample company, offscreen: the guide's
 // walk-through from "Enter Stock Issues" to the posted batch, the journal
 // that must be printed (a preview does not count), and the entry window's
 // availability and meter rules.

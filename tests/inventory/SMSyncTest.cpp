@@ -311,7 +311,7 @@ TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
 
 namespace {
 
-// The README's walk-through: the service side uses 4 studs from its main
+// The guide's walk-through: the service side uses 4 studs from its main
 // warehouse, which the sample matches with the main yard.
 TEST(SMSyncWalkThrough, UsageAtTheServiceWarehouseIsBookedAtTheMainYard)
 {

@@ -1,5 +1,5 @@
 // The stock transfer and stock receipt windows on the sample company,
-// offscreen: the README's walk-through from a new batch to its posting.
+// offscreen: the guide's walk-through from a new batch to its posting.
 
 #include "inventory/forms/UICReceipts.h"
 #include "inventory/forms/UICReceiptsPJL.h"

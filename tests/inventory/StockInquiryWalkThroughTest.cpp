@@ -1,4 +1,4 @@
-// The README's walk through the item inquiry, issues by job and the archive
+// The guide's walk through the item inquiry, issues by job and the archive
 // of stock transactions on the sample company, offscreen: after the issue
 // and transfer walk-throughs and a send of inventory costs, driven through
 // the windows as a user takes them.

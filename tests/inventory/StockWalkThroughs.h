@@ -1,5 +1,5 @@
 #pragma once
-// The README's stock walk-throughs on the sample company, driven through
+// The stock walk-throughs of docs/guide/inventory.md on the sample company, driven through
 // their windows as a user takes them, so the tests of each window and the
 // walk that strings them together run the same steps. Each walk checks what
 // holds whatever ran before it; the figures that depend on the stock met
@@ -57,7 +57,7 @@ protected:
     QString reportFolder;
 };
 
-// The README's purchase receipt of 60 anchors at 2.00 into MAIN as its
+// The guide's purchase receipt of 60 anchors at 2.00 into MAIN as its
 // posting leaves the stock: a FIFO layer beside the opening one, the stock
 // at MAIN and the stock transaction of type 1, sent with the receipt
 // ("T"), as receipts write it.

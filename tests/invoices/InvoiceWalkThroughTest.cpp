@@ -1,4 +1,4 @@
-// The README's order invoiced in "AP Invoices", offscreen: the order
+// The guide's invoice walk (docs/guide/receiving.md) in "AP Invoices", offscreen: the order
 // committed and received in full as a delivery docket, the receipt added to
 // an invoice, the anchor line confirmed at 11 of 12 boxes in "Invoice
 // Detail" (13 asked about and refused), the job line at a higher rate, the
@@ -307,7 +307,7 @@ TEST_F(InvoiceWalkThrough, TheReadmeReceiptConfirmedLineByLineAndUnconfirmedAgai
     window->FinishClick();
 }
 
-// The README's receipt invoiced with the anchors (costed FIFO) confirmed at
+// The guide's receipt invoiced with the anchors (costed FIFO) confirmed at
 // 11 of 12, posted with "&Post", unposted with it again, then deleted.
 TEST_F(InvoiceWalkThrough, TheReadmeReceiptPostedUnpostedAndDeleted)
 {
@@ -407,7 +407,7 @@ double workOrderApCost(const QString& workOrder)
     return -1;
 }
 
-// The README's receipt invoiced with a typed cement line, a line on work
+// The guide's receipt invoiced with a typed cement line, a line on work
 // order WO-1001 and freight of which vendor 310 bills a part, posted through
 // "&Post" and "Post Invoice" under the hourglass, unposted (every file as
 // before) and posted again.
@@ -511,7 +511,7 @@ TEST_F(InvoiceWalkThrough, TheReadmeInvoiceWithCementAWorkOrderAndVendor310Poste
     };
     post();
     checkPosted();
-    // The README's picture: the posted invoice's own lines.
+    // The guide's picture: the posted invoice's own lines.
     window->ModeAction->trigger();
     EXPECT_TRUE(window->InvoiceGrid->isVisible());
     CaptureForReview(*window, QStringLiteral("invoice-posted-walk-through"));

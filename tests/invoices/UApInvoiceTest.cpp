@@ -1,5 +1,5 @@
 // The invoice window and the add-on codes window, offscreen: the sample
-// walk-through of the README and closing with a code that cannot be stored.
+// walk-through of docs/guide/receiving.md and closing with a code that cannot be stored.
 #include "invoices/forms/UApInvoice.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-// The README's approval walk-through on the sample company under advanced
+// The approval walk-through of docs/guide/orders.md on the sample company under advanced
 // approval: the buyer requests approval of his order, Maria approves it for
 // Bob in Process Pending Orders, Bob commits it there and the buyer prints
 // it to a PDF file from Enter Orders.

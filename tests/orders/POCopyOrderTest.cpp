@@ -83,7 +83,7 @@ protected:
         entry.PODetail.Post();
     }
 
-    // The source of the README: a stock, a job and an account line (1188.00).
+    // The source of the guide's copy: a stock, a job and an account line (1188.00).
     QString sourceOrder()
     {
         const QString number = newOrder();

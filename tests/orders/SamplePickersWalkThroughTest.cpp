@@ -1,6 +1,6 @@
-// The README's walk-through of the pickers on the sample company: the job
+// The guide's walk-through of the pickers on the sample company: the job
 // picker from the line grid, the item picker on Acme's items (its picture for
-// the README), and a new item code that the line takes after "New Item".
+// docs/guide/orders.md), and a new item code that the line takes after "New Item".
 #include "orders/forms/UPOEntry.h"
 
 #include <QLineEdit>

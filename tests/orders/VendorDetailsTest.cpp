@@ -1,4 +1,4 @@
-// Vendor details, the FOB list and the README's walk-through of the custom
+// Vendor details, the FOB list and the guide's walk-through of the custom
 // descriptions and setup lists on the sample company: a renamed header
 // field, an alternate address taken into a new order, a standard text in a
 // line and a job price list that becomes a new order's price list.
@@ -218,7 +218,7 @@ TEST_F(VendorDetailsTest, AlternateAddressesTakeTheHostAddressUnderAGeneratedCod
     EXPECT_TRUE(script.failures().isEmpty()) << script.failures().join(QLatin1Char('\n')).toStdString();
 }
 
-// The README's walk-through.
+// The walk-through of docs/guide/setup-file-tools.md.
 TEST_F(VendorDetailsTest, SampleWalkThrough)
 {
     // "PO User Field 1" renamed "Phase" labels the header field in the next window.

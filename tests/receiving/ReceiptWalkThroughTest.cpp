@@ -1,4 +1,4 @@
-// The README's walk-through: the sample order committed in "Enter Orders", then
+// The guide's walk-through (docs/guide/receiving.md): the sample order committed in "Enter Orders", then
 // received in "Receipting" through the order box, the express panel and
 // "&Rec All".
 #include <functional>
@@ -422,7 +422,7 @@ TEST_F(ReceiptWalkThrough, TheFirstReceiptWithFreightPostedAsAnInvoice)
     window->FinishClick();
 }
 
-// The README's returns, unposting and voiding: the RA of the anchors goes on
+// The guide's returns, unposting and voiding: the RA of the anchors goes on
 // an ACME receipt, its line completed for credit and posted; the second
 // receipt of the order is unposted, the first refused while its invoice
 // exists; a pending receipt of another order is deleted.

@@ -1,4 +1,4 @@
-// The README's import walk-through: the sample order committed in "Enter
+// The guide's receipt import walk-through: the sample order committed in "Enter
 // Orders", then a six-line file with two bad lines taken in through the
 // "Import Receipts" window: one receipt posted, the two lines written back
 // with their explanations.

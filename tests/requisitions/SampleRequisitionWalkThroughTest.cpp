@@ -1,7 +1,7 @@
-// The README's walk-through of Enter Requisitions on the sample company:
+// The guide's walk-through of Enter Requisitions on the sample company:
 // requisition 000001 with a stock, a job, an equipment and an account line
 // typed with the pickers, the item set of the cement, the lines sorted by
-// vendor and the zoom of the job line; its pictures for the README.
+// vendor and the zoom of the job line; its pictures for docs/guide/requisitions.md.
 #include <QCheckBox>
 #include <QTabWidget>
 

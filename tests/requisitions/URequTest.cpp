@@ -449,7 +449,7 @@ TEST_F(RequisitionWindowTest, TheVendorPickerNeedsARequisitionNumber)
     EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Requisition number cannot be blank.") });
 }
 
-// Reorder at the main yard, as the README walks through it: a new
+// Reorder at the main yard, as docs/guide/requisitions.md walks through it: a new
 // requisition at the location chosen gets a line for each sample item under
 // its minimum; declining the new one needs a numbered current one with a
 // location; cancelling the lookup adds nothing.
