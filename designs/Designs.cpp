@@ -2,9 +2,9 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
 namespace designs {
@@ -43,11 +43,11 @@ QStringList InstallDesigns(const QString& reportFolder, bool overwrite)
         const QString existing = Paths::FindCaseInsensitive(Paths::JoinPath(folder, name));
         if (QFile::exists(existing) && !overwrite)
             continue;
-        QSaveFile file(QFile::exists(existing) ? existing : Paths::JoinPath(folder, name));
-        const QByteArray content = ShippedDesign(name);
-        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-            throw Exception(QStringLiteral("The report design %1 could not be written: %2")
-                                .arg(name, file.errorString()));
+        const QString failure = SaveFileWhole(
+            QFile::exists(existing) ? existing : Paths::JoinPath(folder, name), ShippedDesign(name));
+        if (!failure.isEmpty())
+            throw Exception(
+                QStringLiteral("The report design %1 could not be written: %2").arg(name, failure));
         written << name;
     }
     return written;

@@ -5,9 +5,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
 namespace ImportFiles {
@@ -29,11 +29,15 @@ QString Path(const QString& destination, const QString& fileName) { return Paths
 
 void TestDestination(const QString& destination, const QString& fileName)
 {
-    QFile test(Path(destination, QStringLiteral(".") + fileName + QStringLiteral(".test")));
-    if (!test.open(QIODevice::WriteOnly | QIODevice::Truncate) || test.write("File Create Test\r\n") < 0)
+    const QString test = Path(destination, QStringLiteral(".") + fileName + QStringLiteral(".test"));
+    const QString failure = SaveFileWhole(test, "File Create Test\r\n");
+    // A link planted under the test's name is told: the folder itself may be fine.
+    if (failure == LinkRefusal())
+        throw Exception(CannotCreateMessage + QStringLiteral("\r") + QDir::toNativeSeparators(test)
+            + QStringLiteral(": ") + failure);
+    if (!failure.isEmpty())
         throw Exception(CannotCreateMessage);
-    test.close();
-    test.remove();
+    QFile::remove(test);
 }
 
 void Save(const QString& destination, const QString& fileName, const QStringList& lines)
@@ -42,10 +46,10 @@ void Save(const QString& destination, const QString& fileName, const QStringList
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const QString failure = SaveFileWhole(path, bytes);
+    if (!failure.isEmpty())
         throw Exception(QStringLiteral("The import file %1 cannot be written: %2")
-                            .arg(QDir::toNativeSeparators(path), file.errorString()));
+                            .arg(QDir::toNativeSeparators(path), failure));
     removeOtherSpellings(path, fileName);
 }
 

@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "data/FolderSettings.h"
 #include "data/ItemPricing.h"
@@ -19,6 +18,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/sheet/Workbook.h"
 
 using fieldaccess::fieldOf;
@@ -177,13 +177,13 @@ QStringList TImportCOsDM::ImportChangeOrders(const std::function<void(int done, 
         finishChangeOrder(openOrder_, openChangeOrder_);
         transaction.Commit();
     }
-    QSaveFile file(QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("ImportCOLog.txt")));
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("ImportCOLog.txt cannot be written: ") + file.errorString());
+    QByteArray text;
     for (const QString& entry : std::as_const(log))
-        file.write(entry.toUtf8() + "\r\n");
-    if (!file.commit())
-        throw Exception(QStringLiteral("ImportCOLog.txt cannot be written: ") + file.errorString());
+        text += entry.toUtf8() + "\r\n";
+    const QString failure = SaveFileWhole(
+        QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("ImportCOLog.txt")), text);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("ImportCOLog.txt cannot be written: ") + failure);
     return log;
 }
 

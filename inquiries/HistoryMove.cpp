@@ -1,7 +1,6 @@
 #include "inquiries/HistoryMove.h"
 
 #include <QLocale>
-#include <QSaveFile>
 
 #include "data/Sessions.h"
 #include "platform/core/Errors.h"
@@ -10,6 +9,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/os/LinkSafeFiles.h"
 
 HistoryRecordCopier::HistoryRecordCopier(const TDataSet& live, TDataSet& history)
     : history_(history)
@@ -102,10 +102,10 @@ QStringList LeftLiveLines(const std::vector<LeftLive>& leftLive)
 
 void WriteJournalFile(const QString& path, const QStringList& lines)
 {
-    QSaveFile file(path);
     QByteArray text;
     for (const QString& line : lines)
         text += line.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw Exception(QStringLiteral("The journal %1 cannot be written: %2").arg(path, file.errorString()));
+    const QString failure = SaveFileWhole(path, text);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("The journal %1 cannot be written: %2").arg(path, failure));
 }

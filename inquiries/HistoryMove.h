@@ -98,5 +98,6 @@ QString DatedJournalName(const QString& prefix, const QDate& day);
 // "<document> was left live: <reason>" for each, in order.
 QStringList LeftLiveLines(const std::vector<LeftLive>& leftLive);
 // Writes lines, each ended by CR LF, to path (replacing any file there).
-// Throws Exception naming the file when it cannot be written.
+// Throws Exception naming the file when it cannot be written, a symbolic
+// link at path included (never written through).
 void WriteJournalFile(const QString& path, const QStringList& lines);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringBuilder>
 #include <QTextStream>
 
@@ -30,6 +29,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/Table.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/os/UnnamedFile.h"
 
 namespace inventory {
@@ -103,12 +103,12 @@ namespace {
     // A file saved whole and on disk before this returns.
     void saveIssueFile(const QString& path, const QStringList& lines)
     {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-            throw Exception(issueFileError(path, file));
-        writeIssueLines(file, path, lines);
-        if (!file.commit())
-            throw Exception(issueFileError(path, file));
+        QByteArray text;
+        for (const QString& line : lines)
+            text += line.toUtf8() + '\n';
+        const QString failure = SaveFileWhole(path, text);
+        if (!failure.isEmpty())
+            throw Exception(QFileInfo(path).fileName() + QStringLiteral(" cannot be written: ") + failure);
     }
 
     // Never half written, without waiting for the disk; saved as above where
@@ -125,18 +125,13 @@ namespace {
     // disk before the check goes on; the accepted lines are also in the
     // import file until the batches holding them are stored, so their file
     // need not wait for the disk, but is never left half written. An empty
-    // list has nothing to lose, nor a half to leave.
+    // list has nothing to lose, nor a half to leave. Neither way writes
+    // through a symbolic link planted under the name.
     enum class IssueFileSafety { OnDisk, Replaced };
 
     void writeIssueFile(const QString& path, const QStringList& lines, IssueFileSafety safety)
     {
-        if (lines.isEmpty()) {
-            QFile file(path);
-            if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                throw Exception(issueFileError(path, file));
-            return;
-        }
-        if (safety == IssueFileSafety::OnDisk)
+        if (safety == IssueFileSafety::OnDisk && !lines.isEmpty())
             saveIssueFile(path, lines);
         else
             replaceIssueFile(path, lines);

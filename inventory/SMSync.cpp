@@ -27,6 +27,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/os/LinkSafeFiles.h"
 
 namespace inventory {
 
@@ -113,15 +114,13 @@ void TSMSyncDm::saveLog()
     // Only the run's own lines are written, after those of earlier runs: the
     // file grows with every run, and rewriting it whole would cost each run
     // the whole history.
-    QFile file(LogFile());
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text | QIODevice::Append))
-        throw Exception(QStringLiteral("Could not write the log file ") + LogFile());
-    QTextStream out(&file);
+    QByteArray text;
     for (qsizetype line = savedLines_; line < log_.size(); ++line)
-        out << log_[line] << '\n';
-    out.flush();
-    if (out.status() != QTextStream::Ok)
-        throw Exception(QStringLiteral("Could not write the log file ") + LogFile());
+        text += log_[line].toUtf8() + '\n';
+    const QString failure = AppendToFile(LogFile(), text);
+    if (!failure.isEmpty())
+        throw Exception(
+            QStringLiteral("Could not write the log file ") + LogFile() + QStringLiteral(": ") + failure);
     savedLines_ = log_.size();
 }
 

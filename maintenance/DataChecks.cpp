@@ -5,12 +5,12 @@
 
 #include <QDate>
 #include <QHash>
-#include <QSaveFile>
 
 #include "data/UQZDM.h"
 #include "maintenance/StoreTables.h"
 #include "maintenance/Uspdm.h"
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
 #include "platform/settings/Paths.h"
@@ -125,13 +125,13 @@ void SpecialProcessing::RunStep(int step)
 
 void SpecialProcessing::WriteSpVer(const QString& dataFolder)
 {
-    QSaveFile file(Paths::FindCaseInsensitive(Paths::JoinPath(dataFolder, QStringLiteral("sp.ver"))));
+    const QString path = Paths::FindCaseInsensitive(Paths::JoinPath(dataFolder, QStringLiteral("sp.ver")));
     QByteArray text;
     for (const QString& line : SpecialProcessingLines())
         text += line.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
-        throw Exception(
-            QStringLiteral("Cannot write ") + file.fileName() + QStringLiteral(": ") + file.errorString());
+    const QString failure = SaveFileWhole(path, text);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + failure);
 }
 
 void SpecialProcessing::CheckDetailLines()

@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryDir>
 
 #include "maintenance/FolderSwap.h"
@@ -16,6 +15,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
 #include "platform/zip/Zip.h"
@@ -39,17 +39,17 @@ QString FileIn(const QString& folder, const QString& name)
 
 void WriteWholeFile(const QString& path, const QByteArray& content)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
-        throw Exception(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + file.errorString());
+    const QString failure = SaveFileWhole(path, content);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot write ") + path + QStringLiteral(": ") + failure);
 }
 
 void CopyFileInto(const QString& from, const QString& folder)
 {
-    const QString to = QDir(folder).filePath(QFileInfo(from).fileName());
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
-        throw Exception(QStringLiteral("Cannot copy ") + from + QStringLiteral(" to ") + folder);
+    const QString failure = CopyFileWhole(from, QDir(folder).filePath(QFileInfo(from).fileName()));
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot copy ") + from + QStringLiteral(" to ") + folder
+            + QStringLiteral(": ") + failure);
 }
 
 void ShowUpgradeError(const QString& text)
@@ -151,7 +151,7 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
         if (!DatabaseFolder::Exists(oldFolder))
             dialogs().showMessage(QStringLiteral("No Pervasive files in source directory"));
         // A folder left by an interrupted run is never the data: it goes.
-        if (!RemoveFolder(newFolder) || !QDir().mkpath(newFolder))
+        if (!RemoveFolder(newFolder) || !QDir().mkdir(newFolder))
             throw UpgradeStepError(
                 QStringLiteral("Upgrade could not be completed.  Access to the data directory may "
                                "have been denied.\rYou should restart the application."));
@@ -180,6 +180,9 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
         }
         WriteVersion(newFolder);
         CarrySideFiles(oldFolder, newFolder);
+        UpgradeLog log(newFolder);
+        for (const QString& line : std::as_const(linksLeftOut_))
+            log.Add(line);
         ReplaceDataFolder(oldFolder, newFolder);
     } catch (const UpgradeStepError& error) {
         if (!upgradeDone_) {
@@ -211,6 +214,9 @@ bool DataUpgrade::Migrate(const std::function<void()>& releaseData)
 QString DataUpgrade::BackUp(const QString& oldFolder)
 {
     const QString backupFolder = QDir(oldFolder).filePath(QStringLiteral("QZBackup"));
+    if (IsSymbolicLink(backupFolder))
+        throw Exception(QStringLiteral("Cannot use backup directory ") + backupFolder + QStringLiteral(": ")
+            + LinkRefusal());
     if (!QDir().mkpath(backupFolder))
         throw Exception(QStringLiteral("Cannot create backup directory ") + backupFolder);
     const QString archive = BackupZipPath(backupFolder, QDate::currentDate());
@@ -221,8 +227,10 @@ QString DataUpgrade::BackUp(const QString& oldFolder)
         if (!snapshot.isValid())
             throw Exception(QStringLiteral("Cannot create a temporary folder"));
         // The stores stand for the record files and the dictionary.
-        SnapshotFolder(oldFolder, snapshot.path(),
+        const FolderSnapshot copied = SnapshotFolder(oldFolder, snapshot.path(),
             { QStringLiteral("*.qzdb"), QStringLiteral("*.log"), QStringLiteral("*.ini") });
+        for (const QString& name : copied.links)
+            linksLeftOut_ << QStringLiteral("Not in the backup, being a symbolic link: ") + name;
         zip::archiveFolder(archive, snapshot.path(), { QStringLiteral("*.*") }, feedback_.backupProgress);
     } catch (const Exception&) {
         if (feedback_.compressing)
@@ -286,7 +294,10 @@ void DataUpgrade::CarrySideFiles(const QString& oldFolder, const QString& newFol
 {
     for (const char* name : { "PO.ini", "sp.ver", "ErrLog.txt", "SMSync.txt" }) {
         const QString file = FileIn(oldFolder, QLatin1String(name));
-        if (QFile::exists(file))
+        if (IsSymbolicLink(file))
+            linksLeftOut_ << QStringLiteral("Not carried over, being a symbolic link: ")
+                    + QLatin1String(name);
+        else if (QFile::exists(file))
             CopyFileInto(file, newFolder);
     }
 }

@@ -20,6 +20,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 #include "maintenance/TableConversion.h"
 
@@ -81,6 +82,9 @@ private:
     UpgradeSettings settings_;
     UpgradeFeedback feedback_;
     std::optional<QByteArray> formerVersionFile_;
+    // Lines for the upgrade log naming the symbolic links of the data folder
+    // that the backup and the new folder left out.
+    QStringList linksLeftOut_;
     bool markerWritten_ = false;
     bool upgradeDone_ = false;
 };

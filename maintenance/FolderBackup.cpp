@@ -12,6 +12,7 @@
 #include "platform/db/DatabaseFolder.h"
 #include "platform/db/Database.h"
 #include "platform/db/Table.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
 namespace {
@@ -50,21 +51,29 @@ bool IsStore(const QString& name) { return name.endsWith(QLatin1String(".qzdb"),
 
 // The old folder's own files; its stores only when the user is asked about
 // each file the archive would replace (the archive brings its stores).
-void CopyOwnFiles(const QString& from, const QString& to, bool withStores)
+// Returns the links left out.
+QStringList CopyOwnFiles(const QString& from, const QString& to, bool withStores)
 {
-    QDir().mkpath(to);
     const QDir source(from);
+    QStringList links;
     for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
         if (IsWorkingFile(name))
             continue;
+        if (IsSymbolicLink(source.filePath(name))) {
+            links << name;
+            continue;
+        }
         if (IsStore(name)) {
             if (withStores)
                 SnapshotFolder(from, to, { name });
             continue;
         }
-        if (!QFile::copy(source.filePath(name), QDir(to).filePath(name)))
-            throw Exception(QStringLiteral("Cannot copy ") + source.filePath(name));
+        const QString failure = CopyFileWhole(source.filePath(name), QDir(to).filePath(name));
+        if (!failure.isEmpty())
+            throw Exception(
+                QStringLiteral("Cannot copy ") + source.filePath(name) + QStringLiteral(": ") + failure);
     }
+    return links;
 }
 
 // A store of the old folder that the archive lacks stays as it was.
@@ -96,13 +105,16 @@ QString BackupNameCharacters(const QString& typed)
     return kept;
 }
 
-int BackUpFolder(const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress)
+BackupResult BackUpFolder(
+    const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress)
 {
     QTemporaryDir snapshot;
     if (!snapshot.isValid())
         throw Exception(QStringLiteral("Cannot create a temporary folder for the backup"));
-    SnapshotFolder(sourceFolder, snapshot.path(), { QStringLiteral("*.*") });
-    return zip::archiveFolder(archivePath, snapshot.path(), { QStringLiteral("*.*") }, progress);
+    BackupResult result;
+    result.links = SnapshotFolder(sourceFolder, snapshot.path(), { QStringLiteral("*.*") }).links;
+    result.archived = zip::archiveFolder(archivePath, snapshot.path(), { QStringLiteral("*.*") }, progress);
+    return result;
 }
 
 QString RestoreDataFolder(const QString& kqCtlFile)
@@ -111,18 +123,21 @@ QString RestoreDataFolder(const QString& kqCtlFile)
     return Paths::FindCaseInsensitive(Paths::JoinPath(company, QStringLiteral("pvdata/qzdata")));
 }
 
-QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const RestoreOptions& options)
+RestoreResult RestoreBackup(const QString& archive, const QString& kqCtlFile, const RestoreOptions& options)
 {
     const QString dataFolder = RestoreDataFolder(kqCtlFile);
     if (!QDir().mkpath(dataFolder))
         throw Exception(QStringLiteral("Cannot create ") + dataFolder);
     const QString parent = QFileInfo(dataFolder).path();
     const QString building = QDir(parent).filePath(kRestoreFolderName);
-    RemoveFolder(building);
+    // Made here and now: whatever stood under the name (a link included) is gone.
+    if (!RemoveFolder(building) || !QDir().mkdir(building))
+        throw Exception(QStringLiteral("Cannot create ") + building);
+    RestoreResult result;
     try {
         // The old folder's files first, so that what the archive lacks (and
         // what the user keeps) stays as it was.
-        CopyOwnFiles(dataFolder, building, options.promptForOverwrite);
+        result.links = CopyOwnFiles(dataFolder, building, options.promptForOverwrite);
         zip::ExtractOptions extract;
         extract.overwrite = options.promptForOverwrite ? zip::Overwrite::AskPerFile : zip::Overwrite::Replace;
         extract.confirmOverwrite = [&](const QString& path) {
@@ -149,7 +164,13 @@ QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const Re
         throw;
     }
     const QString kept = NumberedOldFolder(parent);
-    if (!QDir().rename(building, kept))
-        return building;
-    return kept;
+    result.keptFolder = QDir().rename(building, kept) ? kept : building;
+    return result;
+}
+
+QString LinksLeftOutMessage(const QStringList& links)
+{
+    return QStringLiteral("These files of the data folder are symbolic links, which the program does not "
+                          "follow; they were left out:\r")
+        + links.join(QLatin1Char('\r'));
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include <QString>
+#include <QStringList>
 
 #include "platform/zip/Zip.h"
 
@@ -21,10 +22,19 @@ QString BackupFileName(const QString& name);
 // Keeps only the letters A-Z and a-z, the digits and "_" of typed text.
 QString BackupNameCharacters(const QString& typed);
 
+struct BackupResult {
+    int archived = 0;
+    // Files of the folder that are symbolic links: never archived or copied,
+    // since that would carry what they point at (anyone who can write the
+    // data folder can plant one towards a file of the user running the tools).
+    QStringList links;
+};
+
 // Zips the files directly in sourceFolder into archivePath (replaced once
-// complete); stores as consistent copies, without journals or the lock
-// file. Returns the files archived. Throws Exception naming what failed.
-int BackUpFolder(const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress = {});
+// complete); stores as consistent copies, without journals, the lock file or
+// symbolic links. Throws Exception naming what failed.
+BackupResult BackUpFolder(
+    const QString& sourceFolder, const QString& archivePath, const zip::Progress& progress = {});
 
 struct RestoreOptions {
     // Asks before an existing file of the data folder is replaced; a file
@@ -38,8 +48,20 @@ struct RestoreOptions {
 // its folder + "pvdata/qzdata" (found whatever the case).
 QString RestoreDataFolder(const QString& kqCtlFile);
 
+struct RestoreResult {
+    // The folder the old data were kept in.
+    QString keptFolder;
+    // Files of the old folder that are symbolic links: not carried into the
+    // restored folder (they stay in the kept one).
+    QStringList links;
+};
+
 // Restores archive into RestoreDataFolder(kqCtlFile), creating both levels
-// when missing. Returns the folder the old data were kept in. Throws Exception when the archive is refused or
-// damaged, a restored store is not intact, another workstation has the data
-// open, or a file cannot be written; the data folder is then as it was.
-QString RestoreBackup(const QString& archive, const QString& kqCtlFile, const RestoreOptions& options = {});
+// when missing. Throws Exception when the archive is refused or damaged, a
+// restored store is not intact, another workstation has the data open, or a
+// file cannot be written; the data folder is then as it was.
+RestoreResult RestoreBackup(
+    const QString& archive, const QString& kqCtlFile, const RestoreOptions& options = {});
+
+// The message that names the links a backup or a restore left out.
+QString LinksLeftOutMessage(const QStringList& links);

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 
 void ExchangeFolders(const QString& first, const QString& second)
 {
@@ -32,6 +33,9 @@ QString NumberedOldFolder(const QString& parentFolder)
 
 bool RemoveFolder(const QString& folder)
 {
+    // A link planted under the name goes, never what it points at.
+    if (IsSymbolicLink(folder))
+        return QFile::remove(folder);
     QDir dir(folder);
     return !dir.exists() || dir.removeRecursively();
 }

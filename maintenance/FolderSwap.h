@@ -15,5 +15,6 @@ void ExchangeFolders(const QString& first, const QString& second);
 // exist. Throws Exception when all exist.
 QString NumberedOldFolder(const QString& parentFolder);
 
-// Deletes folder with everything below it. Returns whether it is gone.
+// Deletes folder with everything below it; a symbolic link under its name
+// is removed, not what it points at. Returns whether it is gone.
 bool RemoveFolder(const QString& folder);

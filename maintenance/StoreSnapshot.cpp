@@ -10,6 +10,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/LinkSafeFiles.h"
 
 namespace {
 
@@ -83,28 +84,34 @@ bool IsWorkingFile(const QString& name)
         || name.compare(QLatin1String(DatabaseFolder::kLockFile), Qt::CaseInsensitive) == 0;
 }
 
-int SnapshotFolder(const QString& folder, const QString& target, const QStringList& masks)
+FolderSnapshot SnapshotFolder(const QString& folder, const QString& target, const QStringList& masks)
 {
     if (!QDir().mkpath(target))
         throw Exception(QStringLiteral("Cannot create ") + target);
     const QDir source(folder);
     if (!source.exists())
         throw Exception(QStringLiteral("The folder ") + folder + QStringLiteral(" does not exist"));
-    int copied = 0;
+    FolderSnapshot snapshot;
     for (const QString& name : source.entryList(QDir::Files | QDir::Hidden)) {
         if (IsWorkingFile(name) || !Matches(name, masks))
             continue;
+        if (IsSymbolicLink(source.filePath(name))) {
+            snapshot.links << name;
+            continue;
+        }
         const QString to = QDir(target).filePath(name);
         if (name.endsWith(QLatin1String(".qzdb"), Qt::CaseInsensitive)) {
             CopyStore(source.filePath(name), to);
         } else {
-            QFile::remove(to);
-            if (!QFile::copy(source.filePath(name), to))
-                throw Exception(QStringLiteral("Cannot copy ") + source.filePath(name));
+            // Copied without following a link planted since the look above.
+            const QString failure = CopyFileWhole(source.filePath(name), to);
+            if (!failure.isEmpty())
+                throw Exception(
+                    QStringLiteral("Cannot copy ") + source.filePath(name) + QStringLiteral(": ") + failure);
         }
-        ++copied;
+        ++snapshot.copied;
     }
-    return copied;
+    return snapshot;
 }
 
 void CheckStoreIntegrity(const QString& path)

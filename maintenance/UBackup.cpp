@@ -238,14 +238,17 @@ void TBackup::DoBackup()
         return;
     if (!ReleaseData())
         return;
+    BackupResult result;
     try {
-        BackUpFolder(sourceFolder_, archive, [this](int percent) { Gauge->setValue(percent); });
+        result = BackUpFolder(sourceFolder_, archive, [this](int percent) { Gauge->setValue(percent); });
     } catch (const Exception& error) {
         // The data modules are gone: the program cannot go on without them.
         dialogs().error(error.message());
         endProgram_();
         return;
     }
+    if (!result.links.isEmpty())
+        dialogs().warning(LinksLeftOutMessage(result.links));
     Finish();
 }
 
@@ -271,14 +274,17 @@ void TBackup::DoRestore()
         return dialogs().confirmYesNo(QStringLiteral("Overwrite ") + path + QStringLiteral(" ?"));
     };
     options.progress = [this](int percent) { Gauge->setValue(percent); };
+    RestoreResult result;
     try {
-        RestoreBackup(sourceFile_, target_, options);
+        result = RestoreBackup(sourceFile_, target_, options);
     } catch (const Exception& error) {
         dialogs().error(
             QStringLiteral("The data were not restored; the data folder is as it was.\r") + error.message());
         endProgram_();
         return;
     }
+    if (!result.links.isEmpty())
+        dialogs().warning(LinksLeftOutMessage(result.links));
     Finish();
 }
 

@@ -1,10 +1,10 @@
 #include "maintenance/UpgradeLog.h"
 
 #include <QDateTime>
-#include <QFile>
 
 #include "platform/core/Errors.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
 UpgradeLog::UpgradeLog(const QString& folder)
@@ -14,10 +14,9 @@ UpgradeLog::UpgradeLog(const QString& folder)
 
 void UpgradeLog::Add(const QString& line)
 {
-    QFile file(path_);
-    const QByteArray text = line.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append) || file.write(text) != text.size())
-        throw Exception(QStringLiteral("Cannot write ") + path_ + QStringLiteral(": ") + file.errorString());
+    const QString failure = AppendToFile(path_, line.toUtf8() + "\r\n");
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot write ") + path_ + QStringLiteral(": ") + failure);
 }
 
 QString LogTimestamp()

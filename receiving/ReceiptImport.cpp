@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include "data/ImportFileFields.h"
@@ -23,6 +22,7 @@
 #include "data/host/KQGlobals.h"
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -565,15 +565,12 @@ QStringList ReceiptImport::Work::FileLines(int from) const
 
 void ReceiptImport::Work::WriteFile(const QString& path, int from) const
 {
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
     QString content;
     for (const QString& line : FileLines(from))
         content += line + file.lineEnd;
-    out.write(file.latin1 ? content.toLatin1() : content.toUtf8());
-    if (!out.commit())
-        throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, out.errorString()));
+    const QString failure = SaveFileWhole(path, file.latin1 ? content.toLatin1() : content.toUtf8());
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, failure));
 }
 
 QString ReceiptImport::Work::PendingName(const QString& receiptNumber) const

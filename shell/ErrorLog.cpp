@@ -1,15 +1,10 @@
 #include "shell/ErrorLog.h"
 
-#include <cerrno>
-#include <cstring>
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <QDir>
-#include <QFile>
 
+#include "data/FolderSettings.h"
 #include "platform/db/FormatSettings.h"
+#include "platform/os/LinkSafeFiles.h"
 
 QString LastErrorMessage;
 
@@ -29,18 +24,16 @@ QString ErrorLogLine(
 
 QString AppendErrorLine(const QString& dataFolder, const QString& line)
 {
-    const QByteArray path = QFile::encodeName(QDir(dataFolder).filePath(QLatin1String(kErrorLogFileName)));
-    // O_APPEND moves to the end and writes in one step, so lines of several
-    // workstations written at the same moment land one after the other.
-    const int descriptor = ::open(path.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (descriptor < 0)
-        return QString::fromLocal8Bit(std::strerror(errno));
-    const QByteArray bytes = line.toUtf8();
-    const ssize_t written = ::write(descriptor, bytes.constData(), std::size_t(bytes.size()));
-    const int writeError = errno;
-    ::close(descriptor);
-    if (written != bytes.size())
-        return written < 0 ? QString::fromLocal8Bit(std::strerror(writeError))
-                           : QStringLiteral("short write");
-    return {};
+    // One write at the end, so lines of several workstations written at the
+    // same moment land one after the other.
+    return AppendToFile(QDir(dataFolder).filePath(QLatin1String(kErrorLogFileName)), line.toUtf8());
+}
+
+QString LogError(const QString& message)
+{
+    const QString failure = AppendErrorLine(
+        DataFolder, ErrorLogLine(QDateTime::currentDateTime(), SessionUserName, message, UserCredential));
+    if (!failure.isEmpty())
+        qWarning("%s could not be written: %s", kErrorLogFileName, qUtf8Printable(failure));
+    return failure;
 }

@@ -23,5 +23,12 @@ QString ErrorLogLine(
     const QDateTime& when, const QString& sessionName, const QString& message, const QString& credential);
 
 // Appends line to dataFolder + "ErrLog.txt", creating the file when missing.
-// Returns an empty string on success, else the reason it failed.
+// Returns an empty string on success, else the reason it failed; a name that
+// is a symbolic link is refused (LinkRefusal of platform/os/LinkSafeFiles).
 QString AppendErrorLine(const QString& dataFolder, const QString& line);
+
+// Logs message as this session's line (now, SessionUserName, the host
+// credential kept out) in DataFolder's ErrLog.txt. The log is a record of
+// failures, not one itself: a line that cannot be written is reported on the
+// standard error, and the reason returned (empty when written).
+QString LogError(const QString& message);

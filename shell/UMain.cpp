@@ -32,6 +32,7 @@
 #include "platform/db/Alias.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
@@ -274,10 +275,10 @@ void TMainForm::OpenCompanyData()
                 NoDataMode = true;
                 break;
             case DataVersion::Missing: {
-                QFile empty(FileIn(DataFolder, QStringLiteral("db.ver")));
-                if (!empty.open(QIODevice::WriteOnly))
-                    throw Exception(QStringLiteral("Cannot write ") + empty.fileName());
-                empty.close();
+                const QString empty = FileIn(DataFolder, QStringLiteral("db.ver"));
+                const QString failure = SaveFileWhole(empty, {});
+                if (!failure.isEmpty())
+                    throw Exception(QStringLiteral("Cannot write ") + empty + QStringLiteral(": ") + failure);
                 dialogs().showMessage(upgradeNeeded
                     + QStringLiteral(
                         "Please use upgrade files to upgrade your data files before proceeding."));
@@ -443,10 +444,11 @@ bool TMainForm::CreateDataFiles()
         dialogs().showMessage(QStringLiteral("Data File creation was successful"));
     }
     WriteAlias(QStringLiteral("QZData"), DataFolder);
-    QFile version(FileIn(target, QStringLiteral("db.ver")));
-    if (!version.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
-        || version.write((ProgramVersion() + QLatin1Char('\n')).toUtf8()) < 0) {
-        dialogs().error(QStringLiteral("Data File creation failed.\rCannot write ") + version.fileName());
+    const QString version = FileIn(target, QStringLiteral("db.ver"));
+    const QString failure = SaveFileWhole(version, (ProgramVersion() + QLatin1Char('\n')).toUtf8());
+    if (!failure.isEmpty()) {
+        dialogs().error(QStringLiteral("Data File creation failed.\rCannot write ") + version
+            + QStringLiteral(": ") + failure);
         return false;
     }
     return true;
@@ -538,14 +540,14 @@ void TMainForm::CreateStatusBar()
 void TMainForm::AppException(const QString& message)
 {
     LastErrorMessage = message;
-    const QString failure = AppendErrorLine(DataFolder,
-        ErrorLogLine(QDateTime::currentDateTime(), SessionUserName, LastErrorMessage, UserCredential));
-    // The log is a record of failures, not one itself: a log that cannot be
-    // written must not hide the message the user is about to see.
-    if (!failure.isEmpty())
-        qWarning("ErrLog.txt could not be written: %s", qUtf8Printable(failure));
-    dialogs().message(
-        { MessageKind::Error, message, ApplicationTitle(), DialogButton::Ok, DialogButton::None });
+    // A log that cannot be written must not hide the message; a link planted
+    // in its place is told, so that someone removes it.
+    const bool linkRefused = LogError(LastErrorMessage) == LinkRefusal();
+    dialogs().message({ MessageKind::Error,
+        linkRefused ? message + QStringLiteral("\r") + QLatin1String(kErrorLogFileName)
+                + QStringLiteral(" was not written: ") + LinkRefusal() + QLatin1Char('.')
+                    : message,
+        ApplicationTitle(), DialogButton::Ok, DialogButton::None });
 }
 
 void TMainForm::closeEvent(QCloseEvent* event)

@@ -10,7 +10,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 
 #include "data/FolderSettings.h"
 #include "data/PostingFlags.h"
@@ -21,6 +20,7 @@
 #include "inquiries/forms/OrderImportControls.h"
 #include "inquiries/forms/UImportPOPrintJnl.h"
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -41,13 +41,12 @@ QString fileInFolder(const QString& folder, const QString& name)
 
 void saveRejects(const QString& folder, const QStringList& lines)
 {
-    QSaveFile file(QDir(folder).filePath(QStringLiteral("Rejects.txt")));
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Rejects.txt cannot be written: ") + file.errorString());
+    QByteArray text;
     for (const QString& line : lines)
-        file.write(line.toUtf8() + "\r\n");
-    if (!file.commit())
-        throw Exception(QStringLiteral("Rejects.txt cannot be written: ") + file.errorString());
+        text += line.toUtf8() + "\r\n";
+    const QString failure = SaveFileWhole(QDir(folder).filePath(QStringLiteral("Rejects.txt")), text);
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Rejects.txt cannot be written: ") + failure);
 }
 
 }

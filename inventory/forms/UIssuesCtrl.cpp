@@ -2,7 +2,7 @@
 
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QDateTime>
+#include <QDate>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -33,10 +33,7 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     setObjectName(QStringLiteral("IssuesCtrl"));
     setWindowTitle(QStringLiteral("Stock Issues Control"));
     setAttribute(Qt::WA_DeleteOnClose);
-    control_.LogError = [](const QString& message) {
-        AppendErrorLine(
-            DataFolder, ErrorLogLine(QDateTime::currentDateTime(), SessionUserName, message, UserCredential));
-    };
+    control_.LogError = [](const QString& message) { ::LogError(message); };
     auto* layout = new QVBoxLayout(this);
 
     Btchgrid = new TDBGrid(this);

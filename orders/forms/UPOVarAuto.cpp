@@ -1,6 +1,5 @@
 #include "orders/forms/UPOVarAuto.h"
 
-#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLocale>
@@ -19,10 +18,7 @@ TPOVarAuto::TPOVarAuto(QWidget* owner)
 {
     setObjectName(QStringLiteral("POVarAuto"));
     setWindowTitle(QStringLiteral("Autogenerate Change Orders"));
-    data_.LogError = [](const QString& message) {
-        AppendErrorLine(
-            DataFolder, ErrorLogLine(QDateTime::currentDateTime(), SessionUserName, message, UserCredential));
-    };
+    data_.LogError = [](const QString& message) { ::LogError(message); };
     Orderlist = new QTableWidget(0, 3, this);
     Orderlist->setHorizontalHeaderLabels(data_.Header);
     Orderlist->setEditTriggers(QAbstractItemView::NoEditTriggers);

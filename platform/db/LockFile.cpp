@@ -15,6 +15,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/db/DatabaseFolder.h"
+#include "platform/os/LinkSafeFiles.h"
 
 namespace db {
 
@@ -34,9 +35,12 @@ namespace {
 
     [[noreturn]] void failLockFile(int error, const QString& folder, const char* name)
     {
-        throw EDatabaseError(QStringLiteral("The lock file %1 cannot be opened: %2")
-                                 .arg(QDir(folder).filePath(QString::fromLocal8Bit(name)),
-                                     QString::fromLocal8Bit(std::strerror(error))),
+        // The lock files open with O_NOFOLLOW: a link planted under their
+        // name is refused with ELOOP, never followed.
+        throw EDatabaseError(
+            QStringLiteral("The lock file %1 cannot be opened: %2")
+                .arg(QDir(folder).filePath(QString::fromLocal8Bit(name)),
+                    error == ELOOP ? LinkRefusal() : QString::fromLocal8Bit(std::strerror(error))),
             BtrieveStatus::IoError);
     }
 
@@ -68,7 +72,8 @@ std::shared_ptr<LockFile> LockFile::forFolder(const QString& folder)
     const int directory = ::open(canonical.toLocal8Bit().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (directory < 0)
         failLockFile(errno, canonical, DatabaseFolder::kLockFile);
-    const int descriptor = ::openat(directory, DatabaseFolder::kLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    const int descriptor
+        = ::openat(directory, DatabaseFolder::kLockFile, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (descriptor < 0) {
         const int error = errno;
         ::close(directory);
@@ -116,11 +121,11 @@ int LockFile::shard(int index) const
         return descriptor;
     const QByteArray name = QByteArray(DatabaseFolder::kRecordLockFolder) + '/'
         + QByteArray::number(index).rightJustified(2, '0');
-    descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CLOEXEC);
+    descriptor = ::openat(folder_, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
     if (descriptor < 0 && errno == ENOENT) {
         if (::mkdirat(folder_, DatabaseFolder::kRecordLockFolder, 0777) != 0 && errno != EEXIST)
             failLockFile(errno, path_, DatabaseFolder::kRecordLockFolder);
-        descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        descriptor = ::openat(folder_, name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
     }
     if (descriptor < 0)
         failLockFile(errno, path_, name.constData());

@@ -2,8 +2,8 @@
 
 #include <QBuffer>
 #include <QPdfWriter>
-#include <QSaveFile>
 
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/report/PageExports.h"
 #include "platform/report/PagePainter.h"
 #include "platform/report/ReportError.h"
@@ -65,11 +65,10 @@ QByteArray exportBytes(const RenderedReport& report, ExportFormat format)
 
 void exportReport(const RenderedReport& report, ExportFormat format, const QString& path)
 {
-    const QByteArray bytes = exportBytes(report, format);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    const QString failure = SaveFileWhole(path, exportBytes(report, format));
+    if (!failure.isEmpty())
         throw EReportError(ReportErrorCode::OutputFailed,
-            QStringLiteral("The file %1 could not be written: %2").arg(path, file.errorString()));
+            QStringLiteral("The file %1 could not be written: %2").arg(path, failure));
 }
 
 }

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 
 static bool sameName(const QString& a, const QString& b)
 {
@@ -75,12 +75,9 @@ void IniDocument::save(const QString& path) const
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw Exception(QStringLiteral("Cannot create the settings folder %1.").arg(folder));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString()));
-    file.write(serialize().toUtf8());
-    if (!file.commit())
-        throw Exception(QStringLiteral("Cannot write the settings file %1: %2").arg(path, file.errorString()));
+    const QString failure = SaveFileWhole(path, serialize().toUtf8());
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("Cannot write the settings file %1: %2").arg(path, failure));
 }
 
 const IniDocument::Section* IniDocument::findSection(const QString& section) const

@@ -2,9 +2,9 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/sheet/WorkbookData.h"
 #include "platform/sheet/XlsReader.h"
 #include "platform/sheet/XlsWriter.h"
@@ -89,10 +89,9 @@ void Workbook::save()
 
 void Workbook::saveAs(const QString& path, FileFormat format)
 {
-    const auto bytes = toBytes(format);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("The workbook \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    const QString failure = SaveFileWhole(path, toBytes(format));
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("The workbook \"%1\" cannot be written: %2").arg(path, failure));
     data_->fileName = path;
     data_->fileFormat = format;
 }

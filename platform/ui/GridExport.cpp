@@ -4,9 +4,9 @@
 #include <QClipboard>
 #include <QFileInfo>
 #include <QMimeData>
-#include <QSaveFile>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 
 namespace {
 
@@ -144,11 +144,11 @@ QString GridExportFileName(const QString& path, GridExportFormat format)
 
 void WriteGridExport(const GridExportTable& table, GridExportFormat format, const QString& path)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw Exception(QStringLiteral("Cannot create file %1").arg(path));
-    file.write(GridExportDocument(table, format).toUtf8());
-    if (!file.commit())
+    const QString failure = SaveFileWhole(path, GridExportDocument(table, format).toUtf8());
+    // A link at the name is told; the other failures keep the short message.
+    if (failure == LinkRefusal())
+        throw Exception(QStringLiteral("Cannot create file %1: %2").arg(path, failure));
+    if (!failure.isEmpty())
         throw Exception(QStringLiteral("Cannot create file %1").arg(path));
 }
 

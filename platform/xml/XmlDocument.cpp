@@ -1,10 +1,10 @@
 #include "platform/xml/XmlDocument.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QXmlStreamWriter>
 
 #include "platform/core/Errors.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/xml/XmlReader.h"
 
 namespace xml {
@@ -134,10 +134,9 @@ QByteArray serializeDocument(const QDomDocument& document)
 
 void saveDocument(const QDomDocument& document, const QString& path)
 {
-    QSaveFile file(path);
-    const auto bytes = serializeDocument(document);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Exception(QStringLiteral("The XML file \"%1\" cannot be written: %2").arg(path, file.errorString()));
+    const QString failure = SaveFileWhole(path, serializeDocument(document));
+    if (!failure.isEmpty())
+        throw Exception(QStringLiteral("The XML file \"%1\" cannot be written: %2").arg(path, failure));
 }
 
 }

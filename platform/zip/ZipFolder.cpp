@@ -92,6 +92,13 @@ int archiveFolder(const QString& archivePath, const QString& folder, const QStri
     if (!temporary.open())
         throw Exception(
             QStringLiteral("The archive \"%1\" cannot be created: %2").arg(archivePath, temporary.errorString()));
+    // A temporary file is private to its owner; an archive is an ordinary
+    // file. Set on the open file, before the name is given: a name can be
+    // made a link to another file in between, an open file cannot.
+    if (!temporary.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther))
+        throw Exception(
+            QStringLiteral("The archive \"%1\" cannot be given its permissions.").arg(archivePath));
     temporary.close();
     {
         QuaZip archive(temporary.fileName());
@@ -114,10 +121,6 @@ int archiveFolder(const QString& archivePath, const QString& folder, const QStri
         throw Exception(
             QStringLiteral("The archive \"%1\" cannot be written: %2").arg(archivePath, temporary.errorString()));
     temporary.setAutoRemove(false);
-    // A temporary file is private to its owner; an archive is an ordinary file.
-    if (!QFile::setPermissions(archivePath,
-            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther))
-        throw Exception(QStringLiteral("The archive \"%1\" cannot be given its permissions.").arg(archivePath));
     byteProgress.finish();
     return int(files.size());
 }

@@ -146,10 +146,30 @@ TEST_F(FolderBackupTest, RestoreWaitsForOtherWorkstationsAndLeavesNoJournal)
     ASSERT_TRUE(journal.open(QIODevice::WriteOnly));
     journal.write("stale");
     journal.close();
-    const QString kept = RestoreBackup(archive, kqCtl);
+    const QString kept = RestoreBackup(archive, kqCtl).keptFolder;
     EXPECT_EQ(QFileInfo(kept).fileName(), QStringLiteral("00001QZD"));
     EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
     EXPECT_TRUE(QDir(data).entryList({ QStringLiteral("*-journal") }, QDir::Files).isEmpty());
+}
+
+// Links planted in the company's folders: one in the data folder is not
+// carried into the restored folder (nor what it points at), and one under
+// the name of the folder the restore builds is removed, not emptied.
+TEST_F(FolderBackupTest, ARestoreFollowsNoLink)
+{
+    const QString data = company + QStringLiteral("/pvdata/qzdata");
+    datafixture::CreateEmptyDataFolder(data);
+    const QString home = testsupport::freshDir(QStringLiteral("home"));
+    maintenancetest::WriteLines(home + QStringLiteral("/secret.txt"), 3);
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/secret.txt"), data + QStringLiteral("/SMSync.txt")));
+    ASSERT_TRUE(QFile::link(home, company + QStringLiteral("/pvdata/QZData.restore")));
+    const RestoreResult result = RestoreBackup(archive, kqCtl);
+    EXPECT_EQ(result.links, QStringList { QStringLiteral("SMSync.txt") });
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/SMSync.txt")));
+    EXPECT_TRUE(QFileInfo(result.keptFolder + QStringLiteral("/SMSync.txt")).isSymLink());
+    EXPECT_EQ(QDir(home).entryList(QDir::Files), QStringList { QStringLiteral("secret.txt") });
+    EXPECT_EQ(maintenancetest::ReadLines(home + QStringLiteral("/secret.txt")).size(), 3);
+    EXPECT_EQ(datafixture::RecordCount(data, QStringLiteral("ITMMASTR")), 1);
 }
 
 // "Prompt For File Overwrite": a file the user keeps comes from the old
