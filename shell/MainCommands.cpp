@@ -34,6 +34,7 @@
 #include "shell/StartupChecks.h"
 #include "shell/TaskWindows.h"
 #include "shell/UAbout.h"
+#include "shell/UserRights.h"
 
 namespace {
 
@@ -48,6 +49,17 @@ TGFDM& workstationFiles()
     if (GFDM == nullptr)
         throw Exception(QStringLiteral("The company data are not open."));
     return *GFDM;
+}
+
+// Runs use on the users-and-locks module: the program's own once the data
+// are open, else one made for the moment over the data folder (a start
+// without the data registers no session and adds no user).
+template <typename Use> auto withWorkstationFiles(Use use)
+{
+    if (GFDM != nullptr)
+        return use(*GFDM);
+    TGFDM module(Paths::FindCaseInsensitive(DataFolder));
+    return use(module);
 }
 
 // The desktop's calculator: the first of the usual ones that is installed.
@@ -217,17 +229,63 @@ void TMainForm::DataFolderSettingsClick()
 
 void TMainForm::UpgradeFilesClick()
 {
+    if (PassesUpgradeChecks())
+        ShowUpgradeWindow();
+}
+
+bool TMainForm::PassesUpgradeChecks()
+{
+    if (!Command(QStringLiteral("Sy5"))->isEnabled()) {
+        dialogs().showMessage(NoUpgradeRightMessage());
+        return false;
+    }
     if (ChildWindowOpen()) {
         dialogs().showMessage(QStringLiteral(
             "You still have active windows open.  Please close them before attempting to upgrade."));
-        return;
+        return false;
     }
-    if (SessionCount(workstationFiles()) >= 2) {
+    if (OtherSessionCount() > 0) {
         dialogs().showMessage(
             otherSessions + QStringLiteral("Please exit all other sessions before upgrading."));
-        return;
+        return false;
     }
-    ShowUpgradeWindow();
+    return true;
+}
+
+QString TMainForm::NoUpgradeRightMessage() const
+{
+    const QString refusal = QStringLiteral("You do not have the right to upgrade the data files.\r")
+        + QStringLiteral("They may be upgraded by an administrator or by a user whose group has the "
+                         "Upgrade Files right");
+    if (!usersUnreadable_.isEmpty())
+        return refusal + QStringLiteral("; the users file cannot be read to tell who: ") + usersUnreadable_;
+    const QStringList holders
+        = withWorkstationFiles([](TGFDM& module) { return UsersWithRight(module, QStringLiteral("s5")); });
+    return refusal
+        + (holders.isEmpty() ? QString() : QStringLiteral(": ") + holders.join(QStringLiteral(", ")))
+        + QLatin1Char('.');
+}
+
+void TMainForm::ApplyRightsWithoutData()
+{
+    usersUnreadable_.clear();
+    try {
+        const UserRights rights
+            = withWorkstationFiles([](TGFDM& module) { return LookUpUserRights(module, UserID); });
+        if (!rights.all)
+            ApplyGroupRights(rights.granted);
+    } catch (const Exception& error) {
+        // Whose rights these are cannot be told: no governed command is offered.
+        usersUnreadable_ = error.message();
+        DisableAllCommands();
+    }
+}
+
+int TMainForm::OtherSessionCount()
+{
+    // This program's own session is registered only while the data are open.
+    return withWorkstationFiles(
+        [](TGFDM& module) { return SessionCount(module) - (&module == GFDM ? 1 : 0); });
 }
 
 void TMainForm::FileToolsClick()
@@ -237,20 +295,10 @@ void TMainForm::FileToolsClick()
             "You still have active windows open.  Please close them before attempting to use file tools."));
         return;
     }
-    if (QFile::exists(FileIn(DataFolder, QStringLiteral("db.ver")))) {
-        // In the restricted start no session of this workstation is
-        // registered, but the other workstations' sessions still count.
-        std::unique_ptr<TGFDM> ownModule;
-        TGFDM* module = GFDM;
-        if (module == nullptr) {
-            ownModule = std::make_unique<TGFDM>(Paths::FindCaseInsensitive(DataFolder));
-            module = ownModule.get();
-        }
-        if (SessionCount(*module) > 1) {
-            dialogs().showMessage(
-                otherSessions + QStringLiteral("Please exit all other sessions before using file tools."));
-            return;
-        }
+    if (QFile::exists(FileIn(DataFolder, QStringLiteral("db.ver"))) && OtherSessionCount() > 0) {
+        dialogs().showMessage(
+            otherSessions + QStringLiteral("Please exit all other sessions before using file tools."));
+        return;
     }
     RunModalWindow(*FindMenuCommand(QStringLiteral("sy9")));
 }

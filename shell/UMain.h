@@ -65,9 +65,11 @@ public:
     // Makes a new data folder from the host's empty-data archive. Returns
     // whether the data files are in place (a failure has been shown).
     bool CreateDataFiles();
-    // The data upgrade, when the data need it: the upgrade window modally
-    // (when this build registered it), then the data reopened as after
-    // Upgrade Files.
+    // The data upgrade, when the data need it: the user's rights read from
+    // USERS (ApplyRightsWithoutData), then, with the Upgrade Files right and
+    // no other session in (PassesUpgradeChecks), the upgrade window modally
+    // (when this build registered it) and the data reopened as after Upgrade
+    // Files.
     void RunRequiredUpgrade();
     // Frees the session, users and locks, the central data module and the
     // host bridge, so that the data folder can be moved or replaced.
@@ -195,6 +197,19 @@ private:
     void CallCompanion(const MenuCommand& command);
     void OpenChosenFile(const QString& startFolder, const QString& filter);
     void UpgradeFilesClick();
+    // The checks before the upgrade, on the menu's way and at start-up: the
+    // user's Upgrade Files right, no open task window, no other session.
+    // Shows the refusal and returns false when one fails.
+    bool PassesUpgradeChecks();
+    // The refusal to a user without the Upgrade Files right, naming who has it.
+    QString NoUpgradeRightMessage() const;
+    // The user's rights while the data are not open (they need the upgrade or
+    // cannot be opened): read from USERS without adding the user; all governed
+    // commands disabled when USERS cannot be read.
+    void ApplyRightsWithoutData();
+    // The sessions registered by other programs (this one's own, registered
+    // while the data are open, does not count).
+    int OtherSessionCount();
     void ShowUpgradeWindow();
     void FileToolsClick();
     void DataFolderSettingsClick();
@@ -228,6 +243,8 @@ private:
     QLabel* statusPanel1_ = nullptr;
     QLabel* statusPanel2_ = nullptr;
     bool dataOpened_ = false;
+    // Why USERS could not be read while the data were not open; empty when it was.
+    QString usersUnreadable_;
     bool shown_ = false;
     bool importDone_ = false;
     QHash<QString, QAction*> commands_;

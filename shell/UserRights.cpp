@@ -20,9 +20,19 @@ UserRights none() { return {}; }
 
 UserRights all() { return { true, {} }; }
 
+// The rights of the user at users' current record.
+UserRights storedRights(TtbTable& users, TtbTable& groups)
+{
+    if (users.FieldByName(QStringLiteral("administrator")).AsBoolean())
+        return all();
+    const QString group = users.FieldByName(QStringLiteral("group")).AsString();
+    if (group.isEmpty() || !groups.Locate(QStringLiteral("group"), group, loCaseInsensitive))
+        return none();
+    return { false, GrantedRights(groups) };
 }
 
-UserRights ResolveUserRights(TGFDM& module, const QString& userId)
+// userId's rights; one not in USERS is added there when addMissing.
+UserRights rightsOf(TGFDM& module, const QString& userId, bool addMissing)
 {
     if (userId.isEmpty())
         return none();
@@ -30,20 +40,37 @@ UserRights ResolveUserRights(TGFDM& module, const QString& userId)
     TtbTable& groups = module.Group;
     const TableScope usersScope(users);
     const TableScope groupsScope(groups);
-    if (users.Locate(QStringLiteral("userid"), userId, loCaseInsensitive)) {
-        if (users.FieldByName(QStringLiteral("administrator")).AsBoolean())
-            return all();
-        const QString group = users.FieldByName(QStringLiteral("group")).AsString();
-        if (group.isEmpty() || !groups.Locate(QStringLiteral("group"), group, loCaseInsensitive))
-            return none();
-        return { false, GrantedRights(groups) };
-    }
+    if (users.Locate(QStringLiteral("userid"), userId, loCaseInsensitive))
+        return storedRights(users, groups);
     const bool first = users.IsEmpty();
-    users.Append();
-    users.FieldByName(QStringLiteral("userid")).SetAsString(userId);
-    users.FieldByName(QStringLiteral("administrator")).SetAsBoolean(first);
-    users.Post();
+    if (addMissing) {
+        users.Append();
+        users.FieldByName(QStringLiteral("userid")).SetAsString(userId);
+        users.FieldByName(QStringLiteral("administrator")).SetAsBoolean(first);
+        users.Post();
+    }
     return first ? all() : none();
+}
+
+}
+
+UserRights ResolveUserRights(TGFDM& module, const QString& userId) { return rightsOf(module, userId, true); }
+
+UserRights LookUpUserRights(TGFDM& module, const QString& userId) { return rightsOf(module, userId, false); }
+
+QStringList UsersWithRight(TGFDM& module, const QString& right)
+{
+    TtbTable& users = module.Users;
+    TtbTable& groups = module.Group;
+    const TableScope usersScope(users);
+    const TableScope groupsScope(groups);
+    QStringList holders;
+    for (users.First(); !users.Eof(); users.Next()) {
+        const UserRights rights = storedRights(users, groups);
+        if (rights.all || rights.granted.contains(right))
+            holders << users.FieldByName(QStringLiteral("userid")).AsString().trimmed();
+    }
+    return holders;
 }
 
 QSet<QString> GrantedRights(TDataSet& group)

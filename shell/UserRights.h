@@ -6,6 +6,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 class TDataSet;
 class TGFDM;
@@ -29,6 +30,19 @@ struct UserRights {
 // Opens and closes USERS and USERGROUP of module. Throws EDatabaseError when
 // they cannot be read or the new user cannot be written.
 UserRights ResolveUserRights(TGFDM& module, const QString& userId);
+
+// The rights userId has as USERS and USERGROUP stand, as ResolveUserRights
+// tells them, but writing nothing: a user id not in USERS has none, or all
+// while USERS is empty (the first user becomes the administrator). For the
+// start before the data are opened, when nobody may be added yet. Opens and
+// closes USERS and USERGROUP of module. Throws EDatabaseError when they
+// cannot be read.
+UserRights LookUpUserRights(TGFDM& module, const QString& userId);
+
+// The user ids of USERS that have right ("s5"): the administrators and the
+// members of a group granting it, in USERS' order. Throws EDatabaseError
+// when USERS or USERGROUP cannot be read.
+QStringList UsersWithRight(TGFDM& module, const QString& right);
 
 // The rights ("s1".."s20", "p1".."p50", "i1".."i50") set in the current
 // record of group.

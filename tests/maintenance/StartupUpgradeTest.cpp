@@ -1,7 +1,8 @@
 // The main window with the upgrade and file-tools windows registered as the
 // program registers them: start-up on data of an earlier version shows the
-// upgrade, which converts them, and the company data open afterwards; the
-// File Tools command opens the wizard.
+// upgrade, which converts them, and the company data open afterwards, but
+// only to a user with the Upgrade Files right while no other session is in;
+// the File Tools command opens the wizard.
 
 #include "shell/UMain.h"
 
@@ -13,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include "data/ProgramVersion.h"
+#include "data/Sessions.h"
+#include "data/UGFDM.h"
 #include "host/sample/SampleInstallation.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
@@ -36,6 +39,7 @@ protected:
         script.answerEvery(QStringLiteral("update your report Menu"), DialogButton::Cancel);
         previousFolder_ = QDir::currentPath();
         SampleInstallationOptions options;
+        options.company.security = hostSecurity_;
         options.root = testsupport::freshDir(QStringLiteral("host"));
         options.company.demoCredential = QStringLiteral("secret");
         options.company.credentialIterations = testsupport::kQuickCredentialIterations;
@@ -56,32 +60,50 @@ protected:
         QDir::setCurrent(previousFolder_);
     }
 
+    // Counts the upgrade windows shown; each would upgrade at once.
+    void registerUpgrade(int& windows)
+    {
+        RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [&windows](QWidget* owner) -> QWidget* {
+            auto* main = qobject_cast<TMainForm*>(owner);
+            auto* window = new TUpgradefiles([main] { main->ReleaseCompanyData(); });
+            ++windows;
+            // The user presses Start and then Close.
+            QTimer::singleShot(0, window, [window] {
+                try {
+                    window->StartBtn->click();
+                } catch (const std::exception& error) {
+                    ADD_FAILURE() << error.what();
+                }
+                window->CloseBtn->click();
+            });
+            return window;
+        });
+    }
+
     ScriptedDialogService script;
     SampleInstallation host;
     QString dataFolder;
+    // Off: users the host does not know start the program too.
+    bool hostSecurity_ = true;
 
 private:
     QString previousFolder_;
 };
 
+// Users other than the host's own start the program.
+class StartupUpgradeByAnyUserTest : public StartupUpgradeTest {
+protected:
+    void SetUp() override
+    {
+        hostSecurity_ = false;
+        StartupUpgradeTest::SetUp();
+    }
+};
+
 TEST_F(StartupUpgradeTest, OlderDataAreUpgradedAtStartAndOpened)
 {
     int windows = 0;
-    RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [&windows](QWidget* owner) -> QWidget* {
-        auto* main = qobject_cast<TMainForm*>(owner);
-        auto* window = new TUpgradefiles([main] { main->ReleaseCompanyData(); });
-        ++windows;
-        // The user presses Start and then Close.
-        QTimer::singleShot(0, window, [window] {
-            try {
-                window->StartBtn->click();
-            } catch (const std::exception& error) {
-                ADD_FAILURE() << error.what();
-            }
-            window->CloseBtn->click();
-        });
-        return window;
-    });
+    registerUpgrade(windows);
     script.answer(DialogButton::Yes, QStringLiteral("Do you wish to upgrade the Lumvero data files in"));
     TMainForm form(ArgumentsFor("DEMO"));
     EXPECT_EQ(windows, 1);
@@ -92,6 +114,62 @@ TEST_F(StartupUpgradeTest, OlderDataAreUpgradedAtStartAndOpened)
         maintenancetest::ReadLines(dataFolder + QStringLiteral("db.ver")), QStringList { ProgramVersion() });
     EXPECT_EQ(maintenancetest::ReadLines(dataFolder + QStringLiteral("UPGRADE.LOG")).last(),
         QStringLiteral("Database Version Updated to ") + ProgramVersion());
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+TEST_F(StartupUpgradeByAnyUserTest, WithoutTheUpgradeRightTheUpgradeIsRefusedNamingWhoMay)
+{
+    int windows = 0;
+    registerUpgrade(windows);
+    // BOB's group has no Upgrade Files right; CARL is not a user yet.
+    for (const char* user : { "BOB", "CARL" }) {
+        SCOPED_TRACE(user);
+        const qsizetype before = script.messages().size();
+        TMainForm form(ArgumentsFor(user));
+        EXPECT_EQ(windows, 0);
+        EXPECT_FALSE(form.DataOpened());
+        EXPECT_EQ(script.messages().mid(before),
+            (QStringList {
+                QStringLiteral("Your database was created using a previous version and needs to be "
+                               "upgraded.\rPlease upgrade your data files before proceeding."),
+                QStringLiteral(
+                    "You do not have the right to upgrade the data files.\rThey may be upgraded by "
+                    "an administrator or by a user whose group has the Upgrade Files right: DEMO.") }));
+        // Nor are the file tools offered to a user without their right.
+        EXPECT_FALSE(form.Command(QStringLiteral("Sy5"))->isEnabled());
+        EXPECT_FALSE(form.sy9->isEnabled());
+    }
+    EXPECT_EQ(maintenancetest::ReadLines(dataFolder + QStringLiteral("db.ver")), QStringList { "8.2.0" });
+    // Nobody is added to the users while the data wait for the upgrade.
+    TGFDM users(dataFolder);
+    users.Users.Open();
+    EXPECT_FALSE(users.Users.Locate(QStringLiteral("userid"), QStringLiteral("CARL")));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
+TEST_F(StartupUpgradeTest, WhileAnotherSessionIsInTheUpgradeWaits)
+{
+    int windows = 0;
+    registerUpgrade(windows);
+    {
+        TGFDM otherWorkstation(dataFolder);
+        ResetLocksIfFirstSession(otherWorkstation);
+        RegisterSession(otherWorkstation, QStringLiteral("MARIA"));
+        TMainForm form(ArgumentsFor("DEMO"));
+        EXPECT_EQ(windows, 0);
+        EXPECT_FALSE(form.DataOpened());
+        EXPECT_EQ(script.messages().mid(1),
+            QStringList { QStringLiteral("There are currently other users accessing the system.\r"
+                                         "Please exit all other sessions before upgrading.") });
+        EXPECT_TRUE(form.Command(QStringLiteral("Sy5"))->isEnabled());
+        EXPECT_EQ(maintenancetest::ReadLines(dataFolder + QStringLiteral("db.ver")), QStringList { "8.2.0" });
+        UnregisterSession(otherWorkstation);
+    }
+    // Once the other session has ended, the next start upgrades.
+    script.answer(DialogButton::Yes, QStringLiteral("Do you wish to upgrade the Lumvero data files in"));
+    TMainForm form(ArgumentsFor("DEMO"));
+    EXPECT_EQ(windows, 1);
+    EXPECT_TRUE(form.DataOpened()) << script.messages().join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(script.failures(), QStringList());
 }
 
