@@ -18,6 +18,7 @@ bool isEditing(const TtbTable& table)
 struct StoredUsers {
     int users = 0;
     int otherAdministrators = 0;
+    bool administrator = false; // the user asked about
 };
 
 StoredUsers readStoredUsers(TtbTable& users, const QString& userId)
@@ -34,8 +35,11 @@ StoredUsers readStoredUsers(TtbTable& users, const QString& userId)
                                .trimmed()
                                .compare(userId.trimmed(), Qt::CaseInsensitive)
             != 0;
-        if (other && probe.FieldByName(administratorField).AsBoolean())
+        const bool administrator = probe.FieldByName(administratorField).AsBoolean();
+        if (other && administrator)
             ++stored.otherAdministrators;
+        if (!other && administrator)
+            stored.administrator = true;
     }
     return stored;
 }
@@ -65,17 +69,31 @@ QString InvalidGroupRefusal(const QString& group)
     return group + QStringLiteral(" is not a valid group. Please select one from the list");
 }
 
+QString AdministratorOnlyRefusal()
+{
+    return QStringLiteral("Only an administrator can set or clear the Administrator box.");
+}
+
 int OtherAdministrators(TtbTable& users, const QString& userId)
 {
     return readStoredUsers(users, userId).otherAdministrators;
 }
 
-void AdministratorValidate(TField& administrator)
+bool MayChangeAdministratorBox(TtbTable& users, const QString& actingUserId)
 {
-    if (administrator.AsBoolean() || !administrator.OldValue().toBool())
+    const StoredUsers stored = readStoredUsers(users, actingUserId);
+    return (stored.administrator && !actingUserId.trimmed().isEmpty()) || stored.otherAdministrators == 0;
+}
+
+void AdministratorValidate(TField& administrator, const QString& actingUserId)
+{
+    if (administrator.AsBoolean() == administrator.OldValue().toBool())
         return;
     auto& users = dynamic_cast<TtbTable&>(administrator.DataSet());
-    if (OtherAdministrators(users, users.FieldByName(userIdField).AsString()) == 0)
+    if (!MayChangeAdministratorBox(users, actingUserId))
+        throw Exception(AdministratorOnlyRefusal());
+    if (!administrator.AsBoolean()
+        && OtherAdministrators(users, users.FieldByName(userIdField).AsString()) == 0)
         throw Exception(LastAdministratorDisableRefusal());
 }
 

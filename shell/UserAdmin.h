@@ -23,17 +23,29 @@ QString LastAdministratorDeleteRefusal();
 QString NoAdministratorRefusal();
 QString InvalidGroupRefusal(const QString& group);
 
+QString AdministratorOnlyRefusal();
+
 // Administrators stored in users' file other than userId (compared without
 // regard to case). Reads the file afresh through a second cursor, so users'
 // own position and pending edit are left alone. Throws EDatabaseError when
 // the file cannot be read.
 int OtherAdministrators(TtbTable& users, const QString& userId);
 
-// The check behind the "Administrator" box: clearing it for the user being
-// edited throws Exception(LastAdministratorDisableRefusal()) when no other
-// stored user is an administrator. Setting it is always allowed. Install as
-// the administrator field's OnValidate.
-void AdministratorValidate(TField& administrator);
+// Whether actingUserId (the user running the program) may set or clear the
+// "Administrator" box: only an administrator may, since the User Settings
+// right alone would otherwise let its holder make anyone, himself included,
+// an administrator. While no stored user is an administrator (data from
+// elsewhere), anyone in User Settings may, as the window asks for one before
+// it closes. Reads users as OtherAdministrators reads.
+bool MayChangeAdministratorBox(TtbTable& users, const QString& actingUserId);
+
+// The check behind the "Administrator" box of the user being edited, made
+// by actingUserId: a change throws Exception(AdministratorOnlyRefusal())
+// unless MayChangeAdministratorBox; clearing it throws
+// Exception(LastAdministratorDisableRefusal()) when no other stored user is
+// an administrator. Install, with the acting user bound, as the
+// administrator field's OnValidate.
+void AdministratorValidate(TField& administrator, const QString& actingUserId);
 
 // "&Delete" on users' current record: asks "Are you sure you want to delete "
 // + user id (Yes/No); the last administrator is refused with

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
+#include "data/FolderSettings.h"
 #include "data/PostingFlags.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
@@ -68,7 +69,7 @@ Tusermaint::Tusermaint(TGFDM& gfdm, const std::array<bool, 4>& companyUses, QWid
 
     TField& administrator = users_.FieldByName(QStringLiteral("administrator"));
     previousAdministratorValidate_ = administrator.OnValidate;
-    administrator.OnValidate = &AdministratorValidate;
+    administrator.OnValidate = [](TField& field) { AdministratorValidate(field, UserID); };
     TField& group = users_.FieldByName(QStringLiteral("group"));
     previousGroupValidate_ = group.OnValidate;
     group.OnValidate = [this](TField& field) { CheckUserGroup(groups_, field.AsString()); };
@@ -94,6 +95,7 @@ Tusermaint::Tusermaint(TGFDM& gfdm, const std::array<bool, 4>& companyUses, QWid
     EstimateLimit->setEnabled(UseEstOverrun);
     HideValues = BoundCheckBox(fields, DSUsers, "hidevalues", "Hide Receipt Values");
     Administrator = BoundCheckBox(fields, DSUsers, "administrator", "Administrator");
+    Administrator->setEnabled(MayChangeAdministratorBox(users_, UserID));
     ApprovalID = BoundControl<TDBEdit>(fields, DSUsers, "approvalID");
     Email = BoundControl<TDBEdit>(fields, DSUsers, "email");
     ReqAllowPO = BoundCheckBox(fields, DSUsers, "reqallowpo", "Allow creation of orders from requisitions");

@@ -10,8 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "data/FolderSettings.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
+#include "platform/core/Errors.h"
 #include "platform/db/Field.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/DBChoices.h"
@@ -98,11 +100,13 @@ TEST_F(AdminWindows, ARightTickedInGroupSetupIsStoredAndEnablesItsCommand)
 
 TEST_F(AdminWindows, UserSettingsHoldTheFlagAndStayOpenWithoutAnAdministrator)
 {
+    UserID = QStringLiteral("ANN");
     QMdiArea area;
     area.resize(900, 560);
     area.show();
     Tusermaint* window = OpenUserSettings(area, *gfdm, { true, true, true, true });
     ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->Administrator->isEnabled());
     EXPECT_TRUE(PostingFlagSet(*gfdm, PostingFlag::UserSettings));
     EXPECT_EQ(OpenUserSettings(area, *gfdm, { true, true, true, true }), window);
     CaptureForReview(area, QStringLiteral("user-settings"));
@@ -137,6 +141,22 @@ TEST_F(AdminWindows, UserSettingsHoldTheFlagAndStayOpenWithoutAnAdministrator)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(area.subWindowList().size(), 0);
     EXPECT_FALSE(PostingFlagSet(*gfdm, PostingFlag::UserSettings));
+    EXPECT_EQ(dialogs.failures(), QStringList());
+}
+
+TEST_F(AdminWindows, UserSettingsWithoutAdministratorLeaveTheAdministratorBoxAlone)
+{
+    // BOB reaches User Settings by the right of his group, not as an administrator.
+    UserID = QStringLiteral("BOB");
+    QMdiArea area;
+    Tusermaint* window = OpenUserSettings(area, *gfdm, { true, true, true, true });
+    ASSERT_NE(window, nullptr);
+    EXPECT_FALSE(window->Administrator->isEnabled());
+    ASSERT_TRUE(gfdm->Users.Locate(QStringLiteral("userid"), QStringLiteral("BOB")));
+    gfdm->Users.Edit();
+    EXPECT_THROW(gfdm->Users.FieldByName(QStringLiteral("administrator")).SetAsBoolean(true), Exception);
+    gfdm->Users.Cancel();
+    window->FinishBtnClick();
     EXPECT_EQ(dialogs.failures(), QStringList());
 }
 

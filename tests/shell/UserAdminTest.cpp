@@ -22,7 +22,8 @@ class UserRules : public ::testing::Test {
 protected:
     void SetUp() override { dialogs.emplace(); }
 
-    void storeUsers(const std::vector<StoredUser>& users)
+    // actingUser: who runs the program (UserID).
+    void storeUsers(const std::vector<StoredUser>& users, const QString& actingUser = QStringLiteral("ANN"))
     {
         const QString folder = testsupport::freshDir(QStringLiteral("users"));
         gfdmtest::createWorkstationFiles(folder);
@@ -33,7 +34,8 @@ protected:
         gfdm.reset();
         gfdm = std::make_unique<TGFDM>(folder);
         gfdm->Users.Open();
-        gfdm->Users.FieldByName(QStringLiteral("administrator")).OnValidate = &AdministratorValidate;
+        gfdm->Users.FieldByName(QStringLiteral("administrator")).OnValidate
+            = [actingUser](TField& field) { AdministratorValidate(field, actingUser); };
     }
 
     QStringList storedIds()
@@ -117,6 +119,51 @@ TEST_F(UserRules, TheLastAdministratorCanBeNeitherDemotedNorDeleted)
     }
 }
 
+TEST_F(UserRules, OnlyAnAdministratorSetsOrClearsTheAdministratorBox)
+{
+    struct Case {
+        const char* acting;
+        const char* target;
+        bool set;
+        bool allowed;
+    };
+    // ANN is the administrator; BOB holds only the User Settings right.
+    const Case cases[] = {
+        { "BOB", "BOB", true, false },
+        { "BOB", "CARA", true, false },
+        { "BOB", "ANN", false, false },
+        { "", "BOB", true, false },
+        { "DAN", "BOB", true, false },
+        { "ann", "BOB", true, true },
+        { "ANN", "CARA", true, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.acting) + " sets " + c.target + (c.set ? " on" : " off"));
+        install();
+        storeUsers({ { "ANN", true }, { "BOB", false }, { "CARA", false } }, QLatin1String(c.acting));
+        ASSERT_TRUE(gfdm->Users.Locate(QStringLiteral("userid"), QString::fromLatin1(c.target)));
+        gfdm->Users.Edit();
+        QString thrown;
+        try {
+            gfdm->Users.FieldByName(QStringLiteral("administrator")).SetAsBoolean(c.set);
+        } catch (const Exception& error) {
+            thrown = error.message();
+        }
+        EXPECT_EQ(thrown, c.allowed ? QString() : AdministratorOnlyRefusal());
+        gfdm->Users.Post();
+        const bool stored = QLatin1String(c.target) == QLatin1String("ANN");
+        EXPECT_EQ(
+            gfdm->Users.FieldByName(QStringLiteral("administrator")).AsBoolean(), c.allowed ? c.set : stored);
+        // Writing what the box already holds is no change.
+        gfdm->Users.Edit();
+        EXPECT_NO_THROW(
+            gfdm->Users.FieldByName(QStringLiteral("administrator"))
+                .SetAsBoolean(gfdm->Users.FieldByName(QStringLiteral("administrator")).AsBoolean()));
+        gfdm->Users.Cancel();
+        installation.reset();
+    }
+}
+
 TEST_F(UserRules, DeleteAsksAndKeepsTheUserOnNo)
 {
     install();
@@ -147,7 +194,8 @@ TEST_F(UserRules, UserSettingsStayOpenWhileUsersHaveNoAdministrator)
     EXPECT_FALSE(MayCloseUserSettings(gfdm->Users));
     EXPECT_EQ(dialogs->messages(), QStringList { NoAdministratorRefusal() });
 
-    // A new user left without an id is dropped; the administrator mark is posted.
+    // A new user left without an id is dropped; the administrator mark is
+    // posted (while nobody is an administrator, anyone here may make one).
     gfdm->Users.Append();
     EXPECT_FALSE(MayCloseUserSettings(gfdm->Users));
     ASSERT_TRUE(gfdm->Users.Locate(QStringLiteral("userid"), QStringLiteral("BOB")));
