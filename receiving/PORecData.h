@@ -146,6 +146,10 @@ public:
     std::function<std::optional<QString>()> PickVendor = [] { return std::optional<QString>(); };
     // The user may enter orders ("Enter &Orders" is enabled). Default: true.
     std::function<bool()> MayEnterOrders = [] { return true; };
+    // "&Edit PO" opens the order card, which adds lines to a blanket order:
+    // it needs the right to enter orders, as order entry does, and a user
+    // who may see the receipt's values.
+    bool MayEditOrder() const { return !HideReceiptValues && MayEnterOrders(); }
 
     // --- state ---------------------------------------------------------------
     bool NewReceiptPending = false;

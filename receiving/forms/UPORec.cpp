@@ -187,7 +187,7 @@ TPORec::TPORec(QWidget* parent)
         blanketValue->setVisible(!data_->HideReceiptValues);
     for (QAction* valueCommand : { ShowDetailAction, EditDetailAction, AddonsAction })
         valueCommand->setEnabled(!data_->HideReceiptValues);
-    EditPOBtn->setEnabled(!data_->HideReceiptValues);
+    EditPOBtn->setEnabled(data_->MayEditOrder());
     expressWidth_ = PORecData::ExpressWidth();
     const bool express = PORecData::ExpressSetting();
     ExpressPermAction->setChecked(express);

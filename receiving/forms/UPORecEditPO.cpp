@@ -5,11 +5,16 @@
 #include "data/UQZDM.h"
 #include "data/forms/GridHelpers.h"
 #include "orders/forms/UPODetail.h"
+#include "platform/ui/DialogService.h"
 #include "receiving/PORecData.h"
 #include "receiving/ReceiptNumbering.h"
 
 void TPORec::EditPOBtnClick()
 {
+    if (!data_->MayEnterOrders()) {
+        dialogs().showMessage(QStringLiteral("You do not have permission to enter orders."));
+        return;
+    }
     POCardForReceipt = true;
     POCardEditable = false;
     POCardReceiptNo = data_->RecHeader.FieldByName(QStringLiteral("recnumber")).AsString();

@@ -1,5 +1,6 @@
 // "&Edit PO" of the receipt window: the order card in receipt mode adds a
-// line to a committed blanket order, which comes back as a receipt line.
+// line to a committed blanket order, which comes back as a receipt line;
+// without the right to enter orders the card is not offered.
 
 #include "receiving/forms/UPORec.h"
 
@@ -15,6 +16,7 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "receiving/PORecData.h"
+#include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 
@@ -30,6 +32,29 @@ protected:
         EXPECT_EQ(script.failures(), QStringList());
     }
 
+    // A receipt window on the committed blanket order B1, its receipt
+    // holding the order.
+    TPORec* openReceiptOfBlanketOrder()
+    {
+        appendRow("poheader",
+            { { "ponumber", "B1" }, { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "potype", "2" },
+                { "postatus", 2 }, { "committed", true }, { "blanketamt", 5000.0 },
+                { "podate", QDate(2024, 6, 1) } });
+        area.resize(1000, 640);
+        area.show();
+        auto* window = new TPORec(&area);
+        ShowMdiChild(area, window);
+        PORecData& data = window->Data();
+        data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+        data.RecHeader.Post();
+        appendRow(
+            "recdetail", { { "recnumber", data.ReceiptNumber() }, { "ponumber", "B1" }, { "potype", 2 } });
+        data.RecDetail.Refresh();
+        EXPECT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("B1")));
+        EXPECT_TRUE(window->EditPOBtn->isVisible());
+        return window;
+    }
+
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };
     OrderEntryCompany company;
@@ -38,22 +63,11 @@ protected:
 
 TEST_F(PORecEditPOTest, ANewLineOfTheBlanketOrderComesBackOnTheReceipt)
 {
-    appendRow("poheader",
-        { { "ponumber", "B1" }, { "supplier", FormatVendor(QStringLiteral("ACME")) }, { "potype", "2" },
-            { "postatus", 2 }, { "committed", true }, { "blanketamt", 5000.0 },
-            { "podate", QDate(2024, 6, 1) } });
-    area.resize(1000, 640);
-    area.show();
-    auto* window = new TPORec(&area);
-    ShowMdiChild(area, window);
+    RecordCommandRight(QStringLiteral("po1"), true);
+    TPORec* window = openReceiptOfBlanketOrder();
     PORecData& data = window->Data();
-    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
-    data.RecHeader.Post();
     const QString receipt = data.ReceiptNumber();
-    appendRow("recdetail", { { "recnumber", receipt }, { "ponumber", "B1" }, { "potype", 2 } });
-    data.RecDetail.Refresh();
-    ASSERT_TRUE(data.RecDetail.Locate(QStringLiteral("ponumber"), QStringLiteral("B1")));
-    ASSERT_TRUE(window->EditPOBtn->isVisible());
+    EXPECT_TRUE(window->EditPOBtn->isEnabled());
 
     bool shown = false;
     window->RunDialog = [&](QDialog& dialog) {
@@ -87,4 +101,20 @@ TEST_F(PORecEditPOTest, ANewLineOfTheBlanketOrderComesBackOnTheReceipt)
     window->FinishClick();
 }
 
+TEST_F(PORecEditPOTest, WithoutTheRightToEnterOrdersTheCardIsNotOffered)
+{
+    RecordCommandRight(QStringLiteral("po1"), false);
+    TPORec* window = openReceiptOfBlanketOrder();
+    EXPECT_FALSE(window->EditPOBtn->isEnabled());
+    bool shown = false;
+    window->RunDialog = [&shown](QDialog&) {
+        shown = true;
+        return int(QDialog::Rejected);
+    };
+    window->EditPOBtnClick();
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(
+        script.messages(), QStringList { QStringLiteral("You do not have permission to enter orders.") });
+    window->FinishClick();
+}
 }
