@@ -46,7 +46,9 @@ std::vector<PendingFile> pendingFiles(const QString& destination, const QString&
         QRegularExpression::CaseInsensitiveOption);
     const QDir folder(ImportFiles::Path(destination, QString()));
     std::vector<PendingFile> found;
-    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name)) {
+    // A link under a pending file's name is not ours: what it points at
+    // never goes into the host's file.
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDir::Name)) {
         const QRegularExpressionMatch match = pattern.match(name);
         if (match.hasMatch())
             found.push_back({ folder.filePath(name), match.captured(1).toInt(), match.captured(2).toInt() });

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
@@ -23,6 +24,7 @@
 #include "platform/db/FaultInjection.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -209,6 +211,24 @@ TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
     EXPECT_EQ(next.sequence, 2);
     EXPECT_EQ(next.jobCost.lines, died.jobCost.lines);
     EXPECT_TRUE(pendingFiles().isEmpty());
+}
+
+TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
+{
+    appendIssues();
+    send();
+    // Anyone who can write the destination could point a "pending file" of a
+    // committed sequence at a file of the user sending.
+    const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
+    ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
+    ASSERT_TRUE(QFile::link(secret, path(CostSend::PendingName(CostSend::JobCostFile, 1, 1))));
+    appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
+        { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    const CostSendResult next = send();
+    EXPECT_FALSE(next.jobCost.lines.join(QString()).contains(QStringLiteral("secret")));
+    QFile delivered(path(CostSend::JobCostFile));
+    ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(delivered.readAll().contains("secret"));
 }
 
 }
