@@ -163,6 +163,28 @@ TEST_F(DataUpgradeTest, ConvertsByFieldNamesWithTheUpgradeRules)
     EXPECT_EQ(log.last(), QStringLiteral("Database Version Updated to 8.3.0"));
 }
 
+// A link planted in the data folder goes neither into the backup nor into
+// the new folder (nor what it points at); the log names it.
+TEST_F(DataUpgradeTest, LinksOfTheDataFolderAreLeftOutAndLogged)
+{
+    const QString home = testsupport::freshDir(QStringLiteral("home"));
+    maintenancetest::WriteLines(home + QStringLiteral("/secret.ini"), 3);
+    ASSERT_TRUE(QFile::link(home + QStringLiteral("/secret.ini"), data + QStringLiteral("/PO.ini")));
+    DataUpgrade upgrade(settings);
+    upgrade.WriteMarker();
+    ASSERT_TRUE(upgrade.Migrate({})) << dialogs.messages().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(QFileInfo::exists(data + QStringLiteral("/PO.ini")));
+    const QStringList backups = QDir(data + QStringLiteral("/QZBackup")).entryList(QDir::Files);
+    ASSERT_EQ(backups.size(), 1);
+    const QString unpacked = testsupport::freshDir(QStringLiteral("unpacked"));
+    zip::extractAll(data + QStringLiteral("/QZBackup/") + backups[0], unpacked);
+    EXPECT_FALSE(QFileInfo::exists(unpacked + QStringLiteral("/PO.ini")));
+    const QStringList log = ReadLines(data + QStringLiteral("/UPGRADE.LOG"));
+    EXPECT_TRUE(log.contains(QStringLiteral("Not in the backup, being a symbolic link: PO.ini")));
+    EXPECT_TRUE(log.contains(QStringLiteral("Not carried over, being a symbolic link: PO.ini")));
+    EXPECT_EQ(ReadLines(home + QStringLiteral("/secret.ini")).size(), 3);
+}
+
 TEST_F(DataUpgradeTest, TextChangeOrderNumbersAreJustifiedWhenWhole)
 {
     const QString older = company + QStringLiteral("PVData/QZData");
