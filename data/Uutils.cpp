@@ -17,6 +17,7 @@
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/RichText.h"
 #include "platform/db/FormatSettings.h"
 
 #ifndef QZ_FILE_VERSION
@@ -144,6 +145,8 @@ QString StampedNote(const QString& note, const QDateTime& now)
         + now.date().toString(FormatSettings::ShortDateFormat()) + QLatin1Char(' ')
         + now.time().toString(FormatSettings::LongTimeFormat()) + QLatin1Char('\n');
 }
+
+QString RichTextToPlain(const QString& richText) { return PlainTextOf(richText); }
 
 QString RightJustifyKeyUp(const QString& text, int codeLength, int fieldWidth, int key)
 {

@@ -40,6 +40,12 @@ bool IsPlausibleDate(const QDate& date);
 // log; a blank note becomes the stamp alone.
 QString StampedNote(const QString& note, const QDateTime& now);
 
+// The plain text of a stored description or note, rich (RichText.h) or plain
+// (returned unchanged). A text copied into a plain field or written for the
+// host goes through it whatever the company's rich-text setting: a rich text
+// stored before the setting was turned off is still rich.
+QString RichTextToPlain(const QString& richText);
+
 // Typing a key into a lookup field whose host code is stored right-justified in
 // a field of fieldWidth characters while the code itself has codeLength: the
 // entry moves in from the right. Returns the new text:

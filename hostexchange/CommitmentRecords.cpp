@@ -1,6 +1,7 @@
 #include "hostexchange/CommitmentRecords.h"
 
 #include "data/Money.h"
+#include "data/Uutils.h"
 #include "hostexchange/ImportRecord.h"
 #include "platform/db/DataSet.h"
 
@@ -81,11 +82,8 @@ void subcontractDetails(ImportRecord& record, const TDataSet& details, const Com
     }
 }
 
-QString lineDescription(const TDataSet& line, const CommitmentFileSettings& settings)
-{
-    const QString stored = recordText(line, u"description"_s);
-    return lineClean(settings.plainText ? settings.plainText(stored) : stored);
-}
+// The host takes plain text, whatever the company's rich-text setting.
+QString lineDescription(const TDataSet& line) { return lineClean(RichTextToPlain(recordText(line, u"description"_s))); }
 
 bool lineKeepsUnits(const TDataSet& line, const CommitmentFileSettings& settings)
 {
@@ -148,7 +146,7 @@ QString item(const TDataSet& line, const std::optional<QString>& orderType, Comm
     ImportRecord record(QStringLiteral("CI"), orderSubject(line));
     record.quoted(recordText(line, u"ponumber"_s));
     record.integer(recordField(line, u"poline"_s).AsInteger());
-    const QString description = lineDescription(line, settings);
+    const QString description = lineDescription(line);
     record.quoted(description.left(30));
     const QString code = recordText(line, u"retentioncode"_s);
     if (code.trimmed().isEmpty()) {

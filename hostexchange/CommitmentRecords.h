@@ -24,8 +24,6 @@ struct CommitmentFileSettings {
     // the standard category, else the standard cost code, and the job-cost
     // control's flag for that type).
     std::function<bool(const QString& costCode, const QString& category)> keepsUnits;
-    // The plain text of a stored line description (rich or plain).
-    std::function<QString(const QString& stored)> plainText;
 };
 
 // Which CI record a line gives.

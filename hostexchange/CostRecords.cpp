@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "data/Uutils.h"
 #include "hostexchange/ImportRecord.h"
 #include "inventory/CostLayers.h"
 #include "inventory/StockTransactions.h"
@@ -379,7 +380,8 @@ CostTransaction CostTransactionReader::read() const
     row.itemCode = f(2).AsString();
     row.location = f(3).AsString();
     row.receivingLocation = f(4).AsString();
-    row.description = f(5).AsString();
+    // A description copied from a rich order line reaches the host plain.
+    row.description = RichTextToPlain(f(5).AsString());
     row.quantity = f(6).AsFloat();
     row.cost = f(7).AsFloat();
     row.issueValue = f(8).AsFloat();

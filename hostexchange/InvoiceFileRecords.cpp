@@ -33,13 +33,15 @@ QString invoiceSubject(const TDataSet& data)
     return QStringLiteral("vendor %1 invoice %2").arg(text(data, u"supplier"_s).trimmed(), text(data, u"invoiceno"_s).trimmed());
 }
 
-// The distribution line's description: of its first 100 characters the
-// blank, + - $ % &, digits and letters are kept and a double quote becomes
-// ''; then the first 30.
+// The distribution line's description: of the first 100 characters of its
+// plain text (whatever the company's rich-text setting) the blank, + - $ %
+// &, digits and letters are kept and a double quote becomes ''; then the
+// first 30.
 QString lineDescription(const QString& value)
 {
     QString kept;
-    for (QChar c : QStringView(value).left(100)) {
+    const QString plain = RichTextToPlain(value);
+    for (QChar c : QStringView(plain).left(100)) {
         const char16_t u = c.unicode();
         if (c == QLatin1Char('"'))
             kept += QStringLiteral("''");

@@ -443,8 +443,7 @@ void POCardData::RollBackLineTransaction()
 void POCardData::PODetailBeforePost(TDataSet& line)
 {
     const bool inserting = line.State() == TDataSetState::dsInsert;
-    const QString plain = LineHooks.PlainDescription ? LineHooks.PlainDescription(text(line, "description"))
-                                                     : text(line, "description");
+    const QString plain = RichTextToPlain(text(line, "description"));
     if (inserting && IsBlank(plain) && number(line, "origextendedvalue") == 0
         && number(line, "taxamount") == 0) {
         line.Cancel();

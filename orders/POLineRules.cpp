@@ -232,8 +232,7 @@ void POLineRules::PODetailBeforePost(TDataSet& line)
         ReplaceUsedLineId(line);
     if (flags_.CopyModeFlag || flags_.Committing)
         return;
-    const QString plain = hooks_.PlainDescription ? hooks_.PlainDescription(LineText("description"))
-                                                  : LineText("description");
+    const QString plain = RichTextToPlain(LineText("description"));
     if (IsBlank(plain) && LineNumber("origextendedvalue") == 0 && LineNumber("taxamount") == 0
         && line.State() == TDataSetState::dsInsert) {
         line.Cancel();

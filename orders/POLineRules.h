@@ -67,8 +67,6 @@ struct POLineHooks {
     // The Add Extra dialog for a new extra (key form) of the job; false when
     // it was cancelled or the extra was not added.
     std::function<bool(const QString& job, const QString& extra)> AddExtra;
-    // Plain text of a line description (rich text stripped when in use).
-    std::function<QString(const QString& description)> PlainDescription;
 };
 
 class POLineRules final {

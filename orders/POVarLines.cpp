@@ -329,7 +329,7 @@ void POVarData::LinesBeforePost()
         lastLineValues_.clear();
         for (const QString& name : podetail.FieldNames())
             lastLineValues_.insert(name, podetail.FieldByName(name).Value());
-        fieldOf(podetail, "shortdescription").SetAsString(text(podetail, "description").left(30));
+        fieldOf(podetail, "shortdescription").SetAsString(RichTextToPlain(text(podetail, "description")).left(30));
     } else if (jobLine && CheckJobBudget) {
         CheckJobBudget(podetail);
     }

@@ -174,10 +174,6 @@ public:
     int BackorderChoice = 0;
     // The current order's approver while receive-all runs.
     QString ReceiveAllApprovalID;
-    // The plain text of a rich-text description (receipt lines hold 30
-    // plain characters). Default: the text unchanged.
-    std::function<QString(const QString&)> PlainDescription = [](const QString& text) { return text; };
-
     PORecView& View() { return view_; }
     // The order-line rules and the documents of the receipt.
     ReceiptLineRules& Lines() { return *lines_; }

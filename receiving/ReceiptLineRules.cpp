@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "data/ControlSettings.h"
 #include "data/ItemPricing.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
+#include "data/Uutils.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
@@ -437,10 +437,9 @@ void ReceiptLineRules::LineBeforePost(TDataSet& line)
         fieldOf(receiptLine, "emWoID").SetAsString(text(line, "emwoid"));
         if (!text(line, "location").trimmed().isEmpty())
             fieldOf(receiptLine, "location").SetAsString(text(line, "location"));
-        QString description = text(line, "description");
-        if (UseRichText)
-            description = data_.PlainDescription(description);
-        fieldOf(receiptLine, "description").SetAsString(description.left(30));
+        // Receipt lines hold 30 plain characters, whatever the company's
+        // rich-text setting.
+        fieldOf(receiptLine, "description").SetAsString(RichTextToPlain(text(line, "description")).left(30));
         fieldOf(receiptLine, "approvalid")
             .SetAsString(data_.ReceiveAllActive ? data_.ReceiveAllApprovalID
                                                 : data_.OrderApprovalID(text(line, "ponumber")));

@@ -2,8 +2,8 @@
 
 #include <QVariantList>
 
-#include "data/ControlSettings.h"
 #include "data/Money.h"
+#include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
 #include "orders/LineHostCodes.h"
 #include "orders/OrderRows.h"
@@ -270,10 +270,7 @@ void ReceiptReturnLines::MirrorLine()
         for (const char* name :
             { "job", "extra", "costcode", "category", "itemcode", "equipment", "equipcostcode", "taxgroup" })
             fieldOf(mirror, name).SetValue(fieldOf(line, name).Value());
-        QString description = text(line, "description");
-        if (UseRichText)
-            description = data_.PlainDescription(description);
-        fieldOf(mirror, "description").SetAsString(description.left(30));
+        fieldOf(mirror, "description").SetAsString(RichTextToPlain(text(line, "description")).left(30));
         if (!text(line, "location").trimmed().isEmpty())
             fieldOf(mirror, "location").SetAsString(text(line, "location"));
         fieldOf(mirror, "glaccount").SetAsString(text(line, "account"));

@@ -140,9 +140,7 @@ int TRequDM::GenerateIssues()
                         for (const char* field :
                             { "job", "extra", "costcode", "category", "equipment", "equipcostcode" })
                             reqIssueSet(Issue, field, LineText(field));
-                        const QString description = LineText("description");
-                        reqIssueSet(Issue, "description",
-                            (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
+                        reqIssueSet(Issue, "description", RichTextToPlain(LineText("description")).left(30));
                         reqIssueSet(Issue, "requisitionno", HeaderText("requisitionno"));
                         // A line charged to a ledger account (no job, no equipment)
                         // is debited to that account; posting needs a debit account.

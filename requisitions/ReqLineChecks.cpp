@@ -489,7 +489,7 @@ void TRequDM::ReqDetailBeforePost(TDataSet& line)
             line.Cancel();
         throw EAbort();
     }
-    SetLine("shortdescription", hooks_.PlainDescription(LineText("description")).left(30));
+    SetLine("shortdescription", RichTextToPlain(LineText("description")).left(30));
     if (LineNumber("origextendedvalue") != 0) {
         if (IsBlank(LineText("glaccount")))
             SetLineGLAccount();

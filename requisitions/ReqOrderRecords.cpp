@@ -139,9 +139,7 @@ void TRequDM::PODBeforePost(TDataSet& line)
 {
     if (ReqDetail.FieldByName(QStringLiteral("Source")).AsInteger() == 5)
         return;
-    const QString description = reqOrderText(line, "description");
-    reqOrderSet(line, "shortdescription",
-        (UseRichText ? hooks_.PlainDescription(description) : description).left(30));
+    reqOrderSet(line, "shortdescription", RichTextToPlain(reqOrderText(line, "description")).left(30));
     reqOrderSet(line, "revqtyordered", line.FieldByName(QStringLiteral("origqtyordered")).AsFloat());
     reqOrderSet(line, "revextendedvalue", line.FieldByName(QStringLiteral("origextendedvalue")).AsFloat());
 }

@@ -44,8 +44,6 @@ TRequDM::TRequDM(TtbDatabase& database, RequisitionView& view, RequisitionHooks 
         };
     if (!hooks_.AddVendor)
         hooks_.AddVendor = [](const QString& vendor) { AddVendorInHost(vendor); };
-    if (!hooks_.PlainDescription)
-        hooks_.PlainDescription = [](const QString& description) { return description; };
     SetUpTables(database);
     SetUpHandlers();
     SetUpOrderViews();

@@ -102,8 +102,6 @@ struct RequisitionHooks {
     std::function<void(const QString& vendor)> AddVendor;
     // Adds the components of the current line's item set as lines.
     std::function<void()> AddItemSetLines;
-    // The plain text of a line description (rich text stripped).
-    std::function<QString(const QString& description)> PlainDescription;
 };
 
 class TRequDM final {

@@ -3,10 +3,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-#include "platform/ui/RichText.h"
-
-QString RichTextToPlain(const QString& richText) { return PlainTextOf(richText); }
-
 QToolButton* AddTextToolButton(QToolBar& bar, const QString& text)
 {
     auto* button = new QToolButton(&bar);

@@ -4,10 +4,8 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
-#include "data/ControlSettings.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
-#include "data/forms/FormUtils.h"
 #include "data/host/UKQJCDM.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/OrderSend.h"
@@ -57,8 +55,6 @@ void TPostPO::PostClick()
     CommitmentFileSettings file;
     file.dateFormat = FormatSettings::ShortDateFormat();
     file.now = QDateTime::currentDateTime();
-    if (UseRichText)
-        file.plainText = RichTextToPlain;
     OrderSendResult sent;
     try {
         const HourglassCursor hourglass;

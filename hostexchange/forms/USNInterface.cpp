@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "data/ControlSettings.h"
 #include "data/JournalDesigns.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"

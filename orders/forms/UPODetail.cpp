@@ -25,7 +25,6 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
-#include "data/forms/FormUtils.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/OrderLineNotes.h"
 #include "data/forms/UAddIVItem.h"
@@ -161,8 +160,6 @@ TPOCard::TPOCard(
         data_->PODetail.FieldByName(field).SetVisible(true);
         RebuildGridColumns(*this);
     };
-    data_->LineHooks.PlainDescription
-        = [](const QString& text) { return UseRichText ? RichTextToPlain(text) : text; };
     // Codes the host lacks are added from the card as order entry adds them;
     // an unknown item only for a user with the item entry right.
     if (UserHasRight(QStringLiteral("po8")))

@@ -19,7 +19,6 @@
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
-#include "data/forms/FormUtils.h"
 #include "data/forms/GridChoices.h"
 #include "data/forms/GridHelpers.h"
 #include "data/host/HostKeyFormat.h"
@@ -90,8 +89,6 @@ void TPOEntry::SetLineHooks()
         PODetailGrid->setFocus();
     };
     hooks.ShowLineColumn = [this](const QString& field) { ShowLineColumn(field); };
-    hooks.PlainDescription
-        = [](const QString& description) { return UseRichText ? RichTextToPlain(description) : description; };
     // Without the item entry right the hook stays empty: the rules then
     // refuse an unknown item instead of offering to add it.
     if (UserHasRight(itemEntryCommand))

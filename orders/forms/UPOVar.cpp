@@ -17,6 +17,7 @@
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -154,6 +155,7 @@ TPOVar::TPOVar(QWidget* parent)
         ApprovalsAction->setToolTip(QStringLiteral("Change approval status."));
     PrepareLineFields();
     ShowLineColumns();
+    ReplaceRichEditColumns(*this, UseRichText);
     ShowTypePanels(QString());
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);

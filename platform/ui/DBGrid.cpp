@@ -311,6 +311,9 @@ void TDBGrid::applyControlTypes()
             model_->SetRichTextColumn(field, true);
             delegate_->SetEditorKind(field, CellEditorKind::RichText);
         } else if (kind.compare(QLatin1String("CustomEdit"), Qt::CaseInsensitive) == 0) {
+            // A plain column may still hold rich text stored while the
+            // company used it: it shows and edits as its plain text.
+            model_->SetRichTextColumn(field, true);
             delegate_->SetEditorKind(field, CellEditorKind::Memo);
         }
     }

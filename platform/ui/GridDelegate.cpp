@@ -214,7 +214,7 @@ void GridDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
         LoadStoredText(*rich->document(), value);
         rich->selectAll();
     } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
-        memo->setPlainText(value);
+        memo->setPlainText(PlainTextOf(value));
         memo->selectAll();
     } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
@@ -232,9 +232,12 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
     else if (auto* rich = qobject_cast<QTextEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
         value = StoredRichTextFor(*rich->document(), fieldObject ? fieldObject->Size() : 0);
-    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
+    } else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor)) {
         value = memo->toPlainText();
-    else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+        // A stored rich text shown plain and left as it was stays as stored.
+        if (value == PlainTextOf(index.data(Qt::EditRole).toString()))
+            return;
+    } else if (auto* line = qobject_cast<QLineEdit*>(editor)) {
         const TField* fieldObject = model_.FieldOf(index.column());
         value = EditMask(fieldObject ? fieldObject->EditMask() : QString()).TypedValue(line->text());
     }

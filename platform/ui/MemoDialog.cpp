@@ -37,7 +37,7 @@ void TMemoDialog::SetText(const QString& text)
     if (richEdit_)
         LoadStoredText(*richEdit_->document(), text);
     else
-        memo_->setPlainText(text);
+        memo_->setPlainText(PlainTextOf(text));
 }
 
 QString TMemoDialog::Text() const

@@ -17,7 +17,8 @@ public:
     // plain text is cut there as it is typed.
     TMemoDialog(const QString& caption, bool richText, int maxLength, QWidget* parent = nullptr);
 
-    // Loads a stored text, rich or plain.
+    // Loads a stored text, rich or plain (a plain editor shows a rich text's
+    // plain text).
     void SetText(const QString& text);
     // The text as it is to be stored: plain text, or compact rich text.
     // Throws Exception when rich text does not fit maxLength.

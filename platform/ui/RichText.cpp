@@ -7,9 +7,12 @@
 
 bool IsStoredRichText(const QString& text)
 {
-    const QString start = text.trimmed().left(16);
-    return start.startsWith(QLatin1String("<!DOCTYPE HTML"), Qt::CaseInsensitive)
-        || start.startsWith(QLatin1String("<html"), Qt::CaseInsensitive);
+    // Every description a rule copies or sends passes here: no copy of the text.
+    qsizetype first = 0;
+    while (first < text.size() && text[first].isSpace())
+        ++first;
+    const QStringView start = QStringView(text).mid(first);
+    return start.startsWith(u"<!DOCTYPE HTML", Qt::CaseInsensitive) || start.startsWith(u"<html", Qt::CaseInsensitive);
 }
 
 void LoadStoredText(QTextDocument& document, const QString& text)

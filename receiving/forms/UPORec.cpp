@@ -65,7 +65,6 @@
 #include "platform/core/Errors.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/LookupDialog.h"
-#include "platform/ui/RichText.h"
 #include "platform/settings/Registry.h"
 #include "shell/UserRights.h"
 
@@ -133,7 +132,6 @@ TPORec::TPORec(QWidget* parent)
         }
         return false;
     });
-    data_->PlainDescription = [](const QString& description) { return PlainTextOf(description); };
     // F6 in either grid, Space in the order lines: the line detail, when offered.
     const auto detailKey = [this](int key) {
         const QWidget* focused = focusWidget();

@@ -22,7 +22,6 @@
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/forms/FormPlacement.h"
-#include "data/forms/FormUtils.h"
 #include "data/forms/GridHelpers.h"
 #include "data/forms/UAddIVItem.h"
 #include "shell/TaskWindows.h"
@@ -181,8 +180,6 @@ void TRequisition::SetHooks(RequisitionHooks& hooks)
         const HourglassCursor hourglass;
         dm_->AddItemSetLines();
     };
-    hooks.PlainDescription
-        = [](const QString& description) { return UseRichText ? RichTextToPlain(description) : description; };
 }
 
 QWidget* TRequisition::CreateHeader()

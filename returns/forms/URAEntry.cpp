@@ -13,8 +13,10 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include "data/ControlSettings.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
+#include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQTXDM.h"
@@ -124,6 +126,7 @@ TRAEntry::TRAEntry(QWidget* parent)
     data_->Open();
     PrepareLineFields();
     ShowLineColumns();
+    ReplaceRichEditColumns(*this, UseRichText);
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);
     RestoreFormPlacement(*this);

@@ -179,6 +179,16 @@ TEST_F(CommitmentRecordsTest, ChangeOrderRecords)
     TtbTable& line = record("povardet", { { "ponumber", "1001" }, { "povarno", "    1" }, { "polineno", 11 },
         { "qtyordered", 10.0 }, { "extendedvalue", 68.5 }, { "taxamount", 0.1 } });
     EXPECT_EQ(CommitmentRecords::changeOrderItem(line, 2), QStringLiteral("CCOI,\"1001\",    1,2,,10,68.6,"));
+
+    // A line a change order added, its description stored as rich text: the
+    // host gets its plain text whatever the company's rich-text setting.
+    TtbTable& added = record("podetail", { { "polineno", 14 }, { "ponumber", "1001" }, { "poline", 5 },
+        { "description", "<html><body><p>Extra <b>studs</b></p></body></html>" }, { "unitrate", 6.85 } });
+    const QStringList fields
+        = CommitmentRecords::item(added, QStringLiteral("1"), CommitmentItemKind::ChangeOrderNew, settings).split(u',');
+    ASSERT_GT(fields.size(), 6);
+    EXPECT_EQ(fields[3], QStringLiteral("\"Extra studs\""));
+    EXPECT_EQ(fields[6], QStringLiteral("\"Extra studs\""));
 }
 
 }

@@ -98,12 +98,13 @@ TEST_F(InvoiceFileRecordsTest, InvoiceLinesAndTaxes)
         }));
 
     // Tax of one kind only, on a return authority's line: no tax records,
-    // no order; an equipment without its cost code is left out.
+    // no order; an equipment without its cost code is left out. Its
+    // description, copied from a rich line and cut, goes as plain text.
     record("invtax", { { "invoicelineno", 2 }, { "TaxType", "GST" }, { "ActualTax", 5.0 } });
     TtbTable& returned = record("apintrans",
         { { "invoicelineno", 2 }, { "invoiceno", "INV-77" }, { "supplier", "ACME" }, { "ponumber", "RA-5" },
             { "poline", 1 }, { "equipment", "EXC-002" }, { "glaccount", "01-10-55000.00" }, { "qtyreceived", 2.0 },
-            { "rate", 50.0 }, { "valuereceived", 100.0 }, { "taxAC", 5.0 }, { "description", "Return credit" } });
+            { "rate", 50.0 }, { "valuereceived", 100.0 }, { "taxAC", 5.0 }, { "description", "<html><body><p>Return credit</p>" } });
     EXPECT_EQ(lineRecords(returned),
         (QStringList { "APDF,,,,,,,,,,," + gl
             + ",,0.00,,2,50.0000,105.00,5.00,0.00,,0.00,0.00,F,,,,,,,,\"Return credit\",\"\"," }));

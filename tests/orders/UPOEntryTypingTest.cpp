@@ -27,6 +27,7 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/GridKeys.h"
 
 namespace {
 
@@ -85,36 +86,18 @@ protected:
         ASSERT_EQ(lines().State(), TDataSetState::dsInsert);
     }
 
-    // A key pressed where the focus is; the program's event loop runs
-    // before the next, as between a clerk's keys.
-    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
-    {
-        QTest::keyClick(focused(), key, modifiers);
-        QApplication::processEvents();
-    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { gridkeys::Press(key, modifiers); }
 
-    // Tab (Shift+Tab backwards) from cell to cell of the line until field's
-    // column is current.
     void tabTo(const char* field)
     {
-        const int target = window->PODetailGrid->Model().ColumnOf(QLatin1String(field));
-        ASSERT_GE(target, 0) << field;
-        for (int step = 0; step < 60 && view().currentIndex().column() != target; ++step) {
-            const bool back = view().currentIndex().column() > target;
-            press(back ? Qt::Key_Backtab : Qt::Key_Tab, back ? Qt::ShiftModifier : Qt::NoModifier);
-        }
-        ASSERT_EQ(view().currentIndex().column(), target) << field;
+        ASSERT_TRUE(gridkeys::TabTo(*window->PODetailGrid, QLatin1String(field))) << field;
     }
 
-    // Types text into the current cell as a clerk does: the first key opens
-    // its editor, which takes the others.
+    // Types text into the current cell as a clerk does.
     void typeText(const QString& text)
     {
         ASSERT_EQ(focused(), &view());
-        for (const QChar c : text) {
-            QTest::keyClick(focused(), c.toLatin1());
-            QApplication::processEvents();
-        }
+        gridkeys::Type(text);
     }
 
     void typeInto(const char* field, const QString& text)

@@ -4,6 +4,7 @@
 
 #include "orders/forms/UPOVar.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -47,6 +48,7 @@
 #include "shell/TaskWindows.h"
 #include "shell/UMain.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -209,6 +211,40 @@ TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
     EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
     EXPECT_EQ(lines.RecordCount(), 6);
     EXPECT_FALSE(lines.Locate(QStringLiteral("description"), QStringLiteral("Dumpster")));
+}
+
+// On a company without rich text the description edits as plain text: a
+// line typed with the keys is stored plain, short description too, as the
+// send to job cost and the receipts read it.
+TEST_F(ChangeOrderWindowTest, ANewLineTypedWithoutRichTextIsStoredPlain)
+{
+    ASSERT_FALSE(UseRichText);
+    const QString order = commitReadmeOrder();
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(main.get());
+    EXPECT_EQ(window->PODetGrid->ControlType(), QStringList { QStringLiteral("description;CustomEdit;memoedit;F") });
+    window->POLst->SetValue(order);
+    script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+    window->OrderBoxExit();
+    window->ShowLineColumn(QStringLiteral("valuethistran"));
+    TDataSet& lines = window->Data().podetail;
+
+    window->PODetGrid->View().setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(lines.State(), TDataSetState::dsInsert) << "entering the grid starts a line";
+    ASSERT_TRUE(gridkeys::TabTo(*window->PODetGrid, QStringLiteral("description")));
+    gridkeys::Type(QStringLiteral("Extra studs"));
+    ASSERT_TRUE(gridkeys::TabTo(*window->PODetGrid, QStringLiteral("valuethistran")));
+    gridkeys::Type(QStringLiteral("250"));
+    gridkeys::Press(Qt::Key_Down);
+
+    TtbTable stored(&QZDM->KQDATA);
+    stored.SetTableName(QStringLiteral("podetail"));
+    const TableScope scope(stored);
+    ASSERT_TRUE(stored.Locate(QStringLiteral("ponumber;description"), QVariantList { order, QStringLiteral("Extra studs") }));
+    EXPECT_EQ(stored.FieldByName(QStringLiteral("shortdescription")).AsString(), QStringLiteral("Extra studs"));
+    EXPECT_EQ(storedAmount(order, 1), 250.0);
 }
 
 // The Defaults page: "Deliver to Job" opens the job picker on F4 and on

@@ -86,6 +86,8 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
 {
     storeReadmeOrder();
     auto entry = std::make_unique<TRAEntry>();
+    // The sample company does not use rich text: the description edits plain.
+    EXPECT_EQ(entry->LineGrid->ControlType(), QStringList { QStringLiteral("description;CustomEdit;memoedit;F") });
     RAEntryData& data = entry->Data();
     data.RAHeader.FieldByName(QStringLiteral("vendor")).SetAsString(QStringLiteral("ACME"));
     data.RAHeader.Post();

@@ -1,4 +1,4 @@
-#include "data/forms/FormUtils.h"
+#include "data/Uutils.h"
 #include "data/forms/UDestDlg.h"
 #include "data/forms/UExportGrid.h"
 #include "data/forms/UShowHide.h"

@@ -1,9 +1,13 @@
 #include "platform/ui/DBGrid.h"
 
+#include <memory>
+
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -138,6 +142,37 @@ TEST(DBGrid, CellsEditTheCurrentRecord)
     QTest::keyClick(&form.grid.View(), Qt::Key_Delete, Qt::ControlModifier);
     EXPECT_EQ(data.orders.RecordCount(), 2);
     EXPECT_EQ(model.rowCount(), 2);
+}
+
+// A rich-text column turned plain (the company does not use rich text) may
+// hold a text stored rich before: it shows and edits as its plain text, and
+// an editor left as it was changes nothing.
+TEST(DBGrid, APlainMemoColumnShowsAStoredRichTextPlain)
+{
+    OrdersFixture data(2);
+    data.orders.First();
+    data.orders.Edit();
+    data.orders.FieldByName("supplier").SetAsString(QStringLiteral("<html>S1"));
+    data.orders.Post();
+    GridForm form(data);
+    form.grid.SetControlType({ QStringLiteral("supplier;CustomEdit;memoedit;F") });
+    EXPECT_EQ(form.cell(0, "supplier"), QStringLiteral("S1"));
+
+    DataSetModel& model = form.grid.Model();
+    const QModelIndex cell = model.index(0, model.ColumnOf(QStringLiteral("supplier")));
+    QAbstractItemDelegate* delegate = form.grid.View().itemDelegate();
+    std::unique_ptr<QWidget> editor(delegate->createEditor(form.grid.View().viewport(), {}, cell));
+    auto* memo = qobject_cast<QPlainTextEdit*>(editor.get());
+    ASSERT_NE(memo, nullptr);
+    delegate->setEditorData(memo, cell);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("S1"));
+    delegate->setModelData(memo, &model, cell);
+    EXPECT_EQ(data.orders.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("<html>S1"));
+    memo->setPlainText(QStringLiteral("S9"));
+    delegate->setModelData(memo, &model, cell);
+    EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("S9"));
+    data.orders.Cancel();
 }
 
 TEST(DBGrid, ReadOnlyColumnsFieldsAndGrids)
