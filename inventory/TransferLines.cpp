@@ -181,6 +181,10 @@ void TransferLineRules::beforePost()
         throw Exception(QStringLiteral("Ship from location cannot be blank!"));
     if (IsBlank(text(lines_, "reclocation")))
         throw Exception(QStringLiteral("Ship to location cannot be blank!"));
+    // A transfer within one location would debit and credit the same stock
+    // account and count in the batch for nothing.
+    if (text(lines_, "location").trimmed().compare(text(lines_, "reclocation").trimmed(), Qt::CaseInsensitive) == 0)
+        throw Exception(QStringLiteral("Ship to location cannot be the same as the Ship from location!"));
     const double cost
         = number(lines_, "quantity") * number(lines_, "conversionfactor") * number(lines_, "unitcost");
     set(lines_, "extendedcost", cost);
