@@ -140,7 +140,9 @@ void TSendFrame::SaveAndImport(const QStringList& lines)
     ImportFiles::Save(Destination(), kind_.fileName, lines);
     StartImport(!lines.isEmpty());
     Progress->setValue(0);
-    dialogs().information(QStringLiteral("Update to accounting complete"));
+    // A send with nothing new has said so; nothing went to accounting.
+    if (!lines.isEmpty())
+        dialogs().information(QStringLiteral("Update to accounting complete"));
 }
 
 void TSendFrame::StartImport(bool hasLines, bool secondFile)

@@ -71,8 +71,8 @@ protected:
     // After the send's commit: saves lines as the window's import file, says
     // so when it holds none or else starts the host's import (a program that
     // cannot be started is only a warning: the records are sent and the
-    // import can be run in the host), and shows "Update to accounting
-    // complete".
+    // import can be run in the host) and shows "Update to accounting
+    // complete": a send with nothing new ends on the no-lines message alone.
     void SaveAndImport(const QStringList& lines);
     // The no-lines message when hasLines is false, else the host's import
     // (secondFile: also the kind's second program); a program that cannot be

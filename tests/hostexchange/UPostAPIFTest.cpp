@@ -114,7 +114,7 @@ TEST_F(UPostAPIFTest, NothingToSendWritesAnEmptyFile)
     QTest::mouseClick(window->Post, Qt::LeftButton);
     settle();
     EXPECT_TRUE(window.isNull());
-    EXPECT_TRUE(script.messages().contains(QStringLiteral("There were no Invoices to send to Accounts Payable.")));
+    EXPECT_EQ(script.messages().last(), QStringLiteral("There were no Invoices to send to Accounts Payable."));
     EXPECT_TRUE(QFile::exists(file()));
     EXPECT_EQ(QFile(file()).size(), 0);
     EXPECT_TRUE(launcher.requests().empty());

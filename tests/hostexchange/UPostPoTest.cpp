@@ -101,6 +101,29 @@ TEST_F(UPostPoTest, SendsTheReadmeOrderAndStartsJobCost)
     EXPECT_EQ(imported.exitCode, HostTaskExit::Done) << imported.message.toStdString();
 }
 
+TEST_F(UPostPoTest, ASendWithNothingNewSaysSoAlone)
+{
+    script.answerEvery(QStringLiteral("Are you sure you want to send your purchase orders to "), DialogButton::Yes);
+    script.answerEvery(QStringLiteral("set to never commit"), DialogButton::Yes);
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(window.isNull());
+    // The host's import has taken the order: nothing is left to send.
+    ASSERT_EQ(sendfixture::importCommitments(company.sample.companyFolder).exitCode, HostTaskExit::Done);
+
+    window = qobject_cast<TPostPO*>(CreatePostPO(nullptr));
+    ASSERT_NE(window, nullptr);
+    window->show();
+    const qsizetype before = script.messages().size();
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(window.isNull());
+    const QStringList said = script.messages().mid(before);
+    EXPECT_EQ(said.last(), QStringLiteral("There were no Orders to send to Job Cost."));
+    EXPECT_FALSE(said.contains(QStringLiteral("Update to accounting complete")));
+    EXPECT_EQ(QFile(file()).size(), 0);
+}
+
 TEST_F(UPostPoTest, RolledBackSendWritesNothingAndStaysOpen)
 {
     script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to send your purchase orders to "));
