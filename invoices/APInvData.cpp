@@ -454,6 +454,11 @@ void APInvData::supplierChange(TField& field)
         TermsCode = QString::number(fieldOf(vendor, "VPMTDAY").AsInteger());
     }
     fieldOf(APINHead, "vendorname").SetAsString(name);
+    // The invoice date a new header starts with is the date shown: its due
+    // date follows the vendor's terms from then on, not only once the date
+    // is changed.
+    if (!TermsCode.isEmpty() && !fieldOf(APINHead, "invdate").IsNull())
+        ApplyTerms(TermsCode);
 }
 
 void APInvData::invdateChange(TField& field)

@@ -115,7 +115,11 @@ TEST_F(APInvDataTest, HeaderChecksRefuseDuplicatesAndStoreANewInvoiceWithItsTerm
     // The same number again for the vendor: refused as typed, and in Purchasing at the store.
     data->StartNewInvoice();
     EXPECT_EQ(fieldOf(data->APINHead, "invdate").AsDateTime().date(), QDate(2024, 3, 1));
+    EXPECT_TRUE(fieldOf(data->APINHead, "paymentdate").IsNull());
     header("supplier", QStringLiteral("ACME"));
+    // The date a new invoice starts with gives the terms as soon as the vendor is known.
+    EXPECT_EQ(fieldOf(data->APINHead, "paymentdate").AsDateTime().date(), QDate(2024, 3, 31));
+    EXPECT_EQ(fieldOf(data->APINHead, "discountdate").AsDateTime().date(), QDate(2024, 3, 11));
     EXPECT_EQ(
         refusal([&] { header("invoiceno", QStringLiteral("a-21007")); }), "Invoice Number already exists!");
     header("invoiceno", QStringLiteral("A-21009"));
