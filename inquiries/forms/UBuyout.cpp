@@ -40,7 +40,6 @@ TBuyout::TBuyout(TQZDM& module, QWidget* parent)
 {
     setObjectName(QStringLiteral("Buyout"));
     setWindowTitle(kBuyoutCaption);
-    setWindowFlag(Qt::WindowStaysOnTopHint);
     setMinimumWidth(520);
     static_cast<OrderImportControls&>(*this) = AddOrderImportControls(
         *this, QStringLiteral("Assign new order number."), QStringLiteral("Use order number from import file. "));

@@ -85,6 +85,15 @@ DialogButton closeReply(DialogButtons buttons)
     return defaultButtonOf(buttons);
 }
 
+// The window a box belongs to: the modal dialog running, whose own messages
+// must stand over it, else the active window.
+QWidget* ownerWindow()
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    return QApplication::activeWindow();
+}
+
 QString startPath(const FileRequest& request)
 {
     if (request.fileName.isEmpty())
@@ -99,7 +108,7 @@ QString startPath(const FileRequest& request)
 std::optional<QString> runFileDialog(const FileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(
-        QApplication::activeWindow(), request.caption, startPath(request), qtFileFilter(request.filter));
+        ownerWindow(), request.caption, startPath(request), qtFileFilter(request.filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(mode);
     if (mode == QFileDialog::AcceptOpen) {
@@ -120,7 +129,7 @@ DialogButton QtDialogService::message(const MessageRequest& request)
 {
     const QString caption = request.caption.isEmpty() ? defaultCaption(request.kind) : request.caption;
     QMessageBox box(iconOf(request.kind), caption, withNewlines(request.text), QMessageBox::NoButton,
-        QApplication::activeWindow());
+        ownerWindow());
     box.setTextFormat(Qt::PlainText);
     for (const auto& [ours, qt] : buttonMap) {
         if (request.buttons.testFlag(ours))
@@ -146,7 +155,7 @@ std::optional<QString> QtDialogService::inputText(const InputRequest& request)
 {
     bool accepted = false;
     const QString text
-        = QInputDialog::getText(QApplication::activeWindow(), request.caption, withNewlines(request.prompt),
+        = QInputDialog::getText(ownerWindow(), request.caption, withNewlines(request.prompt),
             request.password ? QLineEdit::Password : QLineEdit::Normal, request.defaultText, &accepted);
     if (!accepted)
         return std::nullopt;
@@ -165,7 +174,7 @@ std::optional<QString> QtDialogService::chooseSaveFile(const FileRequest& reques
 
 std::optional<QString> QtDialogService::chooseFolder(const FolderRequest& request)
 {
-    const QString folder = QFileDialog::getExistingDirectory(QApplication::activeWindow(), request.caption,
+    const QString folder = QFileDialog::getExistingDirectory(ownerWindow(), request.caption,
         request.startFolder, QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
     if (folder.isEmpty())
         return std::nullopt;
@@ -190,7 +199,7 @@ bool QtDialogService::choosePrinter(PrinterChoice& choice)
         printer.setPrintRange(QPrinter::PageRange);
     }
 
-    QPrintDialog dialog(&printer, QApplication::activeWindow());
+    QPrintDialog dialog(&printer, ownerWindow());
     dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintCollateCopies
         | QAbstractPrintDialog::PrintShowPageSize);
     if (dialog.exec() != QDialog::Accepted)

@@ -70,6 +70,8 @@ TEST_F(ExchangeWindows, ExportedOrderLeavesTheListAndImportsBackCommitted)
 
     script.answer(DialogButton::Yes, QStringLiteral("There are 1 valid Purchase Orders."));
     TBuyout importer(*QZDM);
+    // Its questions and messages stand over it: it never stays on top of them.
+    EXPECT_FALSE(importer.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
     importer.show();
     QTest::keyClicks(importer.FileEdit, path);
     importer.AutoCommit->setChecked(true);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -53,6 +54,23 @@ TEST(QtDialogService, MessageBoxShowsKindTextAndButtonsAndReturnsTheClickedOne)
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttonCount, 3);
     EXPECT_EQ(defaultButton, noButton);
+}
+
+TEST(QtDialogService, AMessageOfAModalDialogStandsOverIt)
+{
+    QtDialogService service;
+    QWidget main;
+    main.show();
+    QDialog dialog(&main);
+    dialog.setModal(true);
+    dialog.show();
+    QWidget* owner = nullptr;
+    whenShown<QMessageBox>([&](QMessageBox& box) {
+        owner = box.parentWidget();
+        box.accept();
+    });
+    service.ask(MessageKind::Information, QStringLiteral("Finished Importing Orders"), DialogButton::Ok);
+    EXPECT_EQ(owner, &dialog);
 }
 
 TEST(QtDialogService, ClosingAQuestionGivesItsEscapeButton)
