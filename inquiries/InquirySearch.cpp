@@ -1,7 +1,35 @@
 #include "inquiries/InquirySearch.h"
 
+#include <optional>
+
+#include "data/host/HostKeyFormat.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Filter.h"
+
+namespace {
+
+// The stored key form of a code typed into a field of host keys, nullopt for
+// any other field.
+std::optional<QString> hostKeyForm(const QString& field, const QString& typed)
+{
+    const QString name = field.toLower();
+    if (name == QLatin1String("supplier") || name == QLatin1String("vendor"))
+        return FormatVendor(typed);
+    if (name == QLatin1String("job"))
+        return FormatJob(typed);
+    if (name == QLatin1String("costcode"))
+        return FormatCostCode(typed);
+    if (name == QLatin1String("equipment") || name == QLatin1String("equip"))
+        return FormatEquipment(typed);
+    if (name == QLatin1String("equipcostcode"))
+        return FormatEquipCostCode(typed);
+    for (const char* account : { "glaccount", "debitac", "creditac", "icdebitac", "iccreditac" })
+        if (name == QLatin1String(account))
+            return FormatGLAccount(typed);
+    return std::nullopt;
+}
+
+}
 
 QString SearchDialogField(const QString& searchBy)
 {
@@ -51,8 +79,15 @@ QString MatchAnywhereFilter(const QString& field, const QString& text)
     return QLatin1Char('[') + field + QStringLiteral("] like ") + QuotedStr(u'%' + text + u'%');
 }
 
-void FilterAnywhere(TDataSet& dataSet, const QString& field, const QString& text)
+QString KeyTextOf(const QString& field, const QString& typed)
 {
+    const std::optional<QString> key = hostKeyForm(field, typed);
+    return key ? key->trimmed() : typed;
+}
+
+void FilterAnywhere(TDataSet& dataSet, const QString& field, const QString& typed)
+{
+    const QString text = KeyTextOf(field, typed);
     dataSet.SetFiltered(false);
     dataSet.SetFilter(MatchAnywhereFilter(field, text));
     dataSet.SetFiltered(!text.isEmpty());
@@ -99,4 +134,18 @@ bool LocateAnywhere(TDataSet& dataSet, const QString& field, const QString& text
         dataSet.GotoBookmark(start);
     dataSet.EnableControls();
     return found;
+}
+
+bool LocateTyped(TDataSet& dataSet, const QString& field, const QString& typed)
+{
+    if (typed.isEmpty())
+        return false;
+    const std::optional<QString> key = hostKeyForm(field, typed);
+    if (!key)
+        return LocatePrefix(dataSet, field, typed);
+    const QString characters = key->trimmed();
+    if (characters.isEmpty())
+        return false;
+    return LocatePrefix(dataSet, field, *key)
+        || LocateWithMoreBlanks(dataSet, field, characters, int(key->size() - characters.size()));
 }

@@ -36,13 +36,21 @@ QString JobSearchText(const QString& before, QChar key, int jobCodeLength);
 // otherwise right-justified to ten characters.
 QString VendorSearchText(const QString& typed);
 
+// What is sought in field for a code typed as the user sees it. A field
+// that holds host keys (a vendor, job, cost code, equipment, equipment cost
+// code or GL account, known by its name in any case) is sought by the key
+// characters of the typed code as the host's format keeps them ("24-1002"
+// gives "241002" for the key "    241002", "200" the vendor "       200");
+// any other field by the text as typed.
+QString KeyTextOf(const QString& field, const QString& typed);
+
 // The filter expression that keeps the records whose field holds text
 // anywhere ("%" in the text stands for any characters, nothing else is
 // special); empty for an empty text.
 QString MatchAnywhereFilter(const QString& field, const QString& text);
-// Keeps the records of data set whose field holds text anywhere
-// (MatchAnywhereFilter); an empty text shows every record again.
-void FilterAnywhere(TDataSet& dataSet, const QString& field, const QString& text);
+// Keeps the records of data set whose field holds the typed text anywhere
+// (MatchAnywhereFilter of KeyTextOf); an empty text shows every record again.
+void FilterAnywhere(TDataSet& dataSet, const QString& field, const QString& typed);
 // Takes a filter off data set, when one is set.
 void RemoveFilter(TDataSet& dataSet);
 
@@ -58,3 +66,9 @@ bool LocateWithMoreBlanks(TDataSet& dataSet, const QString& field, const QString
 // Moves data set to the first record whose field holds text anywhere
 // (letter case ignored), reading forward from the first record.
 bool LocateAnywhere(TDataSet& dataSet, const QString& field, const QString& text);
+
+// The locate of a code typed as the user sees it: in a host-key field (see
+// KeyTextOf) the record whose key is the typed code, else the first whose
+// key begins, after its leading blanks, with the typed key characters; in
+// any other field LocatePrefix of the text as typed. False for an empty text.
+bool LocateTyped(TDataSet& dataSet, const QString& field, const QString& typed);

@@ -155,8 +155,8 @@ bool OrdersByMasterData::TypeSearchKey(QChar key, int jobCodeLength)
 bool OrdersByMasterData::LocateMaster(const QString& field, const QString& text)
 {
     if (window_ == OrdersByMaster::Equipment)
-        return LocateAnywhere(Master, field, text);
-    return !text.isEmpty() && LocatePrefix(Master, field, text);
+        return LocateAnywhere(Master, field, KeyTextOf(field, text));
+    return LocateTyped(Master, field, text);
 }
 
 void OrdersByMasterData::FilterMaster(const QString& field, const QString& text)

@@ -54,7 +54,8 @@ public:
     const QString& SoughtText() const { return sought_; }
 
     // The locate dialog: the first master record whose field holds text (from
-    // the start of the value; anywhere for equipment).
+    // the start of the value, LocateTyped; anywhere for equipment), a code as
+    // the user sees it.
     bool LocateMaster(const QString& field, const QString& text);
     // The filter dialog: the master records whose field holds text anywhere
     // ("%" a wildcard); an empty text removes it. By equipment, the lines are

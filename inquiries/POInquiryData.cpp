@@ -143,17 +143,9 @@ bool POInquiryData::GoToOrder(const QString& ponumber)
     return poh.FindKey({ ponumber });
 }
 
-void POInquiryData::FilterOrders(const QString& field, const QString& text)
-{
-    poh.SetFiltered(false);
-    poh.SetFilter(MatchAnywhereFilter(field, text));
-    poh.SetFiltered(!text.isEmpty());
-}
+void POInquiryData::FilterOrders(const QString& field, const QString& text) { FilterAnywhere(poh, field, text); }
 
-bool POInquiryData::LocateOrder(const QString& field, const QString& text)
-{
-    return !text.isEmpty() && LocatePrefix(poh, field, text);
-}
+bool POInquiryData::LocateOrder(const QString& field, const QString& text) { return LocateTyped(poh, field, text); }
 
 bool POInquiryData::TypeSearchKey(QChar key)
 {
@@ -161,7 +153,7 @@ bool POInquiryData::TypeSearchKey(QChar key)
         return false;
     searchText_ += key;
     const QString field = poh.IndexFieldNames().section(u';', 0, 0);
-    return LocatePrefix(poh, field.isEmpty() ? QStringLiteral("ponumber") : field, searchText_);
+    return LocateTyped(poh, field.isEmpty() ? QStringLiteral("ponumber") : field, searchText_);
 }
 
 void POInquiryData::PostPendingEdits()

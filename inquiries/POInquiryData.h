@@ -42,15 +42,18 @@ public:
     // the order when it still exists (exact key); false when it does not.
     bool GoToOrder(const QString& ponumber);
     // The filter dialog: the orders whose field holds text anywhere ("%" a
-    // wildcard); an empty text removes the filter.
+    // wildcard), a code as the user sees it (FilterAnywhere); an empty text
+    // removes the filter.
     void FilterOrders(const QString& field, const QString& text);
     // The locate dialog: the first order in the list's current order whose
-    // field begins with text; false (the list stays) when none does.
+    // field begins with text, a code as the user sees it (LocateTyped);
+    // false (the list stays) when none does.
     bool LocateOrder(const QString& field, const QString& text);
 
     // The hidden incremental search on the order list: key extends the text
     // (when the list takes it) and the list moves to the first order whose
-    // current sort key begins with it. ClearSearch forgets the text.
+    // current sort key begins with it (a code as the user sees it,
+    // LocateTyped). ClearSearch forgets the text.
     bool TypeSearchKey(QChar key);
     void ClearSearch() { searchText_.clear(); }
     const QString& SearchText() const { return searchText_; }

@@ -82,7 +82,7 @@ bool IssuesByMasterData::TypeSearchKey(QChar key, int jobCodeLength)
 
 bool IssuesByMasterData::LocateMaster(const QString& field, const QString& text)
 {
-    return !text.isEmpty() && LocatePrefix(Master, field, text);
+    return LocateTyped(Master, field, text);
 }
 
 void IssuesByMasterData::FilterMaster(const QString& field, const QString& text)

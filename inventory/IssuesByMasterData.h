@@ -52,7 +52,8 @@ public:
 
     // The locate and filter dialogs, over the master list: the first record
     // whose field begins with text; the records whose field holds text ("%"
-    // any characters; an empty text removes the filter).
+    // any characters; an empty text removes the filter); a code is typed as
+    // the user sees it (LocateTyped, FilterAnywhere).
     bool LocateMaster(const QString& field, const QString& text);
     void FilterMaster(const QString& field, const QString& text);
     void RemoveMasterFilter();

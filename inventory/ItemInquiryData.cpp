@@ -133,7 +133,7 @@ bool ItemInquiryData::TypeSearchKey(QChar key)
 
 bool ItemInquiryData::LocateItem(const QString& field, const QString& text)
 {
-    return !text.isEmpty() && LocatePrefix(ICMaster, field, text);
+    return LocateTyped(ICMaster, field, text);
 }
 
 void ItemInquiryData::FilterItems(const QString& field, const QString& text)

@@ -65,7 +65,11 @@ TSearchDlg::TSearchDlg(TtbDatabase& database, QWidget* parent)
 
 void TSearchDlg::SearchTextChanged()
 {
-    LocatePrefix(searchtbl, SearchDialogField(SearchIndex->currentText()), Edit->text());
+    const QString typed = Edit->text();
+    if (typed.isEmpty())
+        searchtbl.First();
+    else
+        LocateTyped(searchtbl, SearchDialogField(SearchIndex->currentText()), typed);
 }
 
 void TSearchDlg::SearchIndexChanged()

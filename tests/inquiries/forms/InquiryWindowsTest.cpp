@@ -15,6 +15,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/forms/UFieldValueDialog.h"
 #include "inquiries/forms/UPOInqNoteSelect.h"
 #include "inquiries/forms/UPOInquiry.h"
 #include "inquiries/forms/UPObyEquip.h"
@@ -260,6 +261,72 @@ TEST_F(InquiryWindowsTest, TypedQuotesAndBracketsAreSearchedAsThemselves)
     inquiry.TV1->setCurrentItem(order);
     inquiry.ShowTab(TPOInquiry::LineDetail);
     CaptureForReview(inquiry, QStringLiteral("order-inquiry"));
+}
+
+// A job typed as the order inquiry shows it ("24-1002") finds the orders
+// whose key is "    241002", in the filter, the search dialog and the
+// incremental search of the job-sorted list.
+TEST_F(InquiryWindowsTest, AJobTypedAsShownIsFilteredAndSought)
+{
+    {
+        TtbTable headers(&QZDM->KQDATA);
+        headers.SetTableName(QStringLiteral("poheader"));
+        headers.Open();
+        ASSERT_TRUE(headers.FindKey({ QStringLiteral("000002") }));
+        headers.Edit();
+        headers.FieldByName(QStringLiteral("job")).SetAsString(FormatJob(QStringLiteral("24-1002")));
+        headers.Post();
+    }
+    TPOInquiry inquiry;
+    inquiry.show();
+    const auto orders = [&inquiry] {
+        QStringList numbers;
+        TDataSet& poh = inquiry.Data().poh;
+        for (poh.First(); !poh.Eof(); poh.Next())
+            numbers << poh.FieldByName(QStringLiteral("ponumber")).AsString().trimmed();
+        return numbers;
+    };
+    inquiry.RunDialog = [](QDialog& dialog) {
+        auto* filter = qobject_cast<TFieldValueDialog*>(&dialog);
+        EXPECT_NE(filter, nullptr);
+        if (filter == nullptr)
+            return int(QDialog::Rejected);
+        EXPECT_EQ(filter->Field(), QStringLiteral("job"));
+        filter->ValueEdit->setFocus();
+        QTest::keyClicks(filter->ValueEdit, QStringLiteral("24-1002"));
+        return int(QDialog::Accepted);
+    };
+    inquiry.FilterClick();
+    EXPECT_EQ(orders(), QStringList { QStringLiteral("000002") });
+    inquiry.RunDialog = [](QDialog& dialog) {
+        auto* filter = qobject_cast<TFieldValueDialog*>(&dialog);
+        filter->ValueEdit->clear();
+        return int(QDialog::Accepted);
+    };
+    inquiry.FilterClick();
+    EXPECT_EQ(orders().size(), 2);
+
+    inquiry.RunDialog = [](QDialog& dialog) {
+        auto* search = qobject_cast<TSearchDlg*>(&dialog);
+        EXPECT_NE(search, nullptr);
+        if (search == nullptr)
+            return int(QDialog::Rejected);
+        search->SearchIndex->setCurrentText(QStringLiteral("Job"));
+        search->Edit->setFocus();
+        QTest::keyClicks(search->Edit, QStringLiteral("24-10"));
+        EXPECT_EQ(search->searchtbl.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000002"));
+        search->OKClick();
+        return int(QDialog::Accepted);
+    };
+    inquiry.SearchClick();
+    EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000002"));
+
+    ASSERT_TRUE(inquiry.Data().SortByTitle(QStringLiteral("job")));
+    inquiry.Data().poh.First();
+    inquiry.Data().ClearSearch();
+    inquiry.pohgrid->View().setFocus();
+    QTest::keyClicks(&inquiry.pohgrid->View(), QStringLiteral("24-1"));
+    EXPECT_EQ(inquiry.Data().poh.FieldByName(QStringLiteral("ponumber")).AsString(), QStringLiteral("000002"));
 }
 
 TEST_F(InquiryWindowsTest, OrdersByJobVendorAndEquipmentListTheOrder)
