@@ -182,6 +182,8 @@ int PendingOrderCommitter::CommitPendingOrder(const QString& number, const Pendi
     return 1;
 }
 
+QString PendingOrderCommitter::StoredApprover() const { return text(*headers_, "approvedby"); }
+
 bool PendingOrderCommitter::ItemOnFile(const QString& itemCode)
 {
     const QString key = itemCode.toUpper();

@@ -75,6 +75,9 @@ public:
     // write rolls everything back and shows "An error occurred during posting
     // and the database has been rolled back.".
     int CommitPendingOrder(const QString& number, const PendingCommitRules& rules);
+    // The approvedby of the order this committer committed last, as stored:
+    // its approver under advanced approval, its committer otherwise.
+    QString StoredApprover() const;
 
 private:
     bool Refused(const QString& number, const PendingCommitRules& rules);

@@ -145,9 +145,13 @@ void TCommitorders::PrepareFields()
     Orders.AddFieldDef(QStringLiteral("Method"), TFieldType::ftString, 20);
     Orders.AddCalculatedField(QStringLiteral("ApprovalStatus"), TFieldType::ftString, 20);
     Orders.OnCalcFields = [](TDataSet& orders) {
+        // A committed order is past its approval, whatever state led there.
+        const bool committed = orders.FieldByName(QStringLiteral("postatus")).AsInteger() > 1
+            || orders.FieldByName(QStringLiteral("commitok")).AsInteger() == 1;
         orders.FieldByName(QStringLiteral("ApprovalStatus"))
-            .SetAsString(
-                orders::ApprovalStateName(orders.FieldByName(QStringLiteral("approvalstate")).AsInteger()));
+            .SetAsString(committed ? QStringLiteral("Committed")
+                                   : orders::ApprovalStateName(
+                                         orders.FieldByName(QStringLiteral("approvalstate")).AsInteger()));
     };
     Orders.BeforePost = [this](TDataSet& orders) { OrdersBeforePost(orders); };
 }
@@ -555,7 +559,7 @@ void TCommitorders::CommitTickedOrders()
         Orders.Edit();
         Orders.FieldByName(QStringLiteral("commitok")).SetAsInteger(status);
         if (status == 1)
-            Orders.FieldByName(QStringLiteral("approvedby")).SetAsString(rules.committerApprovalID);
+            Orders.FieldByName(QStringLiteral("approvedby")).SetAsString(committer.StoredApprover());
         Orders.Post();
         GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
     }

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include "platform/db/Table.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/report/PrinterService.h"
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/Screenshot.h"
@@ -135,8 +137,19 @@ TEST(ApprovalWalkThrough, RequestApproveCommitAndPrint)
         pending->Orders.FieldByName(QStringLiteral("PrintPO")).SetAsBoolean(true);
         pending->Orders.Post();
         pending->ProcessPendingOrders();
+        ASSERT_TRUE(pending->Orders.Locate(QStringLiteral("ponumber"), number));
         EXPECT_EQ(pending->CommitStatus(), 1);
+        // The row shows the order as stored: Maria approved it, and it is past its approval.
+        EXPECT_EQ(pending->Orders.FieldByName(QStringLiteral("approvedby")).AsString().trimmed(),
+            QStringLiteral("MARIA"));
+        EXPECT_EQ(pending->Orders.FieldByName(QStringLiteral("ApprovalStatus")).AsString(), QStringLiteral("Committed"));
+        const DataSetModel& shown = pending->Grid->Model();
+        const int row = pending->Grid->View().currentIndex().row();
+        EXPECT_EQ(shown.index(row, shown.ColumnOf(QStringLiteral("approvedby"))).data().toString().trimmed(),
+            QStringLiteral("MARIA"));
     }
+    EXPECT_EQ(Stored(number, "approvedby").toString().trimmed(), QStringLiteral("MARIA"));
+    EXPECT_EQ(Stored(number, "committedby").toString().trimmed(), QStringLiteral("BOB"));
     EXPECT_EQ(Stored(number, "postatus").toInt(), 2);
     EXPECT_EQ(AnchorsOnOrderAtMain() - anchorsBefore, 120);
     ASSERT_EQ(launcher.requests().size(), 3u);
