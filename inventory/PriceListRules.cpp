@@ -93,6 +93,9 @@ void AttachItemPriceRules(TtbTable& prices, TtbTable& items)
                 "Pricelist Code cannot be blank.  Please select a pricelist before adding items and prices."));
             DropRow(row);
         }
+        // A price without an item is one no look-up ever reads.
+        if (blank(text(row, "itemcode")))
+            throw Exception(QStringLiteral("Item code cannot be blank"));
     };
     prices.OnPostError = [](TDataSet& row, const EDatabaseError& error, TDataAction& action) {
         if (error.status() != BtrieveStatus::DuplicateKey)

@@ -3,7 +3,8 @@
 // (ICPRICECODE) in upper case, unique without regard to case, code and
 // description given together; item prices (ICPRICELIST) of items on file,
 // one per item and list, never without a list; class discounts
-// (ICCLASSDISC) of classes on file, a row without a class not stored. What
+// (ICCLASSDISC) of classes on file, a row without a class not stored; an
+// item price without an item is refused. What
 // the rows mean is what data/ItemPricing's LookupItemPrice reads.
 
 #include <QStringList>

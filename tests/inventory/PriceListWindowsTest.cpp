@@ -209,6 +209,12 @@ TEST_F(PriceListWindowsTest, ItemPricesAndClassDiscountsRefuseWhatTheListCannotH
         window->Prices.Cancel();
     }
     EXPECT_EQ(window->Prices.RecordCount(), 1);
+    // A price typed without an item is refused as any key left blank.
+    window->Prices.Append();
+    window->Prices.FieldByName(QStringLiteral("price")).SetAsFloat(2);
+    EXPECT_EQ(testsupport::refusalOf([window] { window->Prices.Post(); }), "Item code cannot be blank");
+    window->Prices.Cancel();
+    EXPECT_EQ(window->Prices.RecordCount(), 1);
     // A class discount row without a class is not stored.
     window->Discounts.Append();
     window->Discounts.FieldByName(QStringLiteral("disc0")).SetAsFloat(5);
