@@ -244,6 +244,8 @@ void TImportCOsDM::importRow(const Row& row)
         if (!blankSheetText(row.taxGroup))
             put("taxgroup", FormatTaxGroup(row.taxGroup));
         put("description", row.description);
+        // Lists, receipts and invoices show a line by its short description.
+        put("shortdescription", row.description.left(30));
         put("retentioncode", row.retention.left(6));
         if (row.delivery.isValid())
             put("deliverydate", row.delivery);

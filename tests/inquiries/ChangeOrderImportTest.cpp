@@ -115,6 +115,8 @@ TEST_F(ChangeOrderImportTest, RowsOfOneChangeOrderFormOneAndEveryRowIsLogged)
     EXPECT_EQ(count("povar"), 1);
     EXPECT_EQ(count("povardet"), 2);
     EXPECT_EQ(count("podetail"), 4);
+    // An added line has its short description, as every other line.
+    EXPECT_EQ(value("podetail", "shortdescription", { "CO1", 5 }, "ponumber;poline").toString(), QStringLiteral("Added 5"));
     EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "1" }, "ponumber;povarno").toDouble(), 50);
     EXPECT_EQ(value("povar", "postatus", { "CO1", "1" }, "ponumber;povarno").toInt(), 2);
     EXPECT_EQ(value("poheader", "lastvarno", { "CO1" }, "ponumber").toInt(), 1);
