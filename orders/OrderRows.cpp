@@ -5,6 +5,7 @@
 #include "data/Uutils.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/UKQJCDM.h"
+#include "orders/OrderRecords.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/OpenIfClosed.h"
@@ -41,12 +42,17 @@ void ClaimOrder(const QString& number)
             + QStringLiteral("You cannot modify it at this time."));
 }
 
+bool ApprovalHoldsChanges(int approvalState)
+{
+    return approvalState == ApprovalState::Requested || approvalState == ApprovalState::ReadyToCommit;
+}
+
 void RefuseByApprovalState(int approvalState)
 {
-    if (approvalState == 1)
+    if (approvalState == ApprovalState::Requested)
         throw Exception(QStringLiteral("A request for approval has been sent for this order and therefore it "
                                        "cannot be modified at this time."));
-    if (approvalState == 3)
+    if (approvalState == ApprovalState::ReadyToCommit)
         throw Exception(QStringLiteral(
             "This order has been approved for commitment and therefore it cannot be modified at this time."));
 }

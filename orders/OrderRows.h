@@ -31,6 +31,9 @@ void ClaimOrder(const QString& number);
 // was approved for commitment (state 3) cannot be changed: throws Exception
 // with the state's message; other states pass.
 void RefuseByApprovalState(int approvalState);
+// Whether RefuseByApprovalState refuses approvalState (advanced approval
+// aside): its request is out or it was approved for commitment.
+bool ApprovalHoldsChanges(int approvalState);
 
 // Writes the host job record's address (jobadd1-3, jobstate, jobzip) and its
 // authorisation (approvalID) into an order header through set; a blank

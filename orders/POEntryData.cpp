@@ -675,6 +675,10 @@ void POEntryData::LineGridEnter()
         return;
     if (POHeader.State() == TDataSetState::dsInsert || POHeader.State() == TDataSetState::dsEdit)
         POHeader.Post();
+    // An order held by its approval takes no line: the focus reaching its
+    // grid (Finish turning back to the General page) is no change.
+    if (UseAdvancedApproval && orders::ApprovalHoldsChanges(fieldOf(POHeader, "approvalstate").AsInteger()))
+        return;
     if (text(POHeader, "potype") == QLatin1String("4")
         && (poheadsd.State() == TDataSetState::dsEdit || poheadsd.State() == TDataSetState::dsInsert))
         poheadsd.Post();

@@ -398,9 +398,7 @@ bool POVarData::DeleteChangeOrder()
         throw Exception(QStringLiteral("Change order has already been committed."));
     if (!OrderChosen() || !HasChangeOrder())
         throw Exception(QStringLiteral("Nothing to delete."));
-    const int approval = fieldOf(POVar, "approvalstate").AsInteger();
-    if (UseAdvancedApproval
-        && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
+    if (UseAdvancedApproval && orders::ApprovalHoldsChanges(fieldOf(POVar, "approvalstate").AsInteger()))
         throw Exception(QStringLiteral("You cannot delete this change order due to the approval status."));
     if (!dialogs().confirmYesNo(
             QStringLiteral("Are you sure you want to delete this change order?"), MessageKind::Warning))

@@ -132,9 +132,7 @@ void POVarData::RefuseNotChangeable(bool checkComodlines)
         throw Exception(pressNew);
     if (ChangeOrderCommitted())
         throw Exception(committedLineMessage);
-    const int approval = fieldOf(POVar, "approvalstate").AsInteger();
-    if (UseAdvancedApproval
-        && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
+    if (UseAdvancedApproval && orders::ApprovalHoldsChanges(fieldOf(POVar, "approvalstate").AsInteger()))
         throw Exception(approvalLineMessage);
     if (fieldOf(POVar, "voided").AsBoolean())
         throw Exception(QStringLiteral("The current change order is voided.  ") + pressNew);
@@ -186,9 +184,8 @@ void POVarData::LinesBeforeDelete()
     const bool hasRow = HasChangeOrder() && rows.FindKey({ OrderNumber(), ChangeOrderNumber(), lineNo });
     if (ChangeOrderCommitted() && hasRow)
         throw Exception(committedLineMessage);
-    const int approval = HasChangeOrder() ? fieldOf(POVar, "approvalstate").AsInteger() : 0;
-    if (UseAdvancedApproval
-        && (approval == orders::ApprovalState::Requested || approval == orders::ApprovalState::ReadyToCommit))
+    if (UseAdvancedApproval && HasChangeOrder()
+        && orders::ApprovalHoldsChanges(fieldOf(POVar, "approvalstate").AsInteger()))
         throw Exception(approvalLineMessage);
     if (!hasRow || !fieldOf(rows, "newpoline").AsBoolean())
         throw Exception(QStringLiteral(
@@ -367,6 +364,11 @@ void POVarData::LineGridEnter()
     if (editing(poheader) && poheader.State() != TDataSetState::dsInsert)
         poheader.Post();
     if (!OrderChosen() || ChangeOrderStatus() != orders::ChangeOrderStatus::Pending)
+        return;
+    // A change order held by its approval takes no line: the focus reaching
+    // its grid is no change.
+    if (UseAdvancedApproval && HasChangeOrder()
+        && orders::ApprovalHoldsChanges(fieldOf(POVar, "approvalstate").AsInteger()))
         return;
     if (podetail.State() != TDataSetState::dsInsert)
         podetail.Append();

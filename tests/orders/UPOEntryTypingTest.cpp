@@ -12,16 +12,19 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTableView>
 #include <QTest>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
 
+#include "data/ControlSettings.h"
 #include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
 #include "platform/db/Field.h"
+#include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -316,6 +319,43 @@ TEST_F(POEntryTypingTest, AnUnknownVendorIsRefusedOnceNotOnMaximise)
     EXPECT_EQ(offered, QStringList { QStringLiteral("NOBODY") });
     MayAddVendors = mayAdd;
     script.answerEvery(QStringLiteral("cancel the current order"), DialogButton::Yes);
+}
+
+}
+
+namespace {
+
+// Under advanced approval, Finish after the approval request says nothing
+// when nothing was changed: the grid's empty new line is no change, and
+// the focus Finish moves from the Defaults page starts no line.
+TEST_F(POEntryTypingTest, FinishAfterTheApprovalRequestSaysNothing)
+{
+    UseAdvancedApproval = true;
+    const auto reset = qScopeGuard([] { UseAdvancedApproval = false; });
+    RecordingDesktopLauncher launcher;
+    startOrder(QStringLiteral("ACME"));
+    typeInto("description", QStringLiteral("Rebar"));
+    press(Qt::Key_Tab);
+    typeInto("origextendedvalue", QStringLiteral("150"));
+    press(Qt::Key_Down);
+    ASSERT_EQ(lines().State(), TDataSetState::dsInsert) << "the grid's empty new line";
+    // Approval ID MARIA typed on the Defaults page.
+    window->Pages->setCurrentIndex(1);
+    auto* approver = window->findChild<TDBEdit*>(QStringLiteral("approvalID"));
+    ASSERT_NE(approver, nullptr);
+    approver->setFocus();
+    QTest::keyClicks(approver, QStringLiteral("MARIA"));
+    QApplication::processEvents();
+    script.answer(DialogButton::Yes, QStringLiteral("Send email for approval?"));
+    window->ApprovalsAction->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(window->Data().POHeader.FieldByName(QStringLiteral("approvalstate")).AsInteger(), 1);
+    const QPointer<TPOEntry> finished = window;
+    window->FinishAction->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(script.messages(), QStringList { QStringLiteral("Send email for approval?") });
+    EXPECT_TRUE(finished.isNull() || !finished->isVisible()) << "the window closed";
+    window = nullptr;
 }
 
 }
