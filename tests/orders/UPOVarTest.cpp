@@ -44,6 +44,8 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "platform/ui/Screenshot.h"
 #include "reports/UCRPEDM.h"
+#include "shell/ControlSettingsRules.h"
+#include "shell/UControl.h"
 #include "shell/StartupArguments.h"
 #include "shell/TaskWindows.h"
 #include "shell/UMain.h"
@@ -115,6 +117,27 @@ protected:
         return window;
     }
 
+    // Finish on window: the one approval notice it mails goes to address.
+    static void finishMailing(TPOVar& window, const RecordingDesktopLauncher& launcher, const QString& address)
+    {
+        window.FinishClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(launcher.requests().size(), 1u);
+        EXPECT_TRUE(launcher.requests()[0].target.startsWith(QStringLiteral("mailto:") + address));
+    }
+    // The approver's decision in "Approvals": approve, committer, no mail.
+    static void approveFor(TPOVar& window, const QString& committer)
+    {
+        window.RunDialog = [committer](QDialog& dialog) {
+            auto& approvals = dynamic_cast<TPOEntryApprovals&>(dialog);
+            approvals.ApproveButton->setChecked(true);
+            approvals.CommitmentID->SetValue(committer);
+            approvals.GenerateEmail->setChecked(false);
+            approvals.AcceptDecision();
+            return approvals.result();
+        };
+    }
+
     ScriptedDialogService script;
     report::RecordingPrinterService printers { { QStringLiteral("Office") } };
     SampleInstallation host;
@@ -133,6 +156,32 @@ double storedAmount(const QString& order, int changeOrder)
     return header.FindKey({ order, orders::ChangeOrderNumberText(changeOrder) })
         ? header.FieldByName(QStringLiteral("povaramount")).AsFloat()
         : -1;
+}
+
+double stockOnOrder(const char* file, const QString& index, const QVariantList& key, const char* field)
+{
+    TtbTable table(&QZDM->KQDATA);
+    table.SetTableName(QLatin1String(file));
+    table.SetIndexFieldNames(index);
+    const TableScope scope(table);
+    return table.FindKey(key) ? table.FieldByName(QLatin1String(field)).AsFloat() : 0;
+}
+
+double anchorsOnOrder()
+{
+    return stockOnOrder(
+        "itmmastr", QStringLiteral("itemcode"), { QStringLiteral("ANCHOR-1/2") }, "quantityonorder");
+}
+
+double anchorsOnOrderAtMain()
+{
+    return stockOnOrder("itemlocs", QStringLiteral("itemcode;location"),
+        { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }, "qtyonorder");
+}
+
+double orderRevisedAmount(const QString& order)
+{
+    return stockOnOrder("poheader", QStringLiteral("ponumber"), { order }, "porevisedamt");
 }
 
 TEST_F(ChangeOrderWindowTest, TheMenuItemOpensOneWindowNamedWithTheHostTerm)
@@ -211,6 +260,61 @@ TEST_F(ChangeOrderWindowTest, WalkThroughOnTheReadmeOrder)
     EXPECT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
     EXPECT_EQ(lines.RecordCount(), 6);
     EXPECT_FALSE(lines.Locate(QStringLiteral("description"), QStringLiteral("Dumpster")));
+
+    // Its approval, once Data Folder Settings has "Use Advanced Approval System".
+    RecordingDesktopLauncher launcher;
+    const auto reset = qScopeGuard([] {
+        UseAdvancedApproval = false;
+        UserID = QStringLiteral("DEMO");
+    });
+    {
+        ASSERT_TRUE(ControlSettingsEditor::ClaimLock(*GFDM));
+        TControlForm settings(*QZDM, *GFDM, main.get());
+        auto* advanced = settings.findChild<QCheckBox*>(QStringLiteral("useextapprval"));
+        ASSERT_NE(advanced, nullptr);
+        ASSERT_FALSE(advanced->isChecked());
+        advanced->click();
+        settings.OKBtnClick();
+        ASSERT_EQ(settings.result(), QDialog::Accepted);
+    }
+    ASSERT_TRUE(UseAdvancedApproval);
+    const double anchors = anchorsOnOrder();
+    const double revised = orderRevisedAmount(order);
+    // "Authorization" MARIA on the Defaults page, "Approvals" and Yes: Commit refuses.
+    window->Pages->setCurrentIndex(1);
+    auto* authorization = window->findChild<TDBLookupCombo*>(QStringLiteral("approvalID"));
+    ASSERT_NE(authorization, nullptr);
+    authorization->setFocus();
+    QTest::keyClick(authorization, Qt::Key_F4);
+    ASSERT_TRUE(authorization->LookupSource()->DataSet()->Locate(
+        QStringLiteral("AUTH"), QStringLiteral("MARIA"), loCaseInsensitive));
+    authorization->CloseUp(true);
+    script.answer(DialogButton::Yes, QStringLiteral("Send email for approval?"));
+    window->ApprovalsAction->trigger();
+    EXPECT_EQ(data.POVar.FieldByName(QStringLiteral("approvalstate")).AsInteger(), 1);
+    window->CommitAction->trigger();
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("This order cannot be committed because the approval status of this order is not "
+                       "\"Ready to Commit\""));
+    EXPECT_EQ(data.ChangeOrderStatus(), 1);
+    EXPECT_EQ(anchorsOnOrder(), anchors);
+    finishMailing(*window, launcher, QStringLiteral("maria@harbourridge.example"));
+
+    // Signed in as Maria: her decision, herself as committer, then the commit.
+    UserID = QStringLiteral("MARIA");
+    window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    window->POLst->SetValue(order);
+    window->OrderBoxExit();
+    ASSERT_EQ(window->Data().ChangeOrderNumber(), QStringLiteral("    1"));
+    approveFor(*window, QStringLiteral("MARIA"));
+    window->ApprovalsAction->trigger();
+    ASSERT_EQ(window->Data().POVar.FieldByName(QStringLiteral("approvalstate")).AsInteger(), 3);
+    script.answer(DialogButton::Yes, QStringLiteral("Commit this change order?"));
+    window->CommitAction->trigger();
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Change Order committed successfully."));
+    EXPECT_EQ(anchorsOnOrder() - anchors, 50.0);
+    EXPECT_EQ(orderRevisedAmount(order) - revised, 90 + 68.5 - 822);
 }
 
 // On a company without rich text the description edits as plain text: a
@@ -282,32 +386,6 @@ TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
     }
 }
 
-double stockOnOrder(const char* file, const QString& index, const QVariantList& key, const char* field)
-{
-    TtbTable table(&QZDM->KQDATA);
-    table.SetTableName(QLatin1String(file));
-    table.SetIndexFieldNames(index);
-    const TableScope scope(table);
-    return table.FindKey(key) ? table.FieldByName(QLatin1String(field)).AsFloat() : 0;
-}
-
-double anchorsOnOrder()
-{
-    return stockOnOrder(
-        "itmmastr", QStringLiteral("itemcode"), { QStringLiteral("ANCHOR-1/2") }, "quantityonorder");
-}
-
-double anchorsOnOrderAtMain()
-{
-    return stockOnOrder("itemlocs", QStringLiteral("itemcode;location"),
-        { QStringLiteral("ANCHOR-1/2"), QStringLiteral("MAIN") }, "qtyonorder");
-}
-
-double orderRevisedAmount(const QString& order)
-{
-    return stockOnOrder("poheader", QStringLiteral("ponumber"), { order }, "porevisedamt");
-}
-
 TEST_F(ChangeOrderWindowTest, ApprovedCommittedAndPrintedToPdf)
 {
     RecordingDesktopLauncher launcher;
@@ -354,11 +432,7 @@ TEST_F(ChangeOrderWindowTest, ApprovedCommittedAndPrintedToPdf)
     EXPECT_THROW(window->CommitClick(), Exception);
     EXPECT_EQ(storedAmount(order, 1), 90.0);
     EXPECT_EQ(anchorsOnOrder(), anchors);
-    window->FinishClick();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    ASSERT_EQ(launcher.requests().size(), 1u);
-    EXPECT_TRUE(
-        launcher.requests()[0].target.startsWith(QStringLiteral("mailto:maria@harbourridge.example")));
+    finishMailing(*window, launcher, QStringLiteral("maria@harbourridge.example"));
     EXPECT_TRUE(
         launcher.requests()[0].target.contains(QStringLiteral("Change%20Order%20Approvals%20Advice")));
 
@@ -370,14 +444,7 @@ TEST_F(ChangeOrderWindowTest, ApprovedCommittedAndPrintedToPdf)
     window->POLst->SetValue(order);
     window->OrderBoxExit();
     ASSERT_EQ(approver.ChangeOrderNumber(), QStringLiteral("    1"));
-    window->RunDialog = [](QDialog& dialog) {
-        auto& approvals = dynamic_cast<TPOEntryApprovals&>(dialog);
-        approvals.ApproveButton->setChecked(true);
-        approvals.CommitmentID->SetValue(QStringLiteral("MARIA"));
-        approvals.GenerateEmail->setChecked(false);
-        approvals.AcceptDecision();
-        return approvals.result();
-    };
+    approveFor(*window, QStringLiteral("MARIA"));
     window->ApprovalsAction->trigger();
     ASSERT_EQ(approver.POVar.FieldByName(QStringLiteral("approvalstate")).AsInteger(), 3);
     script.answer(DialogButton::Yes, QStringLiteral("Commit this change order?"));
