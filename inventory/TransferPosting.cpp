@@ -155,10 +155,10 @@ namespace {
         void moveStock(
             const QString& item, const QString& location, double quantity, double value, double pending)
         {
-            if (tables_.Stock.FindKey({ item, location })) {
+            const bool existed = tables_.Stock.FindKey({ item, location });
+            if (existed) {
                 tables_.Stock.Edit();
             } else {
-                // Pending quantity only ever stands on a row that exists.
                 if (quantity == 0 && value == 0)
                     return;
                 tables_.Stock.Append();
@@ -170,7 +170,9 @@ namespace {
             if (value != 0)
                 set(tables_.Stock, "valueonhand",
                     RoundCurrency(number(tables_.Stock, "valueonhand") + value));
-            if (pending != 0)
+            // A line's pending quantity was added to a row that existed when
+            // the line was entered; a row made here held none, so it gets none.
+            if (existed && pending != 0)
                 fieldaccess::add(tables_.Stock, "lifofifopending", pending);
             tables_.Stock.Post();
         }

@@ -189,6 +189,27 @@ TEST_F(TransferPostingTest, RowsCarryTheLineAndTheTransferInBooksOnTheTransferDa
     EXPECT_TRUE(stockAt(QStringLiteral("T-NONSTOCK"), receiving).isEmpty());
 }
 
+// A LIFO or FIFO item without a stock record at the shipping location: the
+// record is made with the stock taken off, and with no pending quantity, as
+// its line never added one there.
+TEST_F(TransferPostingTest, AMissingShippingRecordIsMadeWithoutAPendingQuantity)
+{
+    for (const int method : { 3, 4 }) {
+        SCOPED_TRACE(method);
+        const QString code = QStringLiteral("T-UNSTOCKED-%1").arg(method);
+        appendRow("itmmastr", { { "itemcode", code }, { "costingmethod", method } });
+        line(code, 3, 2.00);
+    }
+    ASSERT_TRUE(inventory::PostTransferBatch(*QZDM, batch));
+    for (const int method : { 3, 4 }) {
+        SCOPED_TRACE(method);
+        const QVariantMap made = stockAt(QStringLiteral("T-UNSTOCKED-%1").arg(method), shipping);
+        ASSERT_FALSE(made.isEmpty());
+        EXPECT_EQ(made.value("qtyonhand").toDouble(), -3);
+        EXPECT_EQ(made.value("lifofifopending").toDouble(), 0);
+    }
+}
+
 TEST_F(TransferPostingTest, AnEmptyBatchWritesNothingAndStaysOpen)
 {
     const QString before = files();
