@@ -10,6 +10,9 @@ inline constexpr int ChangeOrder = 2; // id: ChangeOrderDocumentId
 inline constexpr int Receipt = 3; // id: the receipt number as stored
 inline constexpr int SupplierInvoice = 4; // id: SupplierInvoiceDocumentId
 inline constexpr int Requisition = 5; // id: the requisition number as stored
+// Not a document: the session that set a posting flag (data/PostingFlags);
+// id: the flag's field name, "post1" to "post10".
+inline constexpr int PostingFlagHolder = 9;
 }
 
 // Trimmed order number + "-" + trimmed change-order number.

@@ -1,31 +1,98 @@
 #include "data/PostingFlags.h"
 
-#include <functional>
+#include <optional>
 
+#include "data/DocumentLocks.h"
+#include "data/Sessions.h"
 #include "data/TableScope.h"
 #include "data/UGFDM.h"
 #include "platform/ui/DialogService.h"
 
 namespace {
 
+const QString holderField = QStringLiteral("userid");
+
 QString flagField(int flag) { return QStringLiteral("post") + QString::number(flag); }
 
-// Runs change on USERPOST's record in edit state inside one GFDATA
-// transaction; change returns whether to post. Returns what change returned.
-bool changeFlags(TGFDM& module, const std::function<bool(TtbTable&)>& change)
+bool ownSession(const QString& session) { return session.compare(SessionUserName, Qt::CaseInsensitive) == 0; }
+
+// The flag's value in USERPOST's record (positioned on it); 0 when the file
+// is empty.
+int flagValue(TtbTable& flags, int flag)
 {
-    TransactionGuard transaction(module.GFDATA);
+    return flags.IsEmpty() ? 0 : flags.FieldByName(flagField(flag)).AsInteger();
+}
+
+// Positions UserLocks (open) on the row naming the flag's holder; false when
+// there is none.
+bool findHolder(TGFDM& module, int flag)
+{
+    return module.UserLocks.FindKey({ DocumentType::PostingFlagHolder, flagField(flag) });
+}
+
+enum class FlagHolder { None, ThisSession, OtherSession };
+
+// Who holds a set flag: this session, another whose session record is still
+// locked by its program, or none (no holder recorded, or one that is gone).
+// Inside the caller's GFDATA transaction.
+FlagHolder holderOf(TGFDM& module, int flag)
+{
+    const TableScope scope(module.UserLocks);
+    if (!findHolder(module, flag))
+        return FlagHolder::None;
+    const QString holder = module.UserLocks.FieldByName(holderField).AsString();
+    if (ownSession(holder))
+        return FlagHolder::ThisSession;
+    return SessionIsAlive(module, holder) ? FlagHolder::OtherSession : FlagHolder::None;
+}
+
+// Sets the flag to value in USERPOST's record (made when the file is empty)
+// and records this session as its holder, or forgets the holder for 0.
+void writeFlag(TGFDM& module, int flag, int value)
+{
     TtbTable& flags = module.Locks;
     const TableScope scope(flags);
     flags.First();
     flags.Edit();
-    if (!change(flags)) {
-        flags.Cancel();
-        return false;
-    }
+    flags.FieldByName(flagField(flag)).SetAsInteger(value);
     flags.Post();
+
+    TtbTable& holders = module.UserLocks;
+    const TableScope holderScope(holders);
+    const bool recorded = findHolder(module, flag);
+    if (value == 0) {
+        if (recorded)
+            holders.Delete();
+        return;
+    }
+    if (recorded) {
+        holders.Edit();
+    } else {
+        holders.Append();
+        holders.FieldByName(QStringLiteral("doctype")).SetAsInteger(DocumentType::PostingFlagHolder);
+        holders.FieldByName(QStringLiteral("docid")).SetAsString(flagField(flag));
+    }
+    holders.FieldByName(holderField).SetAsString(SessionUserName);
+    holders.Post();
+}
+
+// Reads the flag inside one GFDATA transaction: decide is told whether it
+// is set and who holds it, and returns the value to write, or nothing to
+// leave it.
+template <typename Decide> void changeFlag(TGFDM& module, int flag, Decide&& decide)
+{
+    TransactionGuard transaction(module.GFDATA);
+    bool set = false;
+    {
+        const TableScope scope(module.Locks);
+        module.Locks.First();
+        set = flagValue(module.Locks, flag) == 1;
+    }
+    const std::optional<int> value = decide(set, set ? holderOf(module, flag) : FlagHolder::None);
+    if (!value)
+        return;
+    writeFlag(module, flag, *value);
     transaction.Commit();
-    return true;
 }
 
 }
@@ -75,36 +142,58 @@ QString PostingFlagRefusal(int flag)
 
 bool PostingFlagSet(TGFDM& module, int flag)
 {
-    const TableScope scope(module.Locks);
-    return !module.Locks.IsEmpty() && module.Locks.FieldByName(flagField(flag)).AsInteger() == 1;
+    {
+        const TableScope scope(module.Locks);
+        if (flagValue(module.Locks, flag) != 1)
+            return false;
+    }
+    // Set: by a running session, or left by one that is gone, which is
+    // cleared now; inside a caller's transaction of the workstation store
+    // (an order import's number claims) it is only read.
+    if (module.GFDATA.InTransaction())
+        return holderOf(module, flag) != FlagHolder::None;
+    bool running = false;
+    changeFlag(module, flag, [&running](bool set, FlagHolder holder) -> std::optional<int> {
+        running = holder != FlagHolder::None;
+        if (set && !running)
+            return 0;
+        return std::nullopt;
+    });
+    return running;
 }
 
 bool ClaimPostingFlag(TGFDM& module, int flag)
 {
-    return changeFlags(module, [&](TtbTable& flags) {
-        TField& field = flags.FieldByName(flagField(flag));
-        if (field.AsInteger() == 1)
-            return false;
-        field.SetAsInteger(1);
-        return true;
+    bool claimed = false;
+    changeFlag(module, flag, [&claimed](bool, FlagHolder holder) -> std::optional<int> {
+        if (holder != FlagHolder::None)
+            return std::nullopt;
+        claimed = true;
+        return 1;
     });
+    return claimed;
 }
 
 void ReleasePostingFlag(TGFDM& module, int flag)
 {
-    changeFlags(module, [&](TtbTable& flags) {
-        flags.FieldByName(flagField(flag)).SetAsInteger(0);
-        return true;
+    changeFlag(module, flag, [](bool set, FlagHolder holder) -> std::optional<int> {
+        if (!set || holder == FlagHolder::OtherSession)
+            return std::nullopt;
+        return 0;
     });
 }
 
 void ClearAllPostingFlags(TGFDM& module)
 {
-    changeFlags(module, [](TtbTable& flags) {
-        for (int flag = 1; flag <= PostingFlag::Count; ++flag)
-            flags.FieldByName(flagField(flag)).SetAsInteger(0);
-        return true;
-    });
+    TransactionGuard transaction(module.GFDATA);
+    TtbTable& flags = module.Locks;
+    const TableScope scope(flags);
+    flags.First();
+    flags.Edit();
+    for (int flag = 1; flag <= PostingFlag::Count; ++flag)
+        flags.FieldByName(flagField(flag)).SetAsInteger(0);
+    flags.Post();
+    transaction.Commit();
 }
 
 void RefuseWhilePosting(TGFDM& module, std::initializer_list<int> flags, const QString& refusal)

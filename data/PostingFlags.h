@@ -1,8 +1,16 @@
 #pragma once
 // Posting flags: USERPOST's one record holds post1..post10, each 1 while a
-// screen that must run on one workstation at a time is open somewhere. The
-// screen claims its flag on opening and releases it on closing; operations
-// that must not run beside it refuse while it is set.
+// screen or run that must be alone on the data folder works somewhere. It
+// claims its flag on starting and releases it when it ends; operations that
+// must not run beside it refuse while it is set.
+//
+// A flag records the session that set it (a USERLOCKS row of type
+// DocumentType::PostingFlagHolder, written in the same workstation-store
+// transaction as the flag). A program that dies holding a flag cannot
+// release it, but its session's record lock dies with it (Sessions.h): a
+// flag whose session is gone, or that names no session, counts as not set,
+// and the first workstation that finds it clears it, whoever else is signed
+// in.
 
 #include <initializer_list>
 
@@ -35,21 +43,28 @@ QString ImportCommitRefusal(const QString& importName);
 // or the Close Orders warning (flag 8). Empty for 9 and 10.
 QString PostingFlagRefusal(int flag);
 
-// Whether the flag (1-10) is set, read fresh. Throws EDatabaseError when
-// USERPOST cannot be read.
+// Whether the flag (1-10) is set by a running session (this one included),
+// read fresh. A flag left by a session that is gone is cleared here and
+// counts as not set. Throws EDatabaseError when USERPOST or USERLOCKS cannot
+// be read or written.
 bool PostingFlagSet(TGFDM& module, int flag);
 
-// Test-and-set in one step: sets the flag and returns true when it was 0;
-// returns false, changing nothing, when it is set. Atomic between
-// workstations (one GFDATA transaction, which holds the workstation store's
-// write lock from the read to the commit). Creates USERPOST's record when
-// the file is empty. Throws EDatabaseError when USERPOST cannot be written.
+// Test-and-set in one step: sets the flag for this session (SessionUserName)
+// and returns true when it was not set by a running session; returns false,
+// changing nothing, when it is (this session's own claim too). Atomic
+// between workstations (one GFDATA transaction, which holds the workstation
+// store's write lock from the read to the commit). Creates USERPOST's record
+// when the file is empty. Throws EDatabaseError when USERPOST or USERLOCKS
+// cannot be written.
 bool ClaimPostingFlag(TGFDM& module, int flag);
 
-// Sets the flag back to 0. Throws EDatabaseError on failure.
+// Sets the flag back to 0 when this session holds it, or when no running
+// session does; another running session's claim stays. Throws EDatabaseError
+// on failure.
 void ReleasePostingFlag(TGFDM& module, int flag);
 
-// Sets all ten flags to 0 (the first workstation in). Throws EDatabaseError.
+// Sets all ten flags to 0 (the first workstation in, which empties USERLOCKS
+// with the flags' holders). Throws EDatabaseError.
 void ClearAllPostingFlags(TGFDM& module);
 
 // When any of flags is set: shows refusal and throws EAbort.

@@ -155,6 +155,7 @@ TEST_F(UPostPoTest, AnotherWorkstationsFlagKeepsTheWindowShut)
     delete window.data();
     ASSERT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendOrders));
     gfdmtest::Peer other(company.dataFolder);
+    ASSERT_EQ(other.ask(QStringLiteral("register ANN")), QStringLiteral("ANN"));
     ASSERT_EQ(other.ask(QStringLiteral("flag-claim 1")), QStringLiteral("WON"));
     EXPECT_THROW(CreatePostPO(nullptr), EAbort);
     EXPECT_EQ(script.messages().last(), PostingFlagRefusal(PostingFlag::SendOrders));
