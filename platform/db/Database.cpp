@@ -283,6 +283,18 @@ void TtbDatabase::RollbackToMark()
         std::rethrow_exception(failure);
 }
 
+void TtbDatabase::ReleaseMark()
+{
+    if (!marked_)
+        throw EDatabaseError(
+            QStringLiteral("%1: the transaction holds no mark").arg(DatabaseName), BtrieveStatus::TransactionError);
+    marked_ = false;
+    for (auto& [path, folder] : folders_)
+        for (db::Store* store : { folder->workstation.get(), folder->documents.get() })
+            if (store)
+                store->releaseMark();
+}
+
 void TtbDatabase::Rollback()
 {
     if (!transaction_.active)

@@ -86,6 +86,10 @@ public:
     // SQLite roll the whole transaction back: the writes before the mark are
     // gone too, and the transaction must be rolled back.
     void RollbackToMark();
+    // Keeps every write since the mark with the transaction and drops the
+    // mark, so that the next part of the run can be marked. Throws status 37
+    // without a mark.
+    void ReleaseMark();
     // Runs step inside the current transaction just before its stores commit
     // (steps in the order given), for what a run keeps in memory while it
     // writes many records and stores once: written inside the transaction,

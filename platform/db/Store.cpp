@@ -209,6 +209,12 @@ void Store::mark()
     marked_ = begun_;
 }
 
+void Store::releaseMark()
+{
+    if (std::exchange(marked_, false) && begun_)
+        sql_->exec(QStringLiteral("RELEASE qz_mark"));
+}
+
 void Store::rollbackToMark()
 {
     const bool marked = std::exchange(marked_, false);

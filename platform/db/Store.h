@@ -118,6 +118,8 @@ public:
     // when SQLite has rolled the whole transaction back after a failed
     // statement: the writes before the mark are gone too.
     void rollbackToMark();
+    // Keeps this store's writes since mark() and drops the mark.
+    void releaseMark();
     // Ends the read scope this store joined.
     void endRead();
 

@@ -131,6 +131,7 @@ TEST_F(TransactionTest, MisusedTransactionsFailWithStatus37)
 {
     for (auto misuse : {+[](TtbDatabase& d) { d.Commit(); }, +[](TtbDatabase& d) { d.Rollback(); },
                         +[](TtbDatabase& d) { d.Mark(); }, +[](TtbDatabase& d) { d.RollbackToMark(); },
+                        +[](TtbDatabase& d) { d.ReleaseMark(); },
                         +[](TtbDatabase& d) { d.StartTransaction(); d.StartTransaction(); },
                         +[](TtbDatabase& d) { d.Mark(); d.Mark(); }}) {
         try {
@@ -172,6 +173,19 @@ TEST_F(TransactionTest, RollingBackToAMarkUndoesOnlyWhatFollowsIt)
     addOrder(QStringLiteral("LAST"), 1);
     database.Commit();
     EXPECT_EQ(state(), QStringLiteral("4 orders, 4 lines, KEEP 10"));
+
+    // A released mark keeps what followed it, and the next part is marked
+    // on its own.
+    database.StartTransaction();
+    addOrder(QStringLiteral("FIRST"), 1);
+    database.Mark();
+    addOrder(QStringLiteral("KEPT"), 1);
+    database.ReleaseMark();
+    database.Mark();
+    addOrder(QStringLiteral("UNDONE"), 1);
+    database.RollbackToMark();
+    database.Commit();
+    EXPECT_EQ(state(), QStringLiteral("6 orders, 6 lines, KEEP 10"));
 }
 
 // Inside a transaction a data set answers some searches and walks from what
