@@ -49,22 +49,26 @@ void openOwedMarks(TtbTable& marks)
     marks.Open();
 }
 
-void appendMark(TtbDatabase& database, int action, const WorkOrderCost& cost)
+void appendMark(TtbTable& marks, int action, const WorkOrderCost& cost)
 {
-    TtbTable marks(&database);
-    openOwedMarks(marks);
-    marks.Append();
-    fieldOf(marks, "action").SetAsInteger(action);
-    fieldOf(marks, "wonumber").SetAsString(cost.workOrder);
-    fieldOf(marks, "trantype").SetAsInteger(cost.kind);
-    fieldOf(marks, "units").SetAsFloat(cost.units);
-    fieldOf(marks, "amount").SetAsFloat(cost.amount);
-    fieldOf(marks, "description").SetAsString(cost.description.left(kDescriptionWidth));
-    fieldOf(marks, "reference").SetAsString(cost.reference);
-    fieldOf(marks, "ponumber").SetAsString(cost.order);
-    fieldOf(marks, "invoiceno").SetAsString(cost.document.left(kDocumentWidth));
-    fieldOf(marks, "opstamp").SetAsString(UserID);
-    marks.Post();
+    try {
+        marks.Append();
+        fieldOf(marks, "action").SetAsInteger(action);
+        fieldOf(marks, "wonumber").SetAsString(cost.workOrder);
+        fieldOf(marks, "trantype").SetAsInteger(cost.kind);
+        fieldOf(marks, "units").SetAsFloat(cost.units);
+        fieldOf(marks, "amount").SetAsFloat(cost.amount);
+        fieldOf(marks, "description").SetAsString(cost.description.left(kDescriptionWidth));
+        fieldOf(marks, "reference").SetAsString(cost.reference);
+        fieldOf(marks, "ponumber").SetAsString(cost.order);
+        fieldOf(marks, "invoiceno").SetAsString(cost.document.left(kDocumentWidth));
+        fieldOf(marks, "opstamp").SetAsString(UserID);
+        marks.Post();
+    } catch (...) {
+        if (editing(marks))
+            marks.Cancel();
+        throw;
+    }
 }
 
 std::vector<OwedMark> readMarks(TtbTable& marks)
@@ -154,6 +158,24 @@ void settleMark(const OwedMark& mark, QList<int>& written, WorkOrderSettlement& 
     }
 }
 
+// A settling run sums each work order's costs once, at its end, not after
+// every transaction it writes: a posting of thousands of lines on a few work
+// orders would otherwise walk their transactions thousands of times.
+class DeferredRollUps final {
+public:
+    explicit DeferredRollUps(TEMDATA& workOrders)
+        : workOrders_(workOrders)
+    {
+        workOrders_.DeferRollUps();
+    }
+    ~DeferredRollUps() { workOrders_.CancelDeferredRollUps(); }
+    DeferredRollUps(const DeferredRollUps&) = delete;
+    DeferredRollUps& operator=(const DeferredRollUps&) = delete;
+
+private:
+    TEMDATA& workOrders_;
+};
+
 QString failureOf(const OwedMark& mark, const QString& reason)
 {
     // A stock issue's cost has no invoice: its reference is the stock transaction.
@@ -181,18 +203,30 @@ WorkOrderCost InvoiceLineWorkOrderCost(const TDataSet& line)
 
 bool WorkOrderCostsInUse() { return EMPresent && EMDATA != nullptr && EMDATA->EMDB.Connected(); }
 
-void OweWorkOrderCost(TtbDatabase& database, const WorkOrderCost& cost)
+OwedWorkOrderMarks::OwedWorkOrderMarks(TtbDatabase& database)
+    : marks_(std::make_unique<TtbTable>(&database))
 {
-    appendMark(database, kOweCost, cost);
+    openOwedMarks(*marks_);
 }
 
-void OweWorkOrderRemoval(TtbDatabase& database, const QString& document, const QString& reference, int kind)
+OwedWorkOrderMarks::~OwedWorkOrderMarks() = default;
+
+void OwedWorkOrderMarks::Owe(const WorkOrderCost& cost) { appendMark(*marks_, kOweCost, cost); }
+
+void OwedWorkOrderMarks::OweRemoval(const QString& document, const QString& reference, int kind)
 {
     WorkOrderCost cost;
     cost.document = document;
     cost.reference = reference;
     cost.kind = kind;
-    appendMark(database, kOweRemoval, cost);
+    appendMark(*marks_, kOweRemoval, cost);
+}
+
+void OweWorkOrderCost(TtbDatabase& database, const WorkOrderCost& cost) { OwedWorkOrderMarks(database).Owe(cost); }
+
+void OweWorkOrderRemoval(TtbDatabase& database, const QString& document, const QString& reference, int kind)
+{
+    OwedWorkOrderMarks(database).OweRemoval(document, reference, kind);
 }
 
 WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database)
@@ -212,6 +246,7 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database)
         // of two programs settling at once the second finds what the first
         // wrote (and its marks cleared or still owed) and writes nothing twice.
         TransactionGuard transaction(EMDATA->EMDB);
+        const DeferredRollUps rollUps(*EMDATA);
         owed = readMarks(marks);
         QHash<QString, QList<int>> written = writtenCosts();
         // A cost whose mark failed keeps its later marks too: settling them
@@ -230,6 +265,7 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database)
             }
         }
         try {
+            EMDATA->RollUpDeferred();
             transaction.Commit();
         } catch (const Exception& failure) {
             outcome = WorkOrderSettlement();
@@ -255,7 +291,11 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database)
 
 void SettleOwedWorkOrderCostsOrThrow(TtbDatabase& database)
 {
-    const WorkOrderSettlement outcome = SettleOwedWorkOrderCosts(database);
+    ThrowUnsettledWorkOrderCosts(SettleOwedWorkOrderCosts(database));
+}
+
+void ThrowUnsettledWorkOrderCosts(const WorkOrderSettlement& outcome)
+{
     if (outcome.failures.isEmpty())
         return;
     throw Exception(QStringLiteral("The equipment-maintenance cost of these lines could not be written:\r")

@@ -16,11 +16,14 @@
 //     guard.Commit();
 //     SettleOwedWorkOrderCostsOrThrow(QZDM->KQDATA);   // before any message
 
+#include <memory>
+
 #include <QString>
 #include <QStringList>
 
 class TDataSet;
 class TtbDatabase;
+class TtbTable;
 
 // One cost transaction of a work order, as it is written.
 struct WorkOrderCost {
@@ -55,6 +58,23 @@ struct WorkOrderSettlement {
 // then is anything owed or settled.
 bool WorkOrderCostsInUse();
 
+// The file of owed marks, opened once for a posting that owes many costs;
+// what OweWorkOrderCost and OweWorkOrderRemoval write, inside the caller's
+// transaction on database.
+class OwedWorkOrderMarks final {
+public:
+    explicit OwedWorkOrderMarks(TtbDatabase& database);
+    ~OwedWorkOrderMarks();
+    OwedWorkOrderMarks(const OwedWorkOrderMarks&) = delete;
+    OwedWorkOrderMarks& operator=(const OwedWorkOrderMarks&) = delete;
+
+    void Owe(const WorkOrderCost& cost);
+    void OweRemoval(const QString& document, const QString& reference, int kind);
+
+private:
+    std::unique_ptr<TtbTable> marks_;
+};
+
 // Inside the caller's transaction on database (the data folder's): the cost
 // is owed; settling makes it the one transaction of its identity.
 void OweWorkOrderCost(TtbDatabase& database, const WorkOrderCost& cost);
@@ -63,8 +83,8 @@ void OweWorkOrderCost(TtbDatabase& database, const WorkOrderCost& cost);
 void OweWorkOrderRemoval(TtbDatabase& database, const QString& document, const QString& reference, int kind);
 
 // Outside any transaction of database: settles every owed mark in the order
-// owed, in one transaction of the work-order database, then clears the marks
-// it settled. A mark owing a cost whose identity already has a transaction
+// owed, in one transaction of the work-order database (each work order's
+// costs summed once, at its end), then clears the marks it settled. A mark owing a cost whose identity already has a transaction
 // writes nothing (extra ones are removed); a removal deletes every one.
 // Without the module nothing happens and the marks stay. Failures are
 // collected, not thrown; a failed commit settles nothing and names every mark.
@@ -73,6 +93,8 @@ WorkOrderSettlement SettleOwedWorkOrderCosts(TtbDatabase& database);
 // SettleOwedWorkOrderCosts, then its failures as one Exception naming the work
 // orders and saying that the next posting or start repairs them.
 void SettleOwedWorkOrderCostsOrThrow(TtbDatabase& database);
+// The failures of a settling run as that Exception; nothing when it had none.
+void ThrowUnsettledWorkOrderCosts(const WorkOrderSettlement& outcome);
 
 // At start-up: gives a data folder of an earlier layout the file of owed marks
 // (WOOWED) when it lacks it. folder is the data folder.

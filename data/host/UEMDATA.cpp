@@ -1,5 +1,7 @@
 #include "data/host/UEMDATA.h"
 
+#include <utility>
+
 #include <QDate>
 
 #include "data/host/KQGlobals.h"
@@ -31,10 +33,11 @@ TEMDATA::TEMDATA()
     EMcontrol.SetTableName(QStringLiteral("emctrl"));
     svcsch.SetTableName(QStringLiteral("emsvcsch"));
 
-    WOTrans.AfterPost = [this](TDataSet& set) { RollUpCosts(set.FieldByName(WorkOrderField).AsString()); };
+    WOTrans.AfterPost
+        = [this](TDataSet& set) { TransactionChanged(set.FieldByName(WorkOrderField).AsString()); };
     WOTrans.BeforeDelete
         = [this](TDataSet& set) { deletedWorkOrder_ = set.FieldByName(WorkOrderField).AsString(); };
-    WOTrans.AfterDelete = [this](TDataSet&) { RollUpCosts(deletedWorkOrder_); };
+    WOTrans.AfterDelete = [this](TDataSet&) { TransactionChanged(deletedWorkOrder_); };
     // Fields exist from the first opening on and keep their handlers.
     WoHeader.AfterOpen = [this](TDataSet& set) {
         TField& status = set.FieldByName(QStringLiteral("wostatus"));
@@ -83,6 +86,29 @@ int TEMDATA::NextTransLineNo()
     EMcontrol.Post();
     EMcontrol.Close();
     return next;
+}
+
+void TEMDATA::TransactionChanged(const QString& workOrder)
+{
+    if (deferring_)
+        deferred_.insert(workOrder);
+    else
+        RollUpCosts(workOrder);
+}
+
+void TEMDATA::DeferRollUps() { deferring_ = true; }
+
+void TEMDATA::RollUpDeferred()
+{
+    deferring_ = false;
+    for (const QString& workOrder : std::exchange(deferred_, {}))
+        RollUpCosts(workOrder);
+}
+
+void TEMDATA::CancelDeferredRollUps()
+{
+    deferring_ = false;
+    deferred_.clear();
 }
 
 void TEMDATA::RollUpCosts(const QString& workOrder)

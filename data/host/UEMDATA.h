@@ -4,8 +4,11 @@
 // database of alias "EMData", reached through the folder's data dictionary and
 // written without owner name or transaction. After a transaction is posted or
 // deleted the work order's cost columns are summed again from its
-// transactions; raising a work order's status to "in progress" does the same
-// to its service-schedule entry.
+// transactions, or, while a run writes many (DeferRollUps), once per work
+// order at the run's end; raising a work order's status to "in progress" does
+// the same to its service-schedule entry.
+
+#include <set>
 
 #include <QString>
 
@@ -35,6 +38,16 @@ public:
     // the control file (status 9 when it holds no record).
     int NextTransLineNo();
 
+    // From now on a posted or deleted transaction only notes its work order;
+    // RollUpDeferred sums each noted one once. Nothing is summed when the run
+    // ends otherwise (CancelDeferredRollUps), as when its transaction rolls
+    // back.
+    void DeferRollUps();
+    // Sums the cost columns of every work order noted since DeferRollUps,
+    // once each, and ends the deferral. Errors: EDatabaseError of the files.
+    void RollUpDeferred();
+    void CancelDeferredRollUps();
+
     TtbDatabase EMDB;
     TtbTable WoHeader{&EMDB};
     TDataSource dsWoHeader{&WoHeader};
@@ -48,7 +61,12 @@ private:
     void RollUpCosts(const QString& workOrder);
     void WoStatusChange();
 
+    // The roll-up after a transaction's post or delete: now, or noted.
+    void TransactionChanged(const QString& workOrder);
+
     QString deletedWorkOrder_;
+    bool deferring_ = false;
+    std::set<QString> deferred_;
 };
 
 // The global instance: the last one created, until it is destroyed.

@@ -132,6 +132,24 @@ TEST_F(HostBridgeOnSample, WorkOrderCostsFollowTheirTransactions)
     EXPECT_EQ(wo->FieldByName(QStringLiteral("totalcost")).AsFloat(), 480.0);
     EXPECT_EQ(wo->FieldByName(QStringLiteral("inprogressdate")).AsDate(), QDate(2024, 2, 28));
     EXPECT_EQ(wo->FieldByName(QStringLiteral("lastcostupdate")).AsDate(), QDate(2024, 3, 6));
+
+    // A run that writes many costs sums each work order once, at its end; a
+    // run that ends otherwise sums nothing.
+    em.DeferRollUps();
+    addTransaction(QStringLiteral("WO-1001"), 2, QDate(2024, 3, 8), 10, 7);
+    addTransaction(QStringLiteral("WO-1001"), 2, QDate(2024, 3, 9), 15, 8);
+    EXPECT_EQ(workOrder(QStringLiteral("WO-1001"))->FieldByName(QStringLiteral("totalcost")).AsFloat(), 480.0);
+    em.RollUpDeferred();
+    wo = workOrder(QStringLiteral("WO-1001"));
+    EXPECT_EQ(wo->FieldByName(QStringLiteral("ivcost")).AsFloat(), 25.0);
+    EXPECT_EQ(wo->FieldByName(QStringLiteral("totalcost")).AsFloat(), 505.0);
+    EXPECT_EQ(wo->FieldByName(QStringLiteral("lastcostupdate")).AsDate(), QDate(2024, 3, 9));
+    em.DeferRollUps();
+    addTransaction(QStringLiteral("WO-1001"), 2, QDate(2024, 3, 10), 5, 9);
+    em.CancelDeferredRollUps();
+    addTransaction(QStringLiteral("WO-1002"), 2, QDate(2024, 4, 3), 1, 10);
+    EXPECT_EQ(workOrder(QStringLiteral("WO-1001"))->FieldByName(QStringLiteral("totalcost")).AsFloat(), 505.0);
+    EXPECT_EQ(workOrder(QStringLiteral("WO-1002"))->FieldByName(QStringLiteral("totalcost")).AsFloat(), 1.0);
 }
 
 } // namespace
