@@ -160,7 +160,7 @@ void IssueBatchControl::PostIssueBatch()
             return;
         UnreserveIssueBatch();
     }
-    if (!JournalPrinted) {
+    if (!JournalPrinted.Allows(BatchNumber)) {
         dialogs().showMessage(QStringLiteral("Batch must be printed before posting."));
         return;
     }
@@ -172,14 +172,12 @@ void IssueBatchControl::PostIssueBatch()
     try {
         outcome = posting.Post();
     } catch (...) {
-        JournalPrinted = false;
+        JournalPrinted.Clear();
         Refresh();
         throw;
     }
-    JournalPrinted = false;
+    JournalPrinted.Clear();
     Refresh();
-    if (outcome.posted == 0 && outcome.remaining == 0)
-        return;
     if (outcome.remaining > 0)
         dialogs().warning(QStringLiteral("Stock issues were only partially posted successfully.\nSome entries "
                                          "may have been rejected due to not enough stock on hand."));

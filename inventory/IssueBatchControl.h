@@ -3,8 +3,8 @@
 // New, Open, Post, Delete, and the posting journal's Post, Reserve and
 // UnReserve, with their refusals and questions. Holds what the control,
 // entry and journal windows share while the control window is open: the
-// batch being worked on, whether its journal was printed (only a print to
-// the printer or a file counts; every posting run needs a fresh one) and the
+// batch being worked on, the batch whose journal was printed (only a print
+// to the printer or a file counts; it lets that batch post, once) and the
 // journal's design name.
 //
 // Messages and questions go through the dialog service; a refusal changes
@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QString>
 
+#include "inventory/PrintedListing.h"
 #include "platform/db/Table.h"
 
 class TQZDM;
@@ -37,7 +38,7 @@ public:
 
     // The batch being worked on.
     int BatchNumber = 0;
-    bool JournalPrinted = false;
+    PrintedListing JournalPrinted;
     QString JournalDesignName;
     // A failed line's own message with batch and line (the error log).
     std::function<void(const QString& message)> LogError = [](const QString&) {};

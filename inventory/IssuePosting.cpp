@@ -1,5 +1,6 @@
 #include "inventory/IssuePosting.h"
 
+#include <optional>
 #include <vector>
 
 #include <QDateTime>
@@ -40,12 +41,11 @@ namespace {
         return number(line, "quantity") * (factor == 0 ? 1 : factor);
     }
 
-    // Cancels what a rolled-back transaction left in edit and reads again.
-    void rereadIssueTable(TtbTable& table)
+    // Cancels what a failed line left in edit.
+    void cancelEdits(TtbTable& table)
     {
         if (table.State() == TDataSetState::dsEdit || table.State() == TDataSetState::dsInsert)
             table.Cancel();
-        table.Refresh();
     }
 
     QString generalNumber(double value) { return QString::number(value, 'g', 15); }
@@ -120,9 +120,17 @@ namespace {
             GuardRecordErrors(layers_, QStringLiteral("icvtrans"), { { "icvtrans", "cost layer" } });
         }
 
-        IssuePosting::Outcome Run()
-        {
+        struct Result {
             IssuePosting::Outcome outcome;
+            int missingItems = 0;
+        };
+
+        // The batch in one transaction, committed.
+        Result Run()
+        {
+            Result result;
+            TtbDatabase& database = module_.KQDATA;
+            TransactionGuard transaction(database);
             if (!batches_.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Batch ") + QString::number(batch_) + QStringLiteral(" not found."));
             accountingDate_ = fieldOf(batches_, "accountingdate").AsDate();
@@ -130,39 +138,41 @@ namespace {
             lines_.SetRange({ batch_ }, { batch_ });
             for (lines_.First(); !lines_.Eof(); lines_.Next())
                 counters.push_back(fieldOf(lines_, "counter").AsLargeInt());
-            if (counters.empty())
-                return outcome;
-            TtbDatabase& database = module_.KQDATA;
             for (const qint64 counter : counters) {
                 if (!lines_.FindKey({ batch_, counter }))
                     continue;
+                database.Mark();
                 try {
-                    TransactionGuard transaction(database);
                     postLine();
                     hooks_.LineWritten();
-                    transaction.Commit();
-                    ++outcome.posted;
+                    database.ReleaseMark();
+                    ++result.outcome.posted;
                 } catch (const std::exception& error) {
                     for (TtbTable* table : { &lines_, &items_, &locations_, &trans_, &layers_ })
-                        rereadIssueTable(*table);
+                        cancelEdits(*table);
+                    // Throws when the failure took the batch's earlier lines
+                    // with it: the whole batch then rolls back.
+                    database.RollbackToMark();
+                    for (TtbTable* table : { &lines_, &items_, &locations_, &trans_, &layers_ })
+                        table->Refresh();
                     const auto* known = dynamic_cast<const Exception*>(&error);
                     hooks_.LogError(QStringLiteral("Stock issue batch %1, line %2 not posted: %3")
                                         .arg(batch_)
                                         .arg(counter)
                                         .arg(known != nullptr ? known->message() : QString::fromUtf8(error.what())));
                     noteFailure(counter);
-                    ++outcome.remaining;
-                    if (dynamic_cast<const MissingIssueItem*>(&error) != nullptr) {
-                        // What earlier lines owe is written before the user is kept waiting.
-                        SettleOwedWorkOrderCosts(database);
-                        dialogs().error(MissingIssueItemMessage());
-                    }
+                    ++result.outcome.remaining;
+                    if (dynamic_cast<const MissingIssueItem*>(&error) != nullptr)
+                        ++result.missingItems;
                 }
             }
+            // The status the last line leaves, also when no line was left to post.
             batches_.Edit();
-            fieldOf(batches_, "status").SetAsInteger(outcome.remaining > 0 ? BatchPartiallyPosted : BatchPosted);
+            fieldOf(batches_, "status")
+                .SetAsInteger(result.outcome.remaining > 0 ? BatchPartiallyPosted : BatchPosted);
             batches_.Post();
-            return outcome;
+            transaction.Commit();
+            return result;
         }
 
     private:
@@ -193,7 +203,7 @@ namespace {
             set(trans_, "startpoint", number(lines_, "startvalue"));
             set(trans_, "endpoint", number(lines_, "endvalue"));
             fieldOf(trans_, "batch").SetAsInteger(batch_);
-            fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
+            fieldOf(trans_, "datestamp").SetAsDate(today_);
             setText(trans_, "operator", UserID);
             if (accountingDate_.isValid())
                 fieldOf(trans_, "accountingdate").SetAsDate(accountingDate_);
@@ -210,8 +220,11 @@ namespace {
             if (CostedByLayers(method))
                 ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::IssuePosting());
             const WorkOrderCost owed = IssueWorkOrderCost(trans_);
-            if (WorkOrderCostsInUse() && !owed.workOrder.isEmpty())
-                OweWorkOrderCost(module_.KQDATA, owed);
+            if (WorkOrderCostsInUse() && !owed.workOrder.isEmpty()) {
+                if (!owedMarks_)
+                    owedMarks_.emplace(module_.KQDATA);
+                owedMarks_->Owe(owed);
+            }
 
             const double cost = number(trans_, "cost");
             const QString location = text(lines_, "location").trimmed();
@@ -220,7 +233,7 @@ namespace {
                 items_.Edit();
                 fieldaccess::add(items_, "quantityonhand", -quantity);
                 set(items_, "valueonhand", RoundCurrency(number(items_, "valueonhand") + cost));
-                fieldOf(items_, "datestamp").SetAsDate(QDate::currentDate());
+                fieldOf(items_, "datestamp").SetAsDate(today_);
                 items_.Post();
                 if (hadLocation) {
                     locations_.Edit();
@@ -243,7 +256,7 @@ namespace {
             lines_.Delete();
         }
 
-        // Outside any transaction: the line keeps a dated note of the attempt.
+        // After the line's writes were undone: the line keeps a dated note of the attempt.
         void noteFailure(qint64 counter)
         {
             if (!lines_.FindKey({ batch_, counter }))
@@ -263,7 +276,11 @@ namespace {
         int batch_ = 0;
         const IssuePosting& hooks_;
         QDate accountingDate_;
+        // One date for the whole posting, also across midnight.
+        const QDate today_ = QDate::currentDate();
         TtbTable batches_, lines_, items_, locations_, trans_, layers_;
+        // Opened with the first line on a work order.
+        std::optional<OwedWorkOrderMarks> owedMarks_;
     };
 
 }
@@ -296,9 +313,15 @@ IssuePosting::IssuePosting(TQZDM& module, int batch)
 
 IssuePosting::Outcome IssuePosting::Post()
 {
-    const Outcome outcome = BatchPosting(module_, batch_, *this).Run();
-    if (outcome.posted > 0)
-        SettleOwedWorkOrderCostsOrThrow(module_.KQDATA);
+    const auto [outcome, missingItems] = BatchPosting(module_, batch_, *this).Run();
+    Committed();
+    // What the batch owes its work orders is written before a message keeps
+    // the user waiting.
+    const WorkOrderSettlement settled
+        = outcome.posted > 0 ? SettleOwedWorkOrderCosts(module_.KQDATA) : WorkOrderSettlement();
+    for (int missing = 0; missing < missingItems; ++missing)
+        dialogs().error(MissingIssueItemMessage());
+    ThrowUnsettledWorkOrderCosts(settled);
     return outcome;
 }
 

@@ -4,11 +4,14 @@
 // Posting turns each line of the batch into a stock transaction (ICTRANS,
 // type 2 to a job, 11 to equipment, 4 to a ledger account), draws the cost
 // layers of LIFO and FIFO items, takes the stock off the item and its
-// location and deletes the line, each line in a transaction of its own: a
-// line that fails is rolled back alone, stays in the batch with a note on it,
-// and the others go on. A line on a work order owes its cost inside its
-// transaction (data/host/OwedWorkOrderCosts, kind 2, the transaction's counter
-// as reference); the owed costs are settled once the lines are done, so a
+// location and deletes the line. The batch is one transaction, each line a
+// part of it behind a mark (TtbDatabase::Mark): a line that fails is rolled
+// back alone, stays in the batch with a note on it, and the others go on;
+// the batch's status is written last, as the lines left decide, and the
+// whole commits once. A kill leaves the batch as it was, and the next run
+// posts it whole. A line on a work order owes its cost inside the
+// transaction (data/host/OwedWorkOrderCosts, kind 2, the transaction's
+// counter as reference); the owed costs are settled after the commit, so a
 // failure or a kill never charges a work order twice or loses its cost.
 //
 // Reserving adds the batch's quantities (stocking units) to the reserved
@@ -45,8 +48,10 @@ public:
 
     // A failed line's own message, with batch and line, for the error log.
     std::function<void(const QString& message)> LogError = [](const QString&) {};
-    // Inside a line's transaction, after its last write.
+    // Inside the batch's transaction, after a line's last write (tests).
     std::function<void()> LineWritten = [] {};
+    // After the batch's commit, before its work-order costs are settled (tests).
+    std::function<void()> Committed = [] {};
 
     struct Outcome {
         int posted = 0;
@@ -54,10 +59,11 @@ public:
     };
 
     // Posts every line in the order of the batch and sets the batch Posted
-    // (1) or Partially Posted (4); a batch without lines is left alone. Owed
-    // work-order costs are settled before it returns: a cost that cannot be
-    // written stays owed and is thrown as an Exception naming its work order
-    // (after the batch's status is stored).
+    // (1) or Partially Posted (4); a batch without lines is Posted. Owed
+    // work-order costs are settled before it returns, then a line whose item
+    // is missing is named in an error message: a cost that cannot be written
+    // stays owed and is thrown as an Exception naming its work order (after
+    // the batch is committed).
     Outcome Post();
 
 private:

@@ -31,6 +31,9 @@ public:
     void PostClick();
     void CancelClick();
 
+    // The batch the dialog lists.
+    int Batch() const { return batch_; }
+
     // Posts the batch; false when it stopped at a check and the dialog stays.
     std::function<bool()> Post;
 

@@ -12,4 +12,4 @@ TICReceiptsPJL::TICReceiptsPJL(TICRecptCtrl& control, int batch, QWidget* parent
     PName->setText(module_.LoadReportPrinterDefaults(module_.ReportDesignName));
 }
 
-void TICReceiptsPJL::Printed() { control_.ReceiptJournalPrinted = true; }
+void TICReceiptsPJL::Printed() { control_.ReceiptJournalPrinted.Printed(Batch()); }

@@ -65,7 +65,7 @@ void TICRecptCtrl::RunPostingJournal()
 
 bool TICRecptCtrl::PostReceiptBatch()
 {
-    if (!ReceiptJournalPrinted) {
+    if (!ReceiptJournalPrinted.Allows(CurrentBatch())) {
         dialogs().information(QStringLiteral("You must print your batch listing before Posting"));
         return false;
     }
@@ -83,7 +83,7 @@ bool TICRecptCtrl::PostReceiptBatch()
             + QString::fromUtf8(failure.what()));
         return true;
     }
-    ReceiptJournalPrinted = false;
+    ReceiptJournalPrinted.Clear();
     dialogs().information(QStringLiteral("Stock receipts were posted successfully."));
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <QDialog>
 
+#include "inventory/PrintedListing.h"
 #include "inventory/forms/StockBatchControl.h"
 
 class TICRecptCtrl final : public StockBatchControl {
@@ -19,9 +20,8 @@ public:
     // it stopped at a check before writing.
     bool PostReceiptBatch();
 
-    // Set by every printing of a batch listing; cleared when this window is
-    // created and after each posting.
-    bool ReceiptJournalPrinted = false;
+    // The batch whose listing was printed last: it alone may post, once.
+    inventory::PrintedListing ReceiptJournalPrinted;
 
     std::function<int(QDialog& dialog)> RunDialog = [](QDialog& dialog) { return dialog.exec(); };
 

@@ -58,7 +58,7 @@ void TIssuesPJL::RunJournal(int kind)
     module.EmailTo.clear();
     module.RunReport(kind, FileFormat->currentIndex(), kind == 2 && PrintToFile->isChecked(), true);
     if (kind == 2)
-        control_.Control().JournalPrinted = true;
+        control_.Control().JournalPrinted.Printed(control_.Control().BatchNumber);
 }
 
 void TIssuesPJL::PrintClick() { RunJournal(2); }

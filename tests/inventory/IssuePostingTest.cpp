@@ -16,6 +16,7 @@
 #include "platform/db/FaultInjection.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/data/GfdmPeer.h"
 #include "tests/orders/OrderEntryCompany.h"
 #include "tests/receiving/ReceiptTestRows.h"
 #include "tests/support/TestSupport.h"
@@ -84,7 +85,7 @@ protected:
     void post()
     {
         control->BatchNumber = batch;
-        control->JournalPrinted = true;
+        control->JournalPrinted.Printed(batch);
         control->PostIssueBatch();
     }
     static std::vector<QVariantMap> workOrderCosts()
@@ -202,12 +203,16 @@ TEST_F(IssuePostingTest, TypesNotesNonStockAndAReturnedFifoLine)
     EXPECT_DOUBLE_EQ(layers.at(0).value("currvalue").toDouble(), 8);
 }
 
+// Lines that fail inside the batch's one transaction (no layers to draw, an
+// item gone) are undone alone and keep a note; the others post with them,
+// and the missing item is named once the batch is committed.
 TEST_F(IssuePostingTest, ALineWithoutStockStaysWithItsNoteAndTheOthersPost)
 {
     stock(QStringLiteral("FIRST"), 1, 10, 20);
     line(QStringLiteral("FIRST"), 1, 2, 2);
     stock(QStringLiteral("NOLAYERS"), 4, 10, 20);
     line(QStringLiteral("NOLAYERS"), 3, 6, 6, { { "notes", "Earlier" } });
+    line(QStringLiteral("GONE"), 1, 2, 2);
     stock(QStringLiteral("THIRD"), 1, 10, 20);
     line(QStringLiteral("THIRD"), 1, 2, 2);
     QStringList logged;
@@ -215,17 +220,21 @@ TEST_F(IssuePostingTest, ALineWithoutStockStaysWithItsNoteAndTheOthersPost)
     post();
 
     EXPECT_EQ(status(), inventory::BatchPartiallyPosted);
-    EXPECT_FALSE(control->JournalPrinted);
-    EXPECT_EQ(script.messages().last(),
-        QStringLiteral("Stock issues were only partially posted successfully.\nSome entries may have been "
-                       "rejected due to not enough stock on hand."));
+    EXPECT_FALSE(control->JournalPrinted.Waiting());
+    EXPECT_EQ(script.messages().mid(script.messages().size() - 2),
+        (QStringList { inventory::MissingIssueItemMessage(),
+            QStringLiteral("Stock issues were only partially posted successfully.\nSome entries may have been "
+                           "rejected due to not enough stock on hand.") }));
     const auto left = rowsWhere("icissue", "batch", batch);
-    ASSERT_EQ(left.size(), 1u);
-    const QString note = left.at(0).value("notes").toString();
-    EXPECT_TRUE(note.startsWith(QStringLiteral("Earlier\n")));
-    EXPECT_TRUE(note.endsWith(QStringLiteral("\nIssue not posted, possibly due to insufficient stock.")));
+    ASSERT_EQ(left.size(), 2u);
+    for (const QVariantMap& kept : left) {
+        const QString note = kept.value("notes").toString();
+        EXPECT_EQ(note.startsWith(QStringLiteral("Earlier\n")),
+            kept.value("itemcode").toString().trimmed() == QLatin1String("NOLAYERS"));
+        EXPECT_TRUE(note.endsWith(QStringLiteral("\nIssue not posted, possibly due to insufficient stock.")));
+    }
     // The failure's own reason reaches the error log with batch and line.
-    ASSERT_EQ(logged.size(), 1);
+    ASSERT_EQ(logged.size(), 2);
     EXPECT_TRUE(logged.at(0).contains(QStringLiteral("Insufficient stock for item NOLAYERS")));
     EXPECT_TRUE(logged.at(0).contains(QStringLiteral("batch ") + QString::number(batch)));
     EXPECT_EQ(rowsWhere("ictrans", "itemcode", "FIRST").size(), 1u);
@@ -239,12 +248,17 @@ TEST_F(IssuePostingTest, PostingWaitsForAPrintAndForASendOfInventoryCosts)
     stock(QStringLiteral("ITEM"), 1, 10, 20);
     line(QStringLiteral("ITEM"), 1, 2, 2);
     control->BatchNumber = batch;
-    control->JournalPrinted = false;
+    control->JournalPrinted.Clear();
     control->PostIssueBatch();
     EXPECT_EQ(script.messages().last(), QStringLiteral("Batch must be printed before posting."));
+    // Another batch's listing does not let this one post.
+    control->JournalPrinted.Printed(batch + 1);
+    control->PostIssueBatch();
+    EXPECT_EQ(script.messages().count(QStringLiteral("Batch must be printed before posting.")), 2);
+    EXPECT_EQ(rowsWhere("icissue", "batch", batch).size(), 1u);
 
     ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::SendInventoryCosts));
-    control->JournalPrinted = true;
+    control->JournalPrinted.Printed(batch);
     EXPECT_THROW(control->PostIssueBatch(), EAbort);
     EXPECT_THROW(control->ReserveIssueBatch(), EAbort);
     EXPECT_EQ(script.messages().last(), PostingInProgressMessage());
@@ -307,41 +321,96 @@ TEST_F(IssuePostingTest, AFailureAtAnyWriteOfALineLeavesThatLineAsItWas)
     EXPECT_DOUBLE_EQ(costs.at(0).value("units").toDouble(), 4);
 }
 
-// A program killed inside the second line's transaction: the first line is
-// posted with its work-order cost owed, the second stands with its layers;
-// the next posting writes each cost once.
-TEST_F(IssuePostingTest, AKilledPostingLosesNoLineAndChargesNoWorkOrderTwice)
+// A program killed at a few points of the posting: before the commit the
+// batch stands as it was, without a cost owed, and the next run posts it
+// whole; after the commit the next settling writes each work-order cost once.
+TEST_F(IssuePostingTest, AKilledPostingLeavesTheBatchWholeAndChargesNoWorkOrderTwice)
 {
     stock(QStringLiteral("FIRST"), 1, 10, 20);
     line(QStringLiteral("FIRST"), 1, 2, 2, { { "equipment", "TRK-001" }, { "emwoid", "WO-1001" } });
     stock(QStringLiteral("SECOND"), 4, 10, 30);
     layer(QStringLiteral("SECOND"), 7, QDate(2026, 1, 1), 10, 30);
     line(QStringLiteral("SECOND"), 4, 12, 12, { { "equipment", "TRK-001" }, { "emwoid", "WO-1001" } });
-    const QString layersBefore = dumpFile("icvtrans");
+    const auto files = []() -> QString {
+        return dumpFile("icissuesbtch") + dumpFile("icissue") + dumpFile("ictrans") + dumpFile("icvtrans")
+            + dumpFile("itmmastr") + dumpFile("itemlocs") + dumpFile("woowed");
+    };
+    const QString before = files();
 
-    const int killed = testsupport::statusOfKilledChild([this] {
-        int lines = 0;
-        control->LineWritten = [&] {
-            if (++lines == 2)
-                raise(SIGKILL);
-        };
-        post();
-    });
-    ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "child status " << killed;
-    EXPECT_EQ(rowsWhere("ictrans", "itemcode", "FIRST").size(), 1u);
-    EXPECT_TRUE(rowsWhere("ictrans", "itemcode", "SECOND").empty());
-    EXPECT_EQ(rowsWhere("icissue", "itemcode", "SECOND").size(), 1u);
-    EXPECT_EQ(dumpFile("icvtrans"), layersBefore);
-    EXPECT_EQ(rowsWhere("woowed", "wonumber", "WO-1001").size(), 1u);
-    EXPECT_TRUE(workOrderCosts().empty());
-
-    control->Refresh();
-    post();
+    // The line after whose last write the program dies, and how many writes
+    // later (0: at once; 1: before the batch's status; 2: after the commit,
+    // as the first work-order cost is written).
+    struct KillPoint {
+        int line;
+        int writesLater;
+    };
+    for (const KillPoint point : { KillPoint { 1, 0 }, KillPoint { 2, 0 }, KillPoint { 2, 1 }, KillPoint { 2, 2 } }) {
+        SCOPED_TRACE(testing::Message() << "line " << point.line << ", writes later " << point.writesLater);
+        const int killed = testsupport::statusOfKilledChild([this, point] {
+            int lines = 0;
+            control->LineWritten = [&] {
+                if (++lines != point.line)
+                    return;
+                if (point.writesLater == 0)
+                    raise(SIGKILL);
+                FaultInjection::CallAtWrite(point.writesLater, [] { raise(SIGKILL); });
+            };
+            post();
+        });
+        ASSERT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << "child status " << killed;
+        EXPECT_TRUE(workOrderCosts().empty());
+        if (point.writesLater < 2) {
+            EXPECT_EQ(files(), before);
+        }
+    }
+    // The last kill came after the commit: the batch is posted whole, its
+    // costs owed; settling writes each once, however often it runs.
     EXPECT_EQ(status(), inventory::BatchPosted);
-    EXPECT_EQ(workOrderCosts().size(), 2u);
-    EXPECT_TRUE(rowsWhere("woowed", "wonumber", "WO-1001").empty());
+    EXPECT_TRUE(rowsWhere("icissue", "batch", batch).empty());
+    EXPECT_EQ(rowsWhere("woowed", "wonumber", "WO-1001").size(), 2u);
+    EXPECT_EQ(SettleOwedWorkOrderCosts(QZDM->KQDATA).written, 2);
     EXPECT_EQ(SettleOwedWorkOrderCosts(QZDM->KQDATA).written, 0);
     EXPECT_EQ(workOrderCosts().size(), 2u);
+    EXPECT_TRUE(rowsWhere("woowed", "wonumber", "WO-1001").empty());
+}
+
+// A batch whose lines all went before its status was written (an earlier
+// version committed per line) is set as its last line would have set it.
+TEST_F(IssuePostingTest, ABatchWithNoLinesLeftIsPosted)
+{
+    for (const int left : { inventory::BatchOpen, inventory::BatchPartiallyPosted }) {
+        SCOPED_TRACE(left);
+        batch = control->CreateBatch(QStringLiteral("Emptied"), QDate(2026, 12, 1), QDate(2026, 12, 2));
+        control->Refresh();
+        ASSERT_TRUE(control->Batches.Locate(QStringLiteral("batchno"), batch));
+        control->Batches.Edit();
+        control->Batches.FieldByName(QStringLiteral("status")).SetAsInteger(left);
+        control->Batches.Post();
+        post();
+        EXPECT_EQ(status(), inventory::BatchPosted);
+        EXPECT_EQ(script.messages().value(script.messages().size() - 1),
+            QStringLiteral("Stock issues were posted successfully."));
+    }
+}
+
+// The inventory costs' send killed while its window was open, another
+// workstation still signed in: this workstation posts at once.
+TEST_F(IssuePostingTest, ASendKilledWhileOpenHoldsNoPostingBack)
+{
+    stock(QStringLiteral("ITEM"), 1, 10, 20);
+    line(QStringLiteral("ITEM"), 1, 2, 2);
+    gfdmtest::Peer stays(company.dataFolder);
+    ASSERT_EQ(stays.ask(QStringLiteral("register ANN")), QStringLiteral("ANN"));
+    {
+        gfdmtest::Peer sending(company.dataFolder);
+        ASSERT_EQ(sending.ask(QStringLiteral("register BOB")), QStringLiteral("BOB"));
+        ASSERT_EQ(sending.ask(QStringLiteral("flag-claim %1").arg(PostingFlag::SendInventoryCosts)),
+            QStringLiteral("WON"));
+        sending.kill();
+    }
+    post();
+    EXPECT_EQ(status(), inventory::BatchPosted);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("Stock issues were posted successfully."));
 }
 
 TEST_F(IssuePostingTest, ReservingIsOneStepThatAMissingItemOrAFailureLeavesUndone)
@@ -380,7 +449,7 @@ TEST_F(IssuePostingTest, AReservedBatchIsReleasedWhenPostedOrDeleted)
     line(QStringLiteral("ITEM"), 2, 4, 4);
     control->BatchNumber = batch;
     control->ReserveIssueBatch();
-    control->JournalPrinted = true;
+    control->JournalPrinted.Printed(batch);
     script.answer(DialogButton::Ok, QStringLiteral("will be unreserved before posting"));
     post();
     EXPECT_TRUE(script.messages().contains(QStringLiteral("Stock issues were unreserved successfully.")));

@@ -132,6 +132,8 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     EXPECT_EQ(rowsWhere("icreceiptsbtch", "batchno", batch).at(0).value("batchvalue").toDouble(), 1139.00);
 
     script.answerEvery(QStringLiteral("Post stock receipts batch No "), DialogButton::Yes);
+    // Another batch's listing lets this one post nothing.
+    control->ReceiptJournalPrinted.Printed(batch + 1);
     control->RunDialog = [&](QDialog& dialog) {
         auto& journal = dynamic_cast<TICReceiptsPJL&>(dialog);
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Receipts Posting Journal.crs"));

@@ -159,7 +159,7 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Issues Posting Journal.crs"));
         if (journals == 1) {
             journal.PreviewClick();
-            EXPECT_FALSE(control->Control().JournalPrinted);
+            EXPECT_FALSE(control->Control().JournalPrinted.Waiting());
             for (QWidget* window : QApplication::topLevelWidgets())
                 if (window != control && window->isVisible() && window->inherits("report::ReportPreviewWindow"))
                     window->close();
@@ -168,7 +168,7 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
             journal.FileFormat->setCurrentIndex(journal.FileFormat->findText(QStringLiteral("PDF")));
             script.saveFile(pdf);
             journal.PrintClick();
-            EXPECT_TRUE(control->Control().JournalPrinted);
+            EXPECT_TRUE(control->Control().JournalPrinted.Allows(number));
         }
         journal.PostClick();
         return journal.result();
