@@ -10,6 +10,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "hostexchange/HostSend.h"
+#include "hostexchange/ImportRecord.h"
 #include "maintenance/StoreTables.h"
 #include "orders/POCardData.h"
 #include "platform/db/Database.h"
@@ -133,6 +134,11 @@ public:
     CommitmentFileSettings file;
     int sequence = 0;
     QStringList lines;
+    // Held back in this send: orders by number, change orders by order and
+    // number; the reasons in the order found.
+    std::set<QString> heldOrders;
+    std::set<std::pair<QString, QString>> heldChangeOrders;
+    QStringList heldBack;
 };
 
 // The re-check of the previous send: orders and change orders the host does
@@ -239,6 +245,31 @@ void ResendMissingChangeOrderLines(SendRun& run)
     }
 }
 
+// The records of the current order and its lines, with the lines to mark;
+// throws ESendRefused when one of them cannot be written.
+QStringList OrderRecords(SendRun& run, const QString& order, std::vector<qint64>& marked)
+{
+    TtbTable& headers = run.headers;
+    const bool details = run.subcontracts.FindKey({ order });
+    QStringList records { CommitmentRecords::commitment(headers, details ? &run.subcontracts : nullptr, run.file) };
+    const QString type = sendText(headers, u"potype"_s);
+    TtbTable& lines = run.orderLines;
+    lines.SetRange({ order }, { order });
+    try {
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (sendInt(lines, u"povarid"_s) >= 1)
+                continue;
+            records << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
+            marked.push_back(lines.ClaimCurrentForTransaction());
+        }
+    } catch (...) {
+        lines.CancelRange();
+        throw;
+    }
+    lines.CancelRange();
+    return records;
+}
+
 void SendOrders(SendRun& run)
 {
     run.step(QStringLiteral("Sending Orders"));
@@ -250,19 +281,15 @@ void SendOrders(SendRun& run)
         if (sendInt(headers, u"postatus"_s) <= 1 || sendFlag(headers, u"voided"_s) || sendFlag(headers, u"postedtokq"_s))
             continue;
         const QString order = sendText(headers, u"ponumber"_s);
-        const bool details = run.subcontracts.FindKey({ order });
-        run.lines << CommitmentRecords::commitment(headers, details ? &run.subcontracts : nullptr, run.file);
-        const QString type = sendText(headers, u"potype"_s);
-        TtbTable& lines = run.orderLines;
-        lines.SetRange({ order }, { order });
         std::vector<qint64> marked;
-        for (lines.First(); !lines.Eof(); lines.Next()) {
-            if (sendInt(lines, u"povarid"_s) >= 1)
-                continue;
-            run.lines << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
-            marked.push_back(lines.ClaimCurrentForTransaction());
+        try {
+            run.lines << OrderRecords(run, order, marked);
+        } catch (const ESendRefused& refusal) {
+            // Left unmarked: a later send takes it once it is mended.
+            run.heldOrders.insert(order);
+            run.heldBack << refusal.message();
+            continue;
         }
-        lines.CancelRange();
         run.markSent(marked);
         sent << order;
     }
@@ -278,8 +305,28 @@ void SendOrders(SendRun& run)
     }
 }
 
-// The unsent change orders that go out: committed and not voided. Calls
-// visit with each at the current record of run.changeOrders.
+// Whether the current change order is held back: its order was, or its own
+// record cannot be written (found once, its reason kept once).
+bool ChangeOrderHeldBack(SendRun& run)
+{
+    const QString order = sendText(run.changeOrders, u"ponumber"_s);
+    if (run.heldOrders.count(order) != 0)
+        return true;
+    const std::pair<QString, QString> key { order, sendText(run.changeOrders, u"povarno"_s) };
+    if (run.heldChangeOrders.count(key) != 0)
+        return true;
+    try {
+        CommitmentRecords::changeOrder(run.changeOrders, run.file);
+    } catch (const ESendRefused& refusal) {
+        run.heldChangeOrders.insert(key);
+        run.heldBack << refusal.message();
+        return true;
+    }
+    return false;
+}
+
+// The unsent change orders that go out: committed, not voided, not held
+// back. Calls visit with each at the current record of run.changeOrders.
 void ForEachChangeOrderToSend(SendRun& run, const std::function<void()>& visit)
 {
     TtbTable& changeOrders = run.changeOrders;
@@ -287,7 +334,7 @@ void ForEachChangeOrderToSend(SendRun& run, const std::function<void()>& visit)
     changeOrders.SetRange({ false }, { false });
     for (changeOrders.First(); !changeOrders.Eof(); changeOrders.Next())
         if (sendFlag(changeOrders, u"committed"_s) && !sendFlag(changeOrders, u"voided"_s)
-            && !sendFlag(changeOrders, u"postedtokq"_s))
+            && !sendFlag(changeOrders, u"postedtokq"_s) && !ChangeOrderHeldBack(run))
             visit();
     changeOrders.CancelRange();
 }
@@ -396,7 +443,7 @@ OrderSendResult OrderSend::Run(const OrderSendOptions& options, const Commitment
     SendChangeOrderNewLines(run);
     SendChangeOrders(run);
     transaction.Commit();
-    return { run.sequence, run.lines };
+    return { run.sequence, run.lines, run.heldBack };
 }
 
 bool OrderSend::HostNeverCommits(TKQJCDM& jobCost)

@@ -11,6 +11,12 @@
 // between the commit and the file, or the host refuses the file, the next
 // send's re-check finds the records of this sequence missing in the host and
 // sends them again, once.
+//
+// An order whose records cannot be written (a value sent as stored holds a
+// comma, a double quote or a line break) is held back with its change
+// orders, unmarked, and named in the result; so is a change order whose own
+// records cannot be. The rest go, and a later send takes the held ones once
+// they are mended.
 
 #include <functional>
 
@@ -30,6 +36,7 @@ struct OrderSendOptions {
 struct OrderSendResult {
     int sequence = 0;
     QStringList lines; // the records, in file order
+    QStringList heldBack; // why each held-back order or change order was held back, one line each
 };
 
 class OrderSend final {

@@ -16,6 +16,14 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/HourglassCursor.h"
 
+namespace {
+
+const QString heldBackOrdersMessage
+    = QStringLiteral("The following orders were not sent as their records cannot be written to the import file.\n"
+                     "Correct them and send again; the other orders were sent.\n\n");
+
+}
+
 TPostPO::TPostPO(TGFDM& users, QWidget* parent)
     : TSendFrame(SendKinds::Orders(), users, parent)
 {
@@ -69,6 +77,8 @@ void TPostPO::PostClick()
         return;
     }
     SaveAndImport(sent.lines);
+    if (!sent.heldBack.isEmpty())
+        dialogs().warning(heldBackOrdersMessage + sent.heldBack.join(QLatin1Char('\n')));
     close();
 }
 

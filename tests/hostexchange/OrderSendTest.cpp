@@ -3,8 +3,8 @@
 // out as one C and four CI records and the host holds it; a line the host
 // lost goes again alone, then nothing; a change order adding a line; a
 // subcontract order with its details; a change order the host committed
-// (USTATUS 5); a failure inside the transaction; a send whose program died
-// after the commit.
+// (USTATUS 5); an order held back until mended; a failure inside the
+// transaction; a send whose program died after the commit.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -173,6 +173,58 @@ TEST_F(OrderSendTest, ChangeOrderNewLineAndSubcontractDetails)
     // is not sent again.
     deleteHostRecord("MASTER_JCM_R15", QStringLiteral("UISUB;UISCO;UITEM"),
         { QStringLiteral("        1001"), QStringLiteral("    1"), 5 });
+    EXPECT_TRUE(send().lines.isEmpty());
+}
+
+// An order whose vendor code holds a comma is held back with its change
+// order and named; the others go and the host takes the file. Once the code
+// is mended, the next send takes it.
+TEST_F(OrderSendTest, AnOrderThatCannotBeWrittenIsHeldBackAndGoesOnceMended)
+{
+    appendReadmeOrder(QStringLiteral("1001"));
+    append("poheader", { { "ponumber", "1002" }, { "potype", "1" }, { "supplier", "AC,ME" }, { "postatus", 2 },
+        { "podate", QDate::currentDate() }, { "committed", true } });
+    append("podetail", { { "ponumber", "1002" }, { "polineno", 9500 }, { "poline", 1 }, { "job", "24-1002" },
+        { "origqtyordered", 2.0 }, { "origextendedvalue", 20.0 } });
+    append("povar", { { "ponumber", "1002" }, { "povarno", "    1" }, { "vardesc", "More" },
+        { "povardate", QDate::currentDate() }, { "committed", true } });
+    append("povardet", { { "ponumber", "1002" }, { "povarno", "    1" }, { "polineno", 9500 },
+        { "qtyordered", 1.0 }, { "extendedvalue", 10.0 } });
+    appendReadmeOrder(QStringLiteral("1003"));
+
+    const OrderSendResult first = send();
+    ASSERT_EQ(first.heldBack.size(), 1);
+    EXPECT_EQ(first.heldBack[0],
+        QStringLiteral("The C record of order 1002 cannot be sent: the value \"AC,ME\" holds a comma, a double "
+                       "quote or a line break."));
+    QStringList orders;
+    for (const QString& line : first.lines) {
+        EXPECT_NE(line.section(u',', 1, 1).remove(u'"').trimmed(), QStringLiteral("1002")) << line.toStdString();
+        if (line.startsWith(QStringLiteral("C,")))
+            orders << line.section(u',', 1, 1).trimmed();
+    }
+    EXPECT_EQ(orders, (QStringList { "1001", "1003" }));
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done) << import().message.toStdString();
+    EXPECT_FALSE(value("poheader", "ponumber", "1002", "postedtokq").toBool());
+    EXPECT_FALSE(value("povar", "ponumber", "1002", "postedtokq").toBool());
+    EXPECT_EQ(value("podetail", "polineno", 9500, "postingseq").toInt(), 0);
+
+    TtbTable headers(&QZDM->KQDATA);
+    headers.SetTableName(QStringLiteral("poheader"));
+    headers.Open();
+    ASSERT_TRUE(headers.Locate(QStringLiteral("ponumber"), QStringLiteral("1002")));
+    headers.Edit();
+    fieldOf(headers, "supplier").SetAsString(QStringLiteral("ACME"));
+    headers.Post();
+    const OrderSendResult mended = send();
+    EXPECT_TRUE(mended.heldBack.isEmpty());
+    QStringList kinds;
+    for (const QString& line : mended.lines)
+        kinds << line.section(u',', 0, 0);
+    EXPECT_EQ(kinds, (QStringList { "C", "CI", "CCO", "CCOI" }));
+    ASSERT_EQ(import().exitCode, HostTaskExit::Done) << import().message.toStdString();
+    KQJCDM->COMMITMENTS.SetIndexFieldNames(QStringLiteral("SUB"));
+    EXPECT_TRUE(host(KQJCDM->COMMITMENTS, { QStringLiteral("        1002") }));
     EXPECT_TRUE(send().lines.isEmpty());
 }
 
