@@ -13,6 +13,7 @@
 
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
 #include "hostexchange/HostSend.h"
 #include "hostexchange/ImportFiles.h"
@@ -25,6 +26,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
+#include "platform/settings/Paths.h"
 
 // Named, so that a build merging the sources of the folder keeps these
 // apart from the other sends'.
@@ -62,32 +64,15 @@ void removeFile(const QString& path)
         throw Exception(QStringLiteral("The file %1 cannot be removed.").arg(QDir::toNativeSeparators(path)));
 }
 
-// The pending files of committed sequences whose lines the host has not had,
-// oldest first. Files of sequences never committed, and files whose
-// sequences another file covers, are removed.
-std::vector<PendingFile> owedFiles(const QString& destination, const QString& fileName, int committed)
-{
-    std::vector<PendingFile> committedFiles;
-    for (const PendingFile& file : pendingFiles(destination, fileName)) {
-        if (file.last > committed)
-            removeFile(file.path);
-        else
-            committedFiles.push_back(file);
-    }
-    std::vector<PendingFile> owed;
-    for (const PendingFile& file : committedFiles) {
-        const bool covered
-            = std::any_of(committedFiles.begin(), committedFiles.end(), [&file](const PendingFile& other) {
-                  return &other != &file && other.first <= file.first && file.last <= other.last;
-              });
-        if (covered)
-            removeFile(file.path);
-        else
-            owed.push_back(file);
-    }
-    std::sort(owed.begin(), owed.end(), [](const PendingFile& a, const PendingFile& b) { return a.first < b.first; });
-    return owed;
-}
+// A pending file's first line: the size the host's journal had when the
+// file was written. Only a run the host recorded after it can have taken
+// the file's lines: an earlier run of the same lines was another send's.
+const QString journalMark = QStringLiteral("#host journal at ");
+
+struct PendingContent {
+    qint64 journalAt = 0;
+    QStringList lines;
+};
 
 QStringList readLines(const QString& path)
 {
@@ -100,14 +85,82 @@ QStringList readLines(const QString& path)
     return lines;
 }
 
+PendingContent readPending(const QString& path)
+{
+    PendingContent content { 0, readLines(path) };
+    if (!content.lines.isEmpty() && content.lines.first().startsWith(journalMark))
+        content.journalAt = content.lines.takeFirst().mid(journalMark.size()).toLongLong();
+    return content;
+}
+
+qint64 journalSize(const QString& journal) { return journal.isEmpty() ? 0 : QFileInfo(journal).size(); }
+
+// Whether the host's journal records, from the offset on, a run that took
+// exactly lines.
+bool hostTook(const QString& journal, const PendingContent& sent)
+{
+    if (journal.isEmpty() || !QFileInfo::exists(journal))
+        return false;
+    QFile file(journal);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(std::min(sent.journalAt, file.size())))
+        throw Exception(QStringLiteral("The host's import journal %1 cannot be read.")
+                            .arg(QDir::toNativeSeparators(journal)));
+    std::optional<QStringList> run;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"))) {
+        if (line.startsWith(QLatin1Char('#'))) {
+            if (run == sent.lines)
+                return true;
+            run.emplace();
+        } else if (run && !line.isEmpty()) {
+            *run << line;
+        }
+    }
+    return run == sent.lines;
+}
+
+struct OwedFile {
+    PendingFile file;
+    QStringList lines;
+};
+
+// The pending files of committed sequences whose lines the host has not
+// taken, oldest first. Files of sequences never committed, files whose
+// sequences another file covers and files the host took are removed.
+std::vector<OwedFile> owedFiles(const QString& destination, const QString& fileName, int committed,
+    const QString& journal)
+{
+    std::vector<PendingFile> committedFiles;
+    for (const PendingFile& file : pendingFiles(destination, fileName)) {
+        if (file.last > committed)
+            removeFile(file.path);
+        else
+            committedFiles.push_back(file);
+    }
+    std::vector<OwedFile> owed;
+    for (const PendingFile& file : committedFiles) {
+        const bool covered
+            = std::any_of(committedFiles.begin(), committedFiles.end(), [&file](const PendingFile& other) {
+                  return &other != &file && other.first <= file.first && file.last <= other.last;
+              });
+        const PendingContent content = covered ? PendingContent() : readPending(file.path);
+        if (covered || content.lines.isEmpty() || hostTook(journal, content))
+            removeFile(file.path);
+        else
+            owed.push_back({ file, content.lines });
+    }
+    std::sort(owed.begin(), owed.end(),
+        [](const OwedFile& a, const OwedFile& b) { return a.file.first < b.file.first; });
+    return owed;
+}
+
 // The send's lines of one file after the lines owed from earlier sends.
-void takeOwed(CostSendFile& file, const QString& destination, int committed, int& first)
+void takeOwed(CostSendFile& file, const QString& destination, int committed, const QString& journal, int& first)
 {
     QStringList lines;
-    for (const PendingFile& owed : owedFiles(destination, file.fileName, committed)) {
-        lines << readLines(owed.path);
-        file.covered << owed.path;
-        first = std::min(first, owed.first);
+    for (const OwedFile& owed : owedFiles(destination, file.fileName, committed, journal)) {
+        lines << owed.lines;
+        file.covered << owed.file.path;
+        first = std::min(first, owed.file.first);
     }
     file.lines = lines + file.lines;
 }
@@ -203,10 +256,11 @@ std::vector<CostTransaction> selectRows(SendRun& run, std::optional<int> resend,
     return rows;
 }
 
-void writePending(CostSendFile& file, const QString& destination, int first, int last)
+void writePending(CostSendFile& file, const QString& destination, int first, int last, const QString& journal)
 {
     file.pending = ImportFiles::Path(destination, CostSend::PendingName(file.fileName, first, last));
-    ImportFiles::Save(destination, QFileInfo(file.pending).fileName(), file.lines);
+    ImportFiles::Save(destination, QFileInfo(file.pending).fileName(),
+        QStringList { journalMark + QString::number(journalSize(journal)) } + file.lines);
 }
 
 }
@@ -269,17 +323,20 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
     }
     run.markSent(claimed, result.sequence);
 
-    // What a send that died after its commit left, in front of this send's.
+    // What earlier sends delivered and the host never took, in front of
+    // this send's.
+    const CostImportJournals& journals = options.journals;
     int first = result.sequence;
-    costsend::takeOwed(result.jobCost, options.destination, committed, first);
+    costsend::takeOwed(result.jobCost, options.destination, committed, journals.jobCost, first);
     int equipmentFirst = result.sequence;
-    costsend::takeOwed(result.equipment, options.destination, committed, equipmentFirst);
+    costsend::takeOwed(result.equipment, options.destination, committed, journals.equipment, equipmentFirst);
     result.jobCost.written = true;
     result.equipment.written = !result.equipment.lines.isEmpty();
     try {
-        costsend::writePending(result.jobCost, options.destination, first, result.sequence);
+        costsend::writePending(result.jobCost, options.destination, first, result.sequence, journals.jobCost);
         if (result.equipment.written)
-            costsend::writePending(result.equipment, options.destination, equipmentFirst, result.sequence);
+            costsend::writePending(
+                result.equipment, options.destination, equipmentFirst, result.sequence, journals.equipment);
         transaction.Commit();
     } catch (...) {
         // Files of a sequence that is not committed are never delivered.
@@ -296,17 +353,23 @@ void CostSend::Deliver(const CostSendResult& sent, const QString& destination)
     for (const CostSendFile* file : { &sent.jobCost, &sent.equipment }) {
         if (!file->written)
             continue;
-        if (file->pending.isEmpty()) {
-            ImportFiles::Save(destination, file->fileName, file->lines);
-            continue;
-        }
-        // The files this one covers go first: once it is renamed, nothing
-        // may offer their lines again.
+        // The files this one covers go first: its pending file, which stays
+        // until the host takes its lines, owes theirs too.
         for (const QString& covered : file->covered)
             costsend::removeFile(covered);
-        if (QFile::exists(file->pending))
-            ImportFiles::MoveInto(file->pending, destination, file->fileName);
+        ImportFiles::Save(destination, file->fileName, file->lines);
     }
+}
+
+CostImportJournals CostSend::HostJournals(const TKQJCDM* jobCost, const TKQEQDM* equipment)
+{
+    CostImportJournals journals;
+    if (jobCost != nullptr)
+        journals.jobCost = Paths::JoinPath(jobCost->HostReportPathJC, QStringLiteral("ImportedDirectCosts.txt"));
+    if (equipment != nullptr)
+        journals.equipment
+            = Paths::JoinPath(equipment->HostReportPathEQ, QStringLiteral("ImportedEquipmentCosts.txt"));
+    return journals;
 }
 
 CostAccountRules CostSend::HostRules(TKQJCDM* jobCost)

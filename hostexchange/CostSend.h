@@ -7,17 +7,24 @@
 // sequence again and changes nothing.
 //
 // The host's cost import appends what it reads, so a sequence must reach the
-// host once. The send writes its files under names that carry the sequences
-// they hold and that the host does not read ("icexport.Txt.7-7.pending"),
-// before its commit; after the commit, Deliver renames them to the import
-// files. A file of a sequence the database never committed (the program died
-// before the commit) is removed by the next send, whose rows are still
-// unsent; a file of a committed sequence (it died after the commit) has its
-// lines put in front of the next send's, whose file then covers both
-// sequences. A pending file whose sequences a later pending file covers is
-// removed before that one is renamed.
+// host once, and it must reach it: the import may never run (the program dies
+// before starting it, the host's program cannot be started, the user never
+// runs it), and the host leaves its import file where it is. So the send
+// writes its files under names that carry the sequences they hold and that
+// the host does not read ("icexport.Txt.7-7.pending"), before its commit;
+// after the commit, Deliver writes the import files from them, and each
+// pending file stays as the record of what the host is owed until the host's
+// own record of its imports (its journal, CostImportJournals) shows a run
+// that took exactly its lines after the file was written. The next send:
+//   - removes a file of a sequence the database never committed (the program
+//     died before the commit): its rows are still unsent;
+//   - removes a file the host took, and a file a later one covers;
+//   - puts the lines of every other file in front of its own, so that its
+//     file covers those sequences too and nothing the host lacks is ever
+//     overwritten or lost.
 //
-// The send looks for such files in its destination folder.
+// The send looks for such files in its destination folder. A re-send is an
+// administrator's deliberate repeat and leaves no such record.
 
 #include <functional>
 #include <optional>
@@ -27,21 +34,31 @@
 
 #include "hostexchange/CostRecords.h"
 
+class TKQEQDM;
 class TKQJCDM;
 class TtbDatabase;
+
+// The host's record of what its cost imports took: one journal per import
+// file, each import a line starting with "#", then the records it read. An
+// empty path or a missing journal: the host has taken nothing.
+struct CostImportJournals {
+    QString jobCost; // of icexport.Txt
+    QString equipment; // of Eqexport.Txt
+};
 
 struct CostSendOptions {
     QString destination; // the folder of the import files
     std::optional<int> resendSequence; // Re-send of that sequence
     bool sendItems = false; // billing installed and "Send Item Code to JC as Billing Standard Item" ticked
     QString dateFormat;
+    CostImportJournals journals;
 };
 
 // One import file of a send: its lines and, for a send that marked rows, the
 // pending file holding them and the earlier pending files it covers.
 struct CostSendFile {
     QString fileName; // "icexport.Txt" or "Eqexport.Txt"
-    QStringList lines;
+    QStringList lines; // the lines the host still lacks of earlier sends first
     bool written = false; // the file goes to the host
     QString pending; // path; empty for a re-send
     QStringList covered; // paths of earlier pending files whose lines lead lines
@@ -67,17 +84,21 @@ public:
     // The send: a normal one raises the sequence, marks the rows and writes
     // the pending files in one transaction and commits it; a re-send only
     // reads. Throws after rolling back: marks, sequence and pending files are
-    // then as they were.
+    // then as they were; also when a host journal exists that cannot be read.
     CostSendResult Run(const CostSendOptions& options);
 
-    // After Run: the import files put where the host reads them (pending
-    // files renamed, a re-send's files saved). Safe to run again.
+    // After Run: the import files written where the host reads them, the
+    // pending files they cover removed. Safe to run again.
     static void Deliver(const CostSendResult& sent, const QString& destination);
 
     // The host's rules: ledger accounts, balancing prefixes, the job's and
     // the equipment's GL accounts and the cost types of jobCost (none: no
     // units).
     static CostAccountRules HostRules(TKQJCDM* jobCost);
+
+    // The journals of the host's job cost and equipment imports in their
+    // ledger folders; empty for a module that is not there.
+    static CostImportJournals HostJournals(const TKQJCDM* jobCost, const TKQEQDM* equipment);
 
     // The sequences of the stock transactions, ascending, each right-justified
     // in 10 characters (0 when a row was never sent).

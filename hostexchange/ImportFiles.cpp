@@ -1,7 +1,5 @@
 #include "hostexchange/ImportFiles.h"
 
-#include <filesystem>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -51,18 +49,6 @@ void Save(const QString& destination, const QString& fileName, const QStringList
         throw Exception(QStringLiteral("The import file %1 cannot be written: %2")
                             .arg(QDir::toNativeSeparators(path), failure));
     removeOtherSpellings(path, fileName);
-}
-
-void MoveInto(const QString& path, const QString& destination, const QString& fileName)
-{
-    const QString target = Path(destination, fileName);
-    std::error_code failed;
-    // A rename within the folder replaces the file in one step.
-    std::filesystem::rename(QFile::encodeName(path).constData(), QFile::encodeName(target).constData(), failed);
-    if (failed)
-        throw Exception(QStringLiteral("The import file %1 cannot be written: %2")
-                            .arg(QDir::toNativeSeparators(target), QString::fromStdString(failed.message())));
-    removeOtherSpellings(target, fileName);
 }
 
 }

@@ -27,9 +27,4 @@ void TestDestination(const QString& destination, const QString& fileName);
 // Exception naming the file when it cannot be written.
 void Save(const QString& destination, const QString& fileName, const QStringList& lines);
 
-// Renames the file at path to fileName in destination, over any file of
-// that name in whatever case. Throws Exception naming the file when it
-// cannot be moved.
-void MoveInto(const QString& path, const QString& destination, const QString& fileName);
-
 }

@@ -15,6 +15,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
 #include "hostexchange/CostSend.h"
 #include "hostexchange/ImportFiles.h"
@@ -151,6 +152,7 @@ void TPostIC::PostClick()
     options.destination = Destination();
     options.sendItems = BillingPresent && SendItems->isChecked();
     options.dateFormat = FormatSettings::ShortDateFormat();
+    options.journals = CostSend::HostJournals(JCPresent ? KQJCDM : nullptr, EQPresent ? KQEQDM : nullptr);
     if (RepostChk->isChecked()) {
         const QString typed = Seq->currentText().trimmed();
         if (typed.isEmpty()) {

@@ -3,7 +3,8 @@
 // 24-1002 and one of GREASE-EP2 to EXC-002 go out and are marked, a second
 // send finds nothing, a re-send writes the same lines and changes nothing;
 // rows without records are still marked; a send that died after its commit
-// or before it is completed by the next, each cost reaching the host once.
+// or before it, and files the host never imported, are completed by the
+// next send, each cost reaching the host once.
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
+#include "data/host/UKQEQDM.h"
 #include "data/host/UKQJCDM.h"
 #include "host/HostInstallation.h"
 #include "host/HostPrograms.h"
@@ -67,6 +69,7 @@ protected:
         options.destination = destination;
         options.resendSequence = resend;
         options.dateFormat = sendfixture::dateFormatOfStyle(dateStyle);
+        options.journals = CostSend::HostJournals(KQJCDM, KQEQDM);
         CostSendResult result = CostSend(QZDM->KQDATA, CostSend::HostRules(KQJCDM)).Run(options);
         if (deliver)
             CostSend::Deliver(result, destination);
@@ -78,10 +81,15 @@ protected:
             { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
             company.sample.companyFolder);
     }
-    // The lines the host's job cost has recorded, without the run headers.
-    QStringList hostDirectCosts() const
+    // The lines the host has recorded, without the run headers.
+    QStringList hostDirectCosts() const { return hostJournal(QStringLiteral("master_JCM/ImportedDirectCosts.txt")); }
+    QStringList hostEquipmentCosts() const
     {
-        QFile journal(company.sample.companyFolder + QStringLiteral("/PVData/master_JCM/ImportedDirectCosts.txt"));
+        return hostJournal(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt"));
+    }
+    QStringList hostJournal(const QString& path) const
+    {
+        QFile journal(company.sample.companyFolder + QStringLiteral("/PVData/") + path);
         if (!journal.open(QIODevice::ReadOnly))
             return {};
         QStringList lines;
@@ -109,7 +117,8 @@ TEST_F(CostSendTest, IssuesSentMarkedImportedThenNothingThenResentAlike)
     EXPECT_EQ(value("control", "kqpostseq", QVariant(), "kqpostseq").toInt(), 1);
     EXPECT_EQ(value("ictrans", "itemcode", "ANCHOR-1/2", "kqupdate").toString(), QStringLiteral("T"));
     EXPECT_EQ(value("ictrans", "itemcode", "GREASE-EP2", "kqpostseq").toInt(), 1);
-    EXPECT_TRUE(pendingFiles().isEmpty());
+    EXPECT_EQ(pendingFiles(), (QStringList { "Eqexport.Txt.1-1.pending", "icexport.Txt.1-1.pending" }))
+        << "kept until the host takes them";
 
     const DirectCostImportFile costs = DirectCostImportFile::read(path(CostSend::JobCostFile), dateStyle);
     ASSERT_EQ(costs.directCosts.size(), 1u);
@@ -129,6 +138,7 @@ TEST_F(CostSendTest, IssuesSentMarkedImportedThenNothingThenResentAlike)
     EXPECT_TRUE(second.jobCost.lines.isEmpty());
     EXPECT_FALSE(second.equipment.written);
     EXPECT_EQ(QFileInfo(path(CostSend::JobCostFile)).size(), 0);
+    EXPECT_EQ(pendingFiles(), QStringList { "icexport.Txt.2-2.pending" }) << "the taken ones are gone";
 
     const CostSendResult again = send(1);
     EXPECT_EQ(again.jobCost.lines, first.jobCost.lines);
@@ -148,7 +158,7 @@ TEST_F(CostSendTest, RowsWithoutRecordsAreMarkedToo)
     EXPECT_EQ(sent.rows, 6);
     ASSERT_EQ(sent.jobCost.lines.size(), 1) << "only the adjustment of an unknown item, on the company accounts";
     EXPECT_TRUE(sent.jobCost.lines[0].contains(QStringLiteral(",4,")));
-    EXPECT_TRUE(send().jobCost.lines.isEmpty()) << "every row was marked";
+    EXPECT_EQ(send().rows, 0) << "every row was marked";
 }
 
 TEST_F(CostSendTest, FailureInsideTheTransactionLeavesNothing)
@@ -166,7 +176,7 @@ TEST_F(CostSendTest, FailureInsideTheTransactionLeavesNothing)
 TEST_F(CostSendTest, SendKilledAfterCommitReachesTheHostOnceWithTheNext)
 {
     appendIssues();
-    const CostSendResult died = send(std::nullopt, false); // committed, the files never renamed
+    const CostSendResult died = send(std::nullopt, false); // committed, the files never delivered
     EXPECT_EQ(pendingFiles().size(), 2);
     EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)));
 
@@ -177,12 +187,44 @@ TEST_F(CostSendTest, SendKilledAfterCommitReachesTheHostOnceWithTheNext)
     EXPECT_EQ(next.jobCost.lines.mid(0, died.jobCost.lines.size()), died.jobCost.lines);
     EXPECT_GT(next.jobCost.lines.size(), died.jobCost.lines.size());
     EXPECT_EQ(next.equipment.lines, died.equipment.lines) << "the equipment file is owed too";
-    EXPECT_TRUE(pendingFiles().isEmpty());
+    EXPECT_EQ(pendingFiles(), (QStringList { "Eqexport.Txt.1-2.pending", "icexport.Txt.1-2.pending" }));
     ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
 
     send();
     ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
     EXPECT_EQ(hostDirectCosts(), next.jobCost.lines) << "each cost once in the host";
+    EXPECT_EQ(hostEquipmentCosts(), died.equipment.lines);
+}
+
+// The host's import never ran (its program could not be started, or nobody
+// ran it): the next send delivers what the host lacks with its own lines,
+// once, and the host's earlier run of identical lines is not taken for it.
+TEST_F(CostSendTest, FilesTheHostNeverTookGoWithTheNextSendOnce)
+{
+    appendIssues();
+    const CostSendResult taken = send();
+    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+
+    appendIssues();
+    const CostSendResult lost = send(); // delivered, never imported
+    EXPECT_EQ(lost.rows, 2);
+    appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
+        { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
+    const CostSendResult next = send();
+    EXPECT_EQ(next.rows, 1);
+    EXPECT_EQ(next.jobCost.lines.mid(0, lost.jobCost.lines.size()), lost.jobCost.lines);
+    EXPECT_EQ(next.equipment.lines, lost.equipment.lines);
+    EXPECT_EQ(DirectCostImportFile::read(path(CostSend::JobCostFile), dateStyle).lines, next.jobCost.lines);
+    ASSERT_EQ(import(HostModule::JobCost).exitCode, HostTaskExit::Done);
+    ASSERT_EQ(import(HostModule::Equipment).exitCode, HostTaskExit::Done);
+
+    const CostSendResult nothing = send();
+    EXPECT_TRUE(nothing.jobCost.lines.isEmpty());
+    EXPECT_FALSE(nothing.equipment.written);
+    EXPECT_EQ(hostDirectCosts(), taken.jobCost.lines + next.jobCost.lines) << "every record once";
+    EXPECT_EQ(hostEquipmentCosts(), taken.equipment.lines + next.equipment.lines);
 }
 
 TEST_F(CostSendTest, SendKilledBeforeCommitLeavesFilesTheNextRemoves)
@@ -197,7 +239,8 @@ TEST_F(CostSendTest, SendKilledBeforeCommitLeavesFilesTheNextRemoves)
     EXPECT_EQ(next.rows, 2);
     EXPECT_FALSE(next.jobCost.lines.join(QString()).contains(QStringLiteral("stale")));
     EXPECT_FALSE(next.equipment.lines.join(QString()).contains(QStringLiteral("stale")));
-    EXPECT_TRUE(pendingFiles().isEmpty());
+    EXPECT_EQ(next.equipment.lines.size(), 1);
+    EXPECT_EQ(DirectCostImportFile::read(path(CostSend::JobCostFile), dateStyle).lines, next.jobCost.lines);
 }
 
 TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
@@ -210,7 +253,7 @@ TEST_F(CostSendTest, SendKilledBeforeCommitKeepsWhatAnEarlierOneOwes)
     const CostSendResult next = send();
     EXPECT_EQ(next.sequence, 2);
     EXPECT_EQ(next.jobCost.lines, died.jobCost.lines);
-    EXPECT_TRUE(pendingFiles().isEmpty());
+    EXPECT_EQ(pendingFiles(), (QStringList { "Eqexport.Txt.1-2.pending", "icexport.Txt.1-2.pending" }));
 }
 
 TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)

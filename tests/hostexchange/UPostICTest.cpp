@@ -1,7 +1,8 @@
 // "Send Inventory Costs to Job Cost" on the sample company, offscreen: the
 // window claims the inventory costs' posting flag, refuses to post before
 // the journal was printed, sends the issues, starts the host's Job Cost and
-// then its Equipment import and closes; a missing company stock account
+// then its Equipment import and closes; a send whose import program is
+// missing reaches the host with the next; a missing company stock account
 // disables posting; Re-send lists the sequences the transactions carry.
 #include <QApplication>
 #include <QCheckBox>
@@ -17,6 +18,8 @@
 #include "data/UGFDM.h"
 #include "data/host/KQGlobals.h"
 #include "host/HostInstallation.h"
+#include "host/HostPrograms.h"
+#include "host/HostTasks.h"
 #include "hostexchange/CostSend.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/forms/UPostIC.h"
@@ -57,6 +60,24 @@ protected:
         sendfixture::append("ictrans", row);
     }
 
+    static QStringList linesOf(const QString& path)
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+        lines.removeAll(QString());
+        return lines;
+    }
+    static QStringList fileLines(const QString& name) { return linesOf(ImportFiles::Path(ExportFileFolder, name)); }
+    // The records the host's journal holds, without its run headers.
+    QStringList hostRecords(const QString& journal) const
+    {
+        QStringList records = linesOf(company.sample.companyFolder + QStringLiteral("/PVData/") + journal);
+        records.removeIf([](const QString& line) { return line.startsWith(QLatin1Char('#')); });
+        return records;
+    }
+
     OrderEntryCompany company;
     ScriptedDialogService script;
     RecordingDesktopLauncher launcher;
@@ -86,6 +107,43 @@ TEST_F(UPostICTest, PostsAfterTheJournalAndStartsJobCostThenEquipment)
     EXPECT_TRUE(launcher.requests()[0].target.endsWith(QStringLiteral("/kqjc")));
     EXPECT_TRUE(launcher.requests()[1].target.endsWith(QStringLiteral("/kqeq")));
     EXPECT_TRUE(launcher.requests()[1].arguments.contains(QStringLiteral("7040")));
+}
+
+// The host's Job Cost program cannot be started: the window warns and the
+// delivered files wait. The next send delivers them again, the host imports
+// them, and a third finds nothing: every record reached the host once.
+TEST_F(UPostICTest, AnImportThatCouldNotStartReachesTheHostWithTheNextSend)
+{
+    appendIssue(2, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "job", "24-1002" },
+        { "quantity", -5.0 }, { "cost", -9.25 }, { "issuevalue", -9.25 } });
+    appendIssue(11, { { "itemcode", "GREASE-EP2" }, { "location", "SHOP" }, { "equipment", "EXC-002" },
+        { "quantity", -2.0 }, { "cost", -12.8 }, { "issuevalue", -12.8 } });
+    const QString missing = QStringLiteral("The program kqjc cannot be started.");
+    launcher.failNext(missing);
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    EXPECT_TRUE(script.messages().contains(missing));
+    const QStringList jobCost = fileLines(CostSend::JobCostFile);
+    const QStringList equipment = fileLines(CostSend::EquipmentFile);
+    ASSERT_FALSE(jobCost.isEmpty());
+    ASSERT_EQ(equipment.size(), 1);
+
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    EXPECT_EQ(fileLines(CostSend::JobCostFile), jobCost) << "the same records again, no more";
+    EXPECT_EQ(fileLines(CostSend::EquipmentFile), equipment);
+    for (const HostModule module : { HostModule::JobCost, HostModule::Equipment })
+        ASSERT_EQ(runHostTask(HostPrograms::program(module),
+                      { QStringLiteral("mti"), QStringLiteral("7040"), QStringLiteral("DEMO"), sendfixture::kCredential },
+                      company.sample.companyFolder)
+                      .exitCode,
+            HostTaskExit::Done);
+
+    open();
+    costsendwalk::PrintAndPost(window, script);
+    EXPECT_EQ(script.messages().last(), QStringLiteral("There were no inventory transactions to send to Job Cost."));
+    EXPECT_EQ(hostRecords(QStringLiteral("master_JCM/ImportedDirectCosts.txt")), jobCost);
+    EXPECT_EQ(hostRecords(QStringLiteral("master_EQM/ImportedEquipmentCosts.txt")), equipment);
 }
 
 TEST_F(UPostICTest, F1NamesTheBoxTopicElseTheWindows)
