@@ -1,6 +1,8 @@
 #include "bench/InvoiceWorkOrders.h"
 
 #include <map>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include <QDate>
@@ -106,6 +108,8 @@ struct RawWorkOrderCosts::Statements {
     db::SqlStatement *lines = nullptr, *existing = nullptr, *nextLine = nullptr, *lineRead = nullptr,
                      *append = nullptr, *remove = nullptr, *status = nullptr, *rollUp = nullptr,
                      *schedule = nullptr, *appendKind = nullptr;
+    // The work orders Append wrote costs of since Begin.
+    std::set<QByteArray> appended;
 };
 
 RawWorkOrderCosts::RawWorkOrderCosts(db::SqlConnection& sql, const QString& folder)
@@ -267,9 +271,15 @@ void RawWorkOrderCosts::Append(const QByteArray& workOrder, int kind, double uni
         append->bindInt(9, number);
         append->step();
     }
-    RollUp(workOrder);
+    s.appended.insert(workOrder);
 }
 
-void RawWorkOrderCosts::Commit() { statements_->workOrders.exec(QStringLiteral("COMMIT")); }
+void RawWorkOrderCosts::Commit()
+{
+    Statements& s = *statements_;
+    for (const QByteArray& workOrder : std::exchange(s.appended, {}))
+        RollUp(workOrder);
+    s.workOrders.exec(QStringLiteral("COMMIT"));
+}
 
 }

@@ -48,7 +48,8 @@ public:
 
     // What settling owed costs of other postings writes (a stock issue's,
     // kind 2): inside one transaction of the work-order store, each cost
-    // numbered from the control record, its work order's costs rolled up.
+    // numbered from the control record; each work order's costs rolled up
+    // once, before the commit.
     void Begin();
     void Append(const QByteArray& workOrder, int kind, double units, double amount, const QByteArray& description,
         const QByteArray& reference);

@@ -1,14 +1,15 @@
 // The posting of a stock issue batch of n lines, half of them FIFO items
 // drawing on a layer of their own and half average-cost items (every other
-// one to equipment on one of ten work orders), against the
-// raw SQLite writes it implies, with one transaction per line on both sides:
-// the stock transaction inserted from the line, for a FIFO line its layer
-// drawn and the draw recorded, the item's and the item location's figures
-// (and the FIFO line's pending quantity) taken down, the line deleted; the
-// batch marked posted at the end, then the work orders' costs written in one
-// transaction of their store. Both sides must end with the same rows of the
-// files the posting touches, column by column, and the same work-order
-// costs, else the benchmark stops with an error.
+// one to equipment on one of ten work orders), against the least raw SQLite
+// writes that reach its end state: in one transaction, per line the stock
+// transaction inserted from the line, for a FIFO line its layer drawn and
+// the draw recorded, the item's and the item location's figures (and the
+// FIFO line's pending quantity) taken down, the line deleted and a line on a
+// work order's cost owed (WOOWED); the batch marked posted; after the commit
+// the owed costs written in one transaction of the work-order store, each
+// work order's costs summed once, and the owed rows removed. Both sides must
+// end with the same rows of the files the posting touches, column by column,
+// and the same work-order costs, else the benchmark stops with an error.
 
 #include <benchmark/benchmark.h>
 
@@ -186,10 +187,19 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             .arg(tableOf(sql, "itemlocs"))
             .arg(kIssued.toJulianDay()));
     db::SqlStatement& remove = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid = ?1").arg(lines));
+    const QString owedFile = tableOf(sql, "woowed");
+    db::SqlStatement& owe = sql.cached(
+        QStringLiteral("INSERT INTO %1 (id, action, wonumber, trantype, units, amount, description, reference, "
+                       "ponumber, invoiceno, opstamp) VALUES (?6, 1, ?1, 2, ?2, ?3, ?4, ?5, '', '', 'BENCH')")
+            .arg(owedFile));
+    db::SqlStatement& settled
+        = sql.cached(QStringLiteral("DELETE FROM %1 WHERE _qz_rid BETWEEN ?1 AND ?2").arg(owedFile));
     const qint64 today = QDate::currentDate().toJulianDay();
     bench::RawWorkOrderCosts workOrders(sql, folder);
     state.ResumeTiming();
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     bench::RawCounter counter(sql, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(tableOf(sql, "ictrans")));
+    bench::RawCounter owedId(sql, QStringLiteral("SELECT ifnull(max(id), 0) + 1 FROM %1").arg(owedFile));
     struct RawLine {
         qint64 rid;
         QByteArray code;
@@ -199,7 +209,8 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     struct OwedCost {
         QByteArray workOrder, description;
         double units, amount;
-        qint64 counter;
+        QByteArray reference;
+        qint64 rid;
     };
     std::vector<RawLine> pending;
     std::vector<OwedCost> owed;
@@ -210,7 +221,6 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
                 rows->columnDouble(3), bench::ColumnBytes(*rows, 4), bench::ColumnBytes(*rows, 5) });
     }
     for (const auto& [rid, code, quantity, issueValue, workOrder, description] : pending) {
-        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
         const qint64 number = counter.take();
         bool fifo = false;
         {
@@ -276,15 +286,31 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             removed->bindInt(1, rid);
             removed->step();
         }
-        sql.exec(QStringLiteral("COMMIT"));
-        if (!workOrder.isEmpty())
-            owed.push_back({ workOrder, description, quantity, -cost, number });
+        if (!workOrder.isEmpty()) {
+            const QByteArray reference = QByteArray::number(number);
+            db::StatementScope owing(owe);
+            owing->bindText(1, workOrder);
+            owing->bindDouble(2, quantity);
+            owing->bindDouble(3, -cost);
+            owing->bindText(4, description.left(30));
+            owing->bindText(5, reference);
+            owing->bindInt(6, owedId.take());
+            owing->step();
+            owed.push_back({ workOrder, description, quantity, -cost, reference, sql.lastInsertRowId() });
+        }
     }
     sql.exec(QStringLiteral("UPDATE %1 SET status = 1 WHERE batchno = 1").arg(tableOf(sql, "icissuesbtch")));
-    workOrders.Begin();
-    for (const OwedCost& cost : owed)
-        workOrders.Append(cost.workOrder, 2, cost.units, cost.amount, cost.description, QByteArray::number(cost.counter));
-    workOrders.Commit();
+    sql.exec(QStringLiteral("COMMIT"));
+    if (!owed.empty()) {
+        workOrders.Begin();
+        for (const OwedCost& cost : owed)
+            workOrders.Append(cost.workOrder, 2, cost.units, cost.amount, cost.description, cost.reference);
+        workOrders.Commit();
+        db::StatementScope clear(settled);
+        clear->bindInt(1, owed.front().rid);
+        clear->bindInt(2, owed.back().rid);
+        clear->step();
+    }
     state.PauseTiming();
 }
 
@@ -307,7 +333,7 @@ void IssuePost_Raw(benchmark::State& state)
 void issueSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 4000 })
+    for (const int lines : { 1000, 10000 })
         benchmark->Arg(lines);
 }
 
