@@ -260,11 +260,13 @@ TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
 {
     appendIssues();
     send();
-    // Anyone who can write the destination could point a "pending file" of a
-    // committed sequence at a file of the user sending.
+    // Anyone who can write the destination could replace the pending file of
+    // a committed sequence by a link to a file of the user sending.
     const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
     ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
-    ASSERT_TRUE(QFile::link(secret, path(CostSend::PendingName(CostSend::JobCostFile, 1, 1))));
+    const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
+    ASSERT_TRUE(QFile::remove(pending));
+    ASSERT_TRUE(QFile::link(secret, pending));
     appendRow(4, { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "quantity", -1.0 }, { "cost", -1.85 },
         { "issuevalue", -1.85 }, { "debitac", "01-10-55000.00" } });
     const CostSendResult next = send();
