@@ -314,7 +314,6 @@ IssuePosting::IssuePosting(TQZDM& module, int batch)
 IssuePosting::Outcome IssuePosting::Post()
 {
     const auto [outcome, missingItems] = BatchPosting(module_, batch_, *this).Run();
-    Committed();
     // What the batch owes its work orders is written before a message keeps
     // the user waiting.
     const WorkOrderSettlement settled

@@ -50,8 +50,6 @@ public:
     std::function<void(const QString& message)> LogError = [](const QString&) {};
     // Inside the batch's transaction, after a line's last write (tests).
     std::function<void()> LineWritten = [] {};
-    // After the batch's commit, before its work-order costs are settled (tests).
-    std::function<void()> Committed = [] {};
 
     struct Outcome {
         int posted = 0;
