@@ -3,8 +3,8 @@
 // sends the README's order with the Auto Import offer enabled, the host's
 // Job Cost is started and the window closes with its flag released; a send
 // that fails inside its transaction writes no file, starts nothing and
-// leaves the window open; another workstation holding the flag keeps the
-// window from opening.
+// leaves the window open; an order held back is named after the completion;
+// another workstation holding the flag keeps the window from opening.
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -122,6 +122,31 @@ TEST_F(UPostPoTest, ASendWithNothingNewSaysSoAlone)
     EXPECT_EQ(said.last(), QStringLiteral("There were no Orders to send to Job Cost."));
     EXPECT_FALSE(said.contains(QStringLiteral("Update to accounting complete")));
     EXPECT_EQ(QFile(file()).size(), 0);
+}
+
+// An order whose vendor code the file cannot carry is named after the
+// completion; the README's order went.
+TEST_F(UPostPoTest, AHeldBackOrderIsNamedAfterTheCompletion)
+{
+    sendfixture::append("poheader", { { "ponumber", "1002" }, { "potype", "1" }, { "supplier", "AC\"ME" },
+        { "postatus", 2 }, { "podate", QDate::currentDate() }, { "committed", true } });
+    script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to send your purchase orders to "));
+    script.answerEvery(QStringLiteral("set to never commit"), DialogButton::Yes);
+    QTest::mouseClick(window->Post, Qt::LeftButton);
+    settle();
+
+    EXPECT_TRUE(window.isNull());
+    const QStringList messages = script.messages();
+    ASSERT_GE(messages.size(), 2);
+    EXPECT_EQ(messages[messages.size() - 2], QStringLiteral("Update to accounting complete"));
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("The following orders were not sent")));
+    EXPECT_TRUE(messages.last().endsWith(QStringLiteral(
+        "The C record of order 1002 cannot be sent: the value \"AC\"ME\" holds a comma, a double quote or a "
+        "line break.")))
+        << messages.last().toStdString();
+    QFile sent(file());
+    ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(sent.readAll().startsWith("C,1001,"));
 }
 
 TEST_F(UPostPoTest, RolledBackSendWritesNothingAndStaysOpen)
