@@ -202,6 +202,7 @@ void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
         throw Exception(QStringLiteral("The SM Clearing Account in data folder settings has not been setup.  "
                                        "Synchronization cannot proceed."));
     choice_ = choice;
+    today_ = QDate::currentDate();
     committedLines_ = log_.size();
     itemsInBatch_ = 0;
     // The log is saved however the run ends: the batches committed before an
@@ -523,12 +524,10 @@ bool TSMSyncDm::SyncPartQuantity(const QString& item)
 bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQuantity)
 {
     const QString location = text(rows_, "location").trimmed();
-    // The usage commits on its own, with the batch's writes to our database
-    // so far and what they owe the host: a commit of those first would wait
-    // on the disk once more. The transaction is marked before the usage, so
-    // that a usage that fails is undone alone and they commit without it.
-    // The host's part of the batch stays open: the usage writes nothing there.
-    RemoveOwedServiceQuantities(owed_, std::exchange(settledIds_, {}));
+    // The usage goes into the batch's transaction on our database behind a
+    // mark: one that fails is undone alone and the batch goes on without
+    // it, and the batch commits once, not once per usage (each commit waits
+    // on the disk).
     module_.KQDATA.Mark();
     QString logLine;
     try {
@@ -550,7 +549,7 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         fieldOf(trans_, "description").SetAsString(QString(QStringLiteral("SM Issue - ") + item).left(30));
         fieldOf(trans_, "date").SetAsDate(choice_.transactionDate);
         fieldOf(trans_, "accountingdate").SetAsDate(choice_.accountingDate);
-        fieldOf(trans_, "datestamp").SetAsDate(QDate::currentDate());
+        fieldOf(trans_, "datestamp").SetAsDate(today_);
         fieldOf(trans_, "operator").SetAsString(UserID);
         fieldOf(trans_, "kqupdate").SetAsString(UnsentFlag());
         trans_.Post();
@@ -580,7 +579,7 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         set(items_, "quantityonhand", number(items_, "quantityonhand") + booked);
         set(items_, "valueonhand", number(items_, "valueonhand") + bookedCost);
         items_.Post();
-        module_.KQDATA.Commit();
+        module_.KQDATA.ReleaseMark();
     } catch (const std::exception&) {
         for (TtbTable* table : { &rows_, &items_, &trans_ })
             if (fieldaccess::editing(*table))
@@ -590,18 +589,13 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         module_.KQDATA.RollbackToMark();
         rows_.Refresh();
         items_.Refresh();
-        commitOurs();
         if (postingFailed)
             postingFailed(QStringLiteral("An error occurred processing ") + item
                 + QStringLiteral(" and your database has been rolled back."));
-        openWrites();
         return false;
     }
-    // The usage stands whatever becomes of the batch's host writes around it:
-    // its line goes before their lines, which an error still leaves out.
+    // The usage commits with the batch, so its line goes with the batch's.
     AddLogLine(logLine);
-    log_.move(log_.size() - 1, committedLines_++);
-    openWrites();
     return true;
 }
 

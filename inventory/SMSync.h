@@ -116,6 +116,9 @@ private:
     TQZDM& module_;
     TKQSMDM& sm_;
     SMSyncChoice choice_;
+    // The day stamped on the run's rows, read once at its start (each read
+    // of the clock's date looks the time zone up again).
+    QDate today_;
     bool syncLocations_ = false;
     QString clearingAccount_;
     // The inventory location that stands for the part record (SM location 999).

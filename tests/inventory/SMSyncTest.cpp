@@ -3,7 +3,7 @@
 // usage and additions booked as type-13 transactions (with and without cost
 // layers), the part-record location, TOTALQTY, a failing usage posting and
 // the log, and the service quantities a run owes the host when it fails or
-// is killed between its two commits or around a usage it commits.
+// is killed between its two commits or around a usage in its batch.
 
 #include <csignal>
 #include <sys/wait.h>
@@ -282,9 +282,9 @@ TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
     setControl(true, QStringLiteral("1400"));
     EXPECT_TRUE(sync().isEmpty());
     // The service side used 4 of SYNC-A; SYNC-B is new. SYNC-A's usage is
-    // booked, then SYNC-B's first write fails, outside any usage posting:
-    // the writes since the usage roll back with their log lines, and the
-    // log keeps the usage.
+    // booked into the batch, then SYNC-B's first write fails, outside any
+    // usage posting: the batch rolls back whole with its log lines, the
+    // usage too, and the log keeps the error's run apart from that.
     item(QStringLiteral("SYNC-B"), QStringLiteral("SMC"), 1, 10, 50);
     setServiceQuantity(QStringLiteral("SYNC-A"), 2, 6);
     const int syncB = itemIndex(QStringLiteral("SYNC-B"));
@@ -294,14 +294,16 @@ TEST_F(SMSyncTest, ABlankClearingAccountRefusesAndAnErrorStillSavesTheLog)
     }),
         std::exception);
     FaultInjection::Clear();
-    EXPECT_TRUE(log().contains(QStringLiteral("IV updated for SYNC-A at SMVAN for -4.00")));
+    EXPECT_FALSE(log().contains(QStringLiteral("IV updated for SYNC-A")));
+    EXPECT_TRUE(usage(QStringLiteral("SYNC-A")).isEmpty());
     EXPECT_FALSE(log().contains(QStringLiteral("Item SYNC-B added to SM Masterfile")));
     EXPECT_FALSE(part(QStringLiteral("SYNC-B")));
     EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 6);
 
-    // The next run books the usage no second time and finishes the rest.
+    // The next run books the usage once and finishes the rest.
     EXPECT_TRUE(sync().isEmpty());
-    EXPECT_EQ(usage(QStringLiteral("SYNC-A")).size(), 1);
+    EXPECT_EQ(usage(QStringLiteral("SYNC-A")), QStringList { QStringLiteral("-4|-20") });
+    EXPECT_TRUE(log().contains(QStringLiteral("IV updated for SYNC-A at SMVAN for -4.00")));
     EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-A"), 2), 6);
     EXPECT_DOUBLE_EQ(serviceQuantity(QStringLiteral("SYNC-B"), 2), 10);
     EXPECT_TRUE(log().contains(QStringLiteral("Item SYNC-B added to SM Masterfile")));
