@@ -176,14 +176,16 @@ Cursor::Cursor(Store& store, const QString& table, const std::vector<CursorColum
 {
     for (const CursorColumn& column : selectColumns_)
         selectClasses_.push_back(column.storage);
+    statements_ = &statementsByConstraint_[markedSql_];
 }
 
 template <typename Build>
 SqlStatement& Cursor::statementFor(int shape, Build build)
 {
-    auto found = statementByShape_.find(shape);
-    if (found == statementByShape_.end())
-        found = statementByShape_.emplace(shape, &store_.sql().cached(build(), table_)).first;
+    auto& byShape = statements_->byShape;
+    auto found = byShape.find(shape);
+    if (found == byShape.end())
+        found = byShape.emplace(shape, &store_.sql().cached(build(), table_)).first;
     return *found->second;
 }
 
@@ -206,9 +208,8 @@ enum Shape : int {
 
 void Cursor::forgetStatements()
 {
-    statementByShape_.clear();
-    firstWhereBySql_.clear();
-    countBySql_.clear();
+    statementsByConstraint_.clear();
+    statements_ = &statementsByConstraint_[markedSql_];
 }
 
 void Cursor::setOrder(const std::vector<OrderSegment>& segments)
@@ -237,8 +238,13 @@ void Cursor::setConstraint(const SqlCondition& condition)
 {
     const QString lower = QLatin1String(kLowerBound);
     const QString upper = QLatin1String(kUpperBound);
-    if (condition.sql != markedSql_)
-        forgetStatements();
+    if (condition.sql != markedSql_) {
+        // Filters typed by hand could add shapes without end; a handful
+        // covers the ranges a posting alternates between.
+        if (statementsByConstraint_.size() >= kRememberedConstraints && !statementsByConstraint_.contains(condition.sql))
+            statementsByConstraint_.clear();
+        statements_ = &statementsByConstraint_[condition.sql];
+    }
     markedSql_ = condition.sql;
     constraint_ = {QString(condition.sql).remove(lower).remove(upper), condition.params};
     // A unary + makes a term useless for choosing an index range.
@@ -545,7 +551,7 @@ BatchPtr Cursor::record(qint64 recordId, bool constrained)
 
 BatchPtr Cursor::firstWhere(const SqlCondition& extra)
 {
-    SqlStatement*& statement = firstWhereBySql_[extra.sql];
+    SqlStatement*& statement = statements_->firstWhereBySql[extra.sql];
     if (statement == nullptr)
         statement = &store_.sql().cached(selectFrom() + whereOf(constraint_.sql, extra.sql) + orderBy(true) + QStringLiteral(" LIMIT 1"), table_);
     // The constraint's values, then the search's: bound in turn, not joined.
@@ -560,7 +566,7 @@ qint64 Cursor::count(const SqlCondition& extra)
     if (extra.isEmpty()) {
         shaped = &statementFor(ShapeCount, build);
     } else {
-        SqlStatement*& known = countBySql_[extra.sql];
+        SqlStatement*& known = statements_->countBySql[extra.sql];
         if (known == nullptr)
             known = &store_.sql().cached(build(), table_);
         shaped = known;

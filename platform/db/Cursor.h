@@ -167,7 +167,16 @@ public:
 
 private:
     enum class Comparison { Equal, After, NotBefore };
-    // Drops the prepared statements of this order and constraint.
+    // The prepared statements of one constraint under the current order.
+    struct Statements {
+        std::unordered_map<int, SqlStatement*> byShape;
+        // The statements of searches with a condition of their own (Locate,
+        // Lookup, counts), by that condition's SQL: a search repeated with new
+        // values neither rebuilds nor hashes the whole statement text.
+        QHash<QString, SqlStatement*> firstWhereBySql;
+        QHash<QString, SqlStatement*> countBySql;
+    };
+    // Drops the prepared statements of every constraint (a new order).
     void forgetStatements();
     QString selectFrom() const;
     QString orderBy(bool forward) const;
@@ -201,12 +210,13 @@ private:
     SqlCondition constraint_;   // markers removed
     QString forwardSql_;        // lower bound kept out of the index choice
     QString backwardSql_;       // upper bound kept out of the index choice
-    std::unordered_map<int, SqlStatement*> statementByShape_;
-    // The statements of searches with a condition of their own (Locate,
-    // Lookup, counts), by that condition's SQL: a search repeated with new
-    // values neither rebuilds nor hashes the whole statement text.
-    QHash<QString, SqlStatement*> firstWhereBySql_;
-    QHash<QString, SqlStatement*> countBySql_;
+    // By the constraint's SQL as given: a range set and cancelled once per
+    // document (a posting's lines of each order) finds its statements again
+    // instead of building their text anew. The connection keeps every
+    // statement prepared, so these are only short cuts to them.
+    QHash<QString, Statements> statementsByConstraint_;
+    static constexpr qsizetype kRememberedConstraints = 8;
+    Statements* statements_ = nullptr; // those of the current constraint
 };
 
 }
