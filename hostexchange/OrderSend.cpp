@@ -416,6 +416,9 @@ OrderSend::OrderSend(TtbDatabase& data, TKQJCDM& jobCost, std::function<void(con
 OrderSendResult OrderSend::Run(const OrderSendOptions& options, const CommitmentFileSettings& file)
 {
     TransactionGuard transaction(data_);
+    // The re-check reads the host's files once per order sent before: one
+    // shared lock on its store for the whole send, not one per read.
+    const ReadGuard hostReading(*jobCost_.COMMITMENTS.Database());
     SendRun run(data_, jobCost_, progress_);
     OpenControl(run.control);
     run.file = file;
