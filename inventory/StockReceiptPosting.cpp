@@ -69,7 +69,7 @@ namespace {
                 if (stocked) {
                     fieldaccess::add(tables_.Items, "quantityonhand", quantity);
                     fieldaccess::add(tables_.Items, "valueonhand", amount);
-                    fieldOf(tables_.Items, "datestamp").SetAsDate(QDate::currentDate());
+                    fieldOf(tables_.Items, "datestamp").SetAsDate(today_);
                 }
                 tables_.Items.Post();
             }
@@ -115,7 +115,7 @@ namespace {
             setText(tables_.Trans, "debitac", text(tables_.Lines, "debitac"));
             setText(tables_.Trans, "creditac", text(tables_.Lines, "creditac"));
             setText(tables_.Trans, "operator", UserID);
-            fieldOf(tables_.Trans, "datestamp").SetAsDate(QDate::currentDate());
+            fieldOf(tables_.Trans, "datestamp").SetAsDate(today_);
             fieldOf(tables_.Trans, "accountingdate").SetAsDate(accountingDate_);
             fieldOf(tables_.Trans, "batch").SetAsInteger(batch_);
             setText(tables_.Trans, "porderno", text(tables_.Lines, "porderno"));
@@ -129,6 +129,9 @@ namespace {
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
+        // One date for the whole posting, read once: each read of the clock's
+        // date looks the time zone up again.
+        const QDate today_ = QDate::currentDate();
         BatchPostingTables tables_;
     };
 

@@ -126,7 +126,7 @@ namespace {
 
         void stamp()
         {
-            fieldOf(tables_.Trans, "datestamp").SetAsDate(QDate::currentDate());
+            fieldOf(tables_.Trans, "datestamp").SetAsDate(today_);
             setText(tables_.Trans, "operator", UserID);
             setText(tables_.Trans, "kqupdate", UnsentFlag());
         }
@@ -180,6 +180,9 @@ namespace {
         TQZDM& module_;
         const int batch_;
         QDate accountingDate_;
+        // One date for the whole posting, read once: each read of the clock's
+        // date looks the time zone up again.
+        const QDate today_ = QDate::currentDate();
         BatchPostingTables tables_;
     };
 

@@ -182,7 +182,7 @@ qint64 InvoiceCostLayers::PostLineStock(const TDataSet& line)
     fieldOf(tran, "referenceno").SetAsString(text(line, "invoiceno"));
     fieldOf(tran, "date").SetAsDate(invoice_.invDate);
     fieldOf(tran, "accountingdate").SetAsDate(invoice_.invDate);
-    fieldOf(tran, "datestamp").SetAsDate(QDate::currentDate());
+    fieldOf(tran, "datestamp").SetAsDate(today_);
     fieldOf(tran, "operator").SetAsString(UserID);
     fieldOf(tran, "description").SetAsString(text(line, "description"));
     fieldOf(tran, "kqupdate").SetAsString(inventory::SentFlag());
@@ -272,7 +272,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
     fieldOf(tran, "porderno").SetAsString(text(receiptLine, "ponumber"));
     fieldOf(tran, "date").SetAsDate(invoice_.invDate);
     fieldOf(tran, "accountingdate").SetAsDate(invoice_.invDate);
-    fieldOf(tran, "datestamp").SetAsDate(QDate::currentDate());
+    fieldOf(tran, "datestamp").SetAsDate(today_);
     fieldOf(tran, "operator").SetAsString(UserID);
     fieldOf(tran, "kqupdate").SetAsString(inventory::SentFlag());
     fieldOf(tran, "kqpostseq").SetAsInteger(0);
@@ -280,7 +280,7 @@ void InvoiceCostLayers::PostCostDifference(TDataSet& receiptLine)
 
     double change = difference.value;
     if (CostedByLayers(fieldOf(t.items, "costingmethod").AsInteger())) {
-        const QDate today = QDate::currentDate();
+        const QDate& today = today_;
         const long long own = receiptTran != 0 ? LayerOpenedBy(t.layers, receiptTran) : -1;
         if (difference.quantity < 0) {
             // The units go from where issues would take them; the value

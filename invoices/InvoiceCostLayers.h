@@ -69,4 +69,7 @@ private:
     std::unique_ptr<Tables> tables_;
     TQZDM& module_;
     InvoiceStockContext invoice_;
+    // The day stamped on every row the posting writes, read once: each read
+    // of the clock's date looks the time zone up again.
+    const QDate today_ = QDate::currentDate();
 };

@@ -194,7 +194,7 @@ void ReceiptStock::PostItemReceiptLine(TDataSet& line, const ReceiptStockContext
         fieldOf(stockTrans_, "description").SetAsString(text(line, "description"));
         fieldOf(stockTrans_, "debitac").SetAsString(text(line, "glaccount"));
         fieldOf(stockTrans_, "location").SetAsString(location);
-        fieldOf(stockTrans_, "datestamp").SetAsDate(QDate::currentDate());
+        fieldOf(stockTrans_, "datestamp").SetAsDate(today_);
         fieldOf(stockTrans_, "operator").SetAsString(UserID);
         fieldOf(stockTrans_, "porderno").SetAsString(text(line, "ponumber"));
         // Receipts reach the host through the invoice, not the stock send.
@@ -263,7 +263,7 @@ void ReceiptStock::ReverseItemReceiptLine(TDataSet& line, const QDate& recDate, 
                     fieldOf(layers_, "itemcode").SetAsString(text(stockTrans_, "itemcode"));
                     fieldOf(layers_, "location").SetAsString(text(stockTrans_, "location"));
                     fieldOf(layers_, "trantype").SetAsInteger(int(inventory::LayerKind::Draw));
-                    fieldOf(layers_, "trandate").SetAsDate(QDate::currentDate());
+                    fieldOf(layers_, "trandate").SetAsDate(today_);
                     fieldOf(layers_, "ictranid").SetAsInteger(counter);
                     fieldOf(layers_, "origqty").SetAsFloat(-remaining);
                     fieldOf(layers_, "origvalue").SetAsFloat(-remainingValue);

@@ -103,4 +103,7 @@ private:
         double received = 0;
     };
     QHash<QPair<QString, qint64>, OrderLineUnits> knownOrderLines_;
+    // The day stamped on every row the posting writes, read once: each read
+    // of the clock's date looks the time zone up again.
+    const QDate today_ = QDate::currentDate();
 };
