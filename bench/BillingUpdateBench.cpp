@@ -300,7 +300,7 @@ BENCHMARK(UpdateFromBilling_Raw)->Apply(billingSizes);
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     QCoreApplication app(argc, argv);
     return bench::runWithRatios(argc, argv);
 }

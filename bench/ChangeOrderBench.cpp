@@ -294,6 +294,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Private settings and scratch folders, as the tests have them.
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     return bench::runWithRatios(argc, argv);
 }

@@ -15,12 +15,11 @@
 #include <map>
 #include <unordered_map>
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
@@ -216,31 +215,9 @@ void commitRawWrites(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedEndStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void ChangeOrderCommit_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, bench::freshChangeOrderCopy, commitThroughWindowData, changeOrderEndState,
-        expectedEndStates());
-}
-
-void ChangeOrderCommit_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(
-        state, bench::freshChangeOrderCopy, commitRawWrites, changeOrderEndState, expectedEndStates());
-}
-
-BENCHMARK(ChangeOrderCommit_Layer)->Apply(bench::postingSizes);
-BENCHMARK(ChangeOrderCommit_Raw)->Apply(bench::postingSizes);
+const bool registered = bench::registerPair({ "ChangeOrderCommit", bench::bySize(bench::freshChangeOrderCopy),
+    commitThroughWindowData, commitRawWrites, changeOrderEndState, bench::postingSizes() });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -16,12 +16,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/host/KQGlobals.h"
 #include "orders/CloseOrders.h"
 #include "platform/db/Database.h"
@@ -289,36 +288,9 @@ void closeRawWrites(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedEndStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void CloseOrders_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCloseCopy, closeThroughRules, closeEndState, expectedEndStates());
-}
-
-void CloseOrders_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCloseCopy, closeRawWrites, closeEndState, expectedEndStates());
-}
-
-void orderCounts(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int orders : { 10, 100, 1000 })
-        benchmark->Arg(orders);
-}
-
-BENCHMARK(CloseOrders_Layer)->Apply(orderCounts);
-BENCHMARK(CloseOrders_Raw)->Apply(orderCounts);
+const bool registered = bench::registerPair({ "CloseOrders", bench::bySize(freshCloseCopy), closeThroughRules,
+    closeRawWrites, closeEndState, bench::sizes({ 10, 100, 1000 }) });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -15,12 +15,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "bench/SendBench.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
@@ -153,37 +152,14 @@ void sendRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void SendInventoryCosts_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, sendLayer, endState, expectedStates());
-}
-
-void SendInventoryCosts_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, sendRaw, endState, expectedStates());
-}
-
 // 1,000 and 10,000 unsent rows.
-void sendSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(1000)->Arg(10000);
-}
-
-BENCHMARK(SendInventoryCosts_Layer)->Apply(sendSizes);
-BENCHMARK(SendInventoryCosts_Raw)->Apply(sendSizes);
+const bool registered = bench::registerPair(
+    { "SendInventoryCosts", bench::bySize(freshCopy), sendLayer, sendRaw, endState, bench::sizes({ 1000, 10000 }) });
 
 }
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
-    QCoreApplication app(argc, argv);
-    bench::sendCompany();
-    return bench::runWithRatios(argc, argv);
+    testsupport::isolateSettings();
+    return bench::runPostings(argc, argv, [] { bench::sendCompany(); });
 }

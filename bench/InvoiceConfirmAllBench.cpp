@@ -18,6 +18,7 @@
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
+#include "bench/PostingBench.h"
 #include "bench/ReceiptFolders.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
@@ -196,25 +197,9 @@ void confirmRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& confirmStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
 QString freshConfirmCopy(benchmark::State&, int lines) { return bench::freshCopyOf(confirmFolder(lines)); }
 
-void ConfirmAll_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, confirmStates(), freshConfirmCopy, confirmThroughLayer, confirmEndState);
-}
-
-void ConfirmAll_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, confirmStates(), freshConfirmCopy, confirmRaw, confirmEndState);
-}
-
-BENCHMARK(ConfirmAll_Layer)->Apply(bench::ReceiptSizes);
-BENCHMARK(ConfirmAll_Raw)->Apply(bench::ReceiptSizes);
+const bool registered = bench::registerPair(
+    { "ConfirmAll", freshConfirmCopy, confirmThroughLayer, confirmRaw, confirmEndState, bench::receiptSizes() });
 
 }

@@ -21,13 +21,12 @@
 #include <map>
 #include <memory>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/InvoiceWorkOrders.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
 #include "data/Money.h"
@@ -729,81 +728,26 @@ void altVendorRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& altVendorStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
+void invoicePostRaw(benchmark::State& state, const QString& folder) { runInvoiceRaw(state, folder, false); }
 
-void AltVendorInvoice_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, altVendorStates(), altVendorCopy, altVendorLayer, altVendorState);
-}
-
-void AltVendorInvoice_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, altVendorStates(), altVendorCopy, altVendorRaw, altVendorState);
-}
-
-std::map<int, QString>& postedInvoiceStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-std::map<int, QString>& unpostedInvoiceStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void InvoicePost_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, postedInvoiceStates(), confirmedInvoiceCopy, postLayer, invoiceStockState);
-}
-
-void InvoicePost_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(
-        state, postedInvoiceStates(), confirmedInvoiceCopy,
-        [](benchmark::State& s, const QString& folder) { runInvoiceRaw(s, folder, false); },
-        invoiceStockState);
-}
-
-void InvoiceUnpost_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, unpostedInvoiceStates(), postedInvoiceCopy, unpostLayer, invoiceStockState);
-}
-
-void InvoiceUnpost_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(
-        state, unpostedInvoiceStates(), postedInvoiceCopy,
-        [](benchmark::State& s, const QString& folder) { runInvoiceRaw(s, folder, true); },
-        invoiceStockState);
-}
+void invoiceUnpostRaw(benchmark::State& state, const QString& folder) { runInvoiceRaw(state, folder, true); }
 
 // 100 and 1,000 lines (QZ_BENCH_INVOICE_LINES adds one more size).
-void InvoicePostingSizes(benchmark::internal::Benchmark* benchmark)
+bench::Sizes invoicePostingSizes()
 {
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 100, 1000 })
-        benchmark->Arg(lines);
+    bench::Sizes sizes = bench::sizes({ 100, 1000 });
     if (const int extra = qEnvironmentVariableIntValue("QZ_BENCH_INVOICE_LINES"); extra > 0)
-        benchmark->Arg(extra);
+        sizes.push_back({ extra });
+    return sizes;
 }
 
-BENCHMARK(InvoicePost_Layer)->Apply(InvoicePostingSizes);
-BENCHMARK(InvoicePost_Raw)->Apply(InvoicePostingSizes);
-BENCHMARK(InvoiceUnpost_Layer)->Apply(InvoicePostingSizes);
-BENCHMARK(InvoiceUnpost_Raw)->Apply(InvoicePostingSizes);
-BENCHMARK(AltVendorInvoice_Layer)->Apply(InvoicePostingSizes);
-BENCHMARK(AltVendorInvoice_Raw)->Apply(InvoicePostingSizes);
+const bool registered = bench::registerPair({ "InvoicePost", confirmedInvoiceCopy, postLayer, invoicePostRaw,
+                            invoiceStockState, invoicePostingSizes() })
+    && bench::registerPair({ "InvoiceUnpost", postedInvoiceCopy, unpostLayer, invoiceUnpostRaw, invoiceStockState,
+        invoicePostingSizes() })
+    && bench::registerPair({ "AltVendorInvoice", altVendorCopy, altVendorLayer, altVendorRaw, altVendorState,
+        invoicePostingSizes() });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

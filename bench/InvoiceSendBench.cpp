@@ -13,13 +13,12 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include "bench/OrderFolders.h"
+#include "bench/PostingBench.h"
 #include "bench/SendBench.h"
-#include "bench/RatioReporter.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -194,37 +193,14 @@ void sendRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void SendInvoices_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, sendLayer, endState, expectedStates());
-}
-
-void SendInvoices_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, sendRaw, endState, expectedStates());
-}
-
 // 100 and 1,000 invoices of 10 lines (1,000 and 10,000 APDF records).
-void sendSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(100)->Arg(1000);
-}
-
-BENCHMARK(SendInvoices_Layer)->Apply(sendSizes);
-BENCHMARK(SendInvoices_Raw)->Apply(sendSizes);
+const bool registered = bench::registerPair(
+    { "SendInvoices", bench::bySize(freshCopy), sendLayer, sendRaw, endState, bench::sizes({ 100, 1000 }) });
 
 }
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
-    QCoreApplication app(argc, argv);
-    bench::sendCompany();
-    return bench::runWithRatios(argc, argv);
+    testsupport::isolateSettings();
+    return bench::runPostings(argc, argv, [] { bench::sendCompany(); });
 }

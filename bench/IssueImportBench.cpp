@@ -9,7 +9,6 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
@@ -17,7 +16,7 @@
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/FolderSettings.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
@@ -167,36 +166,9 @@ void importThroughLayer(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void IssueImport_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, importThroughLayer, endState, expectedStates());
-}
-
-void IssueImport_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, importRaw, endState, expectedStates());
-}
-
-void importSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 10000 })
-        benchmark->Arg(lines);
-}
-
-BENCHMARK(IssueImport_Layer)->Apply(importSizes);
-BENCHMARK(IssueImport_Raw)->Apply(importSizes);
+const bool registered = bench::registerPair({ "IssueImport", bench::bySize(freshCopy), importThroughLayer, importRaw, endState,
+    bench::sizes({ 1000, 10000 }) });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -15,13 +15,12 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/InvoiceWorkOrders.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
@@ -314,36 +313,9 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void IssuePost_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, postThroughLayer, endState, expectedStates());
-}
-
-void IssuePost_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, postRaw, endState, expectedStates());
-}
-
-void issueSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 10000 })
-        benchmark->Arg(lines);
-}
-
-BENCHMARK(IssuePost_Layer)->Apply(issueSizes);
-BENCHMARK(IssuePost_Raw)->Apply(issueSizes);
+const bool registered = bench::registerPair({ "IssuePost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState,
+    bench::sizes({ 1000, 10000 }) });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -144,7 +144,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The company's folders and settings live in a temporary folder.
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -13,12 +13,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDir>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
@@ -135,29 +134,9 @@ void commitRaw(benchmark::State& state, const QString& folder)
 }
 
 // The end state of the first run of each size, for the other runs to match.
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void Commit_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, commitThroughLayer, endState, expectedStates());
-}
-
-void Commit_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, commitRaw, endState, expectedStates());
-}
-
-BENCHMARK(Commit_Layer)->Apply(bench::postingSizes);
-BENCHMARK(Commit_Raw)->Apply(bench::postingSizes);
+const bool registered = bench::registerPair(
+    { "Commit", bench::bySize(freshCopy), commitThroughLayer, commitRaw, endState, bench::postingSizes() });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

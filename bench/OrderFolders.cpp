@@ -284,31 +284,6 @@ void RawQuantitiesOnOrder::add(const QByteArray& item, const QByteArray& locatio
     appended->step();
 }
 
-void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
-    const std::function<void(benchmark::State&, const QString& folder)>& post,
-    const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected)
-{
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = freshCopyOf(lines);
-        post(state, folder);
-        const QString reached = endStateOf(folder);
-        QDir(folder).removeRecursively();
-        if (!SameEndState(state, expected, lines, reached))
-            break;
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
-}
-
-void postingSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 10, 100, 1000, 10000 })
-        benchmark->Arg(lines);
-}
-
 QString HistoryCopyStatement(db::SqlConnection& sql, const char* live, const char* history, const QString& where)
 {
     const QString liveTable = tableOf(sql, live);

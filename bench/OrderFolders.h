@@ -72,16 +72,4 @@ private:
     db::SqlStatement& appendLocation_;
 };
 
-// One posting benchmark of state.range(0) lines: each repetition runs post
-// on a fresh copy (freshCopyOf) with the timing paused but for what post
-// times itself, then compares endStateOf the copy with the first run of the
-// same size (kept in expected, shared by the two sides) and skips with an
-// error when they differ.
-void runOnFreshCopies(benchmark::State& state, const std::function<QString(int lines)>& freshCopyOf,
-    const std::function<void(benchmark::State&, const QString& folder)>& post,
-    const std::function<QString(const QString& folder)>& endStateOf, std::map<int, QString>& expected);
-
-// 10, 100, 1,000 and 10,000 lines, one iteration each, in milliseconds.
-void postingSizes(benchmark::internal::Benchmark* benchmark);
-
 }

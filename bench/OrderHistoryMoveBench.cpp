@@ -13,12 +13,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "inquiries/OrderHistoryMove.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
@@ -168,36 +167,9 @@ void moveRawWrites(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedMoveStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void MoveOrders_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshMoveCopy, moveThroughRules, moveEndState, expectedMoveStates());
-}
-
-void MoveOrders_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshMoveCopy, moveRawWrites, moveEndState, expectedMoveStates());
-}
-
-void movedOrderCounts(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int orders : { 100, 1000, 10000 })
-        benchmark->Arg(orders);
-}
-
-BENCHMARK(MoveOrders_Layer)->Apply(movedOrderCounts);
-BENCHMARK(MoveOrders_Raw)->Apply(movedOrderCounts);
+const bool registered = bench::registerPair({ "MoveOrders", bench::bySize(freshMoveCopy), moveThroughRules, moveRawWrites, moveEndState,
+    bench::sizes({ 100, 1000, 10000 }) });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

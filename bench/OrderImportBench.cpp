@@ -297,6 +297,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The company's folders and settings live in a temporary folder.
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     return bench::runWithRatios(argc, argv);
 }

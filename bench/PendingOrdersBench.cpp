@@ -305,7 +305,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // Private settings and scratch folders, as the tests have them.
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

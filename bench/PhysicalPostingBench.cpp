@@ -18,7 +18,7 @@
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
@@ -193,28 +193,16 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void PhysicalPost_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, postThroughLayer, endState, expectedStates());
-}
-
-void PhysicalPost_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, postRaw, endState, expectedStates());
-}
-
 // The posting sizes and a location of 100,000 item locations.
-void countSizes(benchmark::internal::Benchmark* benchmark)
+bench::Sizes countSizes()
 {
-    bench::postingSizes(benchmark);
-    benchmark->Arg(100000);
+    bench::Sizes sizes = bench::postingSizes();
+    sizes.push_back({ 100000 });
+    return sizes;
 }
+
+const bool registered
+    = bench::registerPair({ "PhysicalPost", bench::bySize(freshCopy), postThroughLayer, postRaw, endState, countSizes() });
 
 // The module of a fresh copy, timed around step alone.
 void runOnModule(benchmark::State& state, const std::function<void(TQZDM&)>& step)
@@ -243,15 +231,19 @@ void PhysicalImport_Layer(benchmark::State& state)
     runOnModule(state, [](TQZDM& module) { inventory::ImportMobileCounts(module, QStringLiteral("MAIN")); });
 }
 
-BENCHMARK(PhysicalPost_Layer)->Apply(countSizes);
-BENCHMARK(PhysicalPost_Raw)->Apply(countSizes);
-BENCHMARK(PhysicalPrepare_Layer)->Apply(countSizes);
-BENCHMARK(PhysicalImport_Layer)->Apply(countSizes);
+void registerStep(const char* name, void (*step)(benchmark::State&))
+{
+    benchmark::internal::Benchmark* registered = benchmark::RegisterBenchmark(name, step);
+    registered->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const std::vector<std::int64_t>& arguments : countSizes())
+        registered->Args(arguments);
+}
 
 }
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
+    registerStep("PhysicalPrepare_Layer", PhysicalPrepare_Layer);
+    registerStep("PhysicalImport_Layer", PhysicalImport_Layer);
+    return bench::runPostings(argc, argv);
 }

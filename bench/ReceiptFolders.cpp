@@ -8,6 +8,7 @@
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
+#include "bench/PostingBench.h"
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
 #include "data/UGFDM.h"
@@ -129,33 +130,11 @@ QString firstRowText(db::SqlConnection& sql, const QString& query, int columns)
     return parts.join(QLatin1Char('|'));
 }
 
-void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
-    const std::function<QString(benchmark::State&, int lines)>& prepare,
-    const std::function<void(benchmark::State&, const QString& folder)>& run,
-    const std::function<QString(const QString& folder)>& endState)
-{
-    const int lines = int(state.range(0));
-    for (auto _ : state) {
-        state.PauseTiming();
-        const QString folder = prepare(state, lines);
-        run(state, folder);
-        const QString reached = endState(folder);
-        QDir(folder).removeRecursively();
-        // A side that failed has said why; timing on would stop the run.
-        if (state.error_occurred())
-            break;
-        if (!SameEndState(state, expected, lines, reached))
-            break;
-        state.ResumeTiming();
-    }
-    state.counters["lines"] = lines;
-}
-
 void ReceiptSizes(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 1000, 10000 })
-        benchmark->Arg(lines);
+    for (const std::vector<std::int64_t>& arguments : receiptSizes())
+        benchmark->Args(arguments);
 }
 
 ReceiptSession::ReceiptSession(const QString& folder)

@@ -59,16 +59,8 @@ struct RawStatements {
     db::SqlStatement& operator[](const char* name) const { return *statements.at(QLatin1String(name)); }
 };
 
-// One side of a receipt benchmark, once per iteration: prepare makes the
-// folder of the line count (untimed), run works on it and times its own
-// part, endState sums up what it reached; every run of the line count must
-// reach what the first reached (expected keeps it), else the benchmark stops
-// with an error. The folder is removed afterwards.
-void RunReceiptSide(benchmark::State& state, std::map<int, QString>& expected,
-    const std::function<QString(benchmark::State&, int lines)>& prepare,
-    const std::function<void(benchmark::State&, const QString& folder)>& run,
-    const std::function<QString(const QString& folder)>& endState);
-// The line counts of the receipt benchmarks (1,000 and 10,000), one iteration each.
+// The line counts of the receipt benchmarks (bench::receiptSizes), one
+// iteration each, for a benchmark registered by BENCHMARK.
 void ReceiptSizes(benchmark::internal::Benchmark* benchmark);
 
 // The modules of the program on folder with the receipt shown (its order

@@ -16,12 +16,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "inquiries/ReceiptInvoiceHistoryMove.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
@@ -207,36 +206,9 @@ void moveRawWrites(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedDocumentStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void MoveReceiptsAndInvoices_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshDocumentCopy, moveThroughRules, documentEndState, expectedDocumentStates());
-}
-
-void MoveReceiptsAndInvoices_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshDocumentCopy, moveRawWrites, documentEndState, expectedDocumentStates());
-}
-
-void movedDocumentCounts(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int documents : { 100, 1000, 10000 })
-        benchmark->Arg(documents);
-}
-
-BENCHMARK(MoveReceiptsAndInvoices_Layer)->Apply(movedDocumentCounts);
-BENCHMARK(MoveReceiptsAndInvoices_Raw)->Apply(movedDocumentCounts);
+const bool registered = bench::registerPair({ "MoveReceiptsAndInvoices", bench::bySize(freshDocumentCopy), moveThroughRules, moveRawWrites, documentEndState,
+    bench::sizes({ 100, 1000, 10000 }) });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

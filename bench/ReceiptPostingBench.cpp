@@ -15,12 +15,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "bench/ReceiptFolders.h"
 #include "bench/ReceiptStockRaw.h"
 #include "platform/db/Sqlite.h"
@@ -198,59 +197,23 @@ void postRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
 QString freshInvoiceCopy(benchmark::State&, int lines) { return bench::freshReceiptCopy(lines, kInvoice); }
-
-void Post_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postThroughLayer, endState);
-}
-
-void Post_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, expectedStates(), freshInvoiceCopy, postRaw, endState);
-}
 
 // One receipt whose lines span a few hundred orders: the per-order work
 // (each order's lines summed, its header and document claimed) must stay
 // in proportion too.
 constexpr int kManyOrders = 300;
 
-std::map<int, QString>& manyOrderStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
 QString freshManyOrderCopy(benchmark::State&, int lines)
 {
     return bench::freshReceiptCopy(lines, kInvoice, kManyOrders);
 }
 
-void PostOrders_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, manyOrderStates(), freshManyOrderCopy, postThroughLayer, endState);
-}
-
-void PostOrders_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, manyOrderStates(), freshManyOrderCopy, postRaw, endState);
-}
-
-BENCHMARK(Post_Layer)->Apply(bench::ReceiptSizes);
-BENCHMARK(Post_Raw)->Apply(bench::ReceiptSizes);
-BENCHMARK(PostOrders_Layer)->Apply(bench::ReceiptSizes);
-BENCHMARK(PostOrders_Raw)->Apply(bench::ReceiptSizes);
+const bool registered = bench::registerPair(
+                            { "Post", freshInvoiceCopy, postThroughLayer, postRaw, endState, bench::receiptSizes() })
+    && bench::registerPair(
+        { "PostOrders", freshManyOrderCopy, postThroughLayer, postRaw, endState, bench::receiptSizes() });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -12,12 +12,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "bench/ReceiptFolders.h"
 #include "platform/db/Sqlite.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -215,29 +214,9 @@ void unpostRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& unpostedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void Unpost_Layer(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, unpostedStates(), postedReceiptCopy, unpostThroughLayer, unpostedState);
-}
-
-void Unpost_Raw(benchmark::State& state)
-{
-    bench::RunReceiptSide(state, unpostedStates(), postedReceiptCopy, unpostRaw, unpostedState);
-}
-
-BENCHMARK(Unpost_Layer)->Apply(bench::ReceiptSizes);
-BENCHMARK(Unpost_Raw)->Apply(bench::ReceiptSizes);
+const bool registered = bench::registerPair(
+    { "Unpost", postedReceiptCopy, unpostThroughLayer, unpostRaw, unpostedState, bench::receiptSizes() });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -259,6 +259,6 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     // The company's folders and settings live in a temporary folder.
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     return bench::runWithRatios(argc, argv, { { "_Layer", "_Raw" }, { "_Layer", "_RawRows" } });
 }

@@ -839,7 +839,7 @@ BENCHMARK(Reorder_Raw)->Apply(lineSizes);
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     QCoreApplication app(argc, argv);
     company();
     // The reorder's items are made before any side runs, so that the item

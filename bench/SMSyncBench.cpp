@@ -426,7 +426,7 @@ BENCHMARK(Synchronise_Raw)->Apply(syncSizes);
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
+    testsupport::isolateSettings();
     QCoreApplication app(argc, argv);
     return bench::runWithRatios(argc, argv);
 }

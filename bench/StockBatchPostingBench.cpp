@@ -13,12 +13,11 @@
 #include <map>
 #include <memory>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "data/FolderSettings.h"
 #include "data/UQZDM.h"
 #include "inventory/StockReceiptPosting.h"
@@ -467,52 +466,13 @@ template <BatchKind kind> QString freshCopy(int lines)
     return bench::freshCopyOf(batchFolder(kind, lines));
 }
 
-template <BatchKind kind> std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
+const bench::Sizes kBatchSizes = bench::sizes({ 100, 1000, 4000 });
 
-void batchSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int lines : { 100, 1000, 4000 })
-        benchmark->Arg(lines);
-}
-
-void TransferPost_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy<BatchKind::Transfer>, postThroughLayer<BatchKind::Transfer>,
-        storeState, expectedStates<BatchKind::Transfer>());
-}
-
-void TransferPost_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy<BatchKind::Transfer>, transferRaw, storeState,
-        expectedStates<BatchKind::Transfer>());
-}
-
-void StockReceiptPost_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy<BatchKind::Receipt>, postThroughLayer<BatchKind::Receipt>,
-        storeState, expectedStates<BatchKind::Receipt>());
-}
-
-void StockReceiptPost_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(
-        state, freshCopy<BatchKind::Receipt>, receiptRaw, storeState, expectedStates<BatchKind::Receipt>());
-}
-
-BENCHMARK(TransferPost_Layer)->Apply(batchSizes);
-BENCHMARK(TransferPost_Raw)->Apply(batchSizes);
-BENCHMARK(StockReceiptPost_Layer)->Apply(batchSizes);
-BENCHMARK(StockReceiptPost_Raw)->Apply(batchSizes);
+const bool registered = bench::registerPair({ "TransferPost", bench::bySize(freshCopy<BatchKind::Transfer>),
+                            postThroughLayer<BatchKind::Transfer>, transferRaw, storeState, kBatchSizes })
+    && bench::registerPair({ "StockReceiptPost", bench::bySize(freshCopy<BatchKind::Receipt>),
+        postThroughLayer<BatchKind::Receipt>, receiptRaw, storeState, kBatchSizes });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

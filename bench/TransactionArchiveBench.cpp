@@ -12,12 +12,11 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QDate>
 
 #include "bench/EndState.h"
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
 #include "inventory/TransactionArchive.h"
 #include "platform/db/Database.h"
 #include "platform/db/Sqlite.h"
@@ -131,36 +130,9 @@ void archiveRawWrites(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedArchiveStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void ArchiveTransactions_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshArchiveCopy, archiveThroughRules, archiveEndState, expectedArchiveStates());
-}
-
-void ArchiveTransactions_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshArchiveCopy, archiveRawWrites, archiveEndState, expectedArchiveStates());
-}
-
-void archivedCounts(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
-    for (const int rows : { 2000, 20000, 200000 })
-        benchmark->Arg(rows);
-}
-
-BENCHMARK(ArchiveTransactions_Layer)->Apply(archivedCounts);
-BENCHMARK(ArchiveTransactions_Raw)->Apply(archivedCounts);
+const bool registered = bench::registerPair({ "ArchiveTransactions", bench::bySize(freshArchiveCopy), archiveThroughRules, archiveRawWrites, archiveEndState,
+    bench::sizes({ 2000, 20000, 200000 }) });
 
 }
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    return bench::runWithRatios(argc, argv);
-}
+int main(int argc, char** argv) { return bench::runPostings(argc, argv); }

@@ -21,7 +21,7 @@ static std::unique_ptr<QTemporaryDir>& tempDir()
     return dir;
 }
 
-void pinEnvironment()
+void isolateSettings()
 {
     tempDir() = std::make_unique<QTemporaryDir>();
     const QString root = tempDir()->path();
@@ -29,6 +29,11 @@ void pinEnvironment()
     QDir().mkpath(root + "/machine");
     setenv("XDG_CONFIG_HOME", QString(root + "/config").toLocal8Bit().constData(), 1);
     setenv("QZ_MACHINE_REGISTRY", QString(root + "/machine/registry.ini").toLocal8Bit().constData(), 1);
+}
+
+void pinEnvironment()
+{
+    isolateSettings();
     setenv("TZ", "UTC", 1);
     setenv("LC_ALL", "C.UTF-8", 1);
     QLocale::setDefault(QLocale::c());

@@ -16,6 +16,9 @@ inline constexpr int kQuickCredentialIterations = 16;
 // Sets locale, time zone and the settings locations to private values for the
 // whole test process. Called by both test mains before any test runs.
 void pinEnvironment();
+// Only the settings locations, for a benchmark: it runs with the locale and
+// time zone the program meets, so that what they cost counts.
+void isolateSettings();
 
 // Empties the settings locations after every test, so a test run inside a
 // whole test binary sees the same settings as when it runs alone.
