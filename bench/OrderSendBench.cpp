@@ -1,7 +1,8 @@
 // Send Orders to Job Cost against the raw SQLite writes it implies, on the
-// sample company: N orders of 100 lines go out (N C and 100 N CI records)
-// after an earlier send of N orders of 100 lines that the send re-checks
-// against the host, which holds them all. The layer runs the whole send
+// sample company: N orders of L lines go out (N C and L N CI records) after
+// an earlier send of N orders of L lines that the send re-checks against the
+// host, which holds them all; 10 and 100 orders of 100 lines, and 200 and
+// 2,000 orders of 5 lines, where what the send pays per order shows. The layer runs the whole send
 // (sequence, re-check of the orders and every line against the host files,
 // the records, the marks) in one transaction and saves JCCommit.TXT; the raw
 // side writes the same marks with prepared statements in one transaction
@@ -13,7 +14,6 @@
 
 #include <map>
 
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -22,7 +22,8 @@
 #include <sqlite3.h>
 
 #include "bench/OrderFolders.h"
-#include "bench/RatioReporter.h"
+#include "bench/PostingBench.h"
+#include "bench/SendBench.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQJCDM.h"
 #include "host/HostInstallation.h"
@@ -40,27 +41,14 @@
 
 namespace {
 
-constexpr int kLinesPerOrder = 100;
 const QString kFile = QStringLiteral("JCCommit.TXT");
-
-struct Company {
-    ScriptedDialogService script;
-    DialogServiceInstallation installation { script };
-    OrderEntryCompany company;
-};
-
-Company& company()
-{
-    static Company shared;
-    return shared;
-}
 
 QString orderNumber(const char* prefix, int orders, int k)
 {
     return QStringLiteral("%1%2-%3").arg(QLatin1String(prefix)).arg(orders).arg(k, 4, 10, QLatin1Char('0'));
 }
 
-void appendOrders(const QString& folder, const char* prefix, int orders)
+void appendOrders(const QString& folder, const char* prefix, int orders, int linesPerOrder)
 {
     TtbDatabase database;
     database.SetDirectory(folder);
@@ -83,7 +71,7 @@ void appendOrders(const QString& folder, const char* prefix, int orders)
         headers.FieldByName(QStringLiteral("postatus")).SetValue(2);
         headers.FieldByName(QStringLiteral("committed")).SetValue(true);
         headers.Post();
-        for (int l = 1; l <= kLinesPerOrder; ++l) {
+        for (int l = 1; l <= linesPerOrder; ++l) {
             lines.Append();
             lines.FieldByName(QStringLiteral("polineno")).SetValue(++lineNo);
             lines.FieldByName(QStringLiteral("ponumber")).SetValue(order);
@@ -109,19 +97,6 @@ CommitmentFileSettings fileSettings()
     return file;
 }
 
-// The database component of a folder with its stores open, as the program's
-// is before a send.
-struct Connected {
-    explicit Connected(const QString& folder)
-    {
-        database.SetDirectory(folder);
-        TtbTable control(&database);
-        control.SetTableName(QStringLiteral("control"));
-        control.Open();
-    }
-    TtbDatabase database;
-};
-
 OrderSendResult sendThroughLayer(TtbDatabase& database, const QString& destination)
 {
     OrderSend send(database, *KQJCDM);
@@ -137,39 +112,39 @@ struct Prepared {
 
 // The folder of a size, made on first use: N orders sent and imported by the
 // host, then N more waiting to be sent.
-const Prepared& prepared(int orders)
+const Prepared& prepared(int orders, int linesPerOrder)
 {
-    static std::map<int, Prepared> folders;
-    auto found = folders.find(orders);
+    static std::map<std::pair<int, int>, Prepared> folders;
+    auto found = folders.find({ orders, linesPerOrder });
     if (found != folders.end())
         return found->second;
-    Company& shared = company();
+    bench::SendCompany& shared = bench::sendCompany();
     FormatSettings::SetShortDateFormat(sendfixture::dateFormatOfStyle(
         HostInstallation::fromRegistry()->dateStyle(shared.company.sample.companyFolder)));
     Prepared made;
     made.folder = bench::freshCopyOf(shared.company.dataFolder);
-    appendOrders(made.folder, "S", orders);
+    appendOrders(made.folder, "S", orders, linesPerOrder);
     {
-        Connected earlier(made.folder);
+        bench::ConnectedFolder earlier(made.folder);
         sendThroughLayer(earlier.database, ExportFileFolder);
     }
     const HostTaskResult imported = sendfixture::importCommitments(shared.company.sample.companyFolder);
     if (imported.exitCode != HostTaskExit::Done)
         throw std::runtime_error(imported.message.toStdString());
-    appendOrders(made.folder, "N", orders);
+    appendOrders(made.folder, "N", orders, linesPerOrder);
     // The bytes the send writes, for the raw side.
     const QString trial = bench::freshCopyOf(made.folder);
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
     QDir().mkpath(destination);
     {
-        Connected once(trial);
+        bench::ConnectedFolder once(trial);
         sendThroughLayer(once.database, destination);
     }
     QFile file(ImportFiles::Path(destination, kFile));
     file.open(QIODevice::ReadOnly);
     made.fileBytes = file.readAll();
     QDir(trial).removeRecursively();
-    return folders.emplace(orders, made).first->second;
+    return folders.emplace(std::pair { orders, linesPerOrder }, made).first->second;
 }
 
 // Every column of every row of the files the send may change, in rowid
@@ -192,27 +167,24 @@ QString endState(const QString& folder)
             rows.addData("\x1e");
         }
     }
-    QFile file(ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile));
+    QFile file(ImportFiles::Path(bench::outFolder(folder), kFile));
     file.open(QIODevice::ReadOnly);
     return QString::fromLatin1(rows.result().toHex()) + QLatin1Char('|')
         + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex());
 }
 
-QString freshCopy(int orders)
+QString freshCopy(benchmark::State& state, int orders)
 {
-    const QString folder = bench::freshCopyOf(prepared(orders).folder);
-    QDir().mkpath(QDir(folder).filePath(QStringLiteral("out")));
-    return folder;
+    return bench::freshSendCopy(prepared(orders, int(state.range(1))).folder);
 }
 
 void sendLayer(benchmark::State& state, const QString& folder)
 {
-    const QString destination = QDir(folder).filePath(QStringLiteral("out"));
-    Connected connected(folder);
+    bench::ConnectedFolder connected(folder);
     state.ResumeTiming();
-    const OrderSendResult result = sendThroughLayer(connected.database, destination);
+    const OrderSendResult result = sendThroughLayer(connected.database, bench::outFolder(folder));
     state.PauseTiming();
-    if (result.lines.size() != state.range(0) * (kLinesPerOrder + 1))
+    if (result.lines.size() != state.range(0) * (state.range(1) + 1))
         state.SkipWithError("the send wrote another number of records");
 }
 
@@ -252,7 +224,7 @@ HostFile hostFileOf(const TtbTable& table)
 // row by rowid, the sequence stepped once, and the file's bytes.
 void sendRaw(benchmark::State& state, const QString& folder)
 {
-    const Prepared& made = prepared(int(state.range(0)));
+    const Prepared& made = prepared(int(state.range(0)), int(state.range(1)));
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
     const QString headers = bench::tableOf(sql, "poheader");
     const QString lines = bench::tableOf(sql, "podetail");
@@ -282,7 +254,7 @@ void sendRaw(benchmark::State& state, const QString& folder)
         = host.cached(QStringLiteral("SELECT SUB FROM %1").arg(bench::tableOf(host, commitments.definition)));
     db::SqlStatement& hostItems
         = host.cached(QStringLiteral("SELECT ISUB, ITEM FROM %1").arg(bench::tableOf(host, items.definition)));
-    const QString path = ImportFiles::Path(QDir(folder).filePath(QStringLiteral("out")), kFile);
+    const QString path = ImportFiles::Path(bench::outFolder(folder), kFile);
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     readAll(previousOrders);
@@ -339,37 +311,14 @@ void sendRaw(benchmark::State& state, const QString& folder)
     state.PauseTiming();
 }
 
-std::map<int, QString>& expectedStates()
-{
-    static std::map<int, QString> states;
-    return states;
-}
-
-void SendOrders_Layer(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, sendLayer, endState, expectedStates());
-}
-
-void SendOrders_Raw(benchmark::State& state)
-{
-    bench::runOnFreshCopies(state, freshCopy, sendRaw, endState, expectedStates());
-}
-
-// 10 and 100 orders of 100 lines (1,000 and 10,000 CI records).
-void sendSizes(benchmark::internal::Benchmark* benchmark)
-{
-    benchmark->Unit(benchmark::kMillisecond)->Iterations(1)->Arg(10)->Arg(100);
-}
-
-BENCHMARK(SendOrders_Layer)->Apply(sendSizes);
-BENCHMARK(SendOrders_Raw)->Apply(sendSizes);
+// 10 and 100 orders of 100 lines, 200 and 2,000 orders of 5 lines.
+const bool registered = bench::registerPair({ "SendOrders", freshCopy, sendLayer, sendRaw, endState,
+    { { 10, 100 }, { 100, 100 }, { 200, 5 }, { 2000, 5 } } });
 
 }
 
 int main(int argc, char** argv)
 {
-    testsupport::pinEnvironment();
-    QCoreApplication app(argc, argv);
-    company();
-    return bench::runWithRatios(argc, argv);
+    testsupport::isolateSettings();
+    return bench::runPostings(argc, argv, [] { bench::sendCompany(); });
 }
