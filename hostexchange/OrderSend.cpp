@@ -75,17 +75,24 @@ public:
     }
 
     bool hostCommitment(const QString& order) { return jc_.COMMITMENTS.FindKey({ RightJustifyCode12(order) }); }
-    // The item numbers the host holds for an order.
+    // The item numbers the host holds for an order. The range is left for
+    // the next order's to replace (endHostItems cancels it): cancelling it
+    // each time would read the file once more per order.
     std::set<int> hostItems(const QString& order)
     {
         TtbTable& items = jc_.COMMITMENTITEMS;
         const QString key = RightJustifyCode12(order);
+        // SetRange stands on the range's first record already.
         items.SetRange({ key }, { key });
         std::set<int> held;
-        for (items.First(); !items.Eof(); items.Next())
+        for (; !items.Eof(); items.Next())
             held.insert(fieldOf(items, u"ITEM"_s).AsInteger());
-        items.CancelRange();
         return held;
+    }
+    void endHostItems()
+    {
+        if (jc_.COMMITMENTITEMS.HasRange())
+            jc_.COMMITMENTITEMS.CancelRange();
     }
 
     double retention(const QString& code)
@@ -202,6 +209,7 @@ void ResendLinesOf(SendRun& run, int postingSeq, const std::function<int(int pol
                 missing.push_back(read->columnInt(2));
         }
     }
+    run.endHostItems();
     TtbTable& lines = run.lineLookup;
     for (const qint64 lineNo : missing) {
         if (!lines.FindKey({ lineNo }))
@@ -254,9 +262,12 @@ QStringList OrderRecords(SendRun& run, const QString& order, std::vector<qint64>
     QStringList records { CommitmentRecords::commitment(headers, details ? &run.subcontracts : nullptr, run.file) };
     const QString type = sendText(headers, u"potype"_s);
     TtbTable& lines = run.orderLines;
+    // Each order's range replaces the one before (SendOrders cancels the
+    // last; cancelling each would read the lines once more per order) and
+    // stands on its first line.
     lines.SetRange({ order }, { order });
     try {
-        for (lines.First(); !lines.Eof(); lines.Next()) {
+        for (; !lines.Eof(); lines.Next()) {
             if (sendInt(lines, u"povarid"_s) >= 1)
                 continue;
             records << CommitmentRecords::item(lines, type, CommitmentItemKind::New, run.file);
@@ -266,7 +277,6 @@ QStringList OrderRecords(SendRun& run, const QString& order, std::vector<qint64>
         lines.CancelRange();
         throw;
     }
-    lines.CancelRange();
     return records;
 }
 
@@ -277,23 +287,29 @@ void SendOrders(SendRun& run)
     headers.SetIndexFieldNames(QStringLiteral("postedtokq"));
     headers.SetRange({ false }, { false });
     QStringList sent;
+    // The lines are marked once for the whole send: each write to the lines
+    // makes every data set on them read afresh.
+    std::vector<qint64> marked;
     for (headers.First(); !headers.Eof(); headers.Next()) {
         if (sendInt(headers, u"postatus"_s) <= 1 || sendFlag(headers, u"voided"_s) || sendFlag(headers, u"postedtokq"_s))
             continue;
         const QString order = sendText(headers, u"ponumber"_s);
-        std::vector<qint64> marked;
+        std::vector<qint64> ofOrder;
         try {
-            run.lines << OrderRecords(run, order, marked);
+            run.lines << OrderRecords(run, order, ofOrder);
         } catch (const ESendRefused& refusal) {
             // Left unmarked: a later send takes it once it is mended.
             run.heldOrders.insert(order);
             run.heldBack << refusal.message();
             continue;
         }
-        run.markSent(marked);
+        marked.insert(marked.end(), ofOrder.begin(), ofOrder.end());
         sent << order;
     }
+    if (run.orderLines.HasRange())
+        run.orderLines.CancelRange();
     headers.CancelRange();
+    run.markSent(marked);
     headers.SetIndexFieldNames(QStringLiteral("ponumber"));
     for (const QString& order : sent) {
         if (!headers.FindKey({ order }))
