@@ -5,20 +5,27 @@
 // layer runs the whole send (sequence, re-check, the records in whole cents,
 // the marks) in one transaction and saves APInv.txt; the raw side writes the
 // same marks with prepared statements in one transaction (the sequence, each
-// invoice's header by vendor and number) and the file's bytes. Each
+// invoice's header by record id) after reading what the send must read (see
+// sendRaw), and the file's bytes. Each
 // repetition starts from a fresh copy of the same folder; both end states
-// (the columns the send changes, and the file) are compared.
+// (every column of the invoices and the control record, and the file) are
+// compared.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <memory>
 
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/PostingBench.h"
 #include "bench/SendBench.h"
+#include "data/host/HostKeyFormat.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
@@ -27,6 +34,7 @@
 #include "host/HostTasks.h"
 #include "hostexchange/ImportFiles.h"
 #include "hostexchange/InvoiceSend.h"
+#include "platform/core/Errors.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Sqlite.h"
@@ -96,7 +104,6 @@ InvoiceSendResult sendThroughLayer(TtbDatabase& database, const QString& destina
 struct Prepared {
     QString folder; // the earlier send done, the new invoices waiting
     QByteArray fileBytes; // what the send writes
-    QStringList newInvoices;
 };
 
 // The folder of a size, made on first use: N invoices sent and imported by
@@ -123,8 +130,6 @@ const Prepared& prepared(int invoices)
     if (imported.exitCode != HostTaskExit::Done)
         throw std::runtime_error(imported.message.toStdString());
     appendInvoices(made.folder, "N", invoices);
-    for (int k = 0; k < invoices; ++k)
-        made.newInvoices << invoiceNumber("N", invoices, k);
     const QString trial = bench::freshCopyOf(made.folder);
     const QString destination = QDir(trial).filePath(QStringLiteral("out"));
     QDir().mkpath(destination);
@@ -139,13 +144,10 @@ const Prepared& prepared(int invoices)
     return folders.emplace(invoices, made).first->second;
 }
 
-// What the send changes, summed up per column, and the file.
+// Every column of the invoices and the control record, and the file.
 QString endState(const QString& folder)
 {
-    return bench::sendEndState(folder,
-        QStringLiteral("SELECT (SELECT count(*) || ':' || total(postedtokq) || ':' || total(postingsequence) FROM %1), "
-                       "(SELECT kqappostseq FROM %2)"),
-        { QStringLiteral("apinhead"), QStringLiteral("control") }, 2, kFile);
+    return bench::sendRowsAndFiles(folder, { "apinhead", "control" }, { kFile });
 }
 
 QString freshCopy(int invoices)
@@ -164,28 +166,94 @@ void sendLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the send wrote another number of records");
 }
 
+// The least work giving the send's end state: the previous send's invoices
+// read and each looked for in the host's two invoice files by key (the
+// re-check), the vendor read once from the host's vendors, the waiting
+// invoices read with every column and each one's lines by its key, the
+// headers marked by record id, the sequence stepped once, and the file's
+// bytes.
 void sendRaw(benchmark::State& state, const QString& folder)
 {
     const Prepared& made = prepared(int(state.range(0)));
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
+    const QString headers = bench::tableOf(sql, "apinhead");
+    const QString lines = bench::tableOf(sql, "apintrans");
     db::SqlStatement& sequence
         = sql.cached(QStringLiteral("UPDATE %1 SET kqappostseq = kqappostseq + 1").arg(bench::tableOf(sql, "control")));
-    db::SqlStatement& header = sql.cached(
-        QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE supplier = 'ACME' AND invoiceno = ?")
-            .arg(bench::tableOf(sql, "apinhead")));
+    db::SqlStatement& previous
+        = sql.cached(QStringLiteral("SELECT supplier, invoiceno FROM %1 WHERE postingsequence = 1").arg(headers));
+    db::SqlStatement& waiting = sql.cached(
+        QStringLiteral("SELECT _qz_rid, supplier, invoiceno, * FROM %1 WHERE %2 AND posted <> 0")
+            .arg(headers, bench::keyCondition(sql, headers, { QStringLiteral("postedtokq") }).replace(u'?', u'0')));
+    db::SqlStatement& invoiceLines = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
+            .arg(lines, bench::keyCondition(sql, lines, { QStringLiteral("invoiceno"), QStringLiteral("supplier") })));
+    db::SqlStatement& mark
+        = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, postingsequence = 2 WHERE _qz_rid = ?").arg(headers));
+    // The host's files by store (a store is a folder's); each read in a read
+    // scope of its own.
+    std::map<QString, std::unique_ptr<db::SqlConnection>> hosts;
+    const auto lookUp = [&hosts](const TtbTable& file, const QStringList& key) -> db::SqlStatement& {
+        const bench::HostFile host = bench::hostFileOf(file);
+        std::unique_ptr<db::SqlConnection>& sql = hosts[host.store];
+        if (!sql)
+            sql = std::make_unique<db::SqlConnection>(host.store, db::SqlConnection::Mode::OpenExisting, 3000);
+        const QString table = bench::tableOf(*sql, host.definition);
+        return sql->cached(QStringLiteral("SELECT * FROM %1 WHERE %2").arg(table, bench::keyCondition(*sql, table, key)));
+    };
+    // The send re-checks only when it can open both invoice files (else it
+    // warns and sends on); so does this side.
+    std::vector<db::SqlStatement*> hostInvoices;
+    try {
+        for (const TtbTable* file : { &KQAPDM->APINVOICES, &KQAPDM->New_API_R1 })
+            hostInvoices.push_back(&lookUp(*file, { QStringLiteral("OIVND"), QStringLiteral("OIINV") }));
+    } catch (const Exception&) {
+        hostInvoices.clear();
+    }
+    db::SqlStatement& vendor = lookUp(KQAPDM->KQSUPPLIERS, { QStringLiteral("VENDOR") });
     const QString path = ImportFiles::Path(bench::outFolder(folder), kFile);
-    std::vector<QByteArray> invoices;
-    for (const QString& invoice : made.newInvoices)
-        invoices.push_back(invoice.toUtf8());
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    for (auto& [store, host] : hosts)
+        host->exec(QStringLiteral("BEGIN"));
+    if (!hostInvoices.empty()) {
+        db::StatementScope sent(previous);
+        while (sent->step()) {
+            const QByteArray supplier = bench::ColumnBytes(*sent, 0);
+            const QByteArray invoice = RightJustifyCode15(QString::fromUtf8(bench::ColumnBytes(*sent, 1))).toUtf8();
+            for (db::SqlStatement* file : hostInvoices) {
+                file->bindText(1, supplier);
+                file->bindText(2, invoice);
+                if (bench::readAll(*file) > 0)
+                    break;
+            }
+        }
+    }
+    vendor.bindText(1, QByteArrayLiteral("ACME"));
+    bench::readAll(vendor);
+    for (auto& [store, host] : hosts)
+        host->exec(QStringLiteral("COMMIT"));
+    std::vector<qint64> rows;
+    {
+        db::StatementScope invoices(waiting);
+        const int columns = sqlite3_column_count(waiting.raw());
+        while (invoices->step()) {
+            for (int column = 3; column < columns; ++column) {
+                int bytes = 0;
+                invoices->columnText(column, &bytes);
+            }
+            rows.push_back(invoices->columnInt(0));
+            invoiceLines.bindText(1, bench::ColumnBytes(*invoices, 2));
+            invoiceLines.bindText(2, bench::ColumnBytes(*invoices, 1));
+            bench::readAll(invoiceLines);
+        }
+    }
     {
         db::StatementScope raised(sequence);
         raised->step();
     }
-    for (const QByteArray& invoice : invoices) {
-        db::StatementScope sent(header);
-        sent->bindText(1, invoice);
+    for (const qint64 row : rows) {
+        db::StatementScope sent(mark);
+        sent->bindInt(1, row);
         sent->step();
     }
     sql.exec(QStringLiteral("COMMIT"));

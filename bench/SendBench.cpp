@@ -1,13 +1,19 @@
 #include "bench/SendBench.h"
 
+#include <stdexcept>
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
+
+#include <sqlite3.h>
 
 namespace bench {
 
@@ -60,6 +66,69 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write(bytes);
+}
+
+QString sendRowsAndFiles(const QString& folder, std::initializer_list<const char*> files, const QStringList& fileNames)
+{
+    QString state = StoreRows(folder, files);
+    for (const QString& name : fileNames) {
+        QFile file(QDir(outFolder(folder)).filePath(name));
+        file.open(QIODevice::ReadOnly);
+        state += QStringLiteral("\n%1: %2").arg(name,
+            QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex()));
+    }
+    return state;
+}
+
+HostFile hostFileOf(const TtbTable& table)
+{
+    const QString name = table.TableName();
+    return { storeOf(QFileInfo(name.section(QLatin1Char(';'), 0, 0)).path()),
+        name.section(QStringLiteral(";RES:"), 1, 1).section(QLatin1Char(';'), 0, 0).toUtf8() };
+}
+
+QString keyCondition(db::SqlConnection& sql, const QString& table, const QStringList& columns)
+{
+    db::StatementScope indexes(sql.cached(
+        QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND tbl_name = ?")));
+    indexes->bindText(1, QString(table).remove(QLatin1Char('"')).toUtf8());
+    while (indexes->step()) {
+        int bytes = 0;
+        const char* text = indexes->columnText(0, &bytes);
+        const QString definition = QString::fromUtf8(text, bytes);
+        const QString inner = definition.section(QLatin1Char('('), -1).section(QLatin1Char(')'), 0, 0);
+        const QStringList terms = inner.split(QStringLiteral(", "));
+        if (terms.size() < columns.size())
+            continue;
+        QStringList condition;
+        for (int i = 0; i < columns.size(); ++i) {
+            if (!terms[i].startsWith(db::quoteIdentifier(columns[i]), Qt::CaseInsensitive))
+                break;
+            QString term = terms[i];
+            for (const QString& order : { QStringLiteral(" ASC"), QStringLiteral(" DESC") })
+                if (term.endsWith(order))
+                    term.chop(order.size());
+            condition << term + QStringLiteral(" = ?");
+        }
+        if (condition.size() == columns.size())
+            return condition.join(QStringLiteral(" AND "));
+    }
+    throw std::runtime_error(QStringLiteral("%1 has no index on %2").arg(table, columns.join(u',')).toStdString());
+}
+
+int readAll(db::SqlStatement& statement)
+{
+    db::StatementScope scope(statement);
+    const int columns = sqlite3_column_count(statement.raw());
+    int rows = 0;
+    while (scope->step()) {
+        for (int column = 0; column < columns; ++column) {
+            int bytes = 0;
+            scope->columnText(column, &bytes);
+        }
+        ++rows;
+    }
+    return rows;
 }
 
 }

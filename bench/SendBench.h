@@ -5,12 +5,20 @@
 // the import file, and the end state of a send (the columns a query sums up,
 // and the file's hash).
 
+#include <initializer_list>
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include "platform/db/Database.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+
+namespace db {
+class SqlConnection;
+class SqlStatement;
+}
 
 namespace bench {
 
@@ -44,5 +52,27 @@ QString sendEndState(const QString& folder, const QString& query, const QStringL
 
 // Writes bytes as the file at path.
 void writeBytes(const QString& path, const QByteArray& bytes);
+
+// Every column of every row of the named files (bench::StoreRows) and the
+// SHA-1 of each named file of the out folder: the end state of a send.
+QString sendRowsAndFiles(const QString& folder, std::initializer_list<const char*> files, const QStringList& fileNames);
+
+// The documents store of a host file and its definition (the table name is
+// the file's path, then its definition).
+struct HostFile {
+    QString store;
+    QByteArray definition;
+};
+HostFile hostFileOf(const TtbTable& table);
+
+// Reads every row of a statement (bound already), touching each column as a
+// record would; returns the rows read.
+int readAll(db::SqlStatement& statement);
+
+// "a = ? AND b = ?" over the leading columns of an index of the table
+// (quoted SQL name), each compared as that index compares it (its
+// collation), so that a raw look-up by key uses the index as the program's
+// does.
+QString keyCondition(db::SqlConnection& sql, const QString& table, const QStringList& columns);
 
 }
