@@ -5,19 +5,24 @@
 // intercompany GL record and a record C). The layer runs the whole send
 // (sequence, the rows read in key order, item, class and location looked up,
 // the records, the marks, the pending files) in one transaction and delivers
-// icexport.Txt and Eqexport.Txt; the raw side raises the sequence and marks
-// each row by its counter with prepared statements in one transaction, then
-// writes both files' bytes. Each repetition starts from a fresh copy of the
-// same folder; both end states (the columns the send changes, and the job
-// cost file) are compared.
+// icexport.Txt and Eqexport.Txt; the raw side reads what the send must (see
+// sendRaw), raises the sequence and marks each row with prepared statements
+// in one transaction, then writes both files' bytes. Each repetition starts
+// from a fresh copy of the same folder; both end states (every column of the
+// stock transactions and the control record, and both files) are compared.
 
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <set>
 
+#include <QDate>
 #include <QDir>
 #include <QFile>
 
+#include <sqlite3.h>
+
+#include "bench/EndState.h"
 #include "bench/OrderFolders.h"
 #include "bench/PostingBench.h"
 #include "bench/SendBench.h"
@@ -104,12 +109,12 @@ const Prepared& prepared(int rows)
     return folders.emplace(rows, made).first->second;
 }
 
+// Every column of the stock transactions and the control record, and both
+// files.
 QString endState(const QString& folder)
 {
-    return bench::sendEndState(folder,
-        QStringLiteral("SELECT (SELECT count(*) || ':' || total(kqupdate = 'T') || ':' || total(kqpostseq) FROM %1), "
-                       "(SELECT kqpostseq FROM %2)"),
-        { QStringLiteral("ictrans"), QStringLiteral("control") }, 2, CostSend::JobCostFile);
+    return bench::sendRowsAndFiles(
+        folder, { "ictrans", "control" }, { CostSend::JobCostFile, CostSend::EquipmentFile });
 }
 
 QString freshCopy(int rows) { return bench::freshSendCopy(prepared(rows).folder); }
@@ -125,25 +130,68 @@ void sendLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the send took another number of rows");
 }
 
+// The least work giving the send's end state: the unsent rows read in key
+// order with every column, each item (with its class) and each location
+// read once by key, the rows marked by record id, the sequence stepped
+// once, and the files' bytes.
 void sendRaw(benchmark::State& state, const QString& folder)
 {
     const Prepared& made = prepared(int(state.range(0)));
     db::SqlConnection sql(bench::storeOf(folder), db::SqlConnection::Mode::OpenExisting, 3000);
-    db::SqlStatement& sequence = sql.cached(
-        QStringLiteral("UPDATE %1 SET kqpostseq = kqpostseq + 1").arg(bench::tableOf(sql, "control")));
-    db::SqlStatement& mark = sql.cached(QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE counter = ?")
-                                           .arg(bench::tableOf(sql, "ictrans")));
+    const QString rows = bench::tableOf(sql, "ictrans");
+    const QString items = bench::tableOf(sql, "itmmastr");
+    const QString classes = bench::tableOf(sql, "icclass");
+    const QString locations = bench::tableOf(sql, "location");
+    db::SqlStatement& sequence = sql.cached(QStringLiteral("UPDATE %1 SET kqpostseq = kqpostseq + 1, lasticpostdate = ?")
+                                                .arg(bench::tableOf(sql, "control")));
+    db::SqlStatement& unsent = sql.cached(
+        QStringLiteral("SELECT _qz_rid, itemcode, location, * FROM %1 WHERE kqupdate = 'F' ORDER BY kqupdate, counter")
+            .arg(rows));
+    db::SqlStatement& item = sql.cached(QStringLiteral("SELECT class, * FROM %1 WHERE %2")
+            .arg(items, bench::keyCondition(sql, items, { QStringLiteral("itemcode") })));
+    db::SqlStatement& itemClass = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
+            .arg(classes, bench::keyCondition(sql, classes, { QStringLiteral("class") })));
+    db::SqlStatement& location = sql.cached(QStringLiteral("SELECT * FROM %1 WHERE %2")
+            .arg(locations, bench::keyCondition(sql, locations, { QStringLiteral("location") })));
+    db::SqlStatement& mark
+        = sql.cached(QStringLiteral("UPDATE %1 SET kqupdate = 'T', kqpostseq = 1 WHERE _qz_rid = ?").arg(rows));
     const QString out = bench::outFolder(folder);
-    const int rows = int(state.range(0));
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
+    std::vector<qint64> taken;
+    std::set<QByteArray> itemsRead;
+    std::set<QByteArray> locationsRead;
+    {
+        db::StatementScope read(unsent);
+        const int columns = sqlite3_column_count(unsent.raw());
+        while (read->step()) {
+            for (int column = 3; column < columns; ++column) {
+                int bytes = 0;
+                read->columnText(column, &bytes);
+            }
+            taken.push_back(read->columnInt(0));
+            if (const QByteArray code = bench::ColumnBytes(*read, 1).toLower(); itemsRead.insert(code).second) {
+                db::StatementScope found(item);
+                found->bindText(1, code);
+                if (found->step()) {
+                    itemClass.bindText(1, bench::ColumnBytes(*found, 0));
+                    bench::readAll(itemClass);
+                }
+            }
+            if (const QByteArray code = bench::ColumnBytes(*read, 2); locationsRead.insert(code).second) {
+                location.bindText(1, code);
+                bench::readAll(location);
+            }
+        }
+    }
     {
         db::StatementScope raised(sequence);
+        raised->bindInt(1, QDate::currentDate().toJulianDay());
         raised->step();
     }
-    for (int counter = 1; counter <= rows; ++counter) {
+    for (const qint64 row : taken) {
         db::StatementScope sent(mark);
-        sent->bindInt(1, counter);
+        sent->bindInt(1, row);
         sent->step();
     }
     sql.exec(QStringLiteral("COMMIT"));
