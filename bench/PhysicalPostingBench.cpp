@@ -132,8 +132,11 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     sql.exec(QStringLiteral("UPDATE %1 SET physicalprep = 0 WHERE location = 'MAIN'")
                  .arg(tableOf(sql, "location")));
-    const QByteArray reference = QDate::currentDate().toString(FormatSettings::ShortDateFormat()).toUtf8();
-    qint64 counter = 0;
+    const QDate today = QDate::currentDate();
+    const QByteArray reference = today.toString(FormatSettings::ShortDateFormat()).toUtf8();
+    // The stock transactions number on from the highest on file.
+    bench::RawCounter counter(
+        sql, QStringLiteral("SELECT ifnull(max(counter), 0) + 1 FROM %1").arg(tableOf(sql, "ictrans")));
     db::StatementScope rows(read);
     while (rows->step()) {
         int bytes = 0;
@@ -156,8 +159,8 @@ void postThroughLayer(benchmark::State& state, const QString& folder)
             insert->bindText(6, QByteArray());
             insert->bindText(7, credit);
             insert->bindText(8, UserID.toUtf8());
-            insert->bindInt(9, QDate::currentDate().toJulianDay());
-            insert->bindInt(10, ++counter);
+            insert->bindInt(9, today.toJulianDay());
+            insert->bindInt(10, counter.take());
             insert->step();
         }
         {
