@@ -466,7 +466,7 @@ template <BatchKind kind> QString freshCopy(int lines)
     return bench::freshCopyOf(batchFolder(kind, lines));
 }
 
-const bench::Sizes kBatchSizes = bench::sizes({ 100, 1000, 4000 });
+const bench::Sizes kBatchSizes = bench::sizes({ 100, 1000, 10000 });
 
 const bool registered = bench::registerPair({ "TransferPost", bench::bySize(freshCopy<BatchKind::Transfer>),
                             postThroughLayer<BatchKind::Transfer>, transferRaw, storeState, kBatchSizes })
