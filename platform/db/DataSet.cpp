@@ -683,7 +683,9 @@ void TDataSet::removeDataSource(TDataSource* source)
 
 void TDataSet::notify(TDataSource::Event event, TField* field)
 {
-    if (disableCount_ > 0)
+    // Nobody to tell: a scan of a data set no window shows pays nothing here.
+    // The records' stamp is compared when someone listens again.
+    if (disableCount_ > 0 || dataSources_.empty())
         return;
     if (followersDeferred_ > 0
         && (event == TDataSource::Event::DataSetScrolled || event == TDataSource::Event::DataSetChanged)) {

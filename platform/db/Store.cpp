@@ -176,8 +176,10 @@ quint64 Store::changeStamp(bool look)
     }
     // The pager's own counter moves when it finds the file changed on taking
     // a lock, which every read does.
+    // No database name: the main one, without looking its name up (this
+    // runs on every move of every data set).
     unsigned int dataVersion = 0;
-    sqlite3_file_control(sql_->handle(), "main", SQLITE_FCNTL_DATA_VERSION, &dataVersion);
+    sqlite3_file_control(sql_->handle(), nullptr, SQLITE_FCNTL_DATA_VERSION, &dataVersion);
     return (generation() << 32) ^ quint64(dataVersion);
 }
 
