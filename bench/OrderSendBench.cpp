@@ -188,35 +188,6 @@ void sendLayer(benchmark::State& state, const QString& folder)
         state.SkipWithError("the send wrote another number of records");
 }
 
-// Reads every row of a statement, touching each column as a record would.
-int readAll(db::SqlStatement& statement)
-{
-    db::StatementScope scope(statement);
-    const int columns = sqlite3_column_count(statement.raw());
-    int rows = 0;
-    while (scope->step()) {
-        for (int column = 0; column < columns; ++column) {
-            int bytes = 0;
-            scope->columnText(column, &bytes);
-        }
-        ++rows;
-    }
-    return rows;
-}
-
-// The documents store of a host file and its definition (the table name is
-// the file's path, then its definition).
-struct HostFile {
-    QString store;
-    QByteArray definition;
-};
-HostFile hostFileOf(const TtbTable& table)
-{
-    const QString name = table.TableName();
-    return { bench::storeOf(QFileInfo(name.section(QLatin1Char(';'), 0, 0)).path()),
-        name.section(QStringLiteral(";RES:"), 1, 1).section(QLatin1Char(';'), 0, 0).toUtf8() };
-}
-
 // The least work giving the send's end state: the re-check's reads (the
 // previous sequence's orders and lines, the host's commitments and their
 // items, the lines waiting for a unit rate), one read of the waiting orders
@@ -247,8 +218,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
         = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, postingseq = 2 WHERE rowid = ?").arg(lines));
     db::SqlStatement& markOrder
         = sql.cached(QStringLiteral("UPDATE %1 SET postedtokq = 1, popostsequence = 2 WHERE rowid = ?").arg(headers));
-    const HostFile commitments = hostFileOf(KQJCDM->COMMITMENTS);
-    const HostFile items = hostFileOf(KQJCDM->COMMITMENTITEMS);
+    const bench::HostFile commitments = bench::hostFileOf(KQJCDM->COMMITMENTS);
+    const bench::HostFile items = bench::hostFileOf(KQJCDM->COMMITMENTITEMS);
     db::SqlConnection host(commitments.store, db::SqlConnection::Mode::OpenExisting, 3000);
     db::SqlStatement& hostCommitments
         = host.cached(QStringLiteral("SELECT SUB FROM %1").arg(bench::tableOf(host, commitments.definition)));
@@ -257,11 +228,11 @@ void sendRaw(benchmark::State& state, const QString& folder)
     const QString path = ImportFiles::Path(bench::outFolder(folder), kFile);
     state.ResumeTiming();
     sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
-    readAll(previousOrders);
-    readAll(hostCommitments);
-    readAll(previousLines);
-    readAll(hostItems);
-    readAll(unitRateLines);
+    bench::readAll(previousOrders);
+    bench::readAll(hostCommitments);
+    bench::readAll(previousLines);
+    bench::readAll(hostItems);
+    bench::readAll(unitRateLines);
     std::vector<std::pair<qint64, QByteArray>> orders;
     {
         db::StatementScope waiting(waitingOrders);
