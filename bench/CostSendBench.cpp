@@ -163,12 +163,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
     std::set<QByteArray> locationsRead;
     {
         db::StatementScope read(unsent);
-        const int columns = sqlite3_column_count(unsent.raw());
         while (read->step()) {
-            for (int column = 3; column < columns; ++column) {
-                int bytes = 0;
-                read->columnText(column, &bytes);
-            }
+            bench::touchColumns(*read, 3);
             taken.push_back(read->columnInt(0));
             if (const QByteArray code = bench::ColumnBytes(*read, 1).toLower(); itemsRead.insert(code).second) {
                 db::StatementScope found(item);

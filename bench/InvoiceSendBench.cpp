@@ -235,12 +235,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
     std::vector<qint64> rows;
     {
         db::StatementScope invoices(waiting);
-        const int columns = sqlite3_column_count(waiting.raw());
         while (invoices->step()) {
-            for (int column = 3; column < columns; ++column) {
-                int bytes = 0;
-                invoices->columnText(column, &bytes);
-            }
+            bench::touchColumns(*invoices, 3);
             rows.push_back(invoices->columnInt(0));
             invoiceLines.bindText(1, bench::ColumnBytes(*invoices, 2));
             invoiceLines.bindText(2, bench::ColumnBytes(*invoices, 1));

@@ -236,12 +236,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
     std::vector<std::pair<qint64, QByteArray>> orders;
     {
         db::StatementScope waiting(waitingOrders);
-        const int columns = sqlite3_column_count(waitingOrders.raw());
         while (waiting->step()) {
-            for (int column = 2; column < columns; ++column) {
-                int bytes = 0;
-                waiting->columnText(column, &bytes);
-            }
+            bench::touchColumns(*waiting, 2);
             int bytes = 0;
             const char* order = waiting->columnText(1, &bytes);
             orders.emplace_back(waiting->columnInt(0), QByteArray(order, bytes));
@@ -251,12 +247,8 @@ void sendRaw(benchmark::State& state, const QString& folder)
     for (const auto& [row, order] : orders) {
         waitingLines.bindText(1, order);
         db::StatementScope waiting(waitingLines);
-        const int columns = sqlite3_column_count(waitingLines.raw());
         while (waiting->step()) {
-            for (int column = 1; column < columns; ++column) {
-                int bytes = 0;
-                waiting->columnText(column, &bytes);
-            }
+            bench::touchColumns(*waiting, 1);
             rows.push_back(waiting->columnInt(0));
         }
     }

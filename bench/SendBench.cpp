@@ -116,16 +116,21 @@ QString keyCondition(db::SqlConnection& sql, const QString& table, const QString
     throw std::runtime_error(QStringLiteral("%1 has no index on %2").arg(table, columns.join(u',')).toStdString());
 }
 
+void touchColumns(db::SqlStatement& statement, int first)
+{
+    const int columns = sqlite3_column_count(statement.raw());
+    for (int column = first; column < columns; ++column) {
+        int bytes = 0;
+        statement.columnText(column, &bytes);
+    }
+}
+
 int readAll(db::SqlStatement& statement)
 {
     db::StatementScope scope(statement);
-    const int columns = sqlite3_column_count(statement.raw());
     int rows = 0;
     while (scope->step()) {
-        for (int column = 0; column < columns; ++column) {
-            int bytes = 0;
-            scope->columnText(column, &bytes);
-        }
+        touchColumns(*scope);
         ++rows;
     }
     return rows;

@@ -65,8 +65,11 @@ struct HostFile {
 };
 HostFile hostFileOf(const TtbTable& table);
 
-// Reads every row of a statement (bound already), touching each column as a
-// record would; returns the rows read.
+// Touches the columns of the statement's row from `first` on, as a record
+// read would (each column's text).
+void touchColumns(db::SqlStatement& statement, int first = 0);
+// Reads every row of a statement (bound already), touching each column;
+// returns the rows read.
 int readAll(db::SqlStatement& statement);
 
 // "a = ? AND b = ?" over the leading columns of an index of the table
