@@ -8,11 +8,10 @@
 // commit). The layer runs TSMSyncDm::Synchronise with location synchronisation
 // and a sell price marked up on the most recent cost: every part's
 // description, price and costs, each usage booked as a type-13 stock
-// transaction and committed on its own (with the batch's writes to our
-// database before it), every service row set to
+// transaction behind a mark in its batch's transaction, every service row set to
 // inventory's quantities, the last service quantities and TOTALQTY. The raw
 // side reads the items with their rows and the parts with theirs in one query
-// per store, books each usage in its own transaction with prepared statements,
+// per store, books the usages in one transaction with prepared statements,
 // then writes the parts and service rows in one transaction of the host's
 // store and the last service quantities with one statement. Each repetition
 // builds a fresh company; both sides must end with the same rows of the stock
@@ -316,16 +315,16 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
         }
     }
 
-    // The usage, each booked in its own transaction.
+    // The usages, booked in one transaction.
     bench::RawCounter counter(sql, QStringLiteral("SELECT coalesce(max(counter), 0) + 1 FROM %1").arg(stockRows));
     QStringList log;
+    sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
     for (auto& [code, item] : items) {
         const PartRead& part = partsByNumber[code];
         const double change = part.service[2] - item.van.last;
         if (change == 0)
             continue;
         const double cost = RoundCurrency(item.van.value / item.van.quantity * change);
-        sql.exec(QStringLiteral("BEGIN IMMEDIATE"));
         {
             db::StatementScope row(insert);
             row->bindInt(1, counter.take());
@@ -359,10 +358,10 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
             row->bindDouble(3, item.value);
             row->step();
         }
-        sql.exec(QStringLiteral("COMMIT"));
         log << QStringLiteral("IV updated for %1 at %2 for %3 units at a cost of %4")
                    .arg(code, kVan, QString::number(change, 'f', 2), QString::number(cost, 'f', 2));
     }
+    sql.exec(QStringLiteral("COMMIT"));
 
     // The parts and their service rows, then the last service quantities.
     service.exec(QStringLiteral("BEGIN IMMEDIATE"));
