@@ -18,6 +18,7 @@
 #include "platform/ui/DBNavigator.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TGroupSetup::TGroupSetup(
     link_.OnDataSetChange = [this] { showGroup(); };
     link_.OnRecordChange = [this](TField*) { showGroup(); };
 
-    connect(FinishBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(FinishBtn, &QPushButton::clicked, this, [this] { CloseMdiChild(*this); });
     connect(DeleteBtn, &QPushButton::clicked, this, &TGroupSetup::DeleteBtnClick);
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(groupsHelpTopic); });
 

@@ -19,6 +19,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/MdiWindows.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -104,7 +105,7 @@ void TPostAPIF::PostClick()
     SaveAndImport(sent.lines);
     if (JCPresent && !sent.heldBack.isEmpty())
         dialogs().warning(heldBackMessage + sent.heldBack.join(QLatin1Char('\n')));
-    close();
+    CloseMdiChild(*this);
 }
 
 QWidget* CreatePostAPIF(QWidget* owner)

@@ -25,6 +25,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/MdiWindows.h"
 #include "reports/UCRPEDM.h"
 
 namespace {
@@ -191,7 +192,7 @@ void TPostIC::PostClick()
     CostSend::Deliver(sent, Destination());
     StartImport(!sent.jobCost.lines.isEmpty() || !sent.equipment.lines.isEmpty(), sent.equipment.written);
     Progress->setValue(0);
-    close();
+    CloseMdiChild(*this);
 }
 
 QWidget* CreatePostIC(QWidget* owner)

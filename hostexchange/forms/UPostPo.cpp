@@ -15,6 +15,7 @@
 #include "platform/db/Table.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/HourglassCursor.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void TPostPO::PostClick()
     SaveAndImport(sent.lines);
     if (!sent.heldBack.isEmpty())
         dialogs().warning(heldBackOrdersMessage + sent.heldBack.join(QLatin1Char('\n')));
-    close();
+    CloseMdiChild(*this);
 }
 
 QWidget* CreatePostPO(QWidget* owner)

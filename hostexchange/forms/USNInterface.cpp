@@ -30,6 +30,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
@@ -185,7 +186,7 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
                 PName->setText(CRPEDM->ReportPrinterSetup(ReportDesignName));
         });
     });
-    connect(FinishBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(FinishBtn, &QPushButton::clicked, this, [this] { CloseMdiChild(*this); });
     connect(help, &QPushButton::clicked, this, [] { ShowHelpContext(2510); });
     auto* keys = new KeyPreview(this);
     keys->bind(Qt::Key_F3, [this] { FinishBtn->click(); }, KeyMoment::Release);
@@ -275,7 +276,7 @@ void TSNInterface::showEvent(QShowEvent* event)
             dialogs().information(QStringLiteral("Some of your items do not have Sernavo inferface codes.\n"
                                                  "Please run the Send Items to Billing from the setup menu to "
                                                  "rectify the situation."));
-            close();
+            CloseMdiChild(*this);
         });
     }
 }

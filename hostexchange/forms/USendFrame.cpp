@@ -27,6 +27,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/MdiWindows.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 
@@ -88,7 +89,7 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
     connect(SpeedButton1, &QToolButton::clicked, this, [this] {
         guarded([this] {
             RefuseWhilePrinting();
-            close();
+            CloseMdiChild(*this);
         });
     });
     connect(Post, &QToolButton::clicked, this, [this] {
@@ -177,7 +178,7 @@ void TSendFrame::closeEvent(QCloseEvent* event)
 void TSendFrame::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_F3) {
-        close();
+        CloseMdiChild(*this);
         return;
     }
     QWidget::keyPressEvent(event);

@@ -19,6 +19,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TExportXml::TExportXml(TtbDatabase& database, QWidget* parent)
         [this](int column) { POHeaderGridTitleButtonClick(column); });
     connect(BrowseBtn, &QPushButton::clicked, this, [this] { guarded([this] { BrowseClick(); }); });
     connect(ExportBtn, &QPushButton::clicked, this, [this] { guarded([this] { Button1Click(); }); });
-    connect(CloseBtn, &QPushButton::clicked, this, &QWidget::close);
+    connect(CloseBtn, &QPushButton::clicked, this, [this] { CloseMdiChild(*this); });
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(kExportXmlHelp); });
 }
 

@@ -23,6 +23,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
 #include "shell/ErrorLog.h"
 
 TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
@@ -84,7 +85,7 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     const auto button = [this, buttons](const QString& caption, const char* name, std::function<void()> step) {
         return AddGuardedButton(*buttons, this, caption, name, std::move(step));
     };
-    button(QStringLiteral("&Finish"), "Finish", [this] { close(); });
+    button(QStringLiteral("&Finish"), "Finish", [this] { CloseMdiChild(*this); });
     button(QStringLiteral("&New"), "New", [this] { NewClick(); });
     button(QStringLiteral("&Open"), "Open", [this] { OpenClick(); });
     button(QStringLiteral("&Post "), "Post", [this] { PostClick(); });
@@ -94,7 +95,7 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     layout->addLayout(buttons);
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+    keys->bind(Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     keys->bind(Qt::Key_F1, [this] { ShowHelpContext(ColumnHelpContext(StockBatchColumnHelp, Btchgrid->SelectedField(), 2200)); });
 
     DefaultFormWidth = 630;

@@ -166,7 +166,7 @@ TItemMaster::TItemMaster(TtbDatabase& database, QWidget* parent)
     layout->addWidget(tools);
 
     const auto run = [this](auto step) { return [this, step] { guarded([this, step] { (this->*step)(); }); }; };
-    connect(FinishAction, &QAction::triggered, this, [this] { close(); });
+    connect(FinishAction, &QAction::triggered, this, [this] { CloseMdiChild(*this); });
     connect(AcceptAction, &QAction::triggered, this, [this] { guarded([this] { AcceptClick(); }); });
     connect(CancelAction, &QAction::triggered, this, run(&TItemMaster::CancelClick));
     connect(DeleteAction, &QAction::triggered, this, run(&TItemMaster::DelBtnClick));
@@ -527,7 +527,7 @@ void TItemMaster::CancelClick()
 {
     setWindowTitle(MasterCaption);
     ICMaster.Cancel();
-    close();
+    CloseMdiChild(*this);
 }
 
 void TItemMaster::SaveItemAfterCompanion()
@@ -798,7 +798,7 @@ bool TItemMaster::eventFilter(QObject* watched, QEvent* event)
         }
     } else if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F3
         && !static_cast<QKeyEvent*>(event)->isAutoRepeat()) {
-        close();
+        CloseMdiChild(*this);
         return true;
     } else if (event->type() == QEvent::FocusIn && (watched == CostCodeEdit || watched == EqCostCodeEdit)) {
         // The mask's separators would stand in the way of typing the key.

@@ -27,6 +27,7 @@
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
 #include "reports/PrintToFileRow.h"
 #include "reports/UCRPEDM.h"
 #include "shell/ReportModuleSetup.h"
@@ -66,7 +67,7 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     PrinterSetup = new QPushButton(QStringLiteral("Printer &Setup"), this);
     Post = new QPushButton(QStringLiteral("&Post"), this);
     Post->setObjectName(QStringLiteral("Post"));
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(cancel, &QPushButton::clicked, this, [this] { CloseMdiChild(*this); });
     connect(Print, &QPushButton::clicked, this, [this] { guarded([this] { RunJournal(2); }); });
     connect(Preview, &QPushButton::clicked, this, [this] { guarded([this] { PreviewClick(); }); });
     connect(PrinterSetup, &QPushButton::clicked, this, [this] { guarded([this] { PrinterSetupClick(); }); });
@@ -88,7 +89,7 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     layout->addWidget(Progress);
     (new KeyPreview(this))
         ->bind(
-            Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+            Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     Location->installEventFilter(this);
     ACDate->installEventFilter(this);
     resize(460, 240);
@@ -141,12 +142,12 @@ void TPostSt::PostClick()
     } catch (const std::exception& failure) {
         dialogs().error(QStringLiteral("An error occurred during physical count posting.\n")
             + QString::fromUtf8(failure.what()) + QStringLiteral("\nYour database has been rolled back."));
-        close();
+        CloseMdiChild(*this);
         return;
     }
     dialogs().information(QStringLiteral("Inventory has been updated."));
     Progress->setValue(0);
-    close();
+    CloseMdiChild(*this);
 }
 
 void TPostSt::RunJournal(int kind)

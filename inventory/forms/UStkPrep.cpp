@@ -16,6 +16,7 @@
 #include "platform/ui/DialogService.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
 
 TStockPrepare::TStockPrepare(TQZDM& module, QWidget* parent)
     : QWidget(parent)
@@ -45,7 +46,7 @@ TStockPrepare::TStockPrepare(TQZDM& module, QWidget* parent)
     cancel->setObjectName(QStringLiteral("Cancel"));
     auto* start = new QPushButton(QStringLiteral("&Start"), this);
     start->setObjectName(QStringLiteral("Start"));
-    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    connect(cancel, &QPushButton::clicked, this, [this] { CloseMdiChild(*this); });
     connect(start, &QPushButton::clicked, this, &TStockPrepare::SpeedButton1Click);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -57,7 +58,7 @@ TStockPrepare::TStockPrepare(TQZDM& module, QWidget* parent)
     layout->addLayout(buttons);
     (new KeyPreview(this))
         ->bind(
-            Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+            Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     setFixedSize(460, 200);
 }
 
@@ -83,5 +84,5 @@ void TStockPrepare::SpeedButton1Click()
         return;
     }
     dialogs().information(QStringLiteral("Process completed successfully."));
-    close();
+    CloseMdiChild(*this);
 }

@@ -31,6 +31,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
 #include "reports/UCRPEDM.h"
 
 // After the report module: its settings name a type the host globals name a value.
@@ -167,7 +168,7 @@ void TCommitorders::BuildControls()
         buttons->addWidget(b);
         return b;
     };
-    button(QStringLiteral("&Finish"), QStringLiteral("Close Order Entry Screen"), [this] { close(); });
+    button(QStringLiteral("&Finish"), QStringLiteral("Close Order Entry Screen"), [this] { CloseMdiChild(*this); });
     button(QStringLiteral("Filter Records "), QString(), [this] { FilterRecordsClick(); });
     ProcessButton = button(QStringLiteral("&Process Selected"), QStringLiteral("Process Selected Orders"),
         [this] { ProcessPendingOrders(); });
@@ -214,7 +215,7 @@ void TCommitorders::BuildControls()
     layout->addWidget(Grid);
 
     auto* keys = new KeyPreview(this);
-    keys->bind(Qt::Key_F3, [this] { close(); });
+    keys->bind(Qt::Key_F3, [this] { CloseMdiChild(*this); });
     keys->bind(Qt::Key_F6, [this] { DetailClick(); });
     keys->bind(Qt::Key_F1, [this] { ShowHelpContext(ColumnHelpContext(Grid->SelectedField())); });
     keys->bindIf(Qt::Key_F4, [this] {

@@ -30,6 +30,7 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
+#include "platform/ui/MdiWindows.h"
 
 namespace {
 
@@ -112,7 +113,7 @@ void TPOClose::BuildControls()
     auto* layout = new QVBoxLayout(this);
     auto* buttons = new QHBoxLayout;
     auto* finish = new QPushButton(QStringLiteral("&Finish"), this);
-    connect(finish, &QPushButton::clicked, this, [this] { close(); });
+    connect(finish, &QPushButton::clicked, this, [this] { CloseMdiChild(*this); });
     buttons->addWidget(finish);
     CloseButton = new QPushButton(QStringLiteral("&Close Orders and Generate Change Orders"), this);
     connect(CloseButton, &QPushButton::clicked, this, [this] { guarded([this] { CloseOrdersClick(); }); });
@@ -148,7 +149,7 @@ void TPOClose::BuildControls()
 
     auto* keys = new KeyPreview(this);
     keys->bind(
-        Qt::Key_F3, [this] { close(); }, KeyMoment::Release);
+        Qt::Key_F3, [this] { CloseMdiChild(*this); }, KeyMoment::Release);
     keys->bind(Qt::Key_F1, [this] { ShowHelpContext(ColumnHelpContext(Grid->SelectedField())); });
 }
 
@@ -293,5 +294,5 @@ void TPOClose::CloseOrdersClick()
         }
     }
     dialogs().information(orders::CloseRunMessage(counts));
-    close();
+    CloseMdiChild(*this);
 }

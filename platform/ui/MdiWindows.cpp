@@ -13,6 +13,10 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
+    // A form that closes or is deleted on its own (rather than through
+    // CloseMdiChild) would leave its empty frame behind, still taking clicks.
+    // Queued: the frame may be the one deleting the form.
+    QObject::connect(form, &QObject::destroyed, frame, &QWidget::close, Qt::QueuedConnection);
     return frame;
 }
 

@@ -17,8 +17,9 @@ class QMdiSubWindow;
 class QWidget;
 
 // Makes form a child window of area without showing it. The child window
-// takes form's title and is deleted with form when it closes. Returns its
-// frame; a form that is a child already keeps its frame.
+// takes form's title and is deleted with form when it closes; a form deleted
+// on its own takes its frame along. Returns its frame; a form that is a child
+// already keeps its frame.
 QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
 
 // AddMdiChild, then shows the child (maximised when its frame's state says

@@ -3,6 +3,9 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/Screenshot.h"
 
+#include <functional>
+#include <utility>
+
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
@@ -124,6 +127,33 @@ TEST(MdiWindows, ASingleInstanceWindowIsBroughtToTheFrontInsteadOfOpenedTwice)
     EXPECT_FALSE(slot.IsOpen());
     choose();
     EXPECT_EQ(created, 2);
+}
+
+// However a child window's form goes, its frame goes with it: no empty frame
+// is left to take the clicks meant for the windows behind it.
+TEST(MdiWindows, AFormTakesItsFrameAlongHoweverItCloses)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(800, 600);
+    main.show();
+    const std::pair<const char*, std::function<void(QWidget&)>> endings[] = {
+        { "CloseMdiChild", [](QWidget& form) { CloseMdiChild(form); } },
+        { "the form's own close", [](QWidget& form) { form.close(); } },
+        { "deleted", [](QWidget& form) { delete &form; } },
+    };
+    for (const auto& [ending, end] : endings) {
+        SCOPED_TRACE(ending);
+        auto* form = new QWidget;
+        ShowMdiChild(*area, form);
+        ASSERT_EQ(area->subWindowList().size(), 1);
+        end(*form);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(area->subWindowList().size(), 0);
+    }
 }
 
 TEST(WindowHelpers, HourglassLastsForItsScope)
