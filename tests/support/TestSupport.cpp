@@ -59,6 +59,21 @@ void forgetSettingsAfterEachTest()
     ::testing::UnitTest::GetInstance()->listeners().Append(new SettingsReset);
 }
 
+namespace {
+
+    QtMessageHandler qtDefaultHandler = nullptr;
+
+    void failingOnItemViewWarnings(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (type == QtWarningMsg && message.contains(QLatin1String("does not belong to this view")))
+            ADD_FAILURE() << "Qt warned: " << message.toStdString();
+        qtDefaultHandler(type, context, message);
+    }
+
+}
+
+void failOnItemViewWarnings() { qtDefaultHandler = qInstallMessageHandler(failingOnItemViewWarnings); }
+
 QString processTempDir() { return tempDir()->path(); }
 
 QString freshDir(const QString& hint)

@@ -24,6 +24,12 @@ void isolateSettings();
 // whole test binary sees the same settings as when it runs alone.
 void forgetSettingsAfterEachTest();
 
+// Fails the running test on the warning Qt's item views give when an editor
+// is committed or closed through a view it does not belong to: an edit closed
+// twice or by the wrong view, whose typed value may be lost. Installed by the
+// window tests' main.
+void failOnItemViewWarnings();
+
 // The private temporary folder of this test process (removed at exit).
 QString processTempDir();
 

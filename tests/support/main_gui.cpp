@@ -11,5 +11,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::forgetSettingsAfterEachTest();
+    testsupport::failOnItemViewWarnings();
     return RUN_ALL_TESTS();
 }
