@@ -151,18 +151,18 @@ void IssueBatchControl::refuseWhileSending() const
     RefuseWhilePosting(*GFDM, { PostingFlag::SendInventoryCosts }, PostingInProgressMessage());
 }
 
-void IssueBatchControl::PostIssueBatch()
+bool IssueBatchControl::PostIssueBatch()
 {
     locateBatch(BatchNumber);
+    if (!JournalPrinted.Allows(BatchNumber)) {
+        dialogs().showMessage(QStringLiteral("Batch must be printed before posting."));
+        return false;
+    }
     if (Status() == BatchReserved) {
         if (!dialogs().confirmOkCancel(QStringLiteral("This batch has been posted as Reserved and will be "
                                                       "unreserved before posting as Issued. Continue?")))
-            return;
+            return false;
         UnreserveIssueBatch();
-    }
-    if (!JournalPrinted.Allows(BatchNumber)) {
-        dialogs().showMessage(QStringLiteral("Batch must be printed before posting."));
-        return;
     }
     refuseWhileSending();
     IssuePosting posting(module_, BatchNumber);
@@ -183,6 +183,7 @@ void IssueBatchControl::PostIssueBatch()
                                          "may have been rejected due to not enough stock on hand."));
     else
         dialogs().information(QStringLiteral("Stock issues were posted successfully."));
+    return true;
 }
 
 void IssueBatchControl::ReserveIssueBatch()

@@ -58,8 +58,11 @@ public:
     // released with its lines, all in one transaction.
     void DeleteBatch();
 
-    // The journal's operations on the current batch.
-    void PostIssueBatch();
+    // The journal's operations on the current batch. PostIssueBatch returns
+    // false when it refused before doing anything (the journal not printed, a
+    // reserved batch left as it was), so that the journal stays open for the
+    // print it waits for.
+    bool PostIssueBatch();
     void ReserveIssueBatch();
     void UnreserveIssueBatch();
 

@@ -186,7 +186,7 @@ void TIssuesCtrl::EditBatchHeaderClick()
     };
 }
 
-void TIssuesCtrl::PostIssueBatch() { control_.PostIssueBatch(); }
+bool TIssuesCtrl::PostIssueBatch() { return control_.PostIssueBatch(); }
 
 void TIssuesCtrl::ReserveIssueBatch() { control_.ReserveIssueBatch(); }
 

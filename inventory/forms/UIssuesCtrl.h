@@ -34,8 +34,9 @@ public:
     void DeleteClick();
     void EditBatchHeaderClick();
 
-    // The journal's operations (Pos&t, Reserve, UnReserve).
-    void PostIssueBatch();
+    // The journal's operations (Pos&t, Reserve, UnReserve); PostIssueBatch
+    // is false when the posting refused before it began.
+    bool PostIssueBatch();
     void ReserveIssueBatch();
     void UnreserveIssueBatch();
 

@@ -81,7 +81,7 @@ void TIssuesPJL::PostClick()
 {
     if (TellWhileReportRuns())
         return;
-    closeAfter([this] { control_.PostIssueBatch(); });
+    closeAfter([this] { return control_.PostIssueBatch(); });
 }
 
 void TIssuesPJL::ReserveClick()
@@ -94,17 +94,20 @@ void TIssuesPJL::ReserveClick()
             control_.ReserveIssueBatch();
         else if (status == inventory::BatchReserved)
             control_.UnreserveIssueBatch();
+        return true;
     });
 }
 
-void TIssuesPJL::closeAfter(const std::function<void()>& step)
+void TIssuesPJL::closeAfter(const std::function<bool()>& step)
 {
-    // The dialog closes whatever the step's outcome; a failure still reaches the handler.
+    // A failure closes the dialog too and still reaches the handler.
+    bool done = false;
     try {
-        step();
+        done = step();
     } catch (...) {
         accept();
         throw;
     }
-    accept();
+    if (done)
+        accept();
 }

@@ -3,7 +3,7 @@
 // control window's batch (journal kind 14, parameter "Batch") printed or
 // previewed, then the batch posted, reserved or unreserved through the
 // control window. Only a print to the printer or a file lets the batch be
-// posted; a preview does not.
+// posted; a preview does not, and the journal stays open for the print.
 
 #include <functional>
 
@@ -42,7 +42,9 @@ public:
 private:
     // kind 1 preview, 2 printer or file.
     void RunJournal(int kind);
-    void closeAfter(const std::function<void()>& step);
+    // Runs step and closes the journal unless step refused before it began
+    // (returned false), so the print it asks for can still be made.
+    void closeAfter(const std::function<bool()>& step);
 
     TIssuesCtrl& control_;
 };

@@ -249,7 +249,7 @@ TEST_F(IssuePostingTest, PostingWaitsForAPrintAndForASendOfInventoryCosts)
     line(QStringLiteral("ITEM"), 1, 2, 2);
     control->BatchNumber = batch;
     control->JournalPrinted.Clear();
-    control->PostIssueBatch();
+    EXPECT_FALSE(control->PostIssueBatch());
     EXPECT_EQ(script.messages().last(), QStringLiteral("Batch must be printed before posting."));
     // Another batch's listing does not let this one post.
     control->JournalPrinted.Printed(batch + 1);
@@ -449,6 +449,9 @@ TEST_F(IssuePostingTest, AReservedBatchIsReleasedWhenPostedOrDeleted)
     line(QStringLiteral("ITEM"), 2, 4, 4);
     control->BatchNumber = batch;
     control->ReserveIssueBatch();
+    // Unprinted, the posting is refused before the reservation is touched.
+    EXPECT_FALSE(control->PostIssueBatch());
+    EXPECT_EQ(status(), inventory::BatchReserved);
     control->JournalPrinted.Printed(batch);
     script.answer(DialogButton::Ok, QStringLiteral("will be unreserved before posting"));
     post();

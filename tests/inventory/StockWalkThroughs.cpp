@@ -149,7 +149,8 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
     // The list's titles are the system's own, "StatusDesc" among them.
     CaptureForReview(*control, QStringLiteral("stock-issues-control"));
 
-    // Post: a preview does not count as the print the posting waits for.
+    // Post: a preview does not count as the print the posting waits for;
+    // the journal stays open for it.
     EXPECT_TRUE(control->Control().Batches.Locate(QStringLiteral("batchno"), number));
     const QString pdf = reportFolder + QStringLiteral("issues.pdf");
     int journals = 0;
@@ -157,28 +158,27 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
         auto& journal = dynamic_cast<TIssuesPJL&>(dialog);
         ++journals;
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Issues Posting Journal.crs"));
-        if (journals == 1) {
-            journal.PreviewClick();
-            EXPECT_FALSE(control->Control().JournalPrinted.Waiting());
-            for (QWidget* window : QApplication::topLevelWidgets())
-                if (window != control && window->isVisible() && window->inherits("report::ReportPreviewWindow"))
-                    window->close();
-        } else {
-            journal.PrintToFile->setChecked(true);
-            journal.FileFormat->setCurrentIndex(journal.FileFormat->findText(QStringLiteral("PDF")));
-            script.saveFile(pdf);
-            journal.PrintClick();
-            EXPECT_TRUE(control->Control().JournalPrinted.Allows(number));
-        }
+        journal.PreviewClick();
+        EXPECT_FALSE(control->Control().JournalPrinted.Waiting());
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (window != control && window->isVisible() && window->inherits("report::ReportPreviewWindow"))
+                window->close();
+        journal.PostClick();
+        EXPECT_EQ(script.messages().last(), QStringLiteral("Batch must be printed before posting."));
+        EXPECT_EQ(journal.result(), int(QDialog::Rejected)) << "the journal is still open";
+        EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
+
+        journal.PrintToFile->setChecked(true);
+        journal.FileFormat->setCurrentIndex(journal.FileFormat->findText(QStringLiteral("PDF")));
+        script.saveFile(pdf);
+        journal.PrintClick();
+        EXPECT_TRUE(control->Control().JournalPrinted.Allows(number));
         journal.PostClick();
         return journal.result();
     };
     script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No ") + QString::number(number));
     control->PostClick();
-    EXPECT_EQ(script.messages().last(), QStringLiteral("Batch must be printed before posting."));
-    EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
-    script.answer(DialogButton::Yes, QStringLiteral("Post stock issues batch No "));
-    control->PostClick();
+    EXPECT_EQ(journals, 1);
     EXPECT_EQ(script.messages().last(), QStringLiteral("Stock issues were posted successfully."));
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_TRUE(testsupport::pdfText(pdf).contains(QStringLiteral("CEMENT-94")));
