@@ -9,7 +9,6 @@ namespace {
 
 constexpr int firstGroupTag = 2;
 constexpr int lastGroupTag = 8;
-constexpr int mostStars = lastGroupTag - firstGroupTag + 1;
 const QChar star = QLatin1Char('*');
 
 QString groupStars(int tag)
@@ -90,16 +89,10 @@ std::vector<ShowHideLine> ShowHideLines(const std::vector<ColumnChoice>& fields)
         QString label = field.label;
         if (label.startsWith(star))
             label.remove(0, 1);
-        const QString text
-            = QString(label + groupStars(field.tag)).leftJustified(showHideLabelWidth, QLatin1Char(' '), true)
+        const QString text = QString(label + groupStars(field.tag))
+                                 .leftJustified(showHideLabelWidth, QLatin1Char(' '), true)
             + field.fieldName;
-        lines.push_back({ text, field.visible, !text.contains(star) });
-    }
-    for (int stars = 1; stars <= mostStars; ++stars) {
-        const auto first = std::find_if(lines.begin(), lines.end(),
-            [&](const ShowHideLine& line) { return line.text.count(star) == stars; });
-        if (first != lines.end())
-            first->enabled = true;
+        lines.push_back({ text, field.visible, label.trimmed(), field.tag >= firstGroupTag ? field.tag : 0 });
     }
     return lines;
 }

@@ -3,9 +3,10 @@
 // the windows so they can be tested without one:
 //
 // Show/Hide Columns: a field's tag decides how it is offered. Tag 0: not
-// offered. Tag 1: offered alone. Tags 2 to 8: column groups, shown with 1 to 7
-// stars ("*" .. "*******") and switched together; the first field of a group
-// stands for the whole group.
+// offered. Tag 1: offered alone. Tags 2 to 8: column groups, switched
+// together; in each line's text a group is marked by 1 to 7 stars ("*" ..
+// "*******") and its first field stands for the whole group. The list shows
+// the columns' labels alone: ticking any line of a group ticks them all.
 //
 // Carry-down marks: a column whose title begins with "*" carries its value from
 // one new line to the next. The host code columns are marked as families: a
@@ -30,16 +31,17 @@ struct ColumnChoice {
 struct ShowHideLine {
     QString text; // 50 characters of label and group stars, then the field name
     bool checked = false; // the field is visible
-    bool enabled = true; // false for group members other than the first
+    QString label; // what the list shows: the label without carry-down mark or stars
+    int group = 0; // the tag of the column group the line switches with; 0 alone
 };
 
 inline constexpr int showHideLabelWidth = 50;
 
 // The check list for fields (in field order): one line per field whose tag is
-// above 0: the label without a leading "*", the group stars of its tag (tag 2
-// "*" up to tag 8 "*******"), padded with blanks and cut to 50 characters, then
-// the field name. Lines that contain "*" are disabled, except, for 1 to 7 stars,
-// the first line that contains exactly that many.
+// above 0: its text the label without a leading "*", the group stars of its
+// tag (tag 2 "*" up to tag 8 "*******"), padded with blanks and cut to 50
+// characters, then the field name; its label the label without the leading
+// "*"; its group the field's tag when it is a group's (2 to 8), else 0.
 std::vector<ShowHideLine> ShowHideLines(const std::vector<ColumnChoice>& fields);
 
 // The field name a check-list line ends with (after its 50 characters), trimmed.

@@ -16,8 +16,8 @@ class TShowHide final : public QDialog {
 public:
     explicit TShowHide(QWidget* parent = nullptr);
 
-    // Fills the check list. Each line shows its label part; disabled lines
-    // (group members other than the first) cannot be ticked.
+    // Fills the check list. Each line shows its label; the lines of a column
+    // group tick and untick together and name their companions in a tip.
     void SetLines(const std::vector<ShowHideLine>& lines);
     // The lines with the user's ticks.
     std::vector<ShowHideLine> Lines() const;
@@ -25,4 +25,9 @@ public:
     QListWidget* CheckList = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
+
+private:
+    void followGroup(int row);
+
+    bool following_ = false;
 };

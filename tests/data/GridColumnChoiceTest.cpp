@@ -46,30 +46,37 @@ std::vector<ColumnTitle> titlesMarking(const QStringList& starred)
 
 }
 
-TEST(ShowHideColumns, GroupsShowAsOneLineWithTheirStars)
+TEST(ShowHideColumns, EachColumnShowsItsLabelAndItsGroup)
 {
     const std::vector<ShowHideLine> lines = ShowHideLines(lineFields());
     ASSERT_EQ(lines.size(), 7u); // poline (tag 0) is not offered
-    const std::vector<std::tuple<QString, bool, bool>> expected = {
-        { line("Item Code", "itemcode"), true, true },
-        { line("Job*", "job"), true, true }, // the carry mark is not part of the label
-        { line("Extra*", "extra"), true, false },
-        { line("Cost Code*", "costcode"), true, false },
-        { line("Plant**", "equipment"), false, true },
-        { line("Cost class**", "equipcostcode"), false, false },
-        { line("Description", "description"), false, true },
+    struct Expected {
+        QString text, label;
+        bool checked;
+        int group;
+    };
+    const std::vector<Expected> expected = {
+        { line("Item Code", "itemcode"), "Item Code", true, 0 },
+        { line("Job*", "job"), "Job", true, 2 }, // the carry mark is not part of the label
+        { line("Extra*", "extra"), "Extra", true, 2 },
+        { line("Cost Code*", "costcode"), "Cost Code", true, 2 },
+        { line("Plant**", "equipment"), "Plant", false, 3 },
+        { line("Cost class**", "equipcostcode"), "Cost class", false, 3 },
+        { line("Description", "description"), "Description", false, 0 },
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        EXPECT_EQ(lines[i].text, std::get<0>(expected[i]));
-        EXPECT_EQ(lines[i].checked, std::get<1>(expected[i])) << i;
-        EXPECT_EQ(lines[i].enabled, std::get<2>(expected[i])) << i;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(lines[i].text, expected[i].text);
+        EXPECT_EQ(lines[i].label, expected[i].label);
+        EXPECT_EQ(lines[i].checked, expected[i].checked);
+        EXPECT_EQ(lines[i].group, expected[i].group);
     }
     EXPECT_EQ(ShowHideLineField(lines[5].text), QStringLiteral("equipcostcode"));
 
     // Long labels are cut so that the field name stays in place.
     const auto longLine = ShowHideLines({ { "m1", QString(60, QLatin1Char('L')), 8, true } });
     EXPECT_EQ(longLine[0].text, QString(50, QLatin1Char('L')) + "m1");
-    EXPECT_TRUE(longLine[0].enabled) << "a cut label loses its stars and is offered alone";
+    EXPECT_EQ(longLine[0].label, QString(60, QLatin1Char('L')));
 }
 
 TEST(ShowHideColumns, AGroupLineSwitchesTheWholeGroup)
@@ -77,7 +84,7 @@ TEST(ShowHideColumns, AGroupLineSwitchesTheWholeGroup)
     std::vector<ColumnChoice> fields = lineFields();
     std::vector<ShowHideLine> lines = ShowHideLines(fields);
     lines[1].checked = false; // untick "Job*": the job group goes
-    lines[2].checked = true; // disabled member lines cannot override their group
+    lines[2].checked = true; // a later line of the group does not override its first
     lines[4].checked = true; // tick "Plant**": the equipment group comes
     lines[6].checked = true; // description alone
     ApplyShowHideChoice(fields, lines);

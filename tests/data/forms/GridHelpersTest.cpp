@@ -131,8 +131,8 @@ TEST_F(LineForm, ShowHideSwitchesGroupsAndRebuildsTheColumns)
     };
     ASSERT_NE(lineOf("equipment"), choice.end());
     EXPECT_TRUE(lineOf("equipment")->text.startsWith(QStringLiteral("Plant** ")));
-    EXPECT_TRUE(lineOf("equipment")->enabled);
-    EXPECT_FALSE(lineOf("equipcostcode")->enabled);
+    EXPECT_EQ(lineOf("equipment")->label, QStringLiteral("Plant"));
+    EXPECT_EQ(lineOf("equipcostcode")->group, lineOf("equipment")->group);
     EXPECT_EQ(lineOf("poline"), choice.end()) << "tag 0 is not offered";
     lineOf("equipment")->checked = true; // the whole equipment group comes
     lineOf("job")->checked = false; // the whole job group goes

@@ -57,26 +57,41 @@ TEST(ExportGridDialog, OffersClipboardAndHtmlFirst)
     CaptureForReview(dialog, QStringLiteral("ExportGridDialog"));
 }
 
-TEST(ShowHideDialog, KeepsEachLineAndTheUsersTicks)
+TEST(ShowHideDialog, ShowsTheLabelsAndTicksAGroupTogether)
 {
     const std::vector<ShowHideLine> lines = ShowHideLines({
         { "itemcode", "Item Code", 1, true },
         { "job", "Job", 2, false },
-        { "extra", "Extra", 2, false },
+        { "costcode", "Cost Code", 2, false },
+        { "debitac", "Debit Account", 6, false },
     });
     TShowHide dialog;
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Show/Hide Columns"));
     dialog.SetLines(lines);
-    ASSERT_EQ(dialog.CheckList->count(), 3);
-    EXPECT_EQ(dialog.CheckList->item(1)->text(), QStringLiteral("Job*"));
-    EXPECT_FALSE(dialog.CheckList->item(2)->flags() & Qt::ItemIsEnabled);
-    dialog.CheckList->item(1)->setCheckState(Qt::Checked);
+    ASSERT_EQ(dialog.CheckList->count(), 4);
+    QStringList shown;
+    for (int row = 0; row < dialog.CheckList->count(); ++row) {
+        shown << dialog.CheckList->item(row)->text();
+        EXPECT_TRUE(dialog.CheckList->item(row)->flags() & Qt::ItemIsEnabled) << row;
+    }
+    EXPECT_EQ(shown, (QStringList { "Item Code", "Job", "Cost Code", "Debit Account" }));
+    EXPECT_EQ(dialog.CheckList->item(2)->toolTip(), QStringLiteral("Shown and hidden together with Job"));
 
+    // Ticking a later line of a group ticks the whole group; OK shows it.
+    dialog.CheckList->item(2)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dialog.CheckList->item(1)->checkState(), Qt::Checked);
+    EXPECT_EQ(dialog.CheckList->item(3)->checkState(), Qt::Unchecked);
     const std::vector<ShowHideLine> chosen = dialog.Lines();
-    ASSERT_EQ(chosen.size(), 3u);
+    ASSERT_EQ(chosen.size(), 4u);
     EXPECT_EQ(chosen[1].text, lines[1].text);
     EXPECT_TRUE(chosen[1].checked);
-    EXPECT_FALSE(chosen[2].enabled);
+    EXPECT_TRUE(chosen[2].checked);
+    std::vector<ColumnChoice> fields { { "itemcode", "Item Code", 1, true }, { "job", "Job", 2, false },
+        { "costcode", "Cost Code", 2, false }, { "debitac", "Debit Account", 6, false } };
+    ApplyShowHideChoice(fields, chosen);
+    EXPECT_TRUE(fields[1].visible);
+    EXPECT_TRUE(fields[2].visible);
+    EXPECT_FALSE(fields[3].visible);
     CaptureForReview(dialog, QStringLiteral("ShowHide"));
 }
 
