@@ -8,6 +8,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "platform/db/DataSource.h"
 #include "platform/db/Field.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/EditMask.h"
 #include "platform/ui/GridFooter.h"
 #include "platform/ui/GridHeader.h"
 #include "platform/ui/GridLayoutStore.h"
@@ -38,8 +40,18 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
+        // A key that types text into an empty entry grid goes into its first row.
+        if (!event->text().isEmpty() && event->text().front().isPrint()
+            && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            grid_.startFirstRow(currentIndex().column());
         if (!grid_.handleKey(event))
             QTableView::keyPressEvent(event);
+    }
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() == Qt::LeftButton)
+            grid_.startFirstRow(columnAt(int(event->position().x())));
+        QTableView::mousePressEvent(event);
     }
     void commitData(QWidget* editor) override
     {
@@ -198,7 +210,13 @@ int TDBGrid::sectionWidthOf(const GridColumn& column) const
     for (const QString& line : column.title.split(QLatin1Char('\n')))
         title = std::max(title, header_->fontMetrics().horizontalAdvance(line));
     const int margin = 2 * style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header_);
-    return std::max(pixelsOf(column.width), title + margin + cellPadding);
+    int width = std::max(pixelsOf(column.width), title + margin + cellPadding);
+    // Nor narrower than a code shown through its mask, literals and the
+    // places of a right-justified key included: "03-30-1..." is no cost code.
+    if (const TDataSet* dataSet = DataSet())
+        if (const TField* field = dataSet->FindField(column.fieldName); field && !field->EditMask().isEmpty())
+            width = std::max(width, pixelsOf(int(EditMask(field->EditMask()).Display(QString()).size())));
+    return width;
 }
 
 std::vector<GridColumn> TDBGrid::Columns() const
@@ -589,6 +607,20 @@ bool TDBGrid::storeAndAppend()
     dataSet->CheckBrowseMode();
     dataSet->Append();
     return true;
+}
+
+void TDBGrid::startFirstRow(int column)
+{
+    TDataSet* dataSet = DataSet();
+    if (!StartsFirstRow || !dataSet || model_->rowCount() != 0 || dataSet->State() != TDataSetState::dsBrowse
+        || ReadOnly() || !AllowInsert || !dataSet->CanModify())
+        return;
+    dataSet->Append();
+    // Typed with no cell chosen, the text goes into the first cell that takes it.
+    for (int first = 0; column < 0 && first < model_->columnCount(); ++first)
+        if (model_->flags(model_->index(0, first)) & Qt::ItemIsEditable)
+            column = first;
+    view_->setCurrentIndex(model_->index(0, std::max(0, column)));
 }
 
 void TDBGrid::nextColumn()

@@ -92,6 +92,9 @@ public:
     bool ReadOnly() const { return model_->ReadOnly; }
     void SetReadOnly(bool readOnly);
     bool AllowInsert = true;
+    // An entry grid: while it has no row, a click into it or a key that
+    // types text appends its first row (nothing typed is lost).
+    bool StartsFirstRow = false;
     bool AllowDelete = true;
     bool ConfirmDelete = true;
     // Enter moves to the next column (after writing an edit).
@@ -179,6 +182,7 @@ private:
     // Stores the row being edited and appends a new one (a new row without
     // changes stays as it is); false when the grid may not add rows.
     bool storeAndAppend();
+    void startFirstRow(int column);
     void deleteRecord();
     void showPopup(const QPoint& position);
 

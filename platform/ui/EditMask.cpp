@@ -195,5 +195,9 @@ QString EditMask::QtInputMask() const
 
 QString MaskedText(const TField& field)
 {
-    return field.EditMask().isEmpty() ? field.DisplayText() : EditMask(field.EditMask()).Display(field.AsString());
+    if (field.EditMask().isEmpty())
+        return field.DisplayText();
+    // A blank code has nothing to show but the mask's separators.
+    const QString value = field.AsString();
+    return value.trimmed().isEmpty() ? QString() : EditMask(field.EditMask()).Display(value);
 }

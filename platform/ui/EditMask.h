@@ -66,6 +66,7 @@ private:
     QChar blank_ = QLatin1Char('_');
 };
 
-// The text of field as its editor and grid cell show it: through the field's
-// edit mask when it has one (a code with its literals), else its display text.
+// The text of field as its grid cell shows it: through the field's edit mask
+// when it has one (a code with its literals; nothing for a blank code), else
+// its display text.
 QString MaskedText(const TField& field);

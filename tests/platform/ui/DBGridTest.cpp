@@ -341,6 +341,60 @@ TEST(DBGrid, MaskedFieldsShowTheirLiterals)
     GridForm form(data);
     EXPECT_EQ(form.cell(1, "supplier"), QStringLiteral("S-2 "));
     EXPECT_EQ(data.orders.FieldByName("supplier").AsString().size(), 2);
+    // A blank code shows nothing, not its mask's separators.
+    data.orders.First();
+    data.orders.Edit();
+    data.orders.FieldByName("supplier").SetAsString(QStringLiteral("   "));
+    data.orders.Post();
+    EXPECT_EQ(form.cell(0, "supplier"), QString());
+
+    // A column is wide enough for the code shown through its mask: twelve
+    // places and a separator in a column given ten characters.
+    data.orders.FieldByName("supplier").SetEditMask(QStringLiteral("AAAAAAAAAA\\-AA;0;_"));
+    form.grid.SetSelected(orderColumns);
+    const int column = form.grid.Model().ColumnOf(QStringLiteral("supplier"));
+    EXPECT_GE(form.grid.View().horizontalHeader()->sectionSize(column),
+        13 * form.grid.fontMetrics().horizontalAdvance(QLatin1Char('0')));
+}
+
+// An empty entry grid starts its first row on a click into it or on a key
+// that types text; the typed text goes into that row. A grid that is not an
+// entry grid stays empty.
+TEST(DBGrid, AnEmptyEntryGridStartsItsFirstRowOnAClickOrTyping)
+{
+    for (const bool click : { true, false }) {
+        SCOPED_TRACE(click ? "click" : "typing");
+        OrdersFixture data(0);
+        GridForm form(data);
+        QTableView& view = form.grid.View();
+        view.setFocus();
+        const int supplier = form.grid.Model().ColumnOf(QStringLiteral("supplier"));
+        const QPoint cell(view.columnViewportPosition(supplier) + 4, 8);
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell);
+        QTest::keyClick(&view, Qt::Key_A);
+        EXPECT_EQ(data.orders.State(), TDataSetState::dsBrowse) << "not an entry grid";
+        EXPECT_EQ(form.grid.Model().rowCount(), 0);
+
+        form.grid.StartsFirstRow = true;
+        if (click) {
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, cell);
+            EXPECT_EQ(data.orders.State(), TDataSetState::dsInsert);
+            EXPECT_EQ(view.currentIndex().column(), supplier);
+        }
+        for (const char key : { 'V', '7' })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(data.orders.State(), TDataSetState::dsInsert);
+        // Typed with no cell chosen, the text goes into the first cell that takes it.
+        EXPECT_EQ(data.orders.FieldByName(click ? "supplier" : "ponumber").AsString(), QStringLiteral("V7"));
+    }
+    OrdersFixture data(0);
+    data.orders.FieldByName("ponumber").SetReadOnly(true);
+    GridForm form(data);
+    form.grid.StartsFirstRow = true;
+    form.grid.View().setFocus();
+    QTest::keyClick(&form.grid.View(), Qt::Key_W);
+    EXPECT_EQ(form.grid.SelectedField(), QStringLiteral("supplier"));
 }
 
 // While the list is open a typing rule decides the text: here characters
