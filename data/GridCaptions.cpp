@@ -31,6 +31,18 @@ GridLabelTerms LineLabelTerms()
     return terms;
 }
 
+namespace {
+
+// "EQ " marks the equipment's cost code apart from the job's, unless the
+// host's own term does ("Eq cost code").
+QString equipmentCostCodeCaption()
+{
+    return EqCostCodeTerm.startsWith(QLatin1String("EQ"), Qt::CaseInsensitive) ? EqCostCodeTerm
+                                                                              : QStringLiteral("EQ ") + EqCostCodeTerm;
+}
+
+}
+
 void CaptionHostCodeFields(TDataSet& lines)
 {
     const auto& widths = CodeMasks.CodeDisplayWidth;
@@ -40,7 +52,7 @@ void CaptionHostCodeFields(TDataSet& lines)
         { "costcode", CostCodeTerm, widths.costCode },
         { "category", CategoryTerm, 4 },
         { "equipment", EquipmentTerm, widths.equipment },
-        { "equipcostcode", QStringLiteral("EQ ") + EqCostCodeTerm, widths.eqCostCode },
+        { "equipcostcode", equipmentCostCodeCaption(), widths.eqCostCode },
         { "glaccount", QStringLiteral("Account"), widths.glAccount },
         { "account", QStringLiteral("Account"), widths.glAccount },
     };
@@ -69,14 +81,15 @@ void CaptionItemCodeField(TDataSet& rows, ItemCodeWidth width)
         item->SetDisplayWidth(terms.itemCodeWidth);
 }
 
-void SizeStockAccountFields(TDataSet& rows)
+void MaskStockAccountFields(TDataSet& rows)
 {
     const int width = CodeMasks.CodeDisplayWidth.glAccount;
-    if (width <= 0)
-        return;
     for (const char* name : { "debitac", "creditac", "icdebitac", "iccreditac" })
-        if (TField* account = rows.FindField(QLatin1String(name)))
-            account->SetDisplayWidth(width);
+        if (TField* account = rows.FindField(QLatin1String(name))) {
+            if (width > 0)
+                account->SetDisplayWidth(width);
+            account->SetEditMask(CodeMasks.GLAccountEditMask);
+        }
 }
 
 void SetLineEditMasks(TDataSet& lines)

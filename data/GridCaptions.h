@@ -16,7 +16,8 @@ GridLabelTerms LineLabelTerms();
 
 // The code fields of a view of lines named and sized as the host has them:
 // job, extra, cost code, category, equipment and equipment cost code take
-// the host terms ("EQ " before the equipment cost-code term) and the host's
+// the host terms ("EQ " before an equipment cost-code term that does not
+// begin with it) and the host's
 // code widths (category 4), the account field (glaccount or account)
 // "Account" at the GL width; the code fields take the host edit masks.
 // Fields lines lacks are skipped.
@@ -29,10 +30,11 @@ void CaptionHostCodeFields(TDataSet& lines);
 enum class ItemCodeWidth { Kept, Company };
 void CaptionItemCodeField(TDataSet& rows, ItemCodeWidth width);
 
-// The four account fields of stock transaction rows (debitac, creditac,
-// icdebitac, iccreditac) at the host's GL account display width; fields rows
-// lacks are skipped.
-void SizeStockAccountFields(TDataSet& rows);
+// The four account fields of stock rows (debitac, creditac, icdebitac,
+// iccreditac) at the host's GL account display width and shown through its
+// GL account mask, as the host shows an account; fields rows lacks are
+// skipped.
+void MaskStockAccountFields(TDataSet& rows);
 
 // The edit masks of the code fields of lines (job, costcode, equipment,
 // equipcostcode, glaccount) follow the host's code formats; fields lines

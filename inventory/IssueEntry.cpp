@@ -357,8 +357,10 @@ void IssueEntry::bindFields()
             || !entryLocated(EMDATA->WoHeader, QStringLiteral("wonumber"), f.AsString().trimmed()))
             return;
         quietly([this] {
-            setLine("equipment", EMDATA->WoHeader.FieldByName(QStringLiteral("equipment")).AsString());
-            setLine("equipcostcode", EMDATA->WoHeader.FieldByName(QStringLiteral("equipcostcode")).AsString());
+            // The work order's codes in their key form, as typed ones are kept.
+            setLine("equipment", FormatEquipment(EMDATA->WoHeader.FieldByName(QStringLiteral("equipment")).AsString()));
+            setLine("equipcostcode",
+                FormatEquipCostCode(EMDATA->WoHeader.FieldByName(QStringLiteral("equipcostcode")).AsString()));
         });
     });
     change("endvalue", [this](TField&) {

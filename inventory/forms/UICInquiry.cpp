@@ -153,7 +153,7 @@ void TICInquiry::PrepareColumns()
     for (TtbTable* rows : { &data_.ICMaster, &data_.ICLocs, &data_.ICTrans })
         CaptionItemCodeField(*rows, ItemCodeWidth::Company);
     CaptionItemCodeField(data_.podetail, ItemCodeWidth::Kept);
-    SizeStockAccountFields(data_.ICTrans);
+    MaskStockAccountFields(data_.ICTrans);
     if (!GLPresent)
         for (const char* field : { "icdebitac", "iccreditac" })
             if (TField* account = data_.ICTrans.FindField(QLatin1String(field)))

@@ -35,33 +35,37 @@
 
 namespace {
 
-// Field, width, title and Show/Hide group (0 shown by default and not offered).
+// Field, width, title, Show/Hide group (1 offered alone; the fields of a
+// group above 1 are switched together) and whether the column shows before
+// the user chooses: the job and equipment groups do, as a line is charged to
+// one of them.
 struct IssueColumn {
     const char* field;
     int width;
     const char* title;
     int group;
+    bool shownAtFirst = false;
 };
 
 const IssueColumn issueColumns[] = {
-    { "batch", 4, "Batch", 0 },
-    { "location", 7, "Location", 0 },
-    { "itemcode", 10, "Item Code", 0 },
-    { "quantity", 7, "Quantity", 0 },
-    { "uom", 5, "UOM", 0 },
-    { "unitcost", 11, "Unit Cost", 0 },
+    { "batch", 4, "Batch", 1, true },
+    { "location", 7, "Location", 1, true },
+    { "itemcode", 10, "Item Code", 1, true },
+    { "quantity", 7, "Quantity", 1, true },
+    { "uom", 5, "UOM", 1, true },
+    { "unitcost", 11, "Unit Cost", 1, true },
     { "description", 20, "Description", 1 },
     { "conversionfactor", 8, "Conv Factor", 1 },
     { "issuevalue", 11, "Issue Value", 1 },
     { "issuedate", 10, "Issue Date", 1 },
     { "requisitionno", 10, "Req No", 1 },
-    { "job", 10, "Job", 2 },
-    { "extra", 6, "Extra", 2 },
-    { "costcode", 12, "Cost Code", 2 },
-    { "category", 4, "Category", 2 },
-    { "equipment", 10, "Plant", 3 },
-    { "equipcostcode", 12, "Cost class", 3 },
-    { "emwoid", 12, "Work Order ID", 3 },
+    { "job", 10, "Job", 2, true },
+    { "extra", 6, "Extra", 2, true },
+    { "costcode", 12, "Cost Code", 2, true },
+    { "category", 4, "Category", 2, true },
+    { "equipment", 10, "Plant", 3, true },
+    { "equipcostcode", 12, "Cost class", 3, true },
+    { "emwoid", 12, "Work Order ID", 3, true },
     { "pricelist", 6, "Price List", 4 },
     { "markeduprate", 10, "Marked up rate", 4 },
     { "startvalue", 8, "Start", 5 },
@@ -188,13 +192,14 @@ void TIssues::PrepareFields()
         TField& field = lines.FieldByName(QLatin1String(column.field));
         field.SetDisplayLabel(QLatin1String(column.title));
         field.SetDisplayWidth(column.width);
-        field.SetTag(column.group == 0 ? 1 : column.group);
-        field.SetVisible(column.group == 0);
+        field.SetTag(column.group);
+        field.SetVisible(column.shownAtFirst);
     }
     for (const char* field : { "quantity", "unitcost", "issuevalue", "extendedcost" })
         lines.FieldByName(QLatin1String(field)).SetDisplayFormat(QStringLiteral("0.0000"));
     lines.FieldByName(QStringLiteral("batch")).SetReadOnly(true);
     CaptionHostCodeFields(lines);
+    MaskStockAccountFields(lines);
     // Host features the company lacks take their columns out of the offer.
     const auto withdraw = [&lines](std::initializer_list<const char*> fields) {
         for (const char* name : fields) {

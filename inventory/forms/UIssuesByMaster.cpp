@@ -75,7 +75,7 @@ void TIssuesByMaster::PrepareColumns()
     DescribeColumns(rows, inventory::IssuesColumns(data_.Window()));
     CaptionHostCodeFields(rows);
     WithdrawHostColumns(rows, {}, data_.Window() == inventory::IssuesByMaster::Job);
-    SizeStockAccountFields(rows);
+    MaskStockAccountFields(rows);
     CaptionItemCodeField(rows, ItemCodeWidth::Company);
     const QStringList firstUse { QStringLiteral("itemcode"), QStringLiteral("cost"), QStringLiteral("quantity"),
         QStringLiteral("date") };

@@ -43,7 +43,7 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     Btchgrid->SetSelected({ QStringLiteral("BatchNo\t10\tBatch No\tT"), QStringLiteral("Description\t18\tDescription"),
         QStringLiteral("Operator\t9\tOperator\tT"), QStringLiteral("BatchDate\t11\tBatch Date"),
         QStringLiteral("accountingdate\t13\tAccounting Date"), QStringLiteral("BatchValue\t11\tBatch Value\tT"),
-        QStringLiteral("NoofEntries\t10\tNo of Entries\tT"), QStringLiteral("StatusDesc\t9\tStatusDesc\tT") });
+        QStringLiteral("NoofEntries\t10\tNo of Entries\tT"), QStringLiteral("StatusDesc\t9\tStatus\tT") });
     Btchgrid->SetReadOnly(true);
     Btchgrid->SetRowSelect(true);
     Btchgrid->AllowInsert = false;

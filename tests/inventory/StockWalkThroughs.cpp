@@ -146,7 +146,7 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
     EXPECT_FALSE(batch.value(QStringLiteral("locked")).toBool());
     EXPECT_EQ(rowsWhere("icissue", "batch", number).size(), 3u);
     EXPECT_EQ(CutCaptions(*control), QStringList());
-    // The list's titles are the system's own, "StatusDesc" among them.
+    EXPECT_EQ(RawGridTitles(*control), QStringList());
     CaptureForReview(*control, QStringLiteral("stock-issues-control"));
 
     // Post: a preview does not count as the print the posting waits for;

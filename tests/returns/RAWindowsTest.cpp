@@ -183,7 +183,7 @@ TEST_F(RAWindowsTest, TheInquiryCaptionsItsColumnsAsTheHostAndCompanyNameThem)
         { inquiry.RAHeader, "rhuser2", QStringLiteral("Site Contact") },
         { inquiry.RADetail, "rduser1", QStringLiteral("Crew") },
         { inquiry.RADetail, "job", JobTerm },
-        { inquiry.RADetail, "equipcostcode", QStringLiteral("EQ ") + EqCostCodeTerm },
+        { inquiry.RADetail, "equipcostcode", QStringLiteral("Eq cost code") },
         { inquiry.RecTrans, "origpoqty", QStringLiteral("Original PO Qty") },
         { inquiry.RecTrans, "poline", QStringLiteral("PO Line No") },
         { inquiry.RecTrans, "recuom", QStringLiteral("Receipt UOM") },
