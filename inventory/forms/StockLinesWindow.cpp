@@ -77,6 +77,7 @@ void StockLinesWindow::OpenLines(
     Lines.Open();
     Lines.Last();
     Grid->SetDataSource(&DSLines);
+    Grid->StartsFirstRow = true;
     Grid->SetSelected(columns);
     Grid->SetLayoutKey(QStringLiteral("software\\quorvel\\inv"), layoutSection);
     Grid->LoadLayout();

@@ -24,7 +24,7 @@ using Carry = inventory::ReceiptCarryDown;
 using fieldaccess::fieldOf;
 using fieldaccess::text;
 
-const QStringList receiptFirstColumns { QStringLiteral("batch\t3\tBatch"), QStringLiteral("date\t10\tDate"),
+const QStringList receiptFirstColumns { QStringLiteral("batch\t3\tBatch\tT"), QStringLiteral("date\t10\tDate"),
     QStringLiteral("location\t15\tLocation"), QStringLiteral("itemcode\t14\tItem Code"),
     QStringLiteral("Description\t20\tDescription"), QStringLiteral("recqty\t8\tReceived"),
     QStringLiteral("receivingunit\t5\tUOM"), QStringLiteral("stockqty\t9\tStock Qty"),

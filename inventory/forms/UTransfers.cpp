@@ -26,7 +26,7 @@ using fieldaccess::fieldOf;
 using fieldaccess::number;
 using fieldaccess::text;
 
-const QStringList transferFirstColumns { QStringLiteral("batch\t5\tBatch"),
+const QStringList transferFirstColumns { QStringLiteral("batch\t5\tBatch\tT"),
     QStringLiteral("ShowNote\t2\tNte"), QStringLiteral("TfrDate\t10\tTransfer Date"),
     QStringLiteral("transferrefno\t11\tReference No"), QStringLiteral("location\t11\tShipping Loc'n"),
     QStringLiteral("reclocation\t12\tReceiving Loc'n"), QStringLiteral("itemcode\t12\tItem"),
@@ -61,8 +61,11 @@ TTransferEntry::TTransferEntry(int batch, std::function<void()> closed, QWidget*
     Lines.OnCalcFields = [this](TDataSet& line) { calcFields(line); };
     Rules
         = std::make_unique<inventory::TransferLineRules>(*QZDM, Lines, fieldOf(Batch, "batchdate").AsDate());
-    for (const char* name : { "quantity", "conversionfactor", "unitcost" })
+    for (const char* name : { "quantity", "conversionfactor", "unitcost", "markuprate" })
         fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.0000"));
+    // Values are money: shown to the cent, never with a rate's many decimals.
+    for (const char* name : { "extendedcost", "ExtCost", "TrfrValue" })
+        fieldOf(Lines, name).SetDisplayFormat(QStringLiteral("0.00"));
     const std::pair<const char*, int> groups[] = { { "ExtCost", 1 }, { "note", 1 }, { "debitac", 2 },
         { "creditac", 2 }, { "pricelist", 1 }, { "markuprate", 1 } };
     for (const auto& [name, group] : groups)

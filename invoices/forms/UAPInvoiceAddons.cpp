@@ -34,6 +34,7 @@ TAPInvoiceAddons::TAPInvoiceAddons(APInvData& data, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&source_);
+    Grid->StartsFirstRow = true;
     Grid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("APInvAddonGrid"));
     if (!Grid->LoadLayout())
         Grid->SetSelected({ QStringLiteral("addchgcode\t8\tCode"), QStringLiteral("addchgamt\t14\tAmount"),

@@ -125,6 +125,7 @@ TAPInv::TAPInv(QWidget* parent)
     ReceiptGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("APInvRecGrid"));
     InvoiceGrid = new TDBGrid(grids);
     InvoiceGrid->SetDataSource(&data_->dsAPINTrans);
+    InvoiceGrid->StartsFirstRow = true;
     InvoiceGrid->SetShowFooter(true);
     InvoiceGrid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("APInvInvGrid"));
     gridLayout->addWidget(ReceiptGrid);

@@ -77,6 +77,7 @@ TPORecAddons::TPORecAddons(PORecData& data, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     Grid = new TDBGrid(this);
     Grid->SetDataSource(&source_);
+    Grid->StartsFirstRow = true;
     Grid->SetLayoutKey(QStringLiteral("Software\\Quorvel\\PO"), QStringLiteral("PORecAddChgGrid"));
     if (!Grid->LoadLayout())
         ApplyDefaultColumns();
