@@ -43,6 +43,7 @@ public:
         return exists_ && registry_.ValueExists(name) ? registry_.ReadInteger(name) : fallback;
     }
     bool boolean(const QString& name) const { return exists_ && registry_.ReadBool(name); }
+    bool Exists() const { return exists_; }
 
 private:
     TRegistry registry_;
@@ -79,6 +80,8 @@ void RestoreFormPlacement(QWidget& form)
     const int defaultWidth = DefaultFormWidth == 0 ? fallbackWidth : DefaultFormWidth;
     const int defaultHeight = DefaultFormHeight == 0 ? fallbackHeight : DefaultFormHeight;
     const int defaultLeft = DefaultFormLeft == 0 ? fallbackLeft : DefaultFormLeft;
+    // The defaults a form set are its own: the next form starts from the fallbacks.
+    DefaultFormWidth = DefaultFormHeight = DefaultFormLeft = 0;
 
     const StoredPlacement stored(FormPlacementKey(form));
     const int top = std::max(0, stored.integer(QStringLiteral("Top"), 0));
@@ -86,6 +89,8 @@ void RestoreFormPlacement(QWidget& form)
     int height = stored.integer(QStringLiteral("Height"), defaultHeight);
     int width = stored.integer(QStringLiteral("Width"), defaultWidth);
     const bool maximised = stored.boolean(QStringLiteral("Initmax"));
+    if (stored.Exists())
+        KeepPlacedSize(form);
 
     QMdiSubWindow* frame = MdiFrameOf(&form);
     if (frame && frame->mdiArea()) {

@@ -13,7 +13,8 @@
 class QWidget;
 
 // Default size a form may set before restoring its placement; 0 means 600
-// (width), 400 (height) and 10 (left).
+// (width), 400 (height) and 10 (left). Restoring uses them up: the next form
+// starts from 0 again.
 extern int DefaultFormWidth;
 extern int DefaultFormHeight;
 extern int DefaultFormLeft;
@@ -34,4 +35,6 @@ void SaveFormPlacement(const QWidget& form);
 // window: its height to the main window's height - 100 - top, its width to the
 // main window's width - 30 - left, where it would reach beyond. "Initmax"
 // maximises the form (a child window when it is shown, see ShowMdiChild).
+// A stored placement keeps its size when the form is shown (KeepPlacedSize);
+// without one a child window opens wide enough for its grids' columns.
 void RestoreFormPlacement(QWidget& form);

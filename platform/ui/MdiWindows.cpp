@@ -1,15 +1,48 @@
 #include "platform/ui/MdiWindows.h"
 
+#include <algorithm>
+#include <optional>
+
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QWidget>
+
+#include "platform/ui/DBGrid.h"
+
+namespace {
+
+const char* const keptSizeProperty = "qzKeptSize";
+
+// What a grid of form needs beyond its width to show all its columns.
+int missingColumnWidth(const QWidget& form)
+{
+    int missing = 0;
+    for (const TDBGrid* grid : form.findChildren<TDBGrid*>()) {
+        if (!grid->isVisibleTo(&form))
+            continue;
+        const QTableView& view = const_cast<TDBGrid*>(grid)->View();
+        missing = std::max(missing, view.horizontalHeader()->length() - view.viewport()->width());
+    }
+    return missing;
+}
+
+}
 
 QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
 {
     if (QMdiSubWindow* frame = MdiFrameOf(form))
         return frame;
     form->setAttribute(Qt::WA_DeleteOnClose);
+    // The frame takes its size from the form's size hint; a form given a
+    // size (its placement restored, say) keeps it.
+    const std::optional<QSize> given
+        = form->testAttribute(Qt::WA_Resized) ? std::optional<QSize>(form->size()) : std::nullopt;
     QMdiSubWindow* frame = area.addSubWindow(form);
+    if (given && form->sizeHint().isValid())
+        frame->resize(frame->sizeHint() - form->sizeHint() + *given);
     frame->setAttribute(Qt::WA_DeleteOnClose);
     frame->setWindowTitle(form->windowTitle());
     QObject::connect(form, &QWidget::windowTitleChanged, frame, &QWidget::setWindowTitle);
@@ -27,13 +60,22 @@ QWidget* ShowMdiChild(QMdiArea& area, QWidget* form)
     // A window opens at least as large as its controls need, so that none of
     // its captions is cut.
     frame->resize(frame->size().expandedTo(frame->minimumSizeHint()));
-    if (frame->windowState() & Qt::WindowMaximized)
+    if (frame->windowState() & Qt::WindowMaximized) {
         frame->showMaximized();
-    else
+    } else {
         frame->show();
+        if (!form->property(keptSizeProperty).toBool()) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            const int room = area.viewport()->width() - frame->x() - frame->width();
+            if (const int missing = std::min(missingColumnWidth(*form), room); missing > 0)
+                frame->resize(frame->width() + missing, frame->height());
+        }
+    }
     area.setActiveSubWindow(frame);
     return form;
 }
+
+void KeepPlacedSize(QWidget& form) { form.setProperty(keptSizeProperty, true); }
 
 bool CloseMdiChild(QWidget& form)
 {

@@ -17,14 +17,20 @@ class QMdiSubWindow;
 class QWidget;
 
 // Makes form a child window of area without showing it. The child window
-// takes form's title and is deleted with form when it closes; a form deleted
-// on its own takes its frame along. Returns its frame; a form that is a child
-// already keeps its frame.
+// takes form's title, holds form at the size it was given (if any) and is
+// deleted with form when it closes; a form deleted on its own takes its frame
+// along. Returns its frame; a form that is a child already keeps its frame.
 QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form);
 
 // AddMdiChild, then shows the child (maximised when its frame's state says
-// so) and activates it. Returns form.
+// so) and activates it. The child opens at least as large as its controls
+// need and, unless its size is the user's (KeepPlacedSize), wide enough to
+// show every column of its grids, as far as the area allows. Returns form.
 QWidget* ShowMdiChild(QMdiArea& area, QWidget* form);
+
+// Marks form's size as the user's own (a placement the user left): showing it
+// keeps that size rather than widening it for its grids.
+void KeepPlacedSize(QWidget& form);
 
 // Closes form as its own close button does: the child window frame when form
 // has one (the frame asks form first and stays open when form refuses), form

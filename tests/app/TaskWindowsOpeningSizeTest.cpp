@@ -11,6 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "data/UQZDM.h"
+#include "inquiries/forms/UPOInquiry.h"
+#include "inquiries/forms/UPObyEquip.h"
+#include "inquiries/forms/UPObyJob.h"
+#include "inquiries/forms/UPObySupplier.h"
+#include "inventory/forms/UIcReceiptsBtch.h"
+#include "inventory/forms/UIssuesCtrl.h"
+#include "inventory/forms/UTfrsBtch.h"
 #include "invoices/forms/UApInvoice.h"
 #include "orders/forms/UCommitOrd.h"
 #include "orders/forms/UCommitPendingIDFilter.h"
@@ -50,6 +58,16 @@ TEST(TaskWindowsOpeningSize, WholeCaptionsAndSeveralLines)
         { "Receipting", opening(&TPORec::PODetailGrid) },
         { "AP Invoices", opening(&TAPInv::ReceiptGrid) },
         { "Requisition", opening(&TRequisition::ReqGrid) },
+        { "Order Inquiry", opening(&TPOInquiry::pohgrid) },
+        { "Orders by Job", opening<TPObyJob>(&TPObyJob::PODetailGrid) },
+        { "Orders by Vendor", opening<TPObySupplier>(&TPObySupplier::PODetailGrid) },
+        { "Orders by Equipment", opening<TPObyEquip>(&TPObyEquip::PODetailGrid) },
+        { "Stock Transfers Control", opening<TTfrsCtrl>(&TTfrsCtrl::BtchGrid) },
+        { "Stock Receipts Control", opening<TICRecptCtrl>(&TICRecptCtrl::BtchGrid) },
+        { "Stock Issues Control", [](QMdiArea& area) {
+              auto* window = new TIssuesCtrl(*QZDM, &area);
+              return std::pair<QWidget*, TDBGrid*> { window, window->Btchgrid };
+          } },
     };
     for (const auto& [title, open] : windows) {
         ScriptedDialogService script;

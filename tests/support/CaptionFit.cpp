@@ -17,6 +17,7 @@
 
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/MdiWindows.h"
+#include "platform/ui/Screenshot.h"
 
 namespace {
 
@@ -123,6 +124,7 @@ QStringList OpeningSizeFaults(const std::function<std::pair<QWidget*, TDBGrid*>(
     const auto [form, grid] = open(area);
     ShowMdiChild(area, form);
     QApplication::processEvents();
+    CaptureForReview(area, form->windowTitle());
     QStringList faults = CutCaptions(*form) + RawGridTitles(*form);
     const QTableView& rows = grid->View();
     const int shown = rows.viewport()->height() / rows.verticalHeader()->defaultSectionSize();

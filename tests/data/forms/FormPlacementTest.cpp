@@ -95,6 +95,12 @@ TEST_F(FormPlacementTest, FormsSetTheirOwnDefaultSize)
     TRegistry().DeleteKey(FormPlacementKey(*form));
     RestoreFormPlacement(*form);
     EXPECT_EQ(MdiFrameOf(form)->geometry(), QRect(40, 0, 405, 405));
+    // They were that form's: the next form without defaults of its own
+    // opens at the fallback size.
+    QWidget* next = childForm(QStringLiteral("NextForm"));
+    TRegistry().DeleteKey(FormPlacementKey(*next));
+    RestoreFormPlacement(*next);
+    EXPECT_EQ(MdiFrameOf(next)->geometry(), QRect(10, 0, 600, 400));
 }
 
 TEST_F(FormPlacementTest, SavedPlacementComesBackAndAMaximisedFormKeepsItsLastSize)

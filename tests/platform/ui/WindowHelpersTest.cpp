@@ -1,3 +1,4 @@
+#include "platform/ui/DBGrid.h"
 #include "platform/ui/HourglassCursor.h"
 #include "platform/ui/KeyPreview.h"
 #include "platform/ui/MdiWindows.h"
@@ -7,11 +8,13 @@
 #include <utility>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTableView>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -154,6 +157,43 @@ TEST(MdiWindows, AFormTakesItsFrameAlongHoweverItCloses)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(area->subWindowList().size(), 0);
     }
+}
+
+// A child window holds its form at the size the form was given, and opens
+// wide enough for every column of its grid unless its size is the user's.
+TEST(MdiWindows, AChildWindowOpensAtItsSizeAndWideEnoughForItsGrid)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(1200, 700);
+    main.show();
+    QStringList columns;
+    for (int i = 0; i < 7; ++i)
+        columns << QStringLiteral("f%1\t12\tColumn %1").arg(i);
+    const auto gridForm = [&columns] {
+        auto* form = new QWidget;
+        auto* grid = new TDBGrid(form);
+        grid->SetSelected(columns);
+        (new QVBoxLayout(form))->addWidget(grid);
+        form->resize(400, 300);
+        return std::pair { form, grid };
+    };
+
+    auto* plain = new QWidget;
+    plain->resize(333, 222);
+    QMdiSubWindow* frame = AddMdiChild(*area, plain);
+    EXPECT_EQ(frame->widget()->size(), QSize(333, 222)) << "the frame holds the size given";
+
+    auto [widened, grid] = gridForm();
+    ShowMdiChild(*area, widened);
+    EXPECT_GE(grid->View().viewport()->width(), grid->View().horizontalHeader()->length());
+
+    auto [kept, keptGrid] = gridForm();
+    KeepPlacedSize(*kept);
+    ShowMdiChild(*area, kept);
+    EXPECT_LT(keptGrid->View().viewport()->width(), keptGrid->View().horizontalHeader()->length());
+    EXPECT_EQ(kept->width(), 400);
 }
 
 TEST(WindowHelpers, HourglassLastsForItsScope)
