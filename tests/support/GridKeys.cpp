@@ -1,12 +1,17 @@
 #include "tests/support/GridKeys.h"
 
+#include <algorithm>
+
 #include <QApplication>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTest>
 
 #include "platform/ui/DBGrid.h"
 
 namespace gridkeys {
+
+QWidget* Focused() { return QApplication::focusWidget(); }
 
 void Press(Qt::Key key, Qt::KeyboardModifiers modifiers)
 {
@@ -33,6 +38,32 @@ void Type(const QString& text)
         QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
         QApplication::processEvents();
     }
+}
+
+bool TypeInto(TDBGrid& grid, const QString& field, const QString& text)
+{
+    if (!TabTo(grid, field) || Focused() != &grid.View())
+        return false;
+    Type(text);
+    return true;
+}
+
+void Click(TDBGrid& grid, int row, const QString& field)
+{
+    QTableView& view = grid.View();
+    const int column = std::max(0, grid.Model().ColumnOf(field));
+    const QRect cell = view.visualRect(view.model()->index(row, column));
+    // An empty grid has no cell yet: the click lands where its first row goes.
+    const QPoint at = cell.isValid()
+        ? cell.center()
+        : QPoint(view.columnViewportPosition(column) + 4, view.verticalHeader()->defaultSectionSize() / 2);
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+QString CellText(TDBGrid& grid, int row, const QString& field)
+{
+    return grid.Model().index(row, grid.Model().ColumnOf(field)).data().toString();
 }
 
 }

@@ -5,9 +5,13 @@
 #include <Qt>
 #include <QString>
 
+class QWidget;
 class TDBGrid;
 
 namespace gridkeys {
+
+// The widget that has the keyboard focus.
+QWidget* Focused();
 
 // A key pressed on the focused widget.
 void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
@@ -19,5 +23,16 @@ bool TabTo(TDBGrid& grid, const QString& field);
 // Types text key by key where the focus is: in a grid's current cell the
 // first key opens its editor, which takes the others.
 void Type(const QString& text);
+
+// TabTo, then the text typed into the cell. False when the column never
+// became current or the grid lost the focus on the way.
+bool TypeInto(TDBGrid& grid, const QString& field, const QString& text);
+
+// A click into the cell of row and field (row 0 of an empty grid: where its
+// first row goes).
+void Click(TDBGrid& grid, int row, const QString& field);
+
+// What the grid shows in row's cell of field.
+QString CellText(TDBGrid& grid, int row, const QString& field);
 
 }

@@ -1,0 +1,105 @@
+// A clerk typing the README's stock issues into "Stock Issues" with the
+// keyboard only: real key events on the shown window, on the sample company
+// with the columns a new user sees.
+
+#include <QApplication>
+#include <QDate>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "data/UQZDM.h"
+#include "data/forms/GridHelpers.h"
+#include "inventory/IssueBatchControl.h"
+#include "inventory/forms/UIssues.h"
+#include "platform/db/Table.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Screenshot.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "tests/orders/OrderEntryCompany.h"
+#include "tests/inventory/StockWalkThroughs.h"
+#include "tests/support/GridKeys.h"
+
+namespace {
+
+class IssueTypingTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The README issues these after its receipt of 60 anchors.
+        stockwalks::ReceiveSampleAnchors();
+        control.CreateBatch(QStringLiteral("24-1002 materials"), QDate(2026, 12, 16), QDate(2026, 12, 16));
+        window = std::make_unique<TIssues>(control);
+        window->resize(1300, 500);
+        window->show();
+        QApplication::setActiveWindow(window.get());
+        window->IssuesGrid->setFocus();
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        if (window && lines().State() != TDataSetState::dsBrowse)
+            lines().Cancel();
+        window.reset();
+        EXPECT_EQ(script.failures(), QStringList());
+    }
+
+    TDataSet& lines() { return window->Entry().Lines; }
+    QString line(const char* field) { return lines().FieldByName(QLatin1String(field)).AsString().trimmed(); }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    OrderEntryCompany company;
+    inventory::IssueBatchControl control { *QZDM };
+    std::unique_ptr<TIssues> window;
+};
+
+// The job and work-order lines of the README, typed cell by cell with Tab and
+// stored with Down, into the columns the window shows a new user.
+TEST_F(IssueTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
+{
+    TDBGrid& grid = *window->IssuesGrid;
+    QStringList offered;
+    for (const ShowHideLine& line : GridShowHideLines(*window->IssuesGrid))
+        if (line.checked)
+            offered << line.label;
+    for (const char* shown : { "Job", "Cost code", "Category", "Equipment", "Work Order ID" })
+        EXPECT_TRUE(offered.contains(QLatin1String(shown))) << shown << " in " << offered.join(", ").toStdString();
+
+    // Cement is a set with rebar; the walk-through issues the cement alone.
+    script.answerEvery(QStringLiteral("has associated items"), DialogButton::Cancel);
+    using Cell = std::pair<QString, QString>;
+    const std::vector<std::vector<Cell>> typed {
+        { { "itemcode", "CEMENT-94" }, { "quantity", "10" }, { "job", "24-1002" }, { "costcode", "03-30-100" },
+            { "category", "MAT" } },
+        { { "itemcode", "ANCHOR-1/2" }, { "quantity", "70" }, { "job", "24-1002" }, { "costcode", "03-30-100" },
+            { "category", "MAT" } },
+        { { "itemcode", "STUD-2X4" }, { "quantity", "4" }, { "emwoid", "WO-1001" } },
+    };
+    for (std::size_t row = 0; row < typed.size(); ++row) {
+        SCOPED_TRACE(row);
+        std::vector<Cell> cells = typed[row];
+        std::sort(cells.begin(), cells.end(),
+            [&](const Cell& a, const Cell& b) { return grid.Model().ColumnOf(a.first) < grid.Model().ColumnOf(b.first); });
+        for (const auto& [field, text] : cells) {
+            ASSERT_TRUE(gridkeys::TypeInto(grid, field, text));
+            gridkeys::Press(Qt::Key_Tab);
+        }
+        gridkeys::Press(Qt::Key_Down);
+        EXPECT_EQ(lines().RecordCount(), int(row) + 1);
+    }
+    CaptureForReview(*window, QStringLiteral("stock-issues-typed"));
+
+    lines().Cancel();
+    QStringList stored;
+    for (lines().First(); !lines().Eof(); lines().Next())
+        stored << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                      .arg(line("itemcode"), line("location"), line("quantity"), line("job"), line("costcode"),
+                          line("category"), line("equipment"), line("emwoid"));
+    EXPECT_EQ(stored,
+        QStringList({ QStringLiteral("CEMENT-94|MAIN|10|241002|0330100|MAT||"),
+            QStringLiteral("ANCHOR-1/2|MAIN|70|241002|0330100|MAT||"),
+            QStringLiteral("STUD-2X4|MAIN|4||||TRK001|WO-1001") }));
+}
+
+}
