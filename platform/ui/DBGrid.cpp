@@ -4,6 +4,7 @@
 #include <utility>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -66,7 +67,7 @@ protected:
         // value; the refusal goes to the application's handler once the
         // editor is closed, so the view is left ready for the next edit.
         if (GridDelegate::Refusal refusal = std::exchange(refusal_, {}); refusal.error) {
-            QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+            endEdit(editor, QAbstractItemDelegate::NoHint);
             // A click elsewhere has moved the current cell already.
             if (refusal.cell.isValid() && currentIndex() != refusal.cell)
                 setCurrentIndex(refusal.cell);
@@ -77,10 +78,30 @@ protected:
         // keys do, past the last column to the next row.
         const bool tab = hint == QAbstractItemDelegate::EditNextItem;
         const bool enter = hint == QAbstractItemDelegate::SubmitModelCache && grid_.EnterToTab;
-        QTableView::closeEditor(editor, tab ? QAbstractItemDelegate::NoHint : hint);
+        endEdit(editor, tab ? QAbstractItemDelegate::NoHint : hint);
         if (tab || enter)
             grid_.nextColumn();
     }
+
+private:
+    // A rule that rebuilt the columns while the cell's text was stored (a
+    // line rule showing the column it filled) has had the view let go of the
+    // editor already. Handed back, the view would refuse it as another
+    // view's editor and stay in its editing state, so that no key typed
+    // after opened a cell: the edit ends here instead.
+    void endEdit(QWidget* editor, QAbstractItemDelegate::EndEditHint hint)
+    {
+        if (!GridDelegate::Released(editor)) {
+            QTableView::closeEditor(editor, hint);
+            return;
+        }
+        setState(NoState);
+        // The keys typed next go to the grid, not to the editor on its way out.
+        if (editor->hasFocus() || QApplication::focusWidget() == nullptr)
+            setFocus();
+    }
+
+public:
 
 public:
     // Writes the open editor of the current cell into its field and closes

@@ -254,6 +254,20 @@ void GridDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
 
 namespace {
 
+const char* const releasedProperty = "qzReleased";
+
+}
+
+void GridDelegate::destroyEditor(QWidget* editor, const QModelIndex& index) const
+{
+    editor->setProperty(releasedProperty, true);
+    QStyledItemDelegate::destroyEditor(editor, index);
+}
+
+bool GridDelegate::Released(const QWidget* editor) { return editor->property(releasedProperty).toBool(); }
+
+namespace {
+
 bool isMultiLine(const QObject* editor)
 {
     return qobject_cast<const QTextEdit*>(editor) != nullptr || qobject_cast<const QPlainTextEdit*>(editor) != nullptr;
@@ -286,6 +300,10 @@ QAbstractItemView* viewOf(const QWidget* editor)
 
 bool GridDelegate::eventFilter(QObject* object, QEvent* event)
 {
+    // An editor the view let go of (the columns rebuilt under its edit) ends
+    // no edit any more, whatever happens to it on its way out.
+    if (object->property(releasedProperty).toBool())
+        return false;
     if (event->type() != QEvent::KeyPress)
         return QStyledItemDelegate::eventFilter(object, event);
     auto* editor = static_cast<QWidget*>(object);

@@ -88,6 +88,12 @@ public:
         QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     void setEditorData(QWidget* editor, const QModelIndex& index) const override;
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override;
+    // The view lets go of an editor: its edit ended, or the model was reset
+    // under it. The editor is marked (Released) and ends no edit any more
+    // (eventFilter passes its events by) before it goes.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override;
+    // Whether the view has let go of editor.
+    static bool Released(const QWidget* editor);
     void updateEditorGeometry(
         QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 

@@ -1,5 +1,6 @@
 #include "platform/ui/DBGrid.h"
 
+#include <functional>
 #include <memory>
 
 #include <QAbstractItemDelegate>
@@ -10,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +20,7 @@
 #include "platform/ui/DataSetPeek.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/Screenshot.h"
+#include "platform/ui/QtDialogService.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/platform/ui/OrdersFixture.h"
 
@@ -395,6 +398,128 @@ TEST(DBGrid, AnEmptyEntryGridStartsItsFirstRowOnAClickOrTyping)
     form.grid.View().setFocus();
     QTest::keyClick(&form.grid.View(), Qt::Key_W);
     EXPECT_EQ(form.grid.SelectedField(), QStringLiteral("supplier"));
+}
+
+// Every key that ends an edit takes what was typed into its field and
+// leaves the cell's editor closed once: typed into the last row, Down stores
+// the row and starts the next; Up and a click on another row move there.
+// (The window tests' main fails any test on Qt's warning of an editor closed
+// twice or through another view.)
+TEST(DBGrid, KeysThatLeaveACellTakeItsText)
+{
+    OrdersFixture data(2);
+    GridForm form(data);
+    QTableView& view = form.grid.View();
+    const int supplier = form.grid.Model().ColumnOf(QStringLiteral("supplier"));
+    struct Case {
+        const char* label;
+        std::function<void()> leave;
+        int rowAfter;
+    };
+    const Case cases[] = {
+        { "Down", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down); }, 2 },
+        { "Up", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up); }, 0 },
+        { "click", [&] {
+              QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.visualRect(form.grid.Model().index(0, supplier)).center());
+          }, 0 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        data.orders.Last();
+        QApplication::processEvents();
+        view.setFocus();
+        view.setCurrentIndex(form.grid.Model().index(1, supplier));
+        for (const char key : { 'N', 'E', 'W' })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        c.leave();
+        QApplication::processEvents();
+        EXPECT_EQ(view.currentIndex().row(), c.rowAfter);
+        if (data.orders.State() == TDataSetState::dsInsert)
+            data.orders.Cancel();
+        data.orders.Last();
+        EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("NEW"));
+        data.orders.Edit();
+        data.orders.FieldByName("supplier").SetAsString(QStringLiteral("S2"));
+        data.orders.Post();
+    }
+}
+
+// A field that asks a question while a cell's text goes into it (the
+// question's window takes the focus from the cell's editor) gets the text
+// once, and the editor is closed once, by the grid that opened it.
+TEST(DBGrid, AQuestionWhileACellIsStoredEndsTheEditOnce)
+{
+    OrdersFixture data(2);
+    GridForm form(data);
+    QtDialogService questions;
+    DialogServiceInstallation installation { questions };
+    int asked = 0;
+    data.orders.FieldByName("supplier").OnValidate = [&](TField&) {
+        ++asked;
+        // The clerk answers Yes a moment later.
+        QTimer::singleShot(50, [] {
+            if (QWidget* box = QApplication::activeModalWidget())
+                QTest::keyClick(box, Qt::Key_Y, Qt::AltModifier), QTest::keyClick(box, Qt::Key_Return);
+        });
+        dialogs().confirmYesNo(QStringLiteral("Use this vendor?"));
+    };
+    QApplication::setActiveWindow(&form.grid);
+    QTableView& view = form.grid.View();
+    view.setFocus();
+    const int supplier = form.grid.Model().ColumnOf(QStringLiteral("supplier"));
+    for (const Qt::Key leave : { Qt::Key_Tab, Qt::Key_Return, Qt::Key_Down, Qt::Key_unknown }) {
+        SCOPED_TRACE(leave);
+        asked = 0;
+        QApplication::setActiveWindow(&form.grid);
+        view.setFocus();
+        view.setCurrentIndex(form.grid.Model().index(0, supplier));
+        for (const char key : { 'A', 'B' })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        if (leave == Qt::Key_unknown) // a click on the next row
+            QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                view.visualRect(form.grid.Model().index(1, 0)).center());
+        else
+            QTest::keyClick(QApplication::focusWidget(), leave);
+        QApplication::processEvents();
+        EXPECT_EQ(asked, 1);
+        for (QWidget* editor : view.viewport()->findChildren<QWidget*>())
+            EXPECT_FALSE(editor->isVisible()) << "an editor left open: " << editor->metaObject()->className();
+        if (data.orders.State() != TDataSetState::dsBrowse)
+            data.orders.Post();
+        data.orders.First();
+        EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("AB"));
+        data.orders.Edit();
+        data.orders.FieldByName("supplier").SetAsString(QStringLiteral("S1"));
+        data.orders.Post();
+    }
+}
+
+// A field whose rule rebuilds the grid's columns and moves to another cell
+// while a cell's text goes into it (as a line rule showing a column does):
+// the text is kept and no editor is closed twice or left behind.
+TEST(DBGrid, ARuleThatRebuildsTheColumnsDuringAnEditLeavesNoEditorBehind)
+{
+    OrdersFixture data(2);
+    GridForm form(data);
+    data.orders.FieldByName("supplier").OnChange = [&](TField&) {
+        form.grid.SetSelected(orderColumns);
+        form.grid.SetSelectedField(QStringLiteral("amount"));
+    };
+    QApplication::setActiveWindow(&form.grid);
+    QTableView& view = form.grid.View();
+    view.setFocus();
+    const int supplier = form.grid.Model().ColumnOf(QStringLiteral("supplier"));
+    for (const Qt::Key leave : { Qt::Key_Tab, Qt::Key_Return }) {
+        SCOPED_TRACE(leave);
+        view.setCurrentIndex(form.grid.Model().index(0, supplier));
+        for (const char key : { 'A', 'B' })
+            QTest::keyClick(QApplication::focusWidget(), key);
+        QTest::keyClick(QApplication::focusWidget(), leave);
+        QApplication::processEvents();
+        EXPECT_EQ(data.orders.FieldByName("supplier").AsString(), QStringLiteral("AB"));
+        data.orders.Cancel();
+        QApplication::processEvents();
+    }
 }
 
 // While the list is open a typing rule decides the text: here characters
