@@ -606,7 +606,7 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
             fail(QStringLiteral("Field '%1' cannot be modified").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
         const auto found = std::find(calculated_.begin(), calculated_.end(), &field);
         calcValues_[std::size_t(found - calculated_.begin())] =
-            db::toFieldValue(field.Definition(), field.DataType(), value, field.FieldName());
+            db::toFieldValue(field.Definition(), field.DataType(), value, field.Caption());
         return;
     }
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
@@ -616,7 +616,7 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
     const int index = field.storedIndex();
     if (index < 0)
         fail(QStringLiteral("Field '%1' is not in the layout of the file").arg(field.FieldName()), BtrieveStatus::InvalidOperation);
-    const QVariant converted = db::toFieldValue(field.Definition(), field.DataType(), value, field.FieldName());
+    const QVariant converted = db::toFieldValue(field.Definition(), field.DataType(), value, field.Caption());
     field.validate(converted, value);
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
         fail(QStringLiteral("Not in edit or insert mode"), BtrieveStatus::InvalidOperation);

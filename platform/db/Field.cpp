@@ -28,6 +28,14 @@ int TField::Size() const
     return db::isTextType(type_) ? db::maxCharactersOf(def_) : 0;
 }
 
+QString TField::Caption() const
+{
+    QString caption = DisplayLabel();
+    if (caption.startsWith(QLatin1Char('*')))
+        caption.remove(0, 1);
+    return caption.simplified();
+}
+
 int TField::DisplayWidth() const
 {
     if (displayWidth_ > 0)
@@ -112,8 +120,7 @@ qint64 TField::AsLargeInt() const
         bool ok = false;
         const qint64 result = value.toString().trimmed().toLongLong(&ok);
         if (!ok && !value.toString().trimmed().isEmpty())
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid integer value for field '%2'").arg(value.toString(), FieldName()),
-                                 BtrieveStatus::InvalidOperation);
+            throw EDatabaseError(QStringLiteral("%1: '%2' is not a whole number.").arg(Caption(), value.toString()), 0);
         return result;
     }
     case QMetaType::QDate:
@@ -150,8 +157,7 @@ double TField::AsFloat() const
         if (!ok)
             result = QLocale().toDouble(text, &ok);
         if (!ok)
-            throw EDatabaseError(QStringLiteral("'%1' is not a valid floating point value for field '%2'").arg(text, FieldName()),
-                                 BtrieveStatus::InvalidOperation);
+            throw EDatabaseError(QStringLiteral("%1: '%2' is not a number.").arg(Caption(), text), 0);
         return result;
     }
     if (value.typeId() == QMetaType::QDate || value.typeId() == QMetaType::QTime)

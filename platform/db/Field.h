@@ -51,6 +51,9 @@ public:
     // Properties of the windows.
     QString DisplayLabel() const { return displayLabel_.isEmpty() ? def_.name : displayLabel_; }
     void SetDisplayLabel(const QString& label) { displayLabel_ = label; }
+    // The name a message gives the field: its label as a grid titles it,
+    // without the carry-down mark, on one line.
+    QString Caption() const;
     bool Visible() const { return visible_; }
     void SetVisible(bool visible) { visible_ = visible; }
     int Tag() const { return tag_; }

@@ -71,10 +71,12 @@ int decimalDigitsOf(const FieldDef& field)
     }
 }
 
-[[noreturn]] void invalidValue(const QString& text, const QString& kind, const QString& fieldName)
+// A typed value the field cannot take, said as a clerk reads it: "Qty
+// Received: 'abc' is not a number." (no record-manager status: nothing was
+// asked of the file). what: "a number", "a whole number", ...
+[[noreturn]] void invalidValue(const QString& text, const QString& what, const QString& fieldName)
 {
-    throw EDatabaseError(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, kind, fieldName),
-                         BtrieveStatus::InvalidOperation);
+    throw EDatabaseError(QStringLiteral("%1: '%2' is not %3.").arg(fieldName, text, what), 0);
 }
 
 [[noreturn]] void outOfRange(const QString& text, const QString& limit, const QString& fieldName)
@@ -134,7 +136,7 @@ qint64 toInteger(const FieldDef& field, const QVariant& value, const QString& fi
         bool ok = false;
         result = text.toLongLong(&ok);
         if (!ok)
-            invalidValue(value.toString(), QStringLiteral("integer"), fieldName);
+            invalidValue(value.toString(), QStringLiteral("a whole number"), fieldName);
         break;
     }
     case QMetaType::LongLong:
@@ -147,7 +149,7 @@ qint64 toInteger(const FieldDef& field, const QVariant& value, const QString& fi
         bool ok = false;
         result = value.toLongLong(&ok);
         if (!ok)
-            invalidValue(value.toString(), QStringLiteral("integer"), fieldName);
+            invalidValue(value.toString(), QStringLiteral("a whole number"), fieldName);
         break;
     }
     }
@@ -164,12 +166,12 @@ double toReal(const FieldDef& field, const QVariant& value, const QString& field
         result = *static_cast<const double*>(value.constData());
     } else if (value.typeId() == QMetaType::QString) {
         if (!parseDouble(value.toString().trimmed(), &result))
-            invalidValue(value.toString(), QStringLiteral("floating point"), fieldName);
+            invalidValue(value.toString(), QStringLiteral("a number"), fieldName);
     } else {
         bool ok = false;
         result = value.toDouble(&ok);
         if (!ok)
-            invalidValue(value.toString(), QStringLiteral("floating point"), fieldName);
+            invalidValue(value.toString(), QStringLiteral("a number"), fieldName);
     }
     if (!std::isfinite(result))
         outOfRange(QString::number(result), QStringLiteral("not a finite number"), fieldName);
@@ -203,7 +205,7 @@ bool toBoolean(const QVariant& value, const QString& fieldName)
         return true;
     if (no.contains(text))
         return false;
-    invalidValue(value.toString(), QStringLiteral("boolean"), fieldName);
+    invalidValue(value.toString(), QStringLiteral("yes or no"), fieldName);
 }
 
 QDate toDate(const QVariant& value, const QString& fieldName)
@@ -222,11 +224,11 @@ QDate toDate(const QVariant& value, const QString& fieldName)
         if (!date.isValid())
             date = QDate::fromString(text, Qt::ISODate);
         if (!date.isValid())
-            invalidValue(value.toString(), QStringLiteral("date"), fieldName);
+            invalidValue(value.toString(), QStringLiteral("a date"), fieldName);
         break;
     }
     default:
-        invalidValue(value.toString(), QStringLiteral("date"), fieldName);
+        invalidValue(value.toString(), QStringLiteral("a date"), fieldName);
     }
     if (!date.isValid())
         return {};
@@ -250,10 +252,10 @@ QTime toTime(const QVariant& value, const QString& fieldName)
             if (time.isValid())
                 return time;
         }
-        invalidValue(value.toString(), QStringLiteral("time"), fieldName);
+        invalidValue(value.toString(), QStringLiteral("a time"), fieldName);
     }
     default:
-        invalidValue(value.toString(), QStringLiteral("time"), fieldName);
+        invalidValue(value.toString(), QStringLiteral("a time"), fieldName);
     }
 }
 

@@ -58,9 +58,10 @@ int maxCharactersOf(const FieldDef& field);
 // dates in the short date format or ISO, booleans as True/False/T/F/Y/N/Yes/No/1/0.
 // Strings longer than the field are cut to its size, as the record manager
 // stores them. Returns null for null or empty-text input (no value).
-// Throws EDatabaseError naming fieldName when the value cannot be converted or
-// does not fit the field (a number beyond its range or digits, a memo beyond
-// its size, a text with a NUL character).
+// Throws EDatabaseError naming fieldName (a caption, for what a user typed)
+// when the value cannot be converted ("Qty Received: 'abc' is not a
+// number.") or does not fit the field (a number beyond its range or digits, a
+// memo beyond its size, a text with a NUL character).
 QVariant toFieldValue(const FieldDef& field, TFieldType type, const QVariant& value, const QString& fieldName);
 
 // The column value of a field value that toFieldValue produced (null -> empty).

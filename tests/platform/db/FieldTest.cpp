@@ -284,6 +284,34 @@ TEST_F(FieldTest, TextAccessConvertsBothWays)
     table.Cancel();
 }
 
+// A typed value a field cannot take is refused naming the field as the user
+// sees it: its caption (without a carry-down mark), else its name.
+TEST_F(FieldTest, ATypedValueThatIsNoNumberOrDateNamesTheCaption)
+{
+    table.FieldByName(QStringLiteral("f8")).SetDisplayLabel(QStringLiteral("Qty Received"));
+    table.FieldByName(QStringLiteral("i4")).SetDisplayLabel(QStringLiteral("*Line No"));
+    struct Case {
+        const char* field;
+        const char* typed;
+        QString refusal;
+    };
+    const Case cases[] = {
+        { "f8", "abc", QStringLiteral("Qty Received: 'abc' is not a number.") },
+        { "i4", "1.5x", QStringLiteral("Line No: '1.5x' is not a whole number.") },
+        { "dt", "31/31/2026", QStringLiteral("dt: '31/31/2026' is not a date.") },
+        { "lg", "maybe", QStringLiteral("lg: 'maybe' is not yes or no.") },
+    };
+    table.Append();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        EXPECT_EQ(testsupport::refusalOf(
+                      [&] { table.FieldByName(QLatin1String(c.field)).SetAsString(QLatin1String(c.typed)); }),
+            c.refusal.toStdString());
+        EXPECT_TRUE(table.FieldByName(QLatin1String(c.field)).IsNull());
+    }
+    table.Cancel();
+}
+
 TEST_F(FieldTest, StoredCodesShowByTheTextOfTheirItem)
 {
     struct Case {

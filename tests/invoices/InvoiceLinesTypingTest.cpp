@@ -1,0 +1,106 @@
+// A clerk typing the README's invoice lines into "AP Invoices" with the
+// keyboard only: real key events on the shown window, on the sample company.
+
+#include <QAction>
+#include <QApplication>
+#include <QTableView>
+
+#include <gtest/gtest.h>
+
+#include "data/host/HostKeyFormat.h"
+#include "invoices/forms/UApInvoice.h"
+#include "platform/core/Errors.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/ui/DBGrid.h"
+#include "platform/ui/Screenshot.h"
+#include "tests/invoices/InvoiceWindowFixture.h"
+#include "tests/support/GridKeys.h"
+
+namespace {
+
+// What a key or keys refused, or nothing.
+QString refusalOf(const std::function<void()>& keys)
+{
+    try {
+        keys();
+    } catch (const Exception& e) {
+        return e.message();
+    }
+    return {};
+}
+
+class InvoiceLinesTypingTest : public InvoiceWindowFixture {
+protected:
+    // Invoice A-21007 of ACME stored, its invoice lines shown and the
+    // window active.
+    void openLines()
+    {
+        openInvoice();
+        MdiFrameOf(window)->showMaximized();
+        QApplication::setActiveWindow(&area);
+        window->ModeAction->trigger();
+        QApplication::processEvents();
+        ASSERT_TRUE(window->InvoiceGrid->isVisible());
+    }
+    TDataSet& lines() { return window->Data().APINTrans; }
+    QString line(const char* field) { return fieldaccess::fieldOf(lines(), field).AsString().trimmed(); }
+};
+
+// The invoice has no line yet: a click into the grid starts the first; the
+// README's job line and stock line are typed cell by cell with Tab and stored
+// with Down, the codes and prices coming in as the README says.
+TEST_F(InvoiceLinesTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
+{
+    openLines();
+    const GridKeys keys(*window->InvoiceGrid);
+    ASSERT_EQ(lines().RecordCount(), 0);
+    keys.Click(0, QStringLiteral("job"));
+    ASSERT_EQ(lines().State(), TDataSetState::dsInsert);
+
+    keys.TypeInto(QStringLiteral("job"), QStringLiteral("24-1002"));
+    GridKeys::Press(Qt::Key_Tab);
+    keys.TabTo(QStringLiteral("costcode"));
+    keys.TabTo(QStringLiteral("category"));
+    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("10"));
+    GridKeys::Press(Qt::Key_Tab);
+    keys.TypeInto(QStringLiteral("rate"), QStringLiteral("6.85"));
+    GridKeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(script.messages(), QStringList());
+    GridKeys::Press(Qt::Key_Down);
+    EXPECT_EQ(lines().RecordCount(), 1);
+
+    keys.TypeInto(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"));
+    GridKeys::Press(Qt::Key_Tab);
+    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("1"));
+    GridKeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(script.messages(), QStringList());
+    GridKeys::Press(Qt::Key_Down);
+    EXPECT_EQ(lines().RecordCount(), 2);
+    CaptureForReview(area, QStringLiteral("invoice-lines-typed"));
+
+    lines().Cancel();
+    QStringList stored;
+    for (lines().First(); !lines().Eof(); lines().Next())
+        stored << QStringLiteral("%1|%2|%3|%4|%5|%6|%7|%8")
+                      .arg(line("job"), line("costcode"), line("category"), line("itemcode"), line("location"),
+                          line("uom"), line("qtyreceived"), line("valuereceived"));
+    EXPECT_EQ(stored,
+        QStringList({ QStringLiteral("241002|0610100|MAT||||10|68.5"),
+            QStringLiteral("|||CEMENT-94|MAIN|PLT|1|598.5") }));
+}
+
+// A figure that is not a number is refused naming the column as the grid
+// shows it; the cell keeps its value and the line goes on.
+TEST_F(InvoiceLinesTypingTest, ANumberErrorNamesTheColumn)
+{
+    openLines();
+    const GridKeys keys(*window->InvoiceGrid);
+    keys.Click(0, QStringLiteral("description"));
+    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("abc"));
+    EXPECT_EQ(refusalOf([] { GridKeys::Press(Qt::Key_Tab); }), QStringLiteral("Quantity: 'abc' is not a number."));
+    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("3"));
+    GridKeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(line("qtyreceived"), QStringLiteral("3"));
+}
+
+}
