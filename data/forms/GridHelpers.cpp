@@ -78,7 +78,9 @@ std::vector<TDBGrid*> rebuiltGrids(QWidget& form)
 {
     std::vector<TDBGrid*> grids;
     for (TDBGrid* grid : form.findChildren<TDBGrid*>())
-        if (hasOwnColumnList(*grid) && grid->Tag != 2)
+        // The list of a lookup box is a pop-up window of its own, with its
+        // own columns: rebuilt from its fields it would show every one.
+        if (hasOwnColumnList(*grid) && grid->Tag != 2 && grid->window() == form.window())
             grids.push_back(grid);
     return grids;
 }

@@ -48,7 +48,8 @@ void ShowHideColumnsClick(TDBGrid& grid);
 // layout is saved.
 void ApplyShowHideColumns(TDBGrid& grid, const std::vector<ShowHideLine>& lines);
 
-// For each grid of form with its own column list and a tag other than 2: the
+// For each grid of form's window (not a lookup box's pop-up list) with its
+// own column list and a tag other than 2: the
 // column list becomes one column per visible field in the grid's field order;
 // a grid of tag 1 gets field, width and label only, other grids also the
 // group of the fields of a column group.

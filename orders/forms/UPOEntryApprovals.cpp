@@ -20,7 +20,7 @@ TDBLookupCombo* NewApprovalCodeCombo(QWidget* parent, TDataSource& codes, const 
     auto* combo = new TDBLookupCombo(parent);
     combo->SetLookupSource(&codes);
     combo->LookupField = QStringLiteral("AUTH");
-    combo->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
+    combo->SetSelected({ QStringLiteral("AUTH\t10\tCode"), QStringLiteral("ANAME\t30\tName") });
     combo->SetValue(value.trimmed());
     return combo;
 }

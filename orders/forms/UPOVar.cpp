@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "data/ControlSettings.h"
+#include "data/GridCaptions.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/forms/FormPlacement.h"
@@ -74,18 +75,6 @@ TDBDateEdit* povarDate(QWidget* parent, TDataSource& source, const char* field)
 
 QString povarMoney(double value) { return QLocale::c().toString(value, 'f', 2); }
 
-// A SYSDESC caption, or fallback when the company left it blank.
-QString sysdescCaption(const char* field, const QString& fallback)
-{
-    TtbTable sysdesc(&QZDM->KQDATA);
-    sysdesc.SetTableName(QStringLiteral("sysdesc"));
-    const TableScope scope(sysdesc);
-    if (sysdesc.IsEmpty())
-        return fallback;
-    sysdesc.First();
-    const QString caption = sysdesc.FieldByName(QLatin1String(field)).AsString().trimmed();
-    return caption.isEmpty() ? fallback : caption;
-}
 
 }
 
@@ -264,7 +253,7 @@ QWidget* TPOVar::CreateGeneralPage()
         left->addRow(QStringLiteral("Requested by"), ApprovalsLookup(page, header, "requestedby"));
 
     right->addRow(
-        sysdescCaption("requisitionn", QStringLiteral("Req No")), povarEdit(page, header, "requistionno"));
+        CompanyCaption(QStringLiteral("requisitionn")), povarEdit(page, header, "requistionno"));
     right->addRow(QStringLiteral("Location"), povarEdit(page, data_->dspoheader, "stocklocation", true));
     right->addRow(QStringLiteral("Retainage"), povarEdit(page, data_->dspoheader, "retrule", true));
     priceList_ = povarEdit(page, data_->dspohmisc, "pricelist");
@@ -322,7 +311,7 @@ QWidget* TPOVar::CreateDefaultsPage()
     for (int i = 1; i <= 4; ++i) {
         const QByteArray caption = QStringLiteral("pouser%1").arg(i).toLatin1();
         const QByteArray field = QStringLiteral("s%1").arg(i).toLatin1();
-        left->addRow(sysdescCaption(caption.constData(), QStringLiteral("User %1").arg(i)),
+        left->addRow(CompanyCaption(QLatin1String(caption)),
             povarEdit(page, order, field.constData()));
     }
     const auto listRow
@@ -347,6 +336,8 @@ QWidget* TPOVar::CreateDefaultsPage()
         QZDM->poshpvia.Refresh();
     });
     auto* jobRow = new QHBoxLayout;
+    // The job as the host shows it, not in its key form.
+    data_->poheader.FieldByName(QStringLiteral("job")).SetEditMask(CodeMasks.JobEditMask);
     DeliverToJob = povarEdit(page, order, "job");
     DeliverToJob->setObjectName(QStringLiteral("DeliverToJob"));
     jobRow->addWidget(DeliverToJob, 1);
@@ -388,7 +379,7 @@ TDBLookupCombo* TPOVar::ApprovalsLookup(QWidget* page, TDataSource& source, cons
     box->setObjectName(QLatin1String(field));
     box->SetDataSource(&source);
     box->SetDataField(QLatin1String(field));
-    box->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
+    box->SetSelected({ QStringLiteral("AUTH\t10\tCode"), QStringLiteral("ANAME\t30\tName") });
     return box;
 }
 
@@ -408,7 +399,7 @@ QWidget* TPOVar::CreateCustomFieldsPage()
         = { { "a1", "couser1" }, { "a2", "couser2" }, { "m1", "couser3" }, { "m2", "couser4" },
               { "i1", "couser5" }, { "i2", "couser6" }, { "l1", "couser7" }, { "l2", "couser8" } };
     for (const auto& [field, caption] : fields) {
-        const QString label = sysdescCaption(caption, QLatin1String(field));
+        const QString label = CompanyCaption(QLatin1String(caption));
         if (field[0] == 'l') {
             auto* box = new TDBCheckBox(page);
             box->SetDataSource(&data_->dsPOVar);

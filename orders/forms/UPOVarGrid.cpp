@@ -152,6 +152,13 @@ void TPOVar::PrepareLineFields()
             WithdrawLineField(lines, QLatin1String(name));
     // The change order that added a line is always shown, outside the column choice.
     lines.FieldByName(QStringLiteral("povarid")).SetTag(0);
+    // Rates with their four decimals, values as money, as order entry shows them.
+    const std::pair<const char*, const char*> formats[] = { { "unitrate", "0.0000" },
+        { "thistranunitrate", "0.0000" }, { "valuethistran", "0.00" }, { "RevVal", "0.00" },
+        { "COTaxValue", "0.00" }, { "RevTaxVal", "0.00" }, { "taxrate", "0.00" } };
+    for (const auto& [name, format] : formats)
+        if (TField* field = lines.FindField(QLatin1String(name)))
+            field->SetDisplayFormat(QLatin1String(format));
 }
 
 void TPOVar::ApplyIniColumns()

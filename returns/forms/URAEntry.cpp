@@ -185,7 +185,7 @@ QWidget* TRAEntry::CreateGeneralPage()
         requested->SetDataField(QStringLiteral("requestedby"));
         requested->SetLookupSource(&dsApprovals_);
         requested->LookupField = QStringLiteral("AUTH");
-        requested->SetSelected({ QStringLiteral("AUTH\t10\tAUTH"), QStringLiteral("ANAME\t30\tANAME") });
+        requested->SetSelected({ QStringLiteral("AUTH\t10\tCode"), QStringLiteral("ANAME\t30\tName") });
         right->addRow(QStringLiteral("Requested by"), requested);
     }
     StatusText = new QLabel(page);

@@ -12,8 +12,11 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionTitleBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -26,6 +29,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/forms/GridHelpers.h"
 #include "data/host/KQGlobals.h"
 #include "host/sample/SampleInstallation.h"
 #include "orders/ChangeOrderRecords.h"
@@ -39,6 +43,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/MdiWindows.h"
 #include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -351,6 +356,82 @@ TEST_F(ChangeOrderWindowTest, ANewLineTypedWithoutRichTextIsStoredPlain)
     EXPECT_EQ(storedAmount(order, 1), 250.0);
 }
 
+// The README's change order typed with the keys on the shown, maximised
+// window: the order number typed right after maximising, Tab and Yes make
+// change order 1; in the grid (with the change columns shown) CO Qty on the
+// anchor line, then a new job line cell by cell, each stored with Down.
+TEST_F(ChangeOrderWindowTest, TheReadmeChangeOrderTypedWithTheKeys)
+{
+    const QString order = commitReadmeOrder();
+    TPOVar* window = openFromMenu();
+    ASSERT_NE(window, nullptr);
+    QApplication::setActiveWindow(main.get());
+    QApplication::processEvents();
+    // Maximised as a clerk does it: a click on the frame's maximise button.
+    QMdiSubWindow* frame = MdiFrameOf(window);
+    ASSERT_FALSE(frame->isMaximized());
+    QStyleOptionTitleBar option;
+    option.initFrom(frame);
+    option.titleBarFlags = frame->windowFlags();
+    option.titleBarState = int(frame->windowState());
+    option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
+    const QPoint maximise = frame->style()
+                                ->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarMaxButton, frame)
+                                .center();
+    // The frame knows the button under the pointer from the pointer's moves.
+    QMouseEvent move(QEvent::MouseMove, maximise, frame->mapToGlobal(maximise), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame, &move);
+    QTest::mouseClick(frame, Qt::LeftButton, {}, maximise);
+    QApplication::processEvents();
+    ASSERT_TRUE(frame->isMaximized());
+    EXPECT_EQ(gridkeys::Focused(), window->POLst);
+    gridkeys::Type(order);
+    script.answer(DialogButton::Yes, QStringLiteral("There are no Change Orders for this PO"));
+    gridkeys::Press(Qt::Key_Tab);
+    POVarData& data = window->Data();
+    ASSERT_EQ(data.ChangeOrderNumber(), QStringLiteral("    1"));
+
+    std::vector<ShowHideLine> columns = GridShowHideLines(*window->PODetGrid);
+    for (ShowHideLine& column : columns)
+        if (QStringList { "qtythistran", "thistranunitrate", "valuethistran" }.contains(
+                ShowHideLineField(column.text), Qt::CaseInsensitive))
+            column.checked = true;
+    ApplyShowHideColumns(*window->PODetGrid, columns);
+
+    TtbTable& lines = data.podetail;
+    TDBGrid& grid = *window->PODetGrid;
+    window->PODetGrid->setFocus();
+    lines.First();
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtythistran"), QStringLiteral("5")));
+    gridkeys::Press(Qt::Key_Tab);
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("valuethistran")).AsFloat(), 90.0);
+    lines.Last();
+    gridkeys::Press(Qt::Key_Down);
+    ASSERT_EQ(lines.State(), TDataSetState::dsInsert);
+    using Cell = std::pair<QString, QString>;
+    std::vector<Cell> cells { { "job", "24-1002" }, { "costcode", "06-10-100" }, { "category", "MAT" },
+        { "description", "Extra studs" }, { "qtythistran", "10" }, { "thistranunitrate", "6.85" } };
+    std::sort(cells.begin(), cells.end(),
+        [&](const Cell& a, const Cell& b) { return grid.Model().ColumnOf(a.first) < grid.Model().ColumnOf(b.first); });
+    for (const auto& [field, text] : cells) {
+        ASSERT_TRUE(gridkeys::TypeInto(grid, field, text));
+        gridkeys::Press(Qt::Key_Tab);
+    }
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("valuethistran")).AsFloat(), 68.5);
+    EXPECT_EQ(gridkeys::CellText(grid, window->PODetGrid->Model().CurrentRow(), QStringLiteral("valuethistran")),
+        QStringLiteral("68.50"));
+    gridkeys::Press(Qt::Key_Down);
+    EXPECT_EQ(storedAmount(order, 1), 90 + 68.5);
+    CaptureForReview(*main, QStringLiteral("change-order-typed"));
+
+    lines.Cancel();
+    lines.Last();
+    EXPECT_TRUE(lines.FieldByName(QStringLiteral("description")).AsString().contains(QStringLiteral("Extra studs")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("job")).AsString(), FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("costcode")).AsString(), FormatCostCode(QStringLiteral("06-10-100")));
+    EXPECT_EQ(lines.FieldByName(QStringLiteral("category")).AsString().trimmed(), QStringLiteral("MAT"));
+}
+
 // The Defaults page: "Deliver to Job" opens the job picker on F4 and on
 // "..."; "Authorization" and "Committer" drop the host's approvals list.
 TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
@@ -370,6 +451,12 @@ TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
     QTest::keyClick(window->DeliverToJob, Qt::Key_F4);
     window->DeliverToJobButton->click();
     EXPECT_EQ(dialogs, QStringList({ QStringLiteral("Job Lookup"), QStringLiteral("Job Lookup") }));
+    // The job shows as the host writes it, not in its key form.
+    TDataSet& header = window->Data().poheader;
+    header.Edit();
+    header.FieldByName(QStringLiteral("job")).SetAsString(FormatJob(QStringLiteral("24-1002")));
+    EXPECT_EQ(window->DeliverToJob->displayText().trimmed(), QStringLiteral("24-1002"));
+    header.Cancel();
 
     for (const char* field : { "approvalID", "commitID" }) {
         SCOPED_TRACE(field);
@@ -378,6 +465,10 @@ TEST_F(ChangeOrderWindowTest, DefaultsPageOffersTheJobPickerAndTheApprovalsList)
         box->setFocus();
         QTest::keyClick(box, Qt::Key_F4);
         ASSERT_TRUE(box->IsDroppedDown());
+        QStringList titles;
+        for (const GridColumn& column : box->DropDownGrid().Columns())
+            titles << column.title;
+        EXPECT_EQ(titles, QStringList({ QStringLiteral("Code"), QStringLiteral("Name") }));
         ASSERT_TRUE(box->LookupSource()->DataSet()->Locate(
             QStringLiteral("AUTH"), QStringLiteral("MARIA"), loCaseInsensitive));
         box->CloseUp(true);

@@ -14,6 +14,7 @@
 #include "platform/db/Field.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DBLookupCombo.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/platform/ui/OrdersFixture.h"
@@ -160,6 +161,9 @@ TEST_F(LineForm, RebuildingFollowsTheFieldsAndTheGridTags)
     auto* plain = new TDBGrid(&form);
     plain->Tag = 1;
     plain->SetDataSource(&source);
+    auto* lookup = new TDBLookupCombo(&form);
+    lookup->SetLookupSource(&source);
+    lookup->SetSelected({ "poline\t4\tLine", "job\t10\tJob" });
 
     RebuildGridColumns(form);
     EXPECT_EQ(columnFields(), (QStringList { "job", "quantity", "approve" }));
@@ -167,6 +171,8 @@ TEST_F(LineForm, RebuildingFollowsTheFieldsAndTheGridTags)
     EXPECT_EQ(grid->Columns()[2].group, QStringLiteral("Advanced Approval Information"));
     EXPECT_EQ(plain->Columns()[0].group, QString()) << "a grid of tag 1 gets no groups";
     EXPECT_EQ(fixed->Selected(), QStringList { "poline\t4\tLine No" }) << "a grid of tag 2 keeps its list";
+    EXPECT_EQ(lookup->DropDownGrid().Selected(), (QStringList { "poline\t4\tLine", "job\t10\tJob" }))
+        << "a lookup box's list keeps its columns";
 
     // The user moves the quantity first and widens it; saving keeps that.
     QHeaderView* header = grid->View().horizontalHeader();
