@@ -4,30 +4,33 @@
 #include <tuple>
 #include <utility>
 
+#include "data/MailTexts.h"
 #include "data/TableScope.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/db/DataSet.h"
 
+QString CompanyCaption(const QString& field)
+{
+    const TableScope captions(QZDM->sysdesc);
+    QZDM->sysdesc.First();
+    const QString caption
+        = QZDM->sysdesc.IsEmpty() ? QString() : QZDM->sysdesc.FieldByName(field).AsString().trimmed();
+    return caption.isEmpty() ? DefaultCaption(field) : caption;
+}
+
 GridLabelTerms LineLabelTerms()
 {
     GridLabelTerms terms { JobTerm, ExtraTerm, CostCodeTerm, CategoryTerm, EquipmentTerm, EqCostCodeTerm,
-        QStringLiteral("Item"), QStringLiteral("Retainage"),
-        { QStringLiteral("s1"), QStringLiteral("s2"), QStringLiteral("m1"), QStringLiteral("i1") }, 0 };
+        CompanyCaption(QStringLiteral("itemcoden")), CompanyCaption(QStringLiteral("retainagen")), {},
+        DefaultItemCodeWidth };
+    for (int n = 0; n < 4; ++n)
+        terms.detailUser[n] = CompanyCaption(QStringLiteral("podetusr%1").arg(n + 1));
     const TableScope captions(QZDM->sysdesc);
     QZDM->sysdesc.First();
-    if (QZDM->sysdesc.IsEmpty())
-        return terms;
-    auto take = [](QString& term, const QString& field) {
-        const QString text = QZDM->sysdesc.FieldByName(field).AsString().trimmed();
-        if (!text.isEmpty())
-            term = text;
-    };
-    take(terms.itemCode, QStringLiteral("itemcoden"));
-    terms.itemCodeWidth = std::max(0, QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger());
-    take(terms.retainage, QStringLiteral("retainagen"));
-    for (int n = 0; n < 4; ++n)
-        take(terms.detailUser[n], QStringLiteral("podetusr%1").arg(n + 1));
+    if (!QZDM->sysdesc.IsEmpty())
+        if (const int width = QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger(); width > 0)
+            terms.itemCodeWidth = width;
     return terms;
 }
 

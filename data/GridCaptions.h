@@ -9,9 +9,15 @@
 
 class TDataSet;
 
-// The host's terms and the company's custom descriptions (SYSDESC
-// itemcoden, retainagen, podetusr1..4) for the line labels; an empty custom
-// description keeps the design label ("Item", "Retainage", s1, s2, m1, i1).
+// The company's caption of a SYSDESC field ("requisitionn", "pouser1");
+// where the company left it blank, or has stored no texts yet, the default
+// the settings editor stores for it: a window names its boxes alike before
+// and after the company's texts are first stored.
+QString CompanyCaption(const QString& field);
+
+// The host's terms and the company's captions (CompanyCaption of SYSDESC
+// itemcoden, retainagen, podetusr1..4; the item code width itemcodes, else
+// the default width) for the line labels.
 GridLabelTerms LineLabelTerms();
 
 // The code fields of a view of lines named and sized as the host has them:

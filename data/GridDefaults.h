@@ -68,7 +68,7 @@ struct GridLabelTerms {
     QString itemCode; // SYSDESC itemcoden
     QString retainage; // SYSDESC retainagen
     QString detailUser[4]; // SYSDESC podetusr1 .. podetusr4
-    int itemCodeWidth = 0; // SYSDESC itemcodes, 0 when not set
+    int itemCodeWidth = 0; // SYSDESC itemcodes; 0 keeps the field's width
 };
 
 // The host features whose columns are withdrawn from the offer when missing.

@@ -131,6 +131,14 @@ QString MailText(TtbTable& poemail, MailEvent event)
     return text.trimmed().isEmpty() ? QString::fromLatin1(field.defaultText) : text;
 }
 
+QString DefaultCaption(const QString& field)
+{
+    for (const auto& [name, caption] : DefaultCaptions())
+        if (name.compare(field, Qt::CaseInsensitive) == 0)
+            return caption;
+    return {};
+}
+
 void FillDefaultCaptions(TDataSet& sysdesc)
 {
     for (const auto& [field, caption] : DefaultCaptions())
@@ -140,7 +148,7 @@ void FillDefaultCaptions(TDataSet& sysdesc)
         if (show.AsInteger() == 0)
             show.SetAsInteger(2);
     }
-    sysdesc.FieldByName(QStringLiteral("itemcodes")).SetAsInteger(10);
+    sysdesc.FieldByName(QStringLiteral("itemcodes")).SetAsInteger(DefaultItemCodeWidth);
 }
 
 void FillCompanyTextDefaults(TtbTable& sysdesc, TtbTable& poemail)

@@ -68,6 +68,10 @@ void FillCompanyTextDefaults(TtbTable& sysdesc, TtbTable& poemail);
 
 // The captions the settings editor fills when blank, field by field.
 std::vector<std::pair<QString, QString>> DefaultCaptions();
+// The default caption of one SYSDESC field; empty for a field without one.
+QString DefaultCaption(const QString& field);
+// The item code width the settings editor stores (SYSDESC itemcodes).
+inline constexpr int DefaultItemCodeWidth = 10;
 
 // Fills the blank captions of sysdesc's current record, which is in edit or
 // insert state: item, class, user, retainage ... WBS captions; show flags

@@ -115,15 +115,6 @@ TDBDateEdit* cardDate(QWidget* parent, QFormLayout* form, const QString& caption
     return date;
 }
 
-// The company's caption of a header box (SYSDESC), else fallback.
-QString cardCaption(const char* field, const QString& fallback)
-{
-    const TableScope captions(QZDM->sysdesc);
-    QZDM->sysdesc.First();
-    const QString caption
-        = QZDM->sysdesc.IsEmpty() ? QString() : QZDM->sysdesc.FieldByName(QLatin1String(field)).AsString();
-    return caption.trimmed().isEmpty() ? fallback : caption;
-}
 
 // The host's authorizations (requested by, approval and commit IDs), when
 // the host ledger is present.
@@ -315,7 +306,7 @@ QWidget* TPOCard::CreateGeneralPage()
     cardEdit(page, middle, QStringLiteral("Status"), header, "Status", true);
     CardLookup(page, middle, QStringLiteral("Location"), "stocklocation", &QZDM->Locations, "location",
         "description");
-    cardEdit(page, middle, cardCaption("requisitionn", QStringLiteral("Req No")), header, "requisitionno");
+    cardEdit(page, middle, CompanyCaption(QStringLiteral("requisitionn")), header, "requisitionno");
     cardDate(page, middle, QStringLiteral("Delivery Date"), header, "deliverydate");
     CardLookup(page, right, QStringLiteral("Requested by"), "requestedby", authorizations(), "AUTH", "ANAME");
     cardEdit(page, right, QString(), header, "ApprvalStatus", true);
@@ -354,7 +345,7 @@ QWidget* TPOCard::CreateDefaultsPage()
     cardEdit(page, left, QStringLiteral("Terms"), header, "paymentterms");
     for (int n = 1; n <= 4; ++n) {
         const QByteArray field = QStringLiteral("pouser%1").arg(n).toLatin1();
-        cardEdit(page, left, cardCaption(field.constData(), QStringLiteral("PO User %1").arg(n)), header,
+        cardEdit(page, left, CompanyCaption(QLatin1String(field)), header,
             field.constData());
     }
     HeaderJob = cardEdit(page, middle, QStringLiteral("Job"), header, "job");

@@ -537,14 +537,8 @@ void TPOEntry::PrepareLineFields()
     SetLineEditMasks(lines);
     setLineCodeWidths(lines);
     SetLineDisplayFormats();
-    {
-        const TableScope captions(QZDM->sysdesc);
-        QZDM->sysdesc.First();
-        const int itemWidth
-            = QZDM->sysdesc.IsEmpty() ? 0 : QZDM->sysdesc.FieldByName(QStringLiteral("itemcodes")).AsInteger();
-        if (TField* item = lines.FindField(QStringLiteral("itemcode")); item && itemWidth > 0)
-            item->SetDisplayWidth(itemWidth);
-    }
+    if (TField* item = lines.FindField(QStringLiteral("itemcode")); item && terms.itemCodeWidth > 0)
+        item->SetDisplayWidth(terms.itemCodeWidth);
     widenLineColumns(lines);
     ReplaceRichEditColumns(*this, UseRichText);
 }
@@ -677,17 +671,12 @@ void TPOEntry::BindKeys()
 
 void TPOEntry::ApplyCaptions()
 {
-    const TableScope captions(QZDM->sysdesc);
-    QZDM->sysdesc.First();
-    if (QZDM->sysdesc.IsEmpty())
-        return;
-    const QString requisition = QZDM->sysdesc.FieldByName(QStringLiteral("requisitionn")).AsString();
-    if (requisitionCaption_ && !requisition.isEmpty())
-        requisitionCaption_->setText(requisition);
+    if (requisitionCaption_)
+        requisitionCaption_->setText(CompanyCaption(QStringLiteral("requisitionn")));
     for (int n = 1; n <= 4; ++n) {
-        const QString caption = QZDM->sysdesc.FieldByName(QStringLiteral("pouser%1").arg(n)).AsString();
+        const QString caption = CompanyCaption(QStringLiteral("pouser%1").arg(n));
         auto* edit = findChild<TDBEdit*>(QStringLiteral("pouser%1").arg(n));
-        if (edit == nullptr || caption.isEmpty())
+        if (edit == nullptr)
             continue;
         for (const QFormLayout* form : edit->parentWidget()->findChildren<QFormLayout*>())
             if (auto* label = qobject_cast<QLabel*>(form->labelForField(edit)))

@@ -27,6 +27,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "data/MailTexts.h"
 #include "platform/ui/DBEdit.h"
 #include "platform/ui/GridLayoutStore.h"
 #include "platform/ui/MdiWindows.h"
@@ -172,6 +173,36 @@ TEST_F(POEntryWindowTest, NewWindowShowsTheCompanyDefaultLineColumns)
     again->close();
 }
 
+// The captions the company may change read the same before the company's
+// texts are first stored (a new company has none) and after the settings
+// editor has stored them.
+TEST_F(POEntryWindowTest, CaptionsReadTheSameBeforeAndAfterTheCompanysTextsAreStored)
+{
+    area.resize(1000, 640);
+    area.show();
+    const auto captions = [this] {
+        auto* window = qobject_cast<TPOEntry*>(OpenPOEntry(area));
+        EXPECT_NE(window, nullptr);
+        QStringList shown { window->Data().PODetail.FieldByName(QStringLiteral("itemcode")).DisplayLabel() };
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            if (label->buddy() != nullptr || label->text() == QLatin1String("Requisition"))
+                shown << label->text();
+        shown.sort();
+        CloseMdiChild(*window);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return shown;
+    };
+    {
+        const TableScope texts(QZDM->sysdesc);
+        ASSERT_TRUE(QZDM->sysdesc.IsEmpty()) << "a company that has stored no texts yet";
+    }
+    const QStringList before = captions();
+    EXPECT_TRUE(before.contains(QStringLiteral("Item Code")));
+    EXPECT_TRUE(before.contains(QStringLiteral("Requisition")));
+    FillCompanyTextDefaults(QZDM->sysdesc, QZDM->PoMail);
+    EXPECT_EQ(captions(), before);
+}
+
 class POEntryClosingTest : public POEntryWindowTest {
 protected:
     void SetUp() override
@@ -291,8 +322,14 @@ TEST_F(POEntryClosingTest, MaximisingIsNoExitFromTheOrderNumber)
 TEST_F(POEntryClosingTest, DefaultSizeLeavesRoomForLines)
 {
     QApplication::processEvents();
-    // The default size, widened where the window's controls need more.
-    ASSERT_EQ(MdiFrameOf(window)->size(), QSize(671, 422).expandedTo(MdiFrameOf(window)->minimumSizeHint()));
+    // The default size, widened where the window's controls need more and,
+    // at this first opening, for the line grid's columns as far as the area
+    // allows.
+    const QSize opened = MdiFrameOf(window)->size();
+    const QSize least = QSize(671, 422).expandedTo(MdiFrameOf(window)->minimumSizeHint());
+    EXPECT_EQ(opened.height(), least.height());
+    EXPECT_GE(opened.width(), least.width());
+    EXPECT_LE(MdiFrameOf(window)->geometry().right(), area.viewport()->width());
     QTableView& lines = window->PODetailGrid->View();
     EXPECT_GE(lines.viewport()->height(), 3 * lines.verticalHeader()->defaultSectionSize());
     for (QAction* action : window->Tools->actions())
