@@ -296,7 +296,13 @@ void TPORecAddons::OKClick()
     accept();
 }
 
-void TPORecAddons::NewClick() { data_.Addons().NewAddon(); }
+void TPORecAddons::NewClick()
+{
+    data_.Addons().NewAddon();
+    // The clerk types the new add-on's code next, not another click of New.
+    Grid->setFocus();
+    Grid->SetSelectedField(QStringLiteral("addchgcode"));
+}
 
 void TPORecAddons::DeleteClick() { data_.Addons().DeleteAddon(); }
 

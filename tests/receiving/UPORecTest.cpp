@@ -1,5 +1,6 @@
 #include "receiving/forms/UPORec.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -767,6 +768,8 @@ TEST_F(PORecWindowTest, TheReceiptListGoesToItsFirstAndLastReceipt)
 #include "receiving/ReceiptAddons.h"
 #include "receiving/forms/UPORecAddons.h"
 #include "receiving/forms/UPORecAltSup.h"
+#include "tests/support/CaptionFit.h"
+#include "tests/support/GridKeys.h"
 
 namespace {
 
@@ -827,6 +830,54 @@ TEST_F(PORecWindowTest, AddonsOpenFromTheReceiptAndTakeAnAlternateVendor)
     cancelled.done(QDialog::Rejected);
     EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("altsupcode")).AsString(), QString());
     data.RecAddons.Cancel();
+    window->FinishClick();
+}
+
+// The README's freight typed with the keys: after New the code cell takes
+// what is typed; in "Alternate Vendor Addon Setup" Tab from the vendor goes
+// on to the invoice number.
+TEST_F(PORecWindowTest, AddonsAreTypedWithTheKeys)
+{
+    area.resize(900, 640);
+    area.show();
+    auto* window = new TPORec(&area);
+    ShowMdiChild(area, window);
+    PORecData& data = window->Data();
+    data.RecHeader.FieldByName(QStringLiteral("supplier")).SetAsString(QStringLiteral("ACME"));
+    window->RunDialog = [&](QDialog& dialog) {
+        auto& addons = dynamic_cast<TPORecAddons&>(dialog);
+        addons.show();
+        QApplication::setActiveWindow(&addons);
+        QTest::mouseClick(addons.NewBtn, Qt::LeftButton);
+        QApplication::processEvents();
+        EXPECT_EQ(GridKeys::Focused(), &addons.Grid->View());
+        EXPECT_EQ(addons.Grid->SelectedField(), QStringLiteral("addchgcode"));
+        GridKeys::Type(QStringLiteral("FRT"));
+        GridKeys::Press(Qt::Key_Tab);
+        EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("addchgcode")).AsString().trimmed(), QStringLiteral("FRT"));
+        addons.RunDialog = [&](QDialog& setup) {
+            auto& alternate = dynamic_cast<TPORecAltSup&>(setup);
+            alternate.show();
+            QApplication::setActiveWindow(&alternate);
+            alternate.Vendor->setFocus();
+            GridKeys::Type(QStringLiteral("BRIGHTON"));
+            GridKeys::Press(Qt::Key_Tab);
+            EXPECT_EQ(GridKeys::Focused(), alternate.InvoiceNo);
+            GridKeys::Type(QStringLiteral("F-77"));
+            EXPECT_EQ(CutCaptions(alternate), QStringList());
+            EXPECT_GE(alternate.Vendor->width(),
+                alternate.Vendor->fontMetrics().horizontalAdvance(alternate.Vendor->text()));
+            CaptureForReview(alternate, QStringLiteral("alternate-vendor-addon"));
+            alternate.done(QDialog::Accepted);
+            return alternate.result();
+        };
+        addons.AddVendorClick();
+        EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("altsupinvoice")).AsString(), QStringLiteral("F-77"));
+        data.RecAddons.FieldByName(QStringLiteral("addchgamt")).SetAsFloat(50);
+        addons.OKClick();
+        return addons.result();
+    };
+    window->AddonsClick();
     window->FinishClick();
 }
 

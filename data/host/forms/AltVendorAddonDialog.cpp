@@ -56,8 +56,13 @@ TAltVendorAddonDialog::TAltVendorAddonDialog(TtbTable& addon, const char* vendor
     Vendor->setMaxLength(10);
     if (HostCodeFormat.vendorUpper)
         Vendor->SetCharCase(TEditCharCase::ecUpperCase);
+    // A whole vendor code shows, not its last letters.
+    Vendor->setMinimumWidth(Vendor->fontMetrics().horizontalAdvance(QString(12, QLatin1Char('W'))));
     VendorLookupBtn = new QPushButton(QStringLiteral("..."), this);
     VendorLookupBtn->setAutoDefault(false);
+    // Tab from the vendor goes on to the invoice number; the picker is a
+    // click or F4 away.
+    VendorLookupBtn->setFocusPolicy(Qt::NoFocus);
     VendorName = new QLabel(this);
     vendorRow->addWidget(Vendor);
     vendorRow->addWidget(VendorLookupBtn);
