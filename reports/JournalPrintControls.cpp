@@ -9,13 +9,14 @@
 #include <QVBoxLayout>
 
 #include "reports/PrintToFileRow.h"
+#include "platform/ui/DateEdit.h"
 
 JournalPrintControls AddJournalPrintControls(QDialog& dialog, QVBoxLayout& layout, QFormLayout& form)
 {
     JournalPrintControls c;
     c.PrinterName = new QLabel(&dialog);
     form.addRow(QStringLiteral("Printer"), c.PrinterName);
-    c.ReportDate = new QDateEdit(QDate::currentDate(), &dialog);
+    c.ReportDate = new TDateEdit(QDate::currentDate(), &dialog);
     c.ReportDate->setCalendarPopup(true);
     form.addRow(QStringLiteral("Report Date"), c.ReportDate);
     layout.addLayout(&form);

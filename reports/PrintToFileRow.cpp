@@ -8,6 +8,7 @@
 #include <QLabel>
 
 #include "platform/report/ReportExport.h"
+#include "platform/ui/DateEdit.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ JournalPrintHead AddJournalPrintHead(QBoxLayout& layout, QWidget* owner, const Q
     auto* form = new QFormLayout;
     head.printerName = new QLabel(owner);
     form->addRow(QStringLiteral("Printer"), head.printerName);
-    head.reportDate = new QDateEdit(QDate::currentDate(), owner);
+    head.reportDate = new TDateEdit(QDate::currentDate(), owner);
     head.reportDate->setCalendarPopup(true);
     form->addRow(QStringLiteral("Report Date"), head.reportDate);
     layout.addLayout(form);

@@ -28,6 +28,7 @@
 #include "platform/db/Table.h"
 #include "platform/report/Design.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/HourglassCursor.h"
 
@@ -39,7 +40,7 @@ QString letters(int count) { return QString(count, QLatin1Char('z')); }
 
 QDateEdit* datePicker(QWidget* parent, bool today)
 {
-    auto* picker = new QDateEdit(parent);
+    auto* picker = new TDateEdit(parent);
     picker->setCalendarPopup(true);
     picker->setDate(today ? QDate::currentDate() : QDate(2000, 1, 1));
     return picker;

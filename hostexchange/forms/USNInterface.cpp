@@ -25,6 +25,7 @@
 #include "platform/ui/DBDateEdit.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/DBLookupCombo.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -92,7 +93,7 @@ TSNInterface::TSNInterface(TQZDM& module, TKQBLDM& billing, VendorSession& sessi
     PageControl->addTab(step1, QStringLiteral("Step 1"));
 
     auto* step2 = new QWidget;
-    AcctDate = new QDateEdit(QDate::currentDate(), step2);
+    AcctDate = new TDateEdit(QDate::currentDate(), step2);
     AcctDate->setObjectName(QStringLiteral("AcctDate"));
     AcctDate->setCalendarPopup(true);
     setSniHelp(AcctDate, 2515);

@@ -19,6 +19,7 @@
 #include "inquiries/HistoryMove.h"
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -50,7 +51,7 @@ TMoveToHistoryFrame::TMoveToHistoryFrame(
 
     auto* cutoff = new QHBoxLayout;
     cutoff->addWidget(new QLabel(QStringLiteral("Move Cutoff Date"), this));
-    CutoffDate = new QDateEdit(QDate::currentDate(), this);
+    CutoffDate = new TDateEdit(QDate::currentDate(), this);
     CutoffDate->setCalendarPopup(true);
     cutoff->addWidget(CutoffDate);
     TrialRun = new QCheckBox(QStringLiteral("Trial Run"), this);

@@ -19,6 +19,7 @@
 #include "inventory/StockBatchCommands.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -83,9 +84,9 @@ StockBatchControl::StockBatchControl(
     auto* panel = new QFormLayout(NewPanel);
     NewDescription = new QLineEdit(NewPanel);
     NewDescription->setMaxLength(30);
-    TransactionDate = new QDateEdit(NewPanel);
+    TransactionDate = new TDateEdit(NewPanel);
     TransactionDate->setCalendarPopup(true);
-    AccountingDate = new QDateEdit(NewPanel);
+    AccountingDate = new TDateEdit(NewPanel);
     AccountingDate->setCalendarPopup(true);
     panel->addRow(QStringLiteral("Description for new Batch"), NewDescription);
     panel->addRow(QStringLiteral("Transaction Date"), TransactionDate);

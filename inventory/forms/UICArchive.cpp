@@ -18,6 +18,7 @@
 #include "data/host/UKQJCDM.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/core/Errors.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -62,7 +63,7 @@ TICArchive::TICArchive(TtbDatabase& database, QList<HostJobRow> jobs, QWidget* p
 
     auto* cutoff = new QHBoxLayout;
     cutoff->addWidget(new QLabel(QStringLiteral("Move Cutoff Date"), this));
-    CutoffDate = new QDateEdit(QDate::currentDate(), this);
+    CutoffDate = new TDateEdit(QDate::currentDate(), this);
     CutoffDate->setCalendarPopup(true);
     cutoff->addWidget(CutoffDate);
     cutoff->addStretch();

@@ -19,6 +19,7 @@
 #include "inventory/forms/UIssues.h"
 #include "inventory/forms/UIssuesPJL.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/GuardedButton.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -63,10 +64,10 @@ TIssuesCtrl::TIssuesCtrl(TQZDM& module, QWidget* parent)
     NewDescription->setObjectName(QStringLiteral("NewDescription"));
     NewDescription->setMaxLength(30);
     panel->addRow(QStringLiteral("Description for new Batch"), NewDescription);
-    TransactionDate = new QDateEdit(NewBatchPanel);
+    TransactionDate = new TDateEdit(NewBatchPanel);
     TransactionDate->setCalendarPopup(true);
     panel->addRow(QStringLiteral("Transaction Date"), TransactionDate);
-    AccountingDate = new QDateEdit(NewBatchPanel);
+    AccountingDate = new TDateEdit(NewBatchPanel);
     AccountingDate->setCalendarPopup(true);
     panel->addRow(QStringLiteral("Accounting Date"), AccountingDate);
     auto* panelButtons = new QHBoxLayout;

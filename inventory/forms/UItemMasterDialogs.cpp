@@ -13,9 +13,9 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
 #include "inventory/ItemCompanionRules.h"
-#include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/Help.h"
@@ -145,10 +145,9 @@ TPurgeContracts::TPurgeContracts(TtbDatabase& database, const QString& item, QWi
     auto* layout = new QVBoxLayout(this);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("Purge vendor contracts with an end date of or before ... "), this));
-    PurgeDate = new QDateEdit(this);
+    PurgeDate = new TDateEdit(this);
     PurgeDate->setCalendarPopup(true);
     PurgeDate->setToolTip(QStringLiteral("Enter end date to purge contracts to "));
-    PurgeDate->setDisplayFormat(FormatSettings::ShortDateFormat());
     // The lowest date stands for "no date chosen yet".
     PurgeDate->setMinimumDate(QDate(1900, 1, 1));
     PurgeDate->setSpecialValueText(QStringLiteral(" "));

@@ -23,6 +23,7 @@
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/HourglassCursor.h"
@@ -53,7 +54,7 @@ TPostSt::TPostSt(TQZDM& module, QWidget* parent)
     for (; !locations.Eof(); locations.Next())
         Location->addItem(fieldaccess::text(locations, "location").trimmed());
     Location->setCurrentText(QString());
-    ACDate = new QDateEdit(QDate::currentDate(), this);
+    ACDate = new TDateEdit(QDate::currentDate(), this);
     ACDate->setObjectName(QStringLiteral("ACDate"));
     ACDate->setCalendarPopup(true);
     PName = new QLabel(this);

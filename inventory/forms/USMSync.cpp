@@ -22,6 +22,7 @@
 #include "inventory/SMSync.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 
@@ -51,10 +52,10 @@ TSMSync::TSMSync(TQZDM& module, TKQSMDM& serviceParts, QWidget* parent)
     setWindowTitle(QStringLiteral("Service Management Synchronization"));
 
     auto* costs = new QGroupBox(QStringLiteral("Cost Transactions"), this);
-    TransDate = new QDateEdit(QDate::currentDate(), costs);
+    TransDate = new TDateEdit(QDate::currentDate(), costs);
     TransDate->setObjectName(QStringLiteral("TransDate"));
     TransDate->setCalendarPopup(true);
-    AcctingDate = new QDateEdit(QDate::currentDate(), costs);
+    AcctingDate = new TDateEdit(QDate::currentDate(), costs);
     AcctingDate->setObjectName(QStringLiteral("AcctingDate"));
     AcctingDate->setCalendarPopup(true);
     auto* transLabel = new QLabel(QStringLiteral("Transaction Date"), costs);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/KeyPreview.h"
 #include "reports/PrintToFileRow.h"
 
@@ -17,7 +18,7 @@ OrderPrintDialog::OrderPrintDialog(QWidget* owner, const QString& title)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(title, this));
     auto* form = new QFormLayout;
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
+    ReportDate = new TDateEdit(QDate::currentDate(), this);
     ReportDate->setCalendarPopup(true);
     form->addRow(QStringLiteral("Report Date"), ReportDate);
     DesignList = new QComboBox(this);

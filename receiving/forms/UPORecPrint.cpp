@@ -15,6 +15,7 @@
 #include "platform/core/Errors.h"
 #include "platform/report/ReportExport.h"
 #include "platform/settings/Registry.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "receiving/PORecData.h"
@@ -67,7 +68,7 @@ TPORecPrint::TPORecPrint(PORecData& data, QWidget* parent)
     form->addRow(QStringLiteral("Report"), ReportChoice);
     PrinterName = new QLabel(this);
     form->addRow(QStringLiteral("Printer"), PrinterName);
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
+    ReportDate = new TDateEdit(QDate::currentDate(), this);
     ReportDate->setCalendarPopup(true);
     form->addRow(QStringLiteral("Report Date"), ReportDate);
     PrintToFile = new QCheckBox(QStringLiteral("Print to f&ile"), this);

@@ -20,6 +20,7 @@
 #include "data/host/HostKeyFormat.h"
 #include "data/host/forms/UJobLookup.h"
 #include "platform/db/OpenIfClosed.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/KeyPreview.h"
 
 namespace {
@@ -80,7 +81,7 @@ void TReqImportOptions::BuildControls()
     Pricelist = new QComboBox(defaults);
     Pricelist->setEditable(true);
     form->addRow(QStringLiteral("Pricelist"), Pricelist);
-    DeliveryDate = new QDateEdit(defaults);
+    DeliveryDate = new TDateEdit(defaults);
     DeliveryDate->setCalendarPopup(true);
     DeliveryDate->setMinimumDate(reqImportNoDate);
     DeliveryDate->setSpecialValueText(QStringLiteral(" "));

@@ -17,6 +17,7 @@
 #include "platform/core/Errors.h"
 #include "orders/forms/LinePickers.h"
 #include "platform/db/Table.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/GridDelegate.h"
 #include "platform/ui/KeyPreview.h"
 #include "requisitions/forms/URequPickers.h"
@@ -85,7 +86,7 @@ TRequDetailEdit::TRequDetailEdit(QWidget* parent, ReqLinePickers* pickers)
             LocLst->setText(text.toUpper());
     });
     generalForm->addRow(QStringLiteral("Location"), LocLst);
-    DelDate = new QDateEdit(general);
+    DelDate = new TDateEdit(general);
     DelDate->setCalendarPopup(true);
     DelDate->setMinimumDate(reqEditNoDate);
     DelDate->setSpecialValueText(QStringLiteral(" "));

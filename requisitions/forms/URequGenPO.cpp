@@ -16,6 +16,7 @@
 
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
 #include "requisitions/URequDM.h"
@@ -25,7 +26,7 @@ namespace {
 // A date box that may stay empty: its lowest date stands for "no bound".
 QDateEdit* optionalDateBox(QWidget* parent)
 {
-    auto* box = new QDateEdit(parent);
+    auto* box = new TDateEdit(parent);
     box->setCalendarPopup(true);
     box->setMinimumDate(QDate(1900, 1, 1));
     box->setSpecialValueText(QStringLiteral(" "));

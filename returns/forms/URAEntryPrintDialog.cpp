@@ -14,6 +14,7 @@
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "orders/OrderPrintDesigns.h"
+#include "platform/ui/DateEdit.h"
 #include "platform/ui/GuardedStep.h"
 #include "platform/ui/KeyPreview.h"
 #include "reports/PrintToFileRow.h"
@@ -35,7 +36,7 @@ TRAEntryPrintDialog::TRAEntryPrintDialog(QWidget* owner, const QString& ranumber
     setAttribute(Qt::WA_DeleteOnClose, false);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
-    ReportDate = new QDateEdit(QDate::currentDate(), this);
+    ReportDate = new TDateEdit(QDate::currentDate(), this);
     ReportDate->setCalendarPopup(true);
     form->addRow(QStringLiteral("Report Date"), ReportDate);
     DesignList = new QComboBox(this);
