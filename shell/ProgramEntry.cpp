@@ -22,12 +22,14 @@ int RunProgramEntry()
     return runGuardedEntry(
         [] {
             const StartupArguments arguments = StartupArguments::fromCommandLine(QApplication::arguments());
+            // Before anything can show a message: the start-up's messages
+            // carry the program's name, never the executable's.
+            SetApplicationTitle(arguments.applicationTitle());
             TSplash splash;
             splash.ShowSplash(QApplication::applicationDirPath() + QLatin1Char('/') + arguments.mode,
                 arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText,
                 30, 0);
             TMainForm mainForm(arguments);
-            SetApplicationTitle(arguments.applicationTitle());
             splash.CloseSplash();
             mainForm.show();
             const int exitCode = QApplication::exec();

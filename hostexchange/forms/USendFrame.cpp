@@ -139,11 +139,13 @@ void TSendFrame::RefuseWhilePrinting() const
 void TSendFrame::SaveAndImport(const QStringList& lines)
 {
     ImportFiles::Save(Destination(), kind_.fileName, lines);
-    StartImport(!lines.isEmpty());
     Progress->setValue(0);
-    // A send with nothing new has said so; nothing went to accounting.
+    // A send with nothing new says so alone, when it starts no import. The
+    // completion is said before the host's import starts: its windows
+    // would stand over a message shown after it.
     if (!lines.isEmpty())
         dialogs().information(QStringLiteral("Update to accounting complete"));
+    StartImport(!lines.isEmpty());
 }
 
 void TSendFrame::StartImport(bool hasLines, bool secondFile)

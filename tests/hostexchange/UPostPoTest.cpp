@@ -45,6 +45,7 @@ protected:
         ASSERT_NE(window, nullptr);
         window->OfferAutoImport = [this](const QStringList&, bool&) {
             ++offers;
+            messagesAtImport = script.messages();
             return true;
         };
         window->show();
@@ -62,6 +63,8 @@ protected:
     RecordingDesktopLauncher launcher;
     QPointer<TPostPO> window;
     int offers = 0;
+    // The messages shown before the host's import was started.
+    QStringList messagesAtImport;
 };
 
 TEST_F(UPostPoTest, SendsTheReadmeOrderAndStartsJobCost)
@@ -86,6 +89,8 @@ TEST_F(UPostPoTest, SendsTheReadmeOrderAndStartsJobCost)
     EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::SendOrders));
     EXPECT_EQ(script.messages().last(), QStringLiteral("Update to accounting complete"));
     EXPECT_EQ(offers, 1);
+    // Told before the host's import starts, whose windows would hide it.
+    EXPECT_TRUE(messagesAtImport.contains(QStringLiteral("Update to accounting complete")));
     QFile sent(file());
     ASSERT_TRUE(sent.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = sent.readAll().split('\n');
