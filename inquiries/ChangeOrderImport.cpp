@@ -1,5 +1,8 @@
 #include "inquiries/ChangeOrderImport.h"
 
+#include <algorithm>
+#include <optional>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,6 +31,7 @@ using fieldaccess::text;
 namespace {
 
 const QString kChangeOrderSheet = QStringLiteral("Sheet1");
+const QString addedOutcome = QStringLiteral(" ADDED.");
 
 bool blankSheetText(const QString& value) { return value.trimmed().isEmpty(); }
 
@@ -136,40 +140,12 @@ QStringList TImportCOsDM::ImportChangeOrders(const std::function<void(int done, 
     openOrder_.clear();
     openChangeOrder_.clear();
     const int total = RowCount();
-    int done = 0;
     for (int sheetRow = 2; sheetRow <= total + 1; ++sheetRow) {
-        const Row row = readRow(sheetRow);
-        if (row.empty)
-            continue;
-        const QString line = QStringLiteral("Line ") + QString::number(row.record);
-        if (row.changeOrder.trimmed() == QLatin1String("0")) {
-            log << line + QStringLiteral(" rejected.  Change Order ID = 0.");
-            continue;
-        }
-        TtbTable orders(&module_.KQDATA);
-        OpenTableOn(orders, "poheader");
-        if (!orders.Locate(QStringLiteral("ponumber"), row.order, {})) {
-            log << line + QStringLiteral(" rejected.  Order does not exist.");
-            continue;
-        }
-        TtbTable lines(&module_.KQDATA);
-        OpenTableOn(lines, "podetail", "ponumber;polineno");
-        lines.SetRange({ row.order }, { row.order });
-        bool exists = false;
-        for (lines.First(); !lines.Eof() && !exists; lines.Next())
-            exists = fieldOf(lines, "poline").AsInteger() == row.line;
-        if (exists) {
-            log << line + QStringLiteral(" rejected.  Order line already exists.");
-            continue;
-        }
-        try {
-            importRow(row);
-            log << line + QStringLiteral(" ADDED.");
-        } catch (const std::exception&) {
-            log << line + QStringLiteral(" rejected due to some processing error.");
-        }
+        if (std::optional<QString> outcome = importSheetRow(sheetRow))
+            log << *outcome;
+        // Every row moves the progress on, a rejected or empty one too.
         if (step)
-            step(++done, total);
+            step(sheetRow - 1, total);
     }
     if (!openOrder_.isEmpty()) {
         // The last change order's totals, all or nothing.
@@ -180,11 +156,52 @@ QStringList TImportCOsDM::ImportChangeOrders(const std::function<void(int done, 
     QByteArray text;
     for (const QString& entry : std::as_const(log))
         text += entry.toUtf8() + "\r\n";
-    const QString failure = SaveFileWhole(
-        QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("ImportCOLog.txt")), text);
+    const QString failure = SaveFileWhole(LogFile(), text);
     if (!failure.isEmpty())
         throw Exception(QStringLiteral("ImportCOLog.txt cannot be written: ") + failure);
     return log;
+}
+
+QString TImportCOsDM::LogFile() const
+{
+    return QDir(QFileInfo(path_).absolutePath()).filePath(QStringLiteral("ImportCOLog.txt"));
+}
+
+std::optional<QString> TImportCOsDM::importSheetRow(int sheetRow)
+{
+    const Row row = readRow(sheetRow);
+    if (row.empty)
+        return std::nullopt;
+    const QString line = QStringLiteral("Line ") + QString::number(row.record);
+    if (row.changeOrder.trimmed() == QLatin1String("0"))
+        return line + QStringLiteral(" rejected.  Change Order ID = 0.");
+    TtbTable orders(&module_.KQDATA);
+    OpenTableOn(orders, "poheader");
+    if (!orders.Locate(QStringLiteral("ponumber"), row.order, {}))
+        return line + QStringLiteral(" rejected.  Order does not exist.");
+    TtbTable lines(&module_.KQDATA);
+    OpenTableOn(lines, "podetail", "ponumber;polineno");
+    lines.SetRange({ row.order }, { row.order });
+    for (lines.First(); !lines.Eof(); lines.Next())
+        if (fieldOf(lines, "poline").AsInteger() == row.line)
+            return line + QStringLiteral(" rejected.  Order line already exists.");
+    try {
+        importRow(row);
+        return line + addedOutcome;
+    } catch (const std::exception&) {
+        return line + QStringLiteral(" rejected due to some processing error.");
+    }
+}
+
+QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile)
+{
+    const auto added = std::count_if(
+        log.begin(), log.end(), [](const QString& entry) { return entry.endsWith(addedOutcome); });
+    return QStringLiteral("The import is complete: %1 of %2 lines added, %3 rejected.\rEach line's outcome is in %4.")
+        .arg(added)
+        .arg(log.size())
+        .arg(log.size() - added)
+        .arg(logFile);
 }
 
 void TImportCOsDM::importRow(const Row& row)

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,10 @@ class TQZDM;
 namespace sheet {
 class Workbook;
 }
+
+// What the window says when a run ends: the lines added and rejected out of
+// the log's, and where the log is.
+QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile);
 
 class TImportCOsDM final {
 public:
@@ -38,10 +43,13 @@ public:
     int RowCount() const;
 
     // Imports every row and writes the log; returns the log's lines ("Line "
-    // + the row's number + its outcome). step is called after each row that
-    // was tried. Throws Exception when the log cannot be written (the rows
+    // + the row's number + its outcome). step is called after each row of
+    // the sheet, imported, rejected or empty, so that the last reaches the
+    // total. Throws Exception when the log cannot be written (the rows
     // stand).
     QStringList ImportChangeOrders(const std::function<void(int done, int total)>& step = {});
+    // The log file: ImportCOLog.txt beside the opened sheet.
+    QString LogFile() const;
 
     // Called inside each row's transaction (the tests fail a row with it).
     std::function<void(int row)> BeforeRowWritten;
@@ -49,6 +57,8 @@ public:
 private:
     struct Row;
     Row readRow(int sheetRow) const;
+    // One row imported or rejected: its log line; nothing for an empty row.
+    std::optional<QString> importSheetRow(int sheetRow);
     void importRow(const Row& row);
     void finishChangeOrder(const QString& order, const QString& changeOrder);
 

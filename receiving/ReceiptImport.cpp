@@ -135,14 +135,16 @@ QStringList sortedImportLines(QStringList lines)
 
 }
 
-QString ImportClosingMessage(int rejected)
+QString ImportClosingMessage(int posted, int rejected)
 {
-    if (rejected == 0)
-        return {};
-    return QStringLiteral("\r") + QString::number(rejected)
-        + QStringLiteral(
-            " lines were rejected and have been written back to the original import file complete with "
-            "explanations.");
+    QString message = posted == 1 ? QStringLiteral("1 receipt was imported and posted.")
+                                  : QStringLiteral("%1 receipts were imported and posted.").arg(posted);
+    if (rejected > 0)
+        message += QStringLiteral("\r") + QString::number(rejected)
+            + QStringLiteral(
+                " lines were rejected and have been written back to the original import file complete with "
+                "explanations.");
+    return message;
 }
 
 // The run's tables and state.

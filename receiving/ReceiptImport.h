@@ -46,8 +46,9 @@ struct ReceiptImportResult {
     QString stopReason;
 };
 
-// The message shown after a run: empty when nothing was rejected.
-QString ImportClosingMessage(int rejected);
+// The message shown after a run: the receipts posted and, on a line of its
+// own, the lines rejected when there are any.
+QString ImportClosingMessage(int posted, int rejected);
 
 class ReceiptImport final {
 public:

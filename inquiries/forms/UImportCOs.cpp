@@ -1,6 +1,7 @@
 #include "inquiries/forms/UImportCOs.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,5 +66,6 @@ void TImportCOs::StartClick()
     data_->OpenSourceFile(FileEdit->text().trimmed());
     Progress->setRange(0, std::max(1, data_->RowCount()));
     Progress->setValue(0);
-    data_->ImportChangeOrders([this](int done, int) { Progress->setValue(done); });
+    const QStringList log = data_->ImportChangeOrders([this](int done, int) { Progress->setValue(done); });
+    dialogs().information(ChangeOrderImportSummary(log, QDir::toNativeSeparators(data_->LogFile())));
 }

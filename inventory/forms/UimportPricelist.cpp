@@ -26,8 +26,11 @@ TImportPriceList::TImportPriceList(TtbDatabase& database, const QString& current
     setWindowTitle(QStringLiteral("Import/Export Price List"));
     auto* layout = new QVBoxLayout(this);
     auto* modeRow = new QHBoxLayout;
-    modeRow->addWidget(new QLabel(QStringLiteral("Import &Mode"), this));
+    auto* modeLabel = new QLabel(QStringLiteral("Import &Mode"), this);
+    modeRow->addWidget(modeLabel);
     ImportMode = new QComboBox(this);
+    // Alt+M goes to the box; without its buddy the label would show the "&".
+    modeLabel->setBuddy(ImportMode);
     ImportMode->addItems({ QStringLiteral("Don't Modify Existing Item"), QStringLiteral("Update Existing Item") });
     ImportMode->setCurrentIndex(0);
     modeRow->addWidget(ImportMode);

@@ -124,5 +124,5 @@ try {
 ResetProgress();
 if (!result.stopReason.isEmpty())
     dialogs().error(result.stopReason);
-dialogs().information(ImportClosingMessage(result.rejected));
+dialogs().information(ImportClosingMessage(int(result.receipts.size()), result.rejected));
 }

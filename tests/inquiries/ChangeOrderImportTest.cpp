@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -120,6 +122,25 @@ TEST_F(ChangeOrderImportTest, RowsOfOneChangeOrderFormOneAndEveryRowIsLogged)
     EXPECT_DOUBLE_EQ(value("povar", "povaramount", { "CO1", "1" }, "ponumber;povarno").toDouble(), 50);
     EXPECT_EQ(value("povar", "postatus", { "CO1", "1" }, "ponumber;povarno").toInt(), 2);
     EXPECT_EQ(value("poheader", "lastvarno", { "CO1" }, "ponumber").toInt(), 1);
+}
+
+// The progress moves on with every row, the rejected last one too, and the
+// end message counts what the log holds.
+TEST_F(ChangeOrderImportTest, TheProgressReachesTheLastRowAndTheEndIsTold)
+{
+    const QString path = sheet({ { "CO1", "1", 5, 20 }, { "CO1", "1", 6, 30 }, { "NONE", "1", 7, 1 } });
+    TImportCOsDM data(*QZDM);
+    data.OpenSourceFile(path);
+    std::vector<int> steps;
+    const QStringList log = data.ImportChangeOrders([&steps](int done, int total) {
+        EXPECT_EQ(total, 3);
+        steps.push_back(done);
+    });
+    EXPECT_EQ(steps, (std::vector<int> { 1, 2, 3 }));
+    EXPECT_EQ(data.LogFile(), folder.filePath(QStringLiteral("ImportCOLog.txt")));
+    EXPECT_EQ(ChangeOrderImportSummary(log, QStringLiteral("/data/ImportCOLog.txt")),
+        QStringLiteral("The import is complete: 2 of 3 lines added, 1 rejected.\rEach line's outcome is in "
+                       "/data/ImportCOLog.txt."));
 }
 
 TEST_F(ChangeOrderImportTest, OnlyACommittedImportRaisesTheRevisedValue)

@@ -30,6 +30,7 @@
 #include "platform/ui/Screenshot.h"
 #include "shell/UICJobPricelist.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/CaptionFit.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -255,6 +256,7 @@ TEST_F(PriceListWindowsTest, TheExchangeDialogExportsTheCurrentListAndImportsCha
     const QString file = testsupport::freshDir(QStringLiteral("pricexchange")) + QStringLiteral("/contr.xls");
     window->RunDialog = [&](QDialog& dialog) {
         auto& exchange = dynamic_cast<TImportPriceList&>(dialog);
+        EXPECT_EQ(ShownAmpersands(exchange), QStringList());
         script.saveFile(file);
         exchange.Button1Click();
         sheet::Workbook book = sheet::Workbook::open(file);

@@ -217,13 +217,13 @@ TEST(SplitCsvField, SplitsOnCommasAndKeepsQuotedCommas)
     }
 }
 
-TEST(ReceiptImportMessages, ClosingMessageCountsTheRejects)
+TEST(ReceiptImportMessages, ClosingMessageCountsTheReceiptsAndTheRejects)
 {
-    EXPECT_EQ(ImportClosingMessage(0), QString());
-    EXPECT_EQ(ImportClosingMessage(2),
-        QStringLiteral(
-            "\r2 lines were rejected and have been written back to the original import file complete "
-            "with explanations."));
+    EXPECT_EQ(ImportClosingMessage(3, 0), QStringLiteral("3 receipts were imported and posted."));
+    EXPECT_EQ(ImportClosingMessage(1, 0), QStringLiteral("1 receipt was imported and posted."));
+    EXPECT_EQ(ImportClosingMessage(0, 2),
+        QStringLiteral("0 receipts were imported and posted.\r2 lines were rejected and have been written back to "
+                       "the original import file complete with explanations."));
 }
 
 // The cases of the import, each on the orders as SetUp makes them: the file, the

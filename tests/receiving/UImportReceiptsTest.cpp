@@ -106,9 +106,8 @@ TEST_F(ImportReceiptsWalkThrough, ASixLineFileWithTwoBadLinesPostsOneReceipt)
     EXPECT_EQ(window.FileName->text(), file);
     QTest::mouseClick(window.ImportBtn, Qt::LeftButton);
     EXPECT_EQ(script.messages().last(),
-        QStringLiteral(
-            "\r2 lines were rejected and have been written back to the original import file complete "
-            "with explanations."));
+        QStringLiteral("1 receipt was imported and posted.\r2 lines were rejected and have been written back to "
+                       "the original import file complete with explanations."));
     CaptureForReview(window, QStringLiteral("import-receipts"));
 
     // One receipt of four lines, posted as a delivery docket.

@@ -7,12 +7,15 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QStyleOptionFrame>
+#include <QAbstractItemView>
 #include <QTableView>
 
 #include "platform/ui/DBGrid.h"
@@ -96,6 +99,40 @@ QStringList CutCaptions(const QWidget& window)
     return found;
 }
 
+QStringList CutTexts(const QWidget& window)
+{
+    QStringList found;
+    for (const QLineEdit* box : window.findChildren<QLineEdit*>()) {
+        // A grid's cell editor and a box inside another control are judged
+        // with their owner; a date box's text is its line edit's.
+        if (!box->isVisibleTo(&window) || box->text().isEmpty() || box->echoMode() != QLineEdit::Normal
+            || qobject_cast<const QAbstractItemView*>(box->parentWidget()->parentWidget()) != nullptr)
+            continue;
+        QStyleOptionFrame option;
+        option.initFrom(box);
+        const QRect room = box->style()->subElementRect(QStyle::SE_LineEditContents, &option, box);
+        const QMargins margins = box->textMargins();
+        const int width = room.width() - margins.left() - margins.right() - 4;
+        const int needed = box->fontMetrics().horizontalAdvance(box->displayText().trimmed());
+        if (width < needed)
+            found << cut(box->displayText().trimmed(), width, needed);
+    }
+    return found;
+}
+
+QStringList ShownAmpersands(const QWidget& window)
+{
+    QStringList found;
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        QString text = label->text();
+        text.remove(QStringLiteral("&&"));
+        if (label->isVisibleTo(&window) && label->buddy() == nullptr && label->textFormat() != Qt::RichText
+            && !Qt::mightBeRichText(text) && text.contains(QLatin1Char('&')))
+            found << label->text();
+    }
+    return found;
+}
+
 QStringList RawGridTitles(const QWidget& window)
 {
     QStringList found;
@@ -125,7 +162,7 @@ QStringList OpeningSizeFaults(const std::function<std::pair<QWidget*, TDBGrid*>(
     ShowMdiChild(area, form);
     QApplication::processEvents();
     CaptureForReview(area, form->windowTitle());
-    QStringList faults = CutCaptions(*form) + RawGridTitles(*form);
+    QStringList faults = CutCaptions(*form) + RawGridTitles(*form) + ShownAmpersands(*form);
     const QTableView& rows = grid->View();
     const int shown = rows.viewport()->height() / rows.verticalHeader()->defaultSectionSize();
     if (shown < 3)

@@ -15,6 +15,15 @@ class TDBGrid;
 
 QStringList CutCaptions(const QWidget& window);
 
+// The visible text boxes (and date boxes) whose text is wider than the room
+// the box gives it ("16 Dec 2", "Acme Lumber & Sup"), each as "text (room <
+// needed)".
+QStringList CutTexts(const QWidget& window);
+
+// The visible labels that show a mnemonic's "&" as a character: a label
+// whose text marks a key ("Import &Mode") and has no buddy to take it.
+QStringList ShownAmpersands(const QWidget& window);
+
 // The column titles of the visible grids that are a field's own name
 // ("ponumber", "qtyreceived") rather than a caption.
 QStringList RawGridTitles(const QWidget& window);
