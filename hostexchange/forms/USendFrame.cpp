@@ -1,5 +1,7 @@
 #include "hostexchange/forms/USendFrame.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -57,6 +59,13 @@ TSendFrame::TSendFrame(const SendKind& kind, TGFDM& users, QWidget* parent)
     destination->addWidget(new QLabel(QStringLiteral("Destination"), this));
     ExpDestination = new QLineEdit(ExportFileFolder, this);
     ExpDestination->setEnabled(false);
+    // The whole folder shows, as far as the screen allows.
+    const auto fitDestination = [this] {
+        ExpDestination->setMinimumWidth(std::min(
+            ExpDestination->fontMetrics().horizontalAdvance(ExpDestination->text()) + 16, 900));
+    };
+    fitDestination();
+    connect(ExpDestination, &QLineEdit::textChanged, this, fitDestination);
     destination->addWidget(ExpDestination, 1);
     SpeedButton3 = new QToolButton(this);
     SpeedButton3->setText(QStringLiteral("..."));

@@ -30,6 +30,7 @@
 #include "tests/data/GfdmPeer.h"
 #include "tests/hostexchange/SendFixture.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/CaptionFit.h"
 
 namespace {
 
@@ -78,6 +79,7 @@ TEST_F(UPostPoTest, SendsTheReadmeOrderAndStartsJobCost)
     // as the claim can tell) is refused and creates nothing.
     EXPECT_THROW(CreatePostPO(nullptr), EAbort);
     EXPECT_EQ(script.messages().last(), PostingFlagRefusal(PostingFlag::SendOrders));
+    EXPECT_EQ(CutTexts(*window), QStringList()) << "the destination folder shows whole";
     CaptureForReview(*window, QStringLiteral("send-orders-sample-order"));
 
     script.answer(DialogButton::Yes, QStringLiteral("Are you sure you want to send your purchase orders to "));
