@@ -52,29 +52,29 @@ protected:
 TEST_F(InvoiceLinesTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
 {
     openLines();
-    const GridKeys keys(*window->InvoiceGrid);
+    TDBGrid& grid = *window->InvoiceGrid;
     ASSERT_EQ(lines().RecordCount(), 0);
-    keys.Click(0, QStringLiteral("job"));
+    gridkeys::Click(grid, 0, QStringLiteral("job"));
     ASSERT_EQ(lines().State(), TDataSetState::dsInsert);
 
-    keys.TypeInto(QStringLiteral("job"), QStringLiteral("24-1002"));
-    GridKeys::Press(Qt::Key_Tab);
-    keys.TabTo(QStringLiteral("costcode"));
-    keys.TabTo(QStringLiteral("category"));
-    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("10"));
-    GridKeys::Press(Qt::Key_Tab);
-    keys.TypeInto(QStringLiteral("rate"), QStringLiteral("6.85"));
-    GridKeys::Press(Qt::Key_Tab);
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("job"), QStringLiteral("24-1002")));
+    gridkeys::Press(Qt::Key_Tab);
+    ASSERT_TRUE(gridkeys::TabTo(grid, QStringLiteral("costcode")));
+    ASSERT_TRUE(gridkeys::TabTo(grid, QStringLiteral("category")));
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtyreceived"), QStringLiteral("10")));
+    gridkeys::Press(Qt::Key_Tab);
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("rate"), QStringLiteral("6.85")));
+    gridkeys::Press(Qt::Key_Tab);
     EXPECT_EQ(script.messages(), QStringList());
-    GridKeys::Press(Qt::Key_Down);
+    gridkeys::Press(Qt::Key_Down);
     EXPECT_EQ(lines().RecordCount(), 1);
 
-    keys.TypeInto(QStringLiteral("itemcode"), QStringLiteral("CEMENT-94"));
-    GridKeys::Press(Qt::Key_Tab);
-    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("1"));
-    GridKeys::Press(Qt::Key_Tab);
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("itemcode"), QStringLiteral("CEMENT-94")));
+    gridkeys::Press(Qt::Key_Tab);
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtyreceived"), QStringLiteral("1")));
+    gridkeys::Press(Qt::Key_Tab);
     EXPECT_EQ(script.messages(), QStringList());
-    GridKeys::Press(Qt::Key_Down);
+    gridkeys::Press(Qt::Key_Down);
     EXPECT_EQ(lines().RecordCount(), 2);
     CaptureForReview(area, QStringLiteral("invoice-lines-typed"));
 
@@ -94,12 +94,12 @@ TEST_F(InvoiceLinesTypingTest, TheReadmeLinesTypedWithTheKeysAreStoredAsTyped)
 TEST_F(InvoiceLinesTypingTest, ANumberErrorNamesTheColumn)
 {
     openLines();
-    const GridKeys keys(*window->InvoiceGrid);
-    keys.Click(0, QStringLiteral("description"));
-    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("abc"));
-    EXPECT_EQ(refusalOf([] { GridKeys::Press(Qt::Key_Tab); }), QStringLiteral("Quantity: 'abc' is not a number."));
-    keys.TypeInto(QStringLiteral("qtyreceived"), QStringLiteral("3"));
-    GridKeys::Press(Qt::Key_Tab);
+    TDBGrid& grid = *window->InvoiceGrid;
+    gridkeys::Click(grid, 0, QStringLiteral("description"));
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtyreceived"), QStringLiteral("abc")));
+    EXPECT_EQ(refusalOf([] { gridkeys::Press(Qt::Key_Tab); }), QStringLiteral("Quantity: 'abc' is not a number."));
+    ASSERT_TRUE(gridkeys::TypeInto(grid, QStringLiteral("qtyreceived"), QStringLiteral("3")));
+    gridkeys::Press(Qt::Key_Tab);
     EXPECT_EQ(line("qtyreceived"), QStringLiteral("3"));
 }
 

@@ -850,20 +850,20 @@ TEST_F(PORecWindowTest, AddonsAreTypedWithTheKeys)
         QApplication::setActiveWindow(&addons);
         QTest::mouseClick(addons.NewBtn, Qt::LeftButton);
         QApplication::processEvents();
-        EXPECT_EQ(GridKeys::Focused(), &addons.Grid->View());
+        EXPECT_EQ(gridkeys::Focused(), &addons.Grid->View());
         EXPECT_EQ(addons.Grid->SelectedField(), QStringLiteral("addchgcode"));
-        GridKeys::Type(QStringLiteral("FRT"));
-        GridKeys::Press(Qt::Key_Tab);
+        gridkeys::Type(QStringLiteral("FRT"));
+        gridkeys::Press(Qt::Key_Tab);
         EXPECT_EQ(data.RecAddons.FieldByName(QStringLiteral("addchgcode")).AsString().trimmed(), QStringLiteral("FRT"));
         addons.RunDialog = [&](QDialog& setup) {
             auto& alternate = dynamic_cast<TPORecAltSup&>(setup);
             alternate.show();
             QApplication::setActiveWindow(&alternate);
             alternate.Vendor->setFocus();
-            GridKeys::Type(QStringLiteral("BRIGHTON"));
-            GridKeys::Press(Qt::Key_Tab);
-            EXPECT_EQ(GridKeys::Focused(), alternate.InvoiceNo);
-            GridKeys::Type(QStringLiteral("F-77"));
+            gridkeys::Type(QStringLiteral("BRIGHTON"));
+            gridkeys::Press(Qt::Key_Tab);
+            EXPECT_EQ(gridkeys::Focused(), alternate.InvoiceNo);
+            gridkeys::Type(QStringLiteral("F-77"));
             EXPECT_EQ(CutCaptions(alternate), QStringList());
             EXPECT_GE(alternate.Vendor->width(),
                 alternate.Vendor->fontMetrics().horizontalAdvance(alternate.Vendor->text()));
