@@ -50,6 +50,14 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
     // CloseMdiChild) would leave its empty frame behind, still taking clicks.
     // Queued: the frame may be the one deleting the form.
     QObject::connect(form, &QObject::destroyed, frame, &QWidget::close, Qt::QueuedConnection);
+    // A click on the active child's frame (its title bar, a button there, its
+    // border) leaves the focus where it is: taking it, even for the moment the
+    // frame takes to hand it back, makes the field the user is in run its exit
+    // (checks, messages) and swallows the keys typed next. A frame not yet
+    // active takes the focus on a click, which is what activates it.
+    QObject::connect(&area, &QMdiArea::subWindowActivated, frame, [frame](const QMdiSubWindow* active) {
+        frame->setFocusPolicy(active == frame ? Qt::TabFocus : Qt::StrongFocus);
+    });
     return frame;
 }
 

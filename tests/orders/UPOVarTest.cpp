@@ -12,11 +12,9 @@
 #include <QRadioButton>
 #include <QLabel>
 #include <QMdiArea>
-#include <QMouseEvent>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QStyle>
-#include <QStyleOptionTitleBar>
 #include <QTabWidget>
 #include <QTest>
 
@@ -367,22 +365,14 @@ TEST_F(ChangeOrderWindowTest, TheReadmeChangeOrderTypedWithTheKeys)
     ASSERT_NE(window, nullptr);
     QApplication::setActiveWindow(main.get());
     QApplication::processEvents();
-    // Maximised as a clerk does it: a click on the frame's maximise button.
+    // Maximised as a clerk does it, right after opening: a click on the
+    // frame's maximise button. The order box keeps the focus throughout: it
+    // neither says its blank number is wrong nor loses the keys typed next.
     QMdiSubWindow* frame = MdiFrameOf(window);
     ASSERT_FALSE(frame->isMaximized());
-    QStyleOptionTitleBar option;
-    option.initFrom(frame);
-    option.titleBarFlags = frame->windowFlags();
-    option.titleBarState = int(frame->windowState());
-    option.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, frame));
-    const QPoint maximise = frame->style()
-                                ->subControlRect(QStyle::CC_TitleBar, &option, QStyle::SC_TitleBarMaxButton, frame)
-                                .center();
-    // The frame knows the button under the pointer from the pointer's moves.
-    QMouseEvent move(QEvent::MouseMove, maximise, frame->mapToGlobal(maximise), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(frame, &move);
-    QTest::mouseClick(frame, Qt::LeftButton, {}, maximise);
-    QApplication::processEvents();
+    const QStringList messagesBefore = script.messages();
+    gridkeys::ClickTitleBar(*frame, QStyle::SC_TitleBarMaxButton);
+    EXPECT_EQ(script.messages(), messagesBefore);
     ASSERT_TRUE(frame->isMaximized());
     EXPECT_EQ(gridkeys::Focused(), window->POLst);
     gridkeys::Type(order);

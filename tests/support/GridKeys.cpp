@@ -4,6 +4,9 @@
 
 #include <QApplication>
 #include <QHeaderView>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QStyleOptionTitleBar>
 #include <QTableView>
 #include <QTest>
 
@@ -58,6 +61,21 @@ void Click(TDBGrid& grid, int row, const QString& field)
         ? cell.center()
         : QPoint(view.columnViewportPosition(column) + 4, view.verticalHeader()->defaultSectionSize() / 2);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+
+void ClickTitleBar(QMdiSubWindow& frame, QStyle::SubControl part)
+{
+    QStyleOptionTitleBar option;
+    option.initFrom(&frame);
+    option.titleBarFlags = frame.windowFlags();
+    option.titleBarState = int(frame.windowState());
+    option.rect = QRect(0, 0, frame.width(), frame.style()->pixelMetric(QStyle::PM_TitleBarHeight, &option, &frame));
+    const QPoint at = frame.style()->subControlRect(QStyle::CC_TitleBar, &option, part, &frame).center();
+    // The frame knows the button under the pointer from the pointer's moves.
+    QMouseEvent move(QEvent::MouseMove, at, frame.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&frame, &move);
+    QTest::mouseClick(&frame, Qt::LeftButton, {}, at);
     QApplication::processEvents();
 }
 

@@ -4,7 +4,9 @@
 
 #include <Qt>
 #include <QString>
+#include <QStyle>
 
+class QMdiSubWindow;
 class QWidget;
 class TDBGrid;
 
@@ -31,6 +33,10 @@ bool TypeInto(TDBGrid& grid, const QString& field, const QString& text);
 // A click into the cell of row and field (row 0 of an empty grid: where its
 // first row goes).
 void Click(TDBGrid& grid, int row, const QString& field);
+
+// A click on part of a child window's title bar (its caption, its maximise
+// button, ...), the pointer moved there first as a hand moves it.
+void ClickTitleBar(QMdiSubWindow& frame, QStyle::SubControl part);
 
 // What the grid shows in row's cell of field.
 QString CellText(TDBGrid& grid, int row, const QString& field);

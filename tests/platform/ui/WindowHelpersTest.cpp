@@ -8,6 +8,7 @@
 #include <utility>
 
 #include <QApplication>
+#include <QFocusEvent>
 #include <QHeaderView>
 #include <QImage>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/GridKeys.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -194,6 +196,64 @@ TEST(MdiWindows, AChildWindowOpensAtItsSizeAndWideEnoughForItsGrid)
     ShowMdiChild(*area, kept);
     EXPECT_LT(keptGrid->View().viewport()->width(), keptGrid->View().horizontalHeader()->length());
     EXPECT_EQ(kept->width(), 400);
+}
+
+// Counts the times a widget loses the focus to a click elsewhere.
+class ClickedAway final : public QObject {
+public:
+    explicit ClickedAway(QWidget& widget) { widget.installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::FocusOut
+            && static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason)
+            ++count;
+        return false;
+    }
+};
+
+// A click on the active child's frame (its maximise button, its caption)
+// leaves the focus in the field the user is in: the field is not left, so
+// its exit does not run, and the keys typed next reach it. A click on a
+// child not yet active activates it, with the focus in its own field.
+TEST(MdiWindows, AClickOnTheActiveChildsFrameLeavesTheFocusInItsField)
+{
+    QMainWindow main;
+    auto* area = new QMdiArea(&main);
+    main.setCentralWidget(area);
+    main.resize(800, 600);
+    main.show();
+    QApplication::setActiveWindow(&main);
+    const auto showForm = [area] {
+        auto* form = new QWidget;
+        auto* edit = new QLineEdit(form);
+        (new QVBoxLayout(form))->addWidget(edit);
+        ShowMdiChild(*area, form);
+        edit->setFocus();
+        return edit;
+    };
+    QLineEdit* behind = showForm();
+    QLineEdit* front = showForm();
+    ClickedAway left(*front);
+
+    QMdiSubWindow* frame = MdiFrameOf(front->parentWidget());
+    for (const QStyle::SubControl part : { QStyle::SC_TitleBarMaxButton, QStyle::SC_TitleBarLabel }) {
+        gridkeys::ClickTitleBar(*frame, part);
+        EXPECT_EQ(QApplication::focusWidget(), front);
+    }
+    EXPECT_TRUE(frame->isMaximized());
+    EXPECT_EQ(left.count, 0);
+    gridkeys::Type(QStringLiteral("12"));
+    EXPECT_EQ(front->text(), QStringLiteral("12"));
+
+    frame->showNormal();
+    QMdiSubWindow* other = MdiFrameOf(behind->parentWidget());
+    gridkeys::ClickTitleBar(*other, QStyle::SC_TitleBarLabel);
+    EXPECT_EQ(area->activeSubWindow(), other);
+    EXPECT_EQ(QApplication::focusWidget(), behind);
+    EXPECT_EQ(left.count, 1) << "a click on another window leaves the field";
 }
 
 TEST(WindowHelpers, HourglassLastsForItsScope)
