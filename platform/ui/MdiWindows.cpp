@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QHeaderView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
 #include <QTableView>
 #include <QWidget>
+#include <QWindowStateChangeEvent>
 
 #include "platform/ui/DBGrid.h"
 
@@ -28,6 +31,44 @@ int missingColumnWidth(const QWidget& form)
     }
     return missing;
 }
+
+// Maximising or restoring a child window hides it for a moment, which passes
+// the focus on; restoring drops it altogether, and the keys typed next go
+// nowhere. The field the user was in gets it back once the change is done.
+class FocusKeeper final : public QObject {
+public:
+    explicit FocusKeeper(QMdiSubWindow& frame)
+        : QObject(&frame)
+        , frame_(frame)
+    {
+        frame.installEventFilter(this);
+        connect(&frame, &QMdiSubWindow::windowStateChanged, this, &FocusKeeper::GiveBack);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        // Seen before the frame acts on the change.
+        if (event->type() == QEvent::WindowStateChange
+            && !static_cast<QWindowStateChangeEvent*>(event)->isOverride()) {
+            QWidget* focused = QApplication::focusWidget();
+            field_ = frame_.isAncestorOf(focused) ? focused : nullptr;
+        }
+        return false;
+    }
+
+private:
+    void GiveBack()
+    {
+        const QPointer<QWidget> field = std::exchange(field_, nullptr);
+        const QMdiArea* area = frame_.mdiArea();
+        if (field && field->isVisible() && !field->hasFocus() && area && area->activeSubWindow() == &frame_)
+            field->setFocus(Qt::OtherFocusReason);
+    }
+
+    QMdiSubWindow& frame_;
+    QPointer<QWidget> field_;
+};
 
 }
 
@@ -58,6 +99,7 @@ QMdiSubWindow* AddMdiChild(QMdiArea& area, QWidget* form)
     QObject::connect(&area, &QMdiArea::subWindowActivated, frame, [frame](const QMdiSubWindow* active) {
         frame->setFocusPolicy(active == frame ? Qt::TabFocus : Qt::StrongFocus);
     });
+    new FocusKeeper(*frame);
     return frame;
 }
 

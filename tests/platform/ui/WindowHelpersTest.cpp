@@ -216,8 +216,9 @@ protected:
 
 // A click on the active child's frame (its maximise button, its caption)
 // leaves the focus in the field the user is in: the field is not left, so
-// its exit does not run, and the keys typed next reach it. A click on a
-// child not yet active activates it, with the focus in its own field.
+// its exit does not run, and the keys typed next reach it; restoring the
+// window gives the focus back to it. A click on a child not yet active
+// activates it, with the focus in its own field.
 TEST(MdiWindows, AClickOnTheActiveChildsFrameLeavesTheFocusInItsField)
 {
     QMainWindow main;
@@ -229,7 +230,9 @@ TEST(MdiWindows, AClickOnTheActiveChildsFrameLeavesTheFocusInItsField)
     const auto showForm = [area] {
         auto* form = new QWidget;
         auto* edit = new QLineEdit(form);
-        (new QVBoxLayout(form))->addWidget(edit);
+        auto* layout = new QVBoxLayout(form);
+        layout->addWidget(edit);
+        layout->addWidget(new QLineEdit(form));
         ShowMdiChild(*area, form);
         edit->setFocus();
         return edit;
@@ -248,7 +251,15 @@ TEST(MdiWindows, AClickOnTheActiveChildsFrameLeavesTheFocusInItsField)
     gridkeys::Type(QStringLiteral("12"));
     EXPECT_EQ(front->text(), QStringLiteral("12"));
 
+    // Restored (what the restore button runs): the field has the focus
+    // again and takes the next keys.
     frame->showNormal();
+    EXPECT_FALSE(frame->isMaximized());
+    EXPECT_EQ(QApplication::focusWidget(), front);
+    EXPECT_EQ(left.count, 0);
+    gridkeys::Type(QStringLiteral("3"));
+    EXPECT_EQ(front->text(), QStringLiteral("123"));
+
     QMdiSubWindow* other = MdiFrameOf(behind->parentWidget());
     gridkeys::ClickTitleBar(*other, QStyle::SC_TitleBarLabel);
     EXPECT_EQ(area->activeSubWindow(), other);
