@@ -4,7 +4,6 @@
 
 #include "data/ProgramVersion.h"
 #include "platform/ui/ApplicationErrors.h"
-#include "platform/ui/DialogService.h"
 #include "shell/Splash.h"
 #include "shell/StartupArguments.h"
 #include "shell/UMain.h"
@@ -22,9 +21,6 @@ int RunProgramEntry()
     return runGuardedEntry(
         [] {
             const StartupArguments arguments = StartupArguments::fromCommandLine(QApplication::arguments());
-            // Before anything can show a message: the start-up's messages
-            // carry the program's name, never the executable's.
-            SetApplicationTitle(arguments.applicationTitle());
             TSplash splash;
             splash.ShowSplash(QApplication::applicationDirPath() + QLatin1Char('/') + arguments.mode,
                 arguments.splashTitle(), ProgramFullVersion(), QStringLiteral("2003"), arguments.splashText,

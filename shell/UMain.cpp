@@ -90,6 +90,9 @@ TMainForm::~TMainForm()
 
 void TMainForm::FormCreate()
 {
+    // Before anything can show a message: the start-up's messages carry the
+    // program's name, never the executable's.
+    SetApplicationTitle(arguments_.applicationTitle());
     // First of all, so that every later failure of start-up reaches the user.
     exceptionHandler_.emplace([this](const QString& message) { AppException(message); });
 

@@ -87,6 +87,7 @@ DialogButton ScriptedDialogService::message(const MessageRequest& request)
     shown.request = DialogRequestKind::Message;
     shown.kind = request.kind;
     shown.caption = request.caption;
+    shown.title = request.caption.isEmpty() ? defaultCaption(request.kind) : request.caption;
     shown.text = request.text;
     shown.buttons = request.buttons;
     shown.helpContext = request.helpContext;

@@ -36,6 +36,7 @@ struct ShownDialog {
     DialogRequestKind request = DialogRequestKind::Message;
     MessageKind kind = MessageKind::Plain; // messages only
     QString caption;
+    QString title; // messages only: what the box's title bar shows, its caption or its kind's default
     QString text; // message text or input prompt
     DialogButtons buttons; // messages only
     int helpContext = 0; // messages only: the topic of the box's Help button

@@ -16,9 +16,11 @@
 #include "data/ProgramVersion.h"
 #include "data/Sessions.h"
 #include "data/UGFDM.h"
+#include "data/UQZDM.h"
 #include "host/sample/SampleInstallation.h"
 #include "maintenance/UBackup.h"
 #include "maintenance/UUpgradefiles.h"
+#include "maintenance/Usp.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/TaskWindows.h"
 #include "tests/maintenance/MaintenanceFolders.h"
@@ -115,6 +117,27 @@ TEST_F(StartupUpgradeTest, OlderDataAreUpgradedAtStartAndOpened)
     EXPECT_EQ(maintenancetest::ReadLines(dataFolder + QStringLiteral("UPGRADE.LOG")).last(),
         QStringLiteral("Database Version Updated to ") + ProgramVersion());
     EXPECT_EQ(script.failures(), QStringList());
+}
+
+// The boxes of a start, the data checks' "Special Processing Complete" after
+// the upgrade among them, are titled with the program's name, not the
+// executable's.
+TEST_F(StartupUpgradeTest, TheStartsMessagesCarryTheProgramsName)
+{
+    int windows = 0;
+    registerUpgrade(windows);
+    InstallSpecialProcessing();
+    SetApplicationTitle(QString());
+    script.answer(DialogButton::Yes, QStringLiteral("Do you wish to upgrade the Lumvero data files in"));
+    TMainForm form(ArgumentsFor("DEMO"));
+    SetSpecialProcessingLauncher({});
+    EXPECT_TRUE(script.messages().contains(QStringLiteral("Special Processing Complete")))
+        << script.messages().join(QLatin1Char('|')).toStdString();
+    for (const ShownDialog& shown : script.shown()) {
+        if (shown.kind == MessageKind::Plain && shown.caption.isEmpty()) {
+            EXPECT_EQ(shown.title, QStringLiteral("Purchasing")) << shown.text.toStdString();
+        }
+    }
 }
 
 TEST_F(StartupUpgradeByAnyUserTest, WithoutTheUpgradeRightTheUpgradeIsRefusedNamingWhoMay)
