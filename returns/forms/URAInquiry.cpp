@@ -1,11 +1,15 @@
 #include "returns/forms/URAInquiry.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QMdiArea>
 #include <QMenu>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTabWidget>
 #include <QToolBar>
 #include <QTreeWidget>
@@ -30,6 +34,9 @@
 #include "returns/RAReturnTypes.h"
 
 namespace {
+
+// The widest the RA tree opens; a longer node scrolls.
+constexpr int maxTreeWidth = 360;
 
 constexpr int keyRole = Qt::UserRole;
 constexpr int kindRole = Qt::UserRole + 1;
@@ -105,6 +112,10 @@ TRAInquiry::TRAInquiry(QWidget* parent)
     auto* split = new QSplitter(Qt::Horizontal, this);
     Tree = new QTreeWidget(split);
     Tree->setHeaderHidden(true);
+    // A node's text shows whole: the column is as wide as the widest node and
+    // the tree scrolls sideways rather than cut a vendor's name.
+    Tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    Tree->header()->setStretchLastSection(false);
     connect(Tree, &QTreeWidget::itemExpanded, this,
         [this](QTreeWidgetItem* node) { guarded([this, node] { ExpandNode(node); }); });
     connect(Tree, &QTreeWidget::currentItemChanged, this,
@@ -146,6 +157,11 @@ TRAInquiry::TRAInquiry(QWidget* parent)
     APINTrans.SetRange({ QString(), QString() }, { QString(), QString() });
     PrepareColumns();
     FillTree();
+    // The tree opens wide enough for its RAs' texts (a longer one scrolls).
+    const QAbstractItemView& view = *Tree;
+    Tree->setMinimumWidth(std::min(view.sizeHintForColumn(0) + 2 * Tree->frameWidth()
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Tree),
+        maxTreeWidth));
     if (QMdiArea* area = MdiAreaOf(parent))
         AddMdiChild(*area, this);
     RestoreFormPlacement(*this);

@@ -144,6 +144,13 @@ TEST_F(RAWindowsTest, WalkThroughCopyTrimCommitPrintAndInquire)
     QTreeWidgetItem* node = inquiry.Tree->topLevelItem(0);
     EXPECT_TRUE(node->text(0).startsWith(QStringLiteral("RA ") + number + QStringLiteral(" - ")));
     EXPECT_EQ(node->childIndicatorPolicy(), QTreeWidgetItem::DontShowIndicator);
+    // The node shows whole at the window's opening size, vendor's name and all.
+    inquiry.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(node->text(0).endsWith(QStringLiteral("Acme Lumber & Supply"))) << node->text(0).toStdString();
+    const QRect shown = inquiry.Tree->visualItemRect(node);
+    EXPECT_GE(shown.width(), inquiry.Tree->fontMetrics().horizontalAdvance(node->text(0)));
+    EXPECT_LE(shown.right(), inquiry.Tree->viewport()->width());
     inquiry.NodeSelected(node);
     EXPECT_EQ(inquiry.RADetail.RecordCount(), 1);
     inquiry.HeaderTitleClick(QStringLiteral("vendorname"));
