@@ -98,7 +98,12 @@ QByteArray writeArchive(const QList<ZipEntry>& entries)
         throw Exception(QStringLiteral("A zip archive cannot be created (error %1).").arg(archive.getZipError()));
     for (const auto& entry : entries) {
         QuaZipFile file(&archive);
-        if (!file.open(QIODevice::WriteOnly, QuaZipNewInfo(entry.name)) || file.write(entry.data) != entry.data.size())
+        // The mode of an ordinary file, so that an unzip tool extracts files
+        // their owner can read and write.
+        QuaZipNewInfo info(entry.name);
+        info.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther);
+        if (!file.open(QIODevice::WriteOnly, info) || file.write(entry.data) != entry.data.size())
             throw Exception(QStringLiteral("The part \"%1\" cannot be added to a zip archive (error %2).")
                                 .arg(entry.name)
                                 .arg(file.getZipError()));

@@ -1,8 +1,14 @@
 #include "platform/zip/Zip.h"
 
+#include <sys/stat.h>
+
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <quazip.h>
+#include <quazipfileinfo.h>
 
 #include "platform/core/Errors.h"
 #include "tests/support/TestSupport.h"
@@ -51,6 +57,21 @@ TEST(ZipMemory, NamesAnUnsupportedCompressionMethod)
             QStringLiteral("The part \"prices.csv\" of \"prices.zip\" is compressed with LZMA, a compression method "
                            "that is not supported."));
     }
+}
+
+// Unzip tools extract what the program writes (the .xlsx workbooks) as
+// ordinary files their owner can read and write.
+TEST(ZipMemory, WrittenEntriesHaveTheModeOfAnOrdinaryFile)
+{
+    auto archive = zip::writeArchive({ { QStringLiteral("xl/workbook.xml"), "<workbook/>" } });
+    QBuffer buffer(&archive);
+    QuaZip reader(&buffer);
+    ASSERT_TRUE(reader.open(QuaZip::mdUnzip));
+    ASSERT_TRUE(reader.goToFirstFile());
+    QuaZipFileInfo64 info;
+    ASSERT_TRUE(reader.getCurrentFileInfo(&info));
+    EXPECT_EQ(info.versionCreated >> 8, 3); // made on Unix: the mode is read
+    EXPECT_EQ(info.externalAttr >> 16, quint32(S_IFREG | 0644));
 }
 
 }
