@@ -7,6 +7,8 @@ namespace xml {
 // Far above what the predefined entities of a real file need; only a guard
 // in case the stream reader ever expands something this layer let through.
 static constexpr int entityExpansionLimit = 1024;
+// The piece of a streamed source handed to the stream reader at a time.
+static constexpr qint64 sourceChunkSize = qint64(64) << 10;
 
 XmlReader::XmlReader(const QByteArray& data, const QString& sourceName, Namespaces namespaces)
     : stream_(data), sourceName_(sourceName)
@@ -18,9 +20,58 @@ XmlReader::XmlReader(const QByteArray& data, const QString& sourceName, Namespac
     stream_.setEntityExpansionLimit(entityExpansionLimit);
 }
 
+XmlReader::XmlReader(
+    std::unique_ptr<QIODevice> source, const QString& sourceName, qint64 maxSize, Namespaces namespaces)
+    : sourceName_(sourceName)
+    , source_(std::move(source))
+    , maxSize_(maxSize)
+{
+    stream_.setNamespaceProcessing(namespaces == Namespaces::Resolved);
+    stream_.setEntityExpansionLimit(entityExpansionLimit);
+}
+
+XmlReader::~XmlReader() = default;
+
+qint64 XmlReader::readSource(char* data, qint64 size)
+{
+    const qint64 count = source_->read(data, size);
+    if (count < 0)
+        fail(source_->errorString());
+    sourceBytes_ += count;
+    if (sourceBytes_ > maxSize_)
+        fail(QStringLiteral("it holds more than the %1 bytes accepted").arg(maxSize_));
+    return count;
+}
+
+bool XmlReader::feed()
+{
+    if (bytesSinceToken_ >= kMaxXmlTokenSize)
+        fail(QStringLiteral("one item is longer than the %1 bytes accepted (line %2, column %3)")
+                 .arg(kMaxXmlTokenSize)
+                 .arg(stream_.lineNumber())
+                 .arg(stream_.columnNumber()));
+    QByteArray chunk(sourceChunkSize, Qt::Uninitialized);
+    const qint64 count = readSource(chunk.data(), chunk.size());
+    if (count == 0)
+        return false;
+    chunk.truncate(count);
+    stream_.addData(chunk);
+    bytesSinceToken_ += count;
+    return true;
+}
+
+void XmlReader::drain()
+{
+    QByteArray rest(sourceChunkSize, Qt::Uninitialized);
+    while (readSource(rest.data(), rest.size()) > 0) { }
+}
+
 QXmlStreamReader::TokenType XmlReader::readNext()
 {
-    const auto token = stream_.readNext();
+    auto token = stream_.readNext();
+    while (source_ && stream_.error() == QXmlStreamReader::PrematureEndOfDocumentError && feed())
+        token = stream_.readNext();
+    bytesSinceToken_ = 0;
     if (stream_.hasError())
         fail(QStringLiteral("%1 (line %2, column %3)")
                  .arg(stream_.errorString())
@@ -37,6 +88,8 @@ QXmlStreamReader::TokenType XmlReader::readNext()
                  .arg(stream_.columnNumber()));
     if (token == QXmlStreamReader::EndElement)
         --depth_;
+    if (token == QXmlStreamReader::EndDocument && source_)
+        drain();
     return token;
 }
 

@@ -14,10 +14,17 @@
 // depth of every node added).
 //
 // XmlReader: a checked pull reader for large parts read once (spreadsheets).
+// Read from a stream, it takes the data in small pieces as the parse needs
+// them, so memory stays bounded by the longest single item of the document,
+// which may take at most kMaxXmlTokenSize bytes, instead of growing with the
+// document.
 // XmlDocument.h: a whole document as a QDomDocument for files that are edited
 // and saved again (the order file).
 
+#include <memory>
+
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QXmlStreamReader>
 
@@ -27,6 +34,10 @@ namespace xml {
 inline constexpr int kMaxXmlDepth = 256;
 // Bytes of one document or part; a sheet of a million rows stays below.
 inline constexpr qint64 kMaxXmlSize = qint64(512) << 20;
+// Bytes of one item of a streamed document: a text, a tag with its
+// attributes, a comment (give or take the piece read last). A spreadsheet
+// cell holds at most 32,767 characters.
+inline constexpr qint64 kMaxXmlTokenSize = qint64(1) << 20;
 
 class XmlReader final {
 public:
@@ -38,6 +49,15 @@ public:
     // Reads `data`; `sourceName` (a file or part name) goes into every error.
     // Throws Exception when data holds more than kMaxXmlSize bytes.
     XmlReader(const QByteArray& data, const QString& sourceName, Namespaces namespaces = Namespaces::Resolved);
+    // Reads `source` (open for reading) in pieces as the parse needs them. The
+    // readers below also throw when more than maxSize bytes come out of it,
+    // when one item takes more than kMaxXmlTokenSize bytes, and with the
+    // source's own errorString() when a read of it fails (returns -1). The
+    // source is read to its end once the document ends, so a source that
+    // checks its data at the end (a zip entry's checksum) has checked them.
+    XmlReader(std::unique_ptr<QIODevice> source, const QString& sourceName, qint64 maxSize,
+        Namespaces namespaces = Namespaces::Resolved);
+    ~XmlReader();
 
     // Next token. Throws Exception naming the source for malformed XML, a DTD,
     // an entity reference that was not expanded, or an element nested deeper
@@ -75,10 +95,20 @@ public:
 private:
     // Reads to the end of the current element; returns the text inside it.
     QString readToElementEnd();
+    // Hands the stream reader the next piece of the source; false at its end.
+    bool feed();
+    // Reads the source past the end of the document.
+    void drain();
+    qint64 readSource(char* data, qint64 size);
 
     QXmlStreamReader stream_;
     QString sourceName_;
     int depth_ = 0;
+    std::unique_ptr<QIODevice> source_;
+    qint64 maxSize_ = 0;
+    qint64 sourceBytes_ = 0;
+    // Bytes handed over since the stream reader last completed an item.
+    qint64 bytesSinceToken_ = 0;
 };
 
 }

@@ -16,9 +16,11 @@
 // written, so a link already inside the target cannot lead out either.
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -72,9 +74,12 @@ int extractAll(const QString& archivePath, const QString& targetFolder, const Ex
 // An archive held in memory, for packages read part by part.
 class ZipReader final {
 public:
-    // Opens the archive in `data`; `sourceName` goes into every error. Throws
-    // Exception when `data` is not a readable zip archive.
-    ZipReader(const QByteArray& data, const QString& sourceName);
+    // Opens the archive in `data`; `sourceName` goes into every error. The
+    // entries read or opened, together, may state at most `maxInflatedSize`
+    // bytes (an entry read twice counts twice): a read or open past it is
+    // refused. Throws Exception when `data` is not a readable zip archive.
+    ZipReader(const QByteArray& data, const QString& sourceName,
+        qint64 maxInflatedSize = std::numeric_limits<qint64>::max());
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;
     ZipReader& operator=(const ZipReader&) = delete;
@@ -85,6 +90,18 @@ public:
     // The uncompressed content of entry `name`. Throws Exception when the
     // entry is missing, larger than `maxSize` bytes, or fails its checksum.
     QByteArray read(const QString& name, qint64 maxSize) const;
+    // The same as a stream that inflates as it is read, so that a large entry
+    // is never held whole. One entry is read at a time: a stream must end
+    // (be destroyed) before another entry is opened or read, before
+    // contains() and entryNames(), and before its reader. An entry whose
+    // directory states more than `maxSize` bytes is refused here, before
+    // anything is inflated, and no more than the stated size is ever
+    // inflated. Throws Exception when the entry is missing, states too large
+    // a size, cannot be opened or another stream still reads. A read of the
+    // stream fails (returns -1, errorString() says why) when the data run
+    // past `maxSize`, end early or fail their checksum, which is tested when
+    // the end is read.
+    std::unique_ptr<QIODevice> open(const QString& name, qint64 maxSize) const;
 
 private:
     struct State;

@@ -1,5 +1,9 @@
 #include "platform/xml/XmlReader.h"
 
+#include <functional>
+#include <memory>
+
+#include <QBuffer>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -133,4 +137,108 @@ TEST(XmlReader, RefusesDocumentsPastTheSizeLimit)
     file.write(large);
     file.close();
     EXPECT_THROW(xml::loadDocument(path), Exception);
+}
+
+namespace {
+
+// A source that fails its read once `failAt` bytes have been read, as a
+// zip entry whose checksum is wrong fails at its end.
+class FailingSource final : public QBuffer {
+public:
+    FailingSource(const QByteArray& data, qint64 failAt)
+        : data_(data)
+        , failAt_(failAt)
+    {
+        setBuffer(&data_);
+        open(QIODevice::ReadOnly);
+    }
+
+protected:
+    qint64 readData(char* data, qint64 size) override
+    {
+        if (pos() + size > failAt_) {
+            setErrorString(QStringLiteral("the checksum is wrong"));
+            return -1;
+        }
+        return QBuffer::readData(data, size);
+    }
+
+private:
+    QByteArray data_;
+    qint64 failAt_;
+};
+
+std::unique_ptr<QIODevice> source(const QByteArray& data)
+{
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(data);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
+
+// The text of every element whose name is "t", read to the end.
+QStringList texts(xml::XmlReader& reader)
+{
+    QStringList found;
+    while (!reader.atEnd())
+        if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"t")
+            found << reader.readElementText();
+    return found;
+}
+
+QString streamedError(std::unique_ptr<QIODevice> input, qint64 maxSize)
+{
+    try {
+        xml::XmlReader reader(std::move(input), QStringLiteral("part.xml"), maxSize);
+        texts(reader);
+        return {};
+    } catch (const Exception& error) {
+        return error.message();
+    }
+}
+
+}
+
+// A streamed source reads as the same bytes in memory, piece by piece across
+// items, and is read to its end; its bounds and its own errors refuse it.
+TEST(XmlReader, ReadsAStreamedSourceWithinItsBounds)
+{
+    QByteArray document = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><r>";
+    for (int i = 0; i < 20000; ++i)
+        document += "<t a=\"" + QByteArray::number(i) + "\">caf\xC3\xA9 " + QByteArray::number(i) + "</t>";
+    document += "</r><!-- after the root -->";
+    ASSERT_GT(document.size(), 4 * 65536);
+    xml::XmlReader inMemory(document, QStringLiteral("part.xml"));
+    auto input = source(document);
+    QIODevice* const read = input.get();
+    xml::XmlReader streamed(std::move(input), QStringLiteral("part.xml"), document.size());
+    EXPECT_EQ(texts(streamed), texts(inMemory));
+    EXPECT_EQ(read->pos(), document.size());
+
+    const QByteArray longItem = "<r><t>" + QByteArray(2 * xml::kMaxXmlTokenSize, 'x') + "</t></r>";
+    const struct {
+        const char* label;
+        std::function<std::unique_ptr<QIODevice>()> input;
+        qint64 maxSize;
+        QString expected; // contained in the message
+    } cases[] = {
+        { "past its size", [&] { return source(document); }, document.size() - 1,
+            QStringLiteral("it holds more than the %1 bytes accepted").arg(document.size() - 1) },
+        { "one item past its size", [&] { return source(longItem); }, longItem.size(),
+            QStringLiteral("one item is longer than the %1 bytes accepted").arg(xml::kMaxXmlTokenSize) },
+        { "failing in the middle", [&] { return std::make_unique<FailingSource>(document, 70000); },
+            document.size(), QStringLiteral("the checksum is wrong") },
+        { "failing after the root",
+            [&] { return std::make_unique<FailingSource>(document, document.size() - 5); }, document.size(),
+            QStringLiteral("the checksum is wrong") },
+        { "cut short", [&] { return source(document.left(100000)); }, document.size(),
+            QStringLiteral("Premature end of document") },
+        { "empty", [&] { return source({}); }, document.size(), QStringLiteral("part.xml") },
+    };
+    for (const auto& c : cases) {
+        const QString message = streamedError(c.input(), c.maxSize);
+        EXPECT_TRUE(message.startsWith(QStringLiteral("The XML file \"part.xml\" cannot be read: ")))
+            << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.expected)) << c.label << ": " << message.toStdString();
+    }
 }

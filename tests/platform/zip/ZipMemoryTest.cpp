@@ -59,6 +59,48 @@ TEST(ZipMemory, NamesAnUnsupportedCompressionMethod)
     }
 }
 
+// Entries stream as they inflate, one at a time; a size stated past the
+// bound is refused before anything is inflated, and the entries opened
+// together are bounded as well.
+TEST(ZipMemory, StreamsEntriesWithinTheirBounds)
+{
+    const QByteArray first(200000, 'a');
+    const QByteArray second = QByteArray("0123456789").repeated(30000);
+    const auto archive = zip::writeArchive({ { QStringLiteral("a.xml"), first }, { QStringLiteral("b.xml"), second } });
+    const zip::ZipReader reader(archive, QStringLiteral("book.xlsx"));
+    {
+        const auto stream = reader.open(QStringLiteral("B.XML"), second.size());
+        QByteArray read;
+        char piece[7000];
+        for (qint64 count = 1; count > 0; read.append(piece, count)) {
+            count = stream->read(piece, sizeof piece);
+            ASSERT_GE(count, 0) << stream->errorString().toStdString();
+        }
+        EXPECT_EQ(read, second);
+        EXPECT_THROW(reader.open(QStringLiteral("a.xml"), first.size()), Exception);
+    }
+    EXPECT_EQ(reader.read(QStringLiteral("a.xml"), first.size()), first);
+
+    try {
+        reader.open(QStringLiteral("a.xml"), first.size() - 1);
+        ADD_FAILURE() << "an entry stating more than its bound was opened";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The part \"a.xml\" of \"book.xlsx\" is larger than %1 bytes.").arg(first.size() - 1));
+    }
+
+    const zip::ZipReader bounded(archive, QStringLiteral("book.xlsx"), first.size() + second.size() - 1);
+    EXPECT_EQ(bounded.read(QStringLiteral("a.xml"), first.size()), first);
+    try {
+        bounded.open(QStringLiteral("b.xml"), second.size());
+        ADD_FAILURE() << "entries past the bound of the archive were opened";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(),
+            QStringLiteral("The parts of \"book.xlsx\" read together are larger than %1 bytes.")
+                .arg(first.size() + second.size() - 1));
+    }
+}
+
 // Unzip tools extract what the program writes (the .xlsx workbooks) as
 // ordinary files their owner can read and write.
 TEST(ZipMemory, WrittenEntriesHaveTheModeOfAnOrdinaryFile)
@@ -73,5 +115,4 @@ TEST(ZipMemory, WrittenEntriesHaveTheModeOfAnOrdinaryFile)
     EXPECT_EQ(info.versionCreated >> 8, 3); // made on Unix: the mode is read
     EXPECT_EQ(info.externalAttr >> 16, quint32(S_IFREG | 0644));
 }
-
 }
