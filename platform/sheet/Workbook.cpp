@@ -13,13 +13,17 @@
 
 namespace sheet {
 
+WorkbookData::WorkbookData() { formatIndexes_.insert(formats.front(), 0); }
+
 int WorkbookData::formatIndex(const CellFormat& format)
 {
-    for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i] == format)
-            return int(i);
+    const auto found = formatIndexes_.constFind(format);
+    if (found != formatIndexes_.constEnd())
+        return found.value();
     formats.push_back(format);
-    return int(formats.size() - 1);
+    const int index = int(formats.size() - 1);
+    formatIndexes_.insert(format, index);
+    return index;
 }
 
 const NumberFormat& WorkbookData::numberFormat(int index) const
@@ -54,21 +58,25 @@ Workbook Workbook::open(const QString& path)
 Workbook Workbook::read(const QByteArray& data, const QString& sourceName)
 {
     static const QByteArray compoundSignature("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    const auto cannotBeRead = [&sourceName](const QString& cause) {
+        return QStringLiteral("The workbook \"%1\" cannot be read: %2").arg(sourceName, cause);
+    };
+    const bool xls = data.startsWith(compoundSignature);
+    if (data.isEmpty())
+        throw Exception(cannotBeRead(QStringLiteral("it is empty.")));
+    if (!xls && !data.startsWith("PK\x03\x04"))
+        throw ENotAWorkbook(cannotBeRead(QStringLiteral("it is neither an .xls nor an .xlsx workbook.")));
     Workbook workbook;
     try {
-        if (data.startsWith(compoundSignature)) {
-            workbook.data_->fileFormat = FileFormat::Xls;
+        workbook.data_->fileFormat = xls ? FileFormat::Xls : FileFormat::Xlsx;
+        if (xls)
             readXls(data, workbook);
-        } else if (data.startsWith("PK\x03\x04")) {
-            workbook.data_->fileFormat = FileFormat::Xlsx;
+        else
             readXlsx(data, workbook);
-        } else {
-            throw Exception(QStringLiteral("it is neither an .xls nor an .xlsx workbook."));
-        }
         if (workbook.sheetCount() == 0)
             throw Exception(QStringLiteral("it holds no worksheet."));
     } catch (const Exception& error) {
-        throw Exception(QStringLiteral("The workbook \"%1\" cannot be read: %2").arg(sourceName, error.message()));
+        throw Exception(cannotBeRead(error.message()));
     }
     return workbook;
 }

@@ -16,7 +16,8 @@
 // platform/xml).
 //
 // Damaged or hostile files give an Exception naming the file; every length
-// and offset read from a file is checked before it is used.
+// and offset read from a file is checked before it is used, and what a file
+// may make the reader keep is bounded (ReadLimits.h).
 
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include "platform/core/Errors.h"
 #include "platform/sheet/CellFormat.h"
 #include "platform/sheet/ExcelDate.h"
 #include "platform/sheet/Worksheet.h"
@@ -31,6 +33,13 @@
 namespace sheet {
 
 enum class FileFormat { Xls, Xlsx };
+
+// A file whose content is neither format (whatever its name), as opposed to
+// a workbook that cannot be read.
+class ENotAWorkbook final : public Exception {
+public:
+    using Exception::Exception;
+};
 
 class Workbook final {
 public:
@@ -41,8 +50,10 @@ public:
     Workbook& operator=(Workbook&&) noexcept;
 
     // Reads the workbook at `path`; its format is recognised from the
-    // content, not the name. Throws Exception naming the file when it cannot
-    // be read, is neither format, is password-protected or is damaged.
+    // content, not the name. Throws Exception naming the file and the cause
+    // when it cannot be read, is empty, is password-protected, is damaged or
+    // holds more than ReadLimits.h allows; ENotAWorkbook when it holds
+    // something else than a workbook.
     static Workbook open(const QString& path);
     // The same from bytes in memory; `sourceName` goes into errors.
     static Workbook read(const QByteArray& data, const QString& sourceName);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include <QHash>
 #include <QString>
 
 #include "platform/sheet/CellFormat.h"
@@ -15,7 +16,19 @@
 
 namespace sheet {
 
+inline size_t qHash(const Font& font, size_t seed = 0)
+{
+    return qHashMulti(seed, font.name, font.size, font.bold, font.italic, font.underline);
+}
+
+inline size_t qHash(const CellFormat& format, size_t seed = 0)
+{
+    return qHashMulti(seed, format.numberFormat, int(format.horizontal), format.wrapText, format.font);
+}
+
 struct WorkbookData {
+    WorkbookData();
+
     std::vector<std::unique_ptr<Worksheet>> sheets;
     std::vector<CellFormat> formats { CellFormat {} };
     DateSystem dateSystem = DateSystem::Date1900;
@@ -29,6 +42,9 @@ struct WorkbookData {
 
 private:
     mutable std::vector<std::unique_ptr<NumberFormat>> parsedFormats_;
+    // The index of each format by its content: a workbook read from a file
+    // may bring thousands of formats, each looked up when first used.
+    QHash<CellFormat, int> formatIndexes_;
 };
 
 }

@@ -10,6 +10,7 @@
 #include "platform/sheet/ColumnWidth.h"
 #include "platform/sheet/CompoundFile.h"
 #include "platform/sheet/NumberFormat.h"
+#include "platform/sheet/ReadLimits.h"
 #include "platform/sheet/Workbook.h"
 
 namespace sheet {
@@ -151,8 +152,10 @@ namespace {
                     break;
                 case biff::Format: {
                     const int id = data.u16();
-                    numberFormats_[id]
+                    const QString code
                         = biff8() ? data.unicodeString(true) : data.byteString(false, decoder_);
+                    limits_.countEntry(code.size());
+                    numberFormats_[id] = code;
                     break;
                 }
                 case biff::Xf: {
@@ -161,6 +164,7 @@ namespace {
                     style.numberFormat = data.u16();
                     data.skip(2);
                     style.alignment = data.u8();
+                    limits_.countEntry();
                     styles_.push_back(style);
                     break;
                 }
@@ -170,6 +174,7 @@ namespace {
                     entry.visibility = data.u8() & 0x03;
                     entry.type = data.u8();
                     entry.name = shortString(data);
+                    limits_.countSheet(entry.name.size());
                     sheets_.push_back(entry);
                     break;
                 }
@@ -197,6 +202,7 @@ namespace {
             font.bold = weight >= 700;
             font.italic = (attributes & 0x02) != 0;
             font.underline = underline != 0;
+            limits_.countEntry(font.name.size());
             fonts_.push_back(font);
         }
 
@@ -204,8 +210,10 @@ namespace {
         {
             data.u32(); // total uses
             const quint32 count = data.u32();
-            for (quint32 i = 0; i < count && !data.atEnd(); ++i)
+            for (quint32 i = 0; i < count && !data.atEnd(); ++i) {
                 sharedStrings_.push_back(data.unicodeString(true));
+                limits_.countSharedString(sharedStrings_.back().size());
+            }
         }
 
         // Fonts are numbered with 4 left out, for compatibility with old files.
@@ -250,9 +258,11 @@ namespace {
             return { row, column };
         }
 
+        // sharedText: the text is the shared string table's, not one of the cell's own.
         void put(Worksheet& sheet, Position at, quint16 style, CellType type, double number = 0,
-            const QString& text = {})
+            const QString& text = {}, bool sharedText = false)
         {
+            limits_.countCell(sharedText ? 0 : text.size());
             sheet.setCell(at.row, at.column, Cell { type, number, text, formatIndexOfStyle(style) });
         }
 
@@ -289,7 +299,7 @@ namespace {
                             QStringLiteral("cell %1 of sheet \"%2\" refers to the missing shared string %3.")
                                 .arg(cellName(at.row, at.column), entry.name)
                                 .arg(index));
-                    put(sheet, at, style, CellType::Text, 0, sharedStrings_[index]);
+                    put(sheet, at, style, CellType::Text, 0, sharedStrings_[index], true);
                     break;
                 }
                 case biff::Label:
@@ -438,6 +448,7 @@ namespace {
         std::vector<std::optional<int>> styleFormats_;
         std::vector<SheetEntry> sheets_;
         std::vector<QString> sharedStrings_;
+        ReadLimits limits_;
         size_t activeTab_ = 0;
     };
 

@@ -11,6 +11,7 @@
 #include "platform/sheet/NumberFormat.h"
 #include "platform/sheet/OpenXml.h"
 #include "platform/sheet/OpenXmlText.h"
+#include "platform/sheet/ReadLimits.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/xml/XmlReader.h"
 #include "platform/zip/Zip.h"
@@ -19,9 +20,18 @@ namespace sheet {
 
 namespace {
 
-    // No real part comes near this; it keeps a hostile package from exhausting
-    // memory with a part that inflates without end.
-    constexpr qint64 maxPartSize = qint64(512) << 20;
+    // Parts are read as they inflate, so their size costs time, not memory.
+    // A sheet of the most cells ReadLimits.h allows takes about 35 MB; the
+    // bounds leave room for long texts and keep the time a hostile package
+    // takes near that of the largest workbook accepted. A part whose directory
+    // states more is refused before anything is inflated, and the parts read
+    // together (a sheet read twice counting twice) are bounded as well.
+    constexpr qint64 maxPartSize = qint64(64) << 20;
+    constexpr qint64 maxPackageSize = qint64(96) << 20;
+    // A sheet comes with a few parts of its own (relationships, drawings,
+    // comments); each part opened walks the zip directory, so a package of
+    // a great many parts would take minutes.
+    constexpr qsizetype maxPackageParts = 8 * kMaxReadSheets;
 
     struct Relationship {
         QString type;
@@ -50,13 +60,15 @@ namespace {
     class XlsxReader final {
     public:
         XlsxReader(const QByteArray& data, Workbook& workbook)
-            : package_(data, QStringLiteral("the package"))
+            : package_(data, QStringLiteral("the package"), maxPackageSize)
             , workbook_(workbook)
         {
         }
 
         void read()
         {
+            if (package_.entryNames().size() > maxPackageParts)
+                throw Exception(QStringLiteral("it holds more than %1 parts.").arg(maxPackageParts));
             QString workbookPath = QStringLiteral("xl/workbook.xml");
             for (const auto& relationship : relationships(QString()))
                 if (relationship.second.type.endsWith(QLatin1String("/officeDocument")))
@@ -74,11 +86,11 @@ namespace {
     private:
         xml::XmlReader part(const QString& path) const
         {
-            return xml::XmlReader(package_.read(path, maxPartSize), path);
+            return xml::XmlReader(package_.open(path, maxPartSize), path, maxPartSize);
         }
 
         // The relationships of the part at `source` ("" for the package), by id.
-        std::map<QString, Relationship> relationships(const QString& source) const
+        std::map<QString, Relationship> relationships(const QString& source)
         {
             const auto slash = source.lastIndexOf(u'/');
             const QString folder = source.left(slash + 1);
@@ -93,10 +105,13 @@ namespace {
                     continue;
                 if (reader.attribute(u"TargetMode") == QLatin1String("External"))
                     continue;
+                const auto id = reader.attribute(u"Id");
+                const auto type = reader.attribute(u"Type");
                 const auto target = reader.attribute(u"Target");
+                limits_.countEntry(id.size() + type.size() + target.size());
                 const auto resolved
                     = target.startsWith(u'/') ? target.mid(1) : QDir::cleanPath(folder + target);
-                found[reader.attribute(u"Id")] = { reader.attribute(u"Type"), resolved };
+                found[id] = { type, resolved };
             }
             return found;
         }
@@ -105,8 +120,10 @@ namespace {
         {
             auto reader = part(path);
             while (!reader.atEnd()) {
-                if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"si")
+                if (reader.readNext() == QXmlStreamReader::StartElement && reader.name() == u"si") {
                     sharedStrings_.push_back(richText(reader));
+                    limits_.countSharedString(sharedStrings_.back().size());
+                }
             }
         }
 
@@ -139,9 +156,11 @@ namespace {
             while (!reader.atEnd()) {
                 if (reader.readNext() != QXmlStreamReader::StartElement)
                     continue;
-                if (reader.name() == u"numFmt")
-                    numberFormats_[intAttribute(reader, u"numFmtId")] = reader.attribute(u"formatCode");
-                else if (reader.name() == u"fonts")
+                if (reader.name() == u"numFmt") {
+                    const QString code = reader.attribute(u"formatCode");
+                    limits_.countEntry(code.size());
+                    numberFormats_[intAttribute(reader, u"numFmtId")] = code;
+                } else if (reader.name() == u"fonts")
                     readFonts(reader);
                 else if (reader.name() == u"cellXfs")
                     readXlsxCellStyles(reader);
@@ -166,6 +185,7 @@ namespace {
                         font.name = reader.attribute(u"val");
                     reader.skipCurrentElement();
                 }
+                limits_.countEntry(font.name.size());
                 fonts_.push_back(font);
             }
         }
@@ -186,6 +206,7 @@ namespace {
                     }
                     reader.skipCurrentElement();
                 }
+                limits_.countEntry();
                 styles_.push_back(style);
             }
         }
@@ -214,32 +235,41 @@ namespace {
 
         void readWorkbook(const QString& path, const std::map<QString, Relationship>& parts)
         {
-            auto reader = part(path);
             int activeTab = 0;
             int tab = 0;
             std::vector<int> sheetIndexes;
-            while (!reader.atEnd()) {
-                if (reader.readNext() != QXmlStreamReader::StartElement)
-                    continue;
-                if (reader.name() == u"workbookPr") {
-                    if (isTrue(reader.attribute(u"date1904")))
-                        workbook_.setDateSystem(DateSystem::Date1904);
-                } else if (reader.name() == u"workbookView") {
-                    activeTab = intAttribute(reader, u"activeTab");
-                } else if (reader.name() == u"sheet") {
-                    ++tab;
-                    const auto found = parts.find(reader.attribute(u"id"));
-                    if (found == parts.end() || !found->second.type.endsWith(QLatin1String("/worksheet"))) {
-                        sheetIndexes.push_back(-1);
+            std::vector<std::pair<int, QString>> sheetParts; // sheet index, part
+            {
+                auto reader = part(path);
+                while (!reader.atEnd()) {
+                    if (reader.readNext() != QXmlStreamReader::StartElement)
                         continue;
+                    if (reader.name() == u"workbookPr") {
+                        if (isTrue(reader.attribute(u"date1904")))
+                            workbook_.setDateSystem(DateSystem::Date1904);
+                    } else if (reader.name() == u"workbookView") {
+                        activeTab = intAttribute(reader, u"activeTab");
+                    } else if (reader.name() == u"sheet") {
+                        ++tab;
+                        limits_.countSheet();
+                        const auto found = parts.find(reader.attribute(u"id"));
+                        if (found == parts.end()
+                            || !found->second.type.endsWith(QLatin1String("/worksheet"))) {
+                            sheetIndexes.push_back(-1);
+                            continue;
+                        }
+                        auto& sheet = workbook_.addSheet(reader.attribute(u"name"));
+                        sheet.setHidden(!reader.attribute(u"state").isEmpty()
+                            && reader.attribute(u"state") != QLatin1String("visible"));
+                        sheetIndexes.push_back(workbook_.sheetCount() - 1);
+                        sheetParts.emplace_back(workbook_.sheetCount() - 1, found->second.target);
                     }
-                    auto& sheet = workbook_.addSheet(reader.attribute(u"name"));
-                    sheet.setHidden(!reader.attribute(u"state").isEmpty()
-                        && reader.attribute(u"state") != QLatin1String("visible"));
-                    readSheet(found->second.target, sheet);
-                    sheetIndexes.push_back(workbook_.sheetCount() - 1);
                 }
             }
+            // The package reads one part at a time: the sheets once the
+            // workbook part is read.
+            for (const auto& [index, target] : sheetParts)
+                readSheet(target, workbook_.sheet(index));
             if (activeTab >= 0 && size_t(activeTab) < sheetIndexes.size()
                 && sheetIndexes[size_t(activeTab)] >= 0)
                 workbook_.setActiveSheet(sheetIndexes[size_t(activeTab)]);
@@ -366,6 +396,7 @@ namespace {
                 cell.type = CellType::Number;
                 cell.number = number(reader, value, row, column);
             }
+            limits_.countCell(type == QLatin1String("s") ? 0 : cell.text.size());
             sheet.setCell(row, column, cell);
         }
 
@@ -376,6 +407,7 @@ namespace {
         std::vector<Font> fonts_;
         std::vector<XlsxCellStyle> styles_;
         std::vector<int> styleFormats_;
+        ReadLimits limits_;
     };
 
 }

@@ -2,29 +2,31 @@
 
 #include <random>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include "platform/core/Errors.h"
+#include "platform/sheet/BiffRecords.h"
 #include "platform/sheet/CompoundFile.h"
+#include "platform/sheet/ReadLimits.h"
+#include "platform/xml/XmlReader.h"
 #include "platform/zip/Zip.h"
+#include "tests/platform/sheet/HostileWorkbooks.h"
 #include "tests/platform/sheet/SheetFixtures.h"
 
 namespace {
 
+using hostileworkbooks::smallWorkbook;
+using hostileworkbooks::xlsxWithPart;
 using sheet::FileFormat;
 using sheet::Workbook;
-
-QByteArray smallWorkbook(FileFormat format)
-{
-    Workbook book;
-    auto& sheet = book.addSheet(QStringLiteral("Sheet1"));
-    sheet.setText(1, 1, QStringLiteral("ITEM_DESC"));
-    sheet.setNumber(2, 1, 1200);
-    sheet.setNumberFormat(2, 1, QStringLiteral("#,##0"));
-    return book.toBytes(format);
-}
 
 // The error message of reading `data`, "" when it was read.
 QString readError(const QByteArray& data)
@@ -77,20 +79,6 @@ QByteArray globalsBof(quint16 version)
     setU16(data, 0, version);
     setU16(data, 2, 0x0005);
     return record(0x0809, data);
-}
-
-// Our own .xlsx with one part replaced.
-QByteArray xlsxWithPart(const QString& name, const QByteArray& content)
-{
-    const auto original = smallWorkbook(FileFormat::Xlsx);
-    const zip::ZipReader reader(original, QStringLiteral("book.xlsx"));
-    QList<zip::ZipEntry> entries;
-    for (const auto& entry : reader.entryNames())
-        if (entry != name)
-            entries.append({ entry, reader.read(entry, 1 << 20) });
-    if (!content.isNull())
-        entries.append({ name, content });
-    return zip::writeArchive(entries);
 }
 
 const QByteArray sheetStart = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>";
@@ -208,4 +196,167 @@ TEST(DamagedWorkbook, TruncatedOrCorruptedInputNeverCrashes)
     EXPECT_GT(refused, 0);
 }
 
+// An .xls whose one sheet holds `rows` rows of 256 blank cells, a row a
+// record of about 500 bytes.
+QByteArray xlsOfBlankRows(int rows)
+{
+    QByteArray boundSheet(8, '\0'); // offset, visibility, type, name length, name flags
+    boundSheet[6] = 6;
+    boundSheet += "Sheet1";
+    const QByteArray globalsStart = globalsBof(0x0600) + record(sheet::biff::Xf, QByteArray(20, '\0'));
+    setU32(boundSheet, 0, quint32(globalsStart.size() + 4 + boundSheet.size() + 4));
+    QByteArray stream
+        = globalsStart + record(sheet::biff::BoundSheet, boundSheet) + record(sheet::biff::Eof, {});
+    QByteArray sheetBof(16, '\0');
+    setU16(sheetBof, 0, 0x0600);
+    setU16(sheetBof, 2, 0x0010);
+    stream += record(sheet::biff::Bof, sheetBof);
+    QByteArray cells(2 + 2 + 2 * 256 + 2, '\0'); // row, first column, a style per cell, last column
+    setU16(cells, cells.size() - 2, 255);
+    for (int row = 0; row < rows; ++row) {
+        setU16(cells, 0, quint16(row));
+        stream += record(sheet::biff::MulBlank, cells);
+    }
+    return xlsWithWorkbookStream(stream + record(sheet::biff::Eof, {}));
+}
+
+const QByteArray mainNamespace = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+
+QByteArray sharedStrings(const QByteArray& items)
+{
+    return "<sst xmlns=\"" + mainNamespace + "\">" + items + "</sst>";
+}
+
+TEST(DamagedWorkbook, WhatAFileMayMakeTheReaderKeepIsBounded)
+{
+    QByteArray sheets;
+    for (int number = 1; number <= sheet::kMaxReadSheets + 1; ++number)
+        sheets += QStringLiteral("<sheet name=\"S%1\" sheetId=\"%1\" r:id=\"rId1\"/>").arg(number).toUtf8();
+    const QByteArray workbookPart = "<workbook xmlns=\"" + mainNamespace
+        + "\" xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"><sheets>"
+        + sheets + "</sheets></workbook>";
+    QList<zip::ZipEntry> parts;
+    for (int part = 0; part <= 8 * sheet::kMaxReadSheets; ++part)
+        parts.append({ QStringLiteral("p%1").arg(part), QByteArray() });
+    const struct {
+        const char* label;
+        QByteArray data;
+        QString expected;
+    } cases[] = {
+        { "a package of many parts", zip::writeArchive(parts),
+            QStringLiteral("it holds more than %1 parts.").arg(8 * sheet::kMaxReadSheets) },
+        { "blank cells of two bytes each", xlsOfBlankRows(int(sheet::kMaxReadCells / 256) + 1),
+            QStringLiteral("it holds more than %1 cells.").arg(sheet::kMaxReadCells) },
+        { "empty shared texts",
+            xlsxWithPart(hostileworkbooks::sharedStringsPart,
+                sharedStrings(QByteArray("<si/>").repeated(sheet::kMaxReadSharedStrings + 1))),
+            QStringLiteral("it holds more than %1 shared texts.").arg(sheet::kMaxReadSharedStrings) },
+        { "long shared texts",
+            xlsxWithPart(hostileworkbooks::sharedStringsPart,
+                sharedStrings(QByteArray("<si><t>" + QByteArray(1000000, 'x') + "</t></si>").repeated(17))),
+            QStringLiteral("its texts hold more than %1 characters.").arg(sheet::kMaxReadCharacters) },
+        { "cell formats",
+            xlsxWithPart(QStringLiteral("xl/styles.xml"),
+                "<styleSheet xmlns=\"" + mainNamespace + "\"><cellXfs>"
+                    + QByteArray("<xf/>").repeated(sheet::kMaxReadEntries + 1) + "</cellXfs></styleSheet>"),
+            QStringLiteral("it holds more than %1 fonts, formats and links.").arg(sheet::kMaxReadEntries) },
+        { "one sheet part listed as many sheets",
+            xlsxWithPart(QStringLiteral("xl/workbook.xml"), workbookPart),
+            QStringLiteral("it holds more than %1 sheets.").arg(sheet::kMaxReadSheets) },
+        { "one text of 2 MB",
+            xlsxWithPart(hostileworkbooks::sheetPart,
+                sheetStart + "<row><c t=\"inlineStr\"><is><t>" + QByteArray(2 << 20, 'x')
+                    + "</t></is></c></row>" + sheetEnd),
+            QStringLiteral("one item is longer than the %1 bytes accepted").arg(xml::kMaxXmlTokenSize) },
+    };
+    for (const auto& c : cases) {
+        const auto message = readError(c.data);
+        EXPECT_TRUE(message.startsWith(QLatin1String("The workbook \"damaged.xls\" cannot be read: ")))
+            << c.label << ": " << message.toStdString();
+        EXPECT_TRUE(message.contains(c.expected)) << c.label << ": " << message.toStdString();
+    }
+}
+
+struct ChildRead {
+    QString message; // of the refusal, "" when the workbook was read
+    qint64 peakMemory = 0; // bytes resident at most
+};
+
+// Opens the workbook at `path` in a child process, so that its memory can be
+// measured alone.
+ChildRead readInChild(const QString& path)
+{
+    int channel[2];
+    if (pipe(channel) != 0)
+        throw Exception(QStringLiteral("No pipe to a child process."));
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        QByteArray message;
+        try {
+            Workbook::open(path);
+        } catch (const Exception& error) {
+            message = error.message().toUtf8();
+        }
+        const bool sent = write(channel[1], message.constData(), size_t(message.size())) == message.size();
+        _exit(sent ? 0 : 1);
+    }
+    close(channel[1]);
+    QByteArray message;
+    char buffer[4096];
+    for (ssize_t count; (count = read(channel[0], buffer, sizeof buffer)) > 0;)
+        message.append(buffer, count);
+    close(channel[0]);
+    int status = 0;
+    rusage usage {};
+    wait4(child, &status, 0, &usage);
+    return { QString::fromUtf8(message), qint64(usage.ru_maxrss) * 1024 };
+}
+
+// The bombs of a hostile sender, each a file of at most a few megabytes, and
+// a workbook that fills every bound the reader allows: none takes the reader
+// past 300 MB; a bomb is refused before its sheet is inflated, or, when its
+// directory understates the sheet, once the stated size is read.
+TEST(DamagedWorkbook, NoFileTakesTheReaderPast300MB)
+{
+    const QString folder = testsupport::freshDir(QStringLiteral("bombs"));
+    const QString bomb = folder + QStringLiteral("/bomb.xlsx");
+    const QByteArray row = hostileworkbooks::rowsOfCells(1).repeated;
+    hostileworkbooks::writeXlsx(bomb, { hostileworkbooks::rowsOfCells((qint64(500) << 20) / row.size()) });
+    QFile bombFile(bomb);
+    ASSERT_TRUE(bombFile.open(QIODevice::ReadOnly));
+    const QByteArray bombBytes = bombFile.readAll();
+    bombFile.close();
+    EXPECT_LT(bombBytes.size(), 10 << 20);
+    const QString understated = folder + QStringLiteral("/understated.xlsx");
+    QFile understatedFile(understated);
+    ASSERT_TRUE(understatedFile.open(QIODevice::WriteOnly));
+    understatedFile.write(hostileworkbooks::withStatedSize(bombBytes, hostileworkbooks::sheetPart, 4096));
+    understatedFile.close();
+    // As many shared texts of 15 digits as are allowed, and as many cells.
+    const QString atTheBounds = folder + QStringLiteral("/bounds.xlsx");
+    hostileworkbooks::writeXlsx(atTheBounds,
+        { { hostileworkbooks::sharedStringsPart, "<sst xmlns=\"" + mainNamespace + "\">",
+              "<si><t>123456789012345</t></si>", sheet::kMaxReadSharedStrings, "</sst>" },
+            hostileworkbooks::rowsOfCells(sheet::kMaxReadCells / 16, "<c t=\"s\"><v>0</v></c>") });
+    EXPECT_LT(QFileInfo(atTheBounds).size(), 10 << 20);
+
+    const struct {
+        const char* label;
+        QString path;
+        QString refusal; // contained in the message; empty: read
+    } cases[] = {
+        { "a sheet of 500 MB", bomb, QStringLiteral("is larger than 67108864 bytes") },
+        { "the same stating 4096 bytes", understated, QStringLiteral("is damaged") },
+        { "a workbook at the bounds", atTheBounds, QString() },
+    };
+    for (const auto& c : cases) {
+        const ChildRead read = readInChild(c.path);
+        if (c.refusal.isEmpty())
+            EXPECT_EQ(read.message, QString()) << c.label;
+        else
+            EXPECT_TRUE(read.message.contains(c.refusal)) << c.label << ": " << read.message.toStdString();
+        EXPECT_LT(read.peakMemory, qint64(300) << 20) << c.label;
+    }
+}
 }
