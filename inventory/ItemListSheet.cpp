@@ -214,6 +214,12 @@ namespace {
         TtbTable standardUnits_;
     };
 
+    QString rowRefusal(int sheetRow)
+    {
+        return QStringLiteral("There was an error importing your data on row number ")
+            + QString::number(sheetRow);
+    }
+
     void checkItemListHeaders(const sheet::Worksheet& in)
     {
         const QStringList& headers = ItemListSheetHeaders();
@@ -329,6 +335,11 @@ ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, 
     ItemListImportCounts counts;
     while (!in.text(counts.dataRows + 2, 1).isEmpty())
         ++counts.dataRows;
+    // A longer code would be cut to the field and land on the item of that
+    // beginning; refused before any question is asked.
+    for (int row = 2; row < counts.dataRows + 2; ++row)
+        if (in.text(row, 1).trimmed().size() > ItemCodeLength)
+            throw Exception(rowRefusal(row));
     const std::vector<PlannedRow> plan = planRows(database, in, options, counts.dataRows);
 
     int row = 1;
@@ -345,7 +356,7 @@ ItemListImportCounts ImportItemList(TtbDatabase& database, const QString& path, 
         transaction.Commit();
         counts.methodsKept = writer.methodsKept;
     } catch (const std::exception&) {
-        throw Exception(QStringLiteral("There was an error importing your data on row number ") + QString::number(row));
+        throw Exception(rowRefusal(row));
     }
     return counts;
 }

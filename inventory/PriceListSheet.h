@@ -36,10 +36,11 @@ struct PriceListImportCounts {
 // transaction: a row of an item not on file, or of a new item on a list not
 // on file, is counted and skipped; an existing row is left as it is unless
 // updateExisting. A row written keeps the item and list codes as their
-// files spell them, whatever case the sheet typed. Throws Exception, writing nothing, when the file cannot be
-// read ("... cannot be read" naming it), when row 1 is not the header row
-// ("Column headers are not in the correct order or a column is missing") and
-// when a row cannot be written ("There was an error importing your data on
+// files spell them, whatever case the sheet typed. Throws Exception, writing
+// nothing, when the file cannot be read ("... cannot be read" naming it),
+// when row 1 is not the header row ("Column headers are not in the correct
+// order or a column is missing") and when a row cannot be written or holds a
+// number its field cannot hold ("There was an error importing your data on
 // row " + its sheet row). step is called before each data row with its sheet
 // row number.
 PriceListImportCounts ImportPriceList(TtbDatabase& database, const QString& path, bool updateExisting,

@@ -13,6 +13,9 @@ namespace inventory::sheetcells {
 
 enum class FieldKind { Text, Whole, Decimal };
 
+// Throws Exception for a number its field cannot hold: a whole number past
+// the integer range, a decimal that is not finite ("NaN", "inf", "1e999") or
+// of 1e15 or more.
 QVariant CellValue(FieldKind kind, const QString& shown);
 QString CellText(const TField& field, FieldKind kind);
 

@@ -196,6 +196,44 @@ TEST_F(ItemListSheetTest, PromptsComeFirstAndAreAskedAgainWhenUnusable)
     EXPECT_EQ(item(QStringLiteral("STUD-2X4"), "itemdescription"), QStringLiteral("2x4x8 SPF Stud"));
 }
 
+TEST_F(ItemListSheetTest, ARowItsFieldsCannotHoldIsRefusedWithNothingWritten)
+{
+    const QStringList before = snapshot();
+    // Cut to its field, the long code would be stored as its first 20
+    // characters, the code of another item.
+    const QString longCode = QStringLiteral("NEW-3-WITH-LONG-CODE") + QString(60, QLatin1Char('X'));
+    const struct {
+        const char* label;
+        int column; // 0-based, in the second row
+        QString value;
+    } cases[] = {
+        { "an item code longer than 20", 0, longCode },
+        { "a markup past an amount", 3, QStringLiteral("1e308") },
+        { "a cost that is not finite", 4, QStringLiteral("NaN") },
+        { "a method past the integer range", 7, QStringLiteral("99999999999") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        ItemSheetRow bad = ItemRow("NEW-2", "1", "FASTEN");
+        bad[std::size_t(c.column)] = c.value;
+        inventory::ItemListImportOptions chosen = options();
+        chosen.existing = inventory::ExistingItems::PromptForNewCode;
+        chosen.askNewCode = [](const QString& code) -> std::optional<QString> {
+            ADD_FAILURE() << "asked for a new code for " << code.toStdString();
+            return std::nullopt;
+        };
+        try {
+            inventory::ImportItemList(
+                QZDM->KQDATA, writeItems({ ItemRow("NEW-1", "1", "FASTEN"), bad }), chosen);
+            ADD_FAILURE() << "imported";
+        } catch (const Exception& refusal) {
+            EXPECT_EQ(
+                refusal.message(), QStringLiteral("There was an error importing your data on row number 3"));
+        }
+        EXPECT_EQ(snapshot(), before);
+    }
+}
+
 TEST_F(ItemListSheetTest, RefusedOrFailedImportsWriteNothing)
 {
     const QStringList before = snapshot();

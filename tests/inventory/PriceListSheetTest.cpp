@@ -175,6 +175,15 @@ TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.write("not a workbook\r\n");
     text.close();
+    // The rows above, the second's field holding text (an existing row and a
+    // new one, so both the update and the append refuse it).
+    int sheets = 0;
+    const auto withValue = [&](const char* field, const char* value) {
+        std::vector<Row> changed = rows;
+        changed[1][QLatin1String(field)] = QLatin1String(value);
+        const QByteArray name = "value" + QByteArray::number(++sheets) + ".xls";
+        return writeSheet(changed, inventory::PriceListSheetHeaders(), name.constData());
+    };
 
     struct Case {
         const char* name;
@@ -189,6 +198,17 @@ TEST_F(PriceListSheetTest, RefusedFilesAndAFailingRowWriteNothing)
         { "a sheet another program wrote", sheetfixtures::path(QStringLiteral("takeoff.xls")), 0,
             QStringLiteral("Column headers are not in the correct order") },
         { "a write failing at row 3", writeSheet(rows), 3,
+            QStringLiteral("There was an error importing your data on row 3") },
+        // Numbers the fields cannot hold; letters still count as 0.
+        { "NaN", withValue("price", "NaN"), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "infinity", withValue("break1", "-inf"), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "past a double", withValue("unitbuyprice", "1e999"), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "1e308", withValue("price", "1e308"), 0,
+            QStringLiteral("There was an error importing your data on row 3") },
+        { "a whole number past the integer range", withValue("breaktype", "99999999999"), 0,
             QStringLiteral("There was an error importing your data on row 3") },
     };
     for (const Case& c : cases) {
