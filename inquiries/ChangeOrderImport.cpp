@@ -72,9 +72,12 @@ void TImportCOsDM::OpenSourceFile(const QString& path)
         throw Exception(QStringLiteral("Source File does not Exist!"));
     const QString refusal = QStringLiteral("Your source file could not be opened.  Please make sure it is an "
                                            "excel file and that the first sheet is named \"Sheet1\"");
+    // Any other cause (an empty or damaged workbook, one too large to read)
+    // is given as the workbook layer words it: the refusal below would send
+    // the user looking for a wrong file type or sheet name.
     try {
         workbook_ = std::make_unique<sheet::Workbook>(sheet::Workbook::open(path));
-    } catch (const Exception&) {
+    } catch (const sheet::ENotAWorkbook&) {
         throw Exception(refusal);
     }
     sheetIndex_ = -1;

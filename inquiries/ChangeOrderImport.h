@@ -33,10 +33,11 @@ public:
     bool Committed = false;
 
     // Checks the name and opens the sheet. Throws Exception: "The source file
-    // name cannot be blank", "Source File does not Exist!", or, for a file
-    // that is no workbook or has no sheet "Sheet1", "Your source file could
-    // not be opened.  Please make sure it is an excel file and that the first
-    // sheet is named "Sheet1"".
+    // name cannot be blank", "Source File does not Exist!", for a file that
+    // is no workbook or has no sheet "Sheet1" "Your source file could not be
+    // opened.  Please make sure it is an excel file and that the first sheet
+    // is named "Sheet1"", and for a workbook that cannot be read (empty,
+    // damaged, too large) the workbook's own message with the cause.
     void OpenSourceFile(const QString& path);
 
     // The rows of the opened sheet (header row not counted).

@@ -16,6 +16,7 @@
 #include "platform/db/Table.h"
 #include "platform/sheet/Workbook.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/platform/sheet/HostileWorkbooks.h"
 
 namespace {
 
@@ -163,23 +164,55 @@ TEST_F(ChangeOrderImportTest, OnlyACommittedImportRaisesTheRevisedValue)
 
 TEST_F(ChangeOrderImportTest, OpeningRefusals)
 {
+    const QString refusal
+        = QStringLiteral("Your source file could not be opened.  Please make sure it is an excel "
+                         "file and that the first sheet is named \"Sheet1\"");
+    const auto file = [this](const char* name, const QByteArray& content) {
+        const QString path = folder.filePath(QLatin1String(name));
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(content);
+        return path;
+    };
+    const QByteArray workbook = hostileworkbooks::smallWorkbook(sheet::FileFormat::Xlsx);
     const struct {
+        const char* label;
         QString path;
-        QString message;
+        QString message; // the whole message, or with cause the part after the workbook's prefix
+        bool cause = false;
     } cases[] = {
-        { "", "The source file name cannot be blank" },
-        { folder.filePath("none.xls"), "Source File does not Exist!" },
-        { sheet({}, QStringLiteral("Other")),
-            "Your source file could not be opened.  Please make sure it is an excel file and that the first sheet "
-            "is named \"Sheet1\"" },
+        { "no name", "", "The source file name cannot be blank" },
+        { "no file", folder.filePath("none.xls"), "Source File does not Exist!" },
+        { "no sheet Sheet1", sheet({}, QStringLiteral("Other")), refusal },
+        { "not a workbook", file("notes.xls", "OrderNum,CO\r\nCO1,1\r\n"), refusal },
+        { "an empty file", file("empty.xls", {}), "it is empty.", true },
+        { "a workbook cut short", file("cut.xlsx", workbook.left(workbook.size() / 2)), "zip archive", true },
+        { "a NUL in a cell",
+            file("nul.xlsx",
+                hostileworkbooks::xlsxWithPart(hostileworkbooks::sheetPart,
+                    "<worksheet "
+                    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><sheetData>"
+                    "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>CO"
+                        + QByteArray(1, '\0') + "1</t></is></c></row></sheetData></worksheet>")),
+            "xl/worksheets/sheet1.xml", true },
+        { "a zip bomb",
+            file("bomb.xlsx",
+                hostileworkbooks::withStatedSize(workbook, hostileworkbooks::sheetPart, 500u << 20)),
+            "is larger than", true },
     };
     for (const auto& c : cases) {
         TImportCOsDM data(*QZDM);
         try {
             data.OpenSourceFile(c.path);
-            ADD_FAILURE() << c.message.toStdString();
+            ADD_FAILURE() << c.label;
         } catch (const Exception& error) {
-            EXPECT_EQ(error.message(), c.message);
+            if (c.cause) {
+                const QString prefix = QStringLiteral("The workbook \"%1\" cannot be read: ").arg(c.path);
+                EXPECT_TRUE(error.message().startsWith(prefix) && error.message().contains(c.message))
+                    << c.label << ": " << error.message().toStdString();
+            } else {
+                EXPECT_EQ(error.message(), c.message) << c.label;
+            }
         }
     }
 }

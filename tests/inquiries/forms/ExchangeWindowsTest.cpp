@@ -105,6 +105,37 @@ TEST_F(ExchangeWindows, ChangeOrderImportWritesItsLog)
     EXPECT_EQ(script.failures(), QStringList());
 }
 
+// Start shows why a file is not imported: the opening message for a file that
+// is no workbook, the cause for a workbook that cannot be read.
+TEST_F(ExchangeWindows, ChangeOrderImportSaysWhyAFileIsNotRead)
+{
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString message;
+    } cases[] = {
+        { "notes.xls", "OrderNum,CO\r\n",
+            QStringLiteral("Your source file could not be opened.  Please make sure it is an excel file and that "
+                           "the first sheet is named \"Sheet1\"") },
+        { "empty.xls", QByteArray(),
+            QStringLiteral("The workbook \"%1\" cannot be read: it is empty.").arg(folder.filePath("empty.xls")) },
+    };
+    for (const auto& c : cases) {
+        const QString path = folder.filePath(QLatin1String(c.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.content);
+        file.close();
+        TImportCOs dialog(*QZDM);
+        dialog.show();
+        QTest::keyClicks(dialog.FileEdit, path);
+        QTest::mouseClick(dialog.StartBtn, Qt::LeftButton);
+        EXPECT_EQ(script.messages().last(), c.message) << c.name;
+    }
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ImportCOLog.txt"))));
+    EXPECT_EQ(script.failures(), QStringList());
+}
+
 // The audit list selects the written orders; a number read from a file is
 // quoted, so it cannot widen the selection.
 TEST(ImportAuditList, SelectionQuotesEachOrder)
