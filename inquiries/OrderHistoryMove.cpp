@@ -133,7 +133,8 @@ void OrderHistoryMove::TransferToHistory(const QDate& cutoff)
         if (headerQualifies) {
             int changeOrders = 0;
             bool moved = false;
-            const std::optional<QString> failure = MoveDocument(database_, [&] {
+            // The binding by name: the fuzzing build's clang captures no structured binding.
+            const std::optional<QString> failure = MoveDocument(database_, [&, &order = order] {
                 if (!ChangeOrdersAllow(order, postSequence))
                     return;
                 MoveOrder(order, copiers, changeOrders);

@@ -328,9 +328,10 @@ void IssueEntry::bindFields()
             setLine("debitac", QString());
         });
     });
+    // Captured by name: the fuzzing build's clang captures no structured binding.
     for (const auto& [field, refusal] :
         { std::pair { "debitac", "Invalid Debit Account." }, std::pair { "creditac", "Invalid Credit Account." } })
-        validate(field, [refusal](TField& f) {
+        validate(field, [refusal = refusal](TField& f) {
             if (!LineHostCodeExists(QStringLiteral("glaccount"), FormatGLAccount(f.AsString()), QString()))
                 throw Exception(QLatin1String(refusal));
         });

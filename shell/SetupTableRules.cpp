@@ -85,15 +85,17 @@ void AttachRetentionRules(TtbTable& retentions)
     const std::tuple<const char*, const char*, int> ranges[]
         = { { "parameter1", "Retainage %", 100 }, { "parameter2", "Proportion", 100 },
               { "parameter3", "Final %", 100 }, { "parameter4", "Period", 99999 } };
+    // Captured by name: the fuzzing build's clang captures no structured binding.
     for (const auto& [field, caption, most] : ranges)
-        retentions.FieldByName(QLatin1String(field)).OnValidate = [caption, most](TField& value) {
-            if (value.AsFloat() < 0 || value.AsFloat() > most)
-                throw Exception(
-                    QStringLiteral("%1 is not a valid value for %2. The allowed range is 0 to %3.")
-                        .arg(value.AsFloat())
-                        .arg(QLatin1String(caption))
-                        .arg(most));
-        };
+        retentions.FieldByName(QLatin1String(field)).OnValidate
+            = [caption = caption, most = most](TField& value) {
+                  if (value.AsFloat() < 0 || value.AsFloat() > most)
+                      throw Exception(
+                          QStringLiteral("%1 is not a valid value for %2. The allowed range is 0 to %3.")
+                              .arg(value.AsFloat())
+                              .arg(QLatin1String(caption))
+                              .arg(most));
+              };
     retentions.OnPostError = [](TDataSet&, const EDatabaseError& error, TDataAction& action) {
         if (error.status() != BtrieveStatus::DuplicateKey)
             return;
