@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "host/HostInstallation.h"
+#include "platform/core/TextLines.h"
 
 std::optional<std::vector<ImportField>> splitImportLine(const QString& line)
 {
@@ -62,8 +63,7 @@ QStringList readImportLines(const QString& path)
     QString text = decode(bytes);
     if (decode.hasError() || text.contains(QChar(0)))
         throw EImportRefused(QStringLiteral("The import file %1 is not a text file.").arg(path));
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    QStringList lines = text.split(u'\n');
+    QStringList lines = SplitTextLines(text);
     while (!lines.isEmpty() && lines.last().trimmed().isEmpty())
         lines.removeLast();
     for (int i = 0; i < lines.size(); ++i)

@@ -30,8 +30,8 @@ struct ImportField {
 // quoted text may hold commas). nullopt when a quoted field is not closed.
 std::optional<std::vector<ImportField>> splitImportLine(const QString& line);
 
-// The lines of an import file: UTF-8 text, lines ended by CR LF or LF; blank
-// lines at the end are dropped. Throws EImportRefused when the file cannot be
+// The lines of an import file: UTF-8 text, lines ended by CR LF, LF or CR
+// alone; blank lines at the end are dropped. Throws EImportRefused when the file cannot be
 // read, is not UTF-8 text, or has a blank line between records.
 QStringList readImportLines(const QString& path);
 
