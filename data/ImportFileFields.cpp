@@ -1,8 +1,13 @@
 #include "data/ImportFileFields.h"
 
+#include <cmath>
 #include <vector>
 
 #include <QRegularExpression>
+
+#include "platform/core/Errors.h"
+#include "platform/db/FieldCodec.h"
+#include "tables/TableDefinitions.h"
 
 namespace {
 
@@ -206,9 +211,50 @@ QDate ReadImportDateSwitching(const QString& text, QString& format)
     return other;
 }
 
+int CsvFieldCount(const QString& line)
+{
+    int count = 0;
+    walkFieldSpans(line, [&count](const FieldSpan&) {
+        ++count;
+        return true;
+    });
+    return count;
+}
+
+QString InvalidFieldCountText() { return QStringLiteral("Invalid number of fields"); }
+
+bool HoldsNulCharacter(const QString& line) { return line.contains(QChar(0)); }
+
 std::optional<double> ReadImportNumber(const QString& text)
 {
+    if (HoldsNulCharacter(text))
+        return std::nullopt;
     bool ok = false;
     const double value = text.trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(value) : std::nullopt;
+    constexpr double exactDigits = 1e15;
+    if (!ok || !std::isfinite(value) || std::fabs(value) >= exactDigits)
+        return std::nullopt;
+    return value;
+}
+
+bool ImportValueFits(double value, const QString& definition, const QString& field)
+{
+    const TableDef* table = tables::findDefinition(definition);
+    const FieldDef* stored = table != nullptr ? table->findField(field) : nullptr;
+    if (stored == nullptr)
+        throw Exception(
+            QStringLiteral("The import checks a field %1 that %2 does not have.").arg(field, definition));
+    try {
+        db::toFieldValue(*stored, db::fieldTypeOf(*stored), value, field);
+    } catch (const EDatabaseError&) {
+        return false;
+    }
+    return true;
+}
+
+std::optional<double> ReadImportNumberFor(
+    const QString& text, const QString& definition, const QString& field)
+{
+    const std::optional<double> value = ReadImportNumber(text);
+    return value && ImportValueFits(*value, definition, field) ? value : std::nullopt;
 }

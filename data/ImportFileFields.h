@@ -65,8 +65,29 @@ QString ReplaceCsvField(const QString& line, int field, const QString& value);
 QString RightJustifyKey10(const QString& text);
 QString RightJustifyKey12(const QString& text);
 
-// The trimmed text read as a number; nothing when it is not one.
+// How many fields a line has as SplitCsvField reads it (an empty line has
+// one, an empty one).
+int CsvFieldCount(const QString& line);
+
+// The reason an import gives a record with fewer fields than its type has.
+QString InvalidFieldCountText();
+
+// Whether a line holds a NUL character, which no stored text may hold.
+bool HoldsNulCharacter(const QString& line);
+
+// The trimmed text read as a number an import may store; nothing when it is
+// not one, is not finite or has more digits before the decimal point than a
+// stored amount holds exactly (15), so "inf", "nan", "1e308" and a 20-digit
+// number are refused where they are read, not by the store.
 std::optional<double> ReadImportNumber(const QString& text);
+
+// Whether value can be stored in the field of the table definition (a money
+// field holds 13 digits before the decimal point, a 4-byte decimal 5).
+bool ImportValueFits(double value, const QString& definition, const QString& field);
+
+// ReadImportNumber, and the number fits the field.
+std::optional<double> ReadImportNumberFor(
+    const QString& text, const QString& definition, const QString& field);
 
 // The date format with its separator switched between "/" and "-" (any
 // other separator becomes "/").

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Errors.h"
+
 namespace {
 
 TEST(CsvField, UnquotesAfterSplitting)
@@ -52,6 +54,66 @@ TEST(CsvField, DatesSwitchTheRunsSeparatorOnly)
     EXPECT_FALSE(ReadImportDateSwitching(QStringLiteral("31/12/2004"), format).isValid());
     EXPECT_EQ(format, QStringLiteral("MM-dd-yyyy"));
     EXPECT_EQ(ReadImportDate(QStringLiteral("5 Dec 2026"), QStringLiteral("dd MMM yyyy")), QDate(2026, 12, 5));
+}
+
+}
+
+namespace {
+
+// Numbers from outside files: what the store could not keep exactly, or at
+// all, is refused where it is read.
+TEST(ImportNumbers, OnlyFiniteNumbersOfFifteenDigitsAreRead)
+{
+    const struct {
+        QString text;
+        std::optional<double> value;
+    } cases[] = {
+        { " 12.5 ", 12.5 },
+        { "-3", -3.0 },
+        { "999999999999999", 999999999999999.0 },
+        { "1e3", 1000.0 },
+        { "", std::nullopt },
+        { "abc", std::nullopt },
+        { "inf", std::nullopt },
+        { "-inf", std::nullopt },
+        { "nan", std::nullopt },
+        { "1e308", std::nullopt },
+        { "1e15", std::nullopt },
+        { "12345678901234567890", std::nullopt },
+        { QStringLiteral("12") + QChar(0), std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadImportNumber(c.text), c.value) << c.text.toStdString();
+}
+
+TEST(ImportNumbers, ANumberFitsItsFieldOrIsRefused)
+{
+    // A money field keeps 13 digits before the point, a 4-byte decimal 5,
+    // an 8-byte float every number the reading gives.
+    EXPECT_TRUE(
+        ImportValueFits(9999999999999.0, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")));
+    EXPECT_FALSE(ImportValueFits(1e13, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")));
+    EXPECT_TRUE(ImportValueFits(99999.99, QStringLiteral("POHEADER"), QStringLiteral("postdretention")));
+    EXPECT_FALSE(ImportValueFits(100000.0, QStringLiteral("POHEADER"), QStringLiteral("postdretention")));
+    EXPECT_TRUE(ImportValueFits(1e14, QStringLiteral("PODETAIL"), QStringLiteral("origqtyordered")));
+    EXPECT_EQ(
+        ReadImportNumberFor(QStringLiteral("25.5"), QStringLiteral("RECTRANS"), QStringLiteral("taxamount")),
+        25.5);
+    EXPECT_EQ(
+        ReadImportNumberFor(QStringLiteral("1e14"), QStringLiteral("RECTRANS"), QStringLiteral("taxamount")),
+        std::nullopt);
+    // A field the layout lacks is a fault of the import, not of the file.
+    EXPECT_THROW(ImportValueFits(1, QStringLiteral("PODETAIL"), QStringLiteral("nosuchfield")), Exception);
+}
+
+TEST(ImportNumbers, FieldsAreCountedAsTheSplitterReadsThem)
+{
+    EXPECT_EQ(CsvFieldCount(QString()), 1);
+    EXPECT_EQ(CsvFieldCount(QStringLiteral("A,B,")), 3);
+    EXPECT_EQ(CsvFieldCount(QStringLiteral("\"A,1\",B")), 2);
+    EXPECT_EQ(InvalidFieldCountText(), QStringLiteral("Invalid number of fields"));
+    EXPECT_TRUE(HoldsNulCharacter(QStringLiteral("a") + QChar(0) + QStringLiteral("b")));
+    EXPECT_FALSE(HoldsNulCharacter(QStringLiteral("ab")));
 }
 
 }
