@@ -135,6 +135,12 @@ QString PostingFlagRefusal(int flag)
     case PostingFlag::CloseOrders:
         return QStringLiteral(
             "Close orders is can only be used by one workstation at a time and is already in use.");
+    case PostingFlag::ImportReceipts:
+        return QStringLiteral("You cannot access \"Import Receipts\" at this time. Another user is "
+                              "currently importing receipts.");
+    case PostingFlag::ImportInventory:
+        return QStringLiteral("You cannot import into the inventory at this time. Another user is currently "
+                              "importing issues, price lists or items.");
     default:
         return {};
     }

@@ -22,12 +22,13 @@ namespace PostingFlag {
 inline constexpr int SendOrders = 1; // Send Orders to Job Cost
 inline constexpr int SendInvoices = 2; // Send Invoices to Accounts Payable
 inline constexpr int SendInventoryCosts = 3; // Send Inventory Costs to Job Cost
-inline constexpr int ImportOrders = 4; // the CSV order import
+inline constexpr int ImportOrders = 4; // the CSV, XML and change-order imports
 inline constexpr int DataFolderSettings = 5;
 inline constexpr int UserSettings = 6;
 inline constexpr int CustomDescriptions = 7;
 inline constexpr int CloseOrders = 8;
-// post9 and post10 exist only to be cleared by the first workstation in.
+inline constexpr int ImportReceipts = 9; // the receipt import
+inline constexpr int ImportInventory = 10; // the issue, price-list and item-list imports
 inline constexpr int Count = 10;
 }
 
@@ -40,7 +41,8 @@ QString PostingInProgressMessage();
 QString ImportCommitRefusal(const QString& importName);
 
 // The main-menu refusal of a screen whose flag is set elsewhere (flags 1-7),
-// or the Close Orders warning (flag 8). Empty for 9 and 10.
+// the Close Orders warning (flag 8), or the refusal of an import run (4, 9
+// and 10).
 QString PostingFlagRefusal(int flag);
 
 // Whether the flag (1-10) is set by a running session (this one included),

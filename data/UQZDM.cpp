@@ -5,6 +5,7 @@
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
+#include "data/ImportedLines.h"
 #include "data/LockHandler.h"
 #include "data/ProgramVersion.h"
 #include "data/host/OwedServiceQuantities.h"
@@ -39,16 +40,21 @@ private:
     TDataSet& table_;
 };
 
-// Raises a line counter of a one-record control table to lineNumber + 1 when
-// it is not greater than lineNumber already.
-void RaiseCounter(TtbTable& control, const QString& counter, qint64 lineNumber)
+// Raises a line counter of a one-record control table past lineNumber, the
+// highest line on file, when it is not past it already: a counter of the
+// next free number to lineNumber + 1, one of the last number given
+// (POCTRL's) to lineNumber. A counter in step with its lines is not
+// written, so opening the company draws no number.
+void RaiseCounter(
+    TtbTable& control, const QString& counter, qint64 lineNumber, TransactionCounter::Holds holds)
 {
+    const qint64 past = holds == TransactionCounter::Holds::NextFree ? lineNumber + 1 : lineNumber;
     const OpenForStep open(control);
     control.First();
-    if (control.FieldByName(counter).AsLargeInt() > lineNumber)
+    if (control.FieldByName(counter).AsLargeInt() >= past)
         return;
     control.Edit();
-    control.FieldByName(counter).SetAsInteger(lineNumber + 1);
+    control.FieldByName(counter).SetAsInteger(past);
     control.Post();
 }
 
@@ -108,11 +114,12 @@ TQZDM::TQZDM()
     WaitForBusyStores(KQDATA);
     SetUpTables();
     SetUpHandlers();
-    // A folder of an earlier layout gets the files of owed work-order costs
-    // and service quantities, and the keys its own files gained since, before
+    // A folder of an earlier layout gets the files of owed work-order costs,
+    // service quantities and lines imports took, and the keys its own files gained since, before
     // the first connection reads its dictionary.
     EnsureOwedWorkOrderFile(DataFolder);
     EnsureOwedServiceQuantityFile(DataFolder);
+    EnsureImportedLinesFile(DataFolder);
     DatabaseFolder::AddMissingKeys(DataFolder, tables::dataFolderLayouts());
     KQDATA.Open();
 
@@ -295,7 +302,8 @@ void TQZDM::RepairKeysAndCounters()
             PODetail.SetIndexFieldNames(QStringLiteral("POLineNo"));
             PODetail.Last();
             RaiseCounter(POCtl, QStringLiteral("ponextlineno"),
-                PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt());
+                PODetail.FieldByName(QStringLiteral("polineno")).AsLargeInt(),
+                TransactionCounter::Holds::LastGiven);
             PODetail.SetIndexFieldNames(QStringLiteral("PONumber"));
             PODetail.First();
             DeleteCurrentWhen(PODetail, StoredEmpty(PODetail, "ponumber"));
@@ -319,7 +327,8 @@ void TQZDM::RepairKeysAndCounters()
             DeleteCurrentWhen(rectrans, NotPositive(rectrans, "receiptlineno"));
             if (!rectrans.IsEmpty())
                 RaiseCounter(APCtl, QStringLiteral("nextreclineno"),
-                    rectrans.FieldByName(QStringLiteral("receiptlineno")).AsLargeInt());
+                    rectrans.FieldByName(QStringLiteral("receiptlineno")).AsLargeInt(),
+                    TransactionCounter::Holds::NextFree);
         }
     }
     {
@@ -339,7 +348,8 @@ void TQZDM::RepairKeysAndCounters()
             recaddon.Last();
             if (!recaddon.IsEmpty())
                 RaiseCounter(APCtl, QStringLiteral("nextrecaddonlineno"),
-                    recaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt());
+                    recaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt(),
+                    TransactionCounter::Holds::NextFree);
         }
     }
     {
@@ -355,7 +365,8 @@ void TQZDM::RepairKeysAndCounters()
             apintrans.Last();
             if (!apintrans.IsEmpty())
                 RaiseCounter(APCtl, QStringLiteral("nextinvlineno"),
-                    apintrans.FieldByName(QStringLiteral("invoicelineno")).AsLargeInt());
+                    apintrans.FieldByName(QStringLiteral("invoicelineno")).AsLargeInt(),
+                    TransactionCounter::Holds::NextFree);
         }
     }
     {
@@ -371,7 +382,8 @@ void TQZDM::RepairKeysAndCounters()
             apinaddon.Last();
             if (!apinaddon.IsEmpty())
                 RaiseCounter(APCtl, QStringLiteral("nextaddonlineno"),
-                    apinaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt());
+                    apinaddon.FieldByName(QStringLiteral("lineno")).AsLargeInt(),
+                    TransactionCounter::Holds::NextFree);
         }
     }
     {

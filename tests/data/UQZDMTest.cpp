@@ -47,16 +47,18 @@ protected:
     QString folder;
 };
 
-TEST_F(QZDMTest, RaisesTheOrderLineCounterPastTheHighestLine)
+TEST_F(QZDMTest, RaisesTheOrderLineCounterToTheHighestLine)
 {
     struct Case {
         int storedCounter;
         bool withLines;
         qint64 expected;
     };
-    // Highest line 57: a counter of 40 becomes 58; 58 or more stays; no lines, no change.
+    // Highest line 57, the counter holding the last id given: a counter of 40
+    // becomes 57; 57 (in step) or more stays, so opening the company draws no
+    // id; no lines, no change.
     const std::vector<Case> cases
-        = { { 40, true, 58 }, { 58, true, 58 }, { 70, true, 70 }, { 40, false, 40 } };
+        = { { 40, true, 57 }, { 57, true, 57 }, { 58, true, 58 }, { 70, true, 70 }, { 40, false, 40 } };
     for (const Case& c : cases) {
         SetUp();
         AppendRecord(
@@ -124,10 +126,11 @@ TEST_F(QZDMTest, DeletesBlankKeysAndUnnumberedLinesAtEitherEnd)
     EXPECT_EQ(RecordCount(folder, QStringLiteral("rectrans")), 1);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("apintrans")), 2);
     EXPECT_EQ(RecordCount(folder, QStringLiteral("recheader")), 1);
-    // Counters raised past the highest lines in use.
+    // Counters raised past the highest lines in use: APCTL's to the next
+    // free line, POCTRL's to the last line given.
     EXPECT_EQ(FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextreclineno")).toLongLong(), 10);
     EXPECT_EQ(FirstValue(folder, QStringLiteral("apctl"), QStringLiteral("nextinvlineno")).toLongLong(), 32);
-    EXPECT_EQ(FirstValue(folder, QStringLiteral("poctrl"), QStringLiteral("ponextlineno")).toLongLong(), 7);
+    EXPECT_EQ(FirstValue(folder, QStringLiteral("poctrl"), QStringLiteral("ponextlineno")).toLongLong(), 6);
 }
 
 TEST_F(QZDMTest, AddOnCountersRaisedOneByOne)
@@ -288,12 +291,13 @@ TEST(ProgramVersion, CutBeforeTheThirdDot)
     EXPECT_EQ(VersionCutToThreeParts(QString()), QString());
 }
 
-// A data folder made before the files of owed work-order costs and service
-// quantities gets them when the company data are opened, and its other files
-// stay as they were.
+// A data folder made before the files of owed work-order costs, service
+// quantities and lines imports took gets them when the company data are
+// opened, and its other files stay as they were.
 TEST_F(QZDMTest, AnEarlierFolderGetsTheFilesOfWhatPostingsOweTheHost)
 {
-    const QStringList owedFiles { QStringLiteral("WOOWED"), QStringLiteral("SMOWED") };
+    const QStringList owedFiles { QStringLiteral("WOOWED"), QStringLiteral("SMOWED"),
+        QStringLiteral("IMPLINES") };
     const QString earlier = testsupport::freshDir(QStringLiteral("earlier")) + QLatin1Char('/');
     std::vector<const TableDef*> layouts;
     for (const TableDef* def : tables::dataFolderLayouts())

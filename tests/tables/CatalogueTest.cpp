@@ -83,6 +83,7 @@ const CatalogueEntry catalogue[] = {
     { "RECDELCOND", 32, 2 },
     { "WOOWED", 126, 11 },
     { "SMOWED", 55, 7 },
+    { "IMPLINES", 32034, 4 },
     { "RECUSER1", 75, 2 },
     { "RECUSER2", 75, 2 },
     { "MCCURR", 43, 7 },
@@ -408,7 +409,7 @@ void checkFile(const TableDef& def)
 TEST(Catalogue, EveryDefinitionIsCompiledAsCatalogued)
 {
     InstallTableDefinitions();
-    ASSERT_EQ(std::size(catalogue), std::size_t(162));
+    ASSERT_EQ(std::size(catalogue), std::size_t(163));
     QStringList missing;
     for (const CatalogueEntry& entry : catalogue) {
         const TableDef* def = tables::findDefinition(QLatin1String(entry.name));

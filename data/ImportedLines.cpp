@@ -1,0 +1,86 @@
+#include "data/ImportedLines.h"
+
+#include <QCryptographicHash>
+#include <QFileInfo>
+
+#include "data/TableScope.h"
+#include "platform/db/Database.h"
+#include "platform/db/FieldAccess.h"
+#include "platform/db/Table.h"
+#include "tables/DataFolderFiles.h"
+
+namespace {
+
+using fieldaccess::fieldOf;
+
+const QString importedLinesFile = QStringLiteral("IMPLINES");
+constexpr int kHashCharacters = 16;
+// Hashes a row holds: what its memo field takes.
+constexpr int kHashesPerRow = 31999 / kHashCharacters;
+constexpr int kDocumentWidth = 12;
+
+QString shortHash(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Sha256).toHex().left(kHashCharacters));
+}
+
+QString lineHash(const QString& line) { return shortHash(line.toCaseFolded()); }
+
+void openRowsOf(TtbTable& rows, const QString& fileKey)
+{
+    OpenTableOn(rows, "implines", "filekey");
+    rows.SetRange({ fileKey }, { fileKey });
+}
+
+}
+
+void EnsureImportedLinesFile(const QString& folder) { tables::addMissingFile(folder, importedLinesFile); }
+
+ImportedLines::ImportedLines(TtbDatabase& database, const QString& importFile)
+    : database_(database)
+    , fileKey_(shortHash(QFileInfo(importFile).absoluteFilePath()))
+{
+    TtbTable rows(&database_);
+    openRowsOf(rows, fileKey_);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        const QString hashes = fieldOf(rows, "lines").AsString();
+        for (qsizetype at = 0; at + kHashCharacters <= hashes.size(); at += kHashCharacters)
+            taken_.insert(hashes.mid(at, kHashCharacters));
+    }
+}
+
+bool ImportedLines::Taken(const QString& line) const
+{
+    return !taken_.isEmpty() && taken_.contains(lineHash(line));
+}
+
+void ImportedLines::Record(const QString& document, const QStringList& lines)
+{
+    TtbTable rows(&database_);
+    OpenTableOn(rows, "implines");
+    for (qsizetype first = 0; first < lines.size(); first += kHashesPerRow) {
+        QString hashes;
+        for (qsizetype i = first; i < std::min(lines.size(), first + kHashesPerRow); ++i)
+            hashes += lineHash(lines.at(i));
+        rows.Append();
+        fieldOf(rows, "filekey").SetAsString(fileKey_);
+        fieldOf(rows, "document").SetAsString(document.left(kDocumentWidth));
+        fieldOf(rows, "lines").SetAsString(hashes);
+        rows.Post();
+    }
+}
+
+void ImportedLines::Forget()
+{
+    TtbTable rows(&database_);
+    openRowsOf(rows, fileKey_);
+    if (rows.IsEmpty())
+        return;
+    TransactionGuard transaction(database_);
+    rows.First();
+    while (!rows.Eof())
+        rows.Delete();
+    transaction.Commit();
+    taken_.clear();
+}
