@@ -1,13 +1,15 @@
 // The receipt import on the sample company against the raw SQLite writes it
-// implies, on the same store: a file of N lines, ten per delivery reference,
-// each reference one committed order of ten FIFO stock lines received in
-// full, imported and posted as delivery dockets through ReceiptImport
-// (Layer); Raw reads the same order lines and writes the same receipts,
-// receipt lines, order lines and orders, counters and the stock step of each
-// line (bench/ReceiptStockRaw, shared with the posting benchmark), one
-// transaction per receipt. The layer's time includes reading and sorting
-// the file and exchanging it after each receipt. Each repetition starts
-// from the same orders; both end states are compared.
+// implies, on the same store: a file of N lines (1,000 to 100,000), four per
+// delivery reference, each reference one committed order of four FIFO stock
+// lines received in full, imported and posted as delivery dockets through
+// ReceiptImport (Layer); Raw reads the same order lines and writes the same
+// receipts, receipt lines, order lines and orders, counters and the stock
+// step of each line (bench/ReceiptStockRaw, shared with the posting
+// benchmark), one transaction per receipt. The layer's time includes
+// reading and sorting the file, recording each receipt's lines in its
+// transaction and rewriting the file once at the end. Each repetition
+// starts from the same orders; both end states are compared, the record of
+// the lines taken (left empty by the layer) among them.
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +38,7 @@
 
 namespace {
 
-constexpr int kLinesPerReceipt = 10;
+constexpr int kLinesPerReceipt = 4;
 const QByteArray kImportVendor = QByteArrayLiteral("ACME");
 const qint64 kImportDay = QDate(2026, 3, 2).toJulianDay();
 
@@ -102,7 +104,7 @@ void freshImport(int lines)
     sql.exec(QStringLiteral("UPDATE %1 SET nextreclineno = 1").arg(table("apctl")));
     db::SqlStatement& order = sql.cached(QStringLiteral(
         "INSERT INTO %1 (ponumber, supplier, supname, potype, postatus, committed, porevisedamt, "
-        "stocklocation) VALUES (?, 'ACME', 'Acme Lumber & Supply', '1', 2, 1, 250, 'MAIN')")
+        "stocklocation) VALUES (?, 'ACME', 'Acme Lumber & Supply', '1', 2, 1, 100, 'MAIN')")
                                              .arg(table("poheader")));
     db::SqlStatement& orderLine = sql.cached(QStringLiteral(
         "INSERT INTO %1 (polineno, ponumber, poline, itemcode, location, unitofmeasure, "
@@ -154,7 +156,7 @@ QString importEndState()
 {
     return bench::StoreRows(importCompany().company.dataFolder,
         { "recheader", "rectrans", "poheader", "podetail", "itmmastr", "itemlocs", "ictrans", "icvtrans",
-            "recdetail", "icsuppitms", "control", "apctl" });
+            "recdetail", "icsuppitms", "control", "apctl", "implines" });
 }
 
 void importThroughLayer(benchmark::State& state, int lines)
@@ -335,9 +337,16 @@ template <void (*Import)(benchmark::State&, int)> void importFile(benchmark::Sta
 void Import_Layer(benchmark::State& state) { importFile<importThroughLayer>(state); }
 void Import_Raw(benchmark::State& state) { importFile<importRaw>(state); }
 
-BENCHMARK(Import_Layer)->Apply(bench::ReceiptSizes);
-BENCHMARK(Import_Raw)->Apply(bench::ReceiptSizes);
+// Linear from 1,000 to 100,000 lines.
+void ImportSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->Unit(benchmark::kMillisecond)->Iterations(1);
+    for (const int lines : { 1000, 10000, 100000 })
+        benchmark->Arg(lines);
+}
 
+BENCHMARK(Import_Layer)->Apply(ImportSizes);
+BENCHMARK(Import_Raw)->Apply(ImportSizes);
 }
 
 int main(int argc, char** argv)

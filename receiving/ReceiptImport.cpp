@@ -1,16 +1,16 @@
 #include "receiving/ReceiptImport.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <optional>
 
 #include <QCollator>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
 #include "data/ImportFileFields.h"
+#include "data/ImportRunFlag.h"
+#include "data/ImportedLines.h"
 #include "data/Money.h"
 #include "data/ItemPricing.h"
 #include "data/PostingFlags.h"
@@ -22,6 +22,7 @@
 #include "data/host/KQGlobals.h"
 #include "orders/SubcontractDetails.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/os/LinkSafeFiles.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
@@ -43,6 +44,9 @@ using fieldaccess::text;
 
 const QString importRolledBack
     = QStringLiteral("An error occurred during posting and the database has been rolled back.");
+
+// Reference, vendor, date, order, line, quantity, rate, amount, tax, retainage.
+constexpr int kImportLineFields = 10;
 
 constexpr int kImportOrderNotCommitted = 1;
 constexpr int kImportOrderPartlyReceived = 4;
@@ -82,17 +86,6 @@ namespace {
 using receiptimport::ImportFile;
 using receiptimport::ImportLine;
 
-// Moves `from` over `to` in one step: a reader sees the old file or the new one.
-void replaceImportFile(const QString& from, const QString& to)
-{
-    std::error_code failure;
-    std::filesystem::rename(
-        QFile::encodeName(from).toStdString(), QFile::encodeName(to).toStdString(), failure);
-    if (failure)
-        throw Exception(QStringLiteral("The import file %1 cannot be replaced: %2")
-                            .arg(to, QString::fromLocal8Bit(failure.message())));
-}
-
 ImportFile readImportFile(const QString& path)
 {
     QFile file(path);
@@ -107,14 +100,10 @@ ImportFile readImportFile(const QString& path)
         read.latin1 = true;
         content = QString::fromLatin1(bytes);
     }
-    if (!content.contains(QLatin1String("\r\n")) && content.contains(QLatin1Char('\n')))
-        read.lineEnd = QStringLiteral("\n");
-    for (QString line : content.split(QLatin1Char('\n'))) {
-        if (line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
+    read.lineEnd = DominantLineEnd(content);
+    for (const QString& line : SplitTextLines(content))
         if (!line.isEmpty())
             read.lines << line;
-    }
     return read;
 }
 
@@ -183,23 +172,27 @@ struct ReceiptImport::Work {
     void PostReceipt();
     void WriteInvoice();
     void WriteInvoiceLine();
-    // Posts the open receipt and commits it, the file exchanged after; on a
-    // failure the receipt is rolled back and its lines rejected. nextLine:
-    // the first line not yet processed. False when it failed.
-    bool CommitReceipt(int nextLine);
+    // Posts the open receipt and commits it with the record of the lines it
+    // took; on a failure the receipt is rolled back and its lines rejected.
+    // False when it failed.
+    bool CommitReceipt();
     void FailReceipt(const QString& reason, const QString& alsoRejected = {});
     void Reject(const QString& line, const QString& explanations);
     void RollBack();
     // The rejects so far and the lines from `from` on.
     QStringList FileLines(int from) const;
-    void WriteFile(const QString& path, int from) const;
-    QString PendingName(const QString& receipt) const;
-    void ResolvePending();
-    bool ReceiptCommitted(const QString& receipt);
+    // The file rewritten once, with the rejects and the lines from `from` on,
+    // and the record of the lines taken forgotten; a run that took, rejected
+    // and skipped nothing leaves the file as it was.
+    void FinishFile(int from);
 
     TQZDM& module;
     ReceiptImportOptions options;
     ImportFile file;
+    // The lines earlier runs of this file took; they are neither imported
+    // nor written back.
+    std::optional<ImportedLines> taken;
+    bool takenBefore = false;
     QStringList sorted;
     QString dateFormat;
     TtbTable orders, orderLines, invoices, invoiceDocuments, invoiceLines, header, documents, lines;
@@ -222,6 +215,7 @@ struct ReceiptImport::Work {
     QStringList rejects;
     ReceiptImportResult result;
     std::function<void(const QString&)> committed;
+    std::function<void()> fileWritten;
 };
 
 bool ReceiptImport::Work::ReadDate(const QString& text, QDate& date)
@@ -235,6 +229,10 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
 {
     QString why;
     read.text = line;
+    if (CsvFieldCount(line) < kImportLineFields)
+        why += InvalidFieldCountText() + QStringLiteral(" :");
+    if (HoldsNulCharacter(line))
+        why += QStringLiteral("A field holds a NUL character :");
     read.reference = SplitCsvField(line, 1);
     if (read.reference.trimmed().isEmpty())
         why += QStringLiteral("Blank Reference Field :");
@@ -270,23 +268,31 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
     if (!lineFound)
         why += QStringLiteral("Invalid PO Line Number :");
 
+    // Each number must fit where it is stored; the amount where the order
+    // line adds it up.
     const struct {
         int field;
         double ImportLine::*value;
         const char* explanation;
-    } numbers[] = { { 6, &ImportLine::quantity, "Invalid Qty :" }, { 7, &ImportLine::rate, "Invalid Rate :" },
-        { 8, &ImportLine::amount, "Invalid Amount :" }, { 9, &ImportLine::tax, "Invalid Tax :" },
-        { 10, &ImportLine::retainage, "Invalid Retainage :" } };
+        const char* file;
+        const char* storedIn;
+    } numbers[] = { { 6, &ImportLine::quantity, "Invalid Qty :", "RECTRANS", "qtyreceived" },
+        { 7, &ImportLine::rate, "Invalid Rate :", "RECTRANS", "recrate" },
+        { 8, &ImportLine::amount, "Invalid Amount :", "PODETAIL", "valuereceived" },
+        { 9, &ImportLine::tax, "Invalid Tax :", "RECTRANS", "taxamount" },
+        { 10, &ImportLine::retainage, "Invalid Retainage :", "RECTRANS", "retentionamt" } };
     bool amountGiven = false;
     for (const auto& n : numbers) {
         const QString value = SplitCsvField(line, n.field).trimmed();
         if (value.isEmpty())
             continue;
-        if (!IsNumeric(value)) {
+        const std::optional<double> number
+            = ReadImportNumberFor(value, QLatin1String(n.file), QLatin1String(n.storedIn));
+        if (!number) {
             why += QLatin1String(n.explanation);
             continue;
         }
-        read.*n.value = value.toDouble();
+        read.*n.value = *number;
         if (n.field == 8)
             amountGiven = true;
     }
@@ -295,8 +301,11 @@ QString ReceiptImport::Work::Check(const QString& line, ImportLine& read)
                read.amount - (number(orderLines, "revextendedvalue") - number(orderLines, "valuereceived")))
             > 0)
         why += QStringLiteral("Amount exceeds outstanding order value :");
-    if (read.amount == 0 && read.rate != 0 && read.quantity != 0)
+    if (read.amount == 0 && read.rate != 0 && read.quantity != 0) {
         read.amount = read.rate * read.quantity;
+        if (!ImportValueFits(read.amount, QStringLiteral("PODETAIL"), QStringLiteral("valuereceived")))
+            why += QStringLiteral("Invalid Amount :");
+    }
     return why;
 }
 
@@ -565,52 +574,31 @@ QStringList ReceiptImport::Work::FileLines(int from) const
     return out;
 }
 
-void ReceiptImport::Work::WriteFile(const QString& path, int from) const
+void ReceiptImport::Work::FinishFile(int from)
 {
+    if (result.receipts.isEmpty() && rejects.isEmpty() && !takenBefore)
+        return;
+    const QString& path = options.fileName;
     QString content;
     for (const QString& line : FileLines(from))
         content += line + file.lineEnd;
     const QString failure = SaveFileWhole(path, file.latin1 ? content.toLatin1() : content.toUtf8());
     if (!failure.isEmpty())
         throw Exception(QStringLiteral("The file %1 cannot be written: %2").arg(path, failure));
+    fileWritten();
+    // The file no longer holds the lines taken: a later run of it reads
+    // whatever it then holds afresh.
+    taken->Forget();
 }
 
-QString ReceiptImport::Work::PendingName(const QString& receiptNumber) const
-{
-    return options.fileName + QLatin1Char('.') + receiptNumber + QStringLiteral(".pending");
-}
-
-bool ReceiptImport::Work::ReceiptCommitted(const QString& receiptNumber)
-{
-    return header.FindKey({ receiptNumber }) && fieldOf(header, "posted").AsBoolean();
-}
-
-void ReceiptImport::Work::ResolvePending()
-{
-    const QFileInfo info(options.fileName);
-    const QString prefix = info.fileName() + QLatin1Char('.');
-    const QStringList left
-        = info.dir().entryList({ prefix + QStringLiteral("*.pending") }, QDir::Files, QDir::Name);
-    for (const QString& name : left) {
-        const QString receiptNumber = name.mid(prefix.size()).chopped(QStringLiteral(".pending").size());
-        const QString path = info.dir().filePath(name);
-        if (ReceiptCommitted(receiptNumber))
-            replaceImportFile(path, options.fileName);
-        else
-            QFile::remove(path);
-    }
-}
-
-bool ReceiptImport::Work::CommitReceipt(int nextLine)
+bool ReceiptImport::Work::CommitReceipt()
 {
     const QString receiptNumber = receipt.receiptNumber;
-    const QString pending = PendingName(receiptNumber);
     try {
         PostReceipt();
-        WriteFile(pending, nextLine);
+        taken->Record(receiptNumber, receiptLines);
         transaction->Commit();
     } catch (const Exception& failure) {
-        QFile::remove(pending);
         FailReceipt(failure.message());
         return false;
     }
@@ -620,7 +608,6 @@ bool ReceiptImport::Work::CommitReceipt(int nextLine)
     openVendor.clear();
     result.receipts << receiptNumber;
     committed(receiptNumber);
-    replaceImportFile(pending, options.fileName);
     return true;
 }
 
@@ -642,7 +629,11 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
             || PostingFlagSet(*GFDM, PostingFlag::SendInvoices)))
         throw Exception(
             QStringLiteral("Posting to accounting is currently in progress. Please try again shortly."));
+    return RunHoldingPostingFlag(PostingFlag::ImportReceipts, [this, &options] { return RunFile(options); });
+}
 
+ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options)
+{
     // The line counters stay open for the run: a table closed inside a
     // transaction gives up its share of the transaction's record claims.
     const TableScope counters(module_.APCtl);
@@ -650,10 +641,18 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
     Work& w = *work_;
     w.options = options;
     w.committed = ReceiptCommitted;
+    w.fileWritten = FileWritten;
     w.dateFormat = FormatSettings::ShortDateFormat();
-    w.ResolvePending();
     w.file = readImportFile(options.fileName);
-    w.sorted = sortedImportLines(w.file.lines);
+    w.taken.emplace(module_.KQDATA, options.fileName);
+    QStringList unread;
+    for (const QString& line : std::as_const(w.file.lines)) {
+        if (w.taken->Taken(line))
+            w.takenBefore = true;
+        else
+            unread << line;
+    }
+    w.sorted = sortedImportLines(unread);
 
     int index = 0;
     try {
@@ -668,7 +667,7 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
             } else {
                 const bool sameReceipt
                     = w.transaction && line.reference == w.openReference && line.vendor == w.openVendor;
-                if (w.transaction && !sameReceipt && !w.CommitReceipt(index)) {
+                if (w.transaction && !sameReceipt && !w.CommitReceipt()) {
                     // What was checked against the receipt taken back is checked again.
                     why = w.Check(text, line);
                 }
@@ -687,15 +686,17 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
             Progress(index + 1);
         }
         if (w.transaction)
-            w.CommitReceipt(index);
-        w.WriteFile(options.fileName, index);
+            w.CommitReceipt();
+        w.FinishFile(index);
     } catch (const Work::NumbersTaken& taken) {
         w.RollBack();
         w.result.stopReason = taken.message;
         // The receipt being started and every later line stay in the file.
         const int from = index - int(w.receiptLines.size());
-        w.WriteFile(options.fileName, std::max(0, from));
+        w.FinishFile(std::max(0, from));
     } catch (...) {
+        // The file stays as it was; the record of the receipts committed
+        // keeps their lines from being taken again.
         w.RollBack();
         throw;
     }

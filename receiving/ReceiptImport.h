@@ -5,13 +5,13 @@
 //
 // Each receipt is numbered, built and posted in one transaction of the
 // central database: a failure anywhere in it takes the whole receipt back
-// and its lines go to the rejects with the reason. After each commit the
-// file is replaced (a new file written beside it, then renamed over it) by
-// the rejects so far and every line not yet processed, so a run that ends
-// early, or is killed, leaves a file whose rerun imports no line twice. The
-// new file is written before the commit under a name that carries the
-// receipt number; a run that finds one left behind finishes the exchange
-// when that receipt was committed, and drops it when not.
+// and its lines go to the rejects with the reason. The same transaction
+// records which lines the receipt took (data/ImportedLines), and the file
+// is rewritten once, at the end, with the rejects and any line not
+// processed; so a run that is killed or fails half way leaves the file as
+// it was, and its rerun skips the lines already posted and loses none. The
+// run holds the receipt import's posting flag: a second workstation
+// importing meanwhile is refused.
 
 #include <functional>
 #include <memory>
@@ -59,19 +59,27 @@ public:
 
     // Lines processed so far, after each line.
     std::function<void(int processed)> Progress = [](int) {};
-    // After a receipt's commit, before the file is exchanged (for tests that
-    // end the run at its most delicate point).
+    // After a receipt's commit, and after the file was rewritten at the end
+    // while the lines taken are still recorded (for tests that end the run
+    // at those points).
     std::function<void(const QString& receipt)> ReceiptCommitted = [](const QString&) {};
+    std::function<void()> FileWritten = [] {};
 
     // The whole run. Throws Exception before anything is written for a
     // missing file name ("You must select an import file first."), a missing
-    // file ("Import file does not exist.") and the posting flags; a failed
+    // file ("Import file does not exist.") and the posting flags (another
+    // workstation importing receipts, or posting to accounting); a failed
     // receipt shows "An error occurred during posting and the database has
     // been rolled back." and the run goes on; any other failure ends the
-    // run with the file as the last commit left it, and is thrown.
+    // run with the file as it was, and is thrown. A line is rejected, with
+    // its explanations written back below it, for a missing field ("Invalid
+    // number of fields :"), a NUL character, and a number that is not one or
+    // does not fit where it is stored.
     ReceiptImportResult Run(const ReceiptImportOptions& options);
 
 private:
+    ReceiptImportResult RunFile(const ReceiptImportOptions& options);
+
     struct Work;
     std::unique_ptr<Work> work_;
     TQZDM& module_;

@@ -1,8 +1,9 @@
 // The receipt import on the sample company: the field reader, the table of
 // the import's cases (grouping, sorting, checks and their explanations, the
-// rejects written back), the stock step and the invoice records, a posting
-// that fails on the second receipt of a file, numbering that runs out, and
-// runs killed at three points whose rerun imports no line twice.
+// rejects written back), hostile files, the stock step and the invoice
+// records, a posting that fails on the second receipt of a file, numbering
+// that runs out, a second process importing the same file meanwhile, and
+// runs killed at several points whose rerun imports no line twice.
 #include "receiving/ReceiptImport.h"
 #include "data/ImportFileFields.h"
 
@@ -11,16 +12,20 @@
 #include <csignal>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <QDate>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/KQGlobals.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
@@ -535,8 +540,8 @@ TEST_F(ReceiptImportTest, WhenEveryCandidateNumberIsTakenTheRunStopsAndKeepsItsL
     EXPECT_EQ(importRows("recheader").size(), size_t(kImportReceiptNumberCandidates));
     EXPECT_TRUE(importRows("rectrans").empty());
     EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 0.0);
-    // Nothing was imported: every line is still in the file, in the order of reading.
-    EXPECT_EQ(fileLines(), QStringList({ lines.at(0), lines.at(2), lines.at(1) }));
+    // Nothing was imported: the file is as it was.
+    EXPECT_EQ(fileLines(), lines);
 }
 
 }
@@ -566,15 +571,17 @@ TEST_F(ReceiptImportTest, RetentionFollowsTheLinesRuleWithItsTaxShareUnlessTheFi
 namespace importtests {
 
 // A run killed for real (SIGKILL in a child process on the same company):
-// in the middle of a receipt, right after a commit before the file is
-// replaced, and in the next receipt after the file was replaced. The rerun
-// imports every good line exactly once.
+// in the middle of a receipt, right after the first and the second commit,
+// in the last receipt, and after the file was rewritten while the lines
+// taken were still recorded. The rerun imports every good line exactly once.
 struct KillPoint {
     const char* name;
     // Killed once this many lines were processed (0: not so).
     int afterLine;
     // Killed right after this commit (0: not so).
     int afterCommit;
+    // Killed once the file was rewritten.
+    bool afterRewrite;
 };
 
 void PrintTo(const KillPoint& k, std::ostream* out) { *out << k.name; }
@@ -601,30 +608,166 @@ TEST_P(ReceiptImportKilled, TheRerunImportsNoLineTwice)
             if (++commits == kill.afterCommit)
                 raise(SIGKILL);
         };
+        import.FileWritten = [&kill] {
+        if (kill.afterRewrite)
+            raise(SIGKILL);
+        };
         import.Run(options);
     });
-ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+    // The killed run's flag: a dead workstation's flags are freed by the
+    // session check; the child here was this process's own session.
+    ReleasePostingFlag(*GFDM, PostingFlag::ImportReceipts);
 
-const ReceiptImportResult rerun = run();
-EXPECT_EQ(rerun.rejected, 1);
-EXPECT_EQ(importRows("recheader").size(), 3u);
-EXPECT_EQ(importRows("rectrans").size(), 4u);
-EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9101", "qtyrecd"), 2.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9102", "qtyrecd"), 3.0);
-EXPECT_EQ(importNumber("podetail", "polineno", "9601", "qtyrecd"), 4.0);
-const QStringList after = fileLines();
-ASSERT_EQ(after.size(), 2);
-EXPECT_EQ(after.at(0), lines.at(4));
-EXPECT_TRUE(QDir(QFileInfo(file).path()).entryList({ "*.pending" }, QDir::Files).isEmpty());
+    const ReceiptImportResult rerun = run();
+    EXPECT_EQ(importRows("recheader").size(), 3u);
+    EXPECT_EQ(importRows("rectrans").size(), 4u);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9101", "qtyrecd"), 2.0);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9102", "qtyrecd"), 3.0);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9601", "qtyrecd"), 4.0);
+    // What is left is the rejected line with its explanation (after a kill
+    // past the rewrite the rerun explains that file's lines once more).
+    const QStringList after = fileLines();
+    ASSERT_EQ(after.size(), kill.afterRewrite ? 4 : 2);
+    EXPECT_EQ(rerun.rejected, kill.afterRewrite ? 2 : 1);
+    EXPECT_EQ(after.at(0), lines.at(4));
+    for (const QString& good : lines.mid(0, 4))
+        EXPECT_FALSE(after.contains(good)) << good.toStdString();
+    // Nothing of the runs is left on record.
+    EXPECT_TRUE(importRows("implines").empty());
 }
 
 const KillPoint killPoints[] = {
-    { "InTheMiddleOfAReceipt", 2, 0 },
-    { "AfterACommitBeforeTheFileIsReplaced", 0, 2 },
-    { "InTheNextReceiptAfterTheFileWasReplaced", 4, 0 },
+    { "InTheMiddleOfAReceipt", 2, 0, false },
+    { "RightAfterTheFirstCommit", 0, 1, false },
+    { "RightAfterTheSecondCommit", 0, 2, false },
+    { "InTheLastReceipt", 4, 0, false },
+    { "AfterTheFileWasRewritten", 0, 0, true },
 };
 
 INSTANTIATE_TEST_SUITE_P(Killed, ReceiptImportKilled, ::testing::ValuesIn(killPoints),
     [](const ::testing::TestParamInfo<KillPoint>& info) { return std::string(info.param.name); });
+}
+
+namespace importtests {
+
+// Files as a careless or hostile source writes them, each on the orders as
+// SetUp makes them: the bytes, the receipts posted, and the file afterwards
+// (kept byte for byte when nothing was taken or rejected, else rewritten
+// with every line not posted, each reject followed by its explanations).
+struct HostileCase {
+    const char* name;
+    QByteArray bytes;
+    int receipts;
+    // The file's lines afterwards (CR LF, LF or CR as the file ended them);
+    // empty with keptAsItWas.
+    QStringList after;
+    bool keptAsItWas = false;
+};
+
+const QByteArray good1 = "A1,ACME,03/02/2026,P-200,1,1,10,,,";
+const QByteArray good2 = "A2,ACME,03/02/2026,P-100,2,1,10,,,";
+const QByteArray nul(1, '\0');
+
+const HostileCase hostileCases[] = {
+    { "LinesEndedByCrAlone", good1 + "\r" + good2 + "\r", 2, {} },
+    { "LinesEndedByLf", good1 + "\n" + good2, 2, {} },
+    { "ALastLineCutShort", good1 + "\r\nA101,ACME,03/02/2026,P-200,1,1,2.", 1,
+        { "A101,ACME,03/02/2026,P-200,1,1,2.", "Invalid number of fields :" } },
+    { "InfiniteQuantity", "A1,ACME,03/02/2026,P-200,1,inf,10,,,\r\n" + good2 + "\r\n", 1,
+        { "A1,ACME,03/02/2026,P-200,1,inf,10,,,", "Invalid Qty :" } },
+    { "RateNotANumber", "A1,ACME,03/02/2026,P-200,1,1,nan,,,\r\n", 0,
+        { "A1,ACME,03/02/2026,P-200,1,1,nan,,,", "Invalid Rate :" } },
+    { "AmountBeyondADouble", "A1,ACME,03/02/2026,P-200,1,1,10,1e308,,\r\n", 0,
+        { "A1,ACME,03/02/2026,P-200,1,1,10,1e308,,", "Invalid Amount :" } },
+    { "TwentyDigitTax", "A1,ACME,03/02/2026,P-200,1,1,10,,12345678901234567890,\r\n", 0,
+        { "A1,ACME,03/02/2026,P-200,1,1,10,,12345678901234567890,", "Invalid Tax :" } },
+    { "QuantityTimesRateBeyondAnAmount", "A1,ACME,03/02/2026,P-200,1,100000000,100000000,,,\r\n", 0,
+        { "A1,ACME,03/02/2026,P-200,1,100000000,100000000,,,", "Invalid Amount :" } },
+    { "ANulInAField", "A1" + nul + ",ACME,03/02/2026,P-200,1,1,10,,,\r\n", 0,
+        { "A1" + QString(QChar(0)) + ",ACME,03/02/2026,P-200,1,1,10,,,",
+            "A field holds a NUL character :" } },
+    { "AnEmptyFile", "", 0, {}, true },
+    { "OnlyLineEnds", "\r\n\r\n\n\r", 0, {}, true },
+};
+
+TEST_F(ReceiptImportTest, HostileFiles)
+{
+    for (const HostileCase& c : hostileCases) {
+        SCOPED_TRACE(c.name);
+        freshOrders();
+        const double received = importNumber("podetail", "polineno", "9201", "qtyrecd");
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(c.bytes);
+        }
+        const QDateTime written = QFileInfo(file).lastModified();
+        const ReceiptImportResult result = run();
+        EXPECT_EQ(result.receipts.size(), c.receipts);
+        EXPECT_EQ(importRows("recheader").size(), size_t(c.receipts));
+        EXPECT_EQ(ImportClosingMessage(result.rejected).isEmpty(), c.after.isEmpty());
+        if (c.receipts == 0) {
+            EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), received);
+        }
+        QFile in(file);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        if (c.keptAsItWas) {
+            EXPECT_EQ(bytes, c.bytes);
+            EXPECT_EQ(QFileInfo(file).lastModified(), written);
+        } else {
+            EXPECT_EQ(SplitTextLines(QString::fromUtf8(bytes)), c.after);
+        }
+        EXPECT_TRUE(importRows("implines").empty());
+    }
+}
+
+// Two workstations (processes) import one file at once: the second is
+// refused with the receipt import's message while the first runs, and the
+// file is posted once.
+TEST_F(ReceiptImportTest, ASecondProcessImportingTheSameFileIsRefused)
+{
+    writeFile(
+        { QString::fromUtf8(good1), QString::fromUtf8(good2), "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," });
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            ReceiptImportOptions options;
+            options.fileName = file;
+            ReceiptImport import(*QZDM);
+            // Half way through the first receipt the other workstation tries.
+            import.Progress = [&](int processed) { char signal = 'p';
+            if (processed == 1
+                && (::write(toParent[1], &signal, 1) != 1 || ::read(toChild[0], &signal, 1) != 1))
+                _exit(4);
+        };
+        code = import.Run(options).receipts.size() == 2 ? 0 : 5;
+    }
+    catch (...) { code = 6; }
+    _exit(code);
+}
+char signal = 0;
+ASSERT_EQ(::read(toParent[0], &signal, 1), 1);
+EXPECT_EQ(
+    testsupport::refusalOf([this] { run(); }), PostingFlagRefusal(PostingFlag::ImportReceipts).toStdString());
+ASSERT_EQ(::write(toChild[1], &signal, 1), 1);
+int status = 0;
+waitpid(child, &status, 0);
+ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+for (const int end : { toParent[0], toParent[1], toChild[0], toChild[1] })
+    close(end);
+
+EXPECT_EQ(importRows("recheader").size(), 2u);
+EXPECT_EQ(importRows("rectrans").size(), 2u);
+EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
+EXPECT_EQ(fileLines().size(), 2);
+EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportReceipts));
+}
 }
