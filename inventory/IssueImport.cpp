@@ -13,6 +13,7 @@
 
 #include "data/FolderSettings.h"
 #include "data/ImportFileFields.h"
+#include "data/ImportRunFlag.h"
 #include "data/LockHandler.h"
 #include "data/Money.h"
 #include "data/UQZDM.h"
@@ -25,6 +26,7 @@
 #include "inventory/StockIssueLines.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/OpenIfClosed.h"
@@ -64,7 +66,23 @@ namespace {
         return reading.date;
     }
 
-    // Whether text is a number; value takes it when it is.
+    // The fields of a batch header and of an issue line (the last given in
+    // the file format); a record cut shorter is a reject.
+    constexpr int kHeaderFields = 4;
+    constexpr int kLineFields = 15;
+
+    // The reasons both record types share: too few fields, a NUL character.
+    QString issueRecordShape(const QString& line, int fields)
+    {
+        QString reasons;
+        if (CsvFieldCount(line) < fields)
+            reasons += QStringLiteral(", - ") + InvalidFieldCountText() + QLatin1Char(' ');
+        if (HoldsNulCharacter(line))
+            reasons += QStringLiteral(", - A field holds a NUL character ");
+        return reasons;
+    }
+
+    // Whether text is a number an issue line may store; value takes it when it is.
     bool issueNumberText(const QString& text, double& value)
     {
         // Quantities and factors are mostly a few digits: those are read
@@ -78,11 +96,10 @@ namespace {
             value = double(whole);
             return true;
         }
-        bool ok = false;
-        const double read = text.toDouble(&ok);
-        if (ok)
-            value = read;
-        return ok;
+        const std::optional<double> read = ReadImportNumber(text);
+        if (read)
+            value = *read;
+        return read.has_value();
     }
 
     QString issueFileError(const QString& path, const QFileDevice& file)
@@ -140,13 +157,9 @@ namespace {
     QStringList readIssueFile(const QString& path)
     {
         QFile file(path);
-        if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        if (!file.open(QIODevice::ReadOnly))
             throw Exception(QStringLiteral("Cannot read the selected file"));
-        QStringList lines;
-        QTextStream in(&file);
-        while (!in.atEnd())
-            lines << in.readLine();
-        return lines;
+        return SplitTextLines(QString::fromUtf8(file.readAll()));
     }
 
     void setImportedIssue(TDataSet& issue, const char* field, const QVariant& value)
@@ -166,7 +179,7 @@ QString IssueRejectFileName(const QString& importFile)
 
 QString IssueHeaderRejects(const QString& line, QString& dateFormat)
 {
-    QString reasons;
+    QString reasons = issueRecordShape(line, kHeaderFields);
     const CsvFieldSpans fields(line);
     const QString batchDate = issueImportField(fields, 3);
     if (!batchDate.isEmpty() && !issueImportDate(batchDate, dateFormat).isValid())
@@ -217,7 +230,7 @@ QString IssueLineRejects(
     const QString& line, QString& dateFormat, IssueImportLookups& lookups, IssueLineValues* values)
 {
     IssueLineValues read;
-    QString reasons;
+    QString reasons = issueRecordShape(line, kLineFields);
     const CsvFieldSpans fields(line);
     read.location = issueImportField(fields, 2).left(10);
     if (read.location.isEmpty() || !lookups.HasLocation(read.location))
@@ -467,11 +480,23 @@ QList<int> IssueImport::Write(const QString& path, const IssueImportCheck& check
             QZDM->ItemLocations.Refresh();
         throw;
     }
-    // Only once the batches are in have the files served.
+    // Only once the batches are in have the files served; a run that wrote
+    // none leaves the import file as it was.
     QFile::remove(keepersPath);
-    QFile::remove(path);
+    if (!created.isEmpty())
+        QFile::remove(path);
     CreatedBatches << created;
     return created;
 }
 
+QList<int> IssueImport::Import(
+    const QString& path, const std::function<bool(const IssueImportCheck&)>& proceed)
+{
+    return RunHoldingPostingFlag(PostingFlag::ImportInventory, [&]() -> QList<int> {
+        const IssueImportCheck checked = Check(path);
+        if (!proceed(checked))
+            return {};
+        return Write(path, checked);
+    });
+}
 }

@@ -9,7 +9,10 @@
 //
 // The write is one transaction: every batch of the run gets its count and
 // value in it, and IKEEPERS.TXT and the import file are removed only once
-// it has committed, so a failed write keeps both.
+// it has committed, so a failed write keeps both; a run that wrote no batch
+// keeps the import file. Lines end with CR LF, LF or CR alone; a record with
+// fewer fields than its type, one holding a NUL character and a number that
+// is not finite or too large to keep are rejects with their reasons.
 
 #include <functional>
 #include <memory>
@@ -88,11 +91,18 @@ public:
     IssueImportCheck Check(const QString& path);
 
     // Writes the batches and lines the check accepted (those of
-    // IKEEPERS.TXT) in one transaction and then removes IKEEPERS.TXT and the
-    // import file. Returns the numbers of the batches it created (also added
-    // to CreatedBatches). Throws what failed; nothing is then written and
-    // both files stay.
+    // IKEEPERS.TXT) in one transaction and then removes IKEEPERS.TXT and,
+    // when a batch was written, the import file. Returns the numbers of the
+    // batches it created (also added to CreatedBatches). Throws what failed;
+    // nothing is then written and both files stay.
     QList<int> Write(const QString& path, const IssueImportCheck& checked);
+
+    // The whole run: Check, then Write when proceed (given the check's
+    // result) says so, all while holding the inventory imports' posting flag,
+    // so that another workstation importing meanwhile is refused
+    // (Exception with the flag's message) instead of writing the same file
+    // a second time. Returns the batches written (none when not to proceed).
+    QList<int> Import(const QString& path, const std::function<bool(const IssueImportCheck&)>& proceed);
 
     // The batches created by the imports of this run, for the audit list.
     QList<int> CreatedBatches;

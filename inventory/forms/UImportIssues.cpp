@@ -1,5 +1,7 @@
 #include "inventory/forms/UImportIssues.h"
 
+#include <optional>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -115,23 +117,33 @@ void TImportIssues::ImportClick()
     const QString path = FileEdit->text().trimmed();
     if (path.isEmpty())
         return;
-    inventory::IssueImportCheck checked;
-    {
-        const HourglassCursor busy;
-        checked = import_.Check(path);
-    }
-    if (!dialogs().confirmYesNo(QStringLiteral("There are ") + QString::number(checked.accepted - 1)
-            + QStringLiteral(" valid Issue records, ") + QString::number(checked.rejected) + QStringLiteral(" rejects and ")
-            + QString::number(checked.skipped) + QStringLiteral(" skipped lines.  Do you wish to continue ?")))
-        return;
+    bool proceeded = false;
+    std::optional<HourglassCursor> busy(std::in_place);
     try {
-        const HourglassCursor busy;
-        import_.Write(path, checked);
+        import_.Import(path, [&](const inventory::IssueImportCheck& checked) {
+            busy.reset();
+            proceeded
+                = dialogs().confirmYesNo(QStringLiteral("There are ") + QString::number(checked.accepted - 1)
+                    + QStringLiteral(" valid Issue records, ") + QString::number(checked.rejected)
+                    + QStringLiteral(" rejects and ") + QString::number(checked.skipped)
+                    + QStringLiteral(" skipped lines.  Do you wish to continue ?"));
+            if (proceeded)
+                busy.emplace();
+            return proceeded;
+        });
     } catch (const std::exception&) {
+        busy.reset();
+        // A refusal before the question (another workstation importing, a
+        // file that cannot be read) is shown as it is.
+        if (!proceeded)
+            throw;
         PrintBtn->setEnabled(!import_.CreatedBatches.isEmpty());
         dialogs().error(QStringLiteral("An error occurred during importing.  No records were added."));
         return;
     }
+    busy.reset();
+    if (!proceeded)
+        return;
     PrintBtn->setEnabled(!import_.CreatedBatches.isEmpty());
     dialogs().showMessage(QStringLiteral("Finished importing records"));
 }

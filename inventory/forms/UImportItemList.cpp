@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/ImportRunFlag.h"
 #include "data/TableScope.h"
 #include "inventory/ItemListSheet.h"
 #include "inventory/ItemMasterRules.h"
@@ -161,10 +162,11 @@ void TImportItemList::Button2Click()
         QProgressBar* gauge;
         ~GaugeReset() { gauge->setValue(0); }
     } reset { G1 };
-    const inventory::ItemListImportCounts counts
-        = inventory::ImportItemList(database_, path, options, [this](int row, int total) {
-              G1->setMaximum(total);
-              G1->setValue(row - 1);
-          });
+    const inventory::ItemListImportCounts counts = RunHoldingPostingFlag(PostingFlag::ImportInventory, [&] {
+        return inventory::ImportItemList(database_, path, options, [this](int row, int total) {
+            G1->setMaximum(total);
+            G1->setValue(row - 1);
+        });
+    });
     dialogs().showMessage(inventory::ItemListImportMessage(counts));
 }

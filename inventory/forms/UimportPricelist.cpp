@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "data/ImportRunFlag.h"
 #include "inventory/PriceListSheet.h"
 #include "inventory/forms/SheetExchange.h"
 #include "platform/ui/DialogService.h"
@@ -68,11 +69,13 @@ void TImportPriceList::Button2Click()
         QProgressBar* gauge;
         ~GaugeReset() { gauge->setValue(0); }
     } reset { G1 };
-    const inventory::PriceListImportCounts counts
-        = inventory::ImportPriceList(database_, path, ImportMode->currentIndex() == 1, [this](int row, int total) {
-              G1->setMaximum(total);
-              G1->setValue(row - 1);
-          });
+    const inventory::PriceListImportCounts counts = RunHoldingPostingFlag(PostingFlag::ImportInventory, [&] {
+        return inventory::ImportPriceList(
+            database_, path, ImportMode->currentIndex() == 1, [this](int row, int total) {
+                G1->setMaximum(total);
+                G1->setValue(row - 1);
+            });
+    });
     for (const QString& message : inventory::PriceListImportMessages(counts))
         dialogs().showMessage(message);
 }

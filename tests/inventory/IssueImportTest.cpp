@@ -1,7 +1,8 @@
 // The issue import on the sample company: the reasons a record is refused,
 // in order, and a file made into batches with their count and value, its
-// lines priced as the line rules price them, its side files, and a write
-// that fails keeping the import file.
+// lines priced as the line rules price them, its side files, a write that
+// fails keeping the import file, hostile files, and a second process
+// importing the same file meanwhile.
 
 #include "inventory/IssueImport.h"
 
@@ -12,6 +13,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/host/HostKeyFormat.h"
 #include "inventory/StockBatches.h"
@@ -171,7 +177,7 @@ TEST_F(IssueImportTest, ALinesNumbersAreReadOnceAsNumbersAreRead)
         { "4", "", 4, 1 },
         { "007", "0", 7, 1 },
         { "123456789012345", "12", 123456789012345.0, 12 },
-        { "1234567890123456", "2.5", 1234567890123456.0, 2.5 },
+        { "12345678901234.5", "2.5", 12345678901234.5, 2.5 },
         { "-3", "1e2", -3, 100 },
         { "0.1", "+2", 0.1, 2 },
     };
@@ -295,4 +301,131 @@ TEST_F(IssueImportTest, TheFileMustBeginWithAHeaderAndTheAuditSelectsTheBatches)
     EXPECT_EQ(TImportIssuePrintJnl::BatchSelection({ 4, 7 }), QStringLiteral("{icissuesbtch.batchno} in [4,7]"));
 }
 
+}
+
+namespace {
+
+size_t rowCount(const char* table)
+{
+    TtbTable rows(&QZDM->KQDATA);
+    rows.SetTableName(QLatin1String(table));
+    rows.Open();
+    return size_t(rows.RecordCount());
+}
+
+// Files as a careless or hostile source writes them: the check's refusal or
+// its rejects with their reasons, the batches and lines written, and the
+// import file afterwards: removed once a batch is in, else kept as it was.
+TEST_F(IssueImportTest, HostileFiles)
+{
+    const QByteArray header = "I,Batch,,";
+    const QByteArray good = "IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,,";
+    const QString nul(1, QChar(0));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList rejects;
+        int batches;
+        int lines;
+        QString refusal;
+    } cases[] = {
+        { "LinesEndedByCrAlone", header + "\r" + good + "\r" + good + "\r", {}, 1, 2, {} },
+        { "ALastLineCutShort", header + "\r\n" + good + "\r\nIL,MAIN,CEMENT-94,2,BA",
+            { "IL,MAIN,CEMENT-94,2,BA, - Invalid number of fields " }, 1, 1, {} },
+        { "AHeaderCutShort", "I,Batch\r\n" + good + "\r\n",
+            { "I,Batch, - Invalid number of fields ", QString::fromUtf8(good) }, 0, 0, {} },
+        { "InfiniteQuantity", header + "\r\nIL,MAIN,CEMENT-94,inf,BAG,,,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94,inf,BAG,,,,,,,,,,, - Quantity is not in numeric format " }, 1, 0, {} },
+        { "FactorNotANumber", header + "\r\nIL,MAIN,CEMENT-94,1,BAG,,nan,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94,1,BAG,,nan,,,,,,,,, - Conversion Factor is not in numeric format " }, 1, 0,
+            {} },
+        { "QuantityBeyondADouble", header + "\r\nIL,MAIN,CEMENT-94,1e308,BAG,,,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94,1e308,BAG,,,,,,,,,,, - Quantity is not in numeric format " }, 1, 0, {} },
+        { "TwentyDigitQuantity", header + "\r\nIL,MAIN,CEMENT-94,12345678901234567890,BAG,,,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94,12345678901234567890,BAG,,,,,,,,,,, - Quantity is not in numeric format " },
+            1, 0, {} },
+        { "ANulInADescription",
+            header + "\r\nIL,MAIN,CEMENT-94,1,BAG,Ce" + QByteArray(1, '\0') + "ment,,,,,,,,,\r\n",
+            { "IL,MAIN,CEMENT-94,1,BAG,Ce" + nul + "ment,,,,,,,,,, - A field holds a NUL character " }, 1, 0,
+            {} },
+        { "AnEmptyFile", "", {}, 0, 0, "File is not the correct format" },
+        { "OnlyLineEnds", "\r\r\n", {}, 0, 0, "File is not the correct format" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(folder).filePath(QStringLiteral("hostile.txt"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.bytes);
+        }
+        const size_t batches = rowCount("icissuesbtch");
+        const size_t lines = rowCount("icissue");
+        inventory::IssueImport import(*QZDM);
+        QStringList rejects;
+        const QString refusal = QString::fromStdString(testsupport::refusalOf([&] {
+            import.Import(path, [&rejects](const inventory::IssueImportCheck& checked) {
+                rejects = checked.rejects;
+            return true;
+            });
+    }));
+    EXPECT_EQ(refusal, c.refusal);
+    EXPECT_EQ(rejects, c.rejects);
+    EXPECT_EQ(rowCount("icissuesbtch"), batches + size_t(c.batches));
+    EXPECT_EQ(rowCount("icissue"), lines + size_t(c.lines));
+    QFile kept(path);
+    if (c.batches > 0) {
+        EXPECT_FALSE(kept.exists());
+    } else {
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), c.bytes);
+    }
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportInventory));
+}
+}
+
+// Two workstations (processes) import one file at once: the second is
+// refused while the first runs (from its check to its write), and the file
+// is written once.
+TEST_F(IssueImportTest, ASecondProcessImportingTheSameFileIsRefused)
+{
+    const QString path = write(QStringLiteral("issues.txt"),
+        { QStringLiteral("I,Twice,,"), QStringLiteral("IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,TWICE,") });
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code = 1;
+        try {
+            inventory::IssueImport import(*QZDM);
+            // The first workstation's user is asked whether to go on.
+            const QList<int> written = import.Import(path, [&](const inventory::IssueImportCheck&) {
+                char signal = 'p';
+                return ::write(toParent[1], &signal, 1) == 1 && ::read(toChild[0], &signal, 1) == 1;
+            });
+            code = written.size() == 1 ? 0 : 5;
+        } catch (...) {
+            code = 6;
+        }
+        _exit(code);
+    }
+    char signal = 0;
+    ASSERT_EQ(::read(toParent[0], &signal, 1), 1);
+    inventory::IssueImport second(*QZDM);
+    EXPECT_EQ(testsupport::refusalOf(
+                  [&] { second.Import(path, [](const inventory::IssueImportCheck&) { return true; }); }),
+        PostingFlagRefusal(PostingFlag::ImportInventory).toStdString());
+    ASSERT_EQ(::write(toChild[1], &signal, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    for (const int end : { toParent[0], toParent[1], toChild[0], toChild[1] })
+        close(end);
+    EXPECT_EQ(rowsWhere("icissuesbtch", "description", QStringLiteral("Twice")).size(), 1u);
+    EXPECT_EQ(rowsWhere("icissue", "requisitionno", QStringLiteral("TWICE")).size(), 1u);
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportInventory));
+}
 }
