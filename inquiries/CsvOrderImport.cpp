@@ -24,6 +24,7 @@
 #include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/Database.h"
 #include "platform/db/OpenIfClosed.h"
 #include "platform/db/FieldAccess.h"
@@ -36,6 +37,12 @@ namespace {
 
 const QString kNotHeader = QStringLiteral("First line is not a header");
 
+// The fields a record needs: a header through its order date, a line
+// through its unit of measure (the amount, and the received and item fields
+// beyond it, may be left off). A record cut shorter is a reject.
+constexpr int kHeaderFields = 6;
+constexpr int kLineFields = 16;
+
 bool isHeader(const QString& line) { return line.startsWith(QLatin1String("C,")); }
 
 QStringList readLines(const QString& path, qsizetype limit = -1)
@@ -43,22 +50,31 @@ QStringList readLines(const QString& path, qsizetype limit = -1)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw Exception(QStringLiteral("Cannot read the selected file"));
-    QStringList lines;
-    while (!file.atEnd() && (limit < 0 || lines.size() < limit)) {
-        QString line = QString::fromUtf8(file.readLine());
-        while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
-            line.chop(1);
-        lines << line;
-    }
+    QStringList lines = SplitTextLines(QString::fromUtf8(file.readAll()));
+    if (limit >= 0 && lines.size() > limit)
+        lines.resize(limit);
     return lines;
 }
 
+// The reasons every record type shares: too few fields, a NUL character.
+QString recordShapeReasons(const QString& line, int fields)
+{
+    QString reasons;
+    if (CsvFieldCount(line) < fields)
+        reasons += QStringLiteral(", - ") + InvalidFieldCountText();
+    if (HoldsNulCharacter(line))
+        reasons += QStringLiteral(", - A field holds a NUL character");
+    return reasons;
+}
 
 void setField(TDataSet& table, const char* name, const QVariant& value) { fieldOf(table, name).SetValue(value); }
 
+// No company id names no vendor (the address book's entries without one
+// would otherwise answer for an empty vendor field).
 QString vendorForCompany(const QString& companyId)
 {
-    return KQAPDM != nullptr ? KQAPDM->VendorByCompanyId(companyId).trimmed() : QString();
+    return KQAPDM != nullptr && !companyId.isEmpty() ? KQAPDM->VendorByCompanyId(companyId).trimmed()
+                                                     : QString();
 }
 
 }
@@ -104,6 +120,7 @@ void CsvOrderImport::Check(const QString& path)
             throw Exception(QStringLiteral("The selected file does not appear to be the correct format."));
     accepted_.clear();
     rejects_.clear();
+    fileNumbers_.clear();
     acceptedOrders_ = rejectedOrders_ = 0;
     QStringList group;
     for (const QString& line : lines) {
@@ -140,13 +157,18 @@ void CsvOrderImport::checkGroup(QStringList group)
 
 QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
 {
-    QString reasons;
+    QString reasons = recordShapeReasons(line, kHeaderFields);
     orderNumber = CsvField(line, 2).trimmed();
     if (FileNumbers) {
+        // Order numbers are keys without regard to letter case.
+        const QString number = orderNumber.left(12).toUpper();
         if (orderNumber.isEmpty())
             reasons += QStringLiteral(", - PO Number required with \"Use order number from file\" option");
+        else if (fileNumbers_.contains(number))
+            reasons += QStringLiteral(", - PO Number repeated in the import file");
         else if (orderNumberTaken(orderNumber.left(12)))
             reasons += QStringLiteral(", - PO Number already exists");
+        fileNumbers_.insert(number);
     }
     const QString vendor = FormatVendor(CsvField(line, 5).trimmed());
     if (vendor.left(9).toUpper() == QLatin1String("CONTACTID") || !lookups_.VendorExists(vendor)) {
@@ -170,16 +192,22 @@ QString CsvOrderImport::checkHeader(QString& line, QString& orderNumber)
     const QString delivery = CsvField(line, 26).trimmed();
     if (delivery > QLatin1String("0") && !readDate(delivery))
         reasons += QStringLiteral(", - Delivery Date not valid");
+    const QString retainage = CsvField(line, 7).trimmed();
+    if (!retainage.isEmpty()
+        && !ReadImportNumberFor(retainage, QStringLiteral("POHEADER"), QStringLiteral("postdretention")))
+        reasons += QStringLiteral(", - Retainage not a valid number");
     return reasons;
 }
 
 QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumber)
 {
-    QString reasons;
+    QString reasons = recordShapeReasons(line, kLineFields);
     const CsvFields fields(line);
     const auto field = [&fields](int n) { return fields(n).trimmed(); };
-    const auto numeric = [&](int n, const char* reason) {
-        if (!field(n).isEmpty() && !ReadImportNumber(field(n)))
+    // A number must fit the order line field it is stored in.
+    const auto numeric = [&](int n, const char* storedIn, const char* reason) {
+        if (!field(n).isEmpty()
+            && !ReadImportNumberFor(field(n), QStringLiteral("PODETAIL"), QLatin1String(storedIn)))
             reasons += QLatin1String(reason);
     };
     if (field(1) != QLatin1String("CI"))
@@ -188,7 +216,14 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
         reasons += QStringLiteral(", - PO number not same as in Header");
     if (!field(6).isEmpty() && !readDate(field(6)))
         reasons += QStringLiteral(", - Delivery Date not valid");
-    numeric(17, ", - Amount not a valid number");
+    numeric(17, "origextendedvalue", ", - Amount not a valid number");
+    // Without an amount the line is worth its quantity at its rate.
+    if (!(field(17) > QLatin1String("0")))
+        if (const auto quantity = ReadImportNumber(field(14)), rate = ReadImportNumber(field(15)); quantity
+            && rate
+            && !ImportValueFits(
+                *quantity * *rate, QStringLiteral("PODETAIL"), QStringLiteral("origextendedvalue")))
+            reasons += QStringLiteral(", - Amount not a valid number");
     const QString job = RightJustifyKey10(field(8));
     const QString extra = FormatExtra(field(9));
     const QString costCode = RightJustifyKey12(field(10));
@@ -233,12 +268,12 @@ QString CsvOrderImport::checkLine(const QString& line, const QString& orderNumbe
     if (TaxInUse) {
         if (!field(12).isEmpty() && !HostTaxGroupRate(field(12)))
             reasons += QStringLiteral(", - Invalid Tax Group");
-        numeric(13, ", - Invalid Tax amount");
+        numeric(13, "taxamount", ", - Invalid Tax amount");
     }
-    numeric(14, ", - Units/Qty not a valid number");
-    numeric(15, ", - Rate not a valid number");
-    numeric(19, ", - Already Received not a valid number");
-    numeric(20, ", - Already Invoiced not a valid number");
+    numeric(14, "origqtyordered", ", - Units/Qty not a valid number");
+    numeric(15, "unitrate", ", - Rate not a valid number");
+    numeric(19, "qtyrecd", ", - Already Received not a valid number");
+    numeric(20, "valuereceived", ", - Already Invoiced not a valid number");
     if (!field(21).isEmpty()) {
         TtbTable& items = module_.Items;
         openIfClosed(items);
@@ -258,15 +293,24 @@ QStringList CsvOrderImport::Write()
     QStringList written;
     const OrderNumberingRun numbering;
     ImportedOrderNumbers numbers;
+    // Which orders are written: a file number stored elsewhere since the
+    // check skips its order.
+    QList<bool> skipped;
+    qint64 lineCount = 0;
+    for (const QString& line : std::as_const(accepted_)) {
+        if (isHeader(line))
+            skipped << (FileNumbers && orderNumberTaken(CsvField(line, 2).trimmed().left(12)));
+        else if (!skipped.isEmpty() && !skipped.last())
+            ++lineCount;
+    }
     try {
         TransactionGuard transaction(module_.KQDATA);
         QString orderNumber, vendor;
         bool skipping = false;
+        qsizetype header = -1;
         double value = 0, tax = 0;
-        // The run's line ids in one store of the counter.
-        const qsizetype lineCount = std::count_if(accepted_.cbegin(), accepted_.cend(),
-            [](const QString& line) { return !isHeader(line); });
-        qint64 nextLine = ReservePOLineNumbers(module_, qint64(std::max<qsizetype>(lineCount, 1)));
+        // The line ids of the lines written, in one store of the counter.
+        qint64 nextLine = lineCount > 0 ? ReservePOLineNumbers(module_, lineCount) : 0;
         const auto finishHeader = [&] {
             if (orderNumber.isEmpty())
                 return;
@@ -286,7 +330,7 @@ QStringList CsvOrderImport::Write()
                 orderNumber.clear();
                 value = tax = 0;
                 const QString fileNumber = field(2).trimmed().left(12);
-                skipping = FileNumbers && orderNumberTaken(fileNumber);
+                skipping = skipped.at(++header);
                 if (skipping)
                     continue;
                 const int type = field(3).trimmed() == QLatin1String("1") ? 4 : 1;

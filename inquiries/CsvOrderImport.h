@@ -9,9 +9,15 @@
 // Dates are read with the program's short date format; when one does not
 // convert, the other separator ("/" or "-") is tried and, when it converts,
 // used for the rest of the run. The program's own format is never changed.
+//
+// Lines end with CR LF, LF or CR alone. Besides the checks of each field, a
+// record with fewer fields than its type needs, a record holding a NUL
+// character, a number that does not fit where it is stored and, with the
+// file's numbers, a number the file gives a second time reject the order.
 
 #include <functional>
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +48,7 @@ public:
     // Writes the accepted orders in one transaction and returns their
     // numbers in file order. Throws when a write fails: nothing is written.
     // An order number that appeared meanwhile (file numbers) skips its order.
+    // Order line ids are drawn for the lines written only.
     QStringList Write();
 
     // Every order of orders whose lines are all completed (one without
@@ -64,6 +71,8 @@ private:
     QString dateFormat_;
     QStringList accepted_;
     QStringList rejects_;
+    // The file's order numbers seen so far (file numbers), upper case.
+    QSet<QString> fileNumbers_;
     int acceptedOrders_ = 0;
     int rejectedOrders_ = 0;
 };

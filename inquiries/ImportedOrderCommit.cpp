@@ -34,6 +34,13 @@ bool blank(const QString& value) { return value.trimmed().isEmpty(); }
 
 }
 
+QString ImportedOrdersOverLimitMessage(const QStringList& orders)
+{
+    return QStringLiteral("These imported orders exceed your ")
+        + (UseAdvancedApproval ? QStringLiteral("commitment") : QStringLiteral("approval"))
+        + QStringLiteral(" limit and were not committed: ") + orders.join(QStringLiteral(", "));
+}
+
 void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QString& importName)
 {
     if (orders.isEmpty())
@@ -42,13 +49,26 @@ void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QStrin
         dialogs().showMessage(ImportCommitRefusal(importName));
         return;
     }
+    // Limits belong to a user: without one there is no right to commit.
+    if (UserID.isEmpty()) {
+        dialogs().showMessage(
+            QStringLiteral("There is no current user, so the imported orders cannot be committed."));
+        return;
+    }
+    if (GFDM != nullptr)
+        GFDM->LoadUserApprovalLimits(UserID);
+    const double limit = UseAdvancedApproval ? POCommitLimit : POApprovalLimit;
     const QString approvalId = approvalIdOf(UserID);
     TtbTable headers(&module.KQDATA), lines(&module.KQDATA);
     OpenTableOn(headers, "poheader", "ponumber");
     OpenTableOn(lines, "podetail", "ponumber;polineno");
     bool failed = false;
+    QStringList overLimit;
     for (const QString& number : orders) {
-        if (headers.Locate(QStringLiteral("ponumber"), number, {})) {
+        const bool found = headers.Locate(QStringLiteral("ponumber"), number, {});
+        if (found && fieldOf(headers, "poorigamount").AsFloat() > limit) {
+            overLimit << number;
+        } else if (found) {
             headers.Edit();
             fieldOf(headers, "approvalstate").SetValue(0);
             fieldOf(headers, "commitID").SetValue(approvalId);
@@ -96,4 +116,6 @@ void CommitImportedOrders(TQZDM& module, const QStringList& orders, const QStrin
         if (GFDM != nullptr)
             GFDM->UnlockDocument(DocumentType::PurchaseOrder, number);
     }
+    if (!overLimit.isEmpty())
+        dialogs().showMessage(ImportedOrdersOverLimitMessage(overLimit));
 }

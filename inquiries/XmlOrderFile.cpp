@@ -219,6 +219,7 @@ void XmlOrderImport::Check(const QString& path)
     document_ = xml::loadDocument(path);
     path_ = path;
     orders_.clear();
+    fileNumbers_.clear();
     validOrders_ = failedOrders_ = 0;
     rejectList_.clear();
     // Every order element under the root, in document order.
@@ -242,13 +243,22 @@ void XmlOrderImport::Check(const QString& path)
                 order.lines << line;
             }
         }
-        const bool headerPassed = headerPasses(order.header);
+        // With the file's numbers, an order number the file gave before
+        // rejects the second order (order numbers are keys without regard
+        // to letter case).
+        const QString fileNumber
+            = order.header.value(QStringLiteral("ponumber")).trimmed().left(12).toUpper();
+        const bool repeated = FileNumbers && !fileNumber.isEmpty() && fileNumbers_.contains(fileNumber);
+        if (FileNumbers)
+            fileNumbers_.insert(fileNumber);
+        const bool headerPassed = !repeated && headerPasses(order.header);
         order.rejected = !headerPassed || !linesPass;
         if (order.rejected)
             rejectList_ += QStringLiteral(", ") + order.header.value(QStringLiteral("ponumber"))
-                + (!headerPassed && !linesPass ? QStringLiteral("- Header and Detail line error")
-                        : !headerPassed        ? QStringLiteral("- Header error")
-                                               : QStringLiteral("- Detail line error"));
+                + (repeated                           ? QStringLiteral("- Order number repeated in the file")
+                        : !headerPassed && !linesPass ? QStringLiteral("- Header and Detail line error")
+                        : !headerPassed               ? QStringLiteral("- Header error")
+                                                      : QStringLiteral("- Detail line error"));
         else
             ++validOrders_;
         orders_ << order;
@@ -269,18 +279,42 @@ bool XmlOrderImport::headerPasses(const Values& header)
         return false;
     if (!dateReads(value("deliverydate")))
         return false;
-    return !xmlGiven(value("retainage")) || ReadImportNumber(value("retainage"));
+    // Every number given must fit the header field it is stored in.
+    for (const auto& [source, field] :
+        { std::pair { "retainage", "postdretention" }, std::pair { "pooriginalamount", "poorigamount" },
+            std::pair { "porevisedamount", "porevisedamt" },
+            std::pair { "poreceivedamount", "poreceivedamount" }, std::pair { "pouser3", "pouser3" },
+            std::pair { "pouser4", "pouser4" } })
+        if (xmlGiven(value(source))
+            && !ReadImportNumberFor(value(source), QStringLiteral("POHEADER"), QLatin1String(field)))
+            return false;
+    return true;
 }
 
 bool XmlOrderImport::linePasses(const Values& line)
 {
     const auto value = [&line](const char* name) { return line.value(QLatin1String(name)); };
-    const auto numeric = [&value](const char* name) { return !xmlGiven(value(name)) || ReadImportNumber(value(name)); };
+    // Every number given must fit the line field it is stored in, and so
+    // must the values worked out of them.
+    const auto numeric = [&value](const char* name, const char* field) {
+        return !xmlGiven(value(name))
+            || ReadImportNumberFor(value(name), QStringLiteral("PODETAIL"), QLatin1String(field));
+    };
     if (!dateReads(value("deliverydate")))
         return false;
-    for (const char* name : { "origextendedvalue", "revextvalue", "origqtyordered", "revqtyordered", "unitrate",
-             "boughtout", "valuereceived", "conversionfactor" })
-        if (!numeric(name))
+    for (const auto& [name, field] :
+        { std::pair { "origextendedvalue", "origextendedvalue" },
+            std::pair { "revextvalue", "revextendedvalue" }, std::pair { "origqtyordered", "origqtyordered" },
+            std::pair { "revqtyordered", "revqtyordered" }, std::pair { "unitrate", "unitrate" },
+            std::pair { "boughtout", "qtyrecd" }, std::pair { "valuereceived", "valuereceived" },
+            std::pair { "conversionfactor", "conversionfactor" }, std::pair { "m1", "m1" },
+            std::pair { "m2", "m2" } })
+        if (!numeric(name, field))
+            return false;
+    const double rate = ReadImportNumber(value("unitrate")).value_or(0);
+    for (const char* quantity : { "origqtyordered", "revqtyordered" })
+        if (!ImportValueFits(ReadImportNumber(value(quantity)).value_or(0) * rate, QStringLiteral("PODETAIL"),
+                QStringLiteral("origextendedvalue")))
             return false;
     const QString job = value("job"), extra = value("extra"), costCode = value("costcode");
     const bool hasJob = xmlGiven(job);
@@ -329,20 +363,30 @@ QStringList XmlOrderImport::Write()
     failures_.clear();
     QStringList written;
     const OrderNumberingRun numbering;
-    for (int o = 0; o < orders_.size(); ++o) {
+    // The orders to write, and the lines they have from each on: a number
+    // stored elsewhere since the check writes nothing.
+    QList<int> toWrite;
+    for (int o = 0; o < orders_.size(); ++o)
+        if (!orders_[o].rejected
+            && !(FileNumbers
+                && ImportedOrderNumberTaken(
+                    module_.KQDATA, orders_[o].header.value(QStringLiteral("ponumber")).trimmed().left(12))))
+            toWrite << o;
+    qint64 linesLeft = 0;
+    for (const int o : std::as_const(toWrite))
+        linesLeft += orders_[o].lines.size();
+    lineIds_ = {};
+    for (const int o : std::as_const(toWrite)) {
         Order& order = orders_[o];
-        if (order.rejected)
-            continue;
         const QString fileNumber = order.header.value(QStringLiteral("ponumber")).trimmed().left(12);
-        // A number stored elsewhere since the check writes nothing.
-        if (FileNumbers && ImportedOrderNumberTaken(module_.KQDATA, fileNumber))
-            continue;
         try {
             if (BeforeOrderWritten)
                 BeforeOrderWritten(o);
-            writeOrder(order, FileNumbers ? fileNumber : QString());
+            writeOrder(order, FileNumbers ? fileNumber : QString(), linesLeft);
             written << order.number;
+            linesLeft -= order.lines.size();
         } catch (const std::exception& error) {
+            linesLeft -= order.lines.size();
             ++failedOrders_;
             const auto* known = dynamic_cast<const Exception*>(&error);
             failures_ << order.header.value(QStringLiteral("ponumber")) + QStringLiteral(": ")
@@ -352,7 +396,7 @@ QStringList XmlOrderImport::Write()
     return written;
 }
 
-void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
+void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 linesLeft)
 {
     const Values& header = order.header;
     const auto value = [&header](const char* name) { return header.value(QLatin1String(name)); };
@@ -366,9 +410,17 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
             set(name, value(source).left(length));
     };
     ImportedOrderNumbers numbers(ImportedOrderNumbers::JobMethod::EmptyJob);
+    const LineIds before = lineIds_;
     try {
         TransactionGuard transaction(module_.KQDATA);
-        qint64 lineNo = ReservePOLineNumbers(module_, std::max<qint64>(order.lines.size(), 1));
+        // The first order with lines reserves the ids of every line the run
+        // writes, in its transaction; an order that fails leaves its ids to
+        // the next one.
+        const qint64 lineCount = order.lines.size();
+        if (lineCount > 0 && lineIds_.end - lineIds_.next < lineCount) {
+            lineIds_.next = ReservePOLineNumbers(module_, linesLeft);
+            lineIds_.end = lineIds_.next + linesLeft;
+        }
         const QString number = numbers.NewHeader(orders, fileNumber, 1);
         const QDate today = QDate::currentDate();
         const QString vendor = FormatVendor(trimmed("supplier")).left(10);
@@ -438,13 +490,15 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber)
         const QString location = fieldaccess::text(orders, "stocklocation");
         orders.Post();
         for (const Values& line : std::as_const(order.lines))
-            writeLine(lines, line, number, vendor, location, lineNo++);
+            writeLine(lines, line, number, vendor, location, lineIds_.next++);
         transaction.Commit();
         order.number = number;
     } catch (...) {
         for (TtbTable* table : { &orders, &lines })
             if (table->Active())
                 table->Cancel();
+        // A reservation of this transaction was rolled back with it.
+        lineIds_ = before.end == lineIds_.end ? before : LineIds {};
         throw;
     }
     numbers.Settle();

@@ -20,6 +20,7 @@
 #include <QDomDocument>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -65,6 +66,9 @@ public:
     // Writes every order that passed, each in a transaction of its own, and
     // returns the numbers written in file order. An order whose write fails
     // is rolled back alone, counted in FailedOrders and stays in the file.
+    // The run's order line ids are reserved once, by the first order with
+    // lines, for the lines of the orders to write; a failed order's ids go
+    // to the orders after it.
     QStringList Write();
     int FailedOrders() const { return failedOrders_; }
     // Why each failed order failed: its number from the file, ": ", the error.
@@ -94,7 +98,8 @@ private:
     bool linePasses(const Values& line);
     bool dateReads(const QString& text);
     QDate dateOf(const QString& text) const;
-    void writeOrder(Order& order, const QString& number);
+    // linesLeft: the lines of this order and of the orders after it.
+    void writeOrder(Order& order, const QString& number, qint64 linesLeft);
     void writeLine(TtbTable& lines, const Values& line, const QString& number, const QString& vendor, const QString& location,
         qint64 lineNo);
 
@@ -104,6 +109,14 @@ private:
     QString dateFormat_;
     QDomDocument document_;
     QList<Order> orders_;
+    // The order line ids the run reserved and has not used: [next, end).
+    struct LineIds {
+        qint64 next = 0;
+        qint64 end = 0;
+    };
+    LineIds lineIds_;
+    // The file's order numbers checked so far (file numbers), upper case.
+    QSet<QString> fileNumbers_;
     int validOrders_ = 0;
     int failedOrders_ = 0;
     QStringList failures_;

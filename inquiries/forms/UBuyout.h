@@ -2,7 +2,9 @@
 // TBuyout ("Import XML Orders"): an XML order file is checked order by order,
 // the good orders written as pending orders (committed at once with
 // "Automatically commit") and taken out of the file, which keeps the rejected
-// and failed ones for correction; "&Rejects" opens the file itself.
+// and failed ones for correction; "&Rejects" opens the file itself. While
+// the dialog is open it holds the order-import posting flag, as the CSV
+// order import does: two workstations never import orders at once.
 
 #include <QDialog>
 #include <QStringList>
@@ -14,7 +16,11 @@ class TQZDM;
 class TBuyout final : public QDialog, public OrderImportControls {
     Q_OBJECT
 public:
-    explicit TBuyout(TQZDM& module, QWidget* parent = nullptr);
+    // Claims the posting flag unless claimFlag is false (the import-only
+    // mode, whose main window holds it); throws Exception with the flag's
+    // refusal when another workstation holds it.
+    explicit TBuyout(TQZDM& module, QWidget* parent = nullptr, bool claimFlag = true);
+    ~TBuyout() override;
 
     void BrowseClick();
     // "&Import": checks, asks, writes, commits and shortens the file.
@@ -27,5 +33,6 @@ public:
 
 private:
     TQZDM& module_;
+    bool flagClaimed_ = false;
     QStringList written_;
 };

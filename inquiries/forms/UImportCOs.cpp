@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "data/FolderSettings.h"
+#include "data/ImportRunFlag.h"
 #include "inquiries/ChangeOrderImport.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/GuardedStep.h"
@@ -66,6 +67,8 @@ void TImportCOs::StartClick()
     data_->OpenSourceFile(FileEdit->text().trimmed());
     Progress->setRange(0, std::max(1, data_->RowCount()));
     Progress->setValue(0);
-    const QStringList log = data_->ImportChangeOrders([this](int done, int) { Progress->setValue(done); });
+    // Change orders are orders imported: no two workstations at once.
+    const QStringList log = RunHoldingPostingFlag(PostingFlag::ImportOrders,
+        [this] { return data_->ImportChangeOrders([this](int done, int) { Progress->setValue(done); }); });
     dialogs().information(ChangeOrderImportSummary(log, QDir::toNativeSeparators(data_->LogFile())));
 }

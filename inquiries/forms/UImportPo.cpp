@@ -167,8 +167,10 @@ void TImportPo::ImportClick()
         CommitImportedOrders(module_, run, kCaption);
     dialogs().showMessage(QStringLiteral("Finished importing records"));
     Progress->setVisible(false);
-    // The orders are in: the file has served.
-    QFile::remove(path);
+    // The orders are in: the file has served. A run that wrote none keeps
+    // it (its rejects are in Rejects.txt as well).
+    if (!run.isEmpty())
+        QFile::remove(path);
     FileEdit->clear();
     PrintBtn->setEnabled(!written_.isEmpty());
 }

@@ -47,6 +47,7 @@ protected:
         CsvOrderImport import(*QZDM);
         import.FileNumbers = true;
         import.Check(path);
+        company.setUser({ { QStringLiteral("poapplmt"), 100000.0 } });
         CommitImportedOrders(*QZDM, import.Write(), QStringLiteral("Import CSV Orders"));
     }
     void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }

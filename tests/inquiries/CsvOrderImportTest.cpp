@@ -18,6 +18,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "tests/support/TestSupport.h"
 #include "tests/inquiries/ImportedOrderRows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -43,6 +44,8 @@ protected:
     {
         savedFormat = FormatSettings::ShortDateFormat();
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+        // The automatic commit holds the user's limit.
+        company.setUser({ { QStringLiteral("poapplmt"), 100000.0 } });
     }
     void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }
 
@@ -250,6 +253,125 @@ TEST_F(CsvOrderImportTest, CommittingImportedOrders)
     ASSERT_TRUE(lines.Locate(QStringLiteral("ponumber;poline"), QVariantList { "IMP1", 2 }, {}));
     EXPECT_FALSE(fieldOf(lines, "job").AsString().trimmed().isEmpty());
     EXPECT_EQ(importtest::HeaderValue("IMP1", "job").toString(), fieldOf(lines, "job").AsString());
+}
+
+}
+
+namespace {
+
+// Files as a careless or hostile source writes them: the check's refusal or
+// the orders it accepts and the reject lines with their reasons; then the
+// write, which stores the accepted orders and draws an order line id for
+// each line written and for nothing else.
+TEST_F(CsvOrderImportTest, HostileFiles)
+{
+    const QString good = line("IMP1", "", "", "", "2", "5", "");
+    const QString second = QStringLiteral("C,IMP2,0,Second,ACME,");
+    const QString nul(1, QChar(0));
+    const QString cutLine = QStringLiteral("CI,IMP1,,Line,,,text");
+    const QString bigRetainage = kHeader + QStringLiteral(",1000000");
+    const struct {
+        const char* name;
+        QString text;
+        bool fileNumbers;
+        int accepted;
+        QStringList rejects;
+        QString refusal;
+    } cases[] = {
+        { "LinesEndedByCrAlone",
+            kHeader + "\r" + good + "\r" + second + "\r" + line("IMP2", "", "", "", "1", "1", "") + "\r",
+            false, 2, {}, {} },
+        { "LinesEndedByLf", kHeader + "\n" + good + "\n", false, 1, {}, {} },
+        { "ALastLineCutShort", kHeader + "\r\n" + good + "\r\n" + cutLine, false, 0,
+            { kHeader, good, cutLine + ", - Invalid number of fields" }, {} },
+        { "AHeaderCutShort", "C,IMP1,0,Imp\r\n" + good + "\r\n", false, 0,
+            { "C,IMP1,0,Imp, - Invalid number of fields, - Vendor not valid", good }, {} },
+        { "InfiniteQuantity", kHeader + "\r\n" + line("IMP1", "", "", "", "inf", "5", "") + "\r\n", false, 0,
+            { kHeader, line("IMP1", "", "", "", "inf", "5", "") + ", - Units/Qty not a valid number" }, {} },
+        { "RateNotANumber", kHeader + "\r\n" + line("IMP1", "", "", "", "1", "nan", "") + "\r\n", false, 0,
+            { kHeader, line("IMP1", "", "", "", "1", "nan", "") + ", - Rate not a valid number" }, {} },
+        { "AmountBeyondADouble", kHeader + "\r\n" + line("IMP1", "", "", "", "1", "1", "1e308") + "\r\n",
+            false, 0,
+            { kHeader, line("IMP1", "", "", "", "1", "1", "1e308") + ", - Amount not a valid number" }, {} },
+        { "TwentyDigitsReceived",
+            kHeader + "\r\n" + line("IMP1", "", "", "", "1", "1", "", "12345678901234567890") + "\r\n", false,
+            0,
+            { kHeader,
+                line("IMP1", "", "", "", "1", "1", "", "12345678901234567890")
+                    + ", - Already Received not a valid number" },
+            {} },
+        { "QuantityTimesRateBeyondAnAmount",
+            kHeader + "\r\n" + line("IMP1", "", "", "", "100000000", "100000000", "") + "\r\n", false, 0,
+            { kHeader,
+                line("IMP1", "", "", "", "100000000", "100000000", "") + ", - Amount not a valid number" },
+            {} },
+        { "ANulInADescription", kHeader + "\r\n" + QString(good).replace("Line", "Li" + nul + "ne") + "\r\n",
+            false, 0,
+            { kHeader,
+                QString(good).replace("Line", "Li" + nul + "ne") + ", - A field holds a NUL character" },
+            {} },
+        { "RetainageBeyondItsField", bigRetainage + "\r\n" + good + "\r\n", false, 0,
+            { bigRetainage + ", - Retainage not a valid number", good }, {} },
+        { "AnOrderNumberGivenTwice", kHeader + "\r\n" + good + "\r\n" + kHeader + "\r\n" + good + "\r\n",
+            true, 1, { kHeader + ", - PO Number repeated in the import file", good }, {} },
+        { "AnEmptyFile", "", false, 0, {}, "First line is not a header" },
+        { "OnlyLineEnds", "\r\r\n\n", false, 0, {}, "First line is not a header" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QStringLiteral("hostile.txt"));
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.text.toUtf8());
+        }
+        const int orders = importtest::RowCount("poheader");
+        const int lines = importtest::RowCount("podetail");
+        const qint64 counter = importtest::NextOrderLineCounter();
+        CsvOrderImport import(*QZDM);
+        import.FileNumbers = c.fileNumbers;
+        EXPECT_EQ(QString::fromStdString(testsupport::refusalOf([&] { import.Check(path); })), c.refusal);
+        if (!c.refusal.isEmpty())
+            continue;
+        EXPECT_EQ(import.AcceptedOrders(), c.accepted);
+        EXPECT_EQ(import.RejectLines(), c.rejects);
+        const QStringList written = import.Write();
+        EXPECT_EQ(written.size(), c.accepted);
+        const int writtenLines = importtest::RowCount("podetail") - lines;
+        EXPECT_EQ(importtest::RowCount("poheader"), orders + c.accepted);
+        EXPECT_EQ(importtest::NextOrderLineCounter(), counter + writtenLines);
+    }
+}
+
+// The automatic commit holds the user's limit: an order worth more stays
+// imported and pending, and the message names it.
+TEST_F(CsvOrderImportTest, TheAutomaticCommitHoldsTheUsersLimit)
+{
+    company.setUser({ { QStringLiteral("poapplmt"), 50.0 } });
+    CsvOrderImport import(*QZDM);
+    import.FileNumbers = true;
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "10", "2", ""),
+        QStringLiteral("C,IMP2,0,Second,ACME,"), line("IMP2", "", "", "", "10", "20", "") }));
+    ASSERT_EQ(import.AcceptedOrders(), 2);
+    const QStringList written = import.Write();
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    EXPECT_EQ(importtest::HeaderValue("IMP1", "postatus").toInt(), 2);
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "postatus").toInt(), 1);
+    EXPECT_FALSE(importtest::HeaderValue("IMP2", "committed").toBool());
+    EXPECT_EQ(script.messages(), QStringList { ImportedOrdersOverLimitMessage({ QStringLiteral("IMP2") }) });
+    EXPECT_EQ(ImportedOrdersOverLimitMessage({ QStringLiteral("IMP2") }),
+        QStringLiteral("These imported orders exceed your approval limit and were not committed: IMP2"));
+
+    // Without a current user nothing is committed.
+    const QString user = UserID;
+    UserID.clear();
+    CommitImportedOrders(*QZDM, { QStringLiteral("IMP2") }, QStringLiteral("Import CSV Orders"));
+    UserID = user;
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "postatus").toInt(), 1);
+    EXPECT_EQ(script.messages().last(),
+        QStringLiteral("There is no current user, so the imported orders cannot be committed."));
 }
 
 }

@@ -32,4 +32,13 @@ inline QVariant HeaderValue(const QString& order, const char* field)
                                                               : QVariant();
 }
 
+// POCTRL's order line counter (the last line id given).
+inline qint64 NextOrderLineCounter()
+{
+    TtbTable control(&QZDM->KQDATA);
+    control.SetTableName(QStringLiteral("poctrl"));
+    control.Open();
+    control.First();
+    return fieldaccess::fieldOf(control, "ponextlineno").AsLargeInt();
+}
 }

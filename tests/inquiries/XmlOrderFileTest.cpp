@@ -31,6 +31,8 @@ protected:
     {
         savedFormat = FormatSettings::ShortDateFormat();
         FormatSettings::SetShortDateFormat(QStringLiteral("MM/dd/yyyy"));
+        // The automatic commit holds the user's limit.
+        company.setUser({ { QStringLiteral("poapplmt"), 100000.0 } });
     }
     void TearDown() override { FormatSettings::SetShortDateFormat(savedFormat); }
 
@@ -286,4 +288,78 @@ TEST_F(XmlOrderFileTest, TheSampleOrderRoundTrips)
     EXPECT_DOUBLE_EQ(importtest::HeaderValue(written.first(), "porevisedamt").toDouble(), 1316);
 }
 
+// Files as a careless or hostile source writes them: which orders pass and
+// why the others do not, what is written (an order line id drawn for each
+// line written and for nothing else), and the file afterwards: the orders
+// not written stay, a file of which nothing was written is kept as it was.
+TEST_F(XmlOrderFileTest, HostileFiles)
+{
+    const QByteArray line
+        = "<orderdetail><Dorigqtyordered>1</Dorigqtyordered><Dunitrate>2</Dunitrate></orderdetail>";
+    const auto order = [&line](const QByteArray& header, const QByteArray& detail = {}) -> QByteArray {
+        return "<order><Hsupplier>ACME</Hsupplier>" + header + (detail.isEmpty() ? line : detail)
+            + "</order>";
+    };
+    const auto detail
+        = [](const QByteArray& fields) -> QByteArray { return "<orderdetail>" + fields + "</orderdetail>"; };
+    const struct {
+        const char* name;
+        QByteArray orders;
+        bool fileNumbers;
+        int valid;
+        QString rejectList;
+        int written;
+    } cases[] = {
+        { "AnOrderNumberGivenTwice",
+            order("<Hponumber>XH1</Hponumber>") + order("<Hponumber>xh1</Hponumber>"), true, 1,
+            ", xh1- Order number repeated in the file", 1 },
+        { "InfiniteQuantity",
+            order("<Hponumber>H2</Hponumber>", detail("<Dorigqtyordered>inf</Dorigqtyordered>")), false, 0,
+            ", H2- Detail line error", 0 },
+        { "RateBeyondADouble",
+            order("<Hponumber>H3</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dunitrate>1e308</Dunitrate>")),
+            false, 0, ", H3- Detail line error", 0 },
+        { "TwentyDigitAmount",
+            order("<Hponumber>H4</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dorigextendedvalue>12345678901234567890</"
+                       "Dorigextendedvalue>")),
+            false, 0, ", H4- Detail line error", 0 },
+        { "QuantityTimesRateBeyondAnAmount",
+            order("<Hponumber>H5</Hponumber>",
+                detail("<Dorigqtyordered>100000000</Dorigqtyordered><Dunitrate>100000000</Dunitrate>")),
+            false, 0, ", H5- Detail line error", 0 },
+        { "RetainageBeyondItsField", order("<Hponumber>H6</Hponumber><Hretainage>1000000</Hretainage>"),
+            false, 0, ", H6- Header error", 0 },
+        { "OriginalAmountNotANumber",
+            order("<Hponumber>H7</Hponumber><Hpooriginalamount>nan</Hpooriginalamount>"), false, 0,
+            ", H7- Header error", 0 },
+        { "AnOrderWithoutLinesDrawsNoLineId", "<order><Hsupplier>ACME</Hsupplier></order>" + order({}), false,
+            2, {}, 2 },
+        { "NoOrders", {}, false, 0, {}, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray content = "<QzExport>" + c.orders + "</QzExport>";
+        const QString path = write(content);
+        const int orders = importtest::RowCount("poheader");
+        const int lines = importtest::RowCount("podetail");
+        const qint64 counter = importtest::NextOrderLineCounter();
+        XmlOrderImport import(*QZDM);
+        import.FileNumbers = c.fileNumbers;
+        import.Check(path);
+        EXPECT_EQ(import.ValidOrders(), c.valid);
+        EXPECT_EQ(import.RejectList(), c.rejectList);
+        const QStringList written = import.Write();
+        EXPECT_EQ(written.size(), c.written);
+        EXPECT_EQ(importtest::RowCount("poheader"), orders + c.written);
+        EXPECT_EQ(importtest::NextOrderLineCounter(), counter + (importtest::RowCount("podetail") - lines));
+        import.RemoveWrittenOrders();
+        if (c.written == 0) {
+            EXPECT_EQ(read(path), content);
+        } else {
+            EXPECT_EQ(read(path).count("<order>"), import.OrderCount() - c.written);
+        }
+    }
+}
 }

@@ -1,5 +1,5 @@
 // The order exchange windows driven offscreen on the sample company: the XML
-// import and export and the change-order import.
+// import and export and the change-order import, and their posting flag.
 #include "inquiries/forms/UBuyout.h"
 #include "inquiries/forms/UExportXml.h"
 #include "inquiries/forms/UImportCOs.h"
@@ -16,11 +16,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/CsvOrderImport.h"
 #include "platform/sheet/Workbook.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -44,6 +47,8 @@ protected:
         import.FileNumbers = true;
         import.Check(path);
         import.Write();
+        // The automatic commit holds the user's limit.
+        company.setUser({ { QStringLiteral("poapplmt"), 100000.0 } });
     }
 
     ScriptedDialogService script;
@@ -134,6 +139,34 @@ TEST_F(ExchangeWindows, ChangeOrderImportSaysWhyAFileIsNotRead)
     }
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ImportCOLog.txt"))));
     EXPECT_EQ(script.failures(), QStringList());
+}
+
+// Another workstation importing orders: the XML import refuses to open and
+// the change-order import to start, each with the order imports' message.
+TEST_F(ExchangeWindows, OrderImportsRefuseWhileAnotherWorkstationImports)
+{
+    ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
+    EXPECT_EQ(testsupport::refusalOf([] { TBuyout importer(*QZDM); }),
+        PostingFlagRefusal(PostingFlag::ImportOrders).toStdString());
+    TImportCOs dialog(*QZDM);
+    dialog.show();
+    QTest::keyClicks(dialog.FileEdit, folder.filePath(QStringLiteral("changes.xls")));
+    sheet::Workbook workbook;
+    sheet::Worksheet& sheet = workbook.addSheet(QStringLiteral("Sheet1"));
+    sheet.setText(1, 1, QStringLiteral("OrderNum"));
+    sheet.setText(2, 1, QStringLiteral("EX1"));
+    workbook.saveAs(folder.filePath(QStringLiteral("changes.xls")));
+    script.answerEvery(PostingFlagRefusal(PostingFlag::ImportOrders), DialogButton::Ok);
+    QTest::mouseClick(dialog.StartBtn, Qt::LeftButton);
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("ImportCOLog.txt"))));
+    EXPECT_TRUE(script.messages().contains(PostingFlagRefusal(PostingFlag::ImportOrders)));
+    ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders);
+    // Free again: the XML import opens and holds the flag while open.
+    {
+        TBuyout importer(*QZDM);
+        EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
+    }
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
 }
 
 // The audit list selects the written orders; a number read from a file is
