@@ -116,7 +116,7 @@ void RegisterTaskWindows()
     });
     RegisterTaskWindow(QStringLiteral("TBuyout"), [](QWidget* owner) { return new TBuyout(*QZDM, owner); });
     RegisterOrderImport(QStringLiteral("xml"), [](const QString& importFile) {
-        TBuyout dialog(*QZDM);
+        TBuyout dialog(*QZDM, nullptr, false);
         if (!importFile.trimmed().isEmpty())
             dialog.FileEdit->setText(importFile);
         dialog.exec();

@@ -139,8 +139,10 @@ std::vector<MenuDefinition> buildCatalogue()
         menu("importIV", "Import", Both, { command("ImportTRASERItems1", "Import TRA-SER Items") }, true));
     menus.push_back(menu("Import", "I&mport", Both,
         {
-            modal("ImportXMLOrders", "Import XML Orders", "", "TBuyout"),
-            guarded(4, modal("ImportCSVOrders", "Import CSV Orders", "", "TImportPo")),
+            // The import-only mode's items need the rights of the Tools items
+            // that open the same imports.
+            modal("ImportXMLOrders", "Import XML Orders", "p21", "TBuyout"),
+            guarded(4, modal("ImportCSVOrders", "Import CSV Orders", "p17", "TImportPo")),
         },
         true));
     menus.push_back(menu("POSetup", "&Setup", Orders,

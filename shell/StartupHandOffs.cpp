@@ -2,9 +2,12 @@
 
 #include <map>
 
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
+#include "shell/UserRights.h"
 
 QString HelpFile;
 
@@ -66,12 +69,37 @@ void RegisterOrderImport(const QString& importKind, OrderImportRunner runner)
     orderImports()[importKind.toLower()] = std::move(runner);
 }
 
+QString OrderImportRightRefusal(const QString& importKind)
+{
+    return QStringLiteral("You do not have permission to use \"") + importCaption(importKind)
+        + QStringLiteral("\".\rThe file was not imported.");
+}
+
 void RunOrderImport(const QString& importKind, const QString& importFile)
 {
-    const auto found = orderImports().find(importKind.toLower());
-    if (found == orderImports().end() || !found->second) {
-        ShowOrderImportNotBuilt(importKind, importFile);
+    const bool xml = importKind.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0;
+    if (!UserHasRight(xml ? QStringLiteral("ImportXMLOrders") : QStringLiteral("ImportCSVOrders"))) {
+        dialogs().showMessage(OrderImportRightRefusal(importKind));
         return;
     }
-    found->second(importFile);
+    TGFDM* flags = GFDM;
+    if (flags != nullptr && !ClaimPostingFlag(*flags, PostingFlag::ImportOrders)) {
+        dialogs().showMessage(PostingFlagRefusal(PostingFlag::ImportOrders));
+        return;
+    }
+    const auto release = [flags] {
+        if (flags != nullptr)
+            ReleasePostingFlag(*flags, PostingFlag::ImportOrders);
+    };
+    try {
+        const auto found = orderImports().find(importKind.toLower());
+        if (found == orderImports().end() || !found->second)
+            ShowOrderImportNotBuilt(importKind, importFile);
+        else
+            found->second(importFile);
+    } catch (...) {
+        release();
+        throw;
+    }
+    release();
 }

@@ -38,6 +38,14 @@ void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFil
 using OrderImportRunner = std::function<void(const QString& importFile)>;
 void RegisterOrderImport(const QString& importKind, OrderImportRunner runner);
 
+// The refusal of the import-only mode's import of importKind to a user
+// without its right (the right of the menu items that open the same import).
+QString OrderImportRightRefusal(const QString& importKind);
+
 // Runs the dialog registered for importKind (any case) and returns when it
-// has closed; without one, ShowOrderImportNotBuilt.
+// has closed; without one, ShowOrderImportNotBuilt. As the menu path does, it
+// first needs the import's right (else OrderImportRightRefusal is shown) and
+// claims the order-import posting flag for the dialog's time (while another
+// workstation holds it, that flag's refusal is shown and nothing runs); it
+// releases only a flag it claimed.
 void RunOrderImport(const QString& importKind, const QString& importFile);

@@ -17,7 +17,6 @@
 
 #include "data/ControlSettings.h"
 #include "data/FolderSettings.h"
-#include "data/PostingFlags.h"
 #include "data/ProgramVersion.h"
 #include "data/Sessions.h"
 #include "data/UGFDM.h"
@@ -36,6 +35,7 @@
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
+#include "platform/ui/GuardedStep.h"
 #include "platform/zip/Zip.h"
 #include "shell/CompanyOpening.h"
 #include "shell/ErrorLog.h"
@@ -528,9 +528,9 @@ void TMainForm::ImportOnlyActivate()
         return;
     importDone_ = true;
     OpenOrderImportTables(*QZDM);
-    RunOrderImport(kind, arguments_.importFile);
-    if (GFDM != nullptr)
-        ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders);
+    // The import's right and posting flag are checked, claimed and released
+    // there, as the menu path does.
+    guarded([this, &kind] { RunOrderImport(kind, arguments_.importFile); });
     QTimer::singleShot(0, this, &QWidget::close);
 }
 

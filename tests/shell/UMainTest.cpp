@@ -37,6 +37,8 @@
 #include "shell/ProgramSettings.h"
 #include "shell/Splash.h"
 #include "shell/StartupChecks.h"
+#include "shell/StartupHandOffs.h"
+#include "tests/data/GfdmTestFolder.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -374,7 +376,6 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
         TMainForm form(argumentsFor(
             "bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
-        ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
         const size_t before = script.shown().size();
         activate(form);
         EXPECT_EQ(form.isVisible(), !closes) << kind;
@@ -382,10 +383,10 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         EXPECT_FALSE(menuShown(form.TasksPO));
         EXPECT_EQ(
             form.windowTitle(), QStringLiteral("Import Orders from Buyout - Harbour Ridge Builders Inc."));
-        // The closed window took its users-and-locks module with it.
+        // The closed window took its users-and-locks module with it; the
+        // flag the import held is free again.
         TGFDM flags(Paths::FindCaseInsensitive(dataFolder));
-        EXPECT_EQ(PostingFlagSet(flags, PostingFlag::ImportOrders), !closes) << kind;
-        ReleasePostingFlag(flags, PostingFlag::ImportOrders);
+        EXPECT_FALSE(PostingFlagSet(flags, PostingFlag::ImportOrders)) << kind;
         if (closes) {
             ASSERT_EQ(script.shown().size(), before + 1) << kind;
             EXPECT_EQ(script.shown().back().caption,
@@ -401,6 +402,64 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
     TMainForm form(argumentsFor("bo", "DEMO", { QStringLiteral("csv"), QStringLiteral("orders.csv") }));
     activate(form);
     EXPECT_TRUE(form.isVisible());
+}
+
+// The import-only start takes the menu path's checks: the right of the
+// import (a user without it is refused), and the order-import flag, claimed
+// for the import's time (refused while another workstation holds it, whose
+// flag stays set).
+TEST_F(MainFormTest, ImportOnlyModeNeedsTheRightAndTheFreeFlag)
+{
+    hostSecurity = false;
+    install(true);
+    {
+        TMainForm first(argumentsFor("po"));
+    }
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERGROUP"),
+        { QStringLiteral("group"), QStringLiteral("p21") }, { { QStringLiteral("XMLONLY"), true } });
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERS"),
+        { QStringLiteral("userid"), QStringLiteral("group") },
+        { { QStringLiteral("ANN"), QStringLiteral("XmlOnly") } });
+    // Whether the flag was held while each import ran.
+    QList<bool> heldWhileRunning;
+    for (const char* kind : { "csv", "xml" })
+        RegisterOrderImport(QLatin1String(kind), [&heldWhileRunning](const QString&) {
+            heldWhileRunning << PostingFlagSet(*GFDM, PostingFlag::ImportOrders);
+        });
+    const struct {
+        const char* user;
+        const char* kind;
+        bool heldElsewhere;
+        bool runs;
+        QString refusal;
+    } cases[] = {
+        { "DEMO", "csv", false, true, {} },
+        { "ANN", "xml", false, true, {} },
+        { "ANN", "csv", false, false, OrderImportRightRefusal(QStringLiteral("csv")) },
+        { "DEMO", "xml", true, false, PostingFlagRefusal(PostingFlag::ImportOrders) },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.user) + " " + c.kind);
+        heldWhileRunning.clear();
+        const qsizetype messages = script.messages().size();
+        TMainForm form(
+            argumentsFor("bo", c.user, { QString::fromUtf8(c.kind), QStringLiteral("orders.csv") }));
+        if (c.heldElsewhere)
+            ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
+        activate(form);
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_EQ(heldWhileRunning, c.runs ? QList<bool> { true } : QList<bool> {});
+        EXPECT_EQ(
+            script.messages().mid(messages), c.refusal.isEmpty() ? QStringList() : QStringList { c.refusal });
+        TGFDM flags(Paths::FindCaseInsensitive(dataFolder));
+        EXPECT_EQ(PostingFlagSet(flags, PostingFlag::ImportOrders), c.heldElsewhere);
+        ReleasePostingFlag(flags, PostingFlag::ImportOrders);
+    }
+    for (const char* kind : { "csv", "xml" })
+        RegisterOrderImport(QLatin1String(kind), {});
+    EXPECT_EQ(OrderImportRightRefusal(QStringLiteral("XML")),
+        QStringLiteral(
+            "You do not have permission to use \"Import XML Orders\".\rThe file was not imported."));
 }
 
 TEST_F(MainFormTest, ExitClosesUnlessAChildWindowIsOpen)
