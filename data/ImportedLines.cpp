@@ -16,7 +16,7 @@ using fieldaccess::fieldOf;
 const QString importedLinesFile = QStringLiteral("IMPLINES");
 constexpr int kHashCharacters = 16;
 // Hashes a row holds: what its memo field takes.
-constexpr int kHashesPerRow = 31999 / kHashCharacters;
+constexpr int kHashesPerRow = 2047 / kHashCharacters;
 constexpr int kDocumentWidth = 12;
 
 QString shortHash(const QString& text)

@@ -6,13 +6,13 @@
 // runs killed at several points whose rerun imports no line twice.
 #include "receiving/ReceiptImport.h"
 #include "data/ImportFileFields.h"
+#include "data/ImportedLines.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <QDate>
 #include <QDateTime>
@@ -609,8 +609,8 @@ TEST_P(ReceiptImportKilled, TheRerunImportsNoLineTwice)
                 raise(SIGKILL);
         };
         import.FileWritten = [&kill] {
-        if (kill.afterRewrite)
-            raise(SIGKILL);
+            if (kill.afterRewrite)
+                raise(SIGKILL);
         };
         import.Run(options);
     });
@@ -729,45 +729,60 @@ TEST_F(ReceiptImportTest, HostileFiles)
 // file is posted once.
 TEST_F(ReceiptImportTest, ASecondProcessImportingTheSameFileIsRefused)
 {
-    writeFile(
-        { QString::fromUtf8(good1), QString::fromUtf8(good2), "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," });
-    int toParent[2], toChild[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toChild), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 1;
-        try {
+    writeFile({ QString::fromUtf8(good1), QString::fromUtf8(good2), "BAD,NOBODY,03/02/2026,P-100,2,3,10,,," });
+    std::string refusal;
+    const int status = testsupport::statusOfPausedChild(
+        [this](const std::function<void()>& pause) {
             ReceiptImportOptions options;
             options.fileName = file;
             ReceiptImport import(*QZDM);
             // Half way through the first receipt the other workstation tries.
-            import.Progress = [&](int processed) { char signal = 'p';
-            if (processed == 1
-                && (::write(toParent[1], &signal, 1) != 1 || ::read(toChild[0], &signal, 1) != 1))
-                _exit(4);
-        };
-        code = import.Run(options).receipts.size() == 2 ? 0 : 5;
-    }
-    catch (...) { code = 6; }
-    _exit(code);
+            import.Progress = [&pause](int processed) {
+                if (processed == 1)
+                    pause();
+            };
+            if (import.Run(options).receipts.size() != 2)
+                throw Exception(QStringLiteral("the first workstation did not post the file"));
+        },
+        [this, &refusal] { refusal = testsupport::refusalOf([this] { run(); }); });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    EXPECT_EQ(refusal, PostingFlagRefusal(PostingFlag::ImportReceipts).toStdString());
+    EXPECT_EQ(importRows("recheader").size(), 2u);
+    EXPECT_EQ(importRows("rectrans").size(), 2u);
+    EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
+    EXPECT_EQ(fileLines().size(), 2);
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportReceipts));
 }
-char signal = 0;
-ASSERT_EQ(::read(toParent[0], &signal, 1), 1);
-EXPECT_EQ(
-    testsupport::refusalOf([this] { run(); }), PostingFlagRefusal(PostingFlag::ImportReceipts).toStdString());
-ASSERT_EQ(::write(toChild[1], &signal, 1), 1);
-int status = 0;
-waitpid(child, &status, 0);
-ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-for (const int end : { toParent[0], toParent[1], toChild[0], toChild[1] })
-    close(end);
+}
 
-EXPECT_EQ(importRows("recheader").size(), 2u);
-EXPECT_EQ(importRows("rectrans").size(), 2u);
-EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), 1.0);
-EXPECT_EQ(fileLines().size(), 2);
-EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportReceipts));
+namespace importtests {
+
+// A receipt of more lines than one row of the record holds is recorded in
+// several rows inside its transaction; each of its lines, in any letter
+// case, counts as taken until the file was rewritten.
+TEST_F(ReceiptImportTest, ALongReceiptIsRecordedInSeveralRows)
+{
+    QStringList lines;
+    for (int i = 1; i <= 130; ++i)
+        lines << QStringLiteral("A1,ACME,03/02/2026,P-200,1,0.%1,10,,,").arg(i, 3, 10, QLatin1Char('0'));
+    writeFile(lines);
+    ReceiptImportOptions options;
+    options.fileName = file;
+    ReceiptImport import(*QZDM);
+    size_t rows = 0;
+    int taken = 0;
+    import.FileWritten = [&] {
+        rows = importRows("implines").size();
+        const ImportedLines recorded(QZDM->KQDATA, file);
+        for (const QString& line : std::as_const(lines))
+            taken += recorded.Taken(line.toLower()) ? 1 : 0;
+    };
+    const ReceiptImportResult result = import.Run(options);
+    ASSERT_EQ(result.receipts.size(), 1);
+    EXPECT_EQ(rows, 2u);
+    EXPECT_EQ(taken, 130);
+    EXPECT_TRUE(importRows("implines").empty());
+    EXPECT_FALSE(ImportedLines(QZDM->KQDATA, file).Taken(lines.first()));
 }
+
 }

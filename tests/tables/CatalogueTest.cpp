@@ -83,7 +83,7 @@ const CatalogueEntry catalogue[] = {
     { "RECDELCOND", 32, 2 },
     { "WOOWED", 126, 11 },
     { "SMOWED", 55, 7 },
-    { "IMPLINES", 32034, 4 },
+    { "IMPLINES", 2082, 4 },
     { "RECUSER1", 75, 2 },
     { "RECUSER2", 75, 2 },
     { "MCCURR", 43, 7 },
