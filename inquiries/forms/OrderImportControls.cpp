@@ -11,6 +11,11 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
+#include "platform/core/Errors.h"
+#include "platform/ui/GuardedStep.h"
+
 OrderImportControls AddOrderImportControls(
     QDialog& dialog, const QString& assignNew, const QString& fromFile, const QList<QPushButton*>& moreTools)
 {
@@ -56,4 +61,19 @@ OrderImportControls AddOrderImportControls(
     c.Progress->setVisible(false);
     layout->addWidget(c.Progress);
     return c;
+}
+
+HeldOrderImportFlag::HeldOrderImportFlag(bool claim)
+{
+    if (!claim || GFDM == nullptr)
+        return;
+    if (!ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders))
+        throw Exception(PostingFlagRefusal(PostingFlag::ImportOrders));
+    claimed_ = true;
+}
+
+HeldOrderImportFlag::~HeldOrderImportFlag()
+{
+    if (claimed_ && GFDM != nullptr)
+        guarded([] { ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders); });
 }

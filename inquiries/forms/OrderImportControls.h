@@ -1,7 +1,8 @@
 #pragma once
 // The controls both order import dialogs (CSV and XML) lay out alike: the
 // tool bar, the import file with its "..." button, how orders are numbered,
-// "Automatically commit" and the progress bar (hidden until a write).
+// "Automatically commit" and the progress bar (hidden until a write); and the
+// order-import posting flag both hold while open.
 
 #include <QList>
 #include <QString>
@@ -31,3 +32,20 @@ struct OrderImportControls {
 // the tool bar between "&Rejects" and "&Help".
 OrderImportControls AddOrderImportControls(QDialog& dialog, const QString& assignNew, const QString& fromFile,
     const QList<QPushButton*>& moreTools = {});
+
+// The order-import posting flag a dialog holds while it is open, so that two
+// workstations never import orders at once.
+class HeldOrderImportFlag final {
+public:
+    // Claims the flag unless claim is false (the import-only mode, whose
+    // main window holds it); throws Exception with the flag's refusal when
+    // another workstation holds it.
+    explicit HeldOrderImportFlag(bool claim);
+    // Releases a flag it claimed (a failure is shown).
+    ~HeldOrderImportFlag();
+    HeldOrderImportFlag(const HeldOrderImportFlag&) = delete;
+    HeldOrderImportFlag& operator=(const HeldOrderImportFlag&) = delete;
+
+private:
+    bool claimed_ = false;
+};

@@ -8,8 +8,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "data/PostingFlags.h"
-#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/Uutils.h"
 #include "data/host/KQGlobals.h"
@@ -39,6 +37,7 @@ struct WaitCursor {
 TBuyout::TBuyout(TQZDM& module, QWidget* parent, bool claimFlag)
     : QDialog(parent)
     , module_(module)
+    , flag_(claimFlag)
 {
     setObjectName(QStringLiteral("Buyout"));
     setWindowTitle(kBuyoutCaption);
@@ -51,18 +50,6 @@ TBuyout::TBuyout(TQZDM& module, QWidget* parent, bool claimFlag)
     connect(RejectsBtn, &QPushButton::clicked, this, [this] { guarded([this] { rejectClick(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(kBuyoutHelp); });
     connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
-
-    if (claimFlag && GFDM != nullptr) {
-        if (!ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders))
-            throw Exception(PostingFlagRefusal(PostingFlag::ImportOrders));
-        flagClaimed_ = true;
-    }
-}
-
-TBuyout::~TBuyout()
-{
-    if (flagClaimed_ && GFDM != nullptr)
-        guarded([] { ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders); });
 }
 
 void TBuyout::BrowseClick()

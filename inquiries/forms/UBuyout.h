@@ -20,7 +20,6 @@ public:
     // mode, whose main window holds it); throws Exception with the flag's
     // refusal when another workstation holds it.
     explicit TBuyout(TQZDM& module, QWidget* parent = nullptr, bool claimFlag = true);
-    ~TBuyout() override;
 
     void BrowseClick();
     // "&Import": checks, asks, writes, commits and shortens the file.
@@ -33,6 +32,6 @@ public:
 
 private:
     TQZDM& module_;
-    bool flagClaimed_ = false;
+    const HeldOrderImportFlag flag_;
     QStringList written_;
 };

@@ -12,8 +12,6 @@
 #include <QRadioButton>
 
 #include "data/FolderSettings.h"
-#include "data/PostingFlags.h"
-#include "data/UGFDM.h"
 #include "data/Uutils.h"
 #include "inquiries/CsvOrderImport.h"
 #include "inquiries/ImportedOrderCommit.h"
@@ -54,6 +52,7 @@ void saveRejects(const QString& folder, const QStringList& lines)
 TImportPo::TImportPo(TQZDM& module, QWidget* parent, bool claimFlag)
     : QDialog(parent)
     , module_(module)
+    , flag_(claimFlag)
 {
     setObjectName(QStringLiteral("ImportPo"));
     setWindowTitle(kCaption);
@@ -72,18 +71,6 @@ TImportPo::TImportPo(TQZDM& module, QWidget* parent, bool claimFlag)
     connect(PrintBtn, &QPushButton::clicked, this, [this] { guarded([this] { PrintClick(); }); });
     connect(HelpBtn, &QPushButton::clicked, this, [] { ShowHelpContext(kImportPoHelp); });
     connect(FinishBtn, &QPushButton::clicked, this, &QDialog::accept);
-
-    if (claimFlag && GFDM != nullptr) {
-        if (!ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders))
-            throw Exception(PostingFlagRefusal(PostingFlag::ImportOrders));
-        flagClaimed_ = true;
-    }
-}
-
-TImportPo::~TImportPo()
-{
-    if (flagClaimed_ && GFDM != nullptr)
-        guarded([] { ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders); });
 }
 
 void TImportPo::keyReleaseEvent(QKeyEvent* event)

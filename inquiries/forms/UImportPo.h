@@ -19,7 +19,6 @@ public:
     // Claims the posting flag unless claimFlag is false (the import-only
     // mode, whose main window releases it).
     explicit TImportPo(TQZDM& module, QWidget* parent = nullptr, bool claimFlag = true);
-    ~TImportPo() override;
 
     // "...": a file whose first lines are not order records is refused.
     void BrowseClick();
@@ -41,7 +40,7 @@ protected:
 
 private:
     TQZDM& module_;
-    bool flagClaimed_ = false;
+    const HeldOrderImportFlag flag_;
     QString lastFolder_;
     QStringList written_;
 };
