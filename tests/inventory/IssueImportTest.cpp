@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
@@ -391,38 +390,25 @@ TEST_F(IssueImportTest, ASecondProcessImportingTheSameFileIsRefused)
 {
     const QString path = write(QStringLiteral("issues.txt"),
         { QStringLiteral("I,Twice,,"), QStringLiteral("IL,MAIN,CEMENT-94,1,BAG,,,,,,,,,TWICE,") });
-    int toParent[2], toChild[2];
-    ASSERT_EQ(pipe(toParent), 0);
-    ASSERT_EQ(pipe(toChild), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int code = 1;
-        try {
+    std::string refusal;
+    const int status = testsupport::statusOfPausedChild(
+        [&path](const std::function<void()>& pause) {
             inventory::IssueImport import(*QZDM);
             // The first workstation's user is asked whether to go on.
-            const QList<int> written = import.Import(path, [&](const inventory::IssueImportCheck&) {
-                char signal = 'p';
-                return ::write(toParent[1], &signal, 1) == 1 && ::read(toChild[0], &signal, 1) == 1;
+            const QList<int> written = import.Import(path, [&pause](const inventory::IssueImportCheck&) {
+                pause();
+                return true;
             });
-            code = written.size() == 1 ? 0 : 5;
-        } catch (...) {
-            code = 6;
-        }
-        _exit(code);
-    }
-    char signal = 0;
-    ASSERT_EQ(::read(toParent[0], &signal, 1), 1);
-    inventory::IssueImport second(*QZDM);
-    EXPECT_EQ(testsupport::refusalOf(
-                  [&] { second.Import(path, [](const inventory::IssueImportCheck&) { return true; }); }),
-        PostingFlagRefusal(PostingFlag::ImportInventory).toStdString());
-    ASSERT_EQ(::write(toChild[1], &signal, 1), 1);
-    int status = 0;
-    waitpid(child, &status, 0);
+            if (written.size() != 1)
+                throw Exception(QStringLiteral("the first workstation did not write the file"));
+        },
+        [&path, &refusal] {
+            inventory::IssueImport second(*QZDM);
+            refusal = testsupport::refusalOf(
+                [&] { second.Import(path, [](const inventory::IssueImportCheck&) { return true; }); });
+        });
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
-    for (const int end : { toParent[0], toParent[1], toChild[0], toChild[1] })
-        close(end);
+    EXPECT_EQ(refusal, PostingFlagRefusal(PostingFlag::ImportInventory).toStdString());
     EXPECT_EQ(rowsWhere("icissuesbtch", "description", QStringLiteral("Twice")).size(), 1u);
     EXPECT_EQ(rowsWhere("icissue", "requisitionno", QStringLiteral("TWICE")).size(), 1u);
     EXPECT_FALSE(QFileInfo::exists(path));

@@ -444,8 +444,9 @@ TEST_F(MainFormTest, ImportOnlyModeNeedsTheRightAndTheFreeFlag)
         const qsizetype messages = script.messages().size();
         TMainForm form(
             argumentsFor("bo", c.user, { QString::fromUtf8(c.kind), QStringLiteral("orders.csv") }));
-        if (c.heldElsewhere)
+        if (c.heldElsewhere) {
             ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
+        }
         activate(form);
         EXPECT_FALSE(form.isVisible());
         EXPECT_EQ(heldWhileRunning, c.runs ? QList<bool> { true } : QList<bool> {});

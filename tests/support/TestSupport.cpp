@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -92,6 +93,51 @@ std::string refusalOf(const std::function<void()>& step)
         return error.message().toStdString();
     }
     return {};
+}
+
+int statusOfPausedChild(
+    const std::function<void(const std::function<void()>& pause)>& work, const std::function<void()>& meanwhile)
+{
+    int toParent[2];
+    int toChild[2];
+    if (pipe(toParent) != 0)
+        return -1;
+    if (pipe(toChild) != 0) {
+        close(toParent[0]);
+        close(toParent[1]);
+        return -1;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(toParent[0]);
+        close(toChild[1]);
+        const auto pause = [&] {
+            char signal = 'p';
+            if (write(toParent[1], &signal, 1) != 1 || read(toChild[0], &signal, 1) != 1)
+                _exit(4);
+        };
+        try {
+            work(pause);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(0);
+    }
+    close(toParent[1]);
+    close(toChild[0]);
+    int status = -1;
+    if (child > 0) {
+        // A child that ends without pausing closes the pipe: the read returns.
+        char signal = 0;
+        const ssize_t paused = read(toParent[0], &signal, 1);
+        meanwhile();
+        if (paused == 1 && write(toChild[1], &signal, 1) != 1)
+            kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+    }
+    close(toParent[0]);
+    close(toChild[1]);
+    return status;
 }
 
 int statusOfKilledChild(const std::function<void()>& work)

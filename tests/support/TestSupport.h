@@ -45,4 +45,13 @@ std::string refusalOf(const std::function<void()>& step);
 // WIFSIGNALED/WTERMSIG SIGKILL. A child that returns or throws exits.
 int statusOfKilledChild(const std::function<void()>& work);
 
+// Runs work in a child process of this test process (the same company and
+// files), as a second workstation: when work calls the pause it is given,
+// the child waits while this process runs meanwhile, then goes on (work
+// that never pauses has meanwhile run after it ended). Returns the child's
+// wait status: a child whose work returns exits with 0, one whose work
+// throws with 2.
+int statusOfPausedChild(
+    const std::function<void(const std::function<void()>& pause)>& work, const std::function<void()>& meanwhile);
+
 }
