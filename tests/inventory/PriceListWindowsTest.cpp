@@ -18,6 +18,8 @@
 
 #include "data/ItemPricing.h"
 #include "data/host/HostKeyFormat.h"
+#include "data/PostingFlags.h"
+#include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "data/forms/ListEditor.h"
 #include "platform/core/Errors.h"
@@ -263,13 +265,21 @@ TEST_F(PriceListWindowsTest, TheExchangeDialogExportsTheCurrentListAndImportsCha
         book.sheet(0).setText(2, 4, QStringLiteral("2.25"));
         book.save();
         exchange.ImportMode->setCurrentIndex(1);
+        // While another workstation imports into the inventory the import is refused.
+        EXPECT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportInventory));
+        script.openFile(file);
+        QTest::mouseClick(exchange.ImportButton, Qt::LeftButton);
+        ReleasePostingFlag(*GFDM, PostingFlag::ImportInventory);
         script.openFile(file);
         QTest::mouseClick(exchange.ImportButton, Qt::LeftButton);
         return int(QDialog::Accepted);
     };
+    script.answerEvery(PostingFlagRefusal(PostingFlag::ImportInventory), DialogButton::Ok);
     window->ExportImportClick();
-    EXPECT_EQ(script.messages(), (QStringList { QStringLiteral("1 items have been exported to file"),
-                                     QStringLiteral("1 items have been imported from file") }));
+    EXPECT_EQ(script.messages(),
+        (QStringList { QStringLiteral("1 items have been exported to file"),
+            PostingFlagRefusal(PostingFlag::ImportInventory), QStringLiteral("1 items have been imported from file") }));
+    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportInventory));
     EXPECT_DOUBLE_EQ(window->Prices.FieldByName(QStringLiteral("unitbuyprice")).AsFloat(), 2.25);
     EXPECT_TRUE(window->close());
 }
