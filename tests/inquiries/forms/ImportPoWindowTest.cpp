@@ -20,33 +20,46 @@
 
 namespace {
 
-TEST(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
-{
+class ImportPoWindow : public ::testing::Test {
+protected:
+    // Writes the import file and runs "&Import" on it in dialog (shown).
+    void importThrough(TImportPo& dialog, const QByteArray& content)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        file.close();
+        dialog.show();
+        QTest::keyClicks(dialog.FileEdit, path);
+        QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+    }
+    // The bytes of a file of the folder; empty when it is missing.
+    QByteArray bytesOf(const QString& name) const
+    {
+        QFile file(folder.filePath(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
     ScriptedDialogService script;
     OrderEntryCompany company;
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("JCCommit.TXT"));
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write("C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n"
-                   "C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r\n");
-    }
+};
+
+TEST_F(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
+{
     script.answer(DialogButton::Yes, QStringLiteral("There are 1 valid Purchase Orders, 1 rejects."));
     {
         TImportPo dialog(*QZDM);
-        dialog.show();
         EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
-        QTest::keyClicks(dialog.FileEdit, path);
-        QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+        importThrough(dialog,
+            "C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n"
+            "C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r\n");
         EXPECT_FALSE(QFile::exists(path));
         EXPECT_TRUE(dialog.FileEdit->text().isEmpty());
         ASSERT_EQ(dialog.WrittenOrders().size(), 1);
         EXPECT_TRUE(dialog.PrintBtn->isEnabled());
-        QFile rejects(folder.filePath(QStringLiteral("Rejects.txt")));
-        ASSERT_TRUE(rejects.open(QIODevice::ReadOnly));
-        const QByteArray rejected = rejects.readAll();
-        EXPECT_EQ(rejected,
+        EXPECT_EQ(bytesOf(QStringLiteral("Rejects.txt")),
             QByteArray("C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0"
                        ", - Job     999999 not valid, - Category required\r\n"));
         EXPECT_TRUE(script.messages().contains(QStringLiteral("Finished importing records")));
@@ -57,32 +70,19 @@ TEST(ImportPoWindow, RejectsAreKeptAndTheFileGoesOnceTheOrdersAreIn)
 
 // A write that fails: no order is written, the file stays for another try,
 // the rejects are kept.
-TEST(ImportPoWindow, AFailedWriteKeepsTheFileAndTheRejects)
+TEST_F(ImportPoWindow, AFailedWriteKeepsTheFileAndTheRejects)
 {
-    ScriptedDialogService script;
-    OrderEntryCompany company;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("JCCommit.TXT"));
     const QByteArray content = "C,W1,0,Good,ACME,\r\nCI,W1,,Line,,,x,,,,,,,2,5,EA,0\r\n"
                                "C,W3,0,Also,ACME,\r\nCI,W3,,Line,,,x,,,,,,,1,1,EA,0\r\n"
                                "C,W2,0,Bad,ACME,\r\nCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r\n";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
     script.answer(DialogButton::Yes, QStringLiteral("There are 2 valid Purchase Orders, 1 rejects."));
     TImportPo dialog(*QZDM);
-    dialog.show();
-    QTest::keyClicks(dialog.FileEdit, path);
     FaultInjection::FailAtWrite(2);
-    QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+    importThrough(dialog, content);
     FaultInjection::Clear();
     EXPECT_TRUE(dialog.WrittenOrders().isEmpty());
     EXPECT_FALSE(dialog.PrintBtn->isEnabled());
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), content);
+    EXPECT_EQ(bytesOf(QStringLiteral("JCCommit.TXT")), content);
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral("Rejects.txt"))));
     ASSERT_FALSE(script.messages().isEmpty());
     EXPECT_TRUE(script.messages().last().startsWith(QStringLiteral("There was an error occurred while adding orders.")))
@@ -92,43 +92,27 @@ TEST(ImportPoWindow, AFailedWriteKeepsTheFileAndTheRejects)
 // A run that writes no order never deletes its file: a file whose lines end
 // in CR alone reads as orders, and one of rejects only stays beside its
 // Rejects.txt.
-TEST(ImportPoWindow, ARunThatWritesNothingKeepsTheFile)
+TEST_F(ImportPoWindow, ARunThatWritesNothingKeepsTheFile)
 {
-    ScriptedDialogService script;
-    OrderEntryCompany company;
-    QTemporaryDir folder;
-    const QString path = folder.filePath(QStringLiteral("JCCommit.TXT"));
     const QByteArray content = "C,W2,0,Bad,ACME,\rCI,W2,,Line,,,x,99-9999,,01-50-100,,,,1,1,EA,0\r"
                                "C,W4,0,Cut,ACME,\rCI,W4,,Line,,,x";
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
-    }
     script.answer(DialogButton::Yes, QStringLiteral("There are 0 valid Purchase Orders, 2 rejects."));
     TImportPo dialog(*QZDM);
-    dialog.show();
-    QTest::keyClicks(dialog.FileEdit, path);
-    QTest::mouseClick(dialog.ImportBtn, Qt::LeftButton);
+    importThrough(dialog, content);
     EXPECT_TRUE(dialog.WrittenOrders().isEmpty());
-    QFile kept(path);
-    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-    EXPECT_EQ(kept.readAll(), content);
-    QFile rejects(folder.filePath(QStringLiteral("Rejects.txt")));
-    ASSERT_TRUE(rejects.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(rejects.readAll().endsWith("CI,W4,,Line,,,x, - Invalid number of fields\r\n"));
+    EXPECT_EQ(bytesOf(QStringLiteral("JCCommit.TXT")), content);
+    EXPECT_TRUE(bytesOf(QStringLiteral("Rejects.txt")).endsWith("CI,W4,,Line,,,x, - Invalid number of fields\r\n"));
     EXPECT_EQ(script.failures(), QStringList());
 }
 
 // Another workstation importing orders: the dialog refuses to open.
-TEST(ImportPoWindow, RefusedWhileAnotherWorkstationImportsOrders)
+TEST_F(ImportPoWindow, RefusedWhileAnotherWorkstationImportsOrders)
 {
-    ScriptedDialogService script;
-    OrderEntryCompany company;
     ASSERT_TRUE(ClaimPostingFlag(*GFDM, PostingFlag::ImportOrders));
     EXPECT_EQ(testsupport::refusalOf([] { TImportPo dialog(*QZDM); }),
         PostingFlagRefusal(PostingFlag::ImportOrders).toStdString());
     EXPECT_TRUE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
     ReleasePostingFlag(*GFDM, PostingFlag::ImportOrders);
 }
+
 }
