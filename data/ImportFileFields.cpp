@@ -193,10 +193,15 @@ QString SwitchedDateSeparator(const QString& format)
 QDate ReadImportDate(const QString& text, QString format)
 {
     // Only the two-letter day and month: "MMM" (a month name) stays as it is.
+    // A run reads every date with one format: it is rewritten once.
     static const QRegularExpression day(QStringLiteral("(?<!d)dd(?!d)"));
     static const QRegularExpression month(QStringLiteral("(?<!M)MM(?!M)"));
-    format.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
-    return QDate::fromString(text, format);
+    thread_local QString given, reading;
+    if (format != given) {
+        given = format;
+        reading = format.replace(day, QStringLiteral("d")).replace(month, QStringLiteral("M"));
+    }
+    return QDate::fromString(text, reading);
 }
 
 QDate ReadImportDateSwitching(const QString& text, QString& format)

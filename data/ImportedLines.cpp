@@ -40,11 +40,11 @@ void EnsureImportedLinesFile(const QString& folder) { tables::addMissingFile(fol
 ImportedLines::ImportedLines(TtbDatabase& database, const QString& importFile)
     : database_(database)
     , fileKey_(shortHash(QFileInfo(importFile).absoluteFilePath()))
+    , rows_(&database)
 {
-    TtbTable rows(&database_);
-    openRowsOf(rows, fileKey_);
-    for (rows.First(); !rows.Eof(); rows.Next()) {
-        const QString hashes = fieldOf(rows, "lines").AsString();
+    openRowsOf(rows_, fileKey_);
+    for (rows_.First(); !rows_.Eof(); rows_.Next()) {
+        const QString hashes = fieldOf(rows_, "lines").AsString();
         for (qsizetype at = 0; at + kHashCharacters <= hashes.size(); at += kHashCharacters)
             taken_.insert(hashes.mid(at, kHashCharacters));
     }
@@ -57,30 +57,33 @@ bool ImportedLines::Taken(const QString& line) const
 
 void ImportedLines::Record(const QString& document, const QStringList& lines)
 {
-    TtbTable rows(&database_);
-    OpenTableOn(rows, "implines");
-    for (qsizetype first = 0; first < lines.size(); first += kHashesPerRow) {
-        QString hashes;
-        for (qsizetype i = first; i < std::min(lines.size(), first + kHashesPerRow); ++i)
-            hashes += lineHash(lines.at(i));
-        rows.Append();
-        fieldOf(rows, "filekey").SetAsString(fileKey_);
-        fieldOf(rows, "document").SetAsString(document.left(kDocumentWidth));
-        fieldOf(rows, "lines").SetAsString(hashes);
-        rows.Post();
+    try {
+        for (qsizetype first = 0; first < lines.size(); first += kHashesPerRow) {
+            QString hashes;
+            for (qsizetype i = first; i < std::min(lines.size(), first + kHashesPerRow); ++i)
+                hashes += lineHash(lines.at(i));
+            rows_.Append();
+            fieldOf(rows_, "filekey").SetAsString(fileKey_);
+            fieldOf(rows_, "document").SetAsString(document.left(kDocumentWidth));
+            fieldOf(rows_, "lines").SetAsString(hashes);
+            rows_.Post();
+        }
+    } catch (...) {
+        if (rows_.State() != TDataSetState::dsBrowse)
+            rows_.Cancel();
+        throw;
     }
 }
 
 void ImportedLines::Forget()
 {
-    TtbTable rows(&database_);
-    openRowsOf(rows, fileKey_);
-    if (rows.IsEmpty())
+    rows_.Refresh();
+    if (rows_.IsEmpty())
         return;
     TransactionGuard transaction(database_);
-    rows.First();
-    while (!rows.Eof())
-        rows.Delete();
+    rows_.First();
+    while (!rows_.Eof())
+        rows_.Delete();
     transaction.Commit();
     taken_.clear();
 }

@@ -16,6 +16,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/db/Table.h"
+
 class TtbDatabase;
 
 // Gives a data folder made before IMPLINES the file (at the opening of the
@@ -43,4 +45,6 @@ private:
     TtbDatabase& database_;
     QString fileKey_;
     QSet<QString> taken_;
+    // Open for the run: every document records through it.
+    TtbTable rows_;
 };

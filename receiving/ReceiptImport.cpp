@@ -319,7 +319,7 @@ void ReceiptImport::Work::StartReceipt(const ImportLine& line)
     recValue = taxAmount = retention = 0;
     QString number;
     try {
-        number = NextReceiptNumber(module, kImportReceiptNumberCandidates);
+        number = NextReceiptNumber(module, header, kImportReceiptNumberCandidates);
     } catch (const EReceiptNumbersTaken& taken) {
         throw NumbersTaken { taken.message() };
     }
@@ -348,7 +348,8 @@ void ReceiptImport::Work::AddLine(const ImportLine& line)
     if (!orders.FindKey({ line.order }) || !orderLines.FindKey({ line.order, line.poline }))
         throw Exception(
             QStringLiteral("Order %1 line %2 is no longer on file.").arg(line.order).arg(line.poline));
-    if (!documents.FindKey({ receipt.receiptNumber, line.order })) {
+    // The receipt's document of an order is written with its first line.
+    if (!orderValues.contains(text(orders, "ponumber").trimmed())) {
         documents.Append();
         fieldOf(documents, "recnumber").SetAsString(receipt.receiptNumber);
         fieldOf(documents, "ponumber").SetAsString(text(orders, "ponumber"));
@@ -634,9 +635,10 @@ ReceiptImportResult ReceiptImport::Run(const ReceiptImportOptions& options)
 
 ReceiptImportResult ReceiptImport::RunFile(const ReceiptImportOptions& options)
 {
-    // The line counters stay open for the run: a table closed inside a
+    // The counters stay open for the run: a table closed inside a
     // transaction gives up its share of the transaction's record claims.
     const TableScope counters(module_.APCtl);
+    const TableScope receiptCounter(module_.Control);
     work_ = std::make_unique<Work>(module_);
     Work& w = *work_;
     w.options = options;

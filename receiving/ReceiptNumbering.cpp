@@ -55,6 +55,11 @@ QString NextReceiptNumber(TQZDM& module, int candidates)
     TtbTable receipts(&module.KQDATA);
     receipts.SetTableName(QStringLiteral("recheader"));
     receipts.Open();
+    return NextReceiptNumber(module, receipts, candidates);
+}
+
+QString NextReceiptNumber(TQZDM& module, TtbTable& receipts, int candidates)
+{
     TtbTable& control = module.Control;
     const TableScope scope(control);
     const EditGuard guard(control);

@@ -12,6 +12,7 @@
 #include "platform/core/Errors.h"
 
 class TQZDM;
+class TtbTable;
 
 // Candidate receipt numbers tried before numbering gives up.
 inline constexpr int kReceiptNumberCandidates = 25;
@@ -31,6 +32,9 @@ QString FormatReceiptNumber(qint64 number);
 // `candidates` numbers are taken, throws EReceiptNumbersTaken and stores
 // nothing. Throws EDatabaseError when CONTROL or RECHEADER cannot be read or written.
 QString NextReceiptNumber(TQZDM& module, int candidates = kReceiptNumberCandidates);
+// The same with receipts, an open table on RECHEADER in the order of
+// recnumber, for a run that numbers many receipts (its position moves).
+QString NextReceiptNumber(TQZDM& module, TtbTable& receipts, int candidates);
 
 // The next number of the APCTL counters of receipt lines, receipt add-ons,
 // invoice lines and invoice add-ons (0 counts as 1); the counter is stored
