@@ -365,22 +365,22 @@ TEST_F(IssueImportTest, HostileFiles)
         const QString refusal = QString::fromStdString(testsupport::refusalOf([&] {
             import.Import(path, [&rejects](const inventory::IssueImportCheck& checked) {
                 rejects = checked.rejects;
-            return true;
+                return true;
             });
-    }));
-    EXPECT_EQ(refusal, c.refusal);
-    EXPECT_EQ(rejects, c.rejects);
-    EXPECT_EQ(rowCount("icissuesbtch"), batches + size_t(c.batches));
-    EXPECT_EQ(rowCount("icissue"), lines + size_t(c.lines));
-    QFile kept(path);
-    if (c.batches > 0) {
-        EXPECT_FALSE(kept.exists());
-    } else {
-        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-        EXPECT_EQ(kept.readAll(), c.bytes);
+        }));
+        EXPECT_EQ(refusal, c.refusal);
+        EXPECT_EQ(rejects, c.rejects);
+        EXPECT_EQ(rowCount("icissuesbtch"), batches + size_t(c.batches));
+        EXPECT_EQ(rowCount("icissue"), lines + size_t(c.lines));
+        QFile kept(path);
+        if (c.batches > 0) {
+            EXPECT_FALSE(kept.exists());
+        } else {
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.bytes);
+        }
+        EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportInventory));
     }
-    EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportInventory));
-}
 }
 
 // Two workstations (processes) import one file at once: the second is

@@ -707,7 +707,7 @@ TEST_F(ReceiptImportTest, HostileFiles)
         const ReceiptImportResult result = run();
         EXPECT_EQ(result.receipts.size(), c.receipts);
         EXPECT_EQ(importRows("recheader").size(), size_t(c.receipts));
-        EXPECT_EQ(ImportClosingMessage(result.rejected).isEmpty(), c.after.isEmpty());
+        EXPECT_EQ(result.rejected > 0, !c.after.isEmpty());
         if (c.receipts == 0) {
             EXPECT_EQ(importNumber("podetail", "polineno", "9201", "qtyrecd"), received);
         }
