@@ -11,6 +11,7 @@
 #include "inventory/StockTransactions.h"
 #include "platform/db/Database.h"
 #include "platform/db/FieldAccess.h"
+#include "platform/db/RecordMove.h"
 #include "platform/db/Table.h"
 #include "platform/report/FormulaText.h"
 
@@ -184,41 +185,34 @@ int TransactionArchive::Move(const ArchiveOptions& options, const HostJobStatuse
     TtbTable history(&database_);
     OpenTableOn(history, "ictranhist");
     const TableScope historyScope(history);
-    std::vector<std::pair<TField*, const TField*>> pairs;
-    pairs.reserve(archivedFields.size());
-    for (const auto& [target, source] : archivedFields)
-        pairs.emplace_back(&fieldOf(history, target), &fieldOf(live, source));
-    TField& counter = fieldOf(live, "counter");
-    TField& sent = fieldOf(live, "kqupdate");
-    TField& date = fieldOf(live, "date");
-    TField& type = fieldOf(live, "transactiontype");
-    TField& job = fieldOf(live, "job");
-    TField& batch = fieldOf(live, "batch");
-    TField& cost = fieldOf(live, "cost");
 
     if (RunStarted)
         RunStarted(live.RecordCount());
     const QDate today = QDate::currentDate();
     int moved = 0;
     TransactionGuard transaction(database_);
-    live.First();
-    while (!live.Eof()) {
-        const bool moves = sent.AsString() == SentFlag() && date.AsDate() <= options.cutoff
-            && ArchiveTypeChosen(type.AsInteger(), job.AsString(), options, jobs)
-            && !held.contains(counter.AsInteger());
+    // The rows are decided on from one read of the fields the rules look at,
+    // in counter order, and each one that qualifies is moved by its record
+    // id: deleting while walking the file would make it read its position
+    // again after every row.
+    const TFieldColumns rows
+        = live.ReadFieldColumns({ "counter", "kqupdate", "date", "transactiontype", "job", "batch", "cost" });
+    enum { Counter, Sent, Date, Type, Job, Batch, Cost };
+    RecordMove move(live, history);
+    for (const auto& [target, source] : archivedFields)
+        move.Copy(target, source);
+    move.Give("batch");
+    move.Give("cost");
+    move.Give("datestamp");
+    for (int row = 0; row < rows.RecordCount(); ++row) {
+        const bool moves = rows.Value(row, Sent).toString() == SentFlag()
+            && rows.Value(row, Date).toDate() <= options.cutoff
+            && ArchiveTypeChosen(rows.Value(row, Type).toInt(), rows.Value(row, Job).toString(), options, jobs)
+            && !held.contains(rows.Value(row, Counter).toInt());
         if (moves) {
-            history.Append();
-            for (const auto& [target, source] : pairs)
-                target->SetValue(source->Value());
-            fieldOf(history, "batch").SetValue(std::max(batch.AsInteger(), 1));
-            fieldOf(history, "cost").SetAsFloat(RoundCurrency(cost.AsFloat()));
-            fieldOf(history, "datestamp").SetValue(today);
-            history.Post();
-            // Deleting makes the next row current.
-            live.Delete();
+            move.Move(rows.Bookmark(row),
+                { std::max(rows.Value(row, Batch).toInt(), 1), RoundCurrency(rows.AsFloat(row, Cost)), today });
             ++moved;
-        } else {
-            live.Next();
         }
         if (RowWalked)
             RowWalked();

@@ -308,6 +308,7 @@ void TDataSet::closeInternal()
     inserts_ = 0;
     numbersAt_ = 0;
     updateStatements_.clear();
+    deleteStatement_ = nullptr;
     locatePlans_.clear();
     misses_.clear();
     written_.reset();
@@ -1316,9 +1317,12 @@ void TDataSet::deleteRecord(qint64 recordId)
 {
     db::Store& target = store();
     target.beginWrite();
-    db::StatementScope statement(target.sql().cached(
-        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(db::quoteIdentifier(binding_.table), db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
-        binding_.table));
+    if (!deleteStatement_)
+        deleteStatement_ = &target.sql().cached(QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                                                    .arg(db::quoteIdentifier(binding_.table),
+                                                        db::quoteIdentifier(QLatin1String(db::kRecordIdColumn))),
+            binding_.table);
+    db::StatementScope statement(*deleteStatement_);
     statement->bindInt(1, recordId);
     statement->step();
     target.endWrite(binding_.table, recordId, db::WriteNote::Kind::Delete);

@@ -672,6 +672,8 @@ private:
     int inserts_ = 0;
     // By the fields an update sets.
     std::map<std::vector<char>, db::SqlStatement*> updateStatements_;
+    // Found once per opening, as a run deleting many records asks for it each time.
+    db::SqlStatement* deleteStatement_ = nullptr;
     // The record as the last insert or update wrote it, when known.
     db::BatchPtr written_;
     std::vector<TDataSource*> dataSources_;

@@ -230,11 +230,14 @@ qint64 TtbTable::ClaimCurrentForTransaction()
     const qint64 recordId = requireCurrentRecord();
     if (!database_->InTransaction())
         fail(QStringLiteral("A record is claimed for a transaction only inside one"), BtrieveStatus::TransactionError);
-    const void* owner = database_->transactionOwner();
-    checkOperation(
-        [&] { folder_->locks->lockRecord(file_->id, recordId, owner, owner, Name.isEmpty() ? file_->location : Name); },
-        OnEditError);
+    checkOperation([&] { claimForTransaction(recordId); }, OnEditError);
     return recordId;
+}
+
+void TtbTable::claimForTransaction(qint64 recordId)
+{
+    const void* owner = database_->transactionOwner();
+    folder_->locks->lockRecord(file_->id, recordId, owner, owner, Name.isEmpty() ? file_->location : Name);
 }
 
 bool TtbTable::CurrentRecordLockedElsewhere()

@@ -14,6 +14,8 @@
 #include "platform/db/Database.h"
 
 class TtbTable final : public TDataSet {
+    friend class RecordMove;
+
 public:
     explicit TtbTable(TtbDatabase* database = nullptr);
     ~TtbTable() override;
@@ -73,6 +75,8 @@ private:
         QString file;
     };
     Target target();
+    // Claims a record for the transaction (no error event asked).
+    void claimForTransaction(qint64 recordId);
     // The current record's id; throws when the table is closed or empty.
     qint64 requireCurrentRecord();
 

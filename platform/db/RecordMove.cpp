@@ -1,0 +1,188 @@
+#include "platform/db/RecordMove.h"
+
+#include <algorithm>
+#include <optional>
+
+#include <QStringList>
+
+#include "platform/core/Errors.h"
+#include "platform/db/Dictionary.h"
+#include "platform/db/FieldCodec.h"
+#include "platform/db/Sqlite.h"
+#include "platform/db/Store.h"
+#include "platform/db/Table.h"
+
+namespace {
+
+// Whether SetValue on target leaves every value that source stores as it
+// is: same type, size and decimals (a rounded value rounds to itself).
+bool storesAsIs(const FieldDef& target, const FieldDef& source)
+{
+    return target.btrieveType == source.btrieveType && target.length == source.length
+        && target.decimalsOrBit == source.decimalsOrBit && db::maxCharactersOf(target) == db::maxCharactersOf(source)
+        && db::fieldTypeOf(target) == db::fieldTypeOf(source);
+}
+
+QString emptyLiteral(const FieldDef& field)
+{
+    switch (db::storageClassOf(field)) {
+    case db::StorageClass::Text:
+        return QStringLiteral("''");
+    case db::StorageClass::Real:
+        return QStringLiteral("0.0");
+    case db::StorageClass::Integer:
+        break;
+    }
+    return QString::number(db::emptyStoredInteger(field));
+}
+
+// The field value of a stored column as the source field gives it.
+QVariant storedValue(const db::SqlStatement& statement, int column, const FieldDef& field, TFieldType type)
+{
+    switch (db::storageClassOf(field)) {
+    case db::StorageClass::Integer:
+        return db::fromStoredInt(type, statement.columnInt(column));
+    case db::StorageClass::Real:
+        return db::fromStoredDouble(type, statement.columnDouble(column));
+    case db::StorageClass::Text:
+        break;
+    }
+    int bytes = 0;
+    const char* text = statement.columnText(column, &bytes);
+    return QString::fromUtf8(text, bytes);
+}
+
+const TField& storedField(const TDataSet& dataSet, const char* name)
+{
+    const TField& field = dataSet.FieldByLatin1(name);
+    if (!field.IsStored() || field.storedIndex() < 0)
+        throw EDatabaseError(QStringLiteral("Cannot move field '%1': it is not a field of the file").arg(QLatin1String(name)),
+            BtrieveStatus::InvalidOperation);
+    return field;
+}
+
+}
+
+RecordMove::RecordMove(TtbTable& source, TtbTable& target)
+    : source_(source)
+    , target_(target)
+{
+    source_.checkCanModify();
+    target_.checkCanModify();
+    if (!source_.Database()->InTransaction() || target_.Database() != source_.Database())
+        source_.fail(QStringLiteral("Records are moved only inside a transaction of their database"),
+            BtrieveStatus::TransactionError);
+    if (&source_.store() != &target_.store())
+        source_.fail(QStringLiteral("Records are moved only between files of one store"), BtrieveStatus::InvalidOperation);
+}
+
+RecordMove::~RecordMove() = default;
+
+void RecordMove::Copy(const char* targetField, const char* sourceField)
+{
+    const TField& target = storedField(target_, targetField);
+    const TField& source = storedField(source_, sourceField);
+    add({ &target.Definition(), target.DataType(), &source.Definition(), source.DataType(), -1,
+        storesAsIs(target.Definition(), source.Definition()) });
+}
+
+void RecordMove::Give(const char* targetField)
+{
+    const TField& target = storedField(target_, targetField);
+    add({ &target.Definition(), target.DataType(), nullptr, TFieldType::ftUnknown, givenCount_++, false });
+}
+
+void RecordMove::add(Fill fill)
+{
+    if (insert_)
+        target_.fail(QStringLiteral("The fields of a move are named before the first record moves"),
+            BtrieveStatus::InvalidOperation);
+    fills_.push_back(fill);
+}
+
+void RecordMove::prepare()
+{
+    const QString sourceTable = db::quoteIdentifier(source_.binding().table);
+    const QString targetTable = db::quoteIdentifier(target_.binding().table);
+    const QString recordId = db::quoteIdentifier(QLatin1String(db::kRecordIdColumn));
+    QStringList columns;
+    QStringList values;
+    QStringList read;
+    // Parameter 1 is the record's id.
+    int parameter = 2;
+    for (Fill& fill : fills_) {
+        if (fill.asIs)
+            continue;
+        fill.parameter = parameter++;
+        if (fill.source) {
+            fill.column = int(read.size());
+            read << db::quoteIdentifier(fill.source->name);
+        }
+    }
+    // Every column, as an insert of the data set names them: one left out
+    // would take its declared default, not the field's empty value.
+    for (const FieldDef& field : target_.binding().physical.fields) {
+        const QString column = db::quoteIdentifier(field.name);
+        columns << column;
+        const auto fill = std::find_if(fills_.begin(), fills_.end(),
+            [&](const Fill& f) { return f.target->name.compare(field.name, Qt::CaseInsensitive) == 0; });
+        QString value = fill == fills_.end() ? emptyLiteral(field)
+            : fill->asIs                      ? db::quoteIdentifier(fill->source->name)
+                                              : QStringLiteral("?%1").arg(fill->parameter);
+        if (field.btrieveType == BtrieveType::AutoInc)
+            value = QStringLiteral("COALESCE(NULLIF(%1, 0), (SELECT IFNULL(MAX(%2), 0) + 1 FROM %3))")
+                        .arg(value, column, targetTable);
+        values << value;
+    }
+    db::SqlConnection& sql = target_.store().sql();
+    if (!read.isEmpty())
+        readSource_ = &sql.cached(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                      .arg(read.join(QStringLiteral(", ")), sourceTable, recordId),
+            source_.binding().table);
+    insert_ = &sql.cached(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %4 WHERE %5 = ?1")
+                              .arg(targetTable, columns.join(QStringLiteral(", ")),
+                                  values.join(QStringLiteral(", ")), sourceTable, recordId),
+        target_.binding().table);
+}
+
+void RecordMove::Move(TBookmark record, std::initializer_list<QVariant> given)
+{
+    if (int(given.size()) != givenCount_)
+        target_.fail(QStringLiteral("A move gives %1 values, not %2").arg(givenCount_).arg(given.size()),
+            BtrieveStatus::InvalidOperation);
+    if (!insert_)
+        prepare();
+    source_.claimForTransaction(record.recordId);
+    db::Store& store = target_.store();
+    store.beginWrite();
+    {
+        db::StatementScope insert(*insert_);
+        insert->bindInt(1, record.recordId);
+        std::optional<db::StatementScope> read;
+        for (const Fill& fill : fills_) {
+            if (fill.asIs)
+                continue;
+            QVariant value;
+            if (fill.source) {
+                if (!read) {
+                    read.emplace(*readSource_);
+                    (*read)->bindInt(1, record.recordId);
+                    if (!(*read)->step())
+                        source_.fail(QStringLiteral("The record has been deleted by another user"),
+                            BtrieveStatus::KeyNotFound);
+                }
+                value = storedValue(**read, fill.column, *fill.source, fill.sourceType);
+            } else {
+                value = given.begin()[fill.given];
+            }
+            insert->bind(fill.parameter,
+                db::toStored(*fill.target, fill.targetType,
+                    db::toFieldValue(*fill.target, fill.targetType, value, fill.target->name)));
+        }
+        insert->step();
+        if (store.sql().changes() == 0)
+            source_.fail(QStringLiteral("The record has been deleted by another user"), BtrieveStatus::KeyNotFound);
+        store.endWrite(target_.binding().table, store.sql().lastInsertRowId(), db::WriteNote::Kind::Insert);
+    }
+    source_.deleteRecord(record.recordId);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// RecordMove: records of one file moved into another file of the same store
+// inside the database's transaction, each by a few statements over its
+// record id, without walking either file through a data set: the work of a
+// move to history. A data set that deletes as it walks reads its position
+// again after every delete; here the caller picks the records from one read
+// of the fields it decides on (TDataSet::ReadFieldColumns) and hands each
+// one over.
+//
+// A moved record reaches the target as Append, SetValue and Post would
+// write it, and leaves the source as Delete takes it: claimed for the
+// transaction first (status 84 while another workstation holds it), then
+// deleted. No event of the data sets or their fields fires. The target's
+// fields take:
+//   Copy    a source field's value, converted as the target field's SetValue
+//           converts it (the store copies the column itself where that
+//           conversion leaves every stored value as it is);
+//   Give    a value the caller gives with each record, converted the same way;
+//   others  their empty value (an AUTOINC field the next number).
+// Open data sets of either file see the writes as those of another data set
+// of this process.
+
+#include <initializer_list>
+#include <vector>
+
+#include <QVariant>
+
+#include "platform/db/DataSet.h"
+
+class TtbTable;
+
+namespace db {
+class SqlStatement;
+}
+
+class RecordMove final {
+public:
+    // source and target: open, writable tables of one database whose files
+    // are in one store. Throws EDatabaseError: status 37 outside a
+    // transaction, 46 when either may not be written, 1 when the files are
+    // in different stores.
+    RecordMove(TtbTable& source, TtbTable& target);
+    ~RecordMove();
+    RecordMove(const RecordMove&) = delete;
+    RecordMove& operator=(const RecordMove&) = delete;
+
+    // Before the first Move. Throw EDatabaseError for a field either file
+    // lacks, and status 1 after the first Move.
+    void Copy(const char* targetField, const char* sourceField);
+    void Give(const char* targetField);
+
+    // Inserts the target record of the source record and deletes that;
+    // given holds one value per Give, in their order. Throws EDatabaseError:
+    // status 84 when another workstation holds the record, 4 when it is not
+    // in the source, what a conversion throws (a value the target field
+    // cannot hold), what the store throws (5 for a duplicate unique key).
+    // The caller's transaction is then to be rolled back: the record may be
+    // half moved.
+    void Move(TBookmark record, std::initializer_list<QVariant> given);
+
+private:
+    // A target field filled by Copy or Give.
+    struct Fill {
+        const FieldDef* target = nullptr;
+        TFieldType targetType = TFieldType::ftUnknown;
+        // The source field of a copy; none for a given value.
+        const FieldDef* source = nullptr;
+        TFieldType sourceType = TFieldType::ftUnknown;
+        // The index of a given value among those of a Move.
+        int given = -1;
+        // The store copies the source column itself.
+        bool asIs = false;
+        // Else: the insert's parameter, and the read's column of a copy.
+        int parameter = 0;
+        int column = -1;
+    };
+    void add(Fill fill);
+    // The statements, once the fills are known: the insert binds the
+    // record's id and the values of the fills not copied as they are; the
+    // read gives the source's values of those copies.
+    void prepare();
+
+    TtbTable& source_;
+    TtbTable& target_;
+    std::vector<Fill> fills_;
+    int givenCount_ = 0;
+    db::SqlStatement* readSource_ = nullptr;
+    db::SqlStatement* insert_ = nullptr;
+};
