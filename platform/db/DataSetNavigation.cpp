@@ -556,6 +556,10 @@ bool TDataSet::writtenRowInLink() const
 
 void TDataSet::positionNear(const db::Batch& batch, int row)
 {
+    // A seek: a walk that deletes some of the records it passes would
+    // otherwise read a full batch ahead after each record it keeps, only to
+    // drop it at the next delete.
+    batchSize_ = 1;
     db::BatchPtr next = cursor_->after(batch, row, 1);
     if (next->rows() > 0) {
         bof_ = eof_ = false;
