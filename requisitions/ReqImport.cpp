@@ -159,7 +159,7 @@ void reqImportPrepareHeader(TRequDM& dm, const ReqImportOptions& options)
 void reqImportStoreRow(TRequDM& dm, const ImportRow& row, const ReqImportOptions& options)
 {
     TDataSet& line = dm.ReqDetail;
-    const auto field = [&](const char* name) -> TField& { return line.FieldByName(QLatin1String(name)); };
+    const auto field = [&](const char* name) -> TField& { return line.FieldByLatin1(name); };
     std::optional<double> amount;
     for (const auto& [name, value] : row.values) {
         if (name == QLatin1String("origextendedvalue"))
@@ -406,6 +406,7 @@ ReqImportResult ImportRequisitionWorkbook(
                 result.failed.push_back({ row.sheetRow, QString(), refusal.message() });
                 continue;
             }
+            result.checkedLines.push_back(dm.ReqDetail.GetBookmark());
             if (!row.note.isEmpty())
                 reqImportStoreNote(notes, dm.ImportLineNo, row.note);
             importedRows.push_back(row.sheetRow);

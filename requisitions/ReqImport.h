@@ -11,7 +11,7 @@
 //      file beside the original before the commit and moves it over the
 //      original after it, the original kept as a backup copy.
 // Afterwards the caller re-checks the requisition's open lines
-// (TRequDM::ValidateAllLines).
+// (TRequDM::ValidateAllLines, given the lines the import checked).
 
 #include <memory>
 #include <vector>
@@ -20,6 +20,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include "platform/db/DataSet.h"
 
 class TRequDM;
 
@@ -97,6 +99,9 @@ struct ReqImportResult {
     int imported = 0;
     std::vector<FailedImportRow> failed;
     QString backupPath;
+    // The lines stored, each with its checks run as the re-check that
+    // follows runs them: for TRequDM::ValidateAllLines to pass over.
+    std::vector<TBookmark> checkedLines;
     // "There were n lines imported", "n lines were not imported" with one
     // line per failed row, and the backup copy's name.
     QString Message() const;

@@ -6,6 +6,7 @@
 #include "requisitions/URequDM.h"
 
 #include <cstdint>
+#include <unordered_set>
 
 #include "data/ItemPricing.h"
 #include "data/UQZDM.h"
@@ -582,36 +583,51 @@ void TRequDM::RecheckOpenLine()
     ValidateLine();
 }
 
-void TRequDM::ValidateAllLines()
+void TRequDM::ValidateAllLines(const std::vector<TBookmark>& checked)
 {
     ReqDetail.CheckBrowseMode();
     const TBookmark current = ReqDetail.GetBookmark();
     ScopedFlag processing(ReqProcessingMode);
     TransactionGuard guard(ReqDetail.Database() ? *ReqDetail.Database() : QZDM->KQDATA);
     const LineRun run(*this);
+    std::unordered_set<qint64> passed;
+    for (const TBookmark& line : checked)
+        passed.insert(line.recordId);
+    const auto toCheck = [&](int source, qint64 recordId) {
+        return source < processedLineSource && passed.count(recordId) == 0;
+    };
+    // Where every open line was checked as it was stored (a new requisition
+    // imported), no line is walked at all.
+    bool walk = true;
+    if (!passed.empty()) {
+        const TFieldColumns lines = ReqDetail.ReadFieldColumns({ "Source" });
+        walk = false;
+        for (int line = 0; line < lines.RecordCount() && !walk; ++line)
+            walk = toCheck(lines.Value(line, 0).toInt(), lines.Bookmark(line).recordId);
+    }
     // Unfiltered and in row order, the walk passes every line the totals are
     // worked out from, in their order, as it leaves it: the totals need no
     // read of the lines of their own then.
     const bool walkSumsLines
-        = !ReqDetail.Filtered() && ReqDetail.IndexFieldNames() == DetailTotals.IndexFieldNames();
+        = walk && !ReqDetail.Filtered() && ReqDetail.IndexFieldNames() == DetailTotals.IndexFieldNames();
     LineSums sums;
     {
         LockRequisition();
         ScopedFlag deferred(DeferHeaderTotals);
         // The checks change no field of the lines' order, so the walk keeps
         // its place; a line they leave as it was is not stored again.
-        for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
-            const bool processedLine = LineField("Source").AsInteger() >= processedLineSource;
-            if (!processedLine) {
-                ReqDetail.Edit();
-                RecheckOpenLine();
-                ReqDetail.CheckBrowseMode();
+        if (walk)
+            for (ReqDetail.First(); !ReqDetail.Eof(); ReqDetail.Next()) {
+                if (toCheck(LineField("Source").AsInteger(), ReqDetail.GetBookmark().recordId)) {
+                    ReqDetail.Edit();
+                    RecheckOpenLine();
+                    ReqDetail.CheckBrowseMode();
+                }
+                if (walkSumsLines)
+                    sums.Add(LineField("Source").AsInteger() == processedLineSource,
+                        LineNumber("origextendedvalue"), LineNumber("Estimate"), LineNumber("taxamount"),
+                        LineText("job"));
             }
-            if (walkSumsLines)
-                sums.Add(LineField("Source").AsInteger() == processedLineSource,
-                    LineNumber("origextendedvalue"), LineNumber("Estimate"), LineNumber("taxamount"),
-                    LineText("job"));
-        }
     }
     ApplyRequisitionTotals(walkSumsLines ? sums : SumLines());
     guard.Commit();

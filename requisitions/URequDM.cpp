@@ -611,13 +611,14 @@ TRequDM::LineSums TRequDM::SumLines()
     openIfClosed(DetailTotals);
     DetailTotals.Refresh();
     LineSums sums;
-    TField& source = DetailTotals.FieldByName(QStringLiteral("Source"));
-    TField& value = DetailTotals.FieldByName(QStringLiteral("origextendedvalue"));
-    TField& estimate = DetailTotals.FieldByName(QStringLiteral("Estimate"));
-    TField& tax = DetailTotals.FieldByName(QStringLiteral("taxamount"));
-    for (DetailTotals.First(); !DetailTotals.Eof(); DetailTotals.Next())
-        sums.Add(source.AsInteger() == processedSource, value.AsFloat(), estimate.AsFloat(), tax.AsFloat(),
-            text(DetailTotals, "job"));
+    // The five fields of each line in one read: a walk would copy every one
+    // of a line's hundred fields out of the store.
+    enum { Source, Value, Estimate, Tax, Job };
+    const TFieldColumns lines
+        = DetailTotals.ReadFieldColumns({ "Source", "origextendedvalue", "Estimate", "taxamount", "job" });
+    for (int line = 0; line < lines.RecordCount(); ++line)
+        sums.Add(lines.Value(line, Source).toInt() == processedSource, lines.AsFloat(line, Value),
+            lines.AsFloat(line, Estimate), lines.AsFloat(line, Tax), lines.Value(line, Job).toString());
     return sums;
 }
 

@@ -262,8 +262,11 @@ public:
     double LineQtyOnHand();
     void EnsureLineEdit();
     // Re-checks every open line of the requisition in processing mode and
-    // stores them in one transaction.
-    void ValidateAllLines();
+    // stores them in one transaction, with the requisition's totals. The
+    // lines in checked had RecheckOpenLine run as they were stored, in this
+    // run (an import's lines): it would leave them as they are, so they are
+    // not checked again.
+    void ValidateAllLines(const std::vector<TBookmark>& checked = {});
     // What the re-check of every line does to the current open line, in
     // edit or insert state: its checks and its line error, in processing
     // mode. A line they have run on is left as it is by the re-check, so a

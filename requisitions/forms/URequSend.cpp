@@ -69,7 +69,7 @@ void TRequisition::ImportClick()
             dm_->ReqHeader.FieldByName(QStringLiteral("requisitionno")).AsString().trimmed());
         RefreshRequisitionList();
         ShowProgress(QStringLiteral("Validating File "), 0);
-        dm_->ValidateAllLines();
+        dm_->ValidateAllLines(result.checkedLines);
         dm_->ReqDetail.First();
     }
     dialogs().showMessage(result.Message());

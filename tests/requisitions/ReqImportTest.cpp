@@ -183,6 +183,42 @@ TEST_F(RequisitionImportTest, TheReCheckAfterAnImportStoresNoLineAgain)
     EXPECT_EQ(fields(), imported);
 }
 
+// Given the lines an import checked, the re-check passes over them and
+// still re-checks the requisition's other open lines.
+TEST_F(RequisitionImportTest, TheReCheckGivenTheImportedLinesChecksTheOthers)
+{
+    import(writeTakeoff({ { "Pipe", 2.0, 10.0, "" } }, QStringLiteral("first.xls")));
+    ASSERT_TRUE(dm->ReqDetail.Locate(QStringLiteral("description"), QStringLiteral("Pipe"), {}));
+    const QString account = line("glaccount").AsString();
+    ASSERT_FALSE(account.trimmed().isEmpty());
+    {
+        // The line as an older program left it: without its account.
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("REQDETAIL"));
+        lines.Open();
+        ASSERT_TRUE(lines.Locate(QStringLiteral("description"), QStringLiteral("Pipe"), {}));
+        lines.Edit();
+        lines.FieldByName(QStringLiteral("glaccount")).SetAsString(QString());
+        lines.Post();
+    }
+    const ReqImportResult second
+        = import(writeTakeoff({ { "Tee", 4.0, 8.0, "" }, { "Elbow", 1.0, 3.0, "" } }, QStringLiteral("second.xls")));
+    ASSERT_EQ(second.checkedLines.size(), 2u);
+
+    int stored = 0;
+    const auto afterPost = dm->ReqDetail.AfterPost;
+    dm->ReqDetail.AfterPost = [&](TDataSet& set) {
+        ++stored;
+        afterPost(set);
+    };
+    dm->ValidateAllLines(second.checkedLines);
+    dm->ReqDetail.AfterPost = afterPost;
+    EXPECT_EQ(stored, 1);
+    ASSERT_TRUE(dm->ReqDetail.Locate(QStringLiteral("description"), QStringLiteral("Pipe"), {}));
+    EXPECT_EQ(line("glaccount").AsString(), account);
+    EXPECT_EQ(header("poorigamount").AsFloat(), 21.0);
+}
+
 TEST_F(RequisitionImportTest, ARowWithTextAsANumberStaysInTheWorkbookWithItsReason)
 {
     const QString path = writeTakeoff(
