@@ -254,11 +254,12 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
             .arg(kAccounting.toJulianDay())
             .arg(QDate::currentDate().toJulianDay()));
     db::SqlStatement& used = sql.cached(
-        QStringLiteral("UPDATE %1 SET qtyonhand = ?2, valueonhand = ?3, lastsmqoh = ?4 WHERE itemcode = ?1 AND "
-                       "location = '%2'")
+        QStringLiteral("UPDATE %1 SET qtyonhand = ?2, valueonhand = ?3, lastsmqoh = ?4 WHERE itemcode = ?1 COLLATE "
+                       "NOCASE AND location = '%2' COLLATE NOCASE")
             .arg(locationRows, kVan));
     db::SqlStatement& usedItem = sql.cached(
-        QStringLiteral("UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1").arg(itemRows));
+        QStringLiteral("UPDATE %1 SET quantityonhand = ?2, valueonhand = ?3 WHERE itemcode = ?1 COLLATE NOCASE")
+            .arg(itemRows));
     db::SqlStatement& partWrite = service.cached(
         QStringLiteral("UPDATE %1 SET DESCRIPTION = ?2, LEVEL1PRICE = ?3, AVERAGECOST = ?4, STANDARDCOST = ?5, "
                        "LASTPRICE = ?6, TOTALQTY = ?7 WHERE SYSPARTNBR = ?1")
@@ -276,8 +277,8 @@ void synchroniseRaw(benchmark::State& state, const QString& dataFolder)
         db::StatementScope read(sql.cached(
             QStringLiteral("SELECT i.itemcode, i.itemdescription, i.mostrecentcost, i.standardcost, i.quantityonhand, "
                            "i.valueonhand, l.location, l.qtyonhand, l.valueonhand, l.qtyonorder, l.lastsmqoh "
-                           "FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode WHERE i.class = ?1 "
-                           "ORDER BY i.itemcode, l.location")
+                           "FROM %1 i JOIN %2 l ON l.itemcode = i.itemcode COLLATE NOCASE WHERE i.class = ?1 "
+                           "COLLATE NOCASE ORDER BY i.itemcode COLLATE NOCASE, l.location COLLATE NOCASE")
                 .arg(itemRows, locationRows)));
         read->bindString(1, kClass);
         while (read->step()) {
