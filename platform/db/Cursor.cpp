@@ -238,13 +238,17 @@ void Cursor::setConstraint(const SqlCondition& condition)
 {
     const QString lower = QLatin1String(kLowerBound);
     const QString upper = QLatin1String(kUpperBound);
-    if (condition.sql != markedSql_) {
-        // Filters typed by hand could add shapes without end; a handful
-        // covers the ranges a posting alternates between.
-        if (statementsByConstraint_.size() >= kRememberedConstraints && !statementsByConstraint_.contains(condition.sql))
-            statementsByConstraint_.clear();
-        statements_ = &statementsByConstraint_[condition.sql];
+    // A range moved to other values keeps its text: only the values change
+    // (a walk that ranges on each item in turn sets it once per item).
+    if (condition.sql == markedSql_) {
+        constraint_.params = condition.params;
+        return;
     }
+    // Filters typed by hand could add shapes without end; a handful
+    // covers the ranges a posting alternates between.
+    if (statementsByConstraint_.size() >= kRememberedConstraints && !statementsByConstraint_.contains(condition.sql))
+        statementsByConstraint_.clear();
+    statements_ = &statementsByConstraint_[condition.sql];
     markedSql_ = condition.sql;
     constraint_ = {QString(condition.sql).remove(lower).remove(upper), condition.params};
     // A unary + makes a term useless for choosing an index range.

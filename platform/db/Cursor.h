@@ -114,6 +114,8 @@ public:
     static constexpr auto kLowerBound = "{lower}";
     static constexpr auto kUpperBound = "{upper}";
     const SqlCondition& constraint() const { return constraint_; }
+    // The constraint's SQL as last given, with its bound markers.
+    const QString& markedConstraint() const { return markedSql_; }
 
     // The columns a batch holds: the fields, then index columns that are not
     // among them.

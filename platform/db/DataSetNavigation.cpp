@@ -351,9 +351,11 @@ void TDataSet::rebuildConstraint()
     condition.add(rangeCondition());
     if (filtered_)
         condition.add(filterCondition_);
+    // The fields that place a record follow the constraint's text, not its values.
+    if (condition.sql != cursor_->markedConstraint())
+        placeFields_.clear();
     cursor_->setConstraint(condition);
     misses_.clear();
-    placeFields_.clear();
     count_ = -1;
     fromStart_ = fromEnd_ = 0;
     recordsChanged_ = true;
