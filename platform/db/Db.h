@@ -48,6 +48,8 @@
 //   Database     TtbDatabase (alias, transactions, a mark to roll back to, read scopes),
 //                TransactionGuard and ReadGuard
 //   Table        TtbTable (the three table-name forms, locks, owner names)
+//   RecordMove   records moved into another file of the store by record id
+//                (a move to history), without walking either through a data set
 //   ClientDataSet TClientDataSet (in memory, change log) and TDataSetProvider
 
 #include "platform/db/Alias.h"
