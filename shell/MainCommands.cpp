@@ -334,18 +334,6 @@ QWidget* TMainForm::OpenWindow(const QString& flagOrClass) const
     return found == openWindows_.cend() ? nullptr : found->Window();
 }
 
-QWidget* TMainForm::CreateTaskWindow(const MenuCommand& command)
-{
-    if (const TaskWindowFactory factory = FindTaskWindow(command.window)) {
-        QWidget* window = factory(this);
-        if (window == nullptr)
-            throw Exception(
-                QStringLiteral("The window ") + command.window + QStringLiteral(" could not be created."));
-        return window;
-    }
-    return new TNotBuiltWindow(PlainCaption(command.caption), command.window);
-}
-
 void TMainForm::OpenSingleWindow(const MenuCommand& command)
 {
     const HourglassCursor hourglass;
@@ -362,7 +350,7 @@ void TMainForm::OpenSingleWindow(const MenuCommand& command)
     // the rest of the run, nor count as open.
     QWidget* window = nullptr;
     try {
-        window = CreateTaskWindow(command);
+        window = CreateRegisteredWindow(command.window, this);
     } catch (...) {
         if (firstCounter)
             App1Close();
@@ -382,7 +370,7 @@ void TMainForm::OpenSingleWindow(const MenuCommand& command)
 
 void TMainForm::ShowTaskWindow(const MenuCommand& command)
 {
-    QWidget* window = CreateTaskWindow(command);
+    QWidget* window = CreateRegisteredWindow(command.window, this);
     if (command.postingFlag != 0)
         openWindows_[command.window].Set(window);
     ShowMdiChild(*mdiArea_, window);
@@ -390,7 +378,7 @@ void TMainForm::ShowTaskWindow(const MenuCommand& command)
 
 void TMainForm::RunModalWindow(const MenuCommand& command)
 {
-    std::unique_ptr<QWidget> window(CreateTaskWindow(command));
+    std::unique_ptr<QWidget> window(CreateRegisteredWindow(command.window, this));
     if (auto* dialog = qobject_cast<QDialog*>(window.get())) {
         dialog->exec();
         return;

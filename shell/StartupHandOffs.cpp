@@ -4,6 +4,7 @@
 
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
+#include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
@@ -30,36 +31,17 @@ void ShowUpgradeNotAvailable()
 
 namespace {
 
+std::map<QString, OrderImportRunner>& orderImports()
+{
+    static std::map<QString, OrderImportRunner> runners;
+    return runners;
+}
+
 QString importCaption(const QString& importKind)
 {
     return importKind.compare(QLatin1String("xml"), Qt::CaseInsensitive) == 0
         ? QStringLiteral("Import XML Orders")
         : QStringLiteral("Import CSV Orders");
-}
-
-}
-
-QString OrderImportNotBuiltMessage(const QString& importKind, const QString& importFile)
-{
-    QString message
-        = importCaption(importKind) + QStringLiteral(" is not part of this version of the program.");
-    if (!importFile.trimmed().isEmpty())
-        message += QStringLiteral("\rThe file ") + importFile + QStringLiteral(" was not imported.");
-    return message;
-}
-
-void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFile)
-{
-    dialogs().message({ MessageKind::Information, OrderImportNotBuiltMessage(importKind, importFile),
-        importCaption(importKind), DialogButton::Ok, DialogButton::None });
-}
-
-namespace {
-
-std::map<QString, OrderImportRunner>& orderImports()
-{
-    static std::map<QString, OrderImportRunner> runners;
-    return runners;
 }
 
 }
@@ -94,9 +76,8 @@ void RunOrderImport(const QString& importKind, const QString& importFile)
     try {
         const auto found = orderImports().find(importKind.toLower());
         if (found == orderImports().end() || !found->second)
-            ShowOrderImportNotBuilt(importKind, importFile);
-        else
-            found->second(importFile);
+            throw Exception(QStringLiteral("No order import is registered for ") + importKind + QLatin1Char('.'));
+        found->second(importFile);
     } catch (...) {
         release();
         throw;

@@ -1,6 +1,6 @@
 #pragma once
-// Where start-up hands over to parts of the program that come with later
-// versions, and the help file it sets.
+// Where start-up hands over to the import-only mode's order import, what it
+// says when the data need an upgrade it cannot run, and the help file it sets.
 
 #include <functional>
 
@@ -25,14 +25,6 @@ void OpenHelpFile();
 // restricted start stays as it is.
 void ShowUpgradeNotAvailable();
 
-// The message of ShowOrderImportNotBuilt.
-QString OrderImportNotBuiltMessage(const QString& importKind, const QString& importFile);
-
-// The import-only mode's order import of importKind ("csv" or "xml", any
-// case) is not part of this version: a window says which import is missing and
-// that importFile was not imported.
-void ShowOrderImportNotBuilt(const QString& importKind, const QString& importFile);
-
 // The import-only mode's dialog for an import kind ("csv" or "xml"), given
 // the file named on the command line; registered by the program at start.
 using OrderImportRunner = std::function<void(const QString& importFile)>;
@@ -43,9 +35,10 @@ void RegisterOrderImport(const QString& importKind, OrderImportRunner runner);
 QString OrderImportRightRefusal(const QString& importKind);
 
 // Runs the dialog registered for importKind (any case) and returns when it
-// has closed; without one, ShowOrderImportNotBuilt. As the menu path does, it
-// first needs the import's right (else OrderImportRightRefusal is shown) and
-// claims the order-import posting flag for the dialog's time (while another
-// workstation holds it, that flag's refusal is shown and nothing runs); it
-// releases only a flag it claimed.
+// has closed. As the menu path does, it first needs the import's right (else
+// OrderImportRightRefusal is shown) and claims the order-import posting flag
+// for the dialog's time (while another workstation holds it, that flag's
+// refusal is shown and nothing runs); it releases only a flag it claimed.
+// Throws Exception when no dialog is registered for importKind (the program
+// registers both kinds; start-up passes only those).
 void RunOrderImport(const QString& importKind, const QString& importFile);

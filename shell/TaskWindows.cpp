@@ -3,15 +3,11 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QHash>
-#include <QLabel>
 #include <QPointer>
-#include <QPushButton>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QVBoxLayout>
 
 #include "data/forms/UAddIVItem.h"
-#include "platform/ui/MdiWindows.h"
+#include "platform/core/Errors.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -28,6 +24,11 @@ QHash<QString, RecordWindowFactory>& recordFactories()
     return registered;
 }
 
+Exception notCreated(const QString& windowClass)
+{
+    return Exception(QStringLiteral("The window ") + windowClass + QStringLiteral(" could not be created."));
+}
+
 }
 
 void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory)
@@ -40,10 +41,20 @@ void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory)
 
 TaskWindowFactory FindTaskWindow(const QString& windowClass) { return factories().value(windowClass); }
 
-void ShowTaskWindowModally(const QString& windowClass, const QString& capability, QWidget* owner)
+QWidget* CreateRegisteredWindow(const QString& windowClass, QWidget* owner)
 {
     const TaskWindowFactory factory = FindTaskWindow(windowClass);
-    QPointer<QWidget> window = factory ? factory(owner) : new TNotBuiltWindow(capability, windowClass, owner);
+    if (!factory)
+        throw Exception(QStringLiteral("No window is registered for ") + windowClass + QLatin1Char('.'));
+    QWidget* window = factory(owner);
+    if (window == nullptr)
+        throw notCreated(windowClass);
+    return window;
+}
+
+void ShowTaskWindowModally(const QString& windowClass, QWidget* owner)
+{
+    QPointer<QWidget> window = CreateRegisteredWindow(windowClass, owner);
     if (auto* dialog = qobject_cast<QDialog*>(window.data())) {
         dialog->exec();
         delete dialog;
@@ -74,9 +85,11 @@ void EditRecordModally(const QString& windowClass, const QString& capability, co
     auto* layout = new QVBoxLayout(&holder);
     layout->setContentsMargins(0, 0, 0, 0);
     const RecordWindowFactory factory = recordFactories().value(windowClass);
-    QWidget* window = factory ? factory(&holder, subject) : nullptr;
+    if (!factory)
+        throw Exception(QStringLiteral("No record window is registered for ") + windowClass + QLatin1Char('.'));
+    QWidget* window = factory(&holder, subject);
     if (window == nullptr)
-        window = new TNotBuiltWindow(capability, windowClass, &holder);
+        throw notCreated(windowClass);
     if (auto* dialog = qobject_cast<QDialog*>(window)) {
         run(*dialog);
         return;
@@ -92,38 +105,7 @@ void EditRecordModally(const QString& windowClass, const QString& capability, co
 void OfferItemClasses(TAddIVItem& dialog)
 {
     dialog.OpenItemClasses = [&dialog] {
-        ShowTaskWindowModally(QStringLiteral("TCategories"), QStringLiteral("Item Class"), &dialog);
+        ShowTaskWindowModally(QStringLiteral("TCategories"), &dialog);
     };
     dialog.ItemClassBtn->setEnabled(UserHasRight(QStringLiteral("po9")));
-}
-
-TNotBuiltWindow::TNotBuiltWindow(const QString& capability, const QString& windowClass, QWidget* parent)
-    : QWidget(parent)
-{
-    setObjectName(windowClass);
-    setWindowTitle(capability);
-    auto* text = new QLabel(MessageFor(capability), this);
-    text->setObjectName(QStringLiteral("NotBuiltMessage"));
-    text->setAlignment(Qt::AlignCenter);
-    text->setWordWrap(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->addWidget(text);
-    resize(360, 160);
-}
-
-QString TNotBuiltWindow::MessageFor(const QString& capability)
-{
-    return QLatin1Char('"') + capability + QStringLiteral("\" is not available in this version yet.");
-}
-
-void OpenNotBuiltWindow(QWidget& owner, const QString& capability, const QString& windowClass)
-{
-    auto* standIn = new TNotBuiltWindow(capability, windowClass, &owner);
-    if (QMdiSubWindow* frame = MdiFrameOf(&owner); frame && frame->mdiArea()) {
-        ShowMdiChild(*frame->mdiArea(), standIn);
-        return;
-    }
-    standIn->setWindowFlag(Qt::Window);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    standIn->show();
 }

@@ -6,9 +6,9 @@
 //
 //     RegisterTaskWindow(QStringLiteral("TPOEntry"), [](QWidget* owner) { return new TPOEntry(owner); });
 //
-// A command whose window is not registered opens TNotBuiltWindow, a child
-// window that names the capability this build does not have yet, so that
-// every command of the menus can be chosen.
+// Every window class the menu catalogue names is registered (app/
+// ProgramWindows); opening one that is not is a programming error, thrown
+// for the application's handler to report.
 
 #include <functional>
 
@@ -31,12 +31,16 @@ void RegisterTaskWindow(const QString& windowClass, TaskWindowFactory factory);
 // The factory registered for windowClass, or an empty function.
 TaskWindowFactory FindTaskWindow(const QString& windowClass);
 
+// Creates the window registered for windowClass with owner. Throws Exception
+// when none is registered or the factory made none, and whatever the
+// factory throws.
+QWidget* CreateRegisteredWindow(const QString& windowClass, QWidget* owner);
+
 // Opens the window registered for windowClass modally over owner (the
 // settings editor's locations, the quick-add item's classes) and returns
 // when it has closed: a dialog runs as one, a child window is shown as a
-// window of its own until it closes. Without a registration the stand-in
-// of capability opens instead.
-void ShowTaskWindowModally(const QString& windowClass, const QString& capability, QWidget* owner);
+// window of its own until it closes. Throws as CreateRegisteredWindow.
+void ShowTaskWindowModally(const QString& windowClass, QWidget* owner);
 
 // Windows that other windows open modally on one record (the item master on
 // an order or requisition line's item): the factory creates the window on
@@ -46,8 +50,9 @@ void RegisterRecordWindow(const QString& windowClass, RecordWindowFactory factor
 
 // Shows the record window of windowClass on subject modally over owner,
 // inside a holder dialog that run shows (tests replace it); a window that
-// is a dialog itself is run directly. Without a registration the stand-in
-// of capability shows instead. Returns when the window has closed.
+// is a dialog itself is run directly; capability titles the holder. Returns
+// when the window has closed. Throws Exception when no record window is
+// registered for windowClass.
 void EditRecordModally(const QString& windowClass, const QString& capability, const QString& subject, QWidget* owner,
     const std::function<int(QDialog&)>& run);
 
@@ -56,19 +61,3 @@ class TAddIVItem;
 // window modally, enabled under the user's right to the Purchasing view's
 // item classes command (po9).
 void OfferItemClasses(TAddIVItem& dialog);
-
-// The stand-in window of a command whose window is not built yet.
-class TNotBuiltWindow final : public QWidget {
-    Q_OBJECT
-public:
-    // capability: the command as the user knows it ("Enter Orders");
-    // windowClass: the window it stands in for ("TPOEntry").
-    TNotBuiltWindow(const QString& capability, const QString& windowClass, QWidget* parent = nullptr);
-
-    // "<capability> is not available in this version yet."
-    static QString MessageFor(const QString& capability);
-};
-
-// Opens the stand-in of windowClass beside owner: a child window of owner's
-// MDI area when owner is a child window, else a window of its own.
-void OpenNotBuiltWindow(QWidget& owner, const QString& capability, const QString& windowClass);

@@ -1,7 +1,5 @@
 #include "shell/UAbout.h"
 
-#include <memory>
-
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -72,19 +70,4 @@ TAboutBox::TAboutBox(bool orders, QWidget* parent)
     layout->addWidget(buttons);
 }
 
-void TAboutBox::UserInfoClick()
-{
-    if (const TaskWindowFactory factory = FindTaskWindow(QStringLiteral("TAdminUsers"))) {
-        std::unique_ptr<QWidget> users(factory(this));
-        if (auto* dialog = qobject_cast<QDialog*>(users.get())) {
-            dialog->exec();
-            return;
-        }
-    }
-    // Until the users list exists, its stand-in says so in a window of its own.
-    auto* standIn = new TNotBuiltWindow(QStringLiteral("User Info"), QStringLiteral("TAdminUsers"), this);
-    standIn->setWindowFlag(Qt::Dialog);
-    standIn->setAttribute(Qt::WA_DeleteOnClose);
-    standIn->setWindowModality(Qt::ApplicationModal);
-    standIn->show();
-}
+void TAboutBox::UserInfoClick() { ShowTaskWindowModally(QStringLiteral("TAdminUsers"), this); }

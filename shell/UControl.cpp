@@ -50,7 +50,7 @@ bool TControlForm::Execute(QWidget* parent)
 TControlForm::TControlForm(TQZDM& data, TGFDM& users, QWidget* parent)
     : QDialog(parent)
     , OpenLocationMaintenance([](QWidget* owner) {
-        ShowTaskWindowModally(QStringLiteral("TLocMaint"), QStringLiteral("Location"), owner);
+        ShowTaskWindowModally(QStringLiteral("TLocMaint"), owner);
     })
     , data_(data)
     , editor_(data, users)

@@ -191,7 +191,6 @@ private:
     bool PassesChecks(const MenuCommand& command);
     bool PassesPostingFlag(const MenuCommand& command);
     void OpenSingleWindow(const MenuCommand& command);
-    QWidget* CreateTaskWindow(const MenuCommand& command);
     void ShowTaskWindow(const MenuCommand& command);
     void RunModalWindow(const MenuCommand& command);
     void CallCompanion(const MenuCommand& command);

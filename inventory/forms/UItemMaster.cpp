@@ -635,7 +635,7 @@ void TItemMaster::SetUpClassesClick()
 {
     if (!UserHasRight(QStringLiteral("po9")) && !UserHasRight(QStringLiteral("ic10")))
         throw Exception(QStringLiteral("Your security settings do not allow the creation of new classes"));
-    ShowTaskWindowModally(QStringLiteral("TCategories"), QStringLiteral("Item Class"), this);
+    ShowTaskWindowModally(QStringLiteral("TCategories"), this);
     Classes.Refresh();
 }
 

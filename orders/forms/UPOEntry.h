@@ -198,8 +198,6 @@ private:
     // The hooks of the order actions; orderClaimed turns true once the
     // action has claimed the order.
     POOrderHooks OrderHooks(bool& orderClaimed);
-    // The stand-in of a window this build does not have yet.
-    void OpenNotBuilt(const QString& capability, const QString& windowClass);
     void CreateGrid();
     void PrepareLineFields();
     void StripCarryDownMarks();

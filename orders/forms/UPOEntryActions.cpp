@@ -1,7 +1,6 @@
 // The order actions of the order entry window's tool bar: Commit/Uncommit and
 // Delete run the display-free rules of POOrderActions with the window's pages,
-// focus, grid columns and order lock; Approvals and Print open their dialogs;
-// Detail and Copy stand in as "not available" until those screens exist.
+// focus, grid columns and order lock; Approvals and Print open their dialogs.
 
 #include "orders/forms/UPOEntry.h"
 
@@ -22,7 +21,6 @@
 #include "orders/forms/UPOEntryPrintDialog.h"
 #include "platform/ui/DialogService.h"
 #include "platform/ui/DBDateEdit.h"
-#include "shell/TaskWindows.h"
 
 namespace {
 
@@ -171,9 +169,4 @@ void TPOEntry::PrintClick()
     data_->poheadsd.CheckBrowseMode();
     TPOEntryPrintDialog dialog(this, data_->POHeader, [this] { CommitClick(); });
     RunDialog(dialog);
-}
-
-void TPOEntry::OpenNotBuilt(const QString& capability, const QString& windowClass)
-{
-    OpenNotBuiltWindow(*this, capability, windowClass);
 }

@@ -40,7 +40,7 @@ namespace {
 const QString itemEntryCommand = QStringLiteral("po8");
 constexpr int rowHeightStep = 100;
 
-// The scratch pad behind its column is a screen this build does not have yet.
+// F4 in the line number column opens the scratch pad.
 const char* const scratchPadField = "polineno";
 
 const std::pair<const char*, int> lineHelpContexts[] = {

@@ -4,7 +4,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTest>
@@ -24,7 +23,6 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/Screenshot.h"
 #include "platform/ui/ScriptedDialogService.h"
-#include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -82,16 +80,6 @@ protected:
         window->PODetailGrid->View().setFocus();
     }
 
-    // The stand-in windows open in the area, newest last.
-    QStringList standIns() const
-    {
-        QStringList classes;
-        for (QMdiSubWindow* frame : area.subWindowList())
-            if (auto* standIn = qobject_cast<TNotBuiltWindow*>(frame->widget()))
-                classes << standIn->objectName();
-        return classes;
-    }
-
     ScriptedDialogService script;
     DialogServiceInstallation installation { script };
     OrderEntryCompany company;
@@ -131,9 +119,9 @@ TEST_F(POEntryGridTest, EnteringTheGridStoresTheOrderAndStartsALine)
     EXPECT_EQ(lines.State(), TDataSetState::dsBrowse);
 }
 
-// F4 opens what the current column offers: the pickers this build does not
-// have yet open their stand-in, the code lists hold the ledgers' codes, the
-// description and the equipment open their dialogs; F5 and F6 likewise.
+// F4 opens what the current column offers: the pickers open, the code lists
+// hold the ledgers' codes, the description and the equipment open their
+// dialogs; F5 and F6 likewise.
 TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
 {
     {
@@ -155,34 +143,31 @@ TEST_F(POEntryGridTest, FunctionKeysOpenThePickerOfTheCurrentColumn)
     struct Case {
         const char* field;
         int key;
-        const char* standIn; // the stand-in window class, or nullptr
         const char* dialog; // the dialog's title, or nullptr
         const char* listValue; // a value the column's list offers, or nullptr
     };
     const Case cases[] = {
-        { "job", Qt::Key_F4, nullptr, "Job Lookup", nullptr },
+        { "job", Qt::Key_F4, "Job Lookup", nullptr },
         // Without a job on the line the cost-code picker refuses to open.
-        { "costcode", Qt::Key_F4, nullptr, nullptr, nullptr },
-        { "category", Qt::Key_F4, nullptr, "Category Lookup", nullptr },
-        { "itemcode", Qt::Key_F4, nullptr, "Item Lookup", nullptr },
-        { "itemcode", Qt::Key_F5, nullptr, "Item Lookup", nullptr },
-        { "description", Qt::Key_F5, nullptr, nullptr, nullptr },
-        { "glaccount", Qt::Key_F6, nullptr, "Additional Information", nullptr },
-        { "description", Qt::Key_F4, nullptr, "POLine Description (F2 to Close)", nullptr },
-        { "equipment", Qt::Key_F4, nullptr, "Equipment Lookup", nullptr },
-        { "taxgroup", Qt::Key_F4, nullptr, nullptr, "ORT" },
-        { "location", Qt::Key_F4, nullptr, nullptr, "NORTHYARD" },
+        { "costcode", Qt::Key_F4, nullptr, nullptr },
+        { "category", Qt::Key_F4, "Category Lookup", nullptr },
+        { "itemcode", Qt::Key_F4, "Item Lookup", nullptr },
+        { "itemcode", Qt::Key_F5, "Item Lookup", nullptr },
+        { "description", Qt::Key_F5, nullptr, nullptr },
+        { "glaccount", Qt::Key_F6, "Additional Information", nullptr },
+        { "description", Qt::Key_F4, "POLine Description (F2 to Close)", nullptr },
+        { "equipment", Qt::Key_F4, "Equipment Lookup", nullptr },
+        { "taxgroup", Qt::Key_F4, nullptr, "ORT" },
+        { "location", Qt::Key_F4, nullptr, "NORTHYARD" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
-        const QStringList standInsBefore = standIns();
+        const qsizetype framesBefore = area.subWindowList().size();
         dialogs.clear();
         focusColumn(QLatin1String(c.field));
         QTest::keyClick(&entry.PODetailGrid->View(), Qt::Key(c.key));
-        QStringList opened = standIns();
-        for (const QString& before : standInsBefore)
-            opened.removeOne(before);
-        EXPECT_EQ(opened, c.standIn ? QStringList { QLatin1String(c.standIn) } : QStringList());
+        // Pickers and dialogs are modal: no window opens beside order entry.
+        EXPECT_EQ(area.subWindowList().size(), framesBefore);
         EXPECT_EQ(dialogs, c.dialog ? QStringList { QLatin1String(c.dialog) } : QStringList());
         auto* list = qobject_cast<QComboBox*>(
             entry.PODetailGrid->View().indexWidget(entry.PODetailGrid->View().currentIndex()));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "shell/StartupHandOffs.h"
@@ -99,11 +100,12 @@ TEST(StartupHandOffs, HelpFileOfTheModeOpensThroughTheDesktop)
     EXPECT_EQ(launcher.requests()[0].target, HelpFile);
 }
 
-TEST(StartupHandOffs, OrderImportNotBuiltNamesTheImportAndTheFile)
+TEST(StartupHandOffs, AnOrderImportWithoutRegistrationIsAnError)
 {
-    EXPECT_EQ(OrderImportNotBuiltMessage(QStringLiteral("CSV"), QStringLiteral("orders.csv")),
-        QStringLiteral("Import CSV Orders is not part of this version of the program.\r"
-                       "The file orders.csv was not imported."));
-    EXPECT_EQ(OrderImportNotBuiltMessage(QStringLiteral("xml"), QStringLiteral("  ")),
-        QStringLiteral("Import XML Orders is not part of this version of the program."));
+    QStringList ran;
+    RegisterOrderImport(QStringLiteral("csv"), [&ran](const QString& file) { ran << file; });
+    RunOrderImport(QStringLiteral("CSV"), QStringLiteral("orders.csv"));
+    EXPECT_EQ(ran, QStringList { QStringLiteral("orders.csv") });
+    RegisterOrderImport(QStringLiteral("csv"), {});
+    EXPECT_THROW(RunOrderImport(QStringLiteral("csv"), QStringLiteral("orders.csv")), Exception);
 }

@@ -38,6 +38,7 @@
 #include "shell/UAbout.h"
 #include "shell/UserRights.h"
 #include "tests/data/GfdmTestFolder.h"
+#include "tests/shell/PlainTaskWindows.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -96,6 +97,7 @@ protected:
 
     ScriptedDialogService script;
     RecordingDesktopLauncher launcher;
+    PlainTaskWindows windows;
     SampleInstallation host;
     QString dataFolder;
 
@@ -266,8 +268,7 @@ TEST_F(MainMenusTest, SingleInstanceWindowsComeToTheFront)
     ASSERT_EQ(children(form).size(), 2);
     EXPECT_EQ(form.OpenTaskCount1, 1);
     EXPECT_EQ(form.OpenTaskCount2, 1);
-    const auto* placeholder = form.OpenWindow(QStringLiteral("POEntryOpen"))->findChild<QLabel*>();
-    EXPECT_EQ(placeholder->text(), QStringLiteral("\"Enter Orders\" is not available in this version yet."));
+    EXPECT_EQ(form.OpenWindow(QStringLiteral("POEntryOpen"))->objectName(), QStringLiteral("TPOEntry"));
 
     form.Command(QStringLiteral("po1"))->trigger();
     EXPECT_EQ(children(form).size(), 2);
@@ -289,6 +290,23 @@ TEST_F(MainMenusTest, SingleInstanceWindowsComeToTheFront)
     EXPECT_TRUE(form.WindowOpen(QStringLiteral("POEntryOpen")));
     EXPECT_EQ(children(form).size(), 3);
     closeChildren(form);
+}
+
+// A command whose window class nobody registered is a programming error:
+// thrown for the application's handler, nothing opened or counted.
+TEST_F(MainMenusTest, AnUnregisteredWindowIsAnErrorNotAWindow)
+{
+    TMainForm form(menuArgumentsFor("po"));
+    RegisterTaskWindow(QStringLiteral("TPOEntry"), {});
+    try {
+        form.ExecuteCommand(QStringLiteral("po1"));
+        ADD_FAILURE() << "no error";
+    } catch (const Exception& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("No window is registered for TPOEntry."));
+    }
+    EXPECT_FALSE(form.WindowOpen(QStringLiteral("POEntryOpen")));
+    EXPECT_EQ(form.OpenTaskCount1, 0);
+    EXPECT_TRUE(children(form).isEmpty());
 }
 
 TEST_F(MainMenusTest, AWindowThatFailsToOpenLeavesItsCommandWorking)

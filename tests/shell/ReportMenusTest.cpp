@@ -36,6 +36,7 @@
 #include "shell/ToolbarCommands.h"
 #include "shell/UToolbarForm.h"
 #include "tests/data/GfdmTestFolder.h"
+#include "tests/shell/PlainTaskWindows.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -101,6 +102,7 @@ protected:
     }
 
     ScriptedDialogService script;
+    PlainTaskWindows windows;
     report::RecordingPrinterService printers { { QStringLiteral("Office") }, QStringLiteral("Office") };
     const report::PrinterServiceInstallation printerInstallation { printers };
     SampleInstallation host;

@@ -372,11 +372,15 @@ TEST_F(MainFormTest, DataCreationWithoutArchiveFails)
 TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
 {
     install(true);
+    QStringList imports;
+    for (const char* kind : { "csv", "xml" })
+        RegisterOrderImport(QString::fromUtf8(kind),
+            [&imports, kind](const QString& file) { imports << QString::fromUtf8(kind) + QLatin1Char(' ') + file; });
     for (const auto& [kind, closes] :
         { std::pair { "csv", true }, std::pair { "XML", true }, std::pair { "txt", false } }) {
         TMainForm form(argumentsFor(
             "bo", "DEMO", { QString::fromUtf8(kind), QStringLiteral("orders.csv"), QStringLiteral(" ") }));
-        const size_t before = script.shown().size();
+        imports.clear();
         activate(form);
         EXPECT_EQ(form.isVisible(), !closes) << kind;
         EXPECT_TRUE(menuShown(form.Import1));
@@ -387,16 +391,13 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
         // flag the import held is free again.
         TGFDM flags(Paths::FindCaseInsensitive(dataFolder));
         EXPECT_FALSE(PostingFlagSet(flags, PostingFlag::ImportOrders)) << kind;
-        if (closes) {
-            ASSERT_EQ(script.shown().size(), before + 1) << kind;
-            EXPECT_EQ(script.shown().back().caption,
-                QString::fromUtf8(kind).toLower() == QLatin1String("csv")
-                    ? QStringLiteral("Import CSV Orders")
-                    : QStringLiteral("Import XML Orders"));
-            EXPECT_TRUE(
-                script.shown().back().text.endsWith(QStringLiteral("The file orders.csv was not imported.")));
-        }
+        EXPECT_EQ(imports,
+            closes ? QStringList { QString::fromUtf8(kind).toLower() + QStringLiteral(" orders.csv") }
+                   : QStringList())
+            << kind;
     }
+    for (const char* kind : { "csv", "xml" })
+        RegisterOrderImport(QString::fromUtf8(kind), {});
     // Without data the import is not started and the window stays.
     writeFile(dataFolder + QStringLiteral("db.ver"), "1.0.0\n");
     TMainForm form(argumentsFor("bo", "DEMO", { QStringLiteral("csv"), QStringLiteral("orders.csv") }));
