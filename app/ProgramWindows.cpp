@@ -61,6 +61,7 @@
 #include "shell/SetupWindows.h"
 #include "shell/StartupHandOffs.h"
 #include "shell/TaskWindows.h"
+#include "shell/UAbout.h"
 #include "shell/UAdminUsers.h"
 #include "shell/UControl.h"
 #include "shell/UCustomReports.h"
@@ -209,6 +210,9 @@ void RegisterProgramWindows()
                 if (main != nullptr)
                     QTimer::singleShot(0, main, &QWidget::close);
             });
+    });
+    RegisterTaskWindow(QStringLiteral("TAboutBox"), [](QWidget* owner) -> QWidget* {
+        return new TAboutBox(ModeKey == QLatin1String("orders"), owner);
     });
     RegisterTaskWindow(QStringLiteral("TAdminUsers"),
         [](QWidget* owner) -> QWidget* { return new TAdminUsers(GFDM->GFDATA, owner); });

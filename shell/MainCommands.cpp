@@ -33,7 +33,6 @@
 #include "shell/MenuCatalogue.h"
 #include "shell/StartupChecks.h"
 #include "shell/TaskWindows.h"
-#include "shell/UAbout.h"
 #include "shell/UserRights.h"
 
 namespace {
@@ -193,8 +192,6 @@ void TMainForm::RunSpecialCommand(const MenuCommand& command)
         desktopLauncher().startProgram(calculatorProgram(), {}, QString());
     else if (name == QLatin1String("WebSite1"))
         desktopLauncher().openDocument(Command(name)->text());
-    else if (name == QLatin1String("About1"))
-        TAboutBox(ModeKey == QLatin1String("orders"), this).exec();
     else if (name == QLatin1String("contents"))
         ShowHelpContext(mainHelpContext);
     else if (name == QLatin1String("JobFormat1"))

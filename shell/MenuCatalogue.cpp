@@ -227,7 +227,7 @@ std::vector<MenuDefinition> buildCatalogue()
             special("contents", "Help Topics"),
             special("ViewReadme1", "Documents..."),
             special("WebSite1", "Web Site"),
-            separated(special("About1", "&About...", "", "TAboutBox")),
+            separated(modal("About1", "&About...", "", "TAboutBox")),
         }));
     menus.push_back(menu("Code1", "Code", Both,
         {

@@ -1,0 +1,148 @@
+// The program's own registration of its windows on the sample company: every
+// window class the main window's menu catalogue names is registered and
+// opens, and so do the dialogs those windows open in turn that no menu names
+// (units of measure and the item-list spreadsheet from the item master, the
+// auto-import offer of a send).
+
+#include <memory>
+
+#include <QApplication>
+#include <QDialog>
+#include <QMdiArea>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "app/ProgramWindows.h"
+#include "hostexchange/forms/USendFrame.h"
+#include "inventory/forms/UItemMaster.h"
+#include "platform/os/RecordingDesktopLauncher.h"
+#include "platform/report/PrinterService.h"
+#include "platform/ui/ScriptedDialogService.h"
+#include "shell/MenuCatalogue.h"
+#include "shell/TaskWindows.h"
+#include "tests/orders/OrderEntryCompany.h"
+
+namespace {
+
+void collectWindows(const std::vector<MenuCommand>& commands, QStringList& classes)
+{
+    for (const MenuCommand& command : commands) {
+        collectWindows(command.submenu, classes);
+        if (!command.window.isEmpty() && !classes.contains(command.window))
+            classes << command.window;
+    }
+}
+
+QStringList catalogueWindowClasses()
+{
+    QStringList classes;
+    for (const MenuDefinition& menu : MainMenuCatalogue())
+        collectWindows(menu.commands, classes);
+    return classes;
+}
+
+// Accepts every modal dialog that opens while it lives (a window's own
+// selection before it opens, a dialog under test) and names its class.
+class ModalDialogs final {
+public:
+    ModalDialogs()
+    {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                seen_ << QString::fromLatin1(dialog->metaObject()->className());
+                if (inspect_)
+                    inspect_(*dialog);
+                dialog->accept();
+            }
+        });
+        timer_.start();
+    }
+    QStringList seen_;
+    std::function<void(QDialog&)> inspect_;
+
+private:
+    QTimer timer_;
+};
+
+class ProgramWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RegisterProgramWindows();
+        area.show();
+    }
+    void TearDown() override
+    {
+        for (const QString& windowClass : catalogueWindowClasses())
+            RegisterTaskWindow(windowClass, {});
+    }
+
+    // The window of windowClass made by its registration, shown in the area
+    // (a window may close itself once shown, after saying why).
+    std::unique_ptr<QWidget> open(const QString& windowClass)
+    {
+        std::unique_ptr<QWidget> window(CreateRegisteredWindow(windowClass, &area));
+        window->setAttribute(Qt::WA_DeleteOnClose, false);
+        window->show();
+        EXPECT_TRUE(window->isVisible());
+        QApplication::processEvents();
+        return window;
+    }
+
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    RecordingDesktopLauncher launcher;
+    report::RecordingPrinterService printers { { QStringLiteral("Office") }, QStringLiteral("Office") };
+    const report::PrinterServiceInstallation printerInstallation { printers };
+    OrderEntryCompany company;
+    QMdiArea area;
+};
+
+
+TEST_F(ProgramWindowsTest, EveryWindowTheMenusNameIsRegisteredAndOpens)
+{
+    const QStringList classes = catalogueWindowClasses();
+    ASSERT_FALSE(classes.isEmpty());
+    ModalDialogs modals;
+    for (const QString& windowClass : classes) {
+        SCOPED_TRACE(windowClass.toStdString());
+        ASSERT_TRUE(static_cast<bool>(FindTaskWindow(windowClass)));
+        const std::unique_ptr<QWidget> window = open(windowClass);
+        EXPECT_EQ(QString::fromLatin1(window->metaObject()->className()), windowClass);
+    }
+}
+
+TEST_F(ProgramWindowsTest, TheItemMastersUnitsAndItemListDialogsOpen)
+{
+    const std::unique_ptr<QWidget> window = open(QStringLiteral("TItemMaster"));
+    auto* master = qobject_cast<TItemMaster*>(window.get());
+    ASSERT_NE(master, nullptr);
+    ModalDialogs modals;
+    master->UnitsMaintenanceClick();
+    master->ImportExportClick();
+    EXPECT_EQ(modals.seen_, (QStringList { QStringLiteral("Tuommaint"), QStringLiteral("TImportItemList") }));
+}
+
+TEST_F(ProgramWindowsTest, ASendOffersAutoImportInItsDialog)
+{
+    const std::unique_ptr<QWidget> window = open(QStringLiteral("TPostPO"));
+    auto* send = qobject_cast<TSendFrame*>(window.get());
+    ASSERT_NE(send, nullptr);
+    ModalDialogs modals;
+    QString offered;
+    modals.inspect_ = [&offered](QDialog& dialog) {
+        if (auto* memo = dialog.findChild<QPlainTextEdit*>())
+            offered = memo->toPlainText();
+    };
+    bool dontShowAgain = false;
+    EXPECT_TRUE(send->OfferAutoImport({ QStringLiteral("Job Cost can import"), QStringLiteral("at once.") },
+        dontShowAgain));
+    EXPECT_EQ(modals.seen_, QStringList { QStringLiteral("TAutoImportDLG") });
+    EXPECT_EQ(offered, QStringLiteral("Job Cost can import\nat once."));
+    EXPECT_FALSE(dontShowAgain);
+}
+
+}
