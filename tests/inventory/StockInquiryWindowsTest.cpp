@@ -13,6 +13,7 @@
 #include "inventory/forms/UICArchive.h"
 #include "inventory/forms/UICInqIssuesbyJob.h"
 #include "inventory/forms/UICInquiry.h"
+#include "inventory/forms/UIssuesbyEquip.h"
 #include "platform/db/Field.h"
 #include "platform/db/Table.h"
 #include "platform/ui/DBGrid.h"
@@ -71,6 +72,32 @@ TEST_F(StockInquiryWindowsTest, IssuesByJobListTheJobsTransactionsAndSearchTheRi
     QTest::keyClick(jobs.Tree, Qt::Key_Backspace);
     EXPECT_TRUE(jobs.Data().SearchText().isEmpty());
     CodeMasks.JobCodeLength = kept;
+}
+
+// Issues by Equipment reads the transactions by their unit (the job list's
+// test above reads them by job): each unit lists its own, named by type, and
+// typing a code goes to the unit whose code begins with it.
+TEST_F(StockInquiryWindowsTest, IssuesByEquipmentListEachUnitsTransactions)
+{
+    const QString excavator = FormatEquipment(QStringLiteral("EXC-002"));
+    const QString truck = FormatEquipment(QStringLiteral("TRK-001"));
+    appendRow("itmmastr", { { "itemcode", QStringLiteral("GREASE-T") }, { "itemdescription", QStringLiteral("Grease") } });
+    for (const QString& unit : { excavator, excavator, truck })
+        appendRow("ictrans",
+            { { "itemcode", QStringLiteral("GREASE-T") }, { "equipment", unit }, { "transactiontype", 11 },
+                { "kqupdate", QStringLiteral("F") }, { "quantity", -1.0 }, { "cost", -4.5 } });
+    TIssuesbyEquip units;
+    ASSERT_TRUE(units.Data().LocateMaster(QStringLiteral("EQUIP"), excavator));
+    TtbTable& rows = units.Data().ICTrans;
+    ASSERT_EQ(rows.RecordCount(), 2);
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("TType")).AsString(), QStringLiteral("Equipment Issue"));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("ItemDesc")).AsString(), QStringLiteral("Grease"));
+    }
+    units.Tree->setFocus();
+    QTest::keyClicks(units.Tree, truck.trimmed().left(3));
+    EXPECT_EQ(units.Data().Master.FieldByName(QStringLiteral("EQUIP")).AsString(), truck);
+    EXPECT_EQ(rows.RecordCount(), 1);
 }
 
 TEST_F(StockInquiryWindowsTest, TheArchiveTakesTheChosenJobsAndMovesTheirIssues)
