@@ -249,9 +249,11 @@ void writeDataFolder(const QString& companyFolder, const QString& dataVersion, c
             { QStringLiteral("adjustmentwriteoff"), base("59000.00") },
             { QStringLiteral("receiptscredit"), base("14100.00") },
             { QStringLiteral("wipmaterials"), base("51000.00") },
-            // What the service side uses or adds reaches inventory through
-            // this clearing account.
-            { QStringLiteral("smclearing"), base("14200.00") }, { QStringLiteral("syncsmlocs"), true },
+            // The LUMBER class is synchronised with the service side ("SM
+            // Synchronization" is enabled by syncsm); what the service side
+            // uses or adds reaches inventory through this clearing account.
+            { QStringLiteral("syncsm"), true }, { QStringLiteral("smclearing"), base("14200.00") },
+            { QStringLiteral("syncsmlocs"), true },
             { QStringLiteral("jobrevenue"), base("40000.00") },
             // Transfers move value between the locations' stock accounts;
             // their mark-up and the standard-cost differences are adjustments.

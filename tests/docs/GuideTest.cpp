@@ -1,6 +1,7 @@
 // The front page (README.md) and the user guide (docs/guide) read against the
-// tree: every link and picture they show leads to a file that exists, and a
-// link to a heading finds it.
+// tree: every link and picture they show leads to a file that exists, a link
+// to a heading finds it, and every menu path they name ("Tools > Move Data >
+// Move POs & COs To History") is one the main window's menus hold.
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
+
+#include "shell/MenuCatalogue.h"
 
 namespace {
 
@@ -79,6 +82,70 @@ QStringList brokenLinks(const QString& page)
     return broken;
 }
 
+// The commands of menus, longest caption first, that text begins with (the
+// caption as shown, or in quotes).
+const MenuCommand* commandAtStart(const std::vector<const MenuCommand*>& commands, const QString& text)
+{
+    const MenuCommand* found = nullptr;
+    qsizetype foundLength = 0;
+    for (const MenuCommand* command : commands) {
+        const QString caption = PlainCaption(command->caption);
+        for (const QString& form : QStringList { caption, QLatin1Char('"') + caption + QLatin1Char('"') }) {
+            if (!caption.isEmpty() && text.startsWith(form) && form.size() > foundLength) {
+                found = command;
+                foundLength = form.size();
+            }
+        }
+    }
+    return found;
+}
+
+// The menu paths of text that lead nowhere: every "A > B" whose A starts with
+// a capital letter (right-click menus are written in lower case) must begin
+// with a main menu's caption, and each step after it must name a command of
+// the menu before (of either view).
+QStringList unknownMenuPaths(const QString& text)
+{
+    static const QRegularExpression pathStart(QStringLiteral(R"(([A-Z][A-Za-z'-]*) > )"));
+    QStringList unknown;
+    qsizetype walked = 0;
+    auto matches = pathStart.globalMatch(text);
+    while (matches.hasNext()) {
+        const QRegularExpressionMatch match = matches.next();
+        // A step of the path walked last.
+        if (match.capturedStart() < walked)
+            continue;
+        std::vector<const MenuCommand*> commands;
+        for (const MenuDefinition& menu : MainMenuCatalogue())
+            if (PlainCaption(menu.caption) == match.captured(1))
+                for (const MenuCommand& command : menu.commands)
+                    commands.push_back(&command);
+        qsizetype at = match.capturedEnd();
+        const MenuCommand* command = nullptr;
+        while (!commands.empty()) {
+            command = commandAtStart(commands, text.mid(at));
+            if (command == nullptr)
+                break;
+            at += text.mid(at).startsWith(QLatin1Char('"')) ? PlainCaption(command->caption).size() + 2
+                                                            : PlainCaption(command->caption).size();
+            commands.clear();
+            if (!command->submenu.empty() && text.mid(at).startsWith(QLatin1String(" > "))) {
+                at += 3;
+                for (const MenuCommand& item : command->submenu)
+                    commands.push_back(&item);
+            }
+        }
+        walked = at;
+        if (command == nullptr || !command->submenu.empty())
+            unknown << text.mid(match.capturedStart(), 60);
+    }
+    return unknown;
+}
+
+// A page's text with each run of blanks and line breaks as one blank, so that
+// a path broken over two lines reads whole.
+QString flowingText(const QString& page) { return readText(page).simplified(); }
+
 }
 
 TEST(Guide, EveryLinkAndPictureLeadsToAFileAndHeading)
@@ -100,4 +167,28 @@ TEST(Guide, HeadingAnchorsFollowTheRenderedForm)
     };
     for (const auto& [heading, anchor] : cases)
         EXPECT_EQ(headingAnchor(heading), anchor) << heading.toStdString();
+}
+
+TEST(Guide, EveryMenuPathIsInTheMenus)
+{
+    for (const QString& page : guidePages())
+        EXPECT_EQ(unknownMenuPaths(flowingText(page)), QStringList()) << page.toStdString();
+}
+
+TEST(Guide, MenuPathsAreCheckedStepByStep)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "choose Tasks > Enter Orders. In", true },
+        { "Tools > Move Data > Move POs & COs To History.", true },
+        { "Tools > Move data > \"Move IC Transactions to History\": press", true },
+        { "Setup > Item Class (Inventory: Setup > Item Class as well)", true },
+        { "Choose Move Data > Move POs & COs To History", false },
+        { "Orders > Import Orders", false },
+        { "Tools > Import CSV Orders", false },
+        { "Tools > Move Data then", false },
+        { "Help > Help Topics", true },
+        { "right-click > Delete Line", true },
+    };
+    for (const auto& [text, known] : cases)
+        EXPECT_EQ(unknownMenuPaths(QString::fromUtf8(text)).isEmpty(), known) << text;
 }

@@ -176,6 +176,9 @@ TEST_F(MainMenusTest, SmSynchronizationFollowsTheItemSynchronisationSetting)
     SMPresent = true;
     QAction* item = form.Command(QStringLiteral("ic20"));
     ASSERT_TRUE(item->isVisible());
+    // The sample has the service side and ticks "Synchronize Items".
+    EXPECT_TRUE(smPresent);
+    EXPECT_TRUE(item->isEnabled());
     for (const bool synchronise : { false, true, false }) {
         QZDM->Control.Open();
         QZDM->Control.First();
