@@ -6,7 +6,7 @@
 #include "platform/ui/QtDialogService.h"
 #include "platform/ui/QzApplication.h"
 #include "shell/ProgramEntry.h"
-#include "shell/StartupHandOffs.h"
+#include "shell/HelpTopics.h"
 
 int main(int argc, char** argv)
 {
@@ -17,9 +17,9 @@ int main(int argc, char** argv)
     const DesktopLauncherInstallation launcherInstallation(launcher);
     report::QtPrinterService printerService;
     const report::PrinterServiceInstallation printerInstallation(printerService);
-    // Every topic opens the host's help file; where it or a program for it is
-    // missing, the launcher's refusal names the file.
-    const HelpViewerInstallation helpInstallation([](int) { OpenHelpFile(); });
+    // A topic opens the help page of the window in front; where the help or a
+    // browser is missing, the launcher's refusal names the file.
+    const HelpViewerInstallation helpInstallation(ProgramHelpViewer());
     RegisterProgramWindows();
     InstallSpecialProcessing();
     return RunProgramEntry();

@@ -30,15 +30,13 @@
 #include "platform/ui/Help.h"
 #include "platform/ui/HourglassCursor.h"
 #include "shell/CompanionLibrary.h"
+#include "shell/HelpTopics.h"
 #include "shell/MenuCatalogue.h"
 #include "shell/StartupChecks.h"
 #include "shell/TaskWindows.h"
 #include "shell/UserRights.h"
 
 namespace {
-
-// The main window's help topic.
-constexpr int mainHelpContext = 10;
 
 const QString noInvoiceRight = QStringLiteral("You must be granted permission in KQ Accounts Payable");
 const QString otherSessions = QStringLiteral("There are currently other users accessing the system.\r");
@@ -193,7 +191,7 @@ void TMainForm::RunSpecialCommand(const MenuCommand& command)
     else if (name == QLatin1String("WebSite1"))
         desktopLauncher().openDocument(Command(name)->text());
     else if (name == QLatin1String("contents"))
-        ShowHelpContext(mainHelpContext);
+        ShowHelpContext(HelpContentsContext);
     else if (name == QLatin1String("JobFormat1"))
         FormattedCode = FormatJob(EnteredCode);
     else if (name == QLatin1String("JobCCFormat1"))

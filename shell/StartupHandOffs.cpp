@@ -5,7 +5,6 @@
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "platform/core/Errors.h"
-#include "platform/os/DesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "platform/ui/DialogService.h"
 #include "shell/UserRights.h"
@@ -15,12 +14,10 @@ QString HelpFile;
 QString HelpFileFor(const QString& hostSystemFolder, StartupMode mode)
 {
     const QString folder = hostSystemFolder.isEmpty() ? QStringLiteral("/") : hostSystemFolder;
-    const QString relative = mode == StartupMode::Purchasing ? QStringLiteral("Winhelp/PO.hlp")
-                                                             : QStringLiteral("WINHELP/IV.hlp");
+    const QString relative = mode == StartupMode::Purchasing ? QStringLiteral("Winhelp/PO.htm")
+                                                             : QStringLiteral("WINHELP/IV.htm");
     return Paths::FindCaseInsensitive(Paths::JoinPath(folder, relative));
 }
-
-void OpenHelpFile() { desktopLauncher().openDocument(HelpFile); }
 
 void ShowUpgradeNotAvailable()
 {

@@ -8,18 +8,15 @@
 
 #include "shell/StartupArguments.h"
 
-// The program's help file: set at start-up from the host system folder
-// (HelpFileFor), opened by OpenHelpFile.
+// The program's help file, the entry page of the help pages beside it: set
+// at start-up from the host system folder (HelpFileFor), opened by the help
+// viewer (shell/HelpTopics).
 extern QString HelpFile;
 
-// hostSystemFolder + "/Winhelp/PO.hlp" in Purchasing, "/WINHELP/IV.hlp" in
+// hostSystemFolder + "/Winhelp/PO.htm" in Purchasing, "/WINHELP/IV.htm" in
 // every other mode (found whatever the case of the names). An empty host
 // folder puts the file below the root folder.
 QString HelpFileFor(const QString& hostSystemFolder, StartupMode mode);
-
-// Opens HelpFile with the desktop's program for it. Throws Exception when it
-// does not exist or cannot be opened.
-void OpenHelpFile();
 
 // The data need an upgrade, and this version cannot perform one: says so. The
 // restricted start stays as it is.

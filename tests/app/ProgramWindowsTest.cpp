@@ -2,7 +2,8 @@
 // window class the main window's menu catalogue names is registered and
 // opens, and so do the dialogs those windows open in turn that no menu names
 // (units of measure and the item-list spreadsheet from the item master, the
-// auto-import offer of a send).
+// auto-import offer of a send); F1 in a window opens the help page of its
+// walk-through.
 
 #include <memory>
 
@@ -10,6 +11,7 @@
 #include <QDialog>
 #include <QMdiArea>
 #include <QPlainTextEdit>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -20,7 +22,10 @@
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/ScriptedDialogService.h"
+#include "shell/HelpPages.h"
+#include "shell/HelpTopics.h"
 #include "shell/MenuCatalogue.h"
+#include "shell/StartupHandOffs.h"
 #include "shell/TaskWindows.h"
 #include "tests/orders/OrderEntryCompany.h"
 
@@ -143,6 +148,23 @@ TEST_F(ProgramWindowsTest, ASendOffersAutoImportInItsDialog)
     EXPECT_EQ(modals.seen_, QStringList { QStringLiteral("TAutoImportDLG") });
     EXPECT_EQ(offered, QStringLiteral("Job Cost can import\nat once."));
     EXPECT_FALSE(dontShowAgain);
+}
+
+TEST_F(ProgramWindowsTest, F1OpensTheHelpPageOfTheWindowInFront)
+{
+    const QString help = company.sample.systemFolder + QStringLiteral("/Winhelp");
+    WriteHelpPages(QStringLiteral(QZ_SOURCE_ROOT), help);
+    HelpFile = HelpFileFor(company.sample.systemFolder, StartupMode::Purchasing);
+    const HelpViewerInstallation viewer(ProgramHelpViewer());
+    const std::unique_ptr<QWidget> window = open(QStringLiteral("TPORec"));
+    QApplication::setActiveWindow(&area);
+    window->setFocus();
+    QWidget* focused = window->nextInFocusChain();
+    focused->setFocus();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ASSERT_FALSE(launcher.requests().empty());
+    EXPECT_EQ(launcher.requests().back().target, help + QStringLiteral("/receiving-the-sample-order.htm"));
 }
 
 }

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "shell/HelpPages.h"
 #include "shell/MenuCatalogue.h"
 
 namespace {
@@ -35,27 +36,13 @@ QStringList guidePages()
     return pages;
 }
 
-// The anchor a page's heading gets: lower case, punctuation dropped, spaces
-// as hyphens.
-QString headingAnchor(const QString& heading)
-{
-    QString anchor;
-    for (const QChar c : heading.toLower()) {
-        if (c.isLetterOrNumber() || c == QLatin1Char('-'))
-            anchor += c;
-        else if (c == QLatin1Char(' '))
-            anchor += QLatin1Char('-');
-    }
-    return anchor;
-}
-
 QStringList headingAnchors(const QString& page)
 {
     QStringList anchors;
     static const QRegularExpression heading(QStringLiteral("^#+ +(.*)$"), QRegularExpression::MultilineOption);
     auto matches = heading.globalMatch(readText(page));
     while (matches.hasNext())
-        anchors << headingAnchor(matches.next().captured(1).trimmed());
+        anchors << HeadingAnchor(matches.next().captured(1).trimmed());
     return anchors;
 }
 
@@ -154,19 +141,6 @@ TEST(Guide, EveryLinkAndPictureLeadsToAFileAndHeading)
     ASSERT_TRUE(QFileInfo::exists(sourceRoot + QStringLiteral("/docs/guide/README.md")));
     for (const QString& page : pages)
         EXPECT_EQ(brokenLinks(page), QStringList()) << page.toStdString();
-}
-
-TEST(Guide, HeadingAnchorsFollowTheRenderedForm)
-{
-    const std::pair<QString, QString> cases[] = {
-        { QStringLiteral("Posting the receipt"), QStringLiteral("posting-the-receipt") },
-        { QStringLiteral("Pickers, notes, copy and line detail on the sample order"),
-            QStringLiteral("pickers-notes-copy-and-line-detail-on-the-sample-order") },
-        { QStringLiteral("Two commands on a fresh machine (Debian 12)"),
-            QStringLiteral("two-commands-on-a-fresh-machine-debian-12") },
-    };
-    for (const auto& [heading, anchor] : cases)
-        EXPECT_EQ(headingAnchor(heading), anchor) << heading.toStdString();
 }
 
 TEST(Guide, EveryMenuPathIsInTheMenus)

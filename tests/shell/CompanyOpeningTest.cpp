@@ -8,6 +8,7 @@
 #include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/settings/Paths.h"
+#include "shell/HelpTopics.h"
 #include "shell/StartupHandOffs.h"
 #include "tests/support/TestSupport.h"
 
@@ -88,13 +89,13 @@ TEST(CompanyOpening, MissingLedgerMessages)
 TEST(StartupHandOffs, HelpFileOfTheModeOpensThroughTheDesktop)
 {
     const QString system = testsupport::freshDir(QStringLiteral("system"));
-    EXPECT_EQ(HelpFileFor(system, StartupMode::Purchasing), system + QStringLiteral("/Winhelp/PO.hlp"));
-    EXPECT_EQ(HelpFileFor(system, StartupMode::ImportOnly), system + QStringLiteral("/WINHELP/IV.hlp"));
-    EXPECT_EQ(HelpFileFor(QString(), StartupMode::Inventory), QStringLiteral("/WINHELP/IV.hlp"));
+    EXPECT_EQ(HelpFileFor(system, StartupMode::Purchasing), system + QStringLiteral("/Winhelp/PO.htm"));
+    EXPECT_EQ(HelpFileFor(system, StartupMode::ImportOnly), system + QStringLiteral("/WINHELP/IV.htm"));
+    EXPECT_EQ(HelpFileFor(QString(), StartupMode::Inventory), QStringLiteral("/WINHELP/IV.htm"));
 
     RecordingDesktopLauncher launcher;
     HelpFile = HelpFileFor(system, StartupMode::Purchasing);
-    OpenHelpFile();
+    ProgramHelpViewer()(HelpContentsContext);
     ASSERT_EQ(launcher.requests().size(), 1u);
     EXPECT_EQ(launcher.requests()[0].kind, LaunchKind::Document);
     EXPECT_EQ(launcher.requests()[0].target, HelpFile);
