@@ -370,11 +370,6 @@ void TMainForm::RunRequiredUpgrade()
 
 void TMainForm::ShowUpgradeWindow()
 {
-    if (!FindTaskWindow(QStringLiteral("TUpgradefiles"))) {
-        // The placeholder of a build without the upgrade changes nothing.
-        RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
-        return;
-    }
     UpgradeDone = false;
     DataReleased = false;
     RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
