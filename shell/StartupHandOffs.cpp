@@ -19,13 +19,6 @@ QString HelpFileFor(const QString& hostSystemFolder, StartupMode mode)
     return Paths::FindCaseInsensitive(Paths::JoinPath(folder, relative));
 }
 
-void ShowUpgradeNotAvailable()
-{
-    dialogs().information(QStringLiteral("Your data files need an upgrade that this version of the program "
-                                         "cannot perform.\rOnly the file tools are available until the data "
-                                         "files have been upgraded."));
-}
-
 namespace {
 
 std::map<QString, OrderImportRunner>& orderImports()

@@ -1,6 +1,6 @@
 #pragma once
-// Where start-up hands over to the import-only mode's order import, what it
-// says when the data need an upgrade it cannot run, and the help file it sets.
+// Where start-up hands over to the import-only mode's order import, and the
+// help file it sets.
 
 #include <functional>
 
@@ -17,10 +17,6 @@ extern QString HelpFile;
 // every other mode (found whatever the case of the names). An empty host
 // folder puts the file below the root folder.
 QString HelpFileFor(const QString& hostSystemFolder, StartupMode mode);
-
-// The data need an upgrade, and this version cannot perform one: says so. The
-// restricted start stays as it is.
-void ShowUpgradeNotAvailable();
 
 // The import-only mode's dialog for an import kind ("csv" or "xml"), given
 // the file named on the command line; registered by the program at start.

@@ -358,12 +358,6 @@ void TMainForm::RunRequiredUpgrade()
     // The upgrade and the file tools are offered by the user's rights here
     // too, as on the menu's way.
     ApplyRightsWithoutData();
-    if (!FindTaskWindow(QStringLiteral("TUpgradefiles"))) {
-        // Without the upgrade the data stay unusable: NoDataMode and the
-        // restricted commands stay as they are.
-        ShowUpgradeNotAvailable();
-        return;
-    }
     if (PassesUpgradeChecks())
         ShowUpgradeWindow();
 }

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -38,6 +39,7 @@
 #include "shell/Splash.h"
 #include "shell/StartupChecks.h"
 #include "shell/StartupHandOffs.h"
+#include "shell/TaskWindows.h"
 #include "tests/data/GfdmTestFolder.h"
 #include "tests/support/TestSupport.h"
 
@@ -65,10 +67,6 @@ void writeFile(const QString& path, const QByteArray& content)
 
 const QString upgradeNeeded
     = QStringLiteral("Your database was created using a previous version and needs to be upgraded.\r");
-const QString noUpgradeHere
-    = QStringLiteral("Your data files need an upgrade that this version of the program "
-                     "cannot perform.\rOnly the file tools are available until the data "
-                     "files have been upgraded.");
 
 QStringList codes(std::initializer_list<const char*> names)
 {
@@ -93,7 +91,23 @@ protected:
         APLedgerMissing = false;
         GLLedgerMissing = false;
     }
-    void TearDown() override { QDir::setCurrent(previousFolder_); }
+    void TearDown() override
+    {
+        RegisterTaskWindow(QStringLiteral("TUpgradefiles"), {});
+        QDir::setCurrent(previousFolder_);
+    }
+
+    // The upgrade window, closed without upgrading; records NoDataMode as
+    // each one opens.
+    void registerUpgradeClosedUnused()
+    {
+        RegisterTaskWindow(QStringLiteral("TUpgradefiles"), [this](QWidget*) -> QWidget* {
+            upgradeOffers.push_back(NoDataMode);
+            auto* window = new QDialog;
+            QTimer::singleShot(0, window, &QDialog::reject);
+            return window;
+        });
+    }
 
     void install(bool withData, bool withArchive = false,
         const QStringList& missingLedgers = codes({ "BLI", "BLS", "EQM", "EQS", "JCM", "TXM", "ABM" }))
@@ -119,6 +133,8 @@ protected:
     bool hostSecurity = true;
     SampleInstallation host;
     QString dataFolder;
+    // NoDataMode at each opening of the upgrade window.
+    std::vector<bool> upgradeOffers;
 
 private:
     QString previousFolder_;
@@ -174,6 +190,7 @@ TEST_F(MainFormTest, UsersWithoutRightsAndWithoutId)
 TEST_F(MainFormTest, DataVersionCases)
 {
     install(true);
+    registerUpgradeClosedUnused();
     struct Case {
         QByteArray dbVer; // "-" : no db.ver
         bool opened;
@@ -194,11 +211,12 @@ TEST_F(MainFormTest, DataVersionCases)
         else
             writeFile(dataFolder + QStringLiteral("db.ver"), c.dbVer);
         const qsizetype before = script.messages().size();
+        upgradeOffers.clear();
         TMainForm form(argumentsFor("po"));
         EXPECT_EQ(form.DataOpened(), c.opened) << c.dbVer.constData();
-        EXPECT_EQ(NoDataMode, !c.opened);
-        const QStringList expected
-            = c.message.isEmpty() ? QStringList() : QStringList { c.message, noUpgradeHere };
+        // Data that need an upgrade are offered it, without data.
+        EXPECT_EQ(upgradeOffers, c.opened ? std::vector<bool>() : std::vector<bool> { true });
+        const QStringList expected = c.message.isEmpty() ? QStringList() : QStringList { c.message };
         EXPECT_EQ(script.messages().mid(before), expected);
         if (!c.opened) {
             EXPECT_FALSE(form.sy1->isVisible());
@@ -399,6 +417,7 @@ TEST_F(MainFormTest, ImportOnlyModeClosesAfterTheImportOnlyWithData)
     for (const char* kind : { "csv", "xml" })
         RegisterOrderImport(QString::fromUtf8(kind), {});
     // Without data the import is not started and the window stays.
+    registerUpgradeClosedUnused();
     writeFile(dataFolder + QStringLiteral("db.ver"), "1.0.0\n");
     TMainForm form(argumentsFor("bo", "DEMO", { QStringLiteral("csv"), QStringLiteral("orders.csv") }));
     activate(form);
