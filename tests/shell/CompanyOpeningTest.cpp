@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/core/Errors.h"
 #include "platform/os/RecordingDesktopLauncher.h"
 #include "platform/settings/Paths.h"
 #include "shell/HelpTopics.h"
@@ -101,12 +100,3 @@ TEST(StartupHandOffs, HelpFileOfTheModeOpensThroughTheDesktop)
     EXPECT_EQ(launcher.requests()[0].target, HelpFile);
 }
 
-TEST(StartupHandOffs, AnOrderImportWithoutRegistrationIsAnError)
-{
-    QStringList ran;
-    RegisterOrderImport(QStringLiteral("csv"), [&ran](const QString& file) { ran << file; });
-    RunOrderImport(QStringLiteral("CSV"), QStringLiteral("orders.csv"));
-    EXPECT_EQ(ran, QStringList { QStringLiteral("orders.csv") });
-    RegisterOrderImport(QStringLiteral("csv"), {});
-    EXPECT_THROW(RunOrderImport(QStringLiteral("csv"), QStringLiteral("orders.csv")), Exception);
-}

@@ -478,6 +478,13 @@ TEST_F(MainFormTest, ImportOnlyModeNeedsTheRightAndTheFreeFlag)
     }
     for (const char* kind : { "csv", "xml" })
         RegisterOrderImport(QLatin1String(kind), {});
+    // An import nobody registered is a programming error; the flag claimed
+    // for it is free again.
+    {
+        TMainForm form(argumentsFor("po"));
+        EXPECT_THROW(RunOrderImport(QStringLiteral("csv"), QStringLiteral("orders.csv")), Exception);
+        EXPECT_FALSE(PostingFlagSet(*GFDM, PostingFlag::ImportOrders));
+    }
     EXPECT_EQ(OrderImportRightRefusal(QStringLiteral("XML")),
         QStringLiteral(
             "You do not have permission to use \"Import XML Orders\".\rThe file was not imported."));
