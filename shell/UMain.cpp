@@ -367,11 +367,13 @@ void TMainForm::ShowUpgradeWindow()
     UpgradeDone = false;
     DataReleased = false;
     RunModalWindow(*FindMenuCommand(QStringLiteral("Sy5")));
-    NoDataMode = false;
     // Once released, the data are opened again whatever the upgrade's end:
-    // a failed upgrade left the data folder as it was.
-    if (UpgradeDone || DataReleased)
+    // a failed upgrade left the data folder as it was. A window closed
+    // without either leaves the program as it found it, without data.
+    if (UpgradeDone || DataReleased) {
+        NoDataMode = false;
         OpenCompanyData();
+    }
     if (UpgradeDone && dataOpened_)
         OfferReportMenuUpdate();
 }

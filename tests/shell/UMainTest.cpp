@@ -220,6 +220,8 @@ TEST_F(MainFormTest, DataVersionCases)
         EXPECT_EQ(script.messages().mid(before), expected);
         if (!c.opened) {
             EXPECT_FALSE(form.sy1->isVisible());
+            // Closed without upgrading: still no data, and the program says so.
+            EXPECT_TRUE(NoDataMode) << c.dbVer.constData();
         }
     }
     // The missing db.ver was written empty: the next start asks for the upgrade.
