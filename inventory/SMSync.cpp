@@ -417,15 +417,19 @@ void TSMSyncDm::SyncPart(const QString& item)
 void TSMSyncDm::AddMissingItemLocations(const QString& item)
 {
     serviceQuantities_.clear();
+    serviceRows_.clear();
     if (!findPart(item))
         return;
     // Finding the part has put its rows at their first already, unless the
     // part was the current one.
     if (!sm_.SMItemLocs.Bof())
         sm_.SMItemLocs.First();
-    for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next())
-        serviceQuantities_.insert(
-            fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger(), hostNumber(sm_.SMItemLocs, "QTYONHAND"));
+    for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
+        const int stockLocation = fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
+        serviceQuantities_.insert(stockLocation, hostNumber(sm_.SMItemLocs, "QTYONHAND"));
+        if (!serviceRows_.contains(stockLocation))
+            serviceRows_.insert(stockLocation, sm_.SMItemLocs.GetBookmark());
+    }
     // The item's locations as its range holds them (set just now, so the
     // walk starts at its first row), without regard to case as the key is
     // defined: a search on the key for each location would read the file
@@ -463,7 +467,9 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     TtbTable& partRows = sm_.SMItemLocs;
     const qint64 partNumber = fieldOf(sm_.SMItems, "SYSPARTNBR").AsLargeInt();
     const QDate date = choice_.transactionDate;
-    if (partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation)) {
+    const auto serviceRow = serviceRows_.constFind(stockLocation);
+    if (serviceRow != serviceRows_.constEnd()) {
+        partRows.GotoBookmark(serviceRow.value());
         const double serviceQuantity = hostNumber(partRows, "QTYONHAND");
         const double last = number(rows_, "lastsmqoh");
         const bool changed = serviceQuantity != last;
@@ -495,6 +501,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
     partRows.Post();
     serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
+    serviceRows_.insert(stockLocation, partRows.GetBookmark());
     AddLogLine(QStringLiteral("Item ") + item + QStringLiteral(" added to SM Location ")
         + QString::number(stockLocation));
     return true;

@@ -133,6 +133,10 @@ private:
     // The item's part's service quantities by service location, as written:
     // its TOTALQTY adds them up.
     QHash<int, double> serviceQuantities_;
+    // The item's part's service rows by service location, the first of each
+    // as the part's walk met it: a search on the location would read the
+    // rows again, where going back to one read just now does not.
+    QHash<int, TBookmark> serviceRows_;
     QStringList log_;
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
