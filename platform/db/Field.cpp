@@ -21,6 +21,7 @@ void TField::rebind(const FieldDef& def, TFieldType type, int storedIndex)
     def_ = def;
     type_ = type;
     storedIndex_ = storedIndex;
+    caption_.clear();
 }
 
 int TField::Size() const
@@ -30,10 +31,13 @@ int TField::Size() const
 
 QString TField::Caption() const
 {
-    QString caption = DisplayLabel();
-    if (caption.startsWith(QLatin1Char('*')))
-        caption.remove(0, 1);
-    return caption.simplified();
+    if (caption_.isEmpty()) {
+        QString caption = DisplayLabel();
+        if (caption.startsWith(QLatin1Char('*')))
+            caption.remove(0, 1);
+        caption_ = caption.simplified();
+    }
+    return caption_;
 }
 
 int TField::DisplayWidth() const

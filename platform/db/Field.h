@@ -50,7 +50,11 @@ public:
 
     // Properties of the windows.
     QString DisplayLabel() const { return displayLabel_.isEmpty() ? def_.name : displayLabel_; }
-    void SetDisplayLabel(const QString& label) { displayLabel_ = label; }
+    void SetDisplayLabel(const QString& label)
+    {
+        displayLabel_ = label;
+        caption_.clear();
+    }
     // The name a message gives the field: its label as a grid titles it,
     // without the carry-down mark, on one line.
     QString Caption() const;
@@ -143,6 +147,10 @@ private:
     TFieldKind kind_;
     int storedIndex_ = -1;
     QString displayLabel_;
+    // Caption as last worked out (empty: not yet): every value set names
+    // the field for its error message, and working it out each time cost a
+    // run of many sets more than setting the values.
+    mutable QString caption_;
     bool visible_ = true;
     int tag_ = 0;
     bool readOnly_ = false;
