@@ -239,10 +239,7 @@ void TSMSyncDm::run()
     OpenOwedServiceQuantities(owed_);
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
-    // The parts' rows follow the part: reading the numbers with them
-    // following would read every part's rows once for nothing.
-    WithControlsDisabled(sm_.SMItems,
-        [this] { parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR")); });
+    parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR"));
 
     // The synchronised locations, read once: every item asks for them.
     balanceSheetAccounts_.clear();

@@ -12,8 +12,12 @@ CaseFoldedKeys::CaseFoldedKeys(TDataSet& table, const QString& field)
     : table_(table)
     , field_(field)
 {
-    for (table_.First(); !table_.Eof(); table_.Next())
-        AddCurrent();
+    // Only the field is read: a walk of the records would read all their
+    // fields (and move whatever follows the table) for the one.
+    const QByteArray name = field.toLatin1();
+    const TFieldColumns values = table_.ReadFieldColumns({ name.constData() });
+    for (int record = 0; record < values.RecordCount(); ++record)
+        add(values.Value(record, 0).toString(), values.Bookmark(record));
     table_.First();
 }
 
@@ -28,8 +32,13 @@ bool CaseFoldedKeys::Locate(const QString& value)
 
 void CaseFoldedKeys::AddCurrent()
 {
+    add(table_.FieldByName(field_).AsString(), table_.GetBookmark());
+}
+
+void CaseFoldedKeys::add(const QString& value, const TBookmark& record)
+{
     // The first of records spelled alike is the one a search would find.
-    const QString key = folded(table_.FieldByName(field_).AsString());
+    const QString key = folded(value);
     if (!records_.contains(key))
-        records_.insert(key, table_.GetBookmark());
+        records_.insert(key, record);
 }

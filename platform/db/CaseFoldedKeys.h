@@ -12,8 +12,8 @@
 
 class CaseFoldedKeys final {
 public:
-    // Reads field of every record of table, which must be open; the table is
-    // left on its first record.
+    // Reads field (a field of the file) of every record of table, which must
+    // be open; the table is left on its first record.
     CaseFoldedKeys(TDataSet& table, const QString& field);
 
     // Moves the table to the record whose field is value, case ignored;
@@ -23,6 +23,8 @@ public:
     void AddCurrent();
 
 private:
+    void add(const QString& value, const TBookmark& record);
+
     TDataSet& table_;
     QString field_;
     QHash<QString, TBookmark> records_;
