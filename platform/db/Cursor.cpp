@@ -176,6 +176,7 @@ Cursor::Cursor(Store& store, const QString& table, const std::vector<CursorColum
 {
     for (const CursorColumn& column : selectColumns_)
         selectClasses_.push_back(column.storage);
+    buildSelectFrom();
     statements_ = &statementsByConstraint_[markedSql_];
 }
 
@@ -232,6 +233,7 @@ void Cursor::setOrder(const std::vector<OrderSegment>& segments)
     selectClasses_.clear();
     for (const CursorColumn& column : selectColumns_)
         selectClasses_.push_back(column.storage);
+    buildSelectFrom();
 }
 
 void Cursor::setConstraint(const SqlCondition& condition)
@@ -256,13 +258,13 @@ void Cursor::setConstraint(const SqlCondition& condition)
     backwardSql_ = QString(condition.sql).remove(lower).replace(upper, QStringLiteral("+"));
 }
 
-QString Cursor::selectFrom() const
+void Cursor::buildSelectFrom()
 {
     QStringList columns;
     for (const CursorColumn& column : selectColumns_)
         columns << quoteIdentifier(column.name);
     columns << quoteIdentifier(QLatin1String(kRecordIdColumn));
-    return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(table_);
+    selectFrom_ = QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quoteIdentifier(table_);
 }
 
 BatchPtr Cursor::rowOf(const std::vector<QVariant>& values, qint64 recordId) const

@@ -180,7 +180,10 @@ private:
     };
     // Drops the prepared statements of every constraint (a new order).
     void forgetStatements();
-    QString selectFrom() const;
+    // The SELECT ... FROM of selectColumns_, built once per column list:
+    // every statement shape and constraint starts with it.
+    void buildSelectFrom();
+    const QString& selectFrom() const { return selectFrom_; }
     QString orderBy(bool forward) const;
     QString segmentExpression(int segment) const;
     // The condition of one tier: segments before `equal` equal, then the
@@ -206,6 +209,7 @@ private:
     std::vector<CursorColumn> selectColumns_;
     // The storage classes of selectColumns_, copied into each new batch.
     std::vector<StorageClass> selectClasses_;
+    QString selectFrom_;
     std::vector<OrderSegment> order_;
     std::vector<int> orderColumns_;
     QString markedSql_;         // as given, with the bound markers

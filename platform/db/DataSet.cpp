@@ -117,8 +117,10 @@ TField* TDataSet::FindField(const QString& name) const
         if (ways[way].field && ways[way].name.constData() == name.constData() && ways[way].name.size() == name.size())
             return ways[way].field;
     TField* field = fieldNamed(name);
-    if (field)
+    if (field) {
         dataSetFoundInsert(ways) = { name, field };
+        foundAny_ = true;
+    }
     return field;
 }
 
@@ -142,14 +144,18 @@ TField& TDataSet::FieldByLatin1(const char* name) const
     if (!field)
         fail(QStringLiteral("Field '%1' not found").arg(text), BtrieveStatus::InvalidOperation);
     dataSetFoundInsert(ways) = { name, QByteArray(name), field };
+    foundAny_ = true;
     return *field;
 }
 
 void TDataSet::nameField(const QString& name, TField* field)
 {
     fieldsByName_[name] = field;
+    if (!foundAny_)
+        return;
     foundByPlace_.fill({});
     foundByLatin1_.fill({});
+    foundAny_ = false;
 }
 
 TField& TDataSet::FieldByName(const QString& name) const

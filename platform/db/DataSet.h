@@ -554,6 +554,9 @@ private:
         TField* field = nullptr;
     };
     mutable std::array<FoundLatin1, 128> foundByLatin1_;
+    // Whether either cache holds an entry: naming the fields of a file on
+    // every open then costs no sweep of empty slots.
+    mutable bool foundAny_ = false;
     void nameField(const QString& name, TField* field);
     // By the hash of the name alone.
     TField* fieldNamed(const QString& name) const;
