@@ -34,6 +34,7 @@
 #include "platform/ui/MdiWindows.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/MdiHost.h"
 
 namespace {
 
@@ -98,11 +99,9 @@ TEST(SelfClosingWindows, LeaveNoFrameBehind)
         DialogServiceInstallation installation { script };
         RecordingDesktopLauncher launcher;
         OrderEntryCompany company;
-        QMainWindow main;
-        auto* area = new QMdiArea(&main);
-        main.setCentralWidget(area);
-        main.resize(1200, 800);
-        main.show();
+        MdiHost host { 1200, 800 };
+        QMdiArea* area = host.area;
+        QMainWindow& main = host.main;
         QApplication::setActiveWindow(&main);
 
         QWidget* window = finishing.open();

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/GridKeys.h"
+#include "tests/support/MdiHost.h"
 #include "tests/support/TestSupport.h"
 
 namespace {
@@ -99,11 +100,8 @@ TEST(KeyPreview, ADeclinedKeyReachesTheFocusedControl)
 
 TEST(MdiWindows, ASingleInstanceWindowIsBroughtToTheFrontInsteadOfOpenedTwice)
 {
-    QMainWindow main;
-    auto* area = new QMdiArea(&main);
-    main.setCentralWidget(area);
-    main.resize(800, 600);
-    main.show();
+    MdiHost host;
+    QMdiArea* area = host.area;
 
     SingleWindowSlot slot;
     int created = 0;
@@ -138,11 +136,8 @@ TEST(MdiWindows, ASingleInstanceWindowIsBroughtToTheFrontInsteadOfOpenedTwice)
 // is left to take the clicks meant for the windows behind it.
 TEST(MdiWindows, AFormTakesItsFrameAlongHoweverItCloses)
 {
-    QMainWindow main;
-    auto* area = new QMdiArea(&main);
-    main.setCentralWidget(area);
-    main.resize(800, 600);
-    main.show();
+    MdiHost host;
+    QMdiArea* area = host.area;
     const std::pair<const char*, std::function<void(QWidget&)>> endings[] = {
         { "CloseMdiChild", [](QWidget& form) { CloseMdiChild(form); } },
         { "the form's own close", [](QWidget& form) { form.close(); } },
@@ -165,11 +160,8 @@ TEST(MdiWindows, AFormTakesItsFrameAlongHoweverItCloses)
 // wide enough for every column of its grid unless its size is the user's.
 TEST(MdiWindows, AChildWindowOpensAtItsSizeAndWideEnoughForItsGrid)
 {
-    QMainWindow main;
-    auto* area = new QMdiArea(&main);
-    main.setCentralWidget(area);
-    main.resize(1200, 700);
-    main.show();
+    MdiHost host { 1200, 700 };
+    QMdiArea* area = host.area;
     QStringList columns;
     for (int i = 0; i < 7; ++i)
         columns << QStringLiteral("f%1\t12\tColumn %1").arg(i);
@@ -221,11 +213,9 @@ protected:
 // activates it, with the focus in its own field.
 TEST(MdiWindows, AClickOnTheActiveChildsFrameLeavesTheFocusInItsField)
 {
-    QMainWindow main;
-    auto* area = new QMdiArea(&main);
-    main.setCentralWidget(area);
-    main.resize(800, 600);
-    main.show();
+    MdiHost host;
+    QMdiArea* area = host.area;
+    QMainWindow& main = host.main;
     QApplication::setActiveWindow(&main);
     const auto showForm = [area] {
         auto* form = new QWidget;
