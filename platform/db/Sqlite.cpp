@@ -245,6 +245,14 @@ SqlConnection::SqlConnection(const QString& path, Mode mode, int busyTimeoutMs)
     // refusal (SQLite already started by someone else) only keeps them.
     static const int memoryStatistics = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     Q_UNUSED(memoryStatistics);
+    // A savepoint (TtbDatabase::Mark) keeps the earlier state of each page it
+    // changes that the transaction had already changed; past 64 KiB SQLite
+    // writes those pages to a temporary file, and keeps writing there for the
+    // rest of the transaction: a posting's line behind a mark touches more
+    // than that. A few megabytes stay in memory and are dropped at each
+    // release; a single statement or mark larger than that still spills.
+    static const int savepointJournal = sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 4 << 20);
+    Q_UNUSED(savepointJournal);
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
     if (mode != Mode::OpenExisting)
         flags |= SQLITE_OPEN_CREATE;
