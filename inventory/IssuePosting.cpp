@@ -1,7 +1,6 @@
 #include "inventory/IssuePosting.h"
 
 #include <optional>
-#include <vector>
 
 #include <QDateTime>
 
@@ -134,13 +133,17 @@ namespace {
             if (!batches_.FindKey({ batch_ }))
                 throw Exception(QStringLiteral("Batch ") + QString::number(batch_) + QStringLiteral(" not found."));
             accountingDate_ = fieldOf(batches_, "accountingdate").AsDate();
-            std::vector<qint64> counters;
+            // The lines in key order: a posted line's delete moves on to the
+            // next one, a failed line is stepped over once it has its note.
+            // Deleting the last line leaves a failed one before it current,
+            // so the walk ends where the counters stop growing.
             lines_.SetRange({ batch_ }, { batch_ });
-            for (lines_.First(); !lines_.Eof(); lines_.Next())
-                counters.push_back(fieldOf(lines_, "counter").AsLargeInt());
-            for (const qint64 counter : counters) {
-                if (!lines_.FindKey({ batch_, counter }))
-                    continue;
+            std::optional<qint64> previous;
+            while (!lines_.Eof()) {
+                const qint64 counter = fieldOf(lines_, "counter").AsLargeInt();
+                if (previous && counter <= *previous)
+                    break;
+                previous = counter;
                 database.Mark();
                 try {
                     postLine();
@@ -161,6 +164,7 @@ namespace {
                                         .arg(counter)
                                         .arg(known != nullptr ? known->message() : QString::fromUtf8(error.what())));
                     noteFailure(counter);
+                    lines_.FindNearest({ batch_, counter + 1 });
                     ++result.outcome.remaining;
                     if (dynamic_cast<const MissingIssueItem*>(&error) != nullptr)
                         ++result.missingItems;
@@ -215,10 +219,11 @@ namespace {
                 setText(trans_, "ictrannote",
                     QStringLiteral("Cost over ride by operator. Original Cost = ") + generalNumber(extended)
                         + QStringLiteral(" New Cost = ") + generalNumber(issueValue));
-            trans_.Post();
-
+            // A line costed by its layers is stored once, costed, by the layers' step.
             if (CostedByLayers(method))
                 ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::IssuePosting());
+            else
+                trans_.Post();
             const WorkOrderCost owed = IssueWorkOrderCost(trans_);
             if (WorkOrderCostsInUse() && !owed.workOrder.isEmpty()) {
                 if (!owedMarks_)
