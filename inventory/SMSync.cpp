@@ -158,6 +158,18 @@ void TSMSyncDm::commitWrites()
     owedIds_.clear();
 }
 
+void TSMSyncDm::resumePartFollowers()
+{
+    if (std::exchange(partsQuiet_, false))
+        sm_.SMItems.EnableControls();
+}
+
+void TSMSyncDm::followPart()
+{
+    sm_.SMItems.EnableControls();
+    sm_.SMItems.DisableControls();
+}
+
 void TSMSyncDm::removeSettled()
 {
     if (settledIds_.empty())
@@ -211,8 +223,14 @@ void TSMSyncDm::Synchronise(const SMSyncChoice& choice)
         run();
         commitWrites();
         removeSettled();
+        resumePartFollowers();
     } catch (...) {
         rollBackWrites();
+        try {
+            resumePartFollowers();
+        } catch (const std::exception&) {
+            // The run's own error is the one to show.
+        }
         try {
             saveLog();
         } catch (const Exception&) {
@@ -240,9 +258,15 @@ void TSMSyncDm::run()
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
     parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR"));
+    // The parts tell their service rows nothing during the run; the rows
+    // follow the part once per item (followPart). Each move, edit and field
+    // set of a part would otherwise have them look at the link again.
+    sm_.SMItems.DisableControls();
+    partsQuiet_ = true;
 
     // The synchronised locations, read once: every item asks for them.
     balanceSheetAccounts_.clear();
+    stockAccounts_.clear();
     partRecordLocation_.clear();
     serviceLocations_.clear();
     locationsByService_.clear();
@@ -285,6 +309,16 @@ const QString& TSMSyncDm::balanceSheetAccount(const QString& account)
     auto found = balanceSheetAccounts_.constFind(account);
     if (found == balanceSheetAccounts_.constEnd())
         found = balanceSheetAccounts_.insert(account, FormatGLAccount(PrefixBalanceSheetAccount(account)));
+    return found.value();
+}
+
+const QString& TSMSyncDm::stockAccount(const QString& item, const QString& location)
+{
+    // An item's stock account follows from its class and the location.
+    const QString key = text(items_, "class").trimmed() + QLatin1Char('\n') + location;
+    auto found = stockAccounts_.constFind(key);
+    if (found == stockAccounts_.constEnd())
+        found = stockAccounts_.insert(key, balanceSheetAccount(ItemStockAccount(item, location)));
     return found.value();
 }
 
@@ -417,8 +451,9 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
     serviceRows_.clear();
     if (!findPart(item))
         return;
-    // Finding the part has put its rows at their first already, unless the
-    // part was the current one.
+    // Following the part puts its rows at their first, unless the part was
+    // the one they followed already.
+    followPart();
     if (!sm_.SMItemLocs.Bof())
         sm_.SMItemLocs.First();
     for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
@@ -475,6 +510,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
                 return false;
             // The usage may have moved the part's rows: find this one again.
             findPart(item);
+            followPart();
             if (!partRows.Locate(QStringLiteral("STOCKLOC"), stockLocation))
                 throw Exception(
                     QStringLiteral("The service location of part ") + item + QStringLiteral(" is missing."));
@@ -549,7 +585,7 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
         fieldOf(trans_, "debitac")
             .SetAsString(balanceSheetAccount(
                 GLPresent ? text(locations_, "prefix").trimmed() + clearingAccount_ : clearingAccount_));
-        fieldOf(trans_, "creditac").SetAsString(balanceSheetAccount(ItemStockAccount(item, location)));
+        fieldOf(trans_, "creditac").SetAsString(stockAccount(item, location));
         fieldOf(trans_, "description").SetAsString(QString(QStringLiteral("SM Issue - ") + item).left(30));
         fieldOf(trans_, "date").SetAsDate(choice_.transactionDate);
         fieldOf(trans_, "accountingdate").SetAsDate(choice_.accountingDate);

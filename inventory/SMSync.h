@@ -98,6 +98,8 @@ private:
     bool findPart(const QString& item);
     // The account as a usage books it, balance-sheet prefix and format.
     const QString& balanceSheetAccount(const QString& account);
+    // The item's stock account at the location, as a usage books it.
+    const QString& stockAccount(const QString& item, const QString& location);
     // Owes the service quantity the record now holds, read as from before.
     void oweQuantities(const QString& item, int stockLocation, const TtbTable& record, double from);
     // The batch of writes outside the usage postings: opened before the
@@ -111,6 +113,10 @@ private:
     void rollBackWrites();
     // Removes the owed rows the host holds, in a transaction of their own.
     void removeSettled();
+    // The part's service rows follow it; and, at the run's end, the parts
+    // tell their followers again.
+    void followPart();
+    void resumePartFollowers();
     void saveLog();
 
     TQZDM& module_;
@@ -130,6 +136,8 @@ private:
     // The accounts worked out so far this run: the host's ledger does not
     // change under it, and each costs several of its records to read.
     QHash<QString, QString> balanceSheetAccounts_;
+    // The same for the stock accounts, by item class and location.
+    QHash<QString, QString> stockAccounts_;
     // The item's part's service quantities by service location, as written:
     // its TOTALQTY adds them up.
     QHash<int, double> serviceQuantities_;
@@ -141,6 +149,7 @@ private:
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
     int itemsInBatch_ = 0;
+    bool partsQuiet_ = false;
     // The rows of SMOWED the open batch wrote, and those the host's store has
     // committed since, removed with the next transaction of ours.
     std::vector<qint64> owedIds_, settledIds_;
