@@ -324,13 +324,24 @@ const QString& TSMSyncDm::stockAccount(const QString& item, const QString& locat
 
 bool TSMSyncDm::findPart(const QString& item)
 {
-    // The part is asked for several times per item; moving the parts to it
-    // again would read its service rows again each time.
+    const TBookmark part = parts_->Find(item);
+    if (part.isNull())
+        return false;
+    // The part is asked for several times per item: after the first it is
+    // the current one.
     TtbTable& parts = sm_.SMItems;
-    if (!parts.Eof() && parts.State() == TDataSetState::dsBrowse
-        && text(parts, "PARTNBR").trimmed().compare(item, Qt::CaseInsensitive) == 0)
+    const bool browsing = !parts.Eof() && parts.State() == TDataSetState::dsBrowse;
+    if (browsing && parts.GetBookmark().recordId == part.recordId)
         return true;
-    return parts_->Locate(item);
+    // The parts come mostly in the items' order: the step to the next one
+    // reads ahead, where going to its bookmark reads the part alone.
+    if (browsing) {
+        parts.Next();
+        if (!parts.Eof() && parts.GetBookmark().recordId == part.recordId)
+            return true;
+    }
+    parts.GotoBookmark(part);
+    return true;
 }
 
 void TSMSyncDm::syncItem()

@@ -23,12 +23,14 @@ CaseFoldedKeys::CaseFoldedKeys(TDataSet& table, const QString& field)
 
 bool CaseFoldedKeys::Locate(const QString& value)
 {
-    const auto found = records_.constFind(folded(value));
-    if (found == records_.constEnd())
+    const TBookmark record = Find(value);
+    if (record.isNull())
         return false;
-    table_.GotoBookmark(found.value());
+    table_.GotoBookmark(record);
     return true;
 }
+
+TBookmark CaseFoldedKeys::Find(const QString& value) const { return records_.value(folded(value)); }
 
 void CaseFoldedKeys::AddCurrent()
 {

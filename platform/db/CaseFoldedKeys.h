@@ -19,6 +19,8 @@ public:
     // Moves the table to the record whose field is value, case ignored;
     // false (the table not moved) when there is none.
     bool Locate(const QString& value);
+    // That record without moving; a null bookmark when there is none.
+    TBookmark Find(const QString& value) const;
     // Notes the table's current record, just added, under its field's value.
     void AddCurrent();
 
