@@ -258,6 +258,7 @@ void TSMSyncDm::run()
     openIfClosed(sm_.SMItems);
     openIfClosed(sm_.SMItemLocs);
     parts_ = std::make_unique<CaseFoldedKeys>(sm_.SMItems, QStringLiteral("PARTNBR"));
+    partOf_.clear();
     // The parts tell their service rows nothing during the run; the rows
     // follow the part once per item (followPart). Each move, edit and field
     // set of a part would otherwise have them look at the link again.
@@ -324,7 +325,11 @@ const QString& TSMSyncDm::stockAccount(const QString& item, const QString& locat
 
 bool TSMSyncDm::findPart(const QString& item)
 {
-    const TBookmark part = parts_->Find(item);
+    if (item != partOf_) {
+        part_ = parts_->Find(item);
+        partOf_ = item;
+    }
+    const TBookmark part = part_;
     if (part.isNull())
         return false;
     // The part is asked for several times per item: after the first it is
@@ -396,8 +401,8 @@ void TSMSyncDm::syncItem()
 
     if (findPart(item)) {
         double total = hostNumber(sm_.SMItems, "QTYONHAND");
-        for (const double quantity : std::as_const(serviceQuantities_))
-            total += quantity;
+        for (const ServiceRow& row : serviceRows_)
+            total += row.quantity;
         if (total != hostNumber(sm_.SMItems, "TOTALQTY")) {
             sm_.SMItems.Edit();
             set(sm_.SMItems, "TOTALQTY", total);
@@ -452,13 +457,14 @@ void TSMSyncDm::SyncPart(const QString& item)
     }
     const bool added = parts.State() == TDataSetState::dsInsert;
     parts.Post();
-    if (added)
+    if (added) {
         parts_->AddCurrent();
+        partOf_.clear();
+    }
 }
 
 void TSMSyncDm::AddMissingItemLocations(const QString& item)
 {
-    serviceQuantities_.clear();
     serviceRows_.clear();
     if (!findPart(item))
         return;
@@ -469,23 +475,24 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
         sm_.SMItemLocs.First();
     for (; !sm_.SMItemLocs.Eof(); sm_.SMItemLocs.Next()) {
         const int stockLocation = fieldOf(sm_.SMItemLocs, "STOCKLOC").AsInteger();
-        serviceQuantities_.insert(stockLocation, hostNumber(sm_.SMItemLocs, "QTYONHAND"));
-        if (!serviceRows_.contains(stockLocation))
-            serviceRows_.insert(stockLocation, sm_.SMItemLocs.GetBookmark());
+        const double quantity = hostNumber(sm_.SMItemLocs, "QTYONHAND");
+        if (ServiceRow* known = serviceRow(stockLocation))
+            known->quantity = quantity;
+        else
+            serviceRows_.push_back({ stockLocation, quantity, sm_.SMItemLocs.GetBookmark() });
     }
     // The item's locations as its range holds them (set just now, so the
     // walk starts at its first row), without regard to case as the key is
     // defined: a search on the key for each location would read the file
     // once per location.
-    QSet<QString> present;
-    int walked = 0;
-    for (; !rows_.Eof(); rows_.Next(), ++walked)
-        present.insert(text(rows_, "location").trimmed().toUpper());
+    QStringList present;
+    for (; !rows_.Eof(); rows_.Next())
+        present << text(rows_, "location").trimmed();
+    const qsizetype walked = present.size();
     bool added = false;
-    for (auto row = serviceQuantities_.cbegin(); row != serviceQuantities_.cend(); ++row) {
-        const int stockLocation = row.key();
-        for (const QString& location : locationsByService_.value(stockLocation)) {
-            if (present.contains(location.toUpper()))
+    for (qsizetype row = 0, rows = qsizetype(serviceRows_.size()); row < rows; ++row) {
+        for (const QString& location : locationsByService_.value(serviceRows_[std::size_t(row)].stockLocation)) {
+            if (present.contains(location, Qt::CaseInsensitive))
                 continue;
             rows_.Append();
             fieldOf(rows_, "itemcode").SetAsString(item);
@@ -500,7 +507,15 @@ void TSMSyncDm::AddMissingItemLocations(const QString& item)
     if (added || walked == 1)
         rows_.First();
     else if (walked > 1)
-        rows_.MoveBy(1 - walked);
+        rows_.MoveBy(int(1 - walked));
+}
+
+TSMSyncDm::ServiceRow* TSMSyncDm::serviceRow(int stockLocation)
+{
+    for (ServiceRow& row : serviceRows_)
+        if (row.stockLocation == stockLocation)
+            return &row;
+    return nullptr;
 }
 
 bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
@@ -510,9 +525,8 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     TtbTable& partRows = sm_.SMItemLocs;
     const qint64 partNumber = fieldOf(sm_.SMItems, "SYSPARTNBR").AsLargeInt();
     const QDate date = choice_.transactionDate;
-    const auto serviceRow = serviceRows_.constFind(stockLocation);
-    if (serviceRow != serviceRows_.constEnd()) {
-        partRows.GotoBookmark(serviceRow.value());
+    if (ServiceRow* known = serviceRow(stockLocation)) {
+        partRows.GotoBookmark(known->record);
         const double serviceQuantity = hostNumber(partRows, "QTYONHAND");
         const double last = number(rows_, "lastsmqoh");
         const bool changed = serviceQuantity != last;
@@ -534,7 +548,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
         set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
         partRows.Post();
         oweQuantities(item, stockLocation, partRows, serviceQuantity);
-        serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
+        known->quantity = number(rows_, "qtyonhand");
         return true;
     }
     partRows.Append();
@@ -544,8 +558,7 @@ bool TSMSyncDm::SyncStockLocation(const QString& item, int stockLocation)
     set(partRows, "QTYONORDER", number(rows_, "qtyonorder"));
     fieldOf(partRows, "LASTACTDATE").SetAsDate(date);
     partRows.Post();
-    serviceQuantities_.insert(stockLocation, number(rows_, "qtyonhand"));
-    serviceRows_.insert(stockLocation, partRows.GetBookmark());
+    serviceRows_.push_back({ stockLocation, number(rows_, "qtyonhand"), partRows.GetBookmark() });
     AddLogLine(QStringLiteral("Item ") + item + QStringLiteral(" added to SM Location ")
         + QString::number(stockLocation));
     return true;

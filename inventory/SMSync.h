@@ -85,6 +85,16 @@ public:
     static void ShowLog();
 
 private:
+    // One of the item's part's service rows, one per service location: the
+    // first of each as the part's walk met it (a search on the location would
+    // read the rows again, where going back to one read just now does not),
+    // with its quantity as written (its TOTALQTY adds them up). A part has few.
+    struct ServiceRow {
+        int stockLocation = 0;
+        double quantity = 0;
+        TBookmark record;
+    };
+
     void run();
     void syncItem();
     void SyncPart(const QString& item);
@@ -96,6 +106,8 @@ private:
     bool SyncPartQuantity(const QString& item);
     bool PostSMUsage(const QString& item, double change, double serviceQuantity);
     bool findPart(const QString& item);
+    // The item's part's row at the service location; nullptr when it has none.
+    ServiceRow* serviceRow(int stockLocation);
     // The account as a usage books it, balance-sheet prefix and format.
     const QString& balanceSheetAccount(const QString& account);
     // The item's stock account at the location, as a usage books it.
@@ -138,13 +150,8 @@ private:
     QHash<QString, QString> balanceSheetAccounts_;
     // The same for the stock accounts, by item class and location.
     QHash<QString, QString> stockAccounts_;
-    // The item's part's service quantities by service location, as written:
-    // its TOTALQTY adds them up.
-    QHash<int, double> serviceQuantities_;
-    // The item's part's service rows by service location, the first of each
-    // as the part's walk met it: a search on the location would read the
-    // rows again, where going back to one read just now does not.
-    QHash<int, TBookmark> serviceRows_;
+    // The item's part's service rows (ServiceRow).
+    std::vector<ServiceRow> serviceRows_;
     QStringList log_;
     // The lines of log_ read from the file, and those of committed writes.
     qsizetype savedLines_ = 0, committedLines_ = 0;
@@ -156,6 +163,9 @@ private:
     TtbTable items_, rows_, classes_, locations_, trans_, prices_, layers_, control_, owed_;
     // The parts by number, read once per run.
     std::unique_ptr<CaseFoldedKeys> parts_;
+    // The item whose part was last sought, and that part (null: none).
+    QString partOf_;
+    TBookmark part_;
 };
 
 }
