@@ -230,6 +230,34 @@ TEST_F(SMSyncTest, NewPartsAndLocationsThenUsageIsBookedAndTheServiceSideFollows
     EXPECT_DOUBLE_EQ(partField(QStringLiteral("SYNC-A"), "TOTALQTY"), 14);
 }
 
+TEST_F(SMSyncTest, EachItemWritesItsOwnPartWhateverOrderAndCaseThePartsHave)
+{
+    // The parts were made in another order than the items', one spelled in
+    // lower case: each item still finds and writes its own, and no other.
+    for (const char* number : { "SYNC-C", "SYNC-A", "sync-b" }) {
+        openIfClosed(KQSMDM->SMItems);
+        KQSMDM->SMItems.Append();
+        KQSMDM->SMItems.FieldByName(QStringLiteral("PARTNBR")).SetAsString(QLatin1String(number));
+        KQSMDM->SMItems.FieldByName(QStringLiteral("DESCRIPTION")).SetAsString(QStringLiteral("Old"));
+        KQSMDM->SMItems.Post();
+    }
+    const QStringList codes { QStringLiteral("SYNC-A"), QStringLiteral("SYNC-B"), QStringLiteral("SYNC-C") };
+    for (const QString& code : codes)
+        item(code, QStringLiteral("SMC"), 1, 10, 50);
+    EXPECT_TRUE(sync().isEmpty());
+
+    for (const QString& code : codes) {
+        SCOPED_TRACE(code.toStdString());
+        ASSERT_TRUE(part(code));
+        EXPECT_EQ(KQSMDM->SMItems.FieldByName(QStringLiteral("DESCRIPTION")).AsString().trimmed(),
+            QStringLiteral("Synced ") + code);
+        EXPECT_DOUBLE_EQ(partField(code, "LEVEL1PRICE"), 13.5);
+        EXPECT_DOUBLE_EQ(serviceQuantity(code, 2), 10);
+        EXPECT_DOUBLE_EQ(partField(code, "TOTALQTY"), 10);
+    }
+    EXPECT_FALSE(log().contains(QStringLiteral("added to SM Masterfile")));
+}
+
 TEST_F(SMSyncTest, LayeredUsageBooksOnlyWhatTheLayersHold)
 {
     item(QStringLiteral("SYNC-F"), QStringLiteral("SMC"), 4, 3, 12);
