@@ -55,38 +55,67 @@ void Batch::reserve(int rowCount)
     text.reserve(std::size_t(rowCount) * textColumns * 16);
 }
 
-void Batch::appendRow(const SqlStatement& statement)
+int Batch::appendRows(SqlStatement& statement, const std::vector<int>& numericKeys)
 {
     // The hottest loop of a scan: straight to the C API, one word per cell.
+    // Cells and text are written into room made for many rows at a time
+    // (first the reserved room), then cut to what was read.
     sqlite3_stmt* row = statement.raw();
     const std::size_t count = classes.size();
-    const std::size_t base = words.size();
-    words.resize(base + count);
-    quint64* out = words.data() + base;
-    for (std::size_t column = 0; column < count; ++column) {
-        const int index = int(column);
-        switch (classes[column]) {
-        case StorageClass::Integer:
-            out[column] = quint64(sqlite3_column_int64(row, index));
-            break;
-        case StorageClass::Real: {
-            const double value = sqlite3_column_double(row, index);
-            std::memcpy(&out[column], &value, sizeof value);
-            break;
+    std::size_t cells = words.size();
+    std::size_t bytes = text.size();
+    words.resize(std::max(words.capacity(), cells));
+    text.resize(std::max(text.capacity(), bytes));
+    int refused = -1;
+    try {
+        while (refused < 0 && statement.step()) {
+            if (cells + count > words.size())
+                words.resize(std::max(cells + count, 2 * words.size()));
+            quint64* out = words.data() + cells;
+            for (std::size_t column = 0; column < count; ++column) {
+                const int index = int(column);
+                switch (classes[column]) {
+                case StorageClass::Integer:
+                    out[column] = quint64(sqlite3_column_int64(row, index));
+                    break;
+                case StorageClass::Real: {
+                    const double value = sqlite3_column_double(row, index);
+                    std::memcpy(&out[column], &value, sizeof value);
+                    break;
+                }
+                case StorageClass::Text: {
+                    // One look-up of the column, then text and length from its value.
+                    sqlite3_value* value = sqlite3_column_value(row, index);
+                    const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(value));
+                    const std::size_t length = std::size_t(sqlite3_value_bytes(value));
+                    if (bytes + length > text.size())
+                        text.resize(std::max(bytes + length, 2 * text.size()));
+                    if (length > 0)
+                        std::memcpy(text.data() + bytes, utf8, length);
+                    out[column] = (quint64(bytes) << 32) | quint64(length);
+                    bytes += length;
+                    break;
+                }
+                }
+            }
+            cells += count;
+            recordIds.push_back(sqlite3_column_int64(row, int(count)));
+            for (const int column : numericKeys) {
+                const int stored = sqlite3_column_type(row, column);
+                if (stored != SQLITE_INTEGER && !(classes[std::size_t(column)] == StorageClass::Real && stored == SQLITE_FLOAT)) {
+                    refused = column;
+                    break;
+                }
+            }
         }
-        case StorageClass::Text: {
-            // One look-up of the column, then text and length from its value.
-            sqlite3_value* value = sqlite3_column_value(row, index);
-            const auto* utf8 = reinterpret_cast<const char*>(sqlite3_value_text(value));
-            const int length = sqlite3_value_bytes(value);
-            out[column] = (quint64(text.size()) << 32) | quint64(quint32(length));
-            if (length > 0)
-                text.append(utf8, std::size_t(length));
-            break;
-        }
-        }
+    } catch (...) {
+        words.resize(cells);
+        text.resize(bytes);
+        throw;
     }
-    recordIds.push_back(sqlite3_column_int64(row, int(count)));
+    words.resize(cells);
+    text.resize(bytes);
+    return refused;
 }
 
 void Batch::reverse()
@@ -100,7 +129,7 @@ void Batch::reverse()
 
 // Appends the UTF-8 of a stored text value to a batch's text and gives its
 // length: ASCII narrowed in place (most stored text), the rest as toUtf8.
-static quint32 cursorAppendText(std::string& text, const QVariant& value)
+static quint32 cursorAppendText(TextArena& text, const QVariant& value)
 {
     if (value.typeId() == QMetaType::QString) {
         const QString& string = *static_cast<const QString*>(value.constData());
@@ -112,11 +141,11 @@ static quint32 cursorAppendText(std::string& text, const QVariant& value)
         text.resize(start);
     }
     const QByteArray utf8 = value.toString().toUtf8();
-    text.append(utf8.constData(), std::size_t(utf8.size()));
+    text.insert(text.end(), utf8.cbegin(), utf8.cend());
     return quint32(utf8.size());
 }
 
-quint64 emptyCell(const FieldDef& field, const std::string& text)
+quint64 emptyCell(const FieldDef& field, const TextArena& text)
 {
     switch (storageClassOf(field)) {
     case StorageClass::Text:
@@ -129,7 +158,7 @@ quint64 emptyCell(const FieldDef& field, const std::string& text)
     return 0;
 }
 
-quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& fieldValue, std::string& text)
+quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& fieldValue, TextArena& text)
 {
     // As toStored, without a QVariant for the stored value; the values a
     // record buffer holds (already of the field's type) go the short way.
@@ -230,6 +259,10 @@ void Cursor::setOrder(const std::vector<OrderSegment>& segments)
         }
         orderColumns_.push_back(index);
     }
+    numericOrderColumns_.clear();
+    for (const int column : orderColumns_)
+        if (selectColumns_[std::size_t(column)].storage != StorageClass::Text)
+            numericOrderColumns_.push_back(column);
     selectClasses_.clear();
     for (const CursorColumn& column : selectColumns_)
         selectClasses_.push_back(column.storage);
@@ -320,7 +353,8 @@ BatchPtr Cursor::rowOf(const Batch& base, int row, const std::vector<QVariant>& 
             } else {
                 const quint64 cell = base.words[std::size_t(row) * base.classes.size() + column];
                 length = quint32(cell & 0xffffffffu);
-                batch->text.append(base.text.data() + (cell >> 32), length);
+                const char* from = base.text.data() + (cell >> 32);
+                batch->text.insert(batch->text.end(), from, from + length);
             }
             word = (start << 32) | quint64(length);
             break;
@@ -403,30 +437,21 @@ int Cursor::bindAll(SqlStatement& statement, const QVariantList& params, int ind
     return index;
 }
 
-void Cursor::appendKeyedRow(Batch& batch, const SqlStatement& statement) const
+void Cursor::appendKeyedRows(Batch& batch, SqlStatement& statement) const
 {
-    batch.appendRow(statement);
     // Every write stores a numeric key column as a number. Text (or a
     // fraction in a whole-number column) written past the record manager
     // reads as a number that does not hold its place in the order, so each
     // read after the record would find it again and a scan would never end.
-    sqlite3_stmt* row = statement.raw();
-    for (const int column : orderColumns_) {
-        const StorageClass storage = selectColumns_[std::size_t(column)].storage;
-        if (storage == StorageClass::Text)
-            continue; // the column's text affinity stores every number as text
-        const int stored = sqlite3_column_type(row, column);
-        const bool fits = stored == SQLITE_INTEGER || (storage == StorageClass::Real && stored == SQLITE_FLOAT);
-        if (!fits)
-            throw EDatabaseError(QStringLiteral("%1: the key field %2 of record %3 holds \"%4\", a value this "
-                                                "system does not store in it; the records cannot be read in the "
-                                                "order of that key until it is corrected")
-                                     .arg(table_, selectColumns_[std::size_t(column)].name,
-                                         QString::number(batch.recordIds.back()),
-                                         QString::fromUtf8(reinterpret_cast<const char*>(
-                                             sqlite3_column_text(row, column)))),
-                BtrieveStatus::NotAValidFile);
-    }
+    const int column = batch.appendRows(statement, numericOrderColumns_);
+    if (column < 0)
+        return;
+    throw EDatabaseError(QStringLiteral("%1: the key field %2 of record %3 holds \"%4\", a value this "
+                                        "system does not store in it; the records cannot be read in the "
+                                        "order of that key until it is corrected")
+                             .arg(table_, selectColumns_[std::size_t(column)].name, QString::number(batch.recordIds.back()),
+                                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement.raw(), column)))),
+        BtrieveStatus::NotAValidFile);
 }
 
 std::shared_ptr<Batch> Cursor::newBatch() const
@@ -452,8 +477,7 @@ BatchPtr Cursor::run(SqlStatement& prepared, const QVariantList& params, int lim
         statement->bindInt(next, limit);
     if (offset >= 0)
         statement->bindInt(next + 1, offset);
-    while (statement->step())
-        appendKeyedRow(*batch, *statement);
+    appendKeyedRows(*batch, *statement);
     if (!forward)
         batch->reverse();
     return batch;
@@ -510,8 +534,7 @@ BatchPtr Cursor::runTiers(bool forward, const QVariantList& position, qint64 rec
         else
             statement->bind(index++, position[equal]);
         statement->bindInt(index, limit - batch->rows());
-        while (statement->step())
-            appendKeyedRow(*batch, *statement);
+        appendKeyedRows(*batch, *statement);
     }
     if (!forward)
         batch->reverse();
@@ -600,8 +623,7 @@ BatchPtr Cursor::columnsOfAll(const std::vector<int>& columns)
     batch->generation = store_.generation();
     StatementScope statement(prepared);
     bindAll(*statement, constraint_.params, 1);
-    while (statement->step())
-        batch->appendRow(*statement);
+    batch->appendRows(*statement, {});
     return batch;
 }
 
@@ -667,13 +689,12 @@ Cursor::Skip Cursor::skip(const Batch& batch, int row, bool forward, qint64 dist
         {
             StatementScope statement(fetch);
             statement->bindInt(bindTier(*statement, equal), remaining - 1);
-            if (statement->step()) {
-                auto found = newBatch();
-                found->generation = store_.generation();
-                found->reserve(1);
-                appendKeyedRow(*found, *statement);
+            auto found = newBatch();
+            found->generation = store_.generation();
+            found->reserve(1);
+            appendKeyedRows(*found, *statement);
+            if (found->rows() > 0)
                 return {found, distance};
-            }
         }
         SqlStatement& count = statementFor(ShapeSkipCount + direction + equal, [&]() -> QString {
             return QStringLiteral("SELECT COUNT(*) FROM (SELECT 1 FROM ") + quoteIdentifier(table_) + whereOf(constraint_.sql, tier)

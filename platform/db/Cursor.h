@@ -20,6 +20,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <QByteArray>
@@ -36,15 +37,42 @@ namespace db {
 class SqlStatement;
 class Store;
 
+// Leaves the elements a container adds uninitialised (a value given is
+// still constructed from it): a batch makes room for many rows at once and
+// writes every cell of a row before the row counts.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept
+    {
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args)
+    {
+        if constexpr (sizeof...(Args) == 0)
+            ::new (static_cast<void*>(place)) U;
+        else
+            ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
+// The UTF-8 of a batch's text cells, one after the other.
+using TextArena = std::vector<char, UninitialisedAllocator<char>>;
+
 // Consecutive records in the cursor's order, read at one generation. Every
 // column of a store is NOT NULL with a fixed storage class, so a cell is one
 // 8-byte word: an integer, a double, or the offset and length of UTF-8 text
 // in one arena.
 struct Batch {
     std::vector<StorageClass> classes; // of the columns (the record id not counted)
-    std::vector<quint64> words;
+    std::vector<quint64, UninitialisedAllocator<quint64>> words;
     std::vector<qint64> recordIds;
-    std::string text;
+    TextArena text;
     quint64 generation = 0;
 
     int columns() const { return int(classes.size()); }
@@ -57,7 +85,11 @@ struct Batch {
     QByteArrayView utf8(int row, int column) const;
     QVariant value(int row, int column) const;
     void reserve(int rows);
-    void appendRow(const SqlStatement& statement);
+    // Steps the statement through its rows, appending each. A row whose
+    // cell in one of numericKeys (columns of a numeric class) holds a value
+    // of another class stops it there: that column is returned, with the
+    // row appended and the statement still on it; -1 when all rows came.
+    int appendRows(SqlStatement& statement, const std::vector<int>& numericKeys);
     void reverse();
 
 private:
@@ -68,8 +100,8 @@ using BatchPtr = std::shared_ptr<const Batch>;
 
 // The cell of a batch holding the column value toStored gives a field
 // value (text appended to text), and the cell of a field without a value.
-quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& fieldValue, std::string& text);
-quint64 emptyCell(const FieldDef& field, const std::string& text);
+quint64 storedCell(const FieldDef& field, TFieldType type, const QVariant& fieldValue, TextArena& text);
+quint64 emptyCell(const FieldDef& field, const TextArena& text);
 
 // A condition in SQL with its values as parameters ("?" in order).
 struct SqlCondition {
@@ -198,9 +230,9 @@ private:
     template <typename Build>
     SqlStatement& statementFor(int shape, Build build);
     QVariantList positionOf(const Batch& batch, int row) const;
-    // Appends the statement's row to batch; refuses a key column holding a
+    // Appends the statement's rows to batch; refuses a key column holding a
     // value of another storage class than the column's.
-    void appendKeyedRow(Batch& batch, const SqlStatement& statement) const;
+    void appendKeyedRows(Batch& batch, SqlStatement& statement) const;
     int bindAll(SqlStatement& statement, const QVariantList& params, int index) const;
 
     Store& store_;
@@ -212,6 +244,9 @@ private:
     QString selectFrom_;
     std::vector<OrderSegment> order_;
     std::vector<int> orderColumns_;
+    // The order columns of a numeric class: those whose stored values a
+    // read checks.
+    std::vector<int> numericOrderColumns_;
     QString markedSql_;         // as given, with the bound markers
     SqlCondition constraint_;   // markers removed
     QString forwardSql_;        // lower bound kept out of the index choice

@@ -1159,7 +1159,7 @@ qint64 TDataSet::insertRecord(const std::vector<QVariant>& values)
     // row is the record as stored, with no second read.
     const std::shared_ptr<db::Batch> row = cursor_->newBatch();
     const std::vector<db::CursorColumn>& columns = cursor_->columns();
-    std::vector<quint64>& cells = row->words;
+    auto& cells = row->words;
     cells.resize(columns.size());
     row->text.reserve(insertText_);
     for (std::size_t i = 0; i < stored_.size(); ++i)
