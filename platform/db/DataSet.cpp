@@ -37,10 +37,9 @@ void TDataSet::fail(const QString& message, int status) const
     throw EDatabaseError(displayName() + QStringLiteral(": ") + message, status);
 }
 
-void TDataSet::checkActive() const
+void TDataSet::failClosed() const
 {
-    if (!Active())
-        fail(QStringLiteral("Cannot perform this operation on a closed dataset"), BtrieveStatus::FileNotOpen);
+    fail(QStringLiteral("Cannot perform this operation on a closed dataset"), BtrieveStatus::FileNotOpen);
 }
 
 void TDataSet::checkInactive(const char* what) const
@@ -410,7 +409,8 @@ bool TDataSet::reviewBatch()
 
 void TDataSet::enterRow(int row)
 {
-    decodeAllForEdit();
+    if (!undecoded_.empty())
+        decodeAllForEdit();
     position_.row = row;
     position_.patch = nullptr;
     if (!patched_.empty()) {
@@ -423,6 +423,12 @@ void TDataSet::enterRow(int row)
 
 void TDataSet::resetCurrent()
 {
+    if (loadedList_.empty() && current_.size() == stored_.size()) {
+        // Nothing of the record left was decoded (a walk reading its
+        // fields straight from the batch).
+        calculateFields();
+        return;
+    }
     if (current_.size() != stored_.size()) {
         current_.assign(stored_.size(), QVariant());
         currentLoaded_.assign(stored_.size(), 0);
@@ -513,15 +519,6 @@ const QVariant& TDataSet::readFieldValue(const TField& field) const
         loadedList_.push_back(index);
     }
     return current_[std::size_t(index)];
-}
-
-int TDataSet::browsedColumn(const TField& field, db::StorageClass storage) const
-{
-    const int index = field.storedIndex();
-    if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
-        || rowBatch().storage(index) != storage)
-        return -1;
-    return index;
 }
 
 bool TDataSet::readBrowsedText(const TField& field, QString* text) const
@@ -641,13 +638,6 @@ void TDataSet::setFieldValue(TField& field, const QVariant& value)
     notify(TDataSource::Event::RecordChanged, &field);
 }
 
-void TDataSet::calculateFields()
-{
-    // A record walked or filled by a rule is mostly never shown: its
-    // calculated fields wait until one of them is read.
-    calcStale_ = !calculated_.empty();
-}
-
 void TDataSet::computeCalculatedFields()
 {
     calcStale_ = false;
@@ -688,12 +678,8 @@ void TDataSet::removeDataSource(TDataSource* source)
     dataSources_.erase(std::remove(dataSources_.begin(), dataSources_.end(), source), dataSources_.end());
 }
 
-void TDataSet::notify(TDataSource::Event event, TField* field)
+void TDataSet::notifySources(TDataSource::Event event, TField* field)
 {
-    // Nobody to tell: a scan of a data set no window shows pays nothing here.
-    // The records' stamp is compared when someone listens again.
-    if (disableCount_ > 0 || dataSources_.empty())
-        return;
     if (followersDeferred_ > 0
         && (event == TDataSource::Event::DataSetScrolled || event == TDataSource::Event::DataSetChanged)) {
         followersOwed_ = true;

@@ -344,7 +344,12 @@ protected:
     QString displayName() const;
     // The name in messages when Name is empty.
     virtual QString defaultName() const;
-    void checkActive() const;
+    void checkActive() const
+    {
+        if (!Active())
+            failClosed();
+    }
+    [[noreturn]] void failClosed() const;
     void checkInactive(const char* what) const;
     // Deletes every record passing no constraint; the data set stays open
     // on an empty table. The subclass has checked locks.
@@ -412,7 +417,14 @@ private:
     QVariant decodeStored(int storedIndex) const;
     // The batch column of a field readable straight from the browsed record
     // in that storage class, or -1.
-    int browsedColumn(const TField& field, db::StorageClass storage) const;
+    int browsedColumn(const TField& field, db::StorageClass storage) const
+    {
+        const int index = field.storedIndex();
+        if (state_ != TDataSetState::dsBrowse || index < 0 || !position_.valid() || currentLoaded_[std::size_t(index)]
+            || rowBatch().storage(index) != storage)
+            return -1;
+        return index;
+    }
     static QVariant decodeCell(const db::Batch& batch, int row, int column, TFieldType type);
     // Reads the field at storedIndex of the record in edit from its row
     // when it was not read yet; decodeAllForEdit every such field (before
@@ -423,9 +435,19 @@ private:
     void decodeAllForEdit() const;
     // The record or a value of it changed: the calculated fields are worked
     // out again (OnCalcFields) when one of them is next read.
-    void calculateFields();
+    // A record walked or filled by a rule is mostly never shown: its
+    // calculated fields wait until one of them is read.
+    void calculateFields() { calcStale_ = !calculated_.empty(); }
     void computeCalculatedFields();
-    void notify(TDataSource::Event event, TField* field = nullptr);
+    // Tells the data sources, when there are some to tell (a scan of a data
+    // set no window shows pays nothing here; the records' stamp is compared
+    // when someone listens again).
+    void notify(TDataSource::Event event, TField* field = nullptr)
+    {
+        if (disableCount_ == 0 && !dataSources_.empty())
+            notifySources(event, field);
+    }
+    void notifySources(TDataSource::Event event, TField* field);
     void setState(TDataSetState state);
     void fire(const TDataSetNotifyEvent& event) { if (event) event(*this); }
     void beginInsertAppend();
@@ -483,6 +505,8 @@ private:
     // Moves by distance from a valid position, inside what was read ahead,
     // record by record or by one skip in the store; returns how far it got.
     int moveRecords(int distance);
+    // The same beyond what was read ahead.
+    int moveBeyondBatch(int distance);
     // Goes to the 1-based position; false (position unchanged) when there is
     // no such record.
     bool positionAt(qint64 recNo);

@@ -628,22 +628,29 @@ int TDataSet::MoveBy(int distance)
 
 int TDataSet::moveRecords(int distance)
 {
+    if (!position_.valid() || distance == 0)
+        return 0;
+    const qint64 target = qint64(position_.row) + distance;
+    if (!reviewBatch() || target < 0 || target >= position_.batch->rows())
+        return moveBeyondBatch(distance);
+    // Within what was read ahead: most moves of a walk.
+    enterRow(int(target));
+    fromStart_ = fromStart_ > 0 ? fromStart_ + distance : 0;
+    fromEnd_ = fromEnd_ > 0 ? fromEnd_ - distance : 0;
+    return distance;
+}
+
+int TDataSet::moveBeyondBatch(int distance)
+{
     // Beyond this many records a move skips in the store rather than reading
     // every record on the way.
     constexpr int stepLimit = 16;
-    if (!position_.valid() || distance == 0)
-        return 0;
     const qint64 fromStart = fromStart_;
     const qint64 fromEnd = fromEnd_;
     const quint64 stamp = positionStamp_;
-    const db::Batch& batch = *position_.batch;
-    const qint64 target = qint64(position_.row) + distance;
     int moved = 0;
-    if (reviewBatch() && target >= 0 && target < batch.rows()) {
-        enterRow(int(target));
-        moved = distance;
-    } else if (std::abs(distance) > stepLimit) {
-        db::Cursor::Skip skip = cursor_->skip(batch, position_.row, distance > 0, std::abs(qint64(distance)));
+    if (std::abs(distance) > stepLimit) {
+        db::Cursor::Skip skip = cursor_->skip(*position_.batch, position_.row, distance > 0, std::abs(qint64(distance)));
         if (skip.moved > 0) {
             batchSize_ = 1;
             lastForward_ = distance > 0;
