@@ -351,10 +351,8 @@ bool TDataSet::batchCurrent() const
     return std::max(tableWrites_->last, store().lastRollback()) <= position_.readAt;
 }
 
-bool TDataSet::reviewBatch()
+bool TDataSet::reviewWrites()
 {
-    if (batchCurrent())
-        return true;
     // Before the transaction took the file, another program may have
     // changed it too; a rollback may have undone anything.
     if (!position_.batch || store().lastRollback() > position_.readAt
@@ -421,14 +419,8 @@ void TDataSet::enterRow(int row)
     resetCurrent();
 }
 
-void TDataSet::resetCurrent()
+void TDataSet::forgetDecoded()
 {
-    if (loadedList_.empty() && current_.size() == stored_.size()) {
-        // Nothing of the record left was decoded (a walk reading its
-        // fields straight from the batch).
-        calculateFields();
-        return;
-    }
     if (current_.size() != stored_.size()) {
         current_.assign(stored_.size(), QVariant());
         currentLoaded_.assign(stored_.size(), 0);
@@ -440,7 +432,6 @@ void TDataSet::resetCurrent()
         }
         loadedList_.clear();
     }
-    calculateFields();
 }
 
 void TDataSet::setEmpty()
@@ -767,11 +758,8 @@ void TDataSet::UpdateRecord()
         notify(TDataSource::Event::UpdateData);
 }
 
-void TDataSet::CheckBrowseMode()
+void TDataSet::leaveEditing()
 {
-    checkActive();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
-        return;
     UpdateRecord();
     if (modified_)
         Post();

@@ -253,7 +253,12 @@ public:
     void Cancel();
     void Delete();
     // Posts a modified record in edit or insert state, cancels an unmodified one.
-    void CheckBrowseMode();
+    void CheckBrowseMode()
+    {
+        checkActive();
+        if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+            leaveEditing();
+    }
     // Pushes pending control edits into the fields (data links' UpdateData).
     void UpdateRecord();
 
@@ -399,7 +404,14 @@ private:
     // records and buffers
     void setPosition(db::BatchPtr batch, int row);
     // The current record changed: forget decoded values, recalculate.
-    void resetCurrent();
+    void resetCurrent()
+    {
+        // A walk reading its fields straight from the batch decoded nothing.
+        if (!loadedList_.empty() || current_.size() != stored_.size())
+            forgetDecoded();
+        calculateFields();
+    }
+    void forgetDecoded();
     // Where the current record's values are read.
     const db::Batch& rowBatch() const { return position_.patch ? *position_.patch : *position_.batch; }
     int rowIndex() const { return position_.patch ? 0 : position_.row; }
@@ -410,7 +422,8 @@ private:
     // the batch was read (inside the write transaction the batch was read
     // in): writes that leave its records and its run alone keep it, records
     // rewritten in place are taken in; false when it must be read again.
-    bool reviewBatch();
+    bool reviewBatch() { return batchCurrent() || reviewWrites(); }
+    bool reviewWrites();
     // Makes another row of the batch current.
     void enterRow(int row);
     void setEmpty();
@@ -453,6 +466,8 @@ private:
     void beginInsertAppend();
     void endInsertAppend();
     void internalEdit();
+    // CheckBrowseMode past its inline case.
+    void leaveEditing();
     // Whether the current record as read is the record as stored now.
     bool holdsCurrentRecord() const;
     // Whether the batch is known to end at the last record: it was read

@@ -441,7 +441,7 @@ int TDataSet::readAhead(bool forward)
 {
     // Read-ahead grows while the data set keeps moving one way, up to a
     // bound on the cells held; a seek or a turn starts small again.
-    const int maxRows = std::clamp(32768 / int(stored_.size() + 1), 16, 1024);
+    const int maxRows = std::clamp(32768 / int(stored_.size() + 1), 16, 4096);
     if (forward != lastForward_)
         batchSize_ = 1;
     lastForward_ = forward;
