@@ -18,7 +18,6 @@
 // raises EDatabaseError naming the table, field and record instead.
 
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
