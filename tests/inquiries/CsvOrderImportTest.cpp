@@ -117,7 +117,8 @@ TEST_F(CsvOrderImportTest, FileFormatErrorsStopTheCheck)
     }
     EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1" })), QStringLiteral("File is not the correct format"));
     EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1", kHeader })), QStringLiteral("First line is not a header"));
-    EXPECT_EQ(CsvOrderFileRefusal(write({ "CCO,1", kHeader })), QString());
+    // Change orders come only in the host send, which is no order file.
+    EXPECT_TRUE(CsvOrderFileRefusal(write({ "CCO,1", kHeader })).contains(QStringLiteral(" is a host send ")));
 }
 
 TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
