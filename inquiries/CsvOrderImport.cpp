@@ -20,6 +20,7 @@
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQAPDM.h"
 #include "data/host/UKQJCDM.h"
+#include "inquiries/HostSendFile.h"
 #include "inquiries/ImportHostLookups.h"
 #include "inquiries/ImportedOrderNumbers.h"
 #include "orders/LineHostCodes.h"
@@ -87,6 +88,8 @@ QString CsvOrderFileRefusal(const QString& path)
     } catch (const Exception& error) {
         return error.message();
     }
+    if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
+        return refusal;
     bool anyHeader = false;
     for (const QString& line : lines)
         anyHeader = anyHeader || isHeader(line);
@@ -113,6 +116,8 @@ void CsvOrderImport::Check(const QString& path)
     if (!QFile::exists(path))
         throw Exception(QStringLiteral("Import file does not exist."));
     const QStringList lines = readLines(path);
+    if (const QString refusal = HostSendRefusal(lines, path); !refusal.isEmpty())
+        throw Exception(refusal);
     if (lines.isEmpty() || !isHeader(lines.first()))
         throw Exception(kNotHeader);
     for (const QString& line : lines)

@@ -26,8 +26,9 @@
 class TQZDM;
 
 // The file chosen with "...": its first 30 lines are read. Empty when the
-// file may be taken, else why not ("Cannot read the selected file", "File
-// is not the correct format", "First line is not a header").
+// file may be taken, else why not ("Cannot read the selected file", a host
+// send (inquiries/HostSendFile), "File is not the correct format", "First
+// line is not a header").
 QString CsvOrderFileRefusal(const QString& path);
 
 class CsvOrderImport final {
@@ -37,8 +38,8 @@ public:
     // "Use purchase order numbers from import file".
     bool FileNumbers = false;
 
-    // Reads and checks the file. Throws Exception for a missing file or one
-    // that is not the right format; nothing is written.
+    // Reads and checks the file. Throws Exception for a missing file, a host
+    // send or a file that is not the right format; nothing is written.
     void Check(const QString& path);
     int AcceptedOrders() const { return acceptedOrders_; }
     int RejectedOrders() const { return rejectedOrders_; }

@@ -457,8 +457,10 @@ void XmlOrderImport::writeOrder(Order& order, const QString& fileNumber, qint64 
             if (KQJCDM->JobExists(job) == 1)
                 set("job", job.left(10));
         }
+        // A new order has received nothing: what the file says an order
+        // received belongs to that order's receipts, not to this one.
         for (const auto& [field, source] : { std::pair { "poorigamount", "pooriginalamount" },
-                 std::pair { "porevisedamt", "porevisedamount" }, std::pair { "poreceivedamount", "poreceivedamount" } })
+                 std::pair { "porevisedamt", "porevisedamount" } })
             if (const auto amount = ReadImportNumber(value(source)))
                 set(field, *amount);
         if (xmlGiven(value("retrule")) && xmlRecordExists(module_.KQDATA, "poretrule", "retrulecode", trimmed("retrule")))
@@ -559,17 +561,8 @@ void XmlOrderImport::writeLine(TtbTable& lines,
             revisedValue = original;
         set("origextendedvalue", original);
         set("revextendedvalue", revisedValue);
-        bool completed = false;
-        if (const auto received = ReadImportNumber(value("boughtout"))) {
-            set("qtyrecd", *received);
-            set("unitsrecinsum", *received);
-            completed = *received != 0 && *received == revised;
-        }
-        if (const auto invoiced = ReadImportNumber(value("valuereceived"))) {
-            set("valuereceived", *invoiced);
-            completed = completed || revisedValue == *invoiced;
-        }
-        set("completed", completed);
+        // Nothing received yet, so nothing completed (as for the header).
+        set("completed", false);
         if (TaxInUse) {
             QString group = CtlDefaultTaxGroup;
             if (xmlGiven(value("taxgroup")))

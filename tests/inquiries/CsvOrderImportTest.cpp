@@ -13,6 +13,8 @@
 #include "data/UQZDM.h"
 #include "inquiries/ImportedOrderCommit.h"
 #include "data/PostingFlags.h"
+#include "data/ControlSettings.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -115,7 +117,8 @@ TEST_F(CsvOrderImportTest, FileFormatErrorsStopTheCheck)
     }
     EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1" })), QStringLiteral("File is not the correct format"));
     EXPECT_EQ(CsvOrderFileRefusal(write({ "CI,1", kHeader })), QStringLiteral("First line is not a header"));
-    EXPECT_EQ(CsvOrderFileRefusal(write({ "CCO,1", kHeader })), QString());
+    // Change orders come only in the host send, which is no order file.
+    EXPECT_TRUE(CsvOrderFileRefusal(write({ "CCO,1", kHeader })).contains(QStringLiteral(" is a host send ")));
 }
 
 TEST_F(CsvOrderImportTest, WritesAcceptedOrdersCompletesAndCommitsThem)
@@ -341,6 +344,56 @@ TEST_F(CsvOrderImportTest, HostileFiles)
         EXPECT_EQ(importtest::RowCount("poheader"), orders + c.accepted);
         EXPECT_EQ(importtest::NextOrderLineCounter(), counter + writtenLines);
     }
+}
+
+// Under advanced approval the automatic commit takes only an order an
+// approver made "Ready to Commit", keeping the approver's stamps; the others
+// stay imported and pending, unstamped, and the message names them.
+TEST_F(CsvOrderImportTest, UnderAdvancedApprovalOnlyAnOrderReadyToCommitIsCommitted)
+{
+    company.setUser({ { QStringLiteral("pocommitlmt"), 100000.0 } });
+    const ScopedFlag advanced(UseAdvancedApproval);
+    CsvOrderImport import(*QZDM);
+    import.FileNumbers = true;
+    import.Check(write({ kHeader, line("IMP1", "", "", "", "10", "2", ""), QStringLiteral("C,IMP2,0,Second,ACME,"),
+        line("IMP2", "", "", "", "1", "2", ""), QStringLiteral("C,IMP3,0,Third,ACME,"),
+        line("IMP3", "", "", "", "1", "3", "") }));
+    const QStringList written = import.Write();
+    ASSERT_EQ(written.size(), 3);
+    {
+        TtbTable orders(&QZDM->KQDATA);
+        orders.SetTableName(QStringLiteral("poheader"));
+        orders.Open();
+        ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("IMP2"), {}));
+        orders.Edit();
+        fieldOf(orders, "approvalstate").SetAsInteger(3);
+        fieldOf(orders, "approvedby").SetAsString(QStringLiteral("MARIA"));
+        orders.Post();
+        ASSERT_TRUE(orders.Locate(QStringLiteral("ponumber"), QStringLiteral("IMP3"), {}));
+        orders.Edit();
+        fieldOf(orders, "approvalstate").SetAsInteger(1);
+        orders.Post();
+    }
+    ScriptedDialogService script;
+    DialogServiceInstallation installation { script };
+    CommitImportedOrders(*QZDM, written, QStringLiteral("Import CSV Orders"));
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "postatus").toInt(), 2);
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "approvalstate").toInt(), 3);
+    EXPECT_EQ(importtest::HeaderValue("IMP2", "approvedby").toString().trimmed(), QStringLiteral("MARIA"));
+    const struct {
+        const char* order;
+        int approvalState;
+    } pending[] = { { "IMP1", 0 }, { "IMP3", 1 } };
+    for (const auto& p : pending) {
+        SCOPED_TRACE(p.order);
+        EXPECT_EQ(importtest::HeaderValue(QLatin1String(p.order), "postatus").toInt(), 1);
+        EXPECT_FALSE(importtest::HeaderValue(QLatin1String(p.order), "committed").toBool());
+        EXPECT_EQ(importtest::HeaderValue(QLatin1String(p.order), "approvalstate").toInt(), p.approvalState);
+        EXPECT_TRUE(importtest::HeaderValue(QLatin1String(p.order), "approvedby").toString().trimmed().isEmpty());
+    }
+    EXPECT_EQ(script.messages(),
+        QStringList { QStringLiteral(
+            "These imported orders are not \"Ready to Commit\" and were not committed: IMP1, IMP3") });
 }
 
 // The automatic commit holds the user's limit: an order worth more stays

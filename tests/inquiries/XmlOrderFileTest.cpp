@@ -95,15 +95,25 @@ protected:
 TEST_F(XmlOrderFileTest, ExportedOrderComesBackAsANewPendingOrder)
 {
     csvOrder(QStringLiteral("XR1"));
-    // What the round trip does not carry: status, received quantity, revised amount.
-    setOnOrder(QStringLiteral("XR1"), "poheader", "postatus", 3);
+    // What the round trip does not carry: status, revised amount, and what
+    // the order received (a new order starts with nothing received).
+    setOnOrder(QStringLiteral("XR1"), "poheader", "postatus", 4);
     setOnOrder(QStringLiteral("XR1"), "poheader", "porevisedamt", 999.0);
-    setOnOrder(QStringLiteral("XR1"), "podetail", "qtyrecd", 1.0);
+    setOnOrder(QStringLiteral("XR1"), "poheader", "poreceivedamount", 30.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "qtyrecd", 10.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "unitsrecinsum", 10.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "valuereceived", 25.0);
+    setOnOrder(QStringLiteral("XR1"), "podetail", "completed", true);
     const QString path = folder.filePath(QStringLiteral("QZOrders.XML"));
     ExportOrdersXml(QZDM->KQDATA, { QStringLiteral("XR1") }, path);
-    const QByteArray exported = read(path);
+    QByteArray exported = read(path);
     EXPECT_TRUE(exported.contains("<QzExport>")) << exported.toStdString();
-    EXPECT_TRUE(exported.contains("<Hpostatus>3</Hpostatus>"));
+    EXPECT_TRUE(exported.contains("<Hpostatus>4</Hpostatus>"));
+    EXPECT_TRUE(exported.contains("<Hporeceivedamount>30</Hporeceivedamount>"));
+    EXPECT_TRUE(exported.contains("<Dvaluereceived>25</Dvaluereceived>"));
+    // The received quantity under the name a buyout file gives it.
+    exported.replace("Dqtyrecd>", "Dboughtout>");
+    write(exported, QStringLiteral("QZOrders.XML"));
 
     XmlOrderImport import(*QZDM);
     import.Check(path);
@@ -117,6 +127,19 @@ TEST_F(XmlOrderFileTest, ExportedOrderComesBackAsANewPendingOrder)
     EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 1);
     EXPECT_EQ(importtest::HeaderValue(order, "supplier").toString().trimmed(), QStringLiteral("ACME"));
     EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "porevisedamt").toDouble(), 25 + 12);
+    EXPECT_DOUBLE_EQ(importtest::HeaderValue(order, "poreceivedamount").toDouble(), 0);
+    {
+        TtbTable lines(&QZDM->KQDATA);
+        lines.SetTableName(QStringLiteral("podetail"));
+        lines.Open();
+        for (lines.First(); !lines.Eof(); lines.Next()) {
+            if (fieldOf(lines, "ponumber").AsString().trimmed() != order)
+                continue;
+            for (const char* received : { "qtyrecd", "unitsrecinsum", "valuereceived" })
+                EXPECT_EQ(fieldOf(lines, received).AsFloat(), 0) << received;
+            EXPECT_FALSE(fieldOf(lines, "completed").AsBoolean());
+        }
+    }
     CommitImportedOrders(*QZDM, written, QStringLiteral("Import XML Orders"));
     EXPECT_EQ(importtest::HeaderValue(order, "postatus").toInt(), 2);
     import.RemoveWrittenOrders();
