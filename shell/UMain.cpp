@@ -12,6 +12,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
 
@@ -32,6 +33,7 @@
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
 #include "platform/os/LinkSafeFiles.h"
+#include "platform/os/SharedFolder.h"
 #include "platform/settings/Paths.h"
 #include "platform/settings/Registry.h"
 #include "platform/ui/DialogService.h"
@@ -86,6 +88,7 @@ TMainForm::~TMainForm()
 {
     SetSMSyncCommandUpdater({});
     FreeDataModules();
+    CloseCompanyFolders();
 }
 
 void TMainForm::FormCreate()
@@ -182,6 +185,14 @@ std::optional<bool> TMainForm::ProbeDataFolder()
         dialogs().error(QStringLiteral("The data folder ") + shown + QStringLiteral(" cannot be used: ") + reason);
         return std::nullopt;
     };
+    try {
+        // Opened once for the session and written through from then on: a
+        // folder that is a link or is spelled twice is refused by name.
+        OpenCompanyFolders();
+    } catch (const Exception& error) {
+        dialogs().error(error.message());
+        return std::nullopt;
+    }
     const QString refusal = Paths::FolderRefusal(folder, true);
     if (!refusal.isEmpty() && !QFileInfo::exists(folder)) {
         // A company without purchasing data yet: the restricted start offers
@@ -263,6 +274,14 @@ void TMainForm::HideRestrictedMenus(bool tools)
 void TMainForm::OpenCompanyData()
 {
     dataOpened_ = false;
+    // An upgrade put a new data folder in place: that one is opened now.
+    try {
+        OpenCompanyFolders();
+    } catch (const Exception& error) {
+        dialogs().error(error.message());
+        ShutdownRequested = true;
+        return;
+    }
     RecreateHostBridge();
     if (!ShutdownRequested) {
         try {
@@ -419,22 +438,33 @@ void TMainForm::sy1Click()
 
 bool TMainForm::CreateDataFiles()
 {
-    const QString folder = Paths::NativePath(CompanyFolder + QStringLiteral("PVData\\QZData\\"));
-    QDir().mkpath(folder);
-    const QString target = FileIn(folder, QString());
+    try {
+        OpenCompanyFolders(true);
+    } catch (const Exception& error) {
+        dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
+        return false;
+    }
+    const SharedFolder& dataFolder = *OpenedDataFolder();
+    const QString target = dataFolder.Path();
     if (!CompanyFolder.isEmpty() && !DataStoresExist(target)) {
         const QString archive = FileIn(HostSystemFolder, QStringLiteral("MISC\\QzEpdata.epd"));
         // The archive may be missing or damaged, or hold an entry that would
         // land outside the data folder: then no data files are made and no
-        // db.ver claims they were.
+        // db.ver claims they were. It is unpacked in a private folder and
+        // copied through the data folder as opened.
         try {
             if (!QFile::exists(archive))
                 throw Exception(
                     QStringLiteral("The empty data archive ") + archive + QStringLiteral(" was not found."));
-            zip::extractAll(archive, target);
-            if (!DataStoresExist(target))
+            const QTemporaryDir unpacked;
+            if (!unpacked.isValid())
+                throw Exception(
+                    QStringLiteral("Cannot create a temporary folder: ") + unpacked.errorString());
+            zip::extractAll(archive, unpacked.path());
+            if (!DataStoresExist(unpacked.path()))
                 throw Exception(QStringLiteral("The empty data archive ") + archive
                     + QStringLiteral(" holds no data files."));
+            CopyFilesIntoFolder(unpacked.path(), dataFolder.Descriptor(), target);
         } catch (const Exception& error) {
             dialogs().error(QStringLiteral("Data File creation failed.\r") + error.message());
             return false;
