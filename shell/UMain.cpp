@@ -113,13 +113,8 @@ void TMainForm::FormCreate()
     // The data module reads CONTROL syncsm whenever it loads the settings:
     // with the host's service management, "SM Synchronization" follows it.
     SetSMSyncCommandUpdater([this](bool syncsm) {
-        QAction* item = Command(QStringLiteral("ic20"));
-        if (!SMPresent || item == nullptr)
-            return;
-        if (!syncsm)
-            item->setEnabled(false);
-        else if (item->isVisible())
-            item->setEnabled(true);
+        smSyncSetting_ = syncsm;
+        UpdateSMSyncCommand();
     });
     NoDataMode = false;
     ReadHostFolders();

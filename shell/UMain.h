@@ -19,6 +19,7 @@
 #include "platform/ui/ApplicationErrors.h"
 #include "platform/ui/MdiWindows.h"
 #include "shell/StartupArguments.h"
+#include "shell/UserRights.h"
 
 class QAction;
 class QLabel;
@@ -223,7 +224,13 @@ private:
     // there but cannot be used (no right to it, not a folder, a damaged
     // store): the start ends. A missing folder is said too.
     std::optional<bool> ProbeDataFolder();
+    // Applies the user's rights to the governed commands and keeps them for
+    // SM Synchronization, which the settings' loads switch as well.
     void ApplyUserRights();
+    // "SM Synchronization" (with the host's service management) by the
+    // setting last loaded and the user's right: off while the data folder
+    // does not synchronise items, else enabled with the right.
+    void UpdateSMSyncCommand();
     void HideRestrictedMenus(bool tools);
     void ApplyDateStyle();
     void sy1Click();
@@ -242,6 +249,10 @@ private:
     QLabel* statusPanel1_ = nullptr;
     QLabel* statusPanel2_ = nullptr;
     bool dataOpened_ = false;
+    // The user's rights as last applied, and the settings' "Synchronize
+    // Items" as last loaded; none before the first.
+    std::optional<UserRights> userRights_;
+    std::optional<bool> smSyncSetting_;
     // Why USERS could not be read while the data were not open; empty when it was.
     QString usersUnreadable_;
     bool shown_ = false;
