@@ -1,6 +1,8 @@
 #include "shell/ToolbarCommands.h"
 #include "shell/UMain.h"
 
+#include <utility>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -87,6 +89,18 @@ TMainForm::TMainForm(const StartupArguments& arguments, QWidget* parent)
 TMainForm::~TMainForm()
 {
     SetSMSyncCommandUpdater({});
+    // A window destroyed without being closed ends the session it began:
+    // the users-and-locks module would outlive it, and a later window would
+    // take it for its own.
+    if (sessionModule_ != nullptr && GFDM == sessionModule_) {
+        // Nothing may leave a destructor; the next start frees a dead
+        // session's row in any case.
+        try {
+            EndSession();
+        } catch (const Exception& error) {
+            qWarning("The session could not be ended: %s", qUtf8Printable(error.message()));
+        }
+    }
     FreeDataModules();
     CloseCompanyFolders();
 }
@@ -355,6 +369,7 @@ void TMainForm::OpenCompanyData()
         // company keeps this workstation's one session.
         if (GFDM == nullptr) {
             GFDM = new TGFDM(Paths::FindCaseInsensitive(DataFolder));
+            sessionModule_ = GFDM;
             ResetLocksIfFirstSession(*GFDM);
             RegisterSession(*GFDM, UserID);
         }
@@ -392,13 +407,19 @@ void TMainForm::ShowUpgradeWindow()
         OfferReportMenuUpdate();
 }
 
+void TMainForm::EndSession()
+{
+    if (GFDM == nullptr)
+        return;
+    // The module goes even when its session row cannot be removed.
+    const std::unique_ptr<TGFDM> module(std::exchange(GFDM, nullptr));
+    sessionModule_ = nullptr;
+    UnregisterSession(*module);
+}
+
 void TMainForm::ReleaseCompanyData()
 {
-    if (GFDM != nullptr) {
-        UnregisterSession(*GFDM);
-        delete GFDM;
-        GFDM = nullptr;
-    }
+    EndSession();
     FreeDataModules();
     dataOpened_ = false;
     DataReleased = true;
@@ -582,11 +603,7 @@ void TMainForm::closeEvent(QCloseEvent* event)
         return;
     }
     // The session row goes before the central data module.
-    if (GFDM != nullptr) {
-        UnregisterSession(*GFDM);
-        delete GFDM;
-        GFDM = nullptr;
-    }
+    EndSession();
     FreeDataModules();
     try {
         SaveFormPlacement(*this);

@@ -31,6 +31,7 @@ struct MenuCommand;
 namespace toolbar {
 struct ToolbarCommand;
 }
+class TGFDM;
 class TKQ;
 
 // Set while the program data are missing or need an upgrade (restricted start).
@@ -235,6 +236,8 @@ private:
     void ApplyDateStyle();
     void sy1Click();
     void FreeDataModules();
+    // Unregisters the session and frees the users-and-locks module.
+    void EndSession();
     void RunReportOfFile(const QString& title, const std::optional<QString>& fileName);
     void RecreateHostBridge();
 
@@ -253,6 +256,8 @@ private:
     // Items" as last loaded; none before the first.
     std::optional<UserRights> userRights_;
     std::optional<bool> smSyncSetting_;
+    // The users-and-locks module this window made for its session.
+    TGFDM* sessionModule_ = nullptr;
     // Why USERS could not be read while the data were not open; empty when it was.
     QString usersUnreadable_;
     bool shown_ = false;
