@@ -53,6 +53,7 @@
 
 bool NoDataMode = false;
 bool ShutdownRequested = false;
+bool ShutdownAfterCompletedTask = false;
 bool UpgradeDone = false;
 bool DataReleased = false;
 

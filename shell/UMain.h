@@ -38,6 +38,9 @@ class TKQ;
 extern bool NoDataMode;
 // Set when start-up found a reason to stop; the window closes on activation.
 extern bool ShutdownRequested;
+// Set with ShutdownRequested when the program ends because a task completed
+// (the file tools' "Process Complete"): the run ended well.
+extern bool ShutdownAfterCompletedTask;
 // Set by the upgrade window when the upgraded data took the data folder's place.
 extern bool UpgradeDone;
 // Set by the upgrade and file-tools windows once they released the data modules.
