@@ -214,10 +214,17 @@ std::optional<bool> TMainForm::ProbeDataFolder()
     if (!refusal.isEmpty())
         return refuse(refusal + QLatin1Char('.'));
     try {
-        return DataFileExists(DataFolder, QStringLiteral("Control.dat"));
+        if (DataFileExists(DataFolder, QStringLiteral("Control.dat")))
+            return true;
     } catch (const Exception& error) {
         return refuse(error.message());
     }
+    // A folder there without the data files (one put under another spelling
+    // of its name, say) is named, not taken for a company without data.
+    dialogs().showMessage(QStringLiteral("The data folder ") + shown
+        + QStringLiteral(" was found, but the data file Control.dat was not found in it.\rChoose File > "
+                         "Data Folder Settings to create its data files."));
+    return false;
 }
 
 void TMainForm::RemoveEmptyAliases()

@@ -223,10 +223,12 @@ private:
     void CheckHostVersion();
     void RemoveEmptyAliases();
     void WriteDataAlias();
-    // Whether the data folder holds the company data (Control.dat); nothing,
-    // after a message naming the folder and the reason, when the folder is
-    // there but cannot be used (no right to it, not a folder, a damaged
-    // store): the start ends. A missing folder is said too.
+    // Opens the company's folders (OpenCompanyFolders) and tells whether the
+    // data folder holds the company data (Control.dat); nothing, after a
+    // message naming the folder and the reason, when a folder is refused or
+    // the data folder is there but cannot be used (no right to it, not a
+    // folder, a damaged store): the start ends. A missing data folder, or
+    // one without Control.dat, is named too.
     std::optional<bool> ProbeDataFolder();
     // Applies the user's rights to the governed commands and keeps them for
     // SM Synchronization, which the settings' loads switch as well.
