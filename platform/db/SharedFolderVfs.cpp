@@ -37,12 +37,16 @@ namespace {
         return QFile::encodeName(QDir::cleanPath(QFileInfo(QFile::decodeName(name)).absoluteFilePath()));
     }
 
-    // name, or the same file reached through the shared folder that holds it.
+    // name, or the same file reached through the shared folder that holds
+    // it. SQLite names a store, its journal or the folder by the full name
+    // its file layer gave (fullNameAsGiven): absolute already, and read as
+    // it stands, since this runs for every transaction.
     const char* throughFolder(const char* name)
     {
         if (name == nullptr)
             return name;
-        const QByteArray through = PathThroughSharedFolder(absoluteName(name));
+        const QByteArray through
+            = PathThroughSharedFolder(QByteArray::fromRawData(name, qsizetype(qstrlen(name))));
         return through.isEmpty() ? name : keptName(through);
     }
 
