@@ -7,8 +7,11 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QDialog>
+#include <QFile>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -17,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ProgramWindows.h"
+#include "data/FolderSettings.h"
 #include "hostexchange/forms/USendFrame.h"
 #include "inventory/forms/UItemMaster.h"
 #include "platform/os/RecordingDesktopLauncher.h"
@@ -24,10 +28,14 @@
 #include "platform/ui/ScriptedDialogService.h"
 #include "shell/HelpPages.h"
 #include "shell/HelpTopics.h"
+#include "maintenance/UBackup.h"
 #include "shell/MenuCatalogue.h"
+#include "shell/ProgramEntry.h"
 #include "shell/StartupHandOffs.h"
 #include "shell/TaskWindows.h"
+#include "shell/UMain.h"
 #include "tests/orders/OrderEntryCompany.h"
+#include "tests/support/TestSupport.h"
 
 namespace {
 
@@ -148,6 +156,33 @@ TEST_F(ProgramWindowsTest, ASendOffersAutoImportInItsDialog)
     EXPECT_EQ(modals.seen_, QStringList { QStringLiteral("TAutoImportDLG") });
     EXPECT_EQ(offered, QStringLiteral("Job Cost can import\nat once."));
     EXPECT_FALSE(dontShowAgain);
+}
+
+// The file tools end the program once they ran: after "Process Complete"
+// with exit code 0, after a failure with 1.
+TEST_F(ProgramWindowsTest, TheFileToolsEndTheProgramWithTheExitCodeOfTheirEnd)
+{
+    for (const bool fails : { false, true }) {
+        SCOPED_TRACE(fails ? "failed" : "completed");
+        ShutdownRequested = false;
+        ShutdownAfterCompletedTask = false;
+        const std::unique_ptr<QWidget> window = open(QStringLiteral("TBackup"));
+        auto* tools = qobject_cast<TBackup*>(window.get());
+        ASSERT_NE(tools, nullptr);
+        const QString target = testsupport::freshDir(QStringLiteral("backups"));
+        // A pipe in the folder backed up is refused, and the backup with it.
+        const QString broken = testsupport::freshDir(QStringLiteral("broken"));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(broken + QStringLiteral("/PO.ini")).constData(), 0600), 0);
+        tools->SelectSourceFolder(fails ? broken : DataFolder);
+        tools->SelectTarget(target);
+        tools->BackupName->setText(QStringLiteral("harbour"));
+        tools->ActionClick();
+        EXPECT_TRUE(ShutdownRequested);
+        EXPECT_EQ(ProgramExitCode(0), fails ? 1 : 0)
+            << script.messages().join(QLatin1Char('|')).toStdString();
+    }
+    ShutdownRequested = false;
+    ShutdownAfterCompletedTask = false;
 }
 
 TEST_F(ProgramWindowsTest, F1OpensTheHelpPageOfTheWindowInFront)

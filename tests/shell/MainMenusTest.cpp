@@ -192,6 +192,37 @@ TEST_F(MainMenusTest, SmSynchronizationFollowsTheItemSynchronisationSetting)
     SMPresent = smPresent;
 }
 
+// Reloading the settings (the Report Manager's save, Data Folder Settings'
+// save) with "Synchronize Items" on gives "SM Synchronization" back only to
+// a user whose group grants it, and the rights check answers as the item.
+TEST_F(MainMenusTest, SmSynchronizationKeepsTheUsersRightAcrossReloads)
+{
+    {
+        TMainForm first(menuArgumentsFor("iv", "DEMO"));
+    }
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERGROUP"),
+        { QStringLiteral("group"), QStringLiteral("i1"), QStringLiteral("i20") },
+        { { QStringLiteral("CLERKS"), true, false }, { QStringLiteral("SERVICE"), true, true } });
+    gfdmtest::appendRows(dataFolder, QStringLiteral("USERS"),
+        { QStringLiteral("userid"), QStringLiteral("group") },
+        { { QStringLiteral("ANN"), QStringLiteral("Clerks") },
+            { QStringLiteral("SAM"), QStringLiteral("Service") } });
+    const bool smPresent = SMPresent;
+    for (const auto& [user, granted] : { std::pair { "ANN", false }, std::pair { "SAM", true } }) {
+        SCOPED_TRACE(user);
+        TMainForm form(menuArgumentsFor("iv", user));
+        ASSERT_NE(QZDM, nullptr);
+        SMPresent = true;
+        QAction* item = form.Command(QStringLiteral("ic20"));
+        for (int reload = 0; reload < 2; ++reload) {
+            QZDM->LoadControlSettings();
+            EXPECT_EQ(item->isEnabled(), granted);
+            EXPECT_EQ(UserHasRight(QStringLiteral("ic20")), granted);
+        }
+        SMPresent = smPresent;
+    }
+}
+
 TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
 {
     {
