@@ -10,18 +10,22 @@
 // host once, and it must reach it: the import may never run (the program dies
 // before starting it, the host's program cannot be started, the user never
 // runs it), and the host leaves its import file where it is. So the send
-// writes its files under names that carry the sequences they hold and that
-// the host does not read ("icexport.Txt.7-7.pending"), before its commit;
-// after the commit, Deliver writes the import files from them, and each
-// pending file stays as the record of what the host is owed until the host's
-// own record of its imports (its journal, CostImportJournals) shows a run
-// that took exactly its lines after the file was written. The next send:
+// writes its files under names that carry the sequences they account for and
+// that the host does not read ("icexport.Txt.7-7.pending"), before its
+// commit; after the commit, Deliver writes the import files from them, and
+// each pending file stays as the record of what the host is owed until the
+// host's own record of its imports (its journal, CostImportJournals) shows a
+// run that took its lines after the file was written. The next send:
 //   - removes a file of a sequence the database never committed (the program
 //     died before the commit): its rows are still unsent;
-//   - removes a file the host took, and a file a later one covers;
-//   - puts the lines of every other file in front of its own, so that its
-//     file covers those sequences too and nothing the host lacks is ever
-//     overwritten or lost.
+//   - of every other file no later one covers, puts the lines the host has
+//     not taken in front of its own, so that its file covers those sequences
+//     too and nothing the host lacks is ever overwritten or lost. A file the
+//     host took owes nothing; a file whose send died before delivering it
+//     owes nothing of the earlier file it covers that an import run by hand
+//     took meanwhile from the host's folder;
+//   - leaves every earlier file until Deliver has written its own import
+//     file, then removes them.
 //
 // The send looks for such files in its destination folder. A re-send is an
 // administrator's deliberate repeat and leaves no such record.
@@ -61,7 +65,7 @@ struct CostSendFile {
     QStringList lines; // the lines the host still lacks of earlier sends first
     bool written = false; // the file goes to the host
     QString pending; // path; empty for a re-send
-    QStringList covered; // paths of earlier pending files whose lines lead lines
+    QStringList covered; // paths of the earlier pending files pending accounts for
 };
 
 struct CostSendResult {
@@ -69,7 +73,7 @@ struct CostSendResult {
     bool resend = false;
     int rows = 0; // the transactions selected
     CostSendFile jobCost; // icexport.Txt, always written
-    CostSendFile equipment; // Eqexport.Txt, written when it holds a record C
+    CostSendFile equipment; // Eqexport.Txt, written when it holds a record C (a send empties one the host took)
 };
 
 class CostSend final {
@@ -87,8 +91,10 @@ public:
     // then as they were; also when a host journal exists that cannot be read.
     CostSendResult Run(const CostSendOptions& options);
 
-    // After Run: the import files written where the host reads them, the
-    // pending files they cover removed. Safe to run again.
+    // After Run: the import files written where the host reads them (after a
+    // send, an equipment file it does not write is emptied when there is
+    // one), then the pending files the new ones account for removed. Safe to
+    // run again.
     static void Deliver(const CostSendResult& sent, const QString& destination);
 
     // The host's rules: ledger accounts, balancing prefixes, the job's and
