@@ -6,11 +6,13 @@
 #include <set>
 #include <vector>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include "data/FolderSettings.h"
 #include "data/host/HostAccountRules.h"
 #include "data/host/KQGlobals.h"
 #include "data/host/UKQEQDM.h"
@@ -26,6 +28,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
+#include "platform/os/InheritedLock.h"
 #include "platform/settings/Paths.h"
 
 // Named, so that a build merging the sources of the folder keeps these
@@ -271,6 +274,19 @@ std::vector<CostTransaction> selectRows(SendRun& run, std::optional<int> resend,
     return rows;
 }
 
+// The refusal while an import holds the destination's import lock; record
+// is what the send that started it wrote there (sequence, session, time).
+QString importRunningMessage(const QByteArray& record)
+{
+    const QStringList parts = QString::fromUtf8(record).split(QLatin1Char('\n'));
+    if (parts.size() != 3)
+        return QStringLiteral("The host's import of inventory costs started by an earlier send has not ended "
+                              "yet. Send again once it has ended.");
+    return QStringLiteral("The host's import of the inventory costs sent by %1 at %2 (sequence %3) has not "
+                          "ended yet. Send again once it has ended.")
+        .arg(parts[1], parts[2], parts[0]);
+}
+
 void writePending(CostSendFile& file, const QString& destination, int first, int last, const QString& journal)
 {
     file.pending = ImportFiles::Path(destination, CostSend::PendingName(file.fileName, first, last));
@@ -299,6 +315,10 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
     result.jobCost.fileName = JobCostFile;
     result.equipment.fileName = EquipmentFile;
     result.resend = options.resendSequence.has_value();
+    // An import still running may yet take the files this send would
+    // replace, or be taking them now.
+    if (const std::optional<QString> running = ImportRunning(options.destination))
+        throw Exception(*running);
 
     TransactionGuard transaction(data_);
     costsend::SendRun run(data_);
@@ -380,6 +400,26 @@ void CostSend::Deliver(const CostSendResult& sent, const QString& destination)
         for (const QString& covered : file->covered)
             costsend::removeFile(covered);
     }
+}
+
+std::optional<QString> CostSend::ImportRunning(const QString& destination)
+{
+    const std::optional<QByteArray> record = InheritedLock::HeldRecord(destination, ImportLockFile);
+    if (!record)
+        return std::nullopt;
+    return costsend::importRunningMessage(*record);
+}
+
+std::unique_ptr<InheritedLock> CostSend::LockImports(const QString& destination, int sequence)
+{
+    const QString record = QStringList { QString::number(sequence), SessionUserName,
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) }
+                               .join(QLatin1Char('\n'));
+    std::unique_ptr<InheritedLock> lock = InheritedLock::Take(destination, ImportLockFile, record.toUtf8());
+    if (!lock)
+        throw Exception(costsend::importRunningMessage(
+            InheritedLock::HeldRecord(destination, ImportLockFile).value_or(QByteArray())));
+    return lock;
 }
 
 CostImportJournals CostSend::HostJournals(const TKQJCDM* jobCost, const TKQEQDM* equipment)

@@ -27,10 +27,18 @@
 //   - leaves every earlier file until Deliver has written its own import
 //     file, then removes them.
 //
+// An import in progress has not yet written its journal, and must not pass
+// for one that never ran: the host's programs a send starts hold the
+// destination's import lock (ImportLockFile, platform/os/InheritedLock)
+// until they end, on whatever workstation, and a send refuses while anyone
+// holds it (ImportRunning). Once none holds it, a file the journal does not
+// show was certainly not taken by an import a send started.
+//
 // The send looks for such files in its destination folder. A re-send is an
 // administrator's deliberate repeat and leaves no such record.
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QString>
@@ -38,6 +46,7 @@
 
 #include "hostexchange/CostRecords.h"
 
+class InheritedLock;
 class TKQEQDM;
 class TKQJCDM;
 class TtbDatabase;
@@ -80,6 +89,9 @@ class CostSend final {
 public:
     inline static const QString JobCostFile = QStringLiteral("icexport.Txt");
     inline static const QString EquipmentFile = QStringLiteral("Eqexport.Txt");
+    // The destination's lock that the host's imports started after a send
+    // hold while they run.
+    inline static const QString ImportLockFile = QStringLiteral("icexport.Txt.import-lock");
 
     // data: the central database; rules: the host's account rules (HostRules
     // in the program). progress is told the number of rows and each one done.
@@ -87,8 +99,10 @@ public:
 
     // The send: a normal one raises the sequence, marks the rows and writes
     // the pending files in one transaction and commits it; a re-send only
-    // reads. Throws after rolling back: marks, sequence and pending files are
-    // then as they were; also when a host journal exists that cannot be read.
+    // reads. Refuses (throws Exception with ImportRunning's message) while
+    // an import started by a send may still run. Throws after rolling back:
+    // marks, sequence and pending files are then as they were; also when a
+    // host journal exists that cannot be read.
     CostSendResult Run(const CostSendOptions& options);
 
     // After Run: the import files written where the host reads them (after a
@@ -96,6 +110,19 @@ public:
     // one), then the pending files the new ones account for removed. Safe to
     // run again.
     static void Deliver(const CostSendResult& sent, const QString& destination);
+
+    // The refusal while a host import a send started in destination may
+    // still run (its program, on any workstation, holds ImportLockFile),
+    // naming that send; nothing when none does. Throws Exception when the
+    // lock cannot be tested.
+    static std::optional<QString> ImportRunning(const QString& destination);
+
+    // The import lock of destination, taken for the host's programs that the
+    // send of sequence is about to start (they inherit it while a
+    // InheritedLock::HandedOn lives, and hold it until they end). Throws
+    // Exception with ImportRunning's message when an import still holds it,
+    // or naming the file when it cannot be used.
+    static std::unique_ptr<InheritedLock> LockImports(const QString& destination, int sequence);
 
     // The host's rules: ledger accounts, balancing prefixes, the job's and
     // the equipment's GL accounts and the cost types of jobCost (none: no
