@@ -148,7 +148,9 @@ void KeepFlagWhile(TGFDM& users, int flag, std::function<bool()> busy)
             }
             bool running = false;
             guarded([&running, &busy] { running = busy(); });
-            if (running)
+            // A step of this session inside the workstation store (a
+            // dialog shown in its transaction) is let finish first.
+            if (running || module->GFDATA.InTransaction() || module->GFDATA.Reading())
                 return;
             poll->deleteLater();
             guarded([module, flag] { ReleasePostingFlag(*module, flag); });
