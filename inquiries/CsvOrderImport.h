@@ -12,8 +12,10 @@
 //
 // Lines end with CR LF, LF or CR alone. Besides the checks of each field, a
 // record with fewer fields than its type needs, a record holding a NUL
-// character, a number that does not fit where it is stored and, with the
-// file's numbers, a number the file gives a second time reject the order.
+// character, a number that does not fit where it is stored, a code longer
+// than its field, lines whose totals do not fit the order's and, with the
+// file's numbers, a number the file gives a second time reject the order. A
+// record holding a NUL character or an over-long code is looked up nowhere.
 
 #include <functional>
 
@@ -23,6 +25,7 @@
 
 #include "inquiries/ImportHostLookups.h"
 
+class CsvFields;
 class TQZDM;
 
 // The file chosen with "...": its first 30 lines are read. Empty when the
@@ -64,6 +67,10 @@ private:
     void checkGroup(QStringList group);
     QString checkHeader(QString& line, QString& orderNumber);
     QString checkLine(const QString& line, const QString& orderNumber);
+    // Whether the totals of a checked order's lines fit its header's fields.
+    bool orderTotalsFit(const QStringList& group) const;
+    // What a line is worth: its amount, else its quantity at its rate.
+    static double lineValue(const CsvFields& field);
     bool readDate(const QString& text);
     bool orderNumberTaken(const QString& number);
 

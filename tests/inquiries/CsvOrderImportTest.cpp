@@ -16,6 +16,7 @@
 #include "data/ControlSettings.h"
 #include "platform/core/ScopedFlag.h"
 #include "platform/core/Errors.h"
+#include "platform/core/TextLines.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
 #include "platform/db/Table.h"
@@ -273,6 +274,14 @@ TEST_F(CsvOrderImportTest, HostileFiles)
     const QString nul(1, QChar(0));
     const QString cutLine = QStringLiteral("CI,IMP1,,Line,,,text");
     const QString bigRetainage = kHeader + QStringLiteral(",1000000");
+    const QString goodSecond = line("IMP2", "", "", "", "1", "1", "");
+    const QString nulVendor = QStringLiteral("C,IMP1,0,Imported order,AC") + nul + QStringLiteral("ME,02/03/2026");
+    const QString longItem = line("IMP1", "", "", "", "1", "1", "", "", "CUTITEM-ABCDEFGHIJKLXYZ");
+    const QString longJob = line("IMP1", "24-1002-ABCDE", "03-30-100", "MAT", "1", "1", "");
+    const QString longVendor = QStringLiteral("C,IMP1,0,Imported order,ACMEACMEACME,02/03/2026");
+    const QString longNumber = QStringLiteral("C,CUTORDER0012XYZ,0,Imported order,ACME,02/03/2026");
+    const QString longNumberLine = line("CUTORDER0012XYZ", "", "", "", "1", "1", "");
+    const QString bigLine = line("IMP1", "", "", "", "1", "9000000000000", "");
     const struct {
         const char* name;
         QString text;
@@ -280,6 +289,7 @@ TEST_F(CsvOrderImportTest, HostileFiles)
         int accepted;
         QStringList rejects;
         QString refusal;
+        TextEncoding encoding = TextEncoding::Utf8;
     } cases[] = {
         { "LinesEndedByCrAlone",
             kHeader + "\r" + good + "\r" + second + "\r" + line("IMP2", "", "", "", "1", "1", "") + "\r",
@@ -319,6 +329,26 @@ TEST_F(CsvOrderImportTest, HostileFiles)
             true, 1, { kHeader + ", - PO Number repeated in the import file", good }, {} },
         { "AnEmptyFile", "", false, 0, {}, "First line is not a header" },
         { "OnlyLineEnds", "\r\r\n\n", false, 0, {}, "First line is not a header" },
+        { "ANulInTheVendor", nulVendor + "\r\n" + good + "\r\n" + second + "\r\n" + goodSecond + "\r\n", false,
+            1, { nulVendor + ", - A field holds a NUL character", good }, {} },
+        // Codes longer than their fields are refused before any look-up:
+        // cut, they would land on the item, job, vendor or order of that start.
+        { "AnItemLongerThanItsField", kHeader + "\r\n" + longItem + "\r\n", false, 0,
+            { kHeader, longItem + ", - Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters" }, {} },
+        { "AJobLongerThanItsField", kHeader + "\r\n" + longJob + "\r\n", false, 0,
+            { kHeader, longJob + ", - Job 241002ABCDE is longer than its 10 characters" }, {} },
+        { "AVendorLongerThanItsField", longVendor + "\r\n" + good + "\r\n", false, 0,
+            { longVendor + ", - Vendor ACMEACMEACME is longer than its 10 characters", good }, {} },
+        { "AFileNumberLongerThanItsField", longNumber + "\r\n" + longNumberLine + "\r\n", true, 0,
+            { longNumber + ", - PO Number CUTORDER0012XYZ is longer than its 12 characters", longNumberLine },
+            {} },
+        // Lines that each fit but add up past the order's total, beside an
+        // order that goes in.
+        { "LinesPastTheOrdersTotal",
+            kHeader + "\r\n" + bigLine + "\r\n" + bigLine + "\r\n" + second + "\r\n" + goodSecond + "\r\n", false,
+            1, { kHeader + ", - Order total too large", bigLine, bigLine }, {} },
+        { "AUtf16FileWithItsMark", kHeader + "\r\n" + good + "\r\n", false, 1, {}, {},
+            TextEncoding::Utf16LittleEndian },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -326,7 +356,7 @@ TEST_F(CsvOrderImportTest, HostileFiles)
         {
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            file.write(c.text.toUtf8());
+            file.write(EncodeTextFile(c.text, c.encoding));
         }
         const int orders = importtest::RowCount("poheader");
         const int lines = importtest::RowCount("podetail");

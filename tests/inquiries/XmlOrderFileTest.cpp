@@ -359,6 +359,35 @@ TEST_F(XmlOrderFileTest, HostileFiles)
             ", H7- Header error", 0 },
         { "AnOrderWithoutLinesDrawsNoLineId", "<order><Hsupplier>ACME</Hsupplier></order>" + order({}), false,
             2, {}, 2 },
+        // Codes longer than their fields are refused before any look-up:
+        // cut, they would land on the item, location or order of that start.
+        { "AnItemLongerThanItsField",
+            order("<Hponumber>H8</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Ditemcode>CUTITEM-ABCDEFGHIJKLXYZ</Ditemcode>")),
+            false, 0, ", H8- Detail line error (Item code CUTITEM-ABCDEFGHIJKLXYZ is longer than its 20 characters)", 0 },
+        { "ALineLocationLongerThanItsField",
+            order("<Hponumber>H9</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dlocation>CUTLOC0123XYZ</Dlocation>")),
+            false, 0, ", H9- Detail line error (Location CUTLOC0123XYZ is longer than its 10 characters)", 0 },
+        { "AStockLocationLongerThanItsField",
+            order("<Hponumber>H10</Hponumber><Hstocklocation>CUTLOC0123XYZ</Hstocklocation>"), false, 0,
+            ", H10- Header error (Stock location CUTLOC0123XYZ is longer than its 10 characters)", 0 },
+        { "AJobLongerThanItsField",
+            order("<Hponumber>H11</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Djob>24-1002-ABCDE</Djob>")),
+            false, 0, ", H11- Detail line error (Job 241002ABCDE is longer than its 10 characters)", 0 },
+        { "AVendorLongerThanItsField", "<order><Hsupplier>ACMEACMEACME</Hsupplier><Hponumber>H12</Hponumber>" + line
+                + "</order>",
+            false, 0, ", H12- Header error (Vendor ACMEACMEACME is longer than its 10 characters)", 0 },
+        { "AFileNumberLongerThanItsField", order("<Hponumber>CUTORDER0012XYZ</Hponumber>"), true, 0,
+            ", CUTORDER0012XYZ- Header error (PO Number CUTORDER0012XYZ is longer than its 12 characters)", 0 },
+        // Lines that each fit, beside an order that goes in.
+        { "LinesPastTheOrdersTotal",
+            order("<Hponumber>H13</Hponumber>",
+                detail("<Dorigqtyordered>1</Dorigqtyordered><Dunitrate>9000000000000</Dunitrate>")
+                    + detail("<Dorigqtyordered>1</Dorigqtyordered><Dunitrate>9000000000000</Dunitrate>"))
+                + order("<Hponumber>H14</Hponumber>"),
+            false, 1, ", H13- Detail line error (Order total too large)", 1 },
         { "NoOrders", {}, false, 0, {}, 0 },
     };
     for (const auto& c : cases) {

@@ -245,8 +245,8 @@ TEST_F(MainMenusTest, RightsOfAdministratorsGroupsAndUsersWithoutThem)
         { "DEMO", { "po1", "po5", "po34", "Sy3", "Sy7", "ic9", "sy1" }, {} },
         // The import-only mode's Import items follow the rights of the Tools
         // items that open the same imports.
-        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "po37", "ImportXMLOrders" },
-            { "po5", "po34", "po8", "ic9", "sy1", "sy2", "po17", "ImportCSVOrders" } },
+        { "ANN", { "po1", "Sy3", "Sy7", "po21", "Email1", "ImportXMLOrders" },
+            { "po5", "po34", "po8", "ic9", "sy1", "sy2", "po17", "ImportCSVOrders", "po37" } },
         // Added without rights: Import Receipts follows its right like every other command.
         { "STRANGER", { "Email1", "PrintFiles" },
             { "po1", "po34", "Sy3", "Sy7", "IC33", "sy9", "ImportCSVOrders", "ImportXMLOrders" } },
