@@ -1,5 +1,7 @@
 #include "reports/UCRPEDM.h"
 
+#include <utility>
+
 #include <QApplication>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -7,6 +9,7 @@
 
 #include "platform/core/Errors.h"
 #include "platform/os/DesktopLauncher.h"
+#include "platform/report/MemoryRowSource.h"
 #include "platform/report/PrinterService.h"
 #include "platform/report/ReportError.h"
 #include "platform/report/ReportRun.h"
@@ -36,6 +39,37 @@ bool TellWhileReportRuns()
 namespace {
 
 inline constexpr auto kFaxPrinterFallback = "LaserFAX";
+
+// The program's own tables in front of the data: a table is read from the
+// first that has it.
+class ProgramTablesFirst final : public report::RowSource {
+public:
+    ProgramTablesFirst(report::MemoryRowSource& program, report::RowSource& data)
+        : program_(program)
+        , data_(data)
+    {
+    }
+    QStringList fieldNames(const report::TableLocation& table) override
+    {
+        return sourceOf(table).fieldNames(table);
+    }
+    void read(const report::TableLocation& table, const std::vector<report::FieldCondition>& conditions,
+        const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override
+    {
+        sourceOf(table).read(table, conditions, orderBy, visit);
+    }
+    void endRun() override { data_.endRun(); }
+
+private:
+    report::RowSource& sourceOf(const report::TableLocation& table)
+    {
+        if (program_.hasTable(table.name))
+            return program_;
+        return data_;
+    }
+    report::MemoryRowSource& program_;
+    report::RowSource& data_;
+};
 
 // A three-valued collation as a yes or no: False is no, the others as given.
 bool collation(TReportComponent::TriState state, bool whenDefault, bool whenTrue)
@@ -250,6 +284,8 @@ std::optional<QString> TCRPEDM::ChooseExportFile(const report::ExportType& type)
 
 void TCRPEDM::PrepareAndRunReport()
 {
+    // Worked out for this run alone: a later one must not read them stale.
+    const std::shared_ptr<report::MemoryRowSource> programTables = std::exchange(Crpe1.ProgramTables, nullptr);
     try {
         if (Crpe1.ReportName != lastPreparedDesign_ || !prepared_)
             PrepareDesign();
@@ -269,7 +305,12 @@ void TCRPEDM::PrepareAndRunReport()
                 page.orientation = *orientation;
         }
         request.page = page;
-        Output(report::runReport(*prepared_, *rows_, request));
+        if (programTables) {
+            ProgramTablesFirst rows(*programTables, *rows_);
+            Output(report::runReport(*prepared_, rows, request));
+        } else {
+            Output(report::runReport(*prepared_, *rows_, request));
+        }
     } catch (...) {
         SetReportRunning(!previews_.empty());
         HandleEngineError(std::current_exception());

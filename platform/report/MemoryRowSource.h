@@ -19,6 +19,9 @@ public:
     // table or field.
     void addRecord(const QString& table, const QVariantMap& values);
 
+    // Whether a table of that name was added (case-insensitive).
+    bool hasTable(const QString& name) const { return findTable(name) != nullptr; }
+
     QStringList fieldNames(const TableLocation& table) override;
     void read(const TableLocation& table, const std::vector<FieldCondition>& conditions,
         const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override;

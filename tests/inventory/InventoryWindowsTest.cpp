@@ -286,6 +286,9 @@ TEST_F(InventoryWindowsTest, PostingACountedLocationBooksTheLossAndEndsTheCount)
     const QString printed = testsupport::pdfText(pdf);
     EXPECT_TRUE(printed.contains(QStringLiteral("CEMENT-94"))) << printed.toStdString();
     EXPECT_TRUE(printed.contains(QStringLiteral("-4.00"))) << printed.toStdString();
+    // What the posting books below: the studs' new rate (+24.00) counts.
+    EXPECT_TRUE(printed.contains(QStringLiteral("24.00"))) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(QStringLiteral("-144.00"))) << printed.toStdString();
     QTest::mouseClick(window->Preview, Qt::LeftButton);
     EXPECT_EQ(window->ReportDesignName, QStringLiteral("IV Post Physical.crs"));
     EXPECT_NE(CRPEDM->PreviewWindow(), nullptr);

@@ -23,6 +23,7 @@
 #include "platform/db/FieldAccess.h"
 #include "platform/db/Table.h"
 #include "platform/report/PrinterService.h"
+#include "platform/report/window/ReportPreviewWindow.h"
 #include "platform/ui/DBGrid.h"
 #include "platform/ui/Help.h"
 #include "platform/ui/ScriptedDialogService.h"
@@ -139,6 +140,18 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
         EXPECT_EQ(CRPEDM->ReportDesignName, QStringLiteral("IV Receipts Posting Journal.crs"));
         journal.PostBtn->click();
         EXPECT_EQ(journal.result(), QDialog::Rejected);
+        // The listing shows what the posting writes: the cement at 13.50 a
+        // bag, the item's stocking unit.
+        journal.PreviewBtn->click();
+        report::ReportPreviewWindow* preview = CRPEDM->PreviewWindow();
+        EXPECT_NE(preview, nullptr);
+        if (preview != nullptr) {
+            EXPECT_TRUE(preview->findText(QStringLiteral("13.5000")));
+            const QString stockUnit = before.value("stockinguom").toString().trimmed();
+            EXPECT_FALSE(stockUnit.isEmpty());
+            EXPECT_TRUE(preview->findText(stockUnit));
+            preview->close();
+        }
         journal.PrintBtn->click();
         journal.PostBtn->click();
         return journal.result();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <initializer_list>
 #include <utility>
+#include <vector>
 
 #include <QApplication>
 #include <QObject>
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include "inventory/PostingPreview.h"
 #include "platform/report/PrinterService.h"
 #include "platform/ui/ScriptedDialogService.h"
 #include "tests/orders/OrderEntryCompany.h"
@@ -30,6 +32,16 @@ namespace stockwalks {
 // The one row of file whose field holds value; empty when there is none or
 // more than one.
 QVariantMap OnlyRow(const char* file, const char* field, const QVariant& value);
+
+// Money as the journals print it ("1,139.00").
+QString Money(double value);
+
+// The totals a posting journal prints for lines (cost, and with issueValues
+// the issue value), the lines the posting will leave out not counted.
+QStringList JournalTotals(const std::vector<inventory::LinePreview>& lines, bool issueValues);
+
+// The report previewed last shows every one of totals.
+void ExpectJournalTotals(const QStringList& totals);
 
 // A line appended and typed field by field as the grid stores it.
 void TypeLine(TDataSet& lines, std::initializer_list<std::pair<const char*, QVariant>> fields);
