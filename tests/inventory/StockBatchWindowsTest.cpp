@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTableView>
@@ -111,8 +112,14 @@ TEST_F(StockBatchWindowsTest, CementAndAWipLineAreReceivedAndPosted)
     EXPECT_EQ(lines.FieldByName(QStringLiteral("stockqty")).AsFloat(), 84);
     EXPECT_EQ(lines.FieldByName(QStringLiteral("amount")).AsFloat(), 1134.00);
     lines.Post();
-    entry->TitleClick(QStringLiteral("date"));
+    // A click on the title "Date" as the clerk makes it.
+    QHeaderView& titles = *entry->Grid->View().horizontalHeader();
+    const int date = entry->Grid->Model().ColumnOf(QStringLiteral("date"));
+    ASSERT_GE(date, 0);
+    QTest::mouseClick(titles.viewport(), Qt::LeftButton, {},
+        QPoint(titles.sectionViewportPosition(date) + titles.sectionSize(date) / 2, titles.height() / 2));
     EXPECT_EQ(entry->ColumnTitle(QStringLiteral("date")), QStringLiteral("*Date"));
+    EXPECT_EQ(titles.model()->headerData(date, Qt::Horizontal).toString(), QStringLiteral("*Date"));
     entry->WipAction->trigger();
     EXPECT_EQ(entry->WipAction->text(), QStringLiteral("Receipts"));
     EXPECT_FALSE(entry->ColumnTitle(QStringLiteral("unitcost")).isEmpty());

@@ -148,6 +148,10 @@ TEST_F(InquiryWindowsTest, FirstStartWritesTheLayoutsAndASecondKeepsTheUsers)
         EXPECT_EQ(fieldsOf(*inquiry.pohgrid),
             QStringList({ "ponumber", "job", "supplier", "supname", "postatus", "Status", "podate", "porevisedamt" }));
         EXPECT_EQ(fieldsOf(*inquiry.COGrid).first(), QStringLiteral("povarno"));
+        // A line's notes show from the start, beside its description.
+        const QStringList lines = fieldsOf(*inquiry.podgrid);
+        EXPECT_TRUE(lines.contains(QStringLiteral("description")) && lines.contains(QStringLiteral("Notes")))
+            << lines.join(u',').toStdString();
         inquiry.pohgrid->SetSelected({ QStringLiteral("ponumber\t10\tPO Number^"), QStringLiteral("supname\t30\tVendor Name") });
         inquiry.pohgrid->SaveLayout();
     }
@@ -155,7 +159,7 @@ TEST_F(InquiryWindowsTest, FirstStartWritesTheLayoutsAndASecondKeepsTheUsers)
     EXPECT_EQ(fieldsOf(*again.pohgrid), QStringList({ "ponumber", "supname" }));
 }
 
-TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionLeavesTheRevisedValue)
+TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionKeepsWhatNamesALine)
 {
     QFile ini(DataFolder + QStringLiteral("PO.ini"));
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -163,7 +167,7 @@ TEST_F(InquiryWindowsTest, ResetColumnsWithoutACompanySectionLeavesTheRevisedVal
     ini.close();
     TPOInquiry inquiry;
     inquiry.ResetColumnsClick();
-    EXPECT_EQ(fieldsOf(*inquiry.podgrid), QStringList({ "revextendedvalue" }));
+    EXPECT_EQ(fieldsOf(*inquiry.podgrid), QStringList({ "revextendedvalue", "description", "Notes" }));
 }
 
 TEST_F(InquiryWindowsTest, WithoutHostTaxNoTaxColumnIsOffered)
