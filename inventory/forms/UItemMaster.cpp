@@ -525,9 +525,11 @@ bool TItemMaster::AcceptClick()
 
 void TItemMaster::CancelClick()
 {
+    // "Cancel Changes": the item goes back to what is stored and the window
+    // stays for the next one; Finish, F3 and the close box close it.
     setWindowTitle(MasterCaption);
     ICMaster.Cancel();
-    CloseMdiChild(*this);
+    FollowItem();
 }
 
 void TItemMaster::SaveItemAfterCompanion()

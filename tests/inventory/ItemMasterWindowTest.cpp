@@ -163,6 +163,24 @@ TEST_F(ItemMasterWindowTest, ASaveRefusedForATakenCodeKeepsTheWindow)
     EXPECT_TRUE(window.close());
 }
 
+// "Cancel" ("Cancel Changes") drops the typed changes and keeps the window.
+TEST_F(ItemMasterWindowTest, CancelDropsTheChangesAndKeepsTheWindow)
+{
+    TItemMaster& window = open();
+    const QString stored = window.ICMaster.FieldByName(QStringLiteral("itemdescription")).AsString();
+    window.Description->setFocus();
+    window.Description->selectAll();
+    QTest::keyClicks(window.Description, QStringLiteral("Typed over"));
+    ASSERT_EQ(window.ICMaster.State(), TDataSetState::dsEdit);
+    ASSERT_TRUE(window.CancelAction->isEnabled());
+    window.CancelAction->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(window.ICMaster.State(), TDataSetState::dsBrowse);
+    EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("itemdescription")).AsString(), stored);
+    EXPECT_EQ(window.CurrentCode(), shownAnchor);
+    EXPECT_TRUE(window.close()) << "nothing left to ask about";
+}
+
 TEST_F(ItemMasterWindowTest, ButtonsOpenTheirDialogs)
 {
     TItemMaster& window = open();
