@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QProgressBar>
 #include <QTableView>
@@ -179,6 +180,33 @@ TEST_F(ItemMasterWindowTest, CancelDropsTheChangesAndKeepsTheWindow)
     EXPECT_EQ(window.ICMaster.FieldByName(QStringLiteral("itemdescription")).AsString(), stored);
     EXPECT_EQ(window.CurrentCode(), shownAnchor);
     EXPECT_TRUE(window.close()) << "nothing left to ask about";
+}
+
+// The average cost to four decimals, on the General page and by location.
+TEST_F(ItemMasterWindowTest, AverageCostsShowToFourDecimals)
+{
+    for (const char* file : { "itmmastr", "itemlocs" }) {
+        TtbTable rows(&QZDM->KQDATA);
+        rows.SetTableName(QLatin1String(file));
+        rows.Open();
+        for (rows.First(); !rows.Eof(); rows.Next())
+            if (rows.FieldByName(QStringLiteral("itemcode")).AsString().trimmed() == shownAnchor
+                && (QLatin1String(file) == QLatin1String("itmmastr")
+                    || rows.FieldByName(QStringLiteral("location")).AsString().trimmed() == QLatin1String("MAIN"))) {
+                rows.Edit();
+                rows.FieldByName(QLatin1String(file) == QLatin1String("itmmastr") ? QStringLiteral("quantityonhand")
+                                                                                  : QStringLiteral("qtyonhand"))
+                    .SetAsFloat(120);
+                rows.FieldByName(QStringLiteral("valueonhand")).SetAsFloat(224.80);
+                rows.Post();
+            }
+    }
+    TItemMaster& window = open();
+    auto* average = window.findChild<QLineEdit*>(QStringLiteral("AvgCost"));
+    ASSERT_NE(average, nullptr);
+    EXPECT_EQ(average->text(), QStringLiteral("1.8733"));
+    ASSERT_TRUE(window.ICItmLocs.Locate(QStringLiteral("location"), QStringLiteral("MAIN")));
+    EXPECT_EQ(window.ICItmLocs.FieldByName(QStringLiteral("AvgCost")).DisplayText(), QStringLiteral("1.8733"));
 }
 
 TEST_F(ItemMasterWindowTest, ButtonsOpenTheirDialogs)
