@@ -18,6 +18,11 @@
 // tables throw. A table named layers is open on ICVTRANS in the order of the
 // open layers (OpenLayerTable), so that a draw reads only the open layers of
 // its item and location however many closed ones lie beside them.
+//
+// A step is decided before anything is written (PlanCostLayerStep, with
+// PlanLayerDraws for the arithmetic of each draw) and then stored;
+// LayerPreview plays the same decisions on a copy of the layers, so that a
+// posting journal shows what the posting will write, by the same rule.
 
 #include <functional>
 #include <map>

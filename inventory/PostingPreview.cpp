@@ -97,92 +97,103 @@ namespace {
         }
     }
 
+    // Where a batch's preview reads: the batch file with its accounting date,
+    // the line file in the posting's order.
+    struct BatchFiles {
+        const char* batchFile;
+        const char* accountingDateField;
+        const char* lineFile;
+        const char* lineIndex;
+    };
+
+    using LineCosting = std::function<void(const TDataSet& lines, const ItemFacts* items, LayerPreview& layers,
+        const QDate& accountingDate, LinePreview& line)>;
+
+    // The lines of batch, read at one moment, each costed by costLine with
+    // its item (none when the item is missing) and the layers as the earlier
+    // lines left them.
+    std::vector<LinePreview> previewBatch(
+        TtbDatabase& database, int batch, const BatchFiles& files, const LineCosting& costLine)
+    {
+        const ReadGuard reading(database);
+        TtbTable batches(&database), lines(&database);
+        const ClosingTable closeBatches(batches), closeLines(lines);
+        OpenGuardedTable(batches, files.batchFile, "batchno", "batch");
+        OpenGuardedTable(lines, files.lineFile, files.lineIndex, "batch line");
+        const QDate accountingDate
+            = batches.FindKey({ batch }) ? fieldOf(batches, files.accountingDateField).AsDate() : QDate();
+        ItemFacts items(database);
+        LayerPreview layers(database);
+        std::vector<LinePreview> preview;
+        lines.SetRange({ batch }, { batch });
+        for (; !lines.Eof(); lines.Next()) {
+            LinePreview line;
+            line.line = fieldOf(lines, "counter").AsLargeInt();
+            const bool found = items.Find(text(lines, "itemcode"));
+            costLine(lines, found ? &items : nullptr, layers, accountingDate, line);
+            preview.push_back(line);
+        }
+        return preview;
+    }
+
 }
 
 std::vector<LinePreview> PreviewIssueBatch(TtbDatabase& database, int batch)
 {
-    const ReadGuard reading(database);
-    TtbTable batches(&database), lines(&database);
-    const ClosingTable closeBatches(batches), closeLines(lines);
-    OpenGuardedTable(batches, "icissuesbtch", "batchno", "issue batch");
-    OpenGuardedTable(lines, "icissue", "batch;counter", "issue line");
-    const QDate accountingDate
-        = batches.FindKey({ batch }) ? fieldOf(batches, "accountingdate").AsDate() : QDate();
-    ItemFacts items(database);
-    LayerPreview layers(database);
-    std::vector<LinePreview> preview;
-    lines.SetRange({ batch }, { batch });
-    for (; !lines.Eof(); lines.Next()) {
-        LinePreview line;
-        line.line = fieldOf(lines, "counter").AsLargeInt();
-        line.quantity = IssueStockingQuantity(lines);
-        line.cost = number(lines, "extendedcost");
-        line.issueValue = number(lines, "issuevalue");
-        const QString item = text(lines, "itemcode").trimmed();
-        if (!items.Find(item)) {
-            line.refusal = MissingIssueItemMessage();
-            preview.push_back(line);
-            continue;
-        }
-        LayeredTransaction figures = IssueTransactionFigures(lines, items.Method());
-        figures.accountingDate = accountingDate;
-        line.layered = CostedByLayers(items.Method());
-        if (line.layered) {
-            const CostLayerStep step = layers.Consume(item, text(lines, "location"), figures,
-                LayerOrderOf(items.Method()), CostLayerOptions::IssuePosting());
-            if (step.refused)
-                line.refusal = shortOfLayers(item);
-            else
-                figures = step.transaction;
-        }
-        line.cost = -figures.cost;
-        line.issueValue = -figures.issueValue;
-        preview.push_back(line);
-    }
-    return preview;
+    return previewBatch(database, batch, { "icissuesbtch", "accountingdate", "icissue", "batch;counter" },
+        [](const TDataSet& lines, const ItemFacts* items, LayerPreview& layers, const QDate& accountingDate,
+            LinePreview& line) {
+            line.quantity = IssueStockingQuantity(lines);
+            line.cost = number(lines, "extendedcost");
+            line.issueValue = number(lines, "issuevalue");
+            if (items == nullptr) {
+                line.refusal = MissingIssueItemMessage();
+                return;
+            }
+            LayeredTransaction figures = IssueTransactionFigures(lines, items->Method());
+            figures.accountingDate = accountingDate;
+            line.layered = CostedByLayers(items->Method());
+            if (line.layered) {
+                const QString item = text(lines, "itemcode").trimmed();
+                const CostLayerStep step = layers.Consume(item, text(lines, "location"), figures,
+                    LayerOrderOf(items->Method()), CostLayerOptions::IssuePosting());
+                if (step.refused)
+                    line.refusal = shortOfLayers(item);
+                else
+                    figures = step.transaction;
+            }
+            line.cost = -figures.cost;
+            line.issueValue = -figures.issueValue;
+        });
 }
 
 std::vector<LinePreview> PreviewTransferBatch(TtbDatabase& database, int batch)
 {
-    const ReadGuard reading(database);
-    TtbTable batches(&database), lines(&database);
-    const ClosingTable closeBatches(batches), closeLines(lines);
-    OpenGuardedTable(batches, "ictfrsbtch", "batchno", "transfer batch");
     // The posting's order: the lines of the batch by its key.
-    OpenGuardedTable(lines, "ictfrs", "batch", "transfer line");
-    const QDate accountingDate
-        = batches.FindKey({ batch }) ? fieldOf(batches, "AccountingDate").AsDate() : QDate();
-    ItemFacts items(database);
-    LayerPreview layers(database);
-    std::vector<LinePreview> preview;
-    lines.SetRange({ batch }, { batch });
-    for (; !lines.Eof(); lines.Next()) {
-        LinePreview line;
-        line.line = fieldOf(lines, "counter").AsLargeInt();
-        const double factor = number(lines, "conversionfactor");
-        line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
-        const double extended = number(lines, "extendedcost");
-        line.cost = extended;
-        const QString item = text(lines, "itemcode").trimmed();
-        if (!items.Find(item)) {
-            line.refusal = missingItem(item);
-            preview.push_back(line);
-            continue;
-        }
-        const int method = items.Method();
-        line.layered = items.Stocked() && CostedByLayers(method);
-        line.cost = TransferLineCost(line.quantity, extended, items.Stocked(), method, [&] {
-            LayeredTransaction out;
-            out.quantity = -line.quantity;
-            out.cost = -extended;
-            out.accountingDate = accountingDate;
-            const CostLayerStep step = layers.Consume(item, text(lines, "location"), out, LayerOrderOf(method),
-                CostLayerOptions::Transfer(text(lines, "reclocation").trimmed()));
-            return RoundCurrency(step.drawn.valueDrawn);
+    return previewBatch(database, batch, { "ictfrsbtch", "AccountingDate", "ictfrs", "batch" },
+        [](const TDataSet& lines, const ItemFacts* items, LayerPreview& layers, const QDate& accountingDate,
+            LinePreview& line) {
+            const double factor = number(lines, "conversionfactor");
+            line.quantity = number(lines, "quantity") * (factor == 0 ? 1 : factor);
+            const double extended = number(lines, "extendedcost");
+            line.cost = extended;
+            const QString item = text(lines, "itemcode").trimmed();
+            if (items == nullptr) {
+                line.refusal = missingItem(item);
+                return;
+            }
+            const int method = items->Method();
+            line.layered = items->Stocked() && CostedByLayers(method);
+            line.cost = TransferLineCost(line.quantity, extended, items->Stocked(), method, [&] {
+                LayeredTransaction out;
+                out.quantity = -line.quantity;
+                out.cost = -extended;
+                out.accountingDate = accountingDate;
+                const CostLayerStep step = layers.Consume(item, text(lines, "location"), out, LayerOrderOf(method),
+                    CostLayerOptions::Transfer(text(lines, "reclocation").trimmed()));
+                return RoundCurrency(step.drawn.valueDrawn);
+            });
         });
-        preview.push_back(line);
-    }
-    return preview;
 }
 
 std::vector<CountPreview> PreviewPhysicalCount(TtbDatabase& database, const QString& location)

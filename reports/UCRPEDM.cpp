@@ -40,37 +40,6 @@ namespace {
 
 inline constexpr auto kFaxPrinterFallback = "LaserFAX";
 
-// The program's own tables in front of the data: a table is read from the
-// first that has it.
-class ProgramTablesFirst final : public report::RowSource {
-public:
-    ProgramTablesFirst(report::MemoryRowSource& program, report::RowSource& data)
-        : program_(program)
-        , data_(data)
-    {
-    }
-    QStringList fieldNames(const report::TableLocation& table) override
-    {
-        return sourceOf(table).fieldNames(table);
-    }
-    void read(const report::TableLocation& table, const std::vector<report::FieldCondition>& conditions,
-        const QStringList& orderBy, const std::function<bool(const QVariantList&)>& visit) override
-    {
-        sourceOf(table).read(table, conditions, orderBy, visit);
-    }
-    void endRun() override { data_.endRun(); }
-
-private:
-    report::RowSource& sourceOf(const report::TableLocation& table)
-    {
-        if (program_.hasTable(table.name))
-            return program_;
-        return data_;
-    }
-    report::MemoryRowSource& program_;
-    report::RowSource& data_;
-};
-
 // A three-valued collation as a yes or no: False is no, the others as given.
 bool collation(TReportComponent::TriState state, bool whenDefault, bool whenTrue)
 {
@@ -306,7 +275,7 @@ void TCRPEDM::PrepareAndRunReport()
         }
         request.page = page;
         if (programTables) {
-            ProgramTablesFirst rows(*programTables, *rows_);
+            report::TablesInFront rows(*programTables, *rows_);
             Output(report::runReport(*prepared_, rows, request));
         } else {
             Output(report::runReport(*prepared_, *rows_, request));
