@@ -103,11 +103,11 @@ void ReceiveSampleAnchors()
     const QDate received(2026, 3, 2);
     appendRow("icvtrans",
         { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "trantype", 1 }, { "id", 900 },
-            { "trandate", received }, { "origqty", 60.0 }, { "origvalue", 120.0 }, { "currqty", 60.0 },
-            { "currvalue", 120.0 } });
+            { "trandate", received }, { "origqty", 60.0 }, { "origvalue", 113.80 }, { "currqty", 60.0 },
+            { "currvalue", 113.80 } });
     appendRow("ictrans",
         { { "itemcode", "ANCHOR-1/2" }, { "location", "MAIN" }, { "transactiontype", 1 }, { "quantity", 60.0 },
-            { "cost", 120.0 }, { "date", received }, { "accountingdate", received },
+            { "cost", 113.80 }, { "date", received }, { "accountingdate", received },
             { "kqupdate", "T" } });
     TtbTable stock(&QZDM->KQDATA);
     stock.SetTableName(QStringLiteral("itemlocs"));
@@ -116,7 +116,7 @@ void ReceiveSampleAnchors()
     stock.Edit();
     stock.FieldByName(QStringLiteral("qtyonhand")).SetAsFloat(stock.FieldByName(QStringLiteral("qtyonhand")).AsFloat() + 60);
     stock.FieldByName(QStringLiteral("valueonhand"))
-        .SetAsFloat(stock.FieldByName(QStringLiteral("valueonhand")).AsFloat() + 120);
+        .SetAsFloat(stock.FieldByName(QStringLiteral("valueonhand")).AsFloat() + 113.80);
     stock.Post();
 }
 
@@ -211,7 +211,11 @@ int PostSampleIssues(ScriptedDialogService& script, const QString& reportFolder)
     EXPECT_GT(QFileInfo(pdf).size(), 0);
     EXPECT_TRUE(testsupport::pdfText(pdf).contains(QStringLiteral("CEMENT-94")));
 
-    const auto trans = rowsWhere("ictrans", "batch", number);
+    // The issue rows of the batch (a transfer batch of the same number writes others).
+    std::vector<QVariantMap> trans;
+    for (const QVariantMap& row : rowsWhere("ictrans", "batch", number))
+        if (QList<int> { 2, 4, 11 }.contains(row.value(QStringLiteral("transactiontype")).toInt()))
+            trans.push_back(row);
     EXPECT_EQ(trans.size(), 3u);
     QMap<int, int> types;
     double cost = 0, charged = 0;
@@ -285,6 +289,8 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
     QApplication::processEvents();
     EXPECT_EQ(OpenedWindow<TTransferEntry>(), nullptr);
     EXPECT_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("noofentries").toInt(), 2);
+    // Closing costs the FIFO lines as the posting will: both from the opening layer at 1.85.
+    EXPECT_DOUBLE_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("batchvalue").toDouble(), 16.65);
 
     int journals = 0;
     const std::size_t printed = printers.jobs().size();
@@ -337,6 +343,7 @@ int PostSampleTransfers(ScriptedDialogService& script, report::RecordingPrinterS
     EXPECT_NE(in, 0);
     EXPECT_DOUBLE_EQ(out, -in);
     EXPECT_EQ(previewedTransfers, QStringList { Money(in) });
+    EXPECT_EQ(previewedTransfers, QStringList { QStringLiteral("16.65") });
     EXPECT_EQ(anchorsAt(QStringLiteral("MAIN")).value("lifofifopending").toDouble(), pendingBefore);
     EXPECT_EQ(rowsWhere("ictfrsbtch", "batchno", batch).at(0).value("status").toInt(), 1);
     control->close();

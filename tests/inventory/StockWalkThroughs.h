@@ -69,10 +69,11 @@ protected:
     QString reportFolder;
 };
 
-// The guide's purchase receipt of 60 anchors at 2.00 into MAIN as its
-// posting leaves the stock: a FIFO layer beside the opening one, the stock
-// at MAIN and the stock transaction of type 1, sent with the receipt
-// ("T"), as receipts write it.
+// The guide's purchase receipt of 60 anchors into MAIN as its posting leaves
+// the stock: valued 113.80 (108.00 with their shares of the receipt's
+// freight), a FIFO layer beside the opening one (60 at 1.85), the stock at
+// MAIN and the stock transaction of type 1, sent with the receipt ("T"), as
+// receipts write it.
 void ReceiveSampleAnchors();
 
 // "Enter Stock Issues" (ic2): batch "24-1002 materials" with the cement and
