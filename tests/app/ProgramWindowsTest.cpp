@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -185,21 +186,64 @@ TEST_F(ProgramWindowsTest, TheFileToolsEndTheProgramWithTheExitCodeOfTheirEnd)
     ShutdownAfterCompletedTask = false;
 }
 
-TEST_F(ProgramWindowsTest, F1OpensTheHelpPageOfTheWindowInFront)
+TEST_F(ProgramWindowsTest, F1InEveryWindowOpensTheHelpPageOfItsWalkThrough)
 {
     const QString help = company.sample.systemFolder + QStringLiteral("/Winhelp");
     WriteHelpPages(QStringLiteral(QZ_SOURCE_ROOT), help);
     HelpFile = HelpFileFor(company.sample.systemFolder, StartupMode::Purchasing);
     const HelpViewerInstallation viewer(ProgramHelpViewer());
-    const std::unique_ptr<QWidget> window = open(QStringLiteral("TPORec"));
-    QApplication::setActiveWindow(&area);
-    window->setFocus();
-    QWidget* focused = window->nextInFocusChain();
-    focused->setFocus();
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+    ModalDialogs modals;
+    for (const QString& windowClass : catalogueWindowClasses()) {
+        SCOPED_TRACE(windowClass.toStdString());
+        const std::unique_ptr<QWidget> window = open(windowClass);
+        if (!window->isVisible())
+            continue; // closed itself once shown, having said why
+        QApplication::setActiveWindow(window->isWindow() ? window.get() : &area);
+        // A control of the window, as a clerk's F1 comes from one.
+        QWidget* control = window.get();
+        for (QWidget* child : window->findChildren<QWidget*>())
+            if (child->isVisible() && child->isEnabled() && (child->focusPolicy() & Qt::TabFocus) != 0) {
+                control = child;
+                break;
+            }
+        control->setFocus();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        const std::size_t before = launcher.requests().size();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+        EXPECT_EQ(launcher.requests().size(), before + 1) << "F1 opened nothing";
+        if (launcher.requests().size() == before)
+            continue;
+        QString page = HelpFile;
+        for (const auto& [name, anchor] : WindowHelpTopics())
+            if (windowClass == QLatin1String(name))
+                page = help + u'/' + QLatin1String(anchor) + QStringLiteral(".htm");
+        EXPECT_EQ(launcher.requests().back().target, page);
+        EXPECT_TRUE(QFileInfo::exists(page));
+    }
+}
+
+TEST_F(ProgramWindowsTest, F1OnAFieldOfTheItemMasterOpenedFromALineOpensItsPage)
+{
+    const QString help = company.sample.systemFolder + QStringLiteral("/Winhelp");
+    WriteHelpPages(QStringLiteral(QZ_SOURCE_ROOT), help);
+    HelpFile = HelpFileFor(company.sample.systemFolder, StartupMode::Purchasing);
+    const HelpViewerInstallation viewer(ProgramHelpViewer());
+    // As order entry's "Edit Items" shows it: inside a modal holder.
+    EditRecordModally(QStringLiteral("TItemMaster"), QStringLiteral("Item"), QStringLiteral("ANCHOR-1/2"), &area,
+        [](QDialog& holder) {
+            holder.show();
+            QApplication::setActiveWindow(&holder);
+            auto* description = holder.findChild<QWidget*>(QStringLiteral("itemdescription"));
+            EXPECT_NE(description, nullptr);
+            if (description != nullptr) {
+                description->setFocus();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+            }
+            return int(QDialog::Accepted);
+        });
     ASSERT_FALSE(launcher.requests().empty());
-    EXPECT_EQ(launcher.requests().back().target, help + QStringLiteral("/receiving-the-sample-order.htm"));
+    EXPECT_EQ(launcher.requests().back().target,
+        help + QStringLiteral("/the-item-master-and-the-item-list-spreadsheet-on-the-sample-company.htm"));
 }
 
 }
