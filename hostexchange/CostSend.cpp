@@ -29,6 +29,7 @@
 #include "platform/db/Sqlite.h"
 #include "platform/db/Table.h"
 #include "platform/os/InheritedLock.h"
+#include "platform/os/LinkSafeFiles.h"
 #include "platform/settings/Paths.h"
 
 // Named, so that a build merging the sources of the folder keeps these
@@ -48,10 +49,12 @@ struct PendingFile {
     QStringList lines;
 };
 
+// A link at the name is removed, never what it points at.
 void removeFile(const QString& path)
 {
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw Exception(QStringLiteral("The file %1 cannot be removed.").arg(QDir::toNativeSeparators(path)));
+    if (const QString failure = RemoveFile(path); !failure.isEmpty())
+        throw Exception(
+            QStringLiteral("The file %1 cannot be removed: %2").arg(QDir::toNativeSeparators(path), failure));
 }
 
 // A pending file's first line: the size the host's journal had when the
@@ -59,12 +62,16 @@ void removeFile(const QString& path)
 // the file's lines: an earlier run of the same lines was another send's.
 const QString journalMark = QStringLiteral("#host journal at ");
 
+// Read as a plain file of its own: a link, pipe or hard link a neighbour put
+// at the name since the folder was listed is refused, so that nothing else
+// reaches the host's file.
 QStringList readLines(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("The file %1 cannot be read.").arg(QDir::toNativeSeparators(path)));
-    QStringList lines = QString::fromUtf8(file.readAll()).split(QStringLiteral("\r\n"));
+    QByteArray bytes;
+    if (const QString failure = ReadFileWhole(path, bytes); !failure.isEmpty())
+        throw Exception(
+            QStringLiteral("The file %1 cannot be read: %2").arg(QDir::toNativeSeparators(path), failure));
+    QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"));
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -374,10 +381,13 @@ CostSendResult CostSend::Run(const CostSendOptions& options)
                 result.equipment, options.destination, equipmentFirst, result.sequence, journals.equipment);
         transaction.Commit();
     } catch (...) {
-        // Files of a sequence that is not committed are never delivered.
-        QFile::remove(result.jobCost.pending);
+        // Files of a sequence that is not committed are never delivered. A
+        // file left here by a failed removal is removed by the next send,
+        // which finds its sequence uncommitted; the send's own error is the
+        // one to report.
+        (void)RemoveFile(result.jobCost.pending);
         if (!result.equipment.pending.isEmpty())
-            QFile::remove(result.equipment.pending);
+            (void)RemoveFile(result.equipment.pending);
         throw;
     }
     return result;

@@ -435,11 +435,13 @@ QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile)
         .arg(logFile);
 }
 
-QString ImportedChangeOrdersOverLimitMessage(const QStringList& changeOrders)
+QString ImportedChangeOrdersNotCommittedMessage(const QStringList& changeOrders)
 {
-    return QStringLiteral("These imported change orders exceed your ")
-        + (UseAdvancedApproval ? QStringLiteral("commitment") : QStringLiteral("approval"))
-        + QStringLiteral(" limit and were not committed: ") + changeOrders.join(QStringLiteral(", "));
+    if (UseAdvancedApproval)
+        return QStringLiteral("These imported change orders are not \"Ready to Commit\" and were not committed: ")
+            + changeOrders.join(QStringLiteral(", "));
+    return QStringLiteral("These imported change orders exceed your approval limit and were not committed: ")
+        + changeOrders.join(QStringLiteral(", "));
 }
 
 void TImportCOsDM::writeChangeOrder(QStringList& log)
@@ -452,8 +454,10 @@ void TImportCOsDM::writeChangeOrder(QStringList& log)
     const QString& order = changeOrder.order;
     const double amount = RoundCurrency(changeOrder.amount);
     const double tax = RoundCurrency(changeOrder.tax);
-    // Held to the limit as the change-order window's Commit is.
-    const bool commit = Committed && amount <= run.limit;
+    // Held to the limit and to approval as the change-order window's Commit
+    // is: under advanced approval a pending change order commits only once
+    // approved "Ready to Commit", which no change order being made is.
+    const bool commit = Committed && !UseAdvancedApproval && amount <= run.limit;
     // A change order goes in whole or, should a write fail, not at all; the
     // rest of the run goes on.
     QString number;

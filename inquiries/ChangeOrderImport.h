@@ -39,9 +39,11 @@ class Workbook;
 // the log's, and where the log is.
 QString ChangeOrderImportSummary(const QStringList& log, const QString& logFile);
 
-// The message naming the change orders a committed import left pending,
-// over the user's limit ("CO1 change order 2").
-QString ImportedChangeOrdersOverLimitMessage(const QStringList& changeOrders);
+// The message naming the change orders a committed import left pending
+// ("CO1 change order 2"): over the user's limit, or, under advanced
+// approval, not approved as "Ready to Commit", which a change order just
+// imported never is.
+QString ImportedChangeOrdersNotCommittedMessage(const QStringList& changeOrders);
 
 class TImportCOsDM final {
 public:
@@ -67,8 +69,8 @@ public:
     // the sheet, imported, rejected or empty, so that the last reaches the
     // total. A committed import commits each change order as the
     // change-order window's Commit does, when its value is within the
-    // user's limit (orders::ChangeOrderCommitLimit); one above it stays
-    // pending and is named in NotCommitted. Throws Exception, writing
+    // user's limit (orders::ChangeOrderCommitLimit) and advanced approval
+    // is not in use; any other stays pending and is named in NotCommitted. Throws Exception, writing
     // nothing, for a committed import while another workstation sends orders
     // (the posting message) or without a current user, and what ended the
     // run otherwise (nothing imported, no log); when the log cannot be
@@ -76,8 +78,8 @@ public:
     QStringList ImportChangeOrders(const std::function<void(int done, int total)>& step = {});
     // The log file: ImportCOLog.txt beside the opened sheet.
     QString LogFile() const;
-    // The change orders of the last committed run left pending over the
-    // limit, as "order change order n".
+    // The change orders of the last committed run left pending, as "order
+    // change order n".
     const QStringList& NotCommitted() const { return notCommitted_; }
 
     // Called before each row is written, inside its change order's savepoint

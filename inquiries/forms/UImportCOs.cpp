@@ -88,5 +88,5 @@ void TImportCOs::StartClick()
         [this] { return data_->ImportChangeOrders([this](int done, int) { Progress->setValue(done); }); });
     dialogs().information(ChangeOrderImportSummary(log, QDir::toNativeSeparators(data_->LogFile())));
     if (!data_->NotCommitted().isEmpty())
-        dialogs().showMessage(ImportedChangeOrdersOverLimitMessage(data_->NotCommitted()));
+        dialogs().showMessage(ImportedChangeOrdersNotCommittedMessage(data_->NotCommitted()));
 }

@@ -8,6 +8,7 @@
 // hand took a dead send's files; an equipment file the host took is emptied.
 #include <csignal>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,30 @@ TEST_F(CostSendTest, ALinkPlantedUnderAPendingNameIsNotSent)
     QFile delivered(path(CostSend::JobCostFile));
     ASSERT_TRUE(delivered.open(QIODevice::ReadOnly));
     EXPECT_FALSE(delivered.readAll().contains("secret"));
+}
+
+// A hard link is a plain file at the name: it is refused when read, and the
+// send with it, rather than its content sent.
+TEST_F(CostSendTest, AHardLinkPlantedUnderAPendingNameRefusesTheSend)
+{
+    appendIssues();
+    send();
+    const QString secret = testsupport::freshDir(QStringLiteral("home")) + QStringLiteral("/secret.txt");
+    ImportFiles::Save(QFileInfo(secret).path(), QFileInfo(secret).fileName(), { QStringLiteral("GL,secret") });
+    const QString pending = path(CostSend::PendingName(CostSend::JobCostFile, 1, 1));
+    ASSERT_TRUE(QFile::remove(pending));
+    ASSERT_EQ(::link(QFile::encodeName(secret).constData(), QFile::encodeName(pending).constData()), 0);
+    appendAdjustment();
+    try {
+        send();
+        ADD_FAILURE() << "the send went on";
+    } catch (const Exception& refused) {
+        EXPECT_TRUE(refused.message().contains(QFileInfo(pending).fileName())) << refused.message().toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(path(CostSend::JobCostFile)) && [&] {
+        QFile delivered(path(CostSend::JobCostFile));
+        return delivered.open(QIODevice::ReadOnly) && delivered.readAll().contains("secret");
+    }());
 }
 
 }

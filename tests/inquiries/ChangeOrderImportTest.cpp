@@ -8,12 +8,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "data/ControlSettings.h"
 #include "data/PostingFlags.h"
 #include "data/UGFDM.h"
 #include "data/UQZDM.h"
 #include "inquiries/CsvOrderImport.h"
 #include "inquiries/ImportedOrderCommit.h"
 #include "platform/core/Errors.h"
+#include "platform/core/ScopedFlag.h"
 #include "platform/db/FaultInjection.h"
 #include "platform/db/FieldAccess.h"
 #include "platform/db/FormatSettings.h"
@@ -354,7 +356,7 @@ TEST_F(ChangeOrderImportTest, CommittingHoldsTheLimitAndWaitsForNoSend)
     EXPECT_DOUBLE_EQ(value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble(), revised + 20);
     EXPECT_DOUBLE_EQ(value("podetail", "revextendedvalue", { "CO1", 6 }, "ponumber;poline").toDouble(), 0);
     EXPECT_EQ(data.NotCommitted(), QStringList { "CO1 change order 2" });
-    EXPECT_EQ(ImportedChangeOrdersOverLimitMessage(data.NotCommitted()),
+    EXPECT_EQ(ImportedChangeOrdersNotCommittedMessage(data.NotCommitted()),
         QStringLiteral("These imported change orders exceed your approval limit and were not committed: CO1 "
                        "change order 2"));
 
@@ -368,6 +370,26 @@ TEST_F(ChangeOrderImportTest, CommittingHoldsTheLimitAndWaitsForNoSend)
     data.Committed = false;
     EXPECT_EQ(data.ImportChangeOrders(), QStringList { "Line 1 ADDED." });
     ReleasePostingFlag(*GFDM, PostingFlag::SendOrders);
+}
+
+// Under advanced approval a pending change order commits only once approved
+// "Ready to Commit": imported as committed, even one within the limit stays
+// pending, named, and adds nothing to the order's revised value.
+TEST_F(ChangeOrderImportTest, UnderAdvancedApprovalNothingImportedIsCommitted)
+{
+    company.setUser({ { QStringLiteral("povarapplmt"), 100000.0 } });
+    const ScopedFlag advanced(UseAdvancedApproval);
+    const double revised = value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble();
+    TImportCOsDM data(*QZDM);
+    data.Committed = true;
+    data.OpenSourceFile(sheet({ { "CO1", "1", 5, 20 } }));
+    EXPECT_EQ(data.ImportChangeOrders(), QStringList { "Line 1 ADDED." });
+    EXPECT_EQ(value("povar", "postatus", { "CO1", "    1" }, "ponumber;povarno").toInt(), 1);
+    EXPECT_FALSE(value("povar", "committed", { "CO1", "    1" }, "ponumber;povarno").toBool());
+    EXPECT_DOUBLE_EQ(value("poheader", "porevisedamt", { "CO1" }, "ponumber").toDouble(), revised);
+    EXPECT_EQ(ImportedChangeOrdersNotCommittedMessage(data.NotCommitted()),
+        QStringLiteral("These imported change orders are not \"Ready to Commit\" and were not committed: CO1 "
+                       "change order 1"));
 }
 
 }
