@@ -214,8 +214,8 @@ namespace {
 
 }
 
-CostLayerResult ConsumeCostLayers(
-    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options)
+CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order,
+    const CostLayerOptions& options, const QDate& today)
 {
     const QString item = fieldOf(stockTran, "itemcode").AsString();
     const QString location = fieldOf(stockTran, "location").AsString();
@@ -236,7 +236,6 @@ CostLayerResult ConsumeCostLayers(
         return result;
     }
 
-    const QDate today = QDate::currentDate();
     std::vector<LayerDraw> draws;
     const double wanted = options.emptyEveryLayer ? std::numeric_limits<double>::infinity() : -quantity;
     const LayerOrder drawOrder = options.emptyEveryLayer ? LayerOrder::Fifo : order;

@@ -125,10 +125,11 @@ struct CostLayerResult {
 // accountingdate, markuprate), saved or still being appended (the step then
 // stores it, costed, before writing the rows that carry its counter). Stock coming in (quantity >= 0) opens a
 // layer dated the accounting date; stock going out is drawn from the layers
-// in order with one draw row per layer, dated today, and the transaction's
-// cost becomes minus the value drawn, four decimals, ties to even. layers is
-// open as OpenLayerTable leaves it.
-CostLayerResult ConsumeCostLayers(
-    TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order, const CostLayerOptions& options);
+// in order with one draw row per layer, dated today (the posting's day, read
+// once at its start: each read of the clock's date looks the time zone up
+// again), and the transaction's cost becomes minus the value drawn, four
+// decimals, ties to even. layers is open as OpenLayerTable leaves it.
+CostLayerResult ConsumeCostLayers(TQZDM& module, TtbTable& layers, TDataSet& stockTran, LayerOrder order,
+    const CostLayerOptions& options, const QDate& today);
 
 }

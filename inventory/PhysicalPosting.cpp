@@ -143,7 +143,7 @@ namespace {
                 appendTransaction(item, C - P, C * N - P * R - S, QStringLiteral("Stocktake-Item"), true);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(
-                        module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::PhysicalCount());
+                        module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::PhysicalCount(), today_);
                 row.quantity.SetAsFloat(quantity - (P - C));
                 row.value.SetAsFloat(value + tran_->cost.AsFloat());
                 row.counted.SetAsDate(run_.accountingDate);
@@ -151,7 +151,7 @@ namespace {
                 appendTransaction(item, -P, -(P * R + S), QStringLiteral("Stocktake-Item "), false);
                 if (CostedByLayers(method))
                     ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method),
-                        CostLayerOptions::PhysicalCountEmptying());
+                        CostLayerOptions::PhysicalCountEmptying(), today_);
                 row.quantity.SetAsFloat(dropRemainder(quantity - P));
                 row.value.SetAsFloat(dropRemainder(value + tran_->cost.AsFloat()));
                 row.counted.SetAsDate(run_.accountingDate);

@@ -620,7 +620,8 @@ bool TSMSyncDm::PostSMUsage(const QString& item, double change, double serviceQu
 
         const int method = fieldOf(items_, "costingmethod").AsInteger();
         if (CostedByLayers(method)) {
-            ConsumeCostLayers(module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::ServiceUsage());
+            ConsumeCostLayers(
+                module_, layers_, trans_, LayerOrderOf(method), CostLayerOptions::ServiceUsage(), today_);
             if (fieldaccess::editing(trans_))
                 trans_.Post();
         }

@@ -141,7 +141,7 @@ namespace {
             if (quantity > 0) {
                 CostLayerOptions options = CostLayerOptions::Transfer(receiving);
                 return RoundCurrency(
-                    ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options)
+                    ConsumeCostLayers(module_, tables_.Layers, tables_.Trans, LayerOrderOf(method), options, today_)
                         .valueDrawn);
             }
             set(tables_.Trans, "cost", 0);
